@@ -1,0 +1,38 @@
+# `make run`   optimised build, then the demo on the simulated band and scale
+# `make test`  AddressSanitizer + UndefinedBehaviorSanitizer build, then every test
+# `make bench` optimised build, then every benchmark
+# `make fuzz`  clang libFuzzer build, then every fuzz target for a bounded run
+JOBS ?= $(shell nproc)
+FUZZ_RUNS ?= 20000
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_DIR ?= $(HOME)/.cache/ccache
+
+.PHONY: deps run test bench fuzz clean
+
+deps:
+	bash scripts/install-deps.sh
+
+run: deps
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARLIN_TESTS=OFF
+	cmake --build build/release --target tarlin -j $(JOBS)
+	./build/release/app/tarlin demo
+
+test: deps
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DTARLIN_SANITIZE=ON
+	cmake --build build/test -j $(JOBS)
+	ctest --test-dir build/test --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARLIN_TESTS=OFF -DTARLIN_BENCH=ON
+	cmake --build build/bench -j $(JOBS)
+	@set -e; for b in build/bench/benchmarks/*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARLIN_TESTS=OFF -DTARLIN_FUZZ=ON
+	cmake --build build/fuzz -j $(JOBS)
+	@set -e; for f in build/fuzz/fuzzers/*; do [ -x "$$f" ] || continue; n=$$(basename $$f); \
+	  echo "== $$n"; mkdir -p build/fuzz/corpus/$$n; \
+	  "$$f" -runs=$(FUZZ_RUNS) -max_len=4096 build/fuzz/corpus/$$n fuzz/corpus/$$n; done
+
+clean:
+	rm -rf build

@@ -1,0 +1,22 @@
+# Every third-party library the build uses, found once so every folder sees the
+# same imported targets. scripts/install-deps.sh installs them all.
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(SQLiteCpp REQUIRED)
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n data)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET GLOBAL minizip)
+pkg_check_modules(THRIFT REQUIRED IMPORTED_TARGET GLOBAL thrift)
+
+find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+
+if(TARLIN_TESTS AND NOT TARLIN_FUZZ)
+  find_package(GTest REQUIRED)
+endif()
+if(TARLIN_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

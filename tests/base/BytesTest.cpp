@@ -1,0 +1,47 @@
+#include "base/Bytes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using base::ByteReader;
+using base::Bytes;
+using base::ByteWriter;
+
+TEST(BytesTest, WriterAndReaderAgreeOnLittleAndBigEndian) {
+  Bytes b = ByteWriter().u8(0x01).u16le(0x0302).u16be(0x0405).u24le(0x080706).u32le(0x0c0b0a09).u32be(0x0d0e0f10).take();
+  EXPECT_EQ(b, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+  ByteReader r(b);
+  EXPECT_EQ(*r.u8(), 0x01);
+  EXPECT_EQ(*r.u16le(), 0x0302);
+  EXPECT_EQ(*r.u16be(), 0x0405);
+  EXPECT_EQ(*r.u24le(), 0x080706u);
+  EXPECT_EQ(*r.u32le(), 0x0c0b0a09u);
+  EXPECT_EQ(*r.u32be(), 0x0d0e0f10u);
+  EXPECT_TRUE(r.atEnd());
+}
+
+TEST(BytesTest, ReadingPastTheEndIsAnErrorAndDoesNotMove) {
+  Bytes b{0xaa, 0xbb, 0xcc};
+  ByteReader r(b);
+  ASSERT_TRUE(r.u16le().ok());
+  auto tooFar = r.u16le();
+  ASSERT_FALSE(tooFar.ok());
+  EXPECT_NE(tooFar.error().message.find("offset 2"), std::string::npos);
+  EXPECT_EQ(r.offset(), 2u);
+  EXPECT_EQ(*r.u8(), 0xcc);
+  EXPECT_FALSE(r.u8().ok());
+  EXPECT_FALSE(r.bytes(1).ok());
+  EXPECT_FALSE(r.skip(1).ok());
+  EXPECT_FALSE(r.seek(4).ok());
+  EXPECT_TRUE(r.seek(0).ok());
+}
+
+TEST(BytesTest, SignedAndFloatRoundTrip) {
+  Bytes b = ByteWriter().u16le(uint16_t(-2)).f32le(1.5f).take();
+  ByteReader r(b);
+  EXPECT_EQ(*r.i16le(), -2);
+  EXPECT_FLOAT_EQ(*r.f32le(), 1.5f);
+}
+
+}  // namespace
