@@ -1,0 +1,235 @@
+#include "base/Calendar.h"
+
+#include <memory>
+#include <mutex>
+#include <unicode/datefmt.h>
+#include <unicode/dtfmtsym.h>
+#include <unicode/gregocal.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+namespace base {
+namespace {
+
+constexpr const char* kDomain = "base.calendar";
+constexpr const char* kFixedLocale = "en_US_POSIX";
+
+std::mutex gMutex;   // guards gZone and gLocale
+std::string gZone;   // empty: the host's zone
+std::string gLocale; // empty: ICU's default locale
+
+std::string toUtf8(const icu::UnicodeString& s) {
+  std::string out;
+  s.toUTF8String(out);
+  return out;
+}
+
+icu::UnicodeString fromUtf8(const std::string& s) { return icu::UnicodeString::fromUTF8(s); }
+
+std::unique_ptr<icu::TimeZone> zoneFor(const std::string& zoneId) {
+  std::string id = zoneId.empty() ? Calendar::defaultTimeZone() : zoneId;
+  return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(fromUtf8(id)));
+}
+
+icu::Locale localeFor(DateLocale which) {
+  if (which == DateLocale::Fixed) return icu::Locale(kFixedLocale);
+  return icu::Locale(Calendar::defaultLocale().c_str());
+}
+
+// A Gregorian calendar in the given zone (default when empty). ICU calendars
+// are not thread safe, so every call makes its own.
+std::unique_ptr<icu::GregorianCalendar> calendarIn(const std::string& zoneId = {}) {
+  UErrorCode status = U_ZERO_ERROR;
+  auto cal = std::make_unique<icu::GregorianCalendar>(*zoneFor(zoneId), icu::Locale(kFixedLocale), status);
+  if (U_FAILURE(status)) return nullptr;
+  return cal;
+}
+
+double toUDate(Date d) { return d.secondsSince1970 * 1000.0; }
+Date fromUDate(double ms) { return Date{ms / 1000.0}; }
+
+Error icuError(const std::string& what, UErrorCode status) {
+  return Error{kDomain, static_cast<long>(status), what + ": " + u_errorName(status)};
+}
+
+std::unique_ptr<icu::SimpleDateFormat> formatterFor(const std::string& pattern, DateLocale locale,
+                                                    const std::string& zoneId, UErrorCode& status) {
+  auto fmt = std::make_unique<icu::SimpleDateFormat>(fromUtf8(pattern), localeFor(locale), status);
+  if (U_FAILURE(status)) return nullptr;
+  // Always the Gregorian calendar, whatever calendar the locale prefers.
+  auto cal = calendarIn(zoneId);
+  if (!cal) {
+    status = U_INTERNAL_PROGRAM_ERROR;
+    return nullptr;
+  }
+  fmt->adoptCalendar(cal.release());
+  return fmt;
+}
+
+}  // namespace
+
+bool Calendar::setDefaultTimeZone(const std::string& zoneId) {
+  std::unique_ptr<icu::TimeZone> tz(icu::TimeZone::createTimeZone(fromUtf8(zoneId)));
+  if (!tz || *tz == icu::TimeZone::getUnknown()) return false;
+  std::lock_guard lock(gMutex);
+  gZone = zoneId;
+  return true;
+}
+
+std::string Calendar::defaultTimeZone() {
+  {
+    std::lock_guard lock(gMutex);
+    if (!gZone.empty()) return gZone;
+  }
+  std::unique_ptr<icu::TimeZone> host(icu::TimeZone::detectHostTimeZone());
+  icu::UnicodeString id;
+  host->getID(id);
+  return toUtf8(id);
+}
+
+void Calendar::setDefaultLocale(const std::string& localeId) {
+  std::lock_guard lock(gMutex);
+  gLocale = localeId;
+}
+
+std::string Calendar::defaultLocale() {
+  std::lock_guard lock(gMutex);
+  if (!gLocale.empty()) return gLocale;
+  return icu::Locale::getDefault().getName();
+}
+
+DateComponents Calendar::components(Date date) {
+  DateComponents c;
+  auto cal = calendarIn();
+  if (!cal) return c;
+  UErrorCode status = U_ZERO_ERROR;
+  cal->setTime(toUDate(date), status);
+  c.year = cal->get(UCAL_EXTENDED_YEAR, status);
+  c.month = cal->get(UCAL_MONTH, status) + 1;
+  c.day = cal->get(UCAL_DATE, status);
+  c.hour = cal->get(UCAL_HOUR_OF_DAY, status);
+  c.minute = cal->get(UCAL_MINUTE, status);
+  c.second = cal->get(UCAL_SECOND, status);
+  c.millisecond = cal->get(UCAL_MILLISECOND, status);
+  c.weekday = cal->get(UCAL_DAY_OF_WEEK, status);
+  return c;
+}
+
+Date Calendar::startOfDay(Date date) {
+  auto cal = calendarIn();
+  if (!cal) return date;
+  UErrorCode status = U_ZERO_ERROR;
+  cal->setTime(toUDate(date), status);
+  cal->set(UCAL_HOUR_OF_DAY, 0);
+  cal->set(UCAL_MINUTE, 0);
+  cal->set(UCAL_SECOND, 0);
+  cal->set(UCAL_MILLISECOND, 0);
+  double ms = cal->getTime(status);
+  return U_FAILURE(status) ? date : fromUDate(ms);
+}
+
+Result<Date> Calendar::dateFromComponents(const DateComponents& c) {
+  auto cal = calendarIn();
+  if (!cal) return Error{kDomain, 1, "no calendar for the time zone " + defaultTimeZone()};
+  cal->setLenient(false);
+  cal->clear();
+  cal->set(UCAL_EXTENDED_YEAR, c.year);
+  cal->set(UCAL_MONTH, c.month - 1);
+  cal->set(UCAL_DATE, c.day);
+  cal->set(UCAL_HOUR_OF_DAY, c.hour);
+  cal->set(UCAL_MINUTE, c.minute);
+  cal->set(UCAL_SECOND, c.second);
+  cal->set(UCAL_MILLISECOND, c.millisecond);
+  UErrorCode status = U_ZERO_ERROR;
+  double ms = cal->getTime(status);
+  if (U_FAILURE(status)) {
+    return icuError("no such date " + std::to_string(c.year) + "-" + std::to_string(c.month) + "-" +
+                        std::to_string(c.day) + " " + std::to_string(c.hour) + ":" + std::to_string(c.minute) +
+                        ":" + std::to_string(c.second),
+                    status);
+  }
+  return fromUDate(ms);
+}
+
+Date Calendar::dateByAddingDays(Date date, int days) {
+  auto cal = calendarIn();
+  if (!cal) return date;
+  UErrorCode status = U_ZERO_ERROR;
+  cal->setTime(toUDate(date), status);
+  cal->add(UCAL_DATE, days, status);
+  double ms = cal->getTime(status);
+  return U_FAILURE(status) ? date : fromUDate(ms);
+}
+
+Date Calendar::dateByAddingMonths(Date date, int months) {
+  auto cal = calendarIn();
+  if (!cal) return date;
+  UErrorCode status = U_ZERO_ERROR;
+  cal->setTime(toUDate(date), status);
+  cal->add(UCAL_MONTH, months, status);
+  double ms = cal->getTime(status);
+  return U_FAILURE(status) ? date : fromUDate(ms);
+}
+
+long Calendar::wholeMonthsBetween(Date from, Date to) {
+  auto cal = calendarIn();
+  if (!cal) return 0;
+  UErrorCode status = U_ZERO_ERROR;
+  cal->setTime(toUDate(from), status);
+  long months = cal->fieldDifference(toUDate(to), UCAL_MONTH, status);
+  return U_FAILURE(status) ? 0 : months;
+}
+
+std::string Calendar::format(Date date, const std::string& pattern, DateLocale locale, const std::string& zoneId) {
+  UErrorCode status = U_ZERO_ERROR;
+  auto fmt = formatterFor(pattern, locale, zoneId, status);
+  if (!fmt || U_FAILURE(status)) return {};
+  icu::UnicodeString out;
+  fmt->format(toUDate(date), out);
+  return toUtf8(out);
+}
+
+Result<Date> Calendar::parse(const std::string& text, const std::string& pattern, DateLocale locale,
+                             const std::string& zoneId) {
+  UErrorCode status = U_ZERO_ERROR;
+  auto fmt = formatterFor(pattern, locale, zoneId, status);
+  if (!fmt || U_FAILURE(status)) return icuError("bad date pattern \"" + pattern + "\"", status);
+  fmt->setLenient(false);
+  icu::UnicodeString u = fromUtf8(text);
+  icu::ParsePosition pos(0);
+  double ms = fmt->parse(u, pos);
+  if (pos.getErrorIndex() >= 0 || pos.getIndex() != u.length()) {
+    int at = pos.getErrorIndex() >= 0 ? pos.getErrorIndex() : pos.getIndex();
+    return Error{kDomain, 2,
+                 "\"" + text + "\" does not match \"" + pattern + "\" at index " + std::to_string(at)};
+  }
+  return fromUDate(ms);
+}
+
+std::string Calendar::shortTimeString(Date date) {
+  std::unique_ptr<icu::DateFormat> fmt(
+      icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, localeFor(DateLocale::Default)));
+  if (!fmt) return {};
+  fmt->adoptTimeZone(zoneFor({}).release());
+  icu::UnicodeString out;
+  fmt->format(toUDate(date), out);
+  return toUtf8(out);
+}
+
+namespace {
+std::string amPm(int index) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::DateFormatSymbols symbols(localeFor(DateLocale::Default), status);
+  if (U_FAILURE(status)) return {};
+  int32_t count = 0;
+  const icu::UnicodeString* strings = symbols.getAmPmStrings(count);
+  return index < count ? toUtf8(strings[index]) : std::string();
+}
+}  // namespace
+
+std::string Calendar::amSymbol() { return amPm(0); }
+std::string Calendar::pmSymbol() { return amPm(1); }
+
+}  // namespace base

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <string>
+
+#include "base/Date.h"
+#include "base/Result.h"
+
+namespace base {
+
+// Components of a moment in the Gregorian calendar. weekday runs 1 (Sunday)
+// to 7 (Saturday), as the platform's calendar counts.
+struct DateComponents {
+  int year = 0;
+  int month = 0;   // 1..12
+  int day = 0;     // 1..31
+  int hour = 0;    // 0..23
+  int minute = 0;
+  int second = 0;
+  int millisecond = 0;
+  int weekday = 0;
+
+  bool operator==(const DateComponents&) const = default;
+};
+
+// Which locale a formatter speaks.
+enum class DateLocale {
+  Fixed,    // "en_US_POSIX": machine formats (log lines, file names, wire texts)
+  Default,  // the default locale: texts shown to the user
+};
+
+// Small helpers over ICU's Gregorian calendar and date formats. The default
+// time zone and locale are process-wide settings (thread safe); everything
+// else is computed per call, so any thread may call any of these.
+class Calendar {
+ public:
+  // An unknown zone id is refused: answers false and the setting stays.
+  static bool setDefaultTimeZone(const std::string& zoneId);
+  static std::string defaultTimeZone();
+  static void setDefaultLocale(const std::string& localeId);
+  static std::string defaultLocale();
+
+  // The components of `date` in the default time zone.
+  static DateComponents components(Date date);
+  // 00:00:00 of the day of `date` in the default time zone.
+  static Date startOfDay(Date date);
+  // The moment of year..millisecond in the default time zone (weekday is
+  // ignored). Out-of-range fields are an error, not rolled over.
+  static Result<Date> dateFromComponents(const DateComponents& c);
+  // `date` moved by whole calendar days / months in the default time zone.
+  static Date dateByAddingDays(Date date, int days);
+  static Date dateByAddingMonths(Date date, int months);
+  // Whole calendar months from `from` to `to` (negative when `to` is earlier).
+  static long wholeMonthsBetween(Date from, Date to);
+
+  // ICU patterns ("yyyy-MM-dd HH:mm:ss.SSS", "yyyyMMdd_HHmmss", "yyyy-MM").
+  // An empty zone means the default time zone.
+  static std::string format(Date date, const std::string& pattern, DateLocale locale = DateLocale::Fixed,
+                            const std::string& zoneId = {});
+  // Strict: the whole text must match the pattern.
+  static Result<Date> parse(const std::string& text, const std::string& pattern,
+                            DateLocale locale = DateLocale::Fixed, const std::string& zoneId = {});
+
+  // The default locale's short time style ("8:05 AM", "08:05") and its
+  // AM and PM symbols, for deciding whether the user reads a 12-hour clock.
+  static std::string shortTimeString(Date date);
+  static std::string amSymbol();
+  static std::string pmSymbol();
+};
+
+}  // namespace base

@@ -1,0 +1,93 @@
+#include "base/Localization.h"
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace base {
+namespace {
+
+using Table = std::map<std::string, std::string>;
+
+struct State {
+  std::mutex mutex;  // guards every field below
+  std::string language = "en";
+  std::string root = TARLIN_RESOURCE_DIR;
+  std::map<std::string, std::shared_ptr<const Table>> tables;  // by "<language>/<table>"
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+// A table that cannot be read or parsed is kept as an empty one, so every
+// lookup answers its key and the file is not read again on each call.
+std::shared_ptr<const Table> load(const std::string& path) {
+  auto table = std::make_shared<Table>();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return table;
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  nlohmann::json doc = nlohmann::json::parse(buffer.str(), nullptr, false);
+  if (!doc.is_object()) return table;
+  for (const auto& [key, value] : doc.items()) {
+    if (value.is_string()) (*table)[key] = value.get<std::string>();
+  }
+  return table;
+}
+
+}  // namespace
+
+void setLocalizationLanguage(const std::string& language) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  if (s.language == language) return;
+  s.language = language;
+  s.tables.clear();
+}
+
+std::string localizationLanguage() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.language;
+}
+
+void setLocalizationRoot(const std::string& resourceRoot) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  s.root = resourceRoot;
+  s.tables.clear();
+}
+
+std::string localizationRoot() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.root;
+}
+
+std::string localized(const std::string& key, const std::string& table) {
+  State& s = state();
+  std::shared_ptr<const Table> t;
+  {
+    std::lock_guard lock(s.mutex);
+    const std::string id = s.language + "/" + table;
+    auto it = s.tables.find(id);
+    if (it == s.tables.end()) {
+      // A table name with a path in it never leaves the strings folder.
+      bool safe = table.find('/') == std::string::npos && table.find("..") == std::string::npos &&
+                  s.language.find('/') == std::string::npos && s.language.find("..") == std::string::npos;
+      t = safe ? load(s.root + "/strings/" + id + ".json") : std::make_shared<const Table>();
+      s.tables.emplace(id, t);
+    } else {
+      t = it->second;
+    }
+  }
+  auto found = t->find(key);
+  return found == t->end() ? key : found->second;
+}
+
+}  // namespace base

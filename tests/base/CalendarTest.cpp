@@ -1,0 +1,91 @@
+#include "base/Calendar.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using base::Calendar;
+using base::Date;
+using base::DateComponents;
+using base::DateLocale;
+
+constexpr Date kMonday{1772409600.0};  // 2026-03-02T00:00:00Z, 08:00 in Shanghai
+
+class CalendarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zone_ = Calendar::defaultTimeZone();
+    locale_ = Calendar::defaultLocale();
+    ASSERT_TRUE(Calendar::setDefaultTimeZone("Asia/Shanghai"));
+    Calendar::setDefaultLocale("en_US");
+  }
+  void TearDown() override {
+    Calendar::setDefaultTimeZone(zone_);
+    Calendar::setDefaultLocale(locale_);
+  }
+
+ private:
+  std::string zone_;
+  std::string locale_;
+};
+
+TEST_F(CalendarTest, ComponentsFollowTheDefaultZone) {
+  DateComponents c = Calendar::components(kMonday.dateByAddingTimeInterval(0.25));
+  EXPECT_EQ(c, (DateComponents{2026, 3, 2, 8, 0, 0, 250, 2}));
+  ASSERT_TRUE(Calendar::setDefaultTimeZone("UTC"));
+  EXPECT_EQ(Calendar::components(kMonday).hour, 0);
+}
+
+TEST_F(CalendarTest, UnknownZoneIsRefusedAndTheSettingStays) {
+  EXPECT_FALSE(Calendar::setDefaultTimeZone("Mars/Olympus_Mons"));
+  EXPECT_EQ(Calendar::defaultTimeZone(), "Asia/Shanghai");
+}
+
+TEST_F(CalendarTest, StartOfDayAndDayArithmetic) {
+  EXPECT_EQ(Calendar::startOfDay(kMonday).secondsSince1970, kMonday.secondsSince1970 - 8 * 3600);
+  EXPECT_EQ(Calendar::dateByAddingDays(kMonday, 1).secondsSince1970, kMonday.secondsSince1970 + 86400);
+  EXPECT_EQ(Calendar::components(Calendar::dateByAddingMonths(kMonday, -1)).month, 2);
+  Date born = *Calendar::parse("1996-03", "yyyy-MM");
+  EXPECT_EQ(Calendar::wholeMonthsBetween(born, kMonday), 360);
+  EXPECT_EQ(Calendar::wholeMonthsBetween(kMonday, born), -360);
+}
+
+TEST_F(CalendarTest, DateFromComponentsRefusesImpossibleDates) {
+  auto ok = Calendar::dateFromComponents(DateComponents{2026, 3, 2, 8, 0, 0, 0, 0});
+  ASSERT_TRUE(ok.ok());
+  EXPECT_EQ(ok->secondsSince1970, kMonday.secondsSince1970);
+  EXPECT_FALSE(Calendar::dateFromComponents(DateComponents{2026, 2, 30, 0, 0, 0, 0, 0}).ok());
+  EXPECT_FALSE(Calendar::dateFromComponents(DateComponents{2026, 13, 1, 0, 0, 0, 0, 0}).ok());
+  EXPECT_FALSE(Calendar::dateFromComponents(DateComponents{2026, 1, 1, 24, 0, 0, 0, 0}).ok());
+}
+
+TEST_F(CalendarTest, MachineFormatsRoundTrip) {
+  Date d = kMonday.dateByAddingTimeInterval(5.5);
+  EXPECT_EQ(Calendar::format(d, "yyyy-MM-dd HH:mm:ss.SSS"), "2026-03-02 08:00:05.500");
+  EXPECT_EQ(Calendar::format(d, "yyyyMMdd_HHmmss"), "20260302_080005");
+  EXPECT_EQ(Calendar::format(d, "yyyy-MM"), "2026-03");
+  EXPECT_EQ(Calendar::format(d, "HH:mm", DateLocale::Fixed, "UTC"), "00:00");
+  auto back = Calendar::parse("2026-03-02 08:00:05.500", "yyyy-MM-dd HH:mm:ss.SSS");
+  ASSERT_TRUE(back.ok());
+  EXPECT_DOUBLE_EQ(back->secondsSince1970, d.secondsSince1970);
+}
+
+TEST_F(CalendarTest, ParseIsStrict) {
+  for (const char* bad : {"", "1996", "1996-13", "1996-05x", "abcd-05", "1996-05-01"}) {
+    auto r = Calendar::parse(bad, "yyyy-MM");
+    EXPECT_FALSE(r.ok()) << bad;
+    if (!r.ok()) {
+      EXPECT_NE(r.error().message.find("yyyy-MM"), std::string::npos);
+    }
+  }
+  EXPECT_FALSE(Calendar::parse("7:05", "'unterminated").ok());
+}
+
+TEST_F(CalendarTest, ShortTimeStyleFollowsTheLocale) {
+  std::string twelve = Calendar::shortTimeString(kMonday);
+  EXPECT_NE(twelve.find(Calendar::amSymbol()), std::string::npos) << twelve;
+  Calendar::setDefaultLocale("en_GB");
+  EXPECT_EQ(Calendar::shortTimeString(kMonday), "08:00");
+}
+
+}  // namespace
