@@ -12,7 +12,9 @@ find_package(ICU REQUIRED COMPONENTS uc i18n data)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET GLOBAL minizip)
 pkg_check_modules(THRIFT REQUIRED IMPORTED_TARGET GLOBAL thrift)
 
-find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+# Debian's cpp-httplib is a compiled library whose header must see the same
+# OpenSSL/zlib/Brotli options it was built with; its pkg-config file has them.
+pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
 
 if(TARLIN_TESTS AND NOT TARLIN_FUZZ)
   find_package(GTest REQUIRED)

@@ -1,0 +1,438 @@
+#include "analysis/SleepMonitor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <new>
+
+#include "analysis/SleepStager.h"
+
+namespace {
+
+constexpr int kNotWorn = MinuteMode::kNotWorn;
+constexpr int kNoData = MinuteMode::kNoData;
+constexpr int kExcluded = MinuteMode::kExcluded;
+constexpr uint8_t kDeep = MinuteMode::kDeepSleep;
+constexpr uint8_t kAwake = MinuteMode::kAwake;
+
+// The search range: yesterday 18:00 to today 23:59, or today alone.
+constexpr int32_t kSearchFromYesterday = 1080;
+constexpr int32_t kSearchEndWithYesterday = 2879;
+
+// Still bands: 80 minutes with a mean below 0.1 and more than 95 % zeros.
+constexpr int kStillWindow = 80;
+constexpr int kStillZeroPercent = 95;
+
+// Quiet next to activity: 20 busy minutes, then at least 10 quiet ones.
+constexpr int kBusyMinutes = 20;
+constexpr int kQuietAfterBusy = 30;
+constexpr int kCountedSteps = 30;
+constexpr int kQuietIntensity = 15;
+constexpr int kBusyDrop = 1200;
+constexpr int kFewestQuietMinutes = 10;
+constexpr int kQuietAfterZeroPercent = 85;
+constexpr int kQuietBeforeZeroPercent = 90;
+
+// Noise filter over 15-minute windows.
+constexpr int kNoiseWindow = 15;
+constexpr int kNoiseHighIntensity = 21;
+constexpr int kNoiseMeanLimit = 20;
+constexpr int kNoiseStepPair = 50;
+constexpr int kNoiseBurst = 99;
+constexpr int kNotWornIntensity = 20;
+
+// Candidates.
+constexpr int kLongCandidate = 60;
+constexpr int kShortCandidate = 20;
+constexpr int32_t kAfternoonFrom = 2100 - 1440;  // 11:00 after today's midnight
+constexpr int32_t kAfternoonTo = 2400 - 1440;    // 16:00
+constexpr int kSlightMoveLowest = 6;
+constexpr int kSlightMoveHighest = 59;
+constexpr int kLongMovePercent = 5;
+constexpr int kShortMovePercent = 4;
+constexpr int kGapNotWornPercent = 60;
+constexpr int kAwakeIntensityPair = 120;
+constexpr int kAwakeStepPair = 50;
+constexpr int kAwakeSpread = 10;
+constexpr int32_t kShortestNight = 20;
+constexpr int32_t kLatestNightStart = 1800 - 1440;  // 06:00
+
+int contribution(int intensity, int steps) { return intensity + (steps >= kCountedSteps ? steps : 0); }
+
+bool inside(const SleepCandidate& c, std::span<const MinuteRecord> minutes) {
+  return c.start >= 0 && c.start <= c.end && static_cast<size_t>(c.end) < minutes.size();
+}
+
+// Marks every quiet stretch that follows 20 busy minutes, scanning forward.
+void mark_quiet_after(std::vector<int>& mode, const std::vector<int>& intensity, const std::vector<int>& steps,
+                      int n, int zeroPercent) {
+  n = std::min<int>(n, static_cast<int>(mode.size()));
+  if (n <= 0) return;
+  // quietRun[j]: how many minutes from j on stay at intensity 15 or less.
+  std::vector<int> quietRun(n + 1, 0);
+  std::vector<int64_t> sum(n + 1, 0);
+  std::vector<int> zeros(n + 1, 0);
+  for (int j = n - 1; j >= 0; --j) quietRun[j] = intensity[j] <= kQuietIntensity ? quietRun[j + 1] + 1 : 0;
+  for (int j = 0; j < n; ++j) {
+    sum[j + 1] = sum[j] + contribution(intensity[j], steps[j]);
+    zeros[j + 1] = zeros[j] + (intensity[j] == 0 ? 1 : 0);
+  }
+  for (int i = 0; i + kQuietAfterBusy < n; ++i) {
+    const int64_t busy = sum[i + kBusyMinutes] - sum[i];
+    if (busy < kBusyDrop) continue;  // the quiet sum is never negative
+    const int from = i + kBusyMinutes;
+    const int quiet = quietRun[from];
+    if (quiet < kFewestQuietMinutes) continue;
+    const int64_t quietSum = sum[from + quiet] - sum[from];
+    const int quietZeros = zeros[from + quiet] - zeros[from];
+    if (busy - quietSum >= kBusyDrop && quietZeros * 100 >= zeroPercent * quiet) {
+      std::fill(mode.begin() + from, mode.begin() + from + quiet, kNotWorn);
+    }
+  }
+}
+
+void stamp_not_worn(const SleepMonitor::Copy& copy, std::span<MinuteRecord> minutes, int32_t rangeStart) {
+  for (size_t k = 0; k < copy.mode.size(); ++k) {
+    if (copy.mode[k] == kNotWorn) minutes[rangeStart + k].mode = MinuteMode::kNotWorn;
+  }
+}
+
+// Merges each candidate into the one before it while `joins` holds.
+template <typename Joins, typename Merge>
+void merge_neighbours(std::vector<SleepCandidate>& candidates, Joins joins, Merge merge) {
+  if (candidates.empty()) return;
+  size_t kept = 0;
+  for (size_t k = 1; k < candidates.size(); ++k) {
+    if (joins(candidates[kept], candidates[k])) {
+      merge(candidates[kept], candidates[k]);
+    } else {
+      candidates[++kept] = candidates[k];
+    }
+  }
+  candidates.resize(kept + 1);
+}
+
+}  // namespace
+
+bool SleepMonitor::Stage::has_higher_score_than(const Stage& other) const {
+  if (length < other.length - 3) return true;
+  if (length > other.length + 3) return false;
+  if (meanIntensity != other.meanIntensity) return meanIntensity > other.meanIntensity;
+  return length < other.length;
+}
+
+int SleepMonitor::mark_no_data(Copy& copy) {
+  std::vector<int>& mode = copy.mode;
+  if (mode.empty()) return 0;
+  if (mode.front() == kNoData) mode.front() = kNotWorn;
+  int n = 0;
+  for (size_t k = 0; k < mode.size(); ++k) {
+    if (mode[k] != kNoData) n = static_cast<int>(k) + 1;
+  }
+  for (int k = 0; k < n; ++k) {
+    if (mode[k] == kNoData) mode[k] = kNotWorn;
+  }
+  return n;
+}
+
+void SleepMonitor::mark_still_bands(Copy& copy, int n) {
+  n = std::min<int>(n, static_cast<int>(copy.intensity.size()));
+  if (n < kStillWindow) return;
+  int sum = 0, zeros = 0;
+  for (int j = 0; j < kStillWindow; ++j) {
+    sum += copy.intensity[j];
+    zeros += copy.intensity[j] == 0;
+  }
+  for (int i = 0;; ++i) {
+    if (sum * 10 < kStillWindow && zeros * 100 > kStillZeroPercent * kStillWindow) {
+      std::fill(copy.mode.begin() + i, copy.mode.begin() + i + kStillWindow, kNotWorn);
+    }
+    if (i + kStillWindow >= n) break;
+    sum += copy.intensity[i + kStillWindow] - copy.intensity[i];
+    zeros += (copy.intensity[i + kStillWindow] == 0) - (copy.intensity[i] == 0);
+  }
+}
+
+void SleepMonitor::mark_quiet_after_activity(Copy& copy, int n) {
+  mark_quiet_after(copy.mode, copy.intensity, copy.steps, n, kQuietAfterZeroPercent);
+}
+
+void SleepMonitor::mark_quiet_before_activity(Copy& copy, int n) {
+  // The mirror image: the same scan over the first n minutes in reverse order.
+  n = std::min<int>(n, static_cast<int>(copy.mode.size()));
+  if (n <= 0) return;
+  auto reversed = [n](const std::vector<int>& values) { return std::vector<int>(values.rend() - n, values.rend()); };
+  std::vector<int> mode = reversed(copy.mode);
+  mark_quiet_after(mode, reversed(copy.intensity), reversed(copy.steps), n, kQuietBeforeZeroPercent);
+  std::copy(mode.rbegin(), mode.rend(), copy.mode.begin());
+}
+
+void SleepMonitor::close_gaps(Copy& copy) {
+  std::vector<int>& mode = copy.mode;
+  for (size_t j = 1; j + 1 < mode.size(); ++j) {
+    if (mode[j - 1] == kNotWorn && mode[j + 1] == kNotWorn) mode[j] = kNotWorn;
+  }
+}
+
+void SleepMonitor::filter_noise(Copy& copy) {
+  std::vector<int>& intensity = copy.intensity;
+  const int length = static_cast<int>(intensity.size());
+  for (int i = 0; i + kNoiseWindow <= length; ++i) {
+    const int last = i + kNoiseWindow - 1;
+    int high = 0;
+    for (int j = i; j <= last; ++j) {
+      if (intensity[j] >= kNoiseHighIntensity) high += intensity[j];
+    }
+    if (high > kNoiseMeanLimit * kNoiseWindow) continue;  // a busy window stays as it is
+    bool burst = false;
+    int offWrist = 0;
+    for (int j = i; j <= last && !burst; ++j) {
+      const int previousSteps = j > 0 ? copy.steps[j - 1] : 0;
+      burst = copy.steps[j] + previousSteps > kNoiseStepPair && intensity[j] > kNoiseBurst;
+      offWrist += copy.mode[j] == kExcluded || copy.mode[j] == kNotWorn;
+    }
+    if (burst) continue;
+    // A band lying off the wrist still jitters; make sure it never looks still.
+    if (offWrist == kNoiseWindow) std::fill(intensity.begin() + i, intensity.begin() + last + 1, kNotWornIntensity);
+    if (intensity[last] <= 0) {
+      const auto firstStill = std::find_if(intensity.begin() + i, intensity.begin() + last + 1, [](int v) { return v <= 0; });
+      std::fill(firstStill, intensity.begin() + last + 1, 0);
+    }
+  }
+}
+
+std::vector<SleepCandidate> SleepMonitor::find_candidates(const std::vector<int>& intensity, int n,
+                                                          int32_t rangeStart, int32_t offset) {
+  std::vector<SleepCandidate> found;
+  n = std::min<int>(n, static_cast<int>(intensity.size()));
+  auto add = [&](int first, int length) {
+    if (found.size() < kMaxCandidates) found.push_back({rangeStart + first, length, rangeStart + first + length - 1});
+  };
+  const int32_t today = offset + kMinutesPerDay;
+  int runStart = -1;
+  for (int k = 0; k < n; ++k) {
+    if (intensity[k] == 0) {
+      if (runStart < 0) runStart = k;
+      continue;
+    }
+    if (runStart < 0) continue;
+    const int length = k - runStart;
+    // A shorter still stretch counts only as an afternoon nap.
+    const bool nap = length >= kShortCandidate && rangeStart + k > today + kAfternoonFrom &&
+                     rangeStart + runStart <= today + kAfternoonTo;
+    if (length >= kLongCandidate || nap) add(runStart, length);
+    runStart = -1;
+  }
+  if (runStart >= 0 && n - runStart >= kLongCandidate) add(runStart, n - runStart);
+  return found;
+}
+
+void SleepMonitor::prune_candidates(std::vector<SleepCandidate>& candidates, std::span<const MinuteRecord> minutes) {
+  std::erase_if(candidates, [&](const SleepCandidate& c) {
+    if (!inside(c, minutes)) return false;
+    int moving = 0;
+    for (int32_t i = c.start; i < c.end; ++i) {
+      const int intensity = minutes[i].intensity;
+      moving += intensity >= kSlightMoveLowest && intensity <= kSlightMoveHighest;
+    }
+    const int percent = c.length > kLongCandidate ? kLongMovePercent : kShortMovePercent;
+    return moving * 100 < percent * (c.end - c.start + 1);
+  });
+}
+
+void SleepMonitor::merge_and_stage(std::vector<SleepCandidate>& candidates, std::span<MinuteRecord> minutes) {
+  // Pass one: a gap mostly not worn is slept through, any other short gap is awake.
+  for (size_t k = 0; k + 1 < candidates.size(); ++k) {
+    SleepCandidate& c = candidates[k];
+    const SleepCandidate& next = candidates[k + 1];
+    if (next.start - c.end >= kMergeGap) continue;
+    const int32_t gapFirst = c.end + 1;
+    const int32_t gapLast = next.start - 1;
+    const int32_t gapLength = gapLast - gapFirst + 1;
+    if (gapLength <= 0 || gapFirst < 0 || static_cast<size_t>(gapLast) >= minutes.size()) continue;
+    int notWorn = 0;
+    for (int32_t i = gapFirst; i <= gapLast; ++i) notWorn += minutes[i].mode == MinuteMode::kNotWorn;
+    const bool awake = notWorn * 100 <= kGapNotWornPercent * gapLength;
+    for (int32_t i = gapFirst; i <= gapLast; ++i) minutes[i].mode = awake ? kAwake : kDeep;
+    if (!awake) {
+      c.length += gapLength;
+      c.end = gapLast;
+    }
+  }
+  merge_neighbours(
+      candidates, [](const SleepCandidate& c, const SleepCandidate& next) { return next.start <= c.end + 1; },
+      [](SleepCandidate& c, const SleepCandidate& next) {
+        c.length += next.length;
+        c.end = next.end;
+      });
+  for (const SleepCandidate& c : candidates) stage_candidate(c, minutes);
+  merge_neighbours(
+      candidates, [](const SleepCandidate& c, const SleepCandidate& next) { return next.start - c.end < kMergeGap; },
+      [](SleepCandidate& c, const SleepCandidate& next) {
+        c.length = c.length + (next.end - c.end) + 1;
+        c.end = next.end;
+      });
+}
+
+void SleepMonitor::stage_candidate(const SleepCandidate& candidate, std::span<MinuteRecord> minutes) {
+  if (!inside(candidate, minutes)) return;
+  const auto night = minutes.subspan(candidate.start, candidate.end - candidate.start + 1);
+  SleepStager stager(night);
+  stager.stage();
+  stager.write_back(night);
+}
+
+void SleepMonitor::mark_awake(const SleepCandidate& candidate, std::span<MinuteRecord> minutes) {
+  if (!inside(candidate, minutes)) return;
+  auto wake = [&](int32_t first, int32_t last) {
+    for (int32_t i = first; i <= last; ++i) minutes[i].mode = kAwake;
+  };
+  int32_t mark = candidate.start - 1;
+  for (int32_t i = candidate.start; i < candidate.end; ++i) {
+    const bool busy = minutes[i].intensity + minutes[i + 1].intensity > kAwakeIntensityPair ||
+                      minutes[i].steps + minutes[i + 1].steps > kAwakeStepPair;
+    if (!busy) continue;
+    // Busy pairs close together keep the person awake in between.
+    wake(i - mark < kAwakeSpread ? mark + 1 : i, i + 1);
+    mark = i + 1;
+  }
+  if (candidate.end - mark + 1 < kAwakeSpread && mark < candidate.end) wake(mark + 1, candidate.end);
+}
+
+void SleepMonitor::trim_candidates(std::vector<SleepCandidate>& candidates, std::span<const MinuteRecord> minutes) {
+  std::erase_if(candidates, [&](SleepCandidate& c) {
+    if (!inside(c, minutes)) return false;
+    int32_t first = c.start;
+    int32_t last = c.end;
+    while (first <= last && minutes[first].mode == kAwake) ++first;
+    while (last >= first && minutes[last].mode == kAwake) --last;
+    if (first > last) return true;
+    c.start = first;
+    c.end = last;
+    c.length = last - first + 1;
+    return c.length <= kShortestNight;
+  });
+}
+
+int SleepMonitor::select_window(const std::vector<SleepCandidate>& candidates, int32_t offset) {
+  const int32_t today = offset + kMinutesPerDay;
+  int chosen = -1;
+  for (size_t k = 0; k < candidates.size(); ++k) {
+    const SleepCandidate& c = candidates[k];
+    if (c.start > today + kLatestNightStart || c.end < today) continue;
+    if (chosen < 0 || c.length > candidates[chosen].length) chosen = static_cast<int>(k);
+  }
+  return chosen;
+}
+
+void SleepMonitor::reset() {
+  SleepMonitor fresh;
+  fresh.noYesterday = noYesterday;
+  fresh.noTomorrow = noTomorrow;
+  *this = std::move(fresh);
+}
+
+void SleepMonitor::fail() {
+  status = kStatusNoMemory;
+  errorFlag = true;
+}
+
+void SleepMonitor::analyze(std::span<MinuteRecord> minutes) {
+  reset();
+  const int32_t count = static_cast<int32_t>(std::min<size_t>(minutes.size(), INT32_MAX));
+  const int32_t rangeStart = noYesterday ? 0 : kSearchFromYesterday;
+  const int32_t rangeEnd = std::min(noYesterday ? kMinutesPerDay - 1 : kSearchEndWithYesterday, count - 1);
+
+  // One lost minute at midnight between two recorded ones is a transfer gap, not a removed band.
+  if (!noYesterday && count > kMinutesPerDay && minutes[kMinutesPerDay - 1].mode == kNoData &&
+      minutes[kMinutesPerDay - 2].mode != kNoData && minutes[kMinutesPerDay].mode != kNoData) {
+    minutes[kMinutesPerDay - 1].mode = MinuteMode::kIdle;
+  }
+
+  try {
+    if (rangeEnd >= rangeStart) {
+      Copy copy;
+      for (int32_t i = rangeStart; i <= rangeEnd; ++i) {
+        copy.intensity.push_back(minutes[i].intensity);
+        copy.steps.push_back(minutes[i].steps);
+        copy.mode.push_back(minutes[i].mode);
+      }
+      const int n = mark_no_data(copy);
+      mark_still_bands(copy, n);
+      stamp_not_worn(copy, minutes, rangeStart);
+      mark_quiet_after_activity(copy, n);
+      stamp_not_worn(copy, minutes, rangeStart);
+      mark_quiet_before_activity(copy, n);
+      stamp_not_worn(copy, minutes, rangeStart);
+      close_gaps(copy);
+      filter_noise(copy);
+      if (n >= 2) candidates = find_candidates(copy.intensity, n, rangeStart, offset());
+    }
+  } catch (const std::bad_alloc&) {
+    fail();
+  }
+
+  if (!candidates.empty()) {
+    prune_candidates(candidates, minutes);
+    try {
+      merge_and_stage(candidates, minutes);
+    } catch (const std::bad_alloc&) {
+      fail();
+    }
+    for (const SleepCandidate& c : candidates) mark_awake(c, minutes);
+    trim_candidates(candidates, minutes);
+  }
+
+  const int chosen = select_window(candidates, offset());
+  if (chosen >= 0) describe_window(minutes, candidates[chosen]);
+  try {
+    list_stages(minutes);
+  } catch (const std::bad_alloc&) {
+    fail();
+  }
+  if (windowStart == windowEnd + 1) {
+    windowStart = offset() + kMinutesPerDay;
+    windowEnd = windowStart - 1;
+  }
+  if (hasSleep) score_quality();
+}
+
+void SleepMonitor::describe_window(std::span<const MinuteRecord> minutes, const SleepCandidate& window) {
+  windowStart = window.start;
+  windowEnd = window.end;
+  int changes = 0;
+  for (int32_t i = windowStart; i <= windowEnd; ++i) {
+    deepMinutes += minutes[i].mode == kDeep;
+    awakeMinutes += minutes[i].mode == kAwake;
+    if (i < windowEnd && (minutes[i].mode == kAwake) != (minutes[i + 1].mode == kAwake)) ++changes;
+  }
+  awakeCount = changes / 2;
+  hasSleep = true;
+}
+
+void SleepMonitor::list_stages(std::span<const MinuteRecord> minutes) {
+  if (windowEnd <= windowStart) return;
+  const int32_t shift = -offset();
+  int32_t first = windowStart;
+  for (int32_t i = windowStart; i <= windowEnd; ++i) {
+    if (i < windowEnd && minutes[i + 1].mode == minutes[i].mode) continue;
+    stages.push_back({first + shift, i + shift, minutes[i].mode});
+    first = i + 1;
+  }
+}
+
+void SleepMonitor::score_quality() {
+  const double slept = windowEnd < windowStart ? 0 : windowEnd + 1 - windowStart - awakeMinutes;
+  if (slept < 0) return;
+  const double hours = slept / 60.0;
+  const double startHour = windowStart / 60.0;
+  durationScore = kDurationWeight * std::exp(-(hours - 8) * (hours - 8) / 8);
+  startScore = kStartWeight * std::exp(-(startHour - 22) * (startHour - 22) / 8);
+  const double deepRatio = slept == 0 ? 0 : deepMinutes / slept;
+  deepRatioScore = slept == 0 ? 0 : kDeepRatioWeight * (1 - std::exp(-deepRatio * deepRatio / 0.01387778));
+  awakeDurationScore = kAwakeDurationWeight * std::exp(-double(awakeMinutes) * awakeMinutes / 3200);
+  awakeNumScore = kAwakeNumberWeight * std::exp(-double(awakeCount) * awakeCount / 3.55537778);
+  constexpr double kWeights =
+      kDurationWeight + kStartWeight + kDeepRatioWeight + kAwakeDurationWeight + kAwakeNumberWeight;
+  qualityIndex = 100.0 / kWeights * (durationScore + startScore + deepRatioScore + awakeDurationScore + awakeNumScore);
+}
