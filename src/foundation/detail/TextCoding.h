@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace foundation::detail {
+
+// Every byte outside A-Z a-z 0-9 - _ . ~ as %XX (upper-case hex).
+std::string percentEscape(std::string_view text);
+// %XX escapes decoded; with plusAsSpace "+" first becomes a blank. Nothing
+// when an escape is malformed or the result is not valid UTF-8.
+std::optional<std::string> percentUnescape(std::string_view text, bool plusAsSpace);
+bool isValidUtf8(std::string_view text);
+int hexDigitValue(char c);  // -1 for a non-hex character
+
+}  // namespace foundation::detail

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class ConsoleCapture;
+
+// Where the process's console lines go (the logger writes there too): standard
+// error, unless a capture is active, in which case every active capture gets the
+// lines and standard error stays quiet. Callable from any thread; each call is
+// written whole.
+class Console {
+ public:
+  // Writes `text`; a missing final newline is added. A text of several lines
+  // counts as several lines for captures.
+  static void write(std::string_view text);
+  // Starts capturing until the returned object is destroyed.
+  static ConsoleCapture capture();
+};
+
+class ConsoleCapture {
+ public:
+  ConsoleCapture(ConsoleCapture&&) noexcept;
+  ConsoleCapture& operator=(ConsoleCapture&&) = delete;
+  ConsoleCapture(const ConsoleCapture&) = delete;
+  ~ConsoleCapture();
+
+  // The lines written since the capture started, without their newlines.
+  std::vector<std::string> lines() const;
+  // The same lines joined, each followed by a newline.
+  std::string text() const;
+
+  struct Sink;
+
+ private:
+  friend class Console;
+  explicit ConsoleCapture(std::shared_ptr<Sink> sink);
+  std::shared_ptr<Sink> sink_;
+};
+
+}  // namespace platform

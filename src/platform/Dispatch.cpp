@@ -1,0 +1,324 @@
+#include "platform/Dispatch.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Console.h"
+#include "platform/detail/World.h"
+
+namespace platform {
+
+namespace detail {
+
+// The state of one serial queue; shared by the queue object and its thread so a
+// thread left running by a self-destroying queue still has it.
+struct QueueCore {
+  explicit QueueCore(std::string l, bool ownThread) : label(std::move(l)), threaded(ownThread) {}
+
+  const std::string label;
+  const bool threaded;
+  std::thread thread;  // touched only by the owning DispatchQueue
+
+  // Guarded by the world lock:
+  std::deque<std::function<void()>> work;
+  std::map<std::pair<double, uint64_t>, std::function<void()>> timers;  // (due, order set)
+  uint64_t nextTimer = 0;
+  Waiter* parked = nullptr;      // the runner, while it waits for work
+  bool stopping = false;
+  bool exited = false;
+  Waiter* exitWaiter = nullptr;  // the destructor, while it waits for the thread
+  bool stopRequested = false;    // main queue: stopMainLoop was called
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::QueueCore;
+using detail::Waiter;
+using detail::World;
+
+const std::string kGlobalLabel = "global";
+const std::string kMainLabel = "main";
+constexpr int kPoolThreads = 4;
+
+thread_local const QueueCore* tlsQueue = nullptr;
+thread_local const std::string* tlsLabel = nullptr;
+
+[[noreturn]] void refuse(const std::string& what) {
+  Console::write(what);
+  std::abort();
+}
+
+// Caller holds the world lock.
+void moveDueTimers(QueueCore& core) {
+  if (core.timers.empty()) return;
+  double now = Clock::current().monotonicSeconds();
+  while (!core.timers.empty() && core.timers.begin()->first.first <= now) {
+    core.work.push_back(std::move(core.timers.begin()->second));
+    core.timers.erase(core.timers.begin());
+  }
+}
+
+double nextDue(const QueueCore& core) {
+  return core.timers.empty() ? detail::kNoDeadline : core.timers.begin()->first.first;
+}
+
+// Runs the front closure outside the lock; it and whatever it captured are
+// destroyed before the lock is taken again.
+void runFront(QueueCore& core, std::unique_lock<std::mutex>& lk) {
+  std::function<void()> fn = std::move(core.work.front());
+  core.work.pop_front();
+  lk.unlock();
+  fn();
+  fn = nullptr;
+  lk.lock();
+}
+
+void runQueueThread(std::shared_ptr<QueueCore> core) {
+  World& world = World::instance();
+  world.enterParticipant();
+  tlsQueue = core.get();
+  tlsLabel = &core->label;
+  std::unique_lock<std::mutex> lk(world.mutex());
+  while (!core->stopping) {
+    moveDueTimers(*core);
+    if (!core->work.empty()) {
+      runFront(*core, lk);
+      continue;
+    }
+    Waiter w;
+    core->parked = &w;
+    world.park(lk, w, nextDue(*core));
+    core->parked = nullptr;
+  }
+  auto dropped = std::move(core->work);
+  auto droppedTimers = std::move(core->timers);
+  core->work.clear();
+  core->timers.clear();
+  lk.unlock();
+  dropped.clear();
+  droppedTimers.clear();
+  lk.lock();
+  core->exited = true;
+  if (core->exitWaiter != nullptr) world.wake(*core->exitWaiter);
+  lk.unlock();
+  tlsQueue = nullptr;
+  tlsLabel = nullptr;
+  world.leaveParticipant();
+}
+
+std::shared_ptr<QueueCore>& mainCore() {
+  static auto* core = new std::shared_ptr<QueueCore>(std::make_shared<QueueCore>(kMainLabel, false));
+  return *core;
+}
+
+enum class Pump { kUntilIdle, kUntilDeadline, kUntilStopped };
+
+void pumpMain(Pump mode, double end) {
+  if (!isMainThread()) refuse("the main queue can only be pumped on the main thread");
+  World& world = World::instance();
+  QueueCore& core = *mainCore();
+  std::unique_lock<std::mutex> lk(world.mutex());
+  for (;;) {
+    if (mode == Pump::kUntilStopped && core.stopRequested) {
+      core.stopRequested = false;
+      return;
+    }
+    moveDueTimers(core);
+    if (!core.work.empty()) {
+      runFront(core, lk);
+      continue;
+    }
+    if (mode == Pump::kUntilIdle && world.onlyCallerRunning()) return;
+    double deadline = nextDue(core);
+    if (mode == Pump::kUntilDeadline) {
+      if (Clock::current().monotonicSeconds() >= end) return;
+      deadline = std::min(deadline, end);
+    }
+    Waiter w;
+    core.parked = &w;
+    if (mode == Pump::kUntilIdle) world.setHoldWaiter(&w);
+    world.park(lk, w, deadline);
+    if (mode == Pump::kUntilIdle) world.setHoldWaiter(nullptr);
+    core.parked = nullptr;
+  }
+}
+
+// The global pool; never destroyed, its threads run until the process ends.
+struct Pool {
+  bool started = false;                      // guarded by the world lock
+  std::deque<std::function<void()>> work;    // guarded by the world lock
+  std::deque<Waiter*> idle;                  // guarded by the world lock
+  std::vector<std::thread> threads;
+};
+
+Pool& pool() {
+  static auto* p = new Pool;
+  return *p;
+}
+
+void runPoolThread() {
+  World& world = World::instance();
+  world.enterParticipant();
+  tlsLabel = &kGlobalLabel;
+  Pool& p = pool();
+  std::unique_lock<std::mutex> lk(world.mutex());
+  for (;;) {
+    if (p.work.empty()) {
+      Waiter w;
+      p.idle.push_back(&w);
+      world.park(lk, w);
+      continue;
+    }
+    std::function<void()> fn = std::move(p.work.front());
+    p.work.pop_front();
+    lk.unlock();
+    fn();
+    fn = nullptr;
+    lk.lock();
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<DispatchQueue> DispatchQueue::create(std::string label) {
+  auto core = std::make_shared<QueueCore>(std::move(label), true);
+  World::instance().addParticipant();
+  core->thread = std::thread(runQueueThread, core);
+  return std::shared_ptr<DispatchQueue>(new DispatchQueue(core));
+}
+
+DispatchQueue::DispatchQueue(std::shared_ptr<QueueCore> core) : core_(std::move(core)) {}
+
+DispatchQueue::~DispatchQueue() {
+  if (core_->threaded) stop();
+}
+
+void DispatchQueue::stop() {
+  World& world = World::instance();
+  std::unique_lock<std::mutex> lk(world.mutex());
+  core_->stopping = true;
+  if (core_->parked != nullptr) world.wake(*core_->parked);
+  if (tlsQueue == core_.get()) {
+    // Destroyed by its own closure: the thread ends after that closure returns.
+    lk.unlock();
+    core_->thread.detach();
+    return;
+  }
+  while (!core_->exited) {
+    Waiter w;
+    core_->exitWaiter = &w;
+    world.park(lk, w);
+    core_->exitWaiter = nullptr;
+  }
+  lk.unlock();
+  core_->thread.join();
+}
+
+void DispatchQueue::async(std::function<void()> work) {
+  if (!work) return;
+  World& world = World::instance();
+  std::unique_lock<std::mutex> lk(world.mutex());
+  if (core_->stopping) {
+    lk.unlock();
+    return;  // `work` is dropped outside the lock
+  }
+  core_->work.push_back(std::move(work));
+  if (core_->parked != nullptr) world.wake(*core_->parked);
+}
+
+void DispatchQueue::barrierAsync(std::function<void()> work) { async(std::move(work)); }
+
+void DispatchQueue::after(double seconds, std::function<void()> work) {
+  if (!work) return;
+  World& world = World::instance();
+  std::unique_lock<std::mutex> lk(world.mutex());
+  if (core_->stopping) {
+    lk.unlock();
+    return;
+  }
+  double due = Clock::current().monotonicSeconds() + std::max(seconds, 0.0);
+  core_->timers.emplace(std::make_pair(due, core_->nextTimer++), std::move(work));
+  // The runner waits for its earliest timer; an earlier one must wake it.
+  if (core_->parked != nullptr && due < core_->parked->deadline) world.wake(*core_->parked);
+}
+
+void DispatchQueue::sync(const std::function<void()>& work) {
+  if (isCurrent()) refuse("DispatchQueue::sync called on its own queue \"" + core_->label + "\": it would deadlock");
+  World& world = World::instance();
+  Waiter w;
+  bool done = false;
+  std::unique_lock<std::mutex> lk(world.mutex());
+  core_->work.push_back([&work, &w, &done, &world] {
+    work();
+    std::lock_guard<std::mutex> lock(world.mutex());
+    done = true;
+    world.wake(w);
+  });
+  if (core_->parked != nullptr) world.wake(*core_->parked);
+  while (!done) world.park(lk, w);
+}
+
+const std::string& DispatchQueue::label() const { return core_->label; }
+
+bool DispatchQueue::isCurrent() const {
+  return core_->threaded ? tlsQueue == core_.get() : isMainThread();
+}
+
+std::string DispatchQueue::currentLabel() {
+  if (tlsLabel != nullptr) return *tlsLabel;
+  return isMainThread() ? kMainLabel : std::string();
+}
+
+DispatchQueue& mainQueue() {
+  static auto* queue = new DispatchQueue(mainCore());
+  return *queue;
+}
+
+void runUntilIdle() { pumpMain(Pump::kUntilIdle, 0); }
+
+void runFor(double seconds) {
+  double end = Clock::current().monotonicSeconds() + std::max(seconds, 0.0);
+  pumpMain(Pump::kUntilDeadline, end);
+  pumpMain(Pump::kUntilIdle, 0);
+}
+
+void runMainLoop() { pumpMain(Pump::kUntilStopped, 0); }
+
+void stopMainLoop() {
+  World& world = World::instance();
+  std::lock_guard<std::mutex> lock(world.mutex());
+  QueueCore& core = *mainCore();
+  core.stopRequested = true;
+  if (core.parked != nullptr) world.wake(*core.parked);
+}
+
+void globalAsync(std::function<void()> work) {
+  if (!work) return;
+  World& world = World::instance();
+  Pool& p = pool();
+  std::lock_guard<std::mutex> lock(world.mutex());
+  if (!p.started) {
+    p.started = true;
+    for (int i = 0; i < kPoolThreads; ++i) {
+      world.addParticipantLocked();
+      p.threads.emplace_back(runPoolThread);
+    }
+  }
+  p.work.push_back(std::move(work));
+  while (!p.idle.empty()) {
+    Waiter* w = p.idle.front();
+    p.idle.pop_front();
+    if (world.wake(*w)) break;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+namespace detail {
+struct QueueCore;
+}
+
+// A named serial queue. A queue made with create() runs its work on its own
+// thread, one closure at a time, in the order posted; mainQueue() is run by the
+// main thread (runMainLoop in the executable, runUntilIdle/runFor in tests).
+//
+// Every member may be called from any thread. Destroying a queue stops its
+// thread once the closure in progress returns (waiting for it, as idle) and drops
+// the work and timers still pending. A closure that drops the last reference to
+// its own queue is allowed: the thread then ends on its own.
+class DispatchQueue {
+ public:
+  static std::shared_ptr<DispatchQueue> create(std::string label);
+  ~DispatchQueue();
+  DispatchQueue(const DispatchQueue&) = delete;
+  DispatchQueue& operator=(const DispatchQueue&) = delete;
+
+  void async(std::function<void()> work);
+  // Runs `work` on the queue and returns after it; the caller counts as idle
+  // meanwhile. Calling sync on the queue one is running on would deadlock: it
+  // is refused with a console line and the process aborts.
+  void sync(const std::function<void()>& work);
+  // A serial queue runs everything in order, so a barrier is an async.
+  void barrierAsync(std::function<void()> work);
+  // Posts `work` after `seconds` of clock time; due timers join the queue in
+  // order of due time, ties in the order they were set.
+  void after(double seconds, std::function<void()> work);
+
+  const std::string& label() const;
+  bool isCurrent() const;
+  // The label of the queue running the caller: "main" on the main thread, ""
+  // on a thread that is no queue's.
+  static std::string currentLabel();
+
+ private:
+  friend DispatchQueue& mainQueue();
+  explicit DispatchQueue(std::shared_ptr<detail::QueueCore> core);
+  void stop();
+
+  std::shared_ptr<detail::QueueCore> core_;
+};
+
+// The main queue: work posted to it runs on the main thread while the main thread
+// pumps it.
+DispatchQueue& mainQueue();
+// True on the thread that started the process.
+bool isMainThread();
+
+// Test pumps; main thread only.
+//
+// runUntilIdle runs main-queue work (timers due now included) until the main
+// queue has nothing runnable and every participant is idle or asleep with no
+// ExternalWork in flight. It never moves a virtual clock: timers due later stay
+// pending. On the real clock it returns as soon as the same holds.
+void runUntilIdle();
+// runFor pumps for `seconds` of clock time: on a virtual clock, time moves from
+// deadline to deadline (each queue's timers fire at their instant, in order) up
+// to now + seconds, then it settles as runUntilIdle does at that instant.
+void runFor(double seconds);
+
+// The executable's run loop (main thread): runs main-queue work until
+// stopMainLoop is called from any thread.
+void runMainLoop();
+void stopMainLoop();
+
+// The global concurrent pool: a few participant threads for short jobs. Labels
+// there read "global". Work still pending at process exit is dropped.
+void globalAsync(std::function<void()> work);
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/Result.h"
+
+namespace platform {
+
+// The application's folders, all under one root chosen at start-up (the
+// executable picks its home, each test a fresh temporary folder):
+//   <root>/Documents, <root>/Library, <root>/Library/Caches, <root>/tmp.
+// Getters create their folder on demand; a folder that cannot be created is
+// reported on the console and its path returned all the same, so the failure
+// shows at the first write. Paths are UTF-8 text. Callable from any thread.
+class Files {
+ public:
+  // Until set, the root is "tarlin-home" in the system's temporary folder.
+  static void setRoot(const std::string& path);
+  static std::string root();
+
+  static std::string documentsDirectory();
+  static std::string libraryDirectory();
+  static std::string cachesDirectory();
+  static std::string tmpDirectory();
+  // The read-only resources shipped with the application (the repository's
+  // resources/ folder); never created.
+  static std::string bundleResourceDirectory();
+
+  // Writes `contents` to `path` so that readers see the old file or the new one,
+  // never a part: a temporary file in the same folder with `mode`, flushed, then
+  // renamed over `path`. Creates the parent folders. Errors name the path.
+  [[nodiscard]] static base::Status writeFileAtomically(const std::string& path, std::string_view contents,
+                                                        unsigned mode = 0644);
+  // The whole file; a missing file is an error with code kErrorNotFound.
+  [[nodiscard]] static base::Result<std::string> readFile(const std::string& path);
+  // Renames a damaged file to "<path>.corrupt-<n>" with the first free n >= 1,
+  // keeping it for inspection; returns the new path.
+  [[nodiscard]] static base::Result<std::string> moveAside(const std::string& path);
+
+  static constexpr const char* kErrorDomain = "platform.files";
+  static constexpr long kErrorNotFound = 2;  // the errno value
+};
+
+}  // namespace platform

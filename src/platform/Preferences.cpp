@@ -1,0 +1,240 @@
+#include "platform/Preferences.h"
+
+#include <cerrno>
+#include <cmath>
+#include <limits>
+#include <cstdlib>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "platform/Console.h"
+#include "platform/Files.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kFormatVersion = 1;
+
+bool validSuiteName(const std::string& name) {
+  if (name.empty() || name.front() == '/' || name.find('\0') != std::string::npos) return false;
+  size_t start = 0;
+  for (;;) {
+    size_t end = name.find('/', start);
+    std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
+bool holdsBytes(const base::json& value) {
+  if (value.is_binary()) return true;
+  if (value.is_structured()) {
+    for (const auto& item : value) {
+      if (holdsBytes(item)) return true;
+    }
+  }
+  return false;
+}
+
+// Numeric text reads as its leading number, as the platform's typed getters do.
+std::optional<double> numberOf(const base::json& value) {
+  if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
+  if (value.is_number()) return value.get<double>();
+  if (value.is_string()) {
+    const std::string& text = value.get_ref<const std::string&>();
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    double d = std::strtod(begin, &end);
+    if (end != begin && errno == 0) return d;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// Owns the suites; never destroyed, so references handed out stay valid.
+struct PreferencesRegistry {
+  std::mutex mutex;  // guards `suites`
+  Preferences standard{""};
+  std::map<std::string, std::unique_ptr<Preferences>> suites;
+
+  static PreferencesRegistry& instance() {
+    static auto* registry = new PreferencesRegistry;
+    return *registry;
+  }
+
+  Preferences* suite(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto& slot = suites[name];
+    if (!slot) slot.reset(new Preferences(name));
+    return slot.get();
+  }
+};
+
+Preferences& Preferences::standard() { return PreferencesRegistry::instance().standard; }
+
+base::Result<Preferences*> Preferences::suite(const std::string& name) {
+  if (!validSuiteName(name)) {
+    return base::Error{"platform.preferences", 1, "invalid preference suite name \"" + name + "\""};
+  }
+  return PreferencesRegistry::instance().suite(name);
+}
+
+void Preferences::resetAll() {
+  PreferencesRegistry& registry = PreferencesRegistry::instance();
+  registry.standard.unload();
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  for (auto& [name, suite] : registry.suites) suite->unload();
+}
+
+Preferences::Preferences(std::string name) : name_(std::move(name)) {}
+Preferences::~Preferences() = default;
+
+void Preferences::unload() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  loaded_ = false;
+  writable_ = true;
+  dirty_ = false;
+  values_.reset();
+}
+
+std::string Preferences::filePath() const {
+  std::string folder = Files::libraryDirectory() + "/Preferences";
+  return name_.empty() ? folder + "/standard.json" : folder + "/suites/" + name_ + ".json";
+}
+
+void Preferences::ensureLoaded() const {
+  if (loaded_) return;
+  loaded_ = true;
+  writable_ = true;
+  dirty_ = false;
+  path_ = filePath();
+  values_ = std::make_unique<base::json>(base::json::object());
+
+  auto contents = Files::readFile(path_);
+  if (!contents.ok() && contents.error().code == Files::kErrorNotFound) return;
+  // Parser messages quote the file's text, which may hold tokens: report only
+  // where the damage is.
+  std::string problem;
+  if (!contents.ok()) {
+    problem = contents.error().message;
+  } else {
+    base::json doc = base::json::parse(contents.value(), nullptr, false);
+    if (doc.is_discarded()) {
+      problem = "not JSON";
+    } else if (!doc.is_object() || !doc.contains("version") || !doc["version"].is_number_integer()) {
+      problem = "no format version";
+    } else if (doc["version"].get<long long>() != kFormatVersion) {
+      problem = "unknown format version " + doc["version"].dump();
+    } else if (!doc.contains("values") || !doc["values"].is_object()) {
+      problem = "no values";
+    } else {
+      *values_ = std::move(doc["values"]);
+      return;
+    }
+  }
+  auto aside = Files::moveAside(path_);
+  if (aside.ok()) {
+    Console::write("Preferences: " + path_ + " is unreadable (" + problem + "); moved to " + aside.value() +
+                   ", starting empty");
+  } else {
+    writable_ = false;
+    Console::write("Preferences: " + path_ + " is unreadable (" + problem + ") and cannot be moved aside (" +
+                   aside.error().message + "); not writing over it");
+  }
+}
+
+bool Preferences::writeLocked() {
+  dirty_ = true;
+  if (!writable_) return false;
+  base::json doc = {{"version", kFormatVersion}, {"values", *values_}};
+  base::Status written = Files::writeFileAtomically(path_, doc.dump(2));
+  if (!written.ok()) {
+    Console::write("Preferences: cannot save " + path_ + ": " + written.error().message);
+    return false;
+  }
+  dirty_ = false;
+  return true;
+}
+
+std::optional<base::json> Preferences::objectForKey(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ensureLoaded();
+  auto it = values_->find(key);
+  if (it == values_->end()) return std::nullopt;
+  return *it;
+}
+
+std::optional<std::string> Preferences::stringForKey(const std::string& key) const {
+  auto value = objectForKey(key);
+  if (!value || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+long long Preferences::integerForKey(const std::string& key) const {
+  auto value = objectForKey(key);
+  if (!value) return 0;
+  if (value->is_number_integer()) return value->get<long long>();
+  auto number = numberOf(*value);
+  if (!number || std::isnan(*number)) return 0;
+  // Out-of-range values saturate; converting them unchecked is undefined.
+  constexpr double kLimit = 9.2233720368547748e18;  // 2^63
+  if (*number >= kLimit) return std::numeric_limits<long long>::max();
+  if (*number <= -kLimit) return std::numeric_limits<long long>::min();
+  return static_cast<long long>(*number);
+}
+
+double Preferences::doubleForKey(const std::string& key) const {
+  auto value = objectForKey(key);
+  if (!value) return 0;
+  return numberOf(*value).value_or(0);
+}
+
+bool Preferences::boolForKey(const std::string& key) const {
+  auto value = objectForKey(key);
+  if (!value) return false;
+  if (value->is_string()) {
+    const std::string& text = value->get_ref<const std::string&>();
+    if (text == "YES" || text == "yes" || text == "true") return true;
+  }
+  return numberOf(*value).value_or(0) != 0;
+}
+
+base::json Preferences::dictionaryRepresentation() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ensureLoaded();
+  return *values_;
+}
+
+void Preferences::setObjectForKey(const base::json& value, const std::string& key) {
+  if (value.is_null()) {
+    removeObjectForKey(key);
+    return;
+  }
+  if (holdsBytes(value)) {
+    Console::write("Preferences: refused raw bytes for key \"" + key + "\"; store them as base64 text");
+    return;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  ensureLoaded();
+  (*values_)[key] = value;
+  writeLocked();
+}
+
+void Preferences::removeObjectForKey(const std::string& key) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ensureLoaded();
+  if (values_->erase(key) == 0) return;
+  writeLocked();
+}
+
+bool Preferences::synchronize() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ensureLoaded();
+  return dirty_ ? writeLocked() : true;
+}
+
+}  // namespace platform

@@ -1,0 +1,111 @@
+#include "platform/detail/World.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
+
+namespace platform {
+
+namespace {
+// Dynamic initialisation runs on the thread that starts the process.
+const std::thread::id gMainThreadId = std::this_thread::get_id();
+thread_local bool tlsParticipant = false;
+}  // namespace
+
+bool isMainThread() { return std::this_thread::get_id() == gMainThreadId; }
+
+namespace detail {
+
+World& World::instance() {
+  // Never destroyed: threads still parked at process exit keep using it.
+  static World* world = new World;
+  return *world;
+}
+
+bool World::park(std::unique_lock<std::mutex>& lk, Waiter& w, double deadline) {
+  w.woken = false;
+  w.timedOut = false;
+  w.deadline = deadline;
+  w.participant = isParticipant();
+  if (deadline != kNoDeadline && deadline <= Clock::current().monotonicSeconds()) return false;
+  w.seq = nextSeq_++;
+  if (deadline != kNoDeadline) timed_.insert(&w);
+  if (w.participant) --running_;
+  settle();
+  while (!w.woken) {
+    Clock& clock = Clock::current();
+    if (w.deadline == kNoDeadline || clock.isVirtual()) {
+      w.cv.wait(lk);
+      continue;
+    }
+    double left = w.deadline - clock.monotonicSeconds();
+    if (left > 0) w.cv.wait_for(lk, std::chrono::duration<double>(left));
+    if (!w.woken && clock.monotonicSeconds() >= w.deadline) wake(w, true);
+  }
+  return !w.timedOut;
+}
+
+bool World::wake(Waiter& w, bool timedOut) {
+  if (w.woken) return false;
+  w.woken = true;
+  w.timedOut = timedOut;
+  if (w.deadline != kNoDeadline) timed_.erase(&w);
+  if (w.participant) ++running_;
+  w.cv.notify_one();
+  return true;
+}
+
+void World::addParticipant() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  addParticipantLocked();
+}
+
+void World::addParticipantLocked() { ++running_; }
+
+void World::enterParticipant() { tlsParticipant = true; }
+
+void World::leaveParticipant() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  tlsParticipant = false;
+  --running_;
+  settle();
+}
+
+bool World::isParticipant() const { return tlsParticipant || isMainThread(); }
+
+void World::beginExternal() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++external_;
+}
+
+void World::endExternal() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  --external_;
+  settle();
+}
+
+void World::advanceTo(double monotonic) {
+  Clock& clock = Clock::current();
+  if (clock.isVirtual() && monotonic > clock.monotonicSeconds()) clock.jumpTo(monotonic);
+  wakeDue(clock.monotonicSeconds());
+}
+
+void World::settle() {
+  if (running_ > 0 || external_ > 0) return;
+  if (holdWaiter_ != nullptr) {
+    wake(*holdWaiter_);
+    return;
+  }
+  Clock& clock = Clock::current();
+  if (!clock.isVirtual() || timed_.empty()) return;
+  advanceTo((*timed_.begin())->deadline);
+}
+
+void World::wakeDue(double now) {
+  while (!timed_.empty() && (*timed_.begin())->deadline <= now) wake(**timed_.begin(), true);
+}
+
+}  // namespace detail
+}  // namespace platform

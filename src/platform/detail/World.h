@@ -1,0 +1,83 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+#include <set>
+
+namespace platform::detail {
+
+inline constexpr double kNoDeadline = std::numeric_limits<double>::infinity();
+
+// One thread blocked in the world. Lives on the blocked thread's stack.
+struct Waiter {
+  std::condition_variable cv;
+  double deadline = kNoDeadline;  // on the installed clock's monotonic scale
+  uint64_t seq = 0;               // orders waiters with equal deadlines
+  bool participant = false;
+  bool woken = false;
+  bool timedOut = false;
+};
+
+// The bookkeeping behind the virtual clock: which participants run, which
+// waiters have deadlines, how much external work is in flight. One lock guards
+// it and the state of every primitive built on it (queues, semaphores, events),
+// so that waking a thread and counting it as running happen at once.
+class World {
+ public:
+  static World& instance();
+
+  std::mutex& mutex() { return mutex_; }
+
+  // Members marked "without the lock" take it themselves; all others expect
+  // the caller to hold mutex().
+  // Blocks until wake() or the deadline; false on time-out (the deadline had
+  // already passed included). A participant counts as not running meanwhile.
+  bool park(std::unique_lock<std::mutex>& lk, Waiter& w, double deadline = kNoDeadline);
+  // Marks `w` running and wakes it; false if it was already woken.
+  bool wake(Waiter& w, bool timedOut = false);
+
+  // Counts a thread that is about to start as a running participant; the
+  // thread then calls enterParticipant() and, when done, leaveParticipant().
+  void addParticipant();    // without the lock
+  void addParticipantLocked();
+  void enterParticipant();  // on the new thread; no lock needed
+  void leaveParticipant();  // without the lock
+  bool isParticipant() const;
+
+  void beginExternal();     // without the lock
+  void endExternal();       // without the lock
+
+  // While the main thread is parked in the hold waiter, a quiescent world wakes
+  // it instead of moving virtual time (runUntilIdle).
+  void setHoldWaiter(Waiter* w) { holdWaiter_ = w; }
+  // True when the caller is the only running participant and nothing external
+  // is in flight.
+  bool onlyCallerRunning() const { return running_ == 1 && external_ == 0; }
+
+  // Moves an installed virtual clock to `monotonic` and wakes what is due.
+  void advanceTo(double monotonic);
+  bool hasTimedWaiters() const { return !timed_.empty(); }
+
+ private:
+  World() = default;
+  // Called whenever the running count or external count may have reached zero.
+  void settle();
+  void wakeDue(double now);
+
+  struct ByDeadline {
+    bool operator()(const Waiter* a, const Waiter* b) const {
+      return a->deadline != b->deadline ? a->deadline < b->deadline : a->seq < b->seq;
+    }
+  };
+
+  std::mutex mutex_;
+  int running_ = 1;  // participants not waiting; the main thread counts from the start
+  int external_ = 0;
+  uint64_t nextSeq_ = 0;
+  std::set<Waiter*, ByDeadline> timed_;
+  Waiter* holdWaiter_ = nullptr;
+};
+
+}  // namespace platform::detail

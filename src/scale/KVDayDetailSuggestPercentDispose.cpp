@@ -1,0 +1,157 @@
+#include "scale/KVDayDetailSuggestPercentDispose.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "scale/ScaleEnvironment.h"
+
+namespace {
+
+struct Lists {
+  std::mutex mutex;  // guards everything below
+  std::vector<KVBodyfatSuggestion> single;
+  std::vector<KVBodyfatSuggestion> multiple;
+  KVDayDetailSuggestPercentDispose::SuggestionQuery query;
+};
+
+Lists& lists() {
+  static Lists l;
+  return l;
+}
+
+std::vector<KVBodyfatSuggestion>& listFor(bool multiple) {
+  return multiple ? lists().multiple : lists().single;
+}
+
+// A text read as an integer the way the platform does: leading blanks, a sign and digits,
+// stopping at the first other character; 0 when there are none, clamped on overflow.
+long long leadingInteger(const std::string& text) {
+  return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+bool isCurrentLanguage(const KVBodyfatSuggestion& row) {
+  return static_cast<int64_t>(row.languageType) == scale::environment().appLanguage();
+}
+
+// The row of `list` a candidate stands for, when the list still holds it there.
+KVBodyfatSuggestion* rowInList(std::vector<KVBodyfatSuggestion>& list, const KVBodyfatSuggestion& candidate) {
+  if (candidate.selectedIndex < 0 || static_cast<size_t>(candidate.selectedIndex) >= list.size()) return nullptr;
+  KVBodyfatSuggestion& row = list[static_cast<size_t>(candidate.selectedIndex)];
+  if (row.suggestionId != candidate.suggestionId || row.suggestionV != candidate.suggestionV ||
+      row.value != candidate.value) {
+    return nullptr;
+  }
+  return &row;
+}
+
+std::optional<KVBodyfatSuggestion> pickLocked(std::vector<KVBodyfatSuggestion>& need, bool multiple) {
+  std::vector<size_t> open;
+  for (size_t i = 0; i < need.size(); ++i) {
+    if (isCurrentLanguage(need[i]) && !need[i].isLoad) open.push_back(i);
+  }
+  if (open.empty()) return std::nullopt;
+  size_t chosen = open[scale::environment().randomIndex(open.size()) % open.size()];
+  need[chosen].isLoad = true;
+  if (KVBodyfatSuggestion* row = rowInList(listFor(multiple), need[chosen])) row->isLoad = true;
+  return need[chosen];
+}
+
+std::optional<KVBodyfatSuggestion> unloadAndPickLocked(std::vector<KVBodyfatSuggestion>& need, bool multiple) {
+  for (KVBodyfatSuggestion& candidate : need) {
+    candidate.isLoad = false;
+    if (KVBodyfatSuggestion* row = rowInList(listFor(multiple), candidate)) row->isLoad = false;
+  }
+  // Candidates of another language are never picked; then there is nothing to give, and
+  // picking must not start yet another round.
+  return pickLocked(need, multiple);
+}
+
+std::optional<KVBodyfatSuggestion> loadLocked(std::vector<KVBodyfatSuggestion>& need, bool multiple) {
+  if (auto picked = pickLocked(need, multiple)) return picked;
+  return unloadAndPickLocked(need, multiple);
+}
+
+}  // namespace
+
+void KVDayDetailSuggestPercentDispose::setSuggestionQuery(SuggestionQuery query) {
+  std::lock_guard lock(lists().mutex);
+  lists().query = std::move(query);
+}
+
+void KVDayDetailSuggestPercentDispose::getBodyfatSuggestionDataFromSql() {
+  SuggestionQuery query;
+  {
+    std::lock_guard lock(lists().mutex);
+    query = lists().query;
+  }
+  std::vector<KVBodyfatSuggestion> single, multiple;
+  if (query) {
+    const std::string language = std::to_string(static_cast<long>(scale::environment().appLanguage()));
+    single = query("languageType = " + language + " and value not like '%,%'");
+    multiple = query("languageType = " + language + " and value like '%,%'");
+  }
+  std::lock_guard lock(lists().mutex);
+  lists().single = std::move(single);
+  lists().multiple = std::move(multiple);
+}
+
+std::optional<KVBodyfatSuggestion> KVDayDetailSuggestPercentDispose::getBodyfatSuggestWithTypeStringMultipleMeasurement(
+    const std::string& typeString, bool multipleMeasurement) {
+  std::lock_guard lock(lists().mutex);
+  const std::vector<KVBodyfatSuggestion>& list = listFor(multipleMeasurement);
+  std::vector<KVBodyfatSuggestion> need;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (!comparedMultipleStandardSavedTypeUserTypeString(list[i].value, typeString)) continue;
+    need.push_back(list[i]);
+    need.back().selectedIndex = static_cast<int64_t>(i);
+  }
+  if (need.empty()) return std::nullopt;
+  return loadLocked(need, multipleMeasurement);
+}
+
+bool KVDayDetailSuggestPercentDispose::comparedMultipleStandardSavedTypeUserTypeString(
+    const std::string& savedType, const std::string& userTypeString) {
+  if (savedType.find(';') != std::string::npos) return false;
+  return leadingInteger(savedType) == leadingInteger(userTypeString);
+}
+
+std::optional<KVBodyfatSuggestion> KVDayDetailSuggestPercentDispose::setBodyfatSuggetionArrayLoadDataWithNeedMultiplebodyfat(
+    std::vector<KVBodyfatSuggestion>& need, bool multiplebodyfat) {
+  std::lock_guard lock(lists().mutex);
+  return loadLocked(need, multiplebodyfat);
+}
+
+std::optional<KVBodyfatSuggestion>
+KVDayDetailSuggestPercentDispose::setBodyfatSuggetionArrayToUnloadWithNeedMultiplebodyfat(
+    std::vector<KVBodyfatSuggestion>& need, bool multiplebodyfat) {
+  std::lock_guard lock(lists().mutex);
+  return unloadAndPickLocked(need, multiplebodyfat);
+}
+
+std::optional<KVBodyfatSuggestion> KVDayDetailSuggestPercentDispose::getBodyfatSuggestionIdVersion(
+    const std::string& suggestionId, const std::string& version) {
+  std::lock_guard lock(lists().mutex);
+  for (bool multiple : {true, false}) {
+    for (const KVBodyfatSuggestion& row : listFor(multiple)) {
+      if (row.suggestionV == version && row.suggestionId == suggestionId && isCurrentLanguage(row)) return row;
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<KVBodyfatSuggestion> KVDayDetailSuggestPercentDispose::singleMeasurementList() {
+  std::lock_guard lock(lists().mutex);
+  return lists().single;
+}
+
+std::vector<KVBodyfatSuggestion> KVDayDetailSuggestPercentDispose::multipleMeasurementList() {
+  std::lock_guard lock(lists().mutex);
+  return lists().multiple;
+}
+
+void KVDayDetailSuggestPercentDispose::reset() {
+  std::lock_guard lock(lists().mutex);
+  lists().single.clear();
+  lists().multiple.clear();
+  lists().query = nullptr;
+}

@@ -1,0 +1,191 @@
+#include "platform/Preferences.h"
+
+#include <climits>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "platform/Console.h"
+#include "platform/Dispatch.h"
+#include "platform/Files.h"
+#include "support/TestSupport.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using base::json;
+
+class PreferencesTest : public tarlin::test::TempHome {
+ protected:
+  std::string standardFile() const { return home() + "/Library/Preferences/standard.json"; }
+  std::string suiteFile(const std::string& name) const {
+    return home() + "/Library/Preferences/suites/" + name + ".json";
+  }
+};
+
+TEST_F(PreferencesTest, AMissingValueAndAnEmptyOneStayDifferent) {
+  Preferences& prefs = Preferences::standard();
+  for (const json& empty : {json(""), json::array(), json::object(), json(0), json(false)}) {
+    SCOPED_TRACE(empty.dump());
+    prefs.setObjectForKey(empty, "key");
+    ASSERT_TRUE(prefs.objectForKey("key").has_value());
+    EXPECT_EQ(*prefs.objectForKey("key"), empty);
+  }
+  prefs.removeObjectForKey("key");
+  EXPECT_FALSE(prefs.objectForKey("key").has_value());
+  EXPECT_FALSE(prefs.objectForKey("never set").has_value());
+
+  prefs.setObjectForKey("", "text");
+  EXPECT_EQ(prefs.stringForKey("text"), std::optional<std::string>(""));
+  EXPECT_EQ(prefs.stringForKey("absent"), std::nullopt);
+}
+
+TEST_F(PreferencesTest, SettingNullRemovesTheKey) {
+  Preferences& prefs = Preferences::standard();
+  prefs.setObjectForKey(5, "n");
+  prefs.setObjectForKey(nullptr, "n");
+  EXPECT_FALSE(prefs.objectForKey("n").has_value());
+}
+
+TEST_F(PreferencesTest, ValuesSurviveSynchronizeAndReload) {
+  Preferences& prefs = Preferences::standard();
+  json profile = {{"height", 170}, {"units", {"cm", "kg"}}, {"nickname", "Ann"}};
+  prefs.setObjectForKey(profile, "profile");
+  prefs.setObjectForKey("1001", "TARLIN_USERINFO_SAVE_STR");
+  ASSERT_TRUE(prefs.synchronize());
+
+  Preferences::resetAll();
+
+  EXPECT_EQ(prefs.objectForKey("profile"), std::optional<json>(profile));
+  EXPECT_EQ(prefs.stringForKey("TARLIN_USERINFO_SAVE_STR"), std::optional<std::string>("1001"));
+  EXPECT_EQ(json::parse(Files::readFile(standardFile()).value())["version"], 1);
+}
+
+TEST_F(PreferencesTest, TypedReadsConvertAsThePlatformDoes) {
+  Preferences& prefs = Preferences::standard();
+  struct Case {
+    json value;
+    long long integer;
+    double number;
+    bool flag;
+  };
+  for (const Case& c : {Case{json(42), 42, 42, true}, Case{json(2.75), 2, 2.75, true}, Case{json(true), 1, 1, true},
+                        Case{json("17"), 17, 17, true}, Case{json("3.5kg"), 3, 3.5, true},
+                        Case{json("YES"), 0, 0, true}, Case{json("NO"), 0, 0, false},
+                        Case{json("text"), 0, 0, false}, Case{json(1e300), LLONG_MAX, 1e300, true},
+                        Case{json(-1e300), LLONG_MIN, -1e300, true}, Case{json::array({1}), 0, 0, false}}) {
+    SCOPED_TRACE(c.value.dump());
+    prefs.setObjectForKey(c.value, "k");
+    EXPECT_EQ(prefs.integerForKey("k"), c.integer);
+    EXPECT_DOUBLE_EQ(prefs.doubleForKey("k"), c.number);
+    EXPECT_EQ(prefs.boolForKey("k"), c.flag);
+  }
+  EXPECT_EQ(prefs.integerForKey("absent"), 0);
+  EXPECT_FALSE(prefs.boolForKey("absent"));
+}
+
+TEST_F(PreferencesTest, RawBytesAreRefusedWithAConsoleLine) {
+  auto console = Console::capture();
+  Preferences& prefs = Preferences::standard();
+  prefs.setObjectForKey(json::binary({1, 2, 3}), "blob");
+  prefs.setObjectForKey(json{{"inner", json::binary({4})}}, "nested");
+
+  EXPECT_FALSE(prefs.objectForKey("blob").has_value());
+  EXPECT_FALSE(prefs.objectForKey("nested").has_value());
+  EXPECT_EQ(console.lines().size(), 2u);
+}
+
+TEST_F(PreferencesTest, SuiteNamesStayInsideTheRoot) {
+  struct Case {
+    const char* name;
+    bool valid;
+  };
+  for (const Case& c : {Case{"1001/KVScaleInfo", true}, Case{"group.settings", true}, Case{"a..b", true},
+                        Case{"", false}, Case{"/etc/passwd", false}, Case{"..", false}, Case{"../escape", false},
+                        Case{"a/../../b", false}, Case{"a//b", false}, Case{"a/", false}, Case{"./a", false}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Preferences::suite(c.name).ok(), c.valid);
+  }
+}
+
+TEST_F(PreferencesTest, SuitesAreSeparateFilesAndOneObjectPerName) {
+  Preferences* scale = Preferences::suite("1001/KVScaleInfo").value();
+  Preferences* watch = Preferences::suite("1001/KVWatchInfo").value();
+  EXPECT_EQ(Preferences::suite("1001/KVScaleInfo").value(), scale);
+  EXPECT_EQ(scale->name(), "1001/KVScaleInfo");
+
+  scale->setObjectForKey("AA:BB", "mac");
+  watch->setObjectForKey("1", "hasBindedWatch");
+
+  EXPECT_FALSE(watch->objectForKey("mac").has_value());
+  EXPECT_FALSE(Preferences::standard().objectForKey("mac").has_value());
+  EXPECT_TRUE(fs::exists(suiteFile("1001/KVScaleInfo")));
+  EXPECT_TRUE(fs::exists(suiteFile("1001/KVWatchInfo")));
+}
+
+TEST_F(PreferencesTest, ACorruptFileIsMovedAsideReportedAndTheSuiteStartsEmpty) {
+  for (const char* damage : {"{\"version\":1,\"values\":{\"tok", "[1,2]", "{\"version\":9,\"values\":{}}"}) {
+    SCOPED_TRACE(damage);
+    Preferences::resetAll();
+    fs::remove_all(home() + "/Library/Preferences");
+    ASSERT_TRUE(Files::writeFileAtomically(standardFile(), damage).ok());
+    auto console = Console::capture();
+
+    EXPECT_FALSE(Preferences::standard().objectForKey("tok").has_value());
+
+    EXPECT_EQ(Files::readFile(standardFile() + ".corrupt-1").value(), damage);
+    ASSERT_EQ(console.lines().size(), 1u);
+    EXPECT_NE(console.lines()[0].find(standardFile() + ".corrupt-1"), std::string::npos);
+    Preferences::standard().setObjectForKey(1, "fresh");
+    EXPECT_TRUE(Preferences::standard().synchronize());
+    EXPECT_EQ(json::parse(Files::readFile(standardFile()).value())["values"], (json{{"fresh", 1}}));
+  }
+}
+
+TEST_F(PreferencesTest, AnUnreadableFileThatCannotBeMovedAsideIsNeverWrittenOver) {
+  fs::create_directories(standardFile() + "/kept");  // reads fail, and a folder cannot be linked aside
+  auto console = Console::capture();
+  Preferences& prefs = Preferences::standard();
+
+  prefs.setObjectForKey(1, "key");
+
+  EXPECT_EQ(prefs.integerForKey("key"), 1);
+  EXPECT_FALSE(prefs.synchronize());
+  EXPECT_TRUE(fs::is_directory(standardFile() + "/kept"));
+  ASSERT_FALSE(console.lines().empty());
+  EXPECT_NE(console.lines()[0].find("cannot be moved aside"), std::string::npos);
+}
+
+TEST_F(PreferencesTest, AFailedWriteIsReportedAndSynchronizeRetriesIt) {
+  Preferences& prefs = Preferences::standard();
+  prefs.setObjectForKey(1, "before");
+  fs::remove(standardFile());
+  fs::create_directories(standardFile());  // a folder where the file goes
+  auto console = Console::capture();
+
+  prefs.setObjectForKey(2, "after");
+  EXPECT_EQ(prefs.integerForKey("after"), 2);
+  EXPECT_FALSE(prefs.synchronize());
+  EXPECT_FALSE(console.lines().empty());
+
+  fs::remove(standardFile());
+  EXPECT_TRUE(prefs.synchronize());
+  EXPECT_EQ(json::parse(Files::readFile(standardFile()).value())["values"], (json{{"before", 1}, {"after", 2}}));
+}
+
+TEST_F(PreferencesTest, ConcurrentWritersLoseNothing) {
+  std::vector<std::shared_ptr<DispatchQueue>> writers;
+  for (int w = 0; w < 4; ++w) writers.push_back(DispatchQueue::create("writer"));
+  for (int w = 0; w < 4; ++w) {
+    writers[w]->async([w] {
+      for (int i = 0; i < 25; ++i) Preferences::standard().setObjectForKey(i, std::to_string(w) + "." + std::to_string(i));
+    });
+  }
+  for (auto& writer : writers) writer->sync([] {});
+  Preferences::resetAll();
+
+  EXPECT_EQ(Preferences::standard().dictionaryRepresentation().size(), 100u);
+}
+
+}  // namespace
+}  // namespace platform

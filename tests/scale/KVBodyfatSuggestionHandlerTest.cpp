@@ -1,0 +1,109 @@
+#include "scale/KVBodyfatSuggestionHandler.h"
+
+#include <gtest/gtest.h>
+
+#include "ScaleTestWorld.h"
+#include "scale/KVDayDetailSuggestPercentDispose.h"
+
+namespace {
+
+using scale::testing::ScaleTestWorld;
+
+// A man with normal water, bone, visceral fat, muscle and BMI and a body fat on the high
+// side: the pattern 4 x 2^40 + 4 x 2^32 + 4 x 2^24 + 4 x 2^16 + 8 x 2^8 + 4.
+scale::BodyfatRecordFigures highSideBodyfat() {
+  scale::BodyfatRecordFigures r;
+  r.weight = 70;
+  r.waterPercentage = 60;
+  r.boneValue = 3.0;
+  r.visceralValue = 5;
+  r.musclePercentage = 70;
+  r.bodyfatPercentage = 22;
+  r.bmiValue = 22;
+  return r;
+}
+
+const scale::MemberProfile kMan{1, "1996-05"};  // 31 by calendar years in 2026
+
+class KVBodyfatSuggestionHandlerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { KVDayDetailSuggestPercentDispose::reset(); }
+  void TearDown() override { KVDayDetailSuggestPercentDispose::reset(); }
+
+  void load(std::vector<KVBodyfatSuggestion> rows) {
+    KVDayDetailSuggestPercentDispose::setSuggestionQuery([rows](const std::string& where) {
+      std::vector<KVBodyfatSuggestion> out;
+      const bool multi = where.find("not like") == std::string::npos;
+      for (const auto& r : rows) {
+        if ((r.value.find(',') != std::string::npos) == multi) out.push_back(r);
+      }
+      return out;
+    });
+    KVDayDetailSuggestPercentDispose::getBodyfatSuggestionDataFromSql();
+  }
+
+  static KVBodyfatSuggestion row(const std::string& value, const std::string& id) {
+    KVBodyfatSuggestion r;
+    r.value = value;
+    r.suggestionId = id;
+    r.suggestionV = "1";
+    r.languageType = 2;
+    return r;
+  }
+
+  ScaleTestWorld world;
+};
+
+TEST_F(KVBodyfatSuggestionHandlerTest, PatternPacksTheBandCodesOfSixFigures) {
+  EXPECT_EQ(KVBodyfatSuggestionHandler::bodyfatNeedMatchValue(highSideBodyfat(), kMan), "4415293753348");
+
+  struct Case {
+    const char* name;
+    void (*change)(scale::BodyfatRecordFigures&);
+    const char* pattern;
+  };
+  const Case cases[] = {
+      {"low water", [](scale::BodyfatRecordFigures& r) { r.waterPercentage = 40; }, "2216270497796"},
+      {"low bone", [](scale::BodyfatRecordFigures& r) { r.boneValue = 2.0; }, "4406703818756"},
+      {"high visceral fat", [](scale::BodyfatRecordFigures& r) { r.visceralValue = 16; }, "4415495079940"},
+      {"high muscle", [](scale::BodyfatRecordFigures& r) { r.musclePercentage = 90; }, "4415294539780"},
+      {"low body fat", [](scale::BodyfatRecordFigures& r) { r.bodyfatPercentage = 8; }, "4415293751812"},
+      {"thin", [](scale::BodyfatRecordFigures& r) { r.bmiValue = 18; }, "4415293753345"},
+      // a BMI above 60 lies in no band and contributes 0
+      {"BMI above 60", [](scale::BodyfatRecordFigures& r) { r.bmiValue = 61; }, "4415293753344"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scale::BodyfatRecordFigures r = highSideBodyfat();
+    c.change(r);
+    EXPECT_EQ(KVBodyfatSuggestionHandler::bodyfatNeedMatchValue(r, kMan), c.pattern);
+  }
+}
+
+TEST_F(KVBodyfatSuggestionHandlerTest, AgeIsCalendarYearsPlusOne) {
+  // Born December 2009: 16 by whole months, 18 by the calendar count, so a BMI of 18 is
+  // "thin" (code 1) among the adult bands rather than "normal" (code 4) among the child ones.
+  scale::BodyfatRecordFigures r = highSideBodyfat();
+  r.bmiValue = 18;
+  std::string pattern = KVBodyfatSuggestionHandler::bodyfatNeedMatchValue(r, {1, "2009-12"});
+  EXPECT_EQ(std::stoull(pattern) & 0xFF, 1u);
+  pattern = KVBodyfatSuggestionHandler::bodyfatNeedMatchValue(r, {1, "2010-01"});  // 17
+  EXPECT_EQ(std::stoull(pattern) & 0xFF, 4u);
+}
+
+TEST_F(KVBodyfatSuggestionHandlerTest, ChoosesOnlyAdviceWithExactlyTheRecordsPattern) {
+  EXPECT_FALSE(KVBodyfatSuggestionHandler::getSuggestionIdAndVersion(highSideBodyfat(), kMan));
+
+  load({row("4415293753344", "close"), row("4415293753348;1", "semicolon"), row("4415293753348", "match"),
+        row("0;7,4415293753348", "multi")});
+  auto advice = KVBodyfatSuggestionHandler::getSuggestionIdAndVersion(highSideBodyfat(), kMan);
+  ASSERT_TRUE(advice);
+  EXPECT_EQ(advice->suggestionId, "match");
+  EXPECT_EQ(world.randomCounts, std::vector<uint64_t>{1});
+
+  scale::BodyfatRecordFigures thin = highSideBodyfat();
+  thin.bmiValue = 18;
+  EXPECT_FALSE(KVBodyfatSuggestionHandler::getSuggestionIdAndVersion(thin, kMan));
+}
+
+}  // namespace
