@@ -1,0 +1,36 @@
+#include "pushproto/PushMessage.h"
+
+#include <utility>
+
+#include "pushproto/detail/StructCodec.h"
+
+template <class Self, class Visitor>
+void PushMessage::forEachField(Self& self, Visitor& visit) {
+  visit(1, "to", self.to_);
+  visit(2, "id", self.id_);
+  visit(3, "appId", self.appId_);
+  visit(4, "payload", self.payload_);
+  visit(5, "createAt", self.createAt_);
+  visit(6, "ttl", self.ttl_);
+  visit(7, "collapseKey", self.collapseKey_);
+  visit(8, "packageName", self.packageName_);
+}
+
+PUSHPROTO_DEFINE_STRUCT(PushMessage)
+PUSHPROTO_DEFINE_DESCRIPTION(PushMessage)
+
+std::shared_ptr<PushMessage> PushMessage::initWithToIdAppIdPayloadCreateAtTtlCollapseKeyPackageName(
+    std::shared_ptr<Target> to, base::thrift::Text id, base::thrift::Text appId,
+    base::thrift::Text payload, int64_t createAt, int64_t ttl, base::thrift::Text collapseKey,
+    base::thrift::Text packageName) {
+  auto s = std::make_shared<PushMessage>();
+  s->setTo(std::move(to));
+  s->setId(std::move(id));
+  s->setAppId(std::move(appId));
+  s->setPayload(std::move(payload));
+  s->setCreateAt(createAt);
+  s->setTtl(ttl);
+  s->setCollapseKey(std::move(collapseKey));
+  s->setPackageName(std::move(packageName));
+  return s;
+}

@@ -1,0 +1,47 @@
+#include "pushproto/PushMetaInfo.h"
+
+#include <utility>
+
+#include "pushproto/detail/StructCodec.h"
+
+template <class Self, class Visitor>
+void PushMetaInfo::forEachField(Self& self, Visitor& visit) {
+  visit(1, "id", self.id_);
+  visit(2, "messageTs", self.messageTs_);
+  visit(3, "topic", self.topic_);
+  visit(4, "title", self.title_);
+  visit(5, "description", self.description_);
+  visit(6, "notifyType", self.notifyType_);
+  visit(7, "url", self.url_);
+  visit(8, "passThrough", self.passThrough_);
+  visit(9, "notifyId", self.notifyId_);
+  visit(10, "extra", self.extra_);
+}
+
+PUSHPROTO_DEFINE_STRUCT(PushMetaInfo)
+
+std::shared_ptr<PushMetaInfo> PushMetaInfo::initWithIdMessageTsTopicTitleDescriptionNotifyTypeUrlPassThroughNotifyIdExtra(
+    base::thrift::Text id, int64_t messageTs, base::thrift::Text topic, base::thrift::Text title,
+    base::thrift::Text description, int32_t notifyType, base::thrift::Text url,
+    int32_t passThrough, int32_t notifyId, base::thrift::TextMap extra) {
+  auto s = std::make_shared<PushMetaInfo>();
+  s->setId(std::move(id));
+  s->setMessageTs(messageTs);
+  s->setTopic(std::move(topic));
+  s->setTitle(std::move(title));
+  s->setDescription(std::move(description));
+  s->setNotifyType(notifyType);
+  s->setUrl(std::move(url));
+  s->setPassThrough(passThrough);
+  s->setNotifyId(notifyId);
+  s->setExtra(std::move(extra));
+  return s;
+}
+
+namespace base::thrift::detail {
+
+std::string embeddedText(const PushMetaInfo& info) {
+  return info.description() ? *info.description() : std::string("(null)");
+}
+
+}  // namespace base::thrift::detail

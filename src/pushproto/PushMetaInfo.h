@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+
+#include "pushproto/PushField.h"
+
+// Meta data of a delivered message, carried in the container. Field 5 is named
+// `description`, so this structure has no text form: description() is that
+// field's getter.
+class PushMetaInfo {
+  PUSHPROTO_STRUCT(PushMetaInfo)
+  PUSHPROTO_FIELD(base::thrift::Text, id, Id)
+  PUSHPROTO_FIELD(int64_t, messageTs, MessageTs)
+  PUSHPROTO_FIELD(base::thrift::Text, topic, Topic)
+  PUSHPROTO_FIELD(base::thrift::Text, title, Title)
+  PUSHPROTO_FIELD(base::thrift::Text, description, Description)
+  PUSHPROTO_FIELD(int32_t, notifyType, NotifyType)
+  PUSHPROTO_FIELD(base::thrift::Text, url, Url)
+  PUSHPROTO_FIELD(int32_t, passThrough, PassThrough)
+  PUSHPROTO_FIELD(int32_t, notifyId, NotifyId)
+  PUSHPROTO_FIELD(base::thrift::TextMap, extra, Extra)
+
+ public:
+  // Stores every argument and sets every flag, also for an absent one.
+  static std::shared_ptr<PushMetaInfo> initWithIdMessageTsTopicTitleDescriptionNotifyTypeUrlPassThroughNotifyIdExtra(
+      base::thrift::Text id, int64_t messageTs, base::thrift::Text topic, base::thrift::Text title,
+      base::thrift::Text description, int32_t notifyType, base::thrift::Text url,
+      int32_t passThrough, int32_t notifyId, base::thrift::TextMap extra);
+};

@@ -1,0 +1,41 @@
+#include "pushproto/QnPushActionAckMessage.h"
+
+#include <utility>
+
+#include "pushproto/detail/StructCodec.h"
+
+template <class Self, class Visitor>
+void QnPushActionAckMessage::forEachField(Self& self, Visitor& visit) {
+  visit(1, "debug", self.debug_);
+  visit(2, "target", self.target_);
+  visit(3, "id", self.id_);
+  visit(4, "appId", self.appId_);
+  visit(5, "messageTs", self.messageTs_);
+  visit(6, "topic", self.topic_);
+  visit(7, "aliasName", self.aliasName_);
+  visit(8, "request", self.request_);
+  visit(9, "packageName", self.packageName_);
+  visit(10, "category", self.category_);
+}
+
+PUSHPROTO_DEFINE_STRUCT(QnPushActionAckMessage)
+PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionAckMessage)
+
+std::shared_ptr<QnPushActionAckMessage> QnPushActionAckMessage::initWithDebugTargetIdAppIdMessageTsTopicAliasNameRequestPackageNameCategory(
+    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
+    base::thrift::Text appId, int64_t messageTs, base::thrift::Text topic,
+    base::thrift::Text aliasName, std::shared_ptr<QnPushActionSendMessage> request,
+    base::thrift::Text packageName, base::thrift::Text category) {
+  auto s = std::make_shared<QnPushActionAckMessage>();
+  s->setDebug(std::move(debug));
+  s->setTarget(std::move(target));
+  s->setId(std::move(id));
+  s->setAppId(std::move(appId));
+  s->setMessageTs(messageTs);
+  s->setTopic(std::move(topic));
+  s->setAliasName(std::move(aliasName));
+  s->setRequest(std::move(request));
+  s->setPackageName(std::move(packageName));
+  s->setCategory(std::move(category));
+  return s;
+}

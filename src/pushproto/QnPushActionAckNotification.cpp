@@ -1,0 +1,44 @@
+#include "pushproto/QnPushActionAckNotification.h"
+
+#include <utility>
+
+#include "pushproto/detail/StructCodec.h"
+
+template <class Self, class Visitor>
+void QnPushActionAckNotification::forEachField(Self& self, Visitor& visit) {
+  visit(1, "debug", self.debug_);
+  visit(2, "target", self.target_);
+  visit(3, "id", self.id_);
+  visit(4, "appId", self.appId_);
+  visit(5, "type", self.type_);
+  visit(6, "request", self.request_);
+  visit(7, "errorCode", self.errorCode_);
+  visit(8, "reason", self.reason_);
+  visit(9, "extra", self.extra_);
+  visit(10, "packageName", self.packageName_);
+  visit(11, "category", self.category_);
+}
+
+PUSHPROTO_DEFINE_STRUCT(QnPushActionAckNotification)
+PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionAckNotification)
+
+std::shared_ptr<QnPushActionAckNotification> QnPushActionAckNotification::initWithDebugTargetIdAppIdTypeRequestErrorCodeReasonExtraPackageNameCategory(
+    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
+    base::thrift::Text appId, base::thrift::Text type,
+    std::shared_ptr<QnPushActionNotification> request, int64_t errorCode,
+    base::thrift::Text reason, base::thrift::TextMap extra, base::thrift::Text packageName,
+    base::thrift::Text category) {
+  auto s = std::make_shared<QnPushActionAckNotification>();
+  s->setDebug(std::move(debug));
+  s->setTarget(std::move(target));
+  s->setId(std::move(id));
+  s->setAppId(std::move(appId));
+  s->setType(std::move(type));
+  s->setRequest(std::move(request));
+  s->setErrorCode(errorCode);
+  s->setReason(std::move(reason));
+  s->setExtra(std::move(extra));
+  s->setPackageName(std::move(packageName));
+  s->setCategory(std::move(category));
+  return s;
+}

@@ -1,0 +1,36 @@
+#include "pushproto/QnPushActionCommand.h"
+
+#include <utility>
+
+#include "pushproto/detail/StructCodec.h"
+
+template <class Self, class Visitor>
+void QnPushActionCommand::forEachField(Self& self, Visitor& visit) {
+  visit(1, "debug", self.debug_);
+  visit(2, "target", self.target_);
+  visit(3, "id", self.id_);
+  visit(4, "appId", self.appId_);
+  visit(5, "cmdName", self.cmdName_);
+  visit(6, "cmdArgs", self.cmdArgs_);
+  visit(7, "packageName", self.packageName_);
+  visit(9, "category", self.category_);
+}
+
+PUSHPROTO_DEFINE_STRUCT(QnPushActionCommand)
+PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionCommand)
+
+std::shared_ptr<QnPushActionCommand> QnPushActionCommand::initWithDebugTargetIdAppIdCmdNameCmdArgsPackageNameCategory(
+    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
+    base::thrift::Text appId, base::thrift::Text cmdName, base::thrift::TextList cmdArgs,
+    base::thrift::Text packageName, base::thrift::Text category) {
+  auto s = std::make_shared<QnPushActionCommand>();
+  s->setDebug(std::move(debug));
+  s->setTarget(std::move(target));
+  s->setId(std::move(id));
+  s->setAppId(std::move(appId));
+  s->setCmdName(std::move(cmdName));
+  s->setCmdArgs(std::move(cmdArgs));
+  s->setPackageName(std::move(packageName));
+  s->setCategory(std::move(category));
+  return s;
+}

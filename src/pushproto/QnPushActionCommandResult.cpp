@@ -1,0 +1,43 @@
+#include "pushproto/QnPushActionCommandResult.h"
+
+#include <utility>
+
+#include "pushproto/detail/StructCodec.h"
+
+template <class Self, class Visitor>
+void QnPushActionCommandResult::forEachField(Self& self, Visitor& visit) {
+  visit(1, "debug", self.debug_);
+  visit(2, "target", self.target_);
+  visit(3, "id", self.id_);
+  visit(4, "appId", self.appId_);
+  visit(5, "cmdName", self.cmdName_);
+  visit(6, "request", self.request_);
+  visit(7, "errorCode", self.errorCode_);
+  visit(8, "reason", self.reason_);
+  visit(9, "packageName", self.packageName_);
+  visit(10, "cmdArgs", self.cmdArgs_);
+  visit(12, "category", self.category_);
+}
+
+PUSHPROTO_DEFINE_STRUCT(QnPushActionCommandResult)
+PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionCommandResult)
+
+std::shared_ptr<QnPushActionCommandResult> QnPushActionCommandResult::initWithDebugTargetIdAppIdCmdNameRequestErrorCodeReasonPackageNameCmdArgsCategory(
+    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
+    base::thrift::Text appId, base::thrift::Text cmdName,
+    std::shared_ptr<QnPushActionCommand> request, int64_t errorCode, base::thrift::Text reason,
+    base::thrift::Text packageName, base::thrift::TextList cmdArgs, base::thrift::Text category) {
+  auto s = std::make_shared<QnPushActionCommandResult>();
+  s->setDebug(std::move(debug));
+  s->setTarget(std::move(target));
+  s->setId(std::move(id));
+  s->setAppId(std::move(appId));
+  s->setCmdName(std::move(cmdName));
+  s->setRequest(std::move(request));
+  s->setErrorCode(errorCode);
+  s->setReason(std::move(reason));
+  s->setPackageName(std::move(packageName));
+  s->setCmdArgs(std::move(cmdArgs));
+  s->setCategory(std::move(category));
+  return s;
+}

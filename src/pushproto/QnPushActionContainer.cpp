@@ -1,0 +1,36 @@
+#include "pushproto/QnPushActionContainer.h"
+
+#include <utility>
+
+#include "pushproto/detail/StructCodec.h"
+
+template <class Self, class Visitor>
+void QnPushActionContainer::forEachField(Self& self, Visitor& visit) {
+  visit(1, "action", self.action_);
+  visit(2, "encryptAction", self.encryptAction_);
+  visit(3, "isRequest", self.isRequest_);
+  visit(4, "pushAction", self.pushAction_);
+  visit(5, "appid", self.appid_);
+  visit(6, "packageName", self.packageName_);
+  visit(7, "target", self.target_);
+  visit(8, "metaInfo", self.metaInfo_);
+}
+
+PUSHPROTO_DEFINE_STRUCT(QnPushActionContainer)
+PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionContainer)
+
+std::shared_ptr<QnPushActionContainer> QnPushActionContainer::initWithActionEncryptActionIsRequestPushActionAppidPackageNameTargetMetaInfo(
+    QnPushActionType action, bool encryptAction, bool isRequest, base::thrift::Binary pushAction,
+    base::thrift::Text appid, base::thrift::Text packageName, std::shared_ptr<Target> target,
+    std::shared_ptr<PushMetaInfo> metaInfo) {
+  auto s = std::make_shared<QnPushActionContainer>();
+  s->setAction(action);
+  s->setEncryptAction(encryptAction);
+  s->setIsRequest(isRequest);
+  s->setPushAction(std::move(pushAction));
+  s->setAppid(std::move(appid));
+  s->setPackageName(std::move(packageName));
+  s->setTarget(std::move(target));
+  s->setMetaInfo(std::move(metaInfo));
+  return s;
+}

@@ -1,0 +1,40 @@
+#include "pushproto/QnPushActionNotification.h"
+
+#include <utility>
+
+#include "pushproto/detail/StructCodec.h"
+
+template <class Self, class Visitor>
+void QnPushActionNotification::forEachField(Self& self, Visitor& visit) {
+  visit(1, "debug", self.debug_);
+  visit(2, "target", self.target_);
+  visit(3, "id", self.id_);
+  visit(4, "appId", self.appId_);
+  visit(5, "type", self.type_);
+  visit(6, "requireAck", self.requireAck_);
+  visit(7, "payload", self.payload_);
+  visit(8, "extra", self.extra_);
+  visit(9, "packageName", self.packageName_);
+  visit(10, "category", self.category_);
+}
+
+PUSHPROTO_DEFINE_STRUCT(QnPushActionNotification)
+PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionNotification)
+
+std::shared_ptr<QnPushActionNotification> QnPushActionNotification::initWithDebugTargetIdAppIdTypeRequireAckPayloadExtraPackageNameCategory(
+    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
+    base::thrift::Text appId, base::thrift::Text type, bool requireAck, base::thrift::Text payload,
+    base::thrift::TextMap extra, base::thrift::Text packageName, base::thrift::Text category) {
+  auto s = std::make_shared<QnPushActionNotification>();
+  s->setDebug(std::move(debug));
+  s->setTarget(std::move(target));
+  s->setId(std::move(id));
+  s->setAppId(std::move(appId));
+  s->setType(std::move(type));
+  s->setRequireAck(requireAck);
+  s->setPayload(std::move(payload));
+  s->setExtra(std::move(extra));
+  s->setPackageName(std::move(packageName));
+  s->setCategory(std::move(category));
+  return s;
+}

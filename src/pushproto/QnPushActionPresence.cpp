@@ -1,0 +1,38 @@
+#include "pushproto/QnPushActionPresence.h"
+
+#include <utility>
+
+#include "pushproto/detail/StructCodec.h"
+
+template <class Self, class Visitor>
+void QnPushActionPresence::forEachField(Self& self, Visitor& visit) {
+  visit(1, "debug", self.debug_);
+  visit(2, "target", self.target_);
+  visit(3, "id", self.id_);
+  visit(4, "appId", self.appId_);
+  visit(5, "appVersion", self.appVersion_);
+  visit(6, "sdkVersion", self.sdkVersion_);
+  visit(7, "params", self.params_);
+  visit(8, "isOnline", self.isOnline_);
+  visit(9, "from", self.from_);
+}
+
+PUSHPROTO_DEFINE_STRUCT(QnPushActionPresence)
+PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionPresence)
+
+std::shared_ptr<QnPushActionPresence> QnPushActionPresence::initWithDebugTargetIdAppIdAppVersionSdkVersionParamsIsOnlineFrom(
+    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
+    base::thrift::Text appId, base::thrift::Text appVersion, base::thrift::Text sdkVersion,
+    base::thrift::TextMap params, bool isOnline, base::thrift::Text from) {
+  auto s = std::make_shared<QnPushActionPresence>();
+  s->setDebug(std::move(debug));
+  s->setTarget(std::move(target));
+  s->setId(std::move(id));
+  s->setAppId(std::move(appId));
+  s->setAppVersion(std::move(appVersion));
+  s->setSdkVersion(std::move(sdkVersion));
+  s->setParams(std::move(params));
+  s->setIsOnline(isOnline);
+  s->setFrom(std::move(from));
+  return s;
+}

@@ -1,0 +1,41 @@
+#include "pushproto/QnPushActionRegistration.h"
+
+#include <utility>
+
+#include "pushproto/detail/StructCodec.h"
+
+template <class Self, class Visitor>
+void QnPushActionRegistration::forEachField(Self& self, Visitor& visit) {
+  visit(1, "debug", self.debug_);
+  visit(2, "target", self.target_);
+  visit(3, "id", self.id_);
+  visit(4, "appId", self.appId_);
+  visit(5, "appVersion", self.appVersion_);
+  visit(6, "packageName", self.packageName_);
+  visit(7, "token", self.token_);
+  visit(8, "deviceId", self.deviceId_);
+  visit(9, "aliasName", self.aliasName_);
+  visit(10, "sdkVersion", self.sdkVersion_);
+}
+
+PUSHPROTO_DEFINE_STRUCT(QnPushActionRegistration)
+PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionRegistration)
+
+std::shared_ptr<QnPushActionRegistration> QnPushActionRegistration::initWithDebugTargetIdAppIdAppVersionPackageNameTokenDeviceIdAliasNameSdkVersion(
+    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
+    base::thrift::Text appId, base::thrift::Text appVersion, base::thrift::Text packageName,
+    base::thrift::Text token, base::thrift::Text deviceId, base::thrift::Text aliasName,
+    base::thrift::Text sdkVersion) {
+  auto s = std::make_shared<QnPushActionRegistration>();
+  s->setDebug(std::move(debug));
+  s->setTarget(std::move(target));
+  s->setId(std::move(id));
+  s->setAppId(std::move(appId));
+  s->setAppVersion(std::move(appVersion));
+  s->setPackageName(std::move(packageName));
+  s->setToken(std::move(token));
+  s->setDeviceId(std::move(deviceId));
+  s->setAliasName(std::move(aliasName));
+  s->setSdkVersion(std::move(sdkVersion));
+  return s;
+}

@@ -1,0 +1,41 @@
+#include "pushproto/QnPushActionRegistrationResult.h"
+
+#include <utility>
+
+#include "pushproto/detail/StructCodec.h"
+
+template <class Self, class Visitor>
+void QnPushActionRegistrationResult::forEachField(Self& self, Visitor& visit) {
+  visit(1, "debug", self.debug_);
+  visit(2, "target", self.target_);
+  visit(3, "id", self.id_);
+  visit(4, "appId", self.appId_);
+  visit(5, "request", self.request_);
+  visit(6, "errorCode", self.errorCode_);
+  visit(7, "reason", self.reason_);
+  visit(8, "regId", self.regId_);
+  visit(9, "regSecret", self.regSecret_);
+  visit(10, "packageName", self.packageName_);
+}
+
+PUSHPROTO_DEFINE_STRUCT(QnPushActionRegistrationResult)
+PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionRegistrationResult)
+
+std::shared_ptr<QnPushActionRegistrationResult> QnPushActionRegistrationResult::initWithDebugTargetIdAppIdRequestErrorCodeReasonRegIdRegSecretPackageName(
+    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
+    base::thrift::Text appId, std::shared_ptr<QnPushActionRegistration> request, int64_t errorCode,
+    base::thrift::Text reason, base::thrift::Text regId, base::thrift::Text regSecret,
+    base::thrift::Text packageName) {
+  auto s = std::make_shared<QnPushActionRegistrationResult>();
+  s->setDebug(std::move(debug));
+  s->setTarget(std::move(target));
+  s->setId(std::move(id));
+  s->setAppId(std::move(appId));
+  s->setRequest(std::move(request));
+  s->setErrorCode(errorCode);
+  s->setReason(std::move(reason));
+  s->setRegId(std::move(regId));
+  s->setRegSecret(std::move(regSecret));
+  s->setPackageName(std::move(packageName));
+  return s;
+}

@@ -1,0 +1,31 @@
+#include "pushproto/QnPushActionSendFeedback.h"
+
+#include <utility>
+
+#include "pushproto/detail/StructCodec.h"
+
+template <class Self, class Visitor>
+void QnPushActionSendFeedback::forEachField(Self& self, Visitor& visit) {
+  visit(1, "debug", self.debug_);
+  visit(2, "target", self.target_);
+  visit(3, "id", self.id_);
+  visit(4, "appId", self.appId_);
+  visit(5, "feedbacks", self.feedbacks_);
+  visit(6, "category", self.category_);
+}
+
+PUSHPROTO_DEFINE_STRUCT(QnPushActionSendFeedback)
+PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionSendFeedback)
+
+std::shared_ptr<QnPushActionSendFeedback> QnPushActionSendFeedback::initWithDebugTargetIdAppIdFeedbacksCategory(
+    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
+    base::thrift::Text appId, base::thrift::TextMap feedbacks, base::thrift::Text category) {
+  auto s = std::make_shared<QnPushActionSendFeedback>();
+  s->setDebug(std::move(debug));
+  s->setTarget(std::move(target));
+  s->setId(std::move(id));
+  s->setAppId(std::move(appId));
+  s->setFeedbacks(std::move(feedbacks));
+  s->setCategory(std::move(category));
+  return s;
+}

@@ -1,0 +1,34 @@
+#include "pushproto/QnPushActionSubscription.h"
+
+#include <utility>
+
+#include "pushproto/detail/StructCodec.h"
+
+template <class Self, class Visitor>
+void QnPushActionSubscription::forEachField(Self& self, Visitor& visit) {
+  visit(1, "debug", self.debug_);
+  visit(2, "target", self.target_);
+  visit(3, "id", self.id_);
+  visit(4, "appId", self.appId_);
+  visit(5, "topic", self.topic_);
+  visit(6, "packageName", self.packageName_);
+  visit(7, "category", self.category_);
+}
+
+PUSHPROTO_DEFINE_STRUCT(QnPushActionSubscription)
+PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionSubscription)
+
+std::shared_ptr<QnPushActionSubscription> QnPushActionSubscription::initWithDebugTargetIdAppIdTopicPackageNameCategory(
+    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
+    base::thrift::Text appId, base::thrift::Text topic, base::thrift::Text packageName,
+    base::thrift::Text category) {
+  auto s = std::make_shared<QnPushActionSubscription>();
+  s->setDebug(std::move(debug));
+  s->setTarget(std::move(target));
+  s->setId(std::move(id));
+  s->setAppId(std::move(appId));
+  s->setTopic(std::move(topic));
+  s->setPackageName(std::move(packageName));
+  s->setCategory(std::move(category));
+  return s;
+}

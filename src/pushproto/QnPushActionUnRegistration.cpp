@@ -1,0 +1,41 @@
+#include "pushproto/QnPushActionUnRegistration.h"
+
+#include <utility>
+
+#include "pushproto/detail/StructCodec.h"
+
+template <class Self, class Visitor>
+void QnPushActionUnRegistration::forEachField(Self& self, Visitor& visit) {
+  visit(1, "debug", self.debug_);
+  visit(2, "target", self.target_);
+  visit(3, "id", self.id_);
+  visit(4, "appId", self.appId_);
+  visit(5, "regId", self.regId_);
+  visit(6, "appVersion", self.appVersion_);
+  visit(7, "packageName", self.packageName_);
+  visit(8, "token", self.token_);
+  visit(9, "deviceId", self.deviceId_);
+  visit(10, "aliasName", self.aliasName_);
+}
+
+PUSHPROTO_DEFINE_STRUCT(QnPushActionUnRegistration)
+PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionUnRegistration)
+
+std::shared_ptr<QnPushActionUnRegistration> QnPushActionUnRegistration::initWithDebugTargetIdAppIdRegIdAppVersionPackageNameTokenDeviceIdAliasName(
+    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
+    base::thrift::Text appId, base::thrift::Text regId, base::thrift::Text appVersion,
+    base::thrift::Text packageName, base::thrift::Text token, base::thrift::Text deviceId,
+    base::thrift::Text aliasName) {
+  auto s = std::make_shared<QnPushActionUnRegistration>();
+  s->setDebug(std::move(debug));
+  s->setTarget(std::move(target));
+  s->setId(std::move(id));
+  s->setAppId(std::move(appId));
+  s->setRegId(std::move(regId));
+  s->setAppVersion(std::move(appVersion));
+  s->setPackageName(std::move(packageName));
+  s->setToken(std::move(token));
+  s->setDeviceId(std::move(deviceId));
+  s->setAliasName(std::move(aliasName));
+  return s;
+}

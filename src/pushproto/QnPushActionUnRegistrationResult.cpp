@@ -1,0 +1,36 @@
+#include "pushproto/QnPushActionUnRegistrationResult.h"
+
+#include <utility>
+
+#include "pushproto/detail/StructCodec.h"
+
+template <class Self, class Visitor>
+void QnPushActionUnRegistrationResult::forEachField(Self& self, Visitor& visit) {
+  visit(1, "debug", self.debug_);
+  visit(2, "target", self.target_);
+  visit(3, "id", self.id_);
+  visit(4, "appId", self.appId_);
+  visit(5, "request", self.request_);
+  visit(6, "errorCode", self.errorCode_);
+  visit(7, "reason", self.reason_);
+  visit(8, "packageName", self.packageName_);
+}
+
+PUSHPROTO_DEFINE_STRUCT(QnPushActionUnRegistrationResult)
+PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionUnRegistrationResult)
+
+std::shared_ptr<QnPushActionUnRegistrationResult> QnPushActionUnRegistrationResult::initWithDebugTargetIdAppIdRequestErrorCodeReasonPackageName(
+    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
+    base::thrift::Text appId, std::shared_ptr<QnPushActionUnRegistration> request,
+    int64_t errorCode, base::thrift::Text reason, base::thrift::Text packageName) {
+  auto s = std::make_shared<QnPushActionUnRegistrationResult>();
+  s->setDebug(std::move(debug));
+  s->setTarget(std::move(target));
+  s->setId(std::move(id));
+  s->setAppId(std::move(appId));
+  s->setRequest(std::move(request));
+  s->setErrorCode(errorCode);
+  s->setReason(std::move(reason));
+  s->setPackageName(std::move(packageName));
+  return s;
+}

@@ -1,0 +1,41 @@
+#include "pushproto/QnPushActionUnSubscriptionResult.h"
+
+#include <utility>
+
+#include "pushproto/detail/StructCodec.h"
+
+template <class Self, class Visitor>
+void QnPushActionUnSubscriptionResult::forEachField(Self& self, Visitor& visit) {
+  visit(1, "debug", self.debug_);
+  visit(2, "target", self.target_);
+  visit(3, "id", self.id_);
+  visit(4, "appId", self.appId_);
+  visit(5, "request", self.request_);
+  visit(6, "errorCode", self.errorCode_);
+  visit(7, "reason", self.reason_);
+  visit(8, "topic", self.topic_);
+  visit(9, "packageName", self.packageName_);
+  visit(10, "category", self.category_);
+}
+
+PUSHPROTO_DEFINE_STRUCT(QnPushActionUnSubscriptionResult)
+PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionUnSubscriptionResult)
+
+std::shared_ptr<QnPushActionUnSubscriptionResult> QnPushActionUnSubscriptionResult::initWithDebugTargetIdAppIdRequestErrorCodeReasonTopicPackageNameCategory(
+    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
+    base::thrift::Text appId, std::shared_ptr<QnPushActionUnSubscription> request,
+    int64_t errorCode, base::thrift::Text reason, base::thrift::Text topic,
+    base::thrift::Text packageName, base::thrift::Text category) {
+  auto s = std::make_shared<QnPushActionUnSubscriptionResult>();
+  s->setDebug(std::move(debug));
+  s->setTarget(std::move(target));
+  s->setId(std::move(id));
+  s->setAppId(std::move(appId));
+  s->setRequest(std::move(request));
+  s->setErrorCode(errorCode);
+  s->setReason(std::move(reason));
+  s->setTopic(std::move(topic));
+  s->setPackageName(std::move(packageName));
+  s->setCategory(std::move(category));
+  return s;
+}

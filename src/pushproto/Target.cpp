@@ -1,0 +1,29 @@
+#include "pushproto/Target.h"
+
+#include <utility>
+
+#include "pushproto/detail/StructCodec.h"
+
+template <class Self, class Visitor>
+void Target::forEachField(Self& self, Visitor& visit) {
+  visit(1, "channelId", self.channelId_);
+  visit(2, "userId", self.userId_);
+  visit(3, "server", self.server_);
+  visit(4, "resource", self.resource_);
+  visit(5, "isPreview", self.isPreview_);
+}
+
+PUSHPROTO_DEFINE_STRUCT(Target)
+PUSHPROTO_DEFINE_DESCRIPTION(Target)
+
+std::shared_ptr<Target> Target::initWithChannelIdUserIdServerResourceIsPreview(
+    int64_t channelId, base::thrift::Text userId, base::thrift::Text server,
+    base::thrift::Text resource, bool isPreview) {
+  auto s = std::make_shared<Target>();
+  s->setChannelId(channelId);
+  s->setUserId(std::move(userId));
+  s->setServer(std::move(server));
+  s->setResource(std::move(resource));
+  s->setIsPreview(isPreview);
+  return s;
+}
