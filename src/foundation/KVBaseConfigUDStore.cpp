@@ -1,0 +1,81 @@
+#include "foundation/KVBaseConfigUDStore.h"
+
+#include <nlohmann/json.hpp>
+
+#include "base/Format.h"
+#include "foundation/KVProductInfo.h"
+#include "foundation/detail/Base64.h"
+#include "platform/Console.h"
+#include "platform/Preferences.h"
+
+KVBaseConfigUDStore::~KVBaseConfigUDStore() = default;
+
+std::string KVBaseConfigUDStore::storeFileName() const { return ""; }
+
+platform::Preferences* KVBaseConfigUDStore::getUserDefaults() const {
+  return suiteForUser(KVProductInfo::defaultProductInfo().getUserId());
+}
+
+platform::Preferences* KVBaseConfigUDStore::suiteForUser(const std::string& userId) const {
+  std::string name = base::stringWithFormat("%@/%@", userId, storeFileName());
+  base::Result<platform::Preferences*> suite = platform::Preferences::suite(name);
+  return suite.ok() ? suite.value() : nullptr;
+}
+
+void KVBaseConfigUDStore::loadOldInfoWithKeys(const std::vector<std::string>& keys) {
+  platform::Preferences& standard = platform::Preferences::standard();
+  standard.synchronize();
+  base::json snapshot = standard.dictionaryRepresentation();
+  platform::Preferences* suite = getUserDefaults();
+  if (suite == nullptr) {
+    platform::Console::write(base::stringWithFormat("no preference suite for %@; nothing migrated", storeFileName()));
+    return;
+  }
+  for (const std::string& key : keys) {
+    auto it = snapshot.find(key);
+    if (it != snapshot.end()) suite->setObjectForKey(*it, key);
+  }
+  suite->synchronize();
+}
+
+std::string KVBaseConfigUDStore::checkStringNull(const std::optional<std::string>& text) {
+  if (!text || *text == "(null)") return "";
+  return *text;
+}
+
+void KVBaseConfigUDStore::saveInfoWithKeyValue(const std::string& key, const base::json& value) {
+  platform::Preferences* suite = getUserDefaults();
+  if (suite == nullptr) {
+    platform::Console::write(base::stringWithFormat("save %@ key has no preference suite, dropped", key));
+    return;
+  }
+  if (value.is_null()) {
+    suite->removeObjectForKey(key);
+    suite->synchronize();
+    platform::Console::write(base::stringWithFormat("save %@ key is no value, removed the key", key));
+    return;
+  }
+  suite->setObjectForKey(value, key);
+  suite->synchronize();
+}
+
+void KVBaseConfigUDStore::saveDictWithKeyDict(const std::string& key, const base::json& dict) {
+  if (dict.is_null()) {
+    saveInfoWithKeyValue(key, dict);
+    return;
+  }
+  std::string encoded = dict.dump(-1, ' ', false, base::json::error_handler_t::replace);
+  saveInfoWithKeyValue(key, foundation::detail::base64Encode(encoded));
+}
+
+std::optional<base::json> KVBaseConfigUDStore::dictWithKey(const std::string& key) const {
+  platform::Preferences* suite = getUserDefaults();
+  if (suite == nullptr) return std::nullopt;
+  std::optional<std::string> stored = suite->stringForKey(key);
+  if (!stored) return std::nullopt;
+  std::optional<std::string> bytes = foundation::detail::base64Decode(*stored);
+  if (!bytes) return std::nullopt;
+  base::json dict = base::json::parse(*bytes, nullptr, false);
+  if (dict.is_discarded()) return std::nullopt;
+  return dict;
+}

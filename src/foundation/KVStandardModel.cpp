@@ -1,0 +1,27 @@
+#include "foundation/KVStandardModel.h"
+
+#include "base/Format.h"
+#include "foundation/KVLogger.h"
+#include "foundation/ModelColumns.h"
+
+std::string KVStandardModel::getTableName() { return "KVStandardModel"; }
+
+const std::vector<platform::ModelColumn>& KVStandardModel::columns() {
+  static const std::vector<platform::ModelColumn> kColumns = {
+      platform::column("calory", &KVStandardModel::calory_),
+      platform::column("sleep", &KVStandardModel::sleep_),
+      platform::column("step", &KVStandardModel::step_),
+  };
+  return kColumns;
+}
+
+const std::vector<platform::ModelColumn>& KVStandardModel::modelColumns() const { return columns(); }
+
+KVStandardModel KVStandardModel::shareInstance() {
+  auto row = platform::ModelStore<KVStandardModel>::searchSingleWithWhere({"rowid = ?", {int64_t{1}}});
+  if (!row.ok()) {
+    KVERR(base::stringWithFormat("reading the reference values failed: %@", row.error()));
+    return KVStandardModel();
+  }
+  return row.value().value_or(KVStandardModel());
+}

@@ -1,0 +1,233 @@
+#include "foundation/ModelDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <limits>
+
+#include "FoundationHome.h"
+#include "foundation/ModelColumns.h"
+
+namespace {
+
+// A model with every kind of column, keyed by its own "code" column.
+class Gadget : public platform::DbObject {
+ public:
+  static std::string getTableName() { return "Gadget"; }
+  static std::string getPrimaryKey() { return "code"; }
+  static std::shared_ptr<platform::ModelDatabase> getUsingDatabase() { return database; }
+  static const std::vector<platform::ModelColumn>& columns() {
+    static const std::vector<platform::ModelColumn> kColumns = {
+        platform::column("code", &Gadget::code),       platform::column("count", &Gadget::count),
+        platform::column("big", &Gadget::big),         platform::column("ratio", &Gadget::ratio),
+        platform::column("on", &Gadget::on),           platform::column("values", &Gadget::values),
+        platform::column("names", &Gadget::names),     platform::column("raw", &Gadget::raw),
+    };
+    return kColumns;
+  }
+  const std::vector<platform::ModelColumn>& modelColumns() const override { return columns(); }
+
+  std::optional<std::string> code;
+  std::optional<int64_t> count;
+  std::optional<uint64_t> big;
+  std::optional<double> ratio;
+  std::optional<bool> on;
+  std::optional<std::vector<double>> values;
+  std::optional<std::vector<std::string>> names;
+  std::optional<base::Bytes> raw;
+
+  static std::shared_ptr<platform::ModelDatabase> database;
+};
+std::shared_ptr<platform::ModelDatabase> Gadget::database;
+
+// A model keyed by the row id.
+class Note : public platform::DbObject {
+ public:
+  static std::string getTableName() { return "Note"; }
+  static std::shared_ptr<platform::ModelDatabase> getUsingDatabase() { return Gadget::database; }
+  static const std::vector<platform::ModelColumn>& columns() {
+    static const std::vector<platform::ModelColumn> kColumns = {platform::column("text", &Note::text)};
+    return kColumns;
+  }
+  const std::vector<platform::ModelColumn>& modelColumns() const override { return columns(); }
+  std::optional<std::string> text;
+};
+
+using Gadgets = platform::ModelStore<Gadget>;
+using Notes = platform::ModelStore<Note>;
+
+class ModelDatabaseTest : public tarlin::test::FoundationHome {
+ protected:
+  void SetUp() override {
+    FoundationHome::SetUp();
+    path_ = documents() + "/nested/folder/test.s3db";
+    Gadget::database = platform::ModelDatabase::open(path_).value();
+  }
+  void TearDown() override {
+    Gadget::database.reset();
+    FoundationHome::TearDown();
+  }
+  static Note note(const std::string& text) {
+    Note n;
+    n.text = text;
+    return n;
+  }
+  std::string path_;
+};
+
+TEST_F(ModelDatabaseTest, EveryPropertyKindRoundTripsUnchanged) {
+  Gadget g;
+  g.code = "g1";
+  g.count = -7;
+  g.big = std::numeric_limits<uint64_t>::max();
+  g.ratio = 0.1;
+  g.on = true;
+  g.values = std::vector<double>{1.5, -2, 1e300};
+  g.names = std::vector<std::string>{"a", "\"quoted\""};
+  g.raw = base::Bytes{0, 255, 10};
+  ASSERT_TRUE(Gadgets::saveToDB(g).ok());
+
+  auto found = Gadgets::searchSingleWithWhere({"code = ?", {std::string("g1")}});
+  ASSERT_TRUE(found.ok()) << found.error().toString();
+  ASSERT_TRUE(found.value().has_value());
+  const Gadget& back = *found.value();
+  EXPECT_EQ(back.count, g.count);
+  EXPECT_EQ(back.big, g.big);
+  EXPECT_EQ(back.ratio, g.ratio);
+  EXPECT_EQ(back.on, g.on);
+  EXPECT_EQ(back.values, g.values);
+  EXPECT_EQ(back.names, g.names);
+  EXPECT_EQ(back.raw, g.raw);
+
+  Gadget empty;
+  empty.code = "g2";
+  ASSERT_TRUE(Gadgets::saveToDB(empty).ok());
+  auto unset = Gadgets::searchSingleWithWhere({"code = ?", {std::string("g2")}}).value();
+  EXPECT_FALSE(unset->count.has_value());
+  EXPECT_FALSE(unset->values.has_value());
+}
+
+TEST_F(ModelDatabaseTest, ValuesAreBoundNeverInterpreted) {
+  Gadget g;
+  g.code = "x' OR '1'='1";
+  ASSERT_TRUE(Gadgets::saveToDB(g).ok());
+  Gadget other;
+  other.code = "other";
+  ASSERT_TRUE(Gadgets::saveToDB(other).ok());
+
+  auto matched = Gadgets::searchWithWhere({"code = ?", {std::string("x' OR '1'='1")}});
+  ASSERT_EQ(matched.value().size(), 1u);
+  EXPECT_EQ(matched.value()[0].code, g.code);
+  EXPECT_EQ(Gadgets::searchWithWhere({"code = ?", {std::string("' OR 1=1 --")}}).value().size(), 0u);
+}
+
+TEST_F(ModelDatabaseTest, MalformedConditionsAndOrderingsAreRefused) {
+  Gadget g;
+  g.code = "g";
+  ASSERT_TRUE(Gadgets::saveToDB(g).ok());
+  struct Case {
+    const char* name;
+    platform::SqlWhere where;
+    std::vector<platform::SqlOrder> order;
+  };
+  const std::vector<Case> cases = {
+      {"a value without its placeholder", {"code = 'g'", {std::string("g")}}, {}},
+      {"a placeholder without its value", {"code = ?", {}}, {}},
+      {"a second statement", {"code = ?; DROP TABLE Gadget", {std::string("g")}}, {}},
+      {"ordering by no column", {}, {{"code; DROP TABLE Gadget"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = Gadgets::searchWithWhere(c.where, c.order);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().domain, platform::ModelDatabase::kErrorDomain);
+  }
+  EXPECT_EQ(Gadgets::rowCountWithWhere().value(), 1) << "nothing was dropped";
+}
+
+TEST_F(ModelDatabaseTest, ANamedPrimaryKeyReplacesTheRowAndMustBeSet) {
+  Gadget g;
+  g.code = "same";
+  g.count = 1;
+  ASSERT_TRUE(Gadgets::saveToDB(g).ok());
+  g.count = 2;
+  ASSERT_TRUE(Gadgets::saveToDB(g).ok());
+  EXPECT_EQ(Gadgets::rowCountWithWhere().value(), 1);
+  EXPECT_EQ(Gadgets::searchSingleWithWhere().value()->count, 2);
+
+  Gadget keyless;
+  base::Status refused = Gadgets::saveToDB(keyless);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().message.find("primary key code of Gadget is unset"), std::string::npos);
+
+  ASSERT_TRUE(Gadgets::deleteToDB(g).ok());
+  EXPECT_EQ(Gadgets::rowCountWithWhere().value(), 0);
+}
+
+TEST_F(ModelDatabaseTest, RowIdModelsInsertUpdateOrderAndDelete) {
+  Note a = note("a");
+  Note b = note("b");
+  ASSERT_TRUE(Notes::saveToDB(a).ok());
+  ASSERT_TRUE(Notes::saveToDB(b).ok());
+  EXPECT_GT(b.rowid(), a.rowid());
+  a.text = "a2";
+  ASSERT_TRUE(Notes::saveToDB(a).ok());
+  EXPECT_EQ(Notes::rowCountWithWhere().value(), 2) << "a saved object updates its row";
+
+  auto descending = Notes::searchWithWhere({}, {{"rowid", true}}).value();
+  ASSERT_EQ(descending.size(), 2u);
+  EXPECT_EQ(descending[0].text, "b");
+  EXPECT_EQ(descending[1].text, "a2");
+  auto paged = Notes::searchWithWhere({}, {{"text"}}, 1, 1).value();
+  ASSERT_EQ(paged.size(), 1u);
+  EXPECT_EQ(paged[0].text, "b");
+
+  ASSERT_TRUE(Notes::deleteWithWhere({"text = ?", {std::string("a2")}}).ok());
+  EXPECT_EQ(Notes::rowCountWithWhere().value(), 1);
+  // Saving the deleted object stores it again under its own row id.
+  ASSERT_TRUE(Notes::saveToDB(a).ok());
+  EXPECT_EQ(Notes::searchSingleWithWhere({"rowid = ?", {a.rowid()}}).value()->text, "a2");
+}
+
+TEST_F(ModelDatabaseTest, AnOlderTableGainsTheNewColumns) {
+  Gadget::database.reset();
+  {
+    SQLite::Database raw(path_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    raw.exec("CREATE TABLE Gadget (code TEXT PRIMARY KEY, count INTEGER)");
+    raw.exec("INSERT INTO Gadget (code, count) VALUES ('old', 5)");
+  }
+  Gadget::database = platform::ModelDatabase::open(path_).value();
+  auto old = Gadgets::searchSingleWithWhere({"code = ?", {std::string("old")}}).value();
+  ASSERT_TRUE(old.has_value());
+  EXPECT_EQ(old->count, 5);
+  EXPECT_FALSE(old->names.has_value());
+  old->names = std::vector<std::string>{"new"};
+  ASSERT_TRUE(Gadgets::saveToDB(*old).ok());
+  EXPECT_EQ(Gadgets::searchSingleWithWhere().value()->names, old->names);
+}
+
+TEST_F(ModelDatabaseTest, DeleteAllRowsEmptiesATableKnownByNameOnly) {
+  Note n = note("x");
+  ASSERT_TRUE(Notes::saveToDB(n).ok());
+  EXPECT_TRUE(Gadget::database->deleteAllRows("Note").ok());
+  EXPECT_EQ(Notes::rowCountWithWhere().value(), 0);
+  EXPECT_TRUE(Gadget::database->deleteAllRows("NeverCreated").ok());
+  EXPECT_FALSE(Gadget::database->deleteAllRows("Note; DROP TABLE Gadget").ok());
+}
+
+TEST_F(ModelDatabaseTest, JsonMappingSetsWhatTheDictionaryHolds) {
+  Gadget g;
+  // A plain DbObject requires every key.
+  base::Status missing = g.mergeFromDictionary({{"code", "c"}, {"count", "12"}});
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.error().message.find("key \"big\" is missing"), std::string::npos);
+  EXPECT_EQ(g.count, 12) << "numeric texts map to numbers";
+
+  base::Status wrong = g.mergeFromDictionary({{"code", {1, 2}}});
+  ASSERT_FALSE(wrong.ok());
+  EXPECT_NE(wrong.error().message.find("\"code\""), std::string::npos);
+  EXPECT_EQ(g.toDictionary(), (base::json{{"code", "c"}, {"count", 12}}));
+}
+
+}  // namespace
