@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/Bytes.h"
+#include "Demo.h"
+#include "platform/Dispatch.h"
 
 namespace {
 
@@ -13,10 +14,19 @@ int usage() {
 }
 
 int runDemo() {
-  base::Bytes probe = base::ByteWriter().u16le(0xFEE0).take();
-  std::printf("[base] byte codec ready (%zu bytes for a 16-bit UUID)\n", probe.size());
-  std::printf("demo finished\n");
-  return 0;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // keep our lines in order with the logger's console lines
+  int status = 0;
+  // The steps run as main-queue work, as the application's own start-up does;
+  // the main loop ends once they are done.
+  platform::mainQueue().async([&status] {
+    bool ok = demo::setUpHome() && demo::startCloud() && demo::analyseDay() && demo::measureBody();
+    demo::tearDown();
+    std::printf(ok ? "demo finished\n" : "demo failed\n");
+    status = ok ? 0 : 1;
+    platform::stopMainLoop();
+  });
+  platform::runMainLoop();
+  return status;
 }
 
 }  // namespace

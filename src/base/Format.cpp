@@ -298,7 +298,7 @@ std::string formatWithArgs(std::string_view format, const std::vector<FormatArg>
     for (const char* len : {"hh", "ll", "h", "l", "q", "L", "z", "t", "j"}) {
       size_t k = std::strlen(len);
       if (format.substr(i, k) == len) {
-        spec.length = len;
+        spec.length = std::string(len, k);  // assign() trips a false -Wrestrict in g++ 12
         i += k;
         break;
       }

@@ -53,6 +53,10 @@ FormatArg makeFormatArg(const T& v) {
     a.d = static_cast<double>(v);
   } else if constexpr (std::is_same_v<D, std::nullptr_t>) {
     a.kind = FormatArg::Kind::Null;
+  } else if constexpr (std::is_array_v<T> && (std::is_same_v<D, const char*> || std::is_same_v<D, char*>)) {
+    // A string literal or char array is never null.
+    a.kind = FormatArg::Kind::String;
+    a.s = v;
   } else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>) {
     if (v == nullptr) {
       a.kind = FormatArg::Kind::Null;

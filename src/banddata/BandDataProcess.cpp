@@ -1,0 +1,244 @@
+#include "banddata/BandDataProcess.h"
+
+#include <charconv>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "analysis/ActivityMonitor.h"
+#include "analysis/BandMonitor.h"
+#include "analysis/PersonInfo.h"
+#include "banddata/KVBandDataModel.h"
+#include "banddata/KVDayGoalSource.h"
+#include "banddata/bandconfig/KVBandInfo.h"
+#include "base/Calendar.h"
+#include "base/Format.h"
+#include "foundation/KVLogger.h"
+#include "foundation/KVLoggerDump.h"
+#include "foundation/KVUserInfo.h"
+#include "platform/Clock.h"
+
+namespace banddata {
+
+namespace {
+
+constexpr int32_t kHourlyBucket = 60;
+constexpr const char* kErrorDomain = "banddata.analysis";
+
+int32_t toInt32(double value) {
+  double t = std::trunc(value);
+  if (!(t > INT32_MIN)) return INT32_MIN;
+  if (!(t < INT32_MAX)) return INT32_MAX;
+  return static_cast<int32_t>(t);
+}
+
+int64_t toInt64(double value) {
+  double t = std::trunc(value);
+  if (!(t > -9.2e18)) return INT64_MIN;
+  if (!(t < 9.2e18)) return INT64_MAX;
+  return static_cast<int64_t>(t);
+}
+
+// A neighbour that is not a whole day does not line up with today's minutes.
+std::span<const uint8_t> wholeDayOrAbsent(std::span<const uint8_t> day) {
+  return day.size() == kDayBytes ? day : std::span<const uint8_t>();
+}
+
+std::string describeRecord(const KVBandDataModel& record) {
+  base::json dump = {
+      {"date", record.dateText()},
+      {"source", record.source},
+      {"deviceid", record.deviceid},
+      {"newDataStartIndex", record.newDataStartIndex},
+      {"newDataEndIndex", record.newDataEndIndex},
+      {"state", record.state},
+      {"qqHealthState", record.qqHealthState},
+      {"hkUnsynced", record.hkUnsynced},
+      {"minuteBytes", record.dataOfBand ? static_cast<int64_t>(record.dataOfBand->raw().size()) : -1},
+      {"hasSummary", record.summaryOfBand.has_value()},
+  };
+  return KVLogger::dump(dump);
+}
+
+void logResults(const SleepResult& sleep, const ActivityResult& activity) {
+  KVDBG(base::stringWithFormat("start Sleep: %d", sleep.sleepStart));
+  KVDBG(base::stringWithFormat("stop Sleep: %d", sleep.sleepStop));
+  KVDBG(base::stringWithFormat("has Sleep: %d", sleep.hasSleep));
+  for (const SleepStageNode& node : sleep.stages) {
+    KVDBG(base::stringWithFormat("sleep stage: start = %d, stop = %d, mode = %d", node.start, node.end, node.mode));
+  }
+  KVDBG(base::stringWithFormat("[******DATA PROCESS******]steps: %d", activity.steps));
+  KVDBG(base::stringWithFormat("walktime: %d", activity.walkMinutes));
+  KVDBG(base::stringWithFormat("runtime: %d", activity.runMinutes));
+  for (const ActivitySegment& segment : activity.segments) {
+    KVDBG(base::stringWithFormat("active list: start = %d, stop = %d, mode = %d, flag = %d, distance = %d",
+                                 segment.start, segment.end, segment.kind, 0, segment.distance));
+  }
+  for (const HourlyActivity& hour : activity.hourly) {
+    KVDBG(base::stringWithFormat("stage steps: hour = %d, steps = %d", hour.hour, hour.steps));
+  }
+}
+
+void writeSleep(KVBandSummary& summary, const SleepResult& sleep) {
+  // Without a night found, the figures of an earlier analysis stay.
+  if (sleep.hasSleep != 0) {
+    summary.sleepStart = sleep.sleepStart;
+    summary.sleepStop = sleep.sleepStop;
+    summary.sleepAwakeCount = sleep.awakeMinutes;
+    summary.sleepDeepCount = sleep.deepMinutes;
+    summary.sleepLightCount = sleep.lightMinutes;
+    summary.sleepQualityIndex = sleep.qualityIndex;
+    summary.sleepDurationScore = sleep.durationScore;
+    summary.sleepStartScore = sleep.startScore;
+    summary.deepSleepRatioScore = sleep.deepRatioScore;
+    summary.awakeDurationScore = sleep.awakeDurationScore;
+    summary.awakeNumScore = sleep.awakeNumScore;
+    summary.remRatioScore = sleep.remRatioScore;
+    summary.questionaireScore = sleep.questionaireScore;
+  }
+  std::vector<KVSleepStage> stages;
+  for (const SleepStageNode& node : sleep.stages) {
+    if (node.mode != MinuteMode::kLightSleep && node.mode != MinuteMode::kDeepSleep) continue;
+    // The library counts today's midnight as minute 1440.
+    KVSleepStage stage = KVSleepStage::initWithStartEndIsDeep(node.start - int64_t{kMinutesPerDay},
+                                                              node.end - int64_t{kMinutesPerDay},
+                                                              node.mode == MinuteMode::kDeepSleep);
+    // A stage already written to the health store is the same sample only
+    // when it has the same bounds and kind; a shifted list must not pass
+    // marks to the wrong stages.
+    for (const KVSleepStage& previous : summary.sleepStages) {
+      if (previous.startTime == stage.startTime && previous.endTime == stage.endTime &&
+          previous.isDeepSleep == stage.isDeepSleep) {
+        stage.hkSynced = previous.hkSynced;
+        break;
+      }
+    }
+    stages.push_back(stage);
+  }
+  summary.sleepStages = std::move(stages);
+  summary.sleepSections.clear();
+}
+
+void writeStepStages(KVBandSummary& summary, const ActivityResult& activity, bool today,
+                     const base::DateComponents& now) {
+  int32_t lastHour = today ? now.hour : 23;
+  std::vector<KVStepStage> stages;
+  // With invalid data the library gives no hourly records; none are read then.
+  for (int32_t h = 0; h <= lastHour && h < static_cast<int32_t>(activity.hourly.size()); ++h) {
+    const HourlyActivity& hour = activity.hourly[static_cast<size_t>(h)];
+    double calories = hour.calories;
+    if (today && h == lastHour) calories *= static_cast<double>(static_cast<float>(now.minute) / 60.0f);
+    KVStepStage stage = KVStepStage::initWithStartEndStepsCalories(int64_t{60} * h, int64_t{60} * h + 59, hour.steps,
+                                                                   toInt64(calories));
+    for (const KVStepStage& previous : summary.stepStages) {
+      if (previous.startTime == stage.startTime) {
+        stage.hkSynced = previous.hkSynced;
+        break;
+      }
+    }
+    stages.push_back(stage);
+  }
+  summary.stepStages = std::move(stages);
+}
+
+void writeActiveStages(KVBandSummary& summary, const ActivityResult& activity, const std::string& day) {
+  std::vector<KVActiveStage> stages;
+  for (const ActivitySegment& segment : activity.segments) {
+    int64_t calories = int64_t{segment.activityCalories} + segment.activeBasal + segment.restBasal;
+    KVActiveStage stage = KVActiveStage::initWithStartEndStepsDistanceCaloriesIsRun(
+        segment.start, segment.end, segment.steps, segment.distance, calories, segment.kind == ActivitySegment::kRun);
+    KVDBG(base::stringWithFormat("%@ active:%@-%@ %@", day, stage.startTime, stage.endTime, stage.stepCount));
+    stages.push_back(stage);
+  }
+  summary.activeStages = std::move(stages);
+}
+
+}  // namespace
+
+PersonInfo personFromProfile(int32_t goal) {
+  std::shared_ptr<KVUserInfo> profile = KVUserInfo::defaultUserInfo();
+  std::string ageText = profile->getUserAge();
+  int32_t age = 0;
+  std::from_chars(ageText.data(), ageText.data() + ageText.size(), age);
+  PersonInfo person;
+  person.gender = toInt32(static_cast<double>(profile->getUserGender()));
+  person.height = toInt32(profile->getUserHeight());
+  person.weight = toInt32(profile->getUserWeight());
+  person.age = age;
+  person.goal = goal;
+  return person;
+}
+
+int64_t roundDownToTens(double calories) { return toInt64(calories) / 10 * 10; }
+
+}  // namespace banddata
+
+base::Status new_data_post_process(KVBandDataModel& dayRecord, std::span<const uint8_t> yesterday,
+                                   std::span<const uint8_t> today, std::span<const uint8_t> tomorrow) {
+  KVDBG(base::stringWithFormat("[ALGO PROCESS] yDataSize = %d, tDataSize = %d, toDataSize = %d",
+                               static_cast<int64_t>(yesterday.size()), static_cast<int64_t>(today.size()),
+                               static_cast<int64_t>(tomorrow.size())));
+  KVDBG(banddata::describeRecord(dayRecord));
+  // The library refuses a day that is not whole; running it anyway would
+  // write an empty analysis over the day's summary.
+  if (today.size() != banddata::kDayBytes) {
+    return base::Error{banddata::kErrorDomain, 1,
+                       base::stringWithFormat("day %@ holds %d bytes of minutes, not %d", dayRecord.dateText(),
+                                              static_cast<int64_t>(today.size()),
+                                              static_cast<int64_t>(banddata::kDayBytes))};
+  }
+
+  int32_t goal = static_cast<int32_t>(KVBandInfo::defaultBandInfo()->getGoalOnDate(dayRecord.date));
+  PersonInfo person = banddata::personFromProfile(goal);
+  KVDBG(base::stringWithFormat("[ALGO PROCESS] persion info: gender = %d, goal = %d, height = %d, weight = %d",
+                               person.gender, person.goal, person.height, person.weight));
+
+  SleepResult sleep;
+  ActivityResult activity;
+  {
+    BandMonitor monitor;
+    monitor.set_data(&person, banddata::kHourlyBucket, banddata::wholeDayOrAbsent(yesterday), today,
+                     banddata::wholeDayOrAbsent(tomorrow));
+    monitor.run();
+    monitor.get_results(sleep, activity);
+  }
+  banddata::logResults(sleep, activity);
+
+  if (!dayRecord.summaryOfBand) dayRecord.summaryOfBand = KVBandSummary();
+  KVBandSummary& summary = *dayRecord.summaryOfBand;
+  bool isToday = banddata::isToday(dayRecord.date);
+  base::DateComponents now = base::Calendar::components(platform::Clock::current().now());
+
+  banddata::writeSleep(summary, sleep);
+
+  summary.stepTotalCount = activity.steps;
+  summary.stepDistance = activity.distance;
+  summary.runCalories = activity.runCalories;
+  summary.walkCalories = activity.walkCalories;
+  double basal = activity.basalCalories;
+  if (isToday) {
+    // Today's basal calories so far: the share of the day that has passed.
+    float share = static_cast<float>(now.hour * 60 + now.minute) / 1440.0f;
+    basal *= static_cast<double>(share);
+  }
+  summary.basalCalories = basal;
+  summary.totalCalories = basal + (activity.activityCalories + activity.activeBasalCalories);
+  summary.stepWalkTime = activity.walkMinutes;
+  summary.stepRunTime = activity.runMinutes;
+  summary.stepRunDistance = activity.runDistance;
+  summary.stepGoal = goal;
+  summary.caloriesGoal = static_cast<double>(KVDayGoalSource::current()->consumptionGoalOnDate(dayRecord.date));
+
+  std::shared_ptr<KVUserInfo> profile = KVUserInfo::defaultUserInfo();
+  profile->updateDefaultDailyCaloriesGoal(banddata::roundDownToTens(activity.dailyCalories));
+  if (!profile->saveToFile()) KVDBG("the profile was not saved (no user folder)");
+
+  banddata::writeStepStages(summary, activity, isToday, now);
+  banddata::writeActiveStages(summary, activity, dayRecord.dateText());
+  return {};
+}
+
+void update_default_calories_goal() {
+  PersonInfo person = banddata::personFromProfile(0);
+  double daily = ActivityMonitor::daily_calories(&person);
+  KVUserInfo::defaultUserInfo()->updateDefaultDailyCaloriesGoal(banddata::roundDownToTens(daily));
+}

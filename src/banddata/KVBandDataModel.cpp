@@ -1,0 +1,192 @@
+#include "banddata/KVBandDataModel.h"
+
+#include "banddata/BandDataProcess.h"
+#include "banddata/bandconfig/KVBandInfo.h"
+#include "banddata/detail/BandDatabase.h"
+#include "base/Calendar.h"
+#include "base/Format.h"
+#include "foundation/KVLogger.h"
+
+namespace {
+
+using banddata::detail::BandDatabase;
+using banddata::detail::BandDatabaseHandle;
+
+constexpr const char* kColumns =
+    "\"date\", \"band_indices\", \"band_data\", \"band_summary\", \"heartrate_data\", \"heartrate_summary\", "
+    "\"source\", \"deviceid\", \"new_start_index\", \"new_end_index\", \"state\", \"qqHealthState\", "
+    "\"apple_health_unsynced\"";
+
+BandDatabaseHandle& handle() {
+  static auto* h = new BandDatabaseHandle({
+      "CREATE TABLE IF NOT EXISTS \"BandData\" (\"date\" TEXT PRIMARY KEY, \"band_indices\" TEXT, "
+      "\"band_data\" TEXT, \"band_summary\" TEXT, \"heartrate_data\" TEXT, \"heartrate_summary\" TEXT, "
+      "\"source\" INTEGER, \"deviceid\" TEXT, \"new_start_index\" INTEGER, \"new_end_index\" INTEGER, "
+      "\"state\" INTEGER, \"qqHealthState\" INTEGER, \"apple_health_unsynced\" INTEGER)",
+  });
+  return *h;
+}
+
+base::Error dayError(long code, const std::string& message) {
+  return base::Error{KVBandDataModel::kErrorDomain, code, message};
+}
+
+template <typename T>
+std::string objectText(const std::optional<T>& object) {
+  return object ? object->localJson() : std::string();
+}
+
+// A row read back; nothing (logged) for a row whose date is no day.
+std::optional<KVBandDataModel> readRow(SQLite::Statement& st) {
+  std::string dateText = st.getColumn(0).getString();
+  base::Result<base::Date> day = banddata::dayFromText(dateText);
+  if (!day.ok()) {
+    KVERR(base::stringWithFormat("BandData row \"%@\" names no day; skipped", dateText));
+    return std::nullopt;
+  }
+  KVBandDataModel row(day.value());
+  auto text = [&](int column) { return st.getColumn(column).isNull() ? std::string() : st.getColumn(column).getString(); };
+  if (std::string t = text(1); !t.empty()) row.indicesOfBand = KVBandIndices::initWithLocalJson(t);
+  if (std::string t = text(2); !t.empty()) {
+    // A text that cannot be read leaves an empty day, which every minute
+    // operation and the analysis refuse, so it is never merged over unseen.
+    KVBandData minutes;
+    base::Status read = minutes.setLocalJson(t);
+    if (!read.ok()) KVERR(base::stringWithFormat("minutes of %@: %@", dateText, read.error()));
+    row.dataOfBand = std::move(minutes);
+  }
+  if (std::string t = text(3); !t.empty()) row.summaryOfBand = KVBandSummary::initWithLocalJson(t);
+  if (std::string t = text(4); !t.empty()) {
+    KVHeartRateData rates;
+    base::Status read = rates.setLocalJson(t);
+    if (!read.ok()) KVERR(base::stringWithFormat("heart rates of %@: %@", dateText, read.error()));
+    row.dataOfHeartRate = std::move(rates);
+  }
+  if (std::string t = text(5); !t.empty()) row.summaryOfHeartRate = KVHeartRateSummary::initWithLocalJson(t);
+  row.source = st.getColumn(6).getInt64();
+  row.deviceid = text(7);
+  row.newDataStartIndex = st.getColumn(8).getInt64();
+  row.newDataEndIndex = st.getColumn(9).getInt64();
+  row.state = st.getColumn(10).getInt64();
+  row.qqHealthState = st.getColumn(11).getInt64();
+  row.hkUnsynced = st.getColumn(12).getInt64() != 0;
+  return row;
+}
+
+void insertRow(SQLite::Database& db, const KVBandDataModel& row) {
+  SQLite::Statement st(db, std::string("INSERT OR REPLACE INTO \"BandData\" (") + kColumns +
+                               ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  st.bind(1, row.dateText());
+  st.bind(2, objectText(row.indicesOfBand));
+  st.bind(3, objectText(row.dataOfBand));
+  st.bind(4, objectText(row.summaryOfBand));
+  st.bind(5, objectText(row.dataOfHeartRate));
+  st.bind(6, objectText(row.summaryOfHeartRate));
+  st.bind(7, row.source);
+  st.bind(8, row.deviceid);
+  st.bind(9, row.newDataStartIndex);
+  st.bind(10, row.newDataEndIndex);
+  st.bind(11, row.state);
+  st.bind(12, row.qqHealthState);
+  st.bind(13, int64_t{row.hkUnsynced ? 1 : 0});
+  st.exec();
+}
+
+using Arg = std::variant<int64_t, std::string>;
+
+base::Result<std::vector<KVBandDataModel>> search(const std::string& where, const std::vector<Arg>& args,
+                                                  int64_t limit = -1) {
+  base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
+  if (!db.ok()) return db.error();
+  using Rows = std::vector<KVBandDataModel>;
+  return db.value()->run("searching BandData", [&](SQLite::Database& conn) -> base::Result<Rows> {
+    SQLite::Statement st(conn, std::string("SELECT ") + kColumns + " FROM \"BandData\" WHERE " + where +
+                                   " ORDER BY \"date\" LIMIT ?");
+    int index = 1;
+    for (const Arg& arg : args) std::visit([&](const auto& v) { st.bind(index++, v); }, arg);
+    st.bind(index, limit);
+    Rows rows;
+    while (st.executeStep()) {
+      std::optional<KVBandDataModel> row = readRow(st);
+      if (row) rows.push_back(std::move(*row));
+    }
+    return rows;
+  });
+}
+
+}  // namespace
+
+KVBandDataModel::KVBandDataModel(base::Date day) : date(base::Calendar::startOfDay(day)) {}
+
+std::string KVBandDataModel::dateText() const { return banddata::dayText(date); }
+
+base::Result<std::optional<KVBandDataModel>> KVBandDataModel::modelOfDate(base::Date day) {
+  auto rows = search("\"date\" = ?", {banddata::dayText(day)}, 1);
+  if (!rows.ok()) return rows.error();
+  if (rows.value().empty()) return std::optional<KVBandDataModel>();
+  return std::optional<KVBandDataModel>(std::move(rows.value().front()));
+}
+
+base::Result<std::vector<KVBandDataModel>> KVBandDataModel::modelsOfWeek(base::Date day) {
+  // Weeks run from Monday; the calendar numbers Sunday 1 to Saturday 7.
+  int weekday = base::Calendar::components(day).weekday;
+  base::Date monday = base::Calendar::dateByAddingDays(base::Calendar::startOfDay(day), -((weekday + 5) % 7));
+  base::Date sunday = base::Calendar::dateByAddingDays(monday, 6);
+  return search("\"date\" >= ? AND \"date\" <= ?", {banddata::dayText(monday), banddata::dayText(sunday)}, 7);
+}
+
+base::Result<std::vector<KVBandDataModel>> KVBandDataModel::srvUnsynchronizedModels() {
+  return search("\"state\" = ?", {int64_t{1}});
+}
+
+base::Result<std::vector<KVBandDataModel>> KVBandDataModel::qqHealthUnsynchronizedModels() {
+  return search("\"qqHealthState\" = ?", {int64_t{1}});
+}
+
+base::Result<std::vector<KVBandDataModel>> KVBandDataModel::hkUnsynchronizedModels() {
+  return search("\"apple_health_unsynced\" = ?", {int64_t{1}});
+}
+
+base::Result<std::vector<KVBandDataModel>> KVBandDataModel::allModels() {
+  return search("\"date\" != ?", {std::string()});
+}
+
+base::Status KVBandDataModel::save() const { return saveModels(std::span<const KVBandDataModel>(this, 1)); }
+
+base::Status KVBandDataModel::saveModels(std::span<const KVBandDataModel> rows) {
+  if (rows.empty()) return {};
+  base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
+  if (!db.ok()) return db.error();
+  return db.value()->transaction("saving BandData", [&](SQLite::Database& conn) -> base::Status {
+    for (const KVBandDataModel& row : rows) insertRow(conn, row);
+    return {};
+  });
+}
+
+base::Status KVBandDataModel::process() {
+  if (!dataOfBand) return dayError(1, base::stringWithFormat("day %@ has no minutes to analyse", dateText()));
+  if (!dataOfBand->isWholeDay()) {
+    return dayError(2, base::stringWithFormat("day %@ holds %d bytes of minutes, not %d", dateText(),
+                                              static_cast<int64_t>(dataOfBand->raw().size()),
+                                              static_cast<int64_t>(banddata::kDayBytes)));
+  }
+  // A neighbour that is missing or not a whole day is absent for the analysis.
+  auto neighbour = [&](int days) -> base::Result<base::Bytes> {
+    auto row = modelOfDate(base::Calendar::dateByAddingDays(date, days));
+    if (!row.ok()) return row.error();
+    const std::optional<KVBandDataModel>& found = row.value();
+    if (!found || !found->dataOfBand || !found->dataOfBand->isWholeDay()) return base::Bytes{};
+    return found->dataOfBand->raw();
+  };
+  base::Result<base::Bytes> yesterday = neighbour(-1);
+  if (!yesterday.ok()) return yesterday.error();
+  base::Result<base::Bytes> tomorrow = neighbour(1);
+  if (!tomorrow.ok()) return tomorrow.error();
+
+  state = 1;
+  qqHealthState = 1;
+  deviceid = KVBandInfo::defaultBandInfo()->currentPeripheralDeviceID();
+  return new_data_post_process(*this, yesterday.value(), dataOfBand->raw(), tomorrow.value());
+}
+
+void KVBandDataModel::resetForTesting() { handle().reset(); }

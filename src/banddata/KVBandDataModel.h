@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "banddata/KVBandData.h"
+#include "banddata/KVBandSummary.h"
+#include "base/Date.h"
+#include "base/Result.h"
+
+// One calendar day of band data: a row of table "BandData" (primary key
+// "date", "yyyy-MM-dd") in the signed-in user's "data.s3db". The object
+// columns hold each object's local JSON form, "" when the object is missing.
+// Rows are plain values; each caller works on its own copies.
+//
+// Marks: `state` 0 new, 1 to be uploaded, 2 in step with the cloud;
+// `qqHealthState` 1 to be sent, 2 sent; `hkUnsynced` while stages may still
+// have to go to the health store.
+class KVBandDataModel {
+ public:
+  static constexpr const char* kTableName = "BandData";
+  static constexpr int64_t kSourceCloud = 0;
+  static constexpr int64_t kSourceBand = 6;
+  static constexpr int64_t kSourcePhone = 7;
+  static constexpr const char* kErrorDomain = "banddata.day";
+
+  KVBandDataModel() = default;
+  explicit KVBandDataModel(base::Date day);
+
+  // Queries: fresh row objects, or the database's error.
+  static base::Result<std::optional<KVBandDataModel>> modelOfDate(base::Date date);
+  // Monday to Sunday of the date's week, by date, at most 7.
+  static base::Result<std::vector<KVBandDataModel>> modelsOfWeek(base::Date date);
+  static base::Result<std::vector<KVBandDataModel>> srvUnsynchronizedModels();
+  static base::Result<std::vector<KVBandDataModel>> qqHealthUnsynchronizedModels();
+  static base::Result<std::vector<KVBandDataModel>> hkUnsynchronizedModels();
+  static base::Result<std::vector<KVBandDataModel>> allModels();
+
+  // Inserts the row, or replaces the row of the same date.
+  base::Status save() const;
+  // Saves every row in one transaction: all of them or none.
+  static base::Status saveModels(std::span<const KVBandDataModel> rows);
+
+  // Analyses the day with its stored neighbours into summaryOfBand, sets
+  // state and qqHealthState to 1 and deviceid to the bound band's. Does not
+  // save. A day without minutes, or whose minutes are not exactly 4,320
+  // bytes, is refused with an error and the row is left unchanged.
+  base::Status process();
+
+  // "yyyy-MM-dd" of `date`.
+  std::string dateText() const;
+
+  // Tests: forgets the database handle.
+  static void resetForTesting();
+
+  base::Date date;  // local midnight
+  std::optional<KVBandIndices> indicesOfBand;
+  std::optional<KVBandData> dataOfBand;
+  std::optional<KVBandSummary> summaryOfBand;
+  std::optional<KVHeartRateData> dataOfHeartRate;
+  std::optional<KVHeartRateSummary> summaryOfHeartRate;
+  int64_t source = 0;
+  std::string deviceid;
+  int64_t newDataStartIndex = 0;
+  int64_t newDataEndIndex = 0;
+  int64_t state = 0;
+  int64_t qqHealthState = 0;
+  bool hkUnsynced = false;
+
+  bool operator==(const KVBandDataModel&) const = default;
+};

@@ -1,0 +1,295 @@
+#include "banddata/KVBandSummary.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "banddata/KVDayGoalSource.h"
+#include "banddata/detail/JsonRead.h"
+
+namespace {
+
+using base::json;
+using banddata::detail::parseObject;
+using banddata::detail::readBool;
+using banddata::detail::readFloat;
+using banddata::detail::readInt;
+using banddata::detail::readObjects;
+using banddata::detail::serialise;
+
+const json* find(const json& object, const char* key) {
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+KVSleepStage KVSleepStage::initWithStartEndIsDeep(int64_t start, int64_t end, bool isDeep) {
+  return KVSleepStage{start, end, isDeep, false};
+}
+
+KVSleepSection KVSleepSection::initWithStartEndLightDeep(int64_t start, int64_t end, int64_t light, int64_t deep) {
+  return KVSleepSection{start, end, light, deep};
+}
+
+KVStepStage KVStepStage::initWithStartEndStepsCalories(int64_t start, int64_t end, int64_t steps, int64_t calories) {
+  return KVStepStage{start, end, steps, calories, false};
+}
+
+KVActiveStage KVActiveStage::initWithStartEndStepsDistanceCaloriesIsRun(int64_t start, int64_t end, int64_t steps,
+                                                                        int64_t distance, int64_t calories,
+                                                                        bool isRun) {
+  return KVActiveStage{start, end, steps, distance, calories, isRun};
+}
+
+StageSleepItem StageSleepItem::itemWithDictionary(const base::json& dictionary) {
+  return StageSleepItem{readInt(dictionary, "startTime"), readInt(dictionary, "stopTime"),
+                        readInt(dictionary, "isDeepSleep")};
+}
+
+base::json StageSleepItem::dictionary() const {
+  return json{{"startTime", startTime}, {"stopTime", stopTime}, {"isDeepSleep", isDeepSleep}};
+}
+
+KVBandSummary::KVBandSummary() = default;
+
+KVBandSummary::KVBandSummary(Zeroed) : version(0), sleepStart(0), sleepStop(0) {}
+
+KVBandSummary KVBandSummary::initWithLocalJson(const std::string& text) {
+  KVBandSummary summary{Zeroed{}};
+  summary.setLocalJson(text);
+  return summary;
+}
+
+KVBandSummary KVBandSummary::initWithServerJson(const std::string& text) {
+  KVBandSummary summary{Zeroed{}};
+  summary.setServerJson(text);
+  return summary;
+}
+
+void KVBandSummary::setLocalJson(const std::string& text) {
+  json d = parseObject(text);
+  version = readInt(d, "version");
+  sleepStart = readInt(d, "sleepStart");
+  sleepStop = readInt(d, "sleepStop");
+  sleepAwakeCount = readInt(d, "sleepAwakeCount");
+  sleepDeepCount = readInt(d, "sleepDeepCount");
+  sleepLightCount = readInt(d, "sleepLightCount");
+  sleepQualityIndex = readFloat(d, "sleepQualityIndex");
+  sleepDurationScore = readFloat(d, "sleepDurationScore");
+  sleepStartScore = readFloat(d, "sleepStartScore");
+  deepSleepRatioScore = readFloat(d, "deepSleepRatioScore");
+  awakeDurationScore = readFloat(d, "awakeDurationScore");
+  awakeNumScore = readFloat(d, "awakeNumScore");
+  remRatioScore = readFloat(d, "remRatioScore");
+  questionaireScore = readFloat(d, "questionaireScore");
+  stepTotalCount = readInt(d, "stepTotalCount");
+  stepGoal = readInt(d, "stepGoal");
+  stepDistance = readInt(d, "stepDistance");
+  // Calories are stored as reals but read back as whole kilocalories.
+  totalCalories = static_cast<double>(readInt(d, "stepCalories"));
+  runCalories = static_cast<double>(readInt(d, "runCalories"));
+  walkCalories = static_cast<double>(readInt(d, "walkCalories"));
+  basalCalories = static_cast<double>(readInt(d, "basalCalories"));
+  stepWalkTime = readInt(d, "stepWalkTime");
+  stepRunTime = readInt(d, "stepRunTime");
+  stepRunDistance = readInt(d, "stepRunDistance");
+  caloriesGoal = readFloat(d, "caloriesGoal");
+
+  sleepStages.clear();
+  for (const json* e : readObjects(d, "sleepStages")) {
+    KVSleepStage stage =
+        KVSleepStage::initWithStartEndIsDeep(readInt(*e, "startTime"), readInt(*e, "endTime"), readBool(*e, "isDeepSleep"));
+    stage.hkSynced = readBool(*e, "hkSynced");
+    sleepStages.push_back(stage);
+  }
+  stepStages.clear();
+  for (const json* e : readObjects(d, "stepStages")) {
+    KVStepStage stage = KVStepStage::initWithStartEndStepsCalories(readInt(*e, "startTime"), readInt(*e, "endTime"),
+                                                                  readInt(*e, "stepCount"), readInt(*e, "calories"));
+    stage.hkSynced = readBool(*e, "hkSynced");
+    stepStages.push_back(stage);
+  }
+  sleepSections.clear();
+  for (const json* e : readObjects(d, "sleepSections")) {
+    sleepSections.push_back(KVSleepSection::initWithStartEndLightDeep(
+        readInt(*e, "startTime"), readInt(*e, "endTime"), readInt(*e, "lightSleepTime"), readInt(*e, "deepSleepTime")));
+  }
+  activeStages.clear();
+  for (const json* e : readObjects(d, "activeStages")) {
+    activeStages.push_back(KVActiveStage::initWithStartEndStepsDistanceCaloriesIsRun(
+        readInt(*e, "startTime"), readInt(*e, "endTime"), readInt(*e, "stepCount"), readInt(*e, "stepDistance"),
+        readInt(*e, "stepCalories"), readBool(*e, "isRun")));
+  }
+}
+
+std::string KVBandSummary::localJson() const {
+  json sleeps = json::array();
+  for (const KVSleepStage& s : sleepStages) {
+    sleeps.push_back(
+        {{"startTime", s.startTime}, {"endTime", s.endTime}, {"isDeepSleep", s.isDeepSleep}, {"hkSynced", s.hkSynced}});
+  }
+  json steps = json::array();
+  for (const KVStepStage& s : stepStages) {
+    steps.push_back({{"startTime", s.startTime},
+                     {"endTime", s.endTime},
+                     {"stepCount", s.stepCount},
+                     {"calories", s.calories},
+                     {"hkSynced", s.hkSynced}});
+  }
+  json sections = json::array();
+  for (const KVSleepSection& s : sleepSections) {
+    sections.push_back({{"startTime", s.startTime},
+                        {"endTime", s.endTime},
+                        {"lightSleepTime", s.lightSleepTime},
+                        {"deepSleepTime", s.deepSleepTime}});
+  }
+  json actives = json::array();
+  for (const KVActiveStage& s : activeStages) {
+    actives.push_back({{"startTime", s.startTime},
+                       {"endTime", s.endTime},
+                       {"stepCount", s.stepCount},
+                       {"stepDistance", s.stepDistance},
+                       {"stepCalories", s.stepCalories},
+                       {"isRun", s.isRun}});
+  }
+  json d = {
+      {"version", version},
+      {"sleepStart", sleepStart},
+      {"sleepStop", sleepStop},
+      {"sleepAwakeCount", sleepAwakeCount},
+      {"sleepDeepCount", sleepDeepCount},
+      {"sleepLightCount", sleepLightCount},
+      {"sleepQualityIndex", sleepQualityIndex},
+      {"sleepDurationScore", sleepDurationScore},
+      {"sleepStartScore", sleepStartScore},
+      {"deepSleepRatioScore", deepSleepRatioScore},
+      {"awakeDurationScore", awakeDurationScore},
+      {"awakeNumScore", awakeNumScore},
+      {"remRatioScore", remRatioScore},
+      {"questionaireScore", questionaireScore},
+      {"stepTotalCount", stepTotalCount},
+      {"stepGoal", stepGoal},
+      {"stepDistance", stepDistance},
+      {"stepCalories", totalCalories},
+      {"runCalories", runCalories},
+      {"walkCalories", walkCalories},
+      {"basalCalories", basalCalories},
+      {"stepWalkTime", stepWalkTime},
+      {"stepRunTime", stepRunTime},
+      {"stepRunDistance", stepRunDistance},
+      {"caloriesGoal", caloriesGoal},
+      {"sleepStages", std::move(sleeps)},
+      {"stepStages", std::move(steps)},
+      {"sleepSections", std::move(sections)},
+      {"activeStages", std::move(actives)},
+  };
+  return serialise(d);
+}
+
+std::string KVBandSummary::serverJsonWithDate(base::Date date) const {
+  json sleepStageList = json::array();
+  for (const KVSleepStage& s : sleepStages) {
+    sleepStageList.push_back({{"start", s.startTime}, {"stop", s.endTime}, {"mode", s.isDeepSleep ? 5 : 4}});
+  }
+  json stepStageList = json::array();
+  for (const KVStepStage& s : stepStages) {
+    if (s.stepCount <= 0) continue;
+    stepStageList.push_back({{"time", s.startTime / 60}, {"step", s.stepCount}, {"cal", s.calories}});
+  }
+  std::shared_ptr<KVDayGoalSource> goals = KVDayGoalSource::current();
+  json d = {
+      {"v", version},
+      {"slp",
+       {{"st", sleepStart},
+        {"ed", sleepStop},
+        {"wk", sleepAwakeCount},
+        {"dp", sleepDeepCount},
+        {"lt", sleepLightCount},
+        {"sqi", sleepQualityIndex},
+        {"sds", sleepDurationScore},
+        {"sss", sleepStartScore},
+        {"dsrs", deepSleepRatioScore},
+        {"ads", awakeDurationScore},
+        {"ans", awakeNumScore},
+        {"rrs", remRatioScore},
+        {"qs", questionaireScore},
+        {"stage", std::move(sleepStageList)}}},
+      {"stp",
+       {{"ttl", stepTotalCount},
+        {"dis", stepDistance},
+        {"cal", totalCalories},
+        {"rcal", runCalories},
+        {"wcal", walkCalories},
+        {"bcal", basalCalories},
+        {"wk", stepWalkTime},
+        {"rn", stepRunTime},
+        {"runDist", stepRunDistance},
+        {"stage", std::move(stepStageList)}}},
+      {"goal", goals->stepGoalOnDate(date)},
+      {"calGoal", static_cast<double>(goals->consumptionGoalOnDate(date))},
+  };
+  return serialise(d);
+}
+
+void KVBandSummary::setServerJson(const std::string& text) {
+  json d = parseObject(text);
+  static const json kEmpty = json::object();
+  const json* slp = find(d, "slp");
+  const json* stp = find(d, "stp");
+  const json& night = slp != nullptr && slp->is_object() ? *slp : kEmpty;
+  const json& day = stp != nullptr && stp->is_object() ? *stp : kEmpty;
+
+  version = readInt(d, "v");
+  sleepStart = readInt(night, "st");
+  sleepStop = readInt(night, "ed");
+  sleepAwakeCount = readInt(night, "wk");
+  sleepDeepCount = readInt(night, "dp");
+  sleepLightCount = readInt(night, "lt");
+  sleepQualityIndex = readFloat(night, "sqi");
+  sleepDurationScore = readFloat(night, "sds");
+  sleepStartScore = readFloat(night, "sss");
+  deepSleepRatioScore = readFloat(night, "dsrs");
+  awakeDurationScore = readFloat(night, "ads");
+  awakeNumScore = readFloat(night, "ans");
+  remRatioScore = readFloat(night, "rrs");
+  questionaireScore = readFloat(night, "qs");
+  // The cloud sends a night without sleep as zeros (or not at all).
+  if (sleepStart == 0 && sleepStop == 0) {
+    sleepStart = kNoSleep;
+    sleepStop = kNoSleep;
+  }
+
+  sleepStages.clear();
+  for (const json* e : readObjects(night, "stage")) {
+    sleepStages.push_back(
+        KVSleepStage::initWithStartEndIsDeep(readInt(*e, "start"), readInt(*e, "stop"), readInt(*e, "mode") == 5));
+  }
+  std::stable_sort(sleepStages.begin(), sleepStages.end(),
+                   [](const KVSleepStage& a, const KVSleepStage& b) { return a.startTime < b.startTime; });
+
+  stepTotalCount = readInt(day, "ttl");
+  stepDistance = readInt(day, "dis");
+  totalCalories = static_cast<double>(readInt(day, "cal"));
+  runCalories = static_cast<double>(readInt(day, "rcal"));
+  walkCalories = static_cast<double>(readInt(day, "wcal"));
+  basalCalories = static_cast<double>(readInt(day, "bcal"));
+  stepWalkTime = readInt(day, "wk");
+  stepRunTime = readInt(day, "rn");
+  stepRunDistance = readInt(day, "runDist");
+  stepGoal = readInt(d, "goal");
+  caloriesGoal = readFloat(d, "calGoal");
+
+  stepStages.clear();
+  for (const json* e : readObjects(day, "stage")) {
+    int64_t hour = readInt(*e, "time");
+    // An hour outside the day names no stage of it.
+    if (hour < 0 || hour > 23) continue;
+    stepStages.push_back(
+        KVStepStage::initWithStartEndStepsCalories(hour * 60, hour * 60 + 59, readInt(*e, "step"), readInt(*e, "cal")));
+  }
+  std::stable_sort(stepStages.begin(), stepStages.end(),
+                   [](const KVStepStage& a, const KVStepStage& b) { return a.startTime < b.startTime; });
+
+  activeStages.clear();
+  sleepSections.clear();
+}

@@ -1,0 +1,66 @@
+#include "banddata/KVDayGoalSource.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "banddata/BandDataProcess.h"
+#include "base/Calendar.h"
+#include "foundation/KVUserInfo.h"
+
+namespace {
+
+std::mutex& registryMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+
+std::shared_ptr<KVDayGoalSource>& registered() {
+  static auto* slot = new std::shared_ptr<KVDayGoalSource>;
+  return *slot;
+}
+
+constexpr int64_t kCaloriesGoalMin = 100;
+constexpr int64_t kCaloriesGoalMax = 5000;
+
+}  // namespace
+
+KVDayGoalSource::~KVDayGoalSource() = default;
+
+std::shared_ptr<KVDayGoalSource> KVDayGoalSource::current() {
+  std::lock_guard lock(registryMutex());
+  if (!registered()) registered() = std::make_shared<KVDefaultDayGoalSource>();
+  return registered();
+}
+
+void KVDayGoalSource::registerSource(std::shared_ptr<KVDayGoalSource> source) {
+  std::lock_guard lock(registryMutex());
+  registered() = std::move(source);
+}
+
+int64_t KVDefaultDayGoalSource::defaultStepGoalForAge(int64_t age) {
+  if (age < 5) return 5000;
+  if (age <= 17) return 12000;
+  return 8000;
+}
+
+int64_t KVDefaultDayGoalSource::stepGoalOnDate(base::Date date) {
+  {
+    std::lock_guard lock(mutex_);
+    auto it = stepGoals_.upper_bound(base::Calendar::startOfDay(date).secondsSince1970);
+    if (it != stepGoals_.begin()) return std::prev(it)->second;
+  }
+  std::string ageText = KVUserInfo::defaultUserInfo()->getUserAge();
+  int64_t age = 0;
+  std::from_chars(ageText.data(), ageText.data() + ageText.size(), age);
+  return defaultStepGoalForAge(age);
+}
+
+int64_t KVDefaultDayGoalSource::consumptionGoalOnDate(base::Date) {
+  update_default_calories_goal();
+  return std::clamp(KVUserInfo::defaultUserInfo()->getDefaultDailyCaloriesGoal(), kCaloriesGoalMin, kCaloriesGoalMax);
+}
+
+void KVDefaultDayGoalSource::updateStepGoalOnDate(int64_t goal, base::Date date) {
+  std::lock_guard lock(mutex_);
+  stepGoals_[base::Calendar::startOfDay(date).secondsSince1970] = goal;
+}

@@ -1,0 +1,171 @@
+#include "banddata/KVSectionalData.h"
+
+#include <nlohmann/json.hpp>
+
+#include "banddata/DaySlices.h"
+#include "banddata/MinuteSample.h"
+#include "banddata/bandconfig/KVBandInfo.h"
+#include "banddata/detail/Base64Text.h"
+#include "banddata/detail/BandDatabase.h"
+#include "base/Format.h"
+#include "ble/profile/BandRawData.h"
+#include "foundation/KVLogger.h"
+
+namespace {
+
+using banddata::detail::BandDatabase;
+using banddata::detail::BandDatabaseHandle;
+
+constexpr const char* kColumns =
+    "\"date\", \"peripheralType\", \"peripheralSource\", \"peripheralId\", \"data\", \"startTime\", \"endTime\", "
+    "\"uploaded\", \"fused\"";
+
+BandDatabaseHandle& handle() {
+  static auto* h = new BandDatabaseHandle({
+      "CREATE TABLE IF NOT EXISTS \"SectionalData\" (\"date\" TEXT, \"peripheralType\" INTEGER, "
+      "\"peripheralSource\" INTEGER, \"peripheralId\" TEXT, \"data\" TEXT, \"startTime\" INTEGER, "
+      "\"endTime\" INTEGER, \"uploaded\" INTEGER, \"fused\" INTEGER)",
+      // Uploaded sections stay in the table; the day lookups must not scan it all.
+      "CREATE INDEX IF NOT EXISTS \"SectionalData_date_uploaded\" ON \"SectionalData\" (\"date\", \"uploaded\")",
+  });
+  return *h;
+}
+
+void insertRow(SQLite::Database& db, const KVSectionalData& row) {
+  SQLite::Statement st(db, std::string("INSERT INTO \"SectionalData\" (") + kColumns +
+                               ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  st.bind(1, row.date ? banddata::dayText(*row.date) : std::string());
+  st.bind(2, row.peripheralType);
+  st.bind(3, row.peripheralSource);
+  st.bind(4, row.peripheralId.value_or(""));
+  st.bind(5, row.data ? banddata::detail::base64Encode(*row.data) : std::string());
+  st.bind(6, row.startTime);
+  st.bind(7, row.endTime);
+  st.bind(8, int64_t{row.uploaded ? 1 : 0});
+  st.bind(9, int64_t{row.fused ? 1 : 0});
+  st.exec();
+}
+
+KVSectionalData readRow(SQLite::Statement& st) {
+  auto text = [&](int column) { return st.getColumn(column).isNull() ? std::string() : st.getColumn(column).getString(); };
+  KVSectionalData row;
+  if (std::string t = text(0); !t.empty()) {
+    base::Result<base::Date> day = banddata::dayFromText(t);
+    if (day.ok()) row.date = day.value();
+  }
+  row.peripheralType = st.getColumn(1).getInt64();
+  row.peripheralSource = st.getColumn(2).getInt64();
+  if (std::string t = text(3); !t.empty()) row.peripheralId = t;
+  if (std::string t = text(4); !t.empty()) {
+    row.data = banddata::detail::base64Decode(t);
+    if (!row.data) KVERR(base::stringWithFormat("section of %@ holds data that is not base64", text(0)));
+  }
+  row.startTime = st.getColumn(5).getInt64();
+  row.endTime = st.getColumn(6).getInt64();
+  row.uploaded = st.getColumn(7).getInt64() != 0;
+  row.fused = st.getColumn(8).getInt64() != 0;
+  return row;
+}
+
+base::Result<std::vector<KVSectionalData>> search(const std::string& where, const std::string& day) {
+  base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
+  if (!db.ok()) return db.error();
+  using Rows = std::vector<KVSectionalData>;
+  return db.value()->run("searching SectionalData", [&](SQLite::Database& conn) -> base::Result<Rows> {
+    SQLite::Statement st(conn, std::string("SELECT ") + kColumns + " FROM \"SectionalData\"" + where +
+                                   " ORDER BY rowid");
+    if (!where.empty()) st.bind(1, day);
+    Rows rows;
+    while (st.executeStep()) rows.push_back(readRow(st));
+    return rows;
+  });
+}
+
+}  // namespace
+
+base::Status KVSectionalData::save() const {
+  base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
+  if (!db.ok()) return db.error();
+  return db.value()->run("saving to SectionalData", [&](SQLite::Database& conn) -> base::Status {
+    insertRow(conn, *this);
+    return {};
+  });
+}
+
+base::json KVSectionalData::uploadDictionary() const {
+  base::json form = {
+      {"start", startTime},
+      {"stop", endTime},
+      {"value", data ? banddata::detail::base64Encode(*data) : std::string()},
+      {"source", peripheralSource},
+  };
+  if (peripheralId && !peripheralId->empty()) form["deviceid"] = *peripheralId;
+  return form;
+}
+
+base::Status KVSectionalDataHandler::generateSectionalDataWithBandRawDataArray(const std::vector<BandRawData>& blocks) {
+  std::string deviceId = KVBandInfo::defaultBandInfo()->currentPeripheralDeviceID();
+  std::vector<KVSectionalData> sections;
+  for (const BandRawData& block : blocks) {
+    if (banddata::carriedMinutes(block) < block.currentLen()) {
+      KVERR(base::stringWithFormat("block of %@ counts %d minutes but carries %d bytes; the whole minutes are kept",
+                                   block.dateStr(), block.currentLen(),
+                                   static_cast<int64_t>(block.activityData().size())));
+    }
+    base::Result<std::vector<banddata::DaySlice>> slices = banddata::sliceBlockByDay(block);
+    if (!slices.ok()) return slices.error();
+    for (const banddata::DaySlice& slice : slices.value()) {
+      KVSectionalData section;
+      section.date = slice.day;
+      section.peripheralId = deviceId;
+      section.peripheralType = KVSectionalData::kPeripheralTypeBand;
+      section.peripheralSource = KVSectionalData::kPeripheralSourceBand;
+      section.startTime = slice.startMinute;
+      section.endTime = slice.endMinute();
+      const base::Bytes& bytes = block.activityData();
+      section.data = base::Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(slice.byteOffset),
+                                 bytes.begin() + static_cast<std::ptrdiff_t>(slice.byteOffset + slice.byteCount()));
+      sections.push_back(std::move(section));
+    }
+  }
+  if (sections.empty()) return {};
+  base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
+  if (!db.ok()) return db.error();
+  return db.value()->transaction("saving SectionalData", [&](SQLite::Database& conn) -> base::Status {
+    for (const KVSectionalData& section : sections) insertRow(conn, section);
+    return {};
+  });
+}
+
+base::Result<base::json> KVSectionalDataHandler::sectionalDatasUploadedForServerWithDate(const std::string& day) {
+  auto rows = search(" WHERE \"uploaded\" = 0 AND \"date\" = ?", day);
+  if (!rows.ok()) return rows.error();
+  base::json forms = base::json::array();
+  for (const KVSectionalData& row : rows.value()) forms.push_back(row.uploadDictionary());
+  return forms;
+}
+
+base::Status KVSectionalDataHandler::updateUploadedOfSectionalDatas(base::Date day) {
+  base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
+  if (!db.ok()) return db.error();
+  return db.value()->run("marking SectionalData uploaded", [&](SQLite::Database& conn) -> base::Status {
+    SQLite::Statement st(conn,
+                         "UPDATE \"SectionalData\" SET \"uploaded\" = 1 WHERE \"uploaded\" = 0 AND \"date\" = ?");
+    st.bind(1, banddata::dayText(day));
+    st.exec();
+    return {};
+  });
+}
+
+base::Status KVSectionalDataHandler::deleteUploadedAndFusedData() {
+  base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
+  if (!db.ok()) return db.error();
+  return db.value()->run("deleting from SectionalData", [&](SQLite::Database& conn) -> base::Status {
+    conn.exec("DELETE FROM \"SectionalData\" WHERE \"uploaded\" = 1 AND \"fused\" = 1");
+    return {};
+  });
+}
+
+base::Result<std::vector<KVSectionalData>> KVSectionalDataHandler::allSections() { return search("", ""); }
+
+void KVSectionalDataHandler::resetForTesting() { handle().reset(); }

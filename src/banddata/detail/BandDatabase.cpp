@@ -1,0 +1,67 @@
+#include "banddata/detail/BandDatabase.h"
+
+#include <filesystem>
+
+#include "foundation/KVProductCommon.h"
+
+namespace banddata::detail {
+
+namespace {
+constexpr const char* kDatabaseFileName = "data.s3db";
+// Other connections on the file (the mapping layer's) hold their locks for
+// single statements; waiting this long for them is never a normal case.
+constexpr int kBusyTimeoutMs = 10000;
+}  // namespace
+
+BandDatabase::BandDatabase(std::string path, std::unique_ptr<SQLite::Database> db)
+    : path_(std::move(path)), db_(std::move(db)) {}
+
+base::Result<std::shared_ptr<BandDatabase>> BandDatabase::open(const std::string& path,
+                                                               const std::vector<std::string>& schema) {
+  std::error_code ec;
+  std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  try {
+    auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
+    for (const std::string& statement : schema) db->exec(statement);
+    return std::shared_ptr<BandDatabase>(new BandDatabase(path, std::move(db)));
+  } catch (const SQLite::Exception& e) {
+    return base::Error{kDatabaseErrorDomain, e.getErrorCode(), "opening " + path + ": " + e.what()};
+  }
+}
+
+base::Error BandDatabase::failure(const std::string& what, const SQLite::Exception& e) const {
+  return base::Error{kDatabaseErrorDomain, e.getErrorCode(), what + " in " + path_ + ": " + e.what()};
+}
+
+base::Status BandDatabase::transaction(const std::string& what,
+                                       const std::function<base::Status(SQLite::Database&)>& body) {
+  return run(what, [&](SQLite::Database& db) -> base::Status {
+    // Immediate: the write lock is taken up front, so a busy file is waited
+    // for at the start instead of failing half-way through the batch.
+    SQLite::Transaction txn(db, SQLite::TransactionBehavior::IMMEDIATE);
+    base::Status status = body(db);
+    if (!status.ok()) return status;  // the transaction's destructor rolls back
+    txn.commit();
+    return {};
+  });
+}
+
+base::Result<std::shared_ptr<BandDatabase>> BandDatabaseHandle::current() {
+  std::string path = KVProductCommon::userHomePathWithFileName(kDatabaseFileName);
+  std::lock_guard lock(mutex_);
+  if (handle_ && handle_->path() == path) return handle_;
+  // The old handle belongs to another user's file; it must not serve this one.
+  handle_.reset();
+  base::Result<std::shared_ptr<BandDatabase>> opened = BandDatabase::open(path, schema_);
+  if (!opened.ok()) return opened.error();
+  handle_ = opened.value();
+  return handle_;
+}
+
+void BandDatabaseHandle::reset() {
+  std::lock_guard lock(mutex_);
+  handle_.reset();
+}
+
+}  // namespace banddata::detail

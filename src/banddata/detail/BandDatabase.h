@@ -1,0 +1,77 @@
+#pragma once
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "base/Error.h"
+#include "base/Result.h"
+
+namespace banddata::detail {
+
+inline constexpr const char* kDatabaseErrorDomain = "banddata.db";
+
+// A connection on the user's "data.s3db" for the band data tables, which
+// keep their own handles beside the mapping layer's (they need transactions
+// of several rows). Every value reaches SQL as a bound parameter. Statements
+// from several threads are serialised on the connection; other connections
+// on the file are waited for through SQLite's busy timeout.
+class BandDatabase {
+ public:
+  // Opens (creating the file and its folder) and runs `schema`, statements
+  // that create the tables when missing.
+  static base::Result<std::shared_ptr<BandDatabase>> open(const std::string& path,
+                                                          const std::vector<std::string>& schema);
+
+  const std::string& path() const { return path_; }
+
+  // Runs `body` on the connection; an exception of the library becomes an
+  // error naming `what` and the file.
+  template <typename F>
+  auto run(const std::string& what, F body) -> decltype(body(std::declval<SQLite::Database&>())) {
+    std::lock_guard lock(mutex_);
+    try {
+      return body(*db_);
+    } catch (const SQLite::Exception& e) {
+      return failure(what, e);
+    }
+  }
+
+  // Runs `body` inside one transaction. Failure policy: the batch is stored
+  // whole or not at all. When `body` answers an error, or a statement or the
+  // commit fails, everything is rolled back, the rows stored before stay as
+  // they were and the error goes back to the caller, whose objects are
+  // untouched so it can keep the source of the data unacknowledged.
+  base::Status transaction(const std::string& what, const std::function<base::Status(SQLite::Database&)>& body);
+
+ private:
+  BandDatabase(std::string path, std::unique_ptr<SQLite::Database> db);
+  base::Error failure(const std::string& what, const SQLite::Exception& e) const;
+
+  std::recursive_mutex mutex_;  // guards db_
+  std::string path_;
+  std::unique_ptr<SQLite::Database> db_;
+};
+
+// A handle that follows the signed-in user: opened on the current path on
+// first use and opened anew when the path changes. One lock guards it.
+class BandDatabaseHandle {
+ public:
+  explicit BandDatabaseHandle(std::vector<std::string> schema) : schema_(std::move(schema)) {}
+
+  // The handle on the current user's "data.s3db", or the error of opening it.
+  base::Result<std::shared_ptr<BandDatabase>> current();
+  void reset();
+
+ private:
+  std::mutex mutex_;  // guards handle_
+  const std::vector<std::string> schema_;
+  std::shared_ptr<BandDatabase> handle_;
+};
+
+}  // namespace banddata::detail

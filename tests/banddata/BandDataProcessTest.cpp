@@ -1,0 +1,225 @@
+#include "banddata/BandDataProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "BandDataHome.h"
+#include "DayMinutes.h"
+#include "analysis/ActivityMonitor.h"
+#include "analysis/BandMonitor.h"
+#include "banddata/KVBandDataModel.h"
+#include "banddata/bandconfig/KVBandInfo.h"
+#include "foundation/KVUserInfo.h"
+
+namespace {
+
+using tarlin::test::DayMinutes;
+
+struct LibraryRun {
+  SleepResult sleep;
+  ActivityResult activity;
+};
+
+class BandDataProcessTest : public tarlin::test::BandDataHome {
+ protected:
+  void SetUp() override {
+    BandDataHome::SetUp();
+    KVDayGoalSource::registerSource(std::make_shared<tarlin::test::FixedGoals>(10000, 2100));
+  }
+
+  // The analysis library run directly on the same days: the figures the
+  // bridge starts from.
+  static LibraryRun library(const base::Bytes& yesterday, const base::Bytes& today, const base::Bytes& tomorrow = {}) {
+    PersonInfo person = banddata::personFromProfile(10000);
+    BandMonitor monitor;
+    monitor.set_data(&person, 60, yesterday, today, tomorrow);
+    monitor.run();
+    LibraryRun run;
+    monitor.get_results(run.sleep, run.activity);
+    return run;
+  }
+
+  static KVBandDataModel analysed(const std::string& date, const base::Bytes& today, const base::Bytes& yesterday = {}) {
+    KVBandDataModel row(day(date));
+    row.dataOfBand = KVBandData::initWithRawData(today).value();
+    EXPECT_TRUE(new_data_post_process(row, yesterday, today, {}).ok());
+    return row;
+  }
+};
+
+TEST_F(BandDataProcessTest, TodayIsScaledToTheTimeOfDay) {
+  tarlin::test::virtualClock().setNow(at("2026-03-02", 10, 30));
+  const base::Bytes minutes = DayMinutes::awake().walk(600, 640).walk(500, 520).bytes();
+  const LibraryRun lib = library({}, minutes);
+  ASSERT_EQ(lib.activity.hourly.size(), 24u);
+
+  KVBandDataModel today = analysed("2026-03-02", minutes);
+  const KVBandSummary& s = *today.summaryOfBand;
+  EXPECT_DOUBLE_EQ(s.basalCalories, lib.activity.basalCalories * 630.0 / 1440.0);
+  EXPECT_DOUBLE_EQ(s.totalCalories,
+                   s.basalCalories + lib.activity.activityCalories + lib.activity.activeBasalCalories);
+  ASSERT_EQ(s.stepStages.size(), 11u) << "hours 0 to 10";
+  EXPECT_GT(lib.activity.hourly[10].calories, 1);
+  EXPECT_EQ(s.stepStages[10].calories, static_cast<int64_t>(lib.activity.hourly[10].calories * 0.5));
+  EXPECT_EQ(s.stepStages[8].calories, lib.activity.hourly[8].calories);
+  EXPECT_EQ(s.stepStages[10].stepCount, lib.activity.hourly[10].steps);
+  EXPECT_EQ(s.stepStages[10].startTime, 600);
+  EXPECT_EQ(s.stepStages[10].endTime, 659);
+
+  KVBandDataModel past = analysed("2026-02-27", minutes);
+  const KVBandSummary& p = *past.summaryOfBand;
+  EXPECT_DOUBLE_EQ(p.basalCalories, lib.activity.basalCalories);
+  ASSERT_EQ(p.stepStages.size(), 24u);
+  for (size_t h = 0; h < 24; ++h) {
+    EXPECT_EQ(p.stepStages[h].calories, lib.activity.hourly[h].calories) << h;
+    EXPECT_EQ(p.stepStages[h].stepCount, lib.activity.hourly[h].steps) << h;
+  }
+  EXPECT_EQ(p.stepTotalCount, lib.activity.steps);
+  EXPECT_EQ(p.stepDistance, lib.activity.distance);
+  EXPECT_EQ(p.stepGoal, 10000);
+  EXPECT_EQ(p.caloriesGoal, 2100);
+}
+
+TEST_F(BandDataProcessTest, NightFromTheEveningBefore) {
+  const base::Bytes evening = tarlin::test::eveningBeforeNight().bytes();
+  const base::Bytes morning = tarlin::test::dayAfterNight().bytes();
+  KVBandDataModel withYesterday = analysed("2026-02-27", morning, evening);
+  const KVBandSummary& s = *withYesterday.summaryOfBand;
+  EXPECT_EQ(s.sleepStart, -60);
+  EXPECT_EQ(s.sleepStop, 420);
+  const LibraryRun lib = library(evening, morning);
+  EXPECT_EQ(s.sleepDeepCount, lib.sleep.deepMinutes);
+  EXPECT_EQ(s.sleepLightCount, lib.sleep.lightMinutes);
+  EXPECT_EQ(s.sleepQualityIndex, lib.sleep.qualityIndex);
+  ASSERT_FALSE(s.sleepStages.empty());
+  EXPECT_EQ(s.sleepStages.front().startTime, -60);
+  EXPECT_FALSE(s.sleepStages.front().isDeepSleep);
+  size_t kept = 0;
+  for (const SleepStageNode& node : lib.sleep.stages) {
+    if (node.mode != 4 && node.mode != 5) continue;
+    ASSERT_LT(kept, s.sleepStages.size());
+    EXPECT_EQ(s.sleepStages[kept], (KVSleepStage{node.start - 1440, node.end - 1440, node.mode == 5, false}));
+    ++kept;
+  }
+  EXPECT_EQ(kept, s.sleepStages.size()) << "only light and deep nodes become stages";
+  EXPECT_TRUE(s.sleepSections.empty());
+
+  // The walk at 08:00 and the run at 18:00.
+  ASSERT_EQ(s.activeStages.size(), lib.activity.segments.size());
+  ASSERT_FALSE(s.activeStages.empty());
+  for (size_t k = 0; k < s.activeStages.size(); ++k) {
+    const ActivitySegment& seg = lib.activity.segments[k];
+    EXPECT_EQ(s.activeStages[k], (KVActiveStage{seg.start, seg.end, seg.steps, seg.distance,
+                                                int64_t{seg.activityCalories} + seg.activeBasal + seg.restBasal,
+                                                seg.kind == ActivitySegment::kRun}));
+  }
+  EXPECT_TRUE(s.activeStages.back().isRun);
+
+  KVBandDataModel withoutYesterday = analysed("2026-02-27", morning);
+  EXPECT_GE(withoutYesterday.summaryOfBand->sleepStart, 0) << "the search does not look before midnight";
+}
+
+TEST_F(BandDataProcessTest, HealthMarksFollowTheirStagesAcrossAReanalysis) {
+  const base::Bytes evening = tarlin::test::eveningBeforeNight().bytes();
+  const base::Bytes morning = tarlin::test::dayAfterNight().bytes();
+  KVBandDataModel row = analysed("2026-02-27", morning, evening);
+  const std::vector<KVSleepStage> stages = row.summaryOfBand->sleepStages;
+  ASSERT_GE(stages.size(), 3u);
+
+  // The earlier analysis had one more stage in front: positions are shifted.
+  std::vector<KVSleepStage> previous{KVSleepStage{-200, -100, true, true}};
+  previous.insert(previous.end(), stages.begin(), stages.end());
+  previous[2].hkSynced = true;  // stages[1] was exported
+  row.summaryOfBand->sleepStages = previous;
+  row.summaryOfBand->stepStages[5].hkSynced = true;
+
+  ASSERT_TRUE(new_data_post_process(row, evening, morning, {}).ok());
+  const KVBandSummary& s = *row.summaryOfBand;
+  ASSERT_EQ(s.sleepStages.size(), stages.size());
+  for (size_t k = 0; k < stages.size(); ++k) {
+    EXPECT_EQ(s.sleepStages[k].startTime, stages[k].startTime);
+    EXPECT_EQ(s.sleepStages[k].hkSynced, k == 1) << "stage " << k;
+  }
+  for (size_t h = 0; h < s.stepStages.size(); ++h) EXPECT_EQ(s.stepStages[h].hkSynced, h == 5) << "hour " << h;
+
+  // A second run on the same minutes keeps every mark.
+  ASSERT_TRUE(new_data_post_process(row, evening, morning, {}).ok());
+  EXPECT_TRUE(row.summaryOfBand->sleepStages[1].hkSynced);
+  EXPECT_TRUE(row.summaryOfBand->stepStages[5].hkSynced);
+}
+
+TEST_F(BandDataProcessTest, DayWithoutSleepKeepsTheEarlierNightsFigures) {
+  const base::Bytes evening = tarlin::test::eveningBeforeNight().bytes();
+  KVBandDataModel row = analysed("2026-02-27", tarlin::test::dayAfterNight().bytes(), evening);
+  const KVBandSummary night = *row.summaryOfBand;
+  ASSERT_EQ(night.sleepStop, 420);
+
+  const base::Bytes awake = DayMinutes::awake().walk(700, 720).bytes();
+  ASSERT_TRUE(new_data_post_process(row, {}, awake, {}).ok());
+  const KVBandSummary& s = *row.summaryOfBand;
+  EXPECT_EQ(s.sleepStart, night.sleepStart);
+  EXPECT_EQ(s.sleepStop, night.sleepStop);
+  EXPECT_EQ(s.sleepQualityIndex, night.sleepQualityIndex);
+  EXPECT_EQ(s.sleepDeepCount, night.sleepDeepCount);
+  EXPECT_TRUE(s.sleepStages.empty());
+  EXPECT_EQ(s.stepTotalCount, library({}, awake).activity.steps);
+}
+
+TEST_F(BandDataProcessTest, DefaultCalorieGoalFollowsTheDayAndIsSaved) {
+  const base::Bytes minutes = DayMinutes::awake().walk(500, 560).bytes();
+  analysed("2026-02-27", minutes);
+  const LibraryRun lib = library({}, minutes);
+  std::shared_ptr<KVUserInfo> profile = KVUserInfo::defaultUserInfo();
+  EXPECT_EQ(profile->getDefaultDailyCaloriesGoal(), banddata::roundDownToTens(lib.activity.dailyCalories));
+  EXPECT_TRUE(std::filesystem::exists(documents() + "/1001/UserConfig/" + KVUserInfo::storeFileName()));
+
+  update_default_calories_goal();
+  PersonInfo person = banddata::personFromProfile(0);
+  EXPECT_EQ(profile->getDefaultDailyCaloriesGoal(), banddata::roundDownToTens(ActivityMonitor::daily_calories(&person)));
+
+  struct Case {
+    double calories;
+    int64_t goal;
+  };
+  for (const Case& c : {Case{2437.8, 2430}, Case{2430.0, 2430}, Case{9.99, 0}, Case{-15.5, -10}}) {
+    EXPECT_EQ(banddata::roundDownToTens(c.calories), c.goal) << c.calories;
+  }
+}
+
+TEST_F(BandDataProcessTest, ProfileAndGoalsMakeThePerson) {
+  KVUserInfo::defaultUserInfo()->setGender(1);
+  KVUserInfo::defaultUserInfo()->setHeight(165.9);
+  KVUserInfo::defaultUserInfo()->setWeight(54.7);
+  PersonInfo person = banddata::personFromProfile(9000);
+  EXPECT_EQ(person.gender, 1);
+  EXPECT_EQ(person.height, 165);
+  EXPECT_EQ(person.weight, 54);
+  EXPECT_EQ(person.age, 24);
+  EXPECT_EQ(person.goal, 9000);
+
+  KVDayGoalSource::registerSource(std::make_shared<tarlin::test::FixedGoals>(1999, 1800));
+  KVBandDataModel row = analysed("2026-02-27", DayMinutes::awake().bytes());
+  EXPECT_EQ(row.summaryOfBand->stepGoal, 8000) << "a goal out of range gives 8,000";
+  EXPECT_EQ(row.summaryOfBand->caloriesGoal, 1800);
+}
+
+TEST_F(BandDataProcessTest, RefusedDaysLeaveTheRecordAlone) {
+  KVBandDataModel row(day("2026-02-27"));
+  for (const base::Bytes& today : {base::Bytes{}, base::Bytes(4317, 126), base::Bytes(4323, 126)}) {
+    EXPECT_FALSE(new_data_post_process(row, {}, today, {}).ok()) << today.size();
+    EXPECT_FALSE(row.summaryOfBand.has_value());
+  }
+}
+
+TEST_F(BandDataProcessTest, HourOfImpossibleStepsGivesNoHourlyOrActiveStages) {
+  const base::Bytes minutes = DayMinutes::awake().walk(400, 420).fill(720, 779, DayMinutes::kWalk, 60, 255).bytes();
+  const LibraryRun lib = library({}, minutes);
+  ASSERT_EQ(lib.activity.status, ActivityMonitor::kStatusInvalidData);
+  KVBandDataModel row = analysed("2026-02-27", minutes);
+  EXPECT_TRUE(row.summaryOfBand->stepStages.empty());
+  EXPECT_TRUE(row.summaryOfBand->activeStages.empty());
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+#include "banddata/KVBandSummary.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "BandDataHome.h"
+
+namespace {
+
+using nlohmann::json;
+
+KVBandSummary fullSummary() {
+  KVBandSummary s;
+  s.version = 8;
+  s.sleepStart = -90;
+  s.sleepStop = 420;
+  s.sleepAwakeCount = 12;
+  s.sleepDeepCount = 130;
+  s.sleepLightCount = 368;
+  s.sleepQualityIndex = 81.3;
+  s.sleepDurationScore = 25;
+  s.sleepStartScore = 13.1;
+  s.deepSleepRatioScore = 4.4;
+  s.awakeDurationScore = 15;
+  s.awakeNumScore = 14.2;
+  s.stepTotalCount = 10234;
+  s.stepGoal = 9000;
+  s.stepDistance = 7600;
+  s.totalCalories = 1234.9;
+  s.runCalories = 80.7;
+  s.walkCalories = 120.2;
+  s.basalCalories = 1000.5;
+  s.stepWalkTime = 60;
+  s.stepRunTime = 30;
+  s.stepRunDistance = 4000;
+  s.caloriesGoal = 2430;
+  s.sleepStages = {KVSleepStage{-90, -30, false, true}, KVSleepStage{-29, 95, true, false},
+                   KVSleepStage{96, 419, false, true}};
+  s.sleepSections = {KVSleepSection{-90, 419, 368, 130}};
+  s.stepStages = {KVStepStage{0, 59, 0, 40, true}, KVStepStage{60, 119, 320, 55, false}};
+  s.activeStages = {KVActiveStage{480, 509, 3000, 2100, 130, false}, KVActiveStage{1080, 1109, 4800, 4000, 310, true}};
+  return s;
+}
+
+TEST(KVBandSummaryTest, FreshSummaryWritesNoSleepAndEmptyLists) {
+  json local = json::parse(KVBandSummary().localJson());
+  EXPECT_EQ(local["version"], 8);
+  EXPECT_EQ(local["sleepStart"], -2147483648LL);
+  EXPECT_EQ(local["sleepStop"], -2147483648LL);
+  for (const char* list : {"sleepStages", "stepStages", "sleepSections", "activeStages"}) {
+    EXPECT_EQ(local[list], json::array()) << list;
+  }
+  for (const char* key : {"sleepAwakeCount", "stepTotalCount", "stepCalories", "basalCalories", "caloriesGoal"}) {
+    EXPECT_EQ(local[key], 0) << key;
+  }
+  EXPECT_EQ(local.size(), 29u) << "every key is always written";
+}
+
+TEST(KVBandSummaryTest, LocalFormRoundTripKeepsIntegersFlagsAndOrderButCutsCalories) {
+  const KVBandSummary original = fullSummary();
+  KVBandSummary back = KVBandSummary::initWithLocalJson(original.localJson());
+
+  KVBandSummary expected = original;
+  // Calories come back as whole kilocalories, scores and the goal at single precision.
+  expected.totalCalories = 1234;
+  expected.runCalories = 80;
+  expected.walkCalories = 120;
+  expected.basalCalories = 1000;
+  expected.sleepQualityIndex = static_cast<float>(81.3);
+  expected.sleepStartScore = static_cast<float>(13.1);
+  expected.deepSleepRatioScore = static_cast<float>(4.4);
+  expected.awakeNumScore = static_cast<float>(14.2);
+  EXPECT_EQ(back, expected);
+  EXPECT_EQ(json::parse(original.localJson())["stepCalories"], 1234.9) << "the total is stored under stepCalories";
+}
+
+TEST(KVBandSummaryTest, LocalReadTreatsMissingAndForeignValuesAsZero) {
+  KVBandSummary s = KVBandSummary::initWithLocalJson(
+      R"({"version": 8, "sleepStart": "x", "stepTotalCount": [1], "sleepStages": {"a": 1},
+          "stepStages": [{"startTime": 60, "endTime": 119, "stepCount": 5, "calories": 1.9, "hkSynced": 1}, 7]})");
+  EXPECT_EQ(s.version, 8);
+  EXPECT_EQ(s.sleepStart, 0);
+  EXPECT_EQ(s.stepTotalCount, 0);
+  EXPECT_TRUE(s.sleepStages.empty());
+  EXPECT_TRUE(s.sleepSections.empty()) << "no key, no sections";
+  ASSERT_EQ(s.stepStages.size(), 1u);
+  EXPECT_EQ(s.stepStages[0], (KVStepStage{60, 119, 5, 1, true}));
+
+  for (const char* text : {"not json", "[1, 2]", "", "null"}) {
+    EXPECT_EQ(KVBandSummary::initWithLocalJson(text), KVBandSummary::initWithLocalJson("{}")) << text;
+  }
+  KVBandSummary empty = KVBandSummary::initWithLocalJson("not json");
+  EXPECT_EQ(empty.version, 0);
+  EXPECT_EQ(empty.sleepStart, 0) << "the local reader starts from zeros, not from the fresh defaults";
+}
+
+class KVBandSummaryCloudTest : public tarlin::test::BandDataHome {};
+
+TEST_F(KVBandSummaryCloudTest, CloudFormCarriesStagesModesAndTheGoalHistorysGoals) {
+  KVDayGoalSource::registerSource(std::make_shared<tarlin::test::FixedGoals>(12000, 2100));
+  KVBandSummary s = fullSummary();
+  s.sleepStages = {KVSleepStage{30, 95, true, true}, KVSleepStage{96, 140, false, false}};
+  s.stepStages = {KVStepStage{0, 59, 0, 12, false}, KVStepStage{420, 479, 700, 33, true}};
+
+  json cloud = json::parse(s.serverJsonWithDate(day("2026-03-01")));
+  EXPECT_EQ(cloud["goal"], 12000) << "from the goal history, not stepGoal";
+  EXPECT_EQ(cloud["calGoal"], 2100.0);
+  EXPECT_TRUE(cloud["calGoal"].is_number_float());
+  EXPECT_EQ(cloud["slp"]["stage"], json::parse(R"([{"start":30,"stop":95,"mode":5},{"start":96,"stop":140,"mode":4}])"));
+  EXPECT_EQ(cloud["stp"]["stage"], json::parse(R"([{"time":7,"step":700,"cal":33}])")) << "stages without steps stay out";
+  EXPECT_EQ(cloud["stp"]["cal"], 1234.9);
+  EXPECT_EQ(cloud.size(), 5u);
+
+  KVBandSummary back = KVBandSummary::initWithServerJson(cloud.dump());
+  ASSERT_EQ(back.sleepStages.size(), 2u);
+  EXPECT_EQ(back.sleepStages[0], (KVSleepStage{30, 95, true, false})) << "marks are not part of the cloud form";
+  EXPECT_EQ(back.sleepStages[1], (KVSleepStage{96, 140, false, false}));
+  ASSERT_EQ(back.stepStages.size(), 1u);
+  EXPECT_EQ(back.stepStages[0], (KVStepStage{420, 479, 700, 33, false}));
+  EXPECT_EQ(back.stepGoal, 12000);
+  EXPECT_EQ(back.caloriesGoal, 2100);
+  EXPECT_EQ(back.totalCalories, 1234);
+  EXPECT_EQ(back.sleepStart, -90);
+  EXPECT_EQ(back.sleepStop, 420);
+  EXPECT_EQ(back.sleepQualityIndex, static_cast<float>(81.3));
+  EXPECT_TRUE(back.activeStages.empty());
+  EXPECT_TRUE(back.sleepSections.empty());
+  json local = json::parse(back.localJson());
+  EXPECT_EQ(local["activeStages"], json::array());
+  EXPECT_EQ(local["sleepSections"], json::array());
+}
+
+TEST(KVBandSummaryTest, CloudNightWithoutWindowReadsAsNoSleep) {
+  struct Case {
+    const char* text;
+    int64_t start;
+    int64_t stop;
+  };
+  for (const Case& c : {Case{R"({"slp": {"wk": 3}})", KVBandSummary::kNoSleep, KVBandSummary::kNoSleep},
+                        Case{R"({"slp": {"st": 0, "ed": 0}})", KVBandSummary::kNoSleep, KVBandSummary::kNoSleep},
+                        Case{R"({"slp": {"st": 0, "ed": 420}})", 0, 420},
+                        Case{R"({"slp": "broken"})", KVBandSummary::kNoSleep, KVBandSummary::kNoSleep},
+                        Case{"not json", KVBandSummary::kNoSleep, KVBandSummary::kNoSleep}}) {
+    KVBandSummary s = KVBandSummary::initWithServerJson(c.text);
+    EXPECT_EQ(s.sleepStart, c.start) << c.text;
+    EXPECT_EQ(s.sleepStop, c.stop) << c.text;
+  }
+}
+
+TEST(KVBandSummaryTest, CloudStagesArrivingOutOfOrderAreStoredAscending) {
+  KVBandSummary s = KVBandSummary::initWithServerJson(R"({
+      "slp": {"st": -60, "ed": 400, "stage": [{"start": 200, "stop": 399, "mode": 4}, {"start": -60, "stop": 199, "mode": 5}]},
+      "stp": {"stage": [{"time": 9, "step": 10, "cal": 1}, {"time": 7, "step": 20, "cal": 2}, {"time": 99, "step": 5}]}})");
+  ASSERT_EQ(s.sleepStages.size(), 2u);
+  EXPECT_EQ(s.sleepStages[0], (KVSleepStage{-60, 199, true, false}));
+  EXPECT_EQ(s.sleepStages[1], (KVSleepStage{200, 399, false, false}));
+  ASSERT_EQ(s.stepStages.size(), 2u) << "an hour outside the day is dropped";
+  EXPECT_EQ(s.stepStages[0].startTime, 420);
+  EXPECT_EQ(s.stepStages[0].endTime, 479);
+  EXPECT_EQ(s.stepStages[1].startTime, 540);
+}
+
+TEST(KVBandSummaryTest, StageSleepItemDictionary) {
+  EXPECT_EQ(StageSleepItem::itemWithDictionary(json::object()), (StageSleepItem{0, 0, 0}));
+  StageSleepItem item = StageSleepItem::itemWithDictionary(json{{"startTime", -30}, {"stopTime", 45}, {"isDeepSleep", 2}});
+  EXPECT_EQ(item, (StageSleepItem{-30, 45, 2}));
+  EXPECT_EQ(item.dictionary(), (json{{"startTime", -30}, {"stopTime", 45}, {"isDeepSleep", 2}}));
+}
+
+}  // namespace
