@@ -9,6 +9,7 @@
 #include "base/Json.h"
 
 struct KVDumpNode;
+struct KVDumpEntry;
 
 // One field declared by an object's own class, with the type that decides how
 // KVLogger::dump writes it.
@@ -38,7 +39,7 @@ struct KVDumpNode {
   Kind kind = Kind::Null;
   std::string text;  // String: the text; Date, Number: the description
   std::vector<KVDumpNode> elements;                         // Array
-  std::vector<std::pair<std::string, KVDumpNode>> entries;  // Dictionary, in order
+  std::vector<KVDumpEntry> entries;                         // Dictionary, in order
   std::string description;                                  // Object: its plain description
   std::vector<KVDumpField> fields;                          // Object: in declaration order
 
@@ -48,4 +49,12 @@ struct KVDumpNode {
   static KVDumpNode object(std::string description, std::vector<KVDumpField> fields);
   // The one-line text "%@" gives for the value.
   std::string describe() const;
+};
+
+// One key and value of a dictionary node (a named pair: std::pair cannot hold
+// the node while it is still incomplete).
+struct KVDumpEntry {
+  KVDumpEntry(std::string key, KVDumpNode value) : first(std::move(key)), second(std::move(value)) {}
+  std::string first;
+  KVDumpNode second;
 };

@@ -244,7 +244,11 @@ base::Result<std::shared_ptr<ModelDatabase>> ModelDatabase::open(const std::stri
   impl->fileLock = lockForFile(path);
   std::lock_guard lock(*impl->fileLock);
   try {
-    impl->db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    // Other connections to the same file (the band-data tables keep their own
+    // for transactions) may hold it briefly: wait for them rather than fail.
+    constexpr int kBusyTimeoutMs = 10000;
+    impl->db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                                                  kBusyTimeoutMs);
     if (impl->db->execAndGet("PRAGMA user_version").getInt() == 0) {
       impl->db->exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
     }
