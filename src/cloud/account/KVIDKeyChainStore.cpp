@@ -1,0 +1,128 @@
+#include "cloud/account/KVIDKeyChainStore.h"
+
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <random>
+
+#include <nlohmann/json.hpp>
+
+#include "base/Format.h"
+#include "cloud/BundleInfo.h"
+#include "platform/Keychain.h"
+
+namespace {
+
+// The keychain stand-in cannot list a service's items, so the store keeps the
+// list of its keys in an item of its own. The key is named before its item
+// is written and dropped after its item is removed: a crash in between leaves
+// a listed key without an item, which the listing skips.
+constexpr const char* kKeyIndex = "KVIDKeyChainStore.keys";
+
+std::mutex indexMutex;     // serialises read-modify-write of the key list
+std::mutex deviceIdMutex;  // one identifier even when first asked on two threads at once
+
+std::string readAccessGroup() {
+  base::json info = cloud::BundleInfo::infoDictionary();
+  auto sdk = info.find("KVAccountSDK");
+  if (sdk == info.end() || !sdk->is_object()) return {};
+  auto team = sdk->find("TeamID");
+  if (team == sdk->end() || !team->is_string()) return {};
+  return base::stringWithFormat("%@.%@", team->get<std::string>(), "shared");
+}
+
+std::string newUuidText() {
+  unsigned char bytes[16];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) {
+    std::random_device device;
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(device());
+  }
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  char text[37];
+  std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", bytes[0],
+                bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
+                bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+  return text;
+}
+
+bool isNotFound(const base::Error& error) {
+  return error.domain == platform::Keychain::kErrorDomain && error.code == platform::Keychain::kErrorItemNotFound;
+}
+
+}  // namespace
+
+KVIDKeyChainStore::KVIDKeyChainStore() : accessGroup_(readAccessGroup()) {}
+
+base::Result<std::optional<std::string>> KVIDKeyChainStore::stringForKey(const std::string& key) const {
+  auto value = platform::Keychain::shared().string(kServiceName, key, accessGroup_);
+  if (value.ok()) return std::optional<std::string>(value.value());
+  if (isNotFound(value.error())) return std::optional<std::string>();
+  return value.error();
+}
+
+std::vector<std::string> KVIDKeyChainStore::keys() const {
+  auto index = platform::Keychain::shared().string(kServiceName, kKeyIndex, accessGroup_);
+  if (!index.ok()) return {};
+  base::json list = base::json::parse(index.value(), nullptr, false);
+  std::vector<std::string> keys;
+  if (!list.is_array()) return keys;
+  for (const auto& entry : list) {
+    if (entry.is_string()) keys.push_back(entry.get<std::string>());
+  }
+  return keys;
+}
+
+base::Status KVIDKeyChainStore::setStringForKey(const std::string& value, const std::string& key) {
+  std::lock_guard<std::mutex> lock(indexMutex);
+  std::vector<std::string> known = keys();
+  if (key != kKeyIndex && std::find(known.begin(), known.end(), key) == known.end()) {
+    known.push_back(key);
+    std::sort(known.begin(), known.end());
+    base::Status listed = platform::Keychain::shared().setString(base::json(known).dump(), kServiceName, kKeyIndex,
+                                                                  accessGroup_);
+    if (!listed.ok()) return listed;
+  }
+  return platform::Keychain::shared().setString(value, kServiceName, key, accessGroup_);
+}
+
+bool KVIDKeyChainStore::removeItemForKey(const std::string& key) {
+  base::Status removed = platform::Keychain::shared().remove(kServiceName, key, accessGroup_);
+  if (!removed.ok() && !isNotFound(removed.error())) return false;
+  std::lock_guard<std::mutex> lock(indexMutex);
+  std::vector<std::string> known = keys();
+  auto it = std::find(known.begin(), known.end(), key);
+  if (it != known.end()) {
+    known.erase(it);
+    // A stale entry in the list is harmless, so the item's removal stands.
+    (void)platform::Keychain::shared().setString(base::json(known).dump(), kServiceName, kKeyIndex, accessGroup_);
+  }
+  return true;
+}
+
+bool KVIDKeyChainStore::removeAllItems() {
+  bool all = true;
+  for (const std::string& key : keys()) all = removeItemForKey(key) && all;
+  return all;
+}
+
+std::vector<std::pair<std::string, std::string>> KVIDKeyChainStore::allItems() const {
+  std::vector<std::pair<std::string, std::string>> items;
+  for (const std::string& key : keys()) {
+    auto value = stringForKey(key);
+    if (value.ok() && value.value()) items.emplace_back(key, *value.value());
+  }
+  return items;
+}
+
+std::string KVIDKeyChainStore::uniqueDeviceIdentifier() {
+  std::lock_guard<std::mutex> lock(deviceIdMutex);
+  auto stored = stringForKey(kDeviceIdentifierKey);
+  if (stored.ok() && stored.value() && !stored.value()->empty()) return *stored.value();
+  std::string identifier = newUuidText();
+  // Not kept when the keychain refuses: the identifier still serves this call.
+  (void)setStringForKey(identifier, kDeviceIdentifierKey);
+  return identifier;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/Error.h"
+
+// The presenting screen; the UI kit defines it.
+class UIViewController;
+
+// The result of a provider's authorisation.
+struct ZRAuthItem {
+  std::string thirdToken;  // the authorisation code or access token
+  std::string thirdId;     // the user's identifier at the provider
+};
+
+// The social platform hub, as the account facade calls it. The hub belongs to
+// the partner sign-in and social platforms subsystem, which registers its
+// implementation at start-up; until then there is none and every
+// authorisation is refused.
+class ZRSocialShareHandler {
+ public:
+  // The states an authorisation handler receives.
+  enum AuthState : uint64_t { AuthStateStarted = 0, AuthStateAuthorized = 1, AuthStateFailed = 2, AuthStateCancelled = 3 };
+  // Hub platform numbers.
+  enum Platform : uint64_t { WeChat = 1, QQ = 2, Weibo = 3, PartnerAccount = 4, Facebook = 6 };
+
+  using AuthHandler = std::function<void(uint64_t platform, uint64_t state, const std::shared_ptr<ZRAuthItem>& item,
+                                         const std::optional<base::Error>& error)>;
+
+  virtual ~ZRSocialShareHandler();
+
+  // The registered hub, or null.
+  static std::shared_ptr<ZRSocialShareHandler> sharedInstance();
+  // Registers the hub (start-up, or a test's double); null removes it.
+  static void registerSharedInstance(std::shared_ptr<ZRSocialShareHandler> hub);
+
+  // Runs the provider's authorisation on `platform` in `authMode` (0: the
+  // provider returns an authorisation code, 1: an access token), presenting
+  // from `controller`. False when the hub has no handler for the platform or
+  // it cannot authorise; otherwise the handler hears the states, on the
+  // thread the hub reports on.
+  virtual bool authWithPlatformAuthModeControllerHandler(uint64_t platform, uint64_t authMode,
+                                                         UIViewController* controller, AuthHandler handler) = 0;
+};

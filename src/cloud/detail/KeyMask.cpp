@@ -1,0 +1,75 @@
+#include "cloud/detail/KeyMask.h"
+
+#include <nlohmann/json.hpp>
+
+namespace cloud::detail {
+
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string percentDecoded(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+base::json maskKeys(const base::json& value, SecretKeyTest isSecret) {
+  if (value.is_object()) {
+    base::json masked = base::json::object();
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      masked[it.key()] = isSecret(it.key()) && !it.value().is_null() ? base::json(kMaskedValue)
+                                                                     : maskKeys(it.value(), isSecret);
+    }
+    return masked;
+  }
+  if (value.is_array()) {
+    base::json masked = base::json::array();
+    for (const auto& element : value) masked.push_back(maskKeys(element, isSecret));
+    return masked;
+  }
+  return value;
+}
+
+std::string maskKeysInUrl(const std::string& url, SecretKeyTest isSecret) {
+  size_t query = url.find('?');
+  if (query == std::string::npos) return url;
+  size_t fragment = url.find('#', query);
+  size_t end = fragment == std::string::npos ? url.size() : fragment;
+  std::string out = url.substr(0, query + 1);
+  std::string_view rest(url.data() + query + 1, end - query - 1);
+  bool first = true;
+  while (true) {
+    size_t amp = rest.find('&');
+    std::string_view pair = rest.substr(0, amp);
+    if (!first) out.push_back('&');
+    first = false;
+    size_t equals = pair.find('=');
+    if (equals != std::string_view::npos && isSecret(percentDecoded(pair.substr(0, equals)))) {
+      out.append(pair.substr(0, equals + 1));
+      out.append(kMaskedValue);
+    } else {
+      out.append(pair);
+    }
+    if (amp == std::string_view::npos) break;
+    rest.remove_prefix(amp + 1);
+  }
+  out.append(url.substr(end));
+  return out;
+}
+
+}  // namespace cloud::detail

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/Json.h"
+
+namespace cloud::detail {
+
+// What stands in a diagnostic line for a secret value.
+inline constexpr const char* kMaskedValue = "******";
+
+// Decides which names carry secret values; each request stack has its own list.
+using SecretKeyTest = bool (*)(std::string_view key);
+
+// A copy of `value` with the value of every secret key masked, at any depth.
+base::json maskKeys(const base::json& value, SecretKeyTest isSecret);
+
+// `url` with the values of secret keys in its query masked. Keys are compared
+// percent-decoded, so an escaped key hides nothing.
+std::string maskKeysInUrl(const std::string& url, SecretKeyTest isSecret);
+
+}  // namespace cloud::detail

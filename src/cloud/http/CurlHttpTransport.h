@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "cloud/http/HttpTransport.h"
+
+namespace platform {
+class DispatchQueue;
+}
+
+namespace cloud {
+
+// The HTTP session of one request stack, over libcurl.
+//
+// Requests run on the session's own thread (one libcurl multi handle), never
+// on the caller's. While a request is in flight the session holds a
+// platform::ExternalWork, so virtual time stands still while a server answers;
+// the time-out is measured on the platform clock from resume(), so a test moves
+// it with the virtual clock. Completions run on the delivery queue (the main
+// queue unless the settings name another). Nothing is written to the console:
+// request addresses may carry credentials.
+class CurlHttpTransport final : public HttpTransport {
+ public:
+  struct Settings {
+    std::string label = "cloud.http";  // names the session's timer queue
+    double timeoutSeconds = 60;        // per request, unless the request names its own
+    long maxConnectionsPerHost = 0;    // 0: no limit; later requests wait for a connection
+    std::shared_ptr<platform::DispatchQueue> deliveryQueue;  // null: the main queue
+  };
+
+  explicit CurlHttpTransport(Settings settings);
+  ~CurlHttpTransport() override;
+  CurlHttpTransport(const CurlHttpTransport&) = delete;
+  CurlHttpTransport& operator=(const CurlHttpTransport&) = delete;
+
+  std::shared_ptr<HttpTask> dataTask(HttpRequest request, Completion completion) override;
+
+  const Settings& settings() const;
+  // Requests created and not yet completed.
+  size_t outstandingTaskCount() const;
+
+ private:
+  struct Core;
+  std::shared_ptr<Core> core_;
+};
+
+}  // namespace cloud

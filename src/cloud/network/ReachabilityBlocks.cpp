@@ -1,0 +1,23 @@
+#include "cloud/network/ReachabilityBlocks.h"
+
+#include "platform/Reachability.h"
+
+void setReachabilityStatusReachableBlockNotReachableBlock(platform::Reachability& monitor,
+                                                          std::function<void()> reachableBlock,
+                                                          std::function<void()> notReachableBlock) {
+  monitor.setReachabilityStatusChangeBlock([reachableBlock = std::move(reachableBlock),
+                                            notReachableBlock = std::move(notReachableBlock)](int status) {
+    switch (status) {
+      case platform::Reachability::kStatusReachableViaWWAN:
+      case platform::Reachability::kStatusReachableViaWiFi:
+        if (reachableBlock) reachableBlock();
+        break;
+      case platform::Reachability::kStatusNotReachable:
+      case platform::Reachability::kStatusUnknown:
+        if (notReachableBlock) notReachableBlock();
+        break;
+      default:
+        break;
+    }
+  });
+}

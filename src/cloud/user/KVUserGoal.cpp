@@ -1,0 +1,63 @@
+#include "cloud/user/KVUserGoal.h"
+
+#include "base/Calendar.h"
+#include "foundation/KVBaseModel.h"
+#include "foundation/KVProductCommon.h"
+#include "foundation/ModelColumns.h"
+
+namespace {
+
+KVUserDatabaseHandle& goalHandle() {
+  static auto* handle = new KVUserDatabaseHandle;
+  return *handle;
+}
+
+platform::ModelColumn dateColumn() {
+  platform::ModelColumn c;
+  c.name = "date";
+  c.type = platform::ColumnType::Text;
+  c.get = [](const platform::DbObject& object) -> base::json {
+    const auto& row = static_cast<const KVUserGoal&>(object);
+    return row.date() ? KVUserGoal::dateText(*row.date()) : std::string();
+  };
+  c.set = [](platform::DbObject& object, const base::json& value) -> bool {
+    auto& row = static_cast<KVUserGoal&>(object);
+    if (value.is_null()) {
+      row.setDate(std::nullopt);
+      return true;
+    }
+    if (!value.is_string()) return false;
+    const std::string& text = value.get_ref<const std::string&>();
+    std::optional<base::Date> date = KVUserGoal::dateFromText(text);
+    row.setDate(date);
+    return date.has_value() || text.empty();
+  };
+  return c;
+}
+
+}  // namespace
+
+std::shared_ptr<platform::ModelDatabase> KVUserGoal::getUsingDatabase() {
+  return goalHandle().handleForPath(KVProductCommon::userHomePathWithFileName("data.s3db"));
+}
+
+const std::vector<platform::ModelColumn>& KVUserGoal::columns() {
+  static const auto* c = new std::vector<platform::ModelColumn>{
+      dateColumn(),
+      platform::column("goal", &KVUserGoal::goal_),
+      platform::column("consumptionGoal", &KVUserGoal::consumptionGoal_),
+      platform::column("defaultGoal", &KVUserGoal::defaultGoal_),
+  };
+  return *c;
+}
+
+void KVUserGoal::resetForTesting() { goalHandle().reset(); }
+
+std::string KVUserGoal::dateText(base::Date date) { return base::Calendar::format(date, "yyyy-MM-dd"); }
+
+std::optional<base::Date> KVUserGoal::dateFromText(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  base::Result<base::Date> parsed = base::Calendar::parse(text, text.size() == 10 ? "yyyy-MM-dd" : "yyyy-M-d");
+  if (!parsed.ok()) return std::nullopt;
+  return parsed.value();
+}

@@ -1,0 +1,282 @@
+#include "cloud/http/CurlHttpTransport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "support/TestSupport.h"
+#include "devcloud/DevCloud.h"
+#include "platform/Dispatch.h"
+
+namespace {
+
+using cloud::CurlHttpTransport;
+using cloud::HttpRequest;
+using cloud::HttpResponse;
+
+HttpRequest makeRequest(std::string method, std::string url, cloud::HttpHeaders headers = {},
+                        std::optional<std::string> body = std::nullopt) {
+  HttpRequest request;
+  request.method = std::move(method);
+  request.url = std::move(url);
+  request.headers = std::move(headers);
+  request.body = std::move(body);
+  return request;
+}
+
+struct Answer {
+  int calls = 0;
+  HttpResponse response;
+  std::optional<base::Error> error;
+  bool onMainThread = false;
+  std::string queueLabel;
+};
+
+class CurlHttpTransportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(cloud.start().ok());
+    cloud.setHandler("GET", "/echo", [](const devcloud::Request& request) {
+      return devcloud::Reply{200, {{"X-Seen", request.header("X-Probe").value_or("")}}, request.target, "text/plain"};
+    });
+    cloud.setHandler("POST", "/echo", [](const devcloud::Request& request) {
+      return devcloud::Reply{201, {}, request.body, "text/plain"};
+    });
+  }
+
+  std::shared_ptr<CurlHttpTransport> makeTransport(CurlHttpTransport::Settings settings = {}) {
+    return std::make_shared<CurlHttpTransport>(std::move(settings));
+  }
+
+  std::shared_ptr<cloud::HttpTask> start(cloud::HttpTransport& transport, HttpRequest request,
+                                         std::shared_ptr<Answer> answer) {
+    auto task = transport.dataTask(std::move(request), [answer](const HttpResponse& response,
+                                                                const std::optional<base::Error>& error) {
+      ++answer->calls;
+      answer->response = response;
+      answer->error = error;
+      answer->onMainThread = platform::isMainThread();
+      answer->queueLabel = platform::DispatchQueue::currentLabel();
+    });
+    task->resume();
+    return task;
+  }
+
+  std::string url(const std::string& path) const { return cloud.baseUrl() + path; }
+
+  devcloud::DevCloud cloud;
+};
+
+TEST_F(CurlHttpTransportTest, DeliversTheReplyOnTheMainQueueWithItsHeadersAndBody) {
+  auto transport = makeTransport();
+  auto answer = std::make_shared<Answer>();
+  start(*transport, makeRequest("GET", url("/echo?a=1"), {{"X-Probe", "yes"}}, std::nullopt), answer);
+  platform::runUntilIdle();
+
+  ASSERT_EQ(answer->calls, 1);
+  EXPECT_FALSE(answer->error);
+  EXPECT_TRUE(answer->onMainThread);
+  EXPECT_EQ(answer->response.status, 200);
+  EXPECT_EQ(answer->response.body, "/echo?a=1");
+  EXPECT_EQ(cloud::headerValue(answer->response.headers, "x-seen"), "yes");
+  EXPECT_EQ(answer->response.url, url("/echo?a=1"));
+}
+
+TEST_F(CurlHttpTransportTest, SendsTheBodyAndDeliversOnTheSessionsOwnQueue) {
+  CurlHttpTransport::Settings settings;
+  settings.deliveryQueue = platform::DispatchQueue::create("test.delivery");
+  auto transport = makeTransport(settings);
+  auto answer = std::make_shared<Answer>();
+  start(*transport, makeRequest("POST", url("/echo"), {{"Content-Type", "text/plain"}}, std::string("a=1&b=2")),
+        answer);
+  platform::runUntilIdle();
+
+  ASSERT_EQ(answer->calls, 1);
+  EXPECT_EQ(answer->queueLabel, "test.delivery");
+  EXPECT_EQ(answer->response.status, 201);  // any status is a reply, not an error
+  EXPECT_EQ(answer->response.body, "a=1&b=2");
+  auto sent = cloud.lastRequest("/echo");
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->header("Content-Type"), "text/plain");
+  EXPECT_FALSE(sent->header("Expect"));
+}
+
+TEST_F(CurlHttpTransportTest, TimesOutOnThePlatformClockWhileTheServerHoldsTheRequest) {
+  auto gate = cloud.hold("GET", "/slow");
+  auto transport = makeTransport();
+  auto answer = std::make_shared<Answer>();
+  start(*transport, makeRequest("GET", url("/slow")), answer);
+  ASSERT_TRUE(gate->waitForArrivals(1));
+
+  tarlin::test::virtualClock().advance(59.5);
+  EXPECT_EQ(transport->outstandingTaskCount(), 1u);
+  tarlin::test::virtualClock().advance(0.5);
+  platform::runUntilIdle();
+  gate->open();
+
+  ASSERT_EQ(answer->calls, 1);
+  ASSERT_TRUE(answer->error);
+  EXPECT_EQ(answer->error->domain, cloud::kURLErrorDomain);
+  EXPECT_EQ(answer->error->code, cloud::kURLErrorTimedOut);
+  EXPECT_EQ(answer->response.status, 0);
+}
+
+TEST_F(CurlHttpTransportTest, ARequestsOwnTimeOutReplacesTheSessions) {
+  auto gate = cloud.hold("GET", "/slow");
+  auto transport = makeTransport();
+  auto answer = std::make_shared<Answer>();
+  HttpRequest request = makeRequest("GET", url("/slow"));
+  request.timeoutSeconds = 5;
+  start(*transport, request, answer);
+  ASSERT_TRUE(gate->waitForArrivals(1));
+  tarlin::test::virtualClock().advance(5);
+  platform::runUntilIdle();
+  gate->open();
+  ASSERT_TRUE(answer->error);
+  EXPECT_EQ(answer->error->code, cloud::kURLErrorTimedOut);
+}
+
+TEST_F(CurlHttpTransportTest, VirtualTimeStandsStillWhileTheServerAnswers) {
+  auto gate = cloud.makeGate();
+  cloud.setHandler("GET", "/slow", [gate](const devcloud::Request&) {
+    gate->wait();
+    return devcloud::Reply{200, {}, "late", "text/plain"};
+  });
+  auto transport = makeTransport();
+  auto answer = std::make_shared<Answer>();
+  start(*transport, makeRequest("GET", url("/slow")), answer);
+  std::thread server([gate] {
+    gate->waitForArrivals(1);
+    gate->open();
+  });
+  tarlin::test::VirtualStopwatch watch;
+  // Would jump past the 60 s time-out at once if the request did not hold time.
+  platform::runFor(120);
+  server.join();
+  ASSERT_EQ(answer->calls, 1);
+  EXPECT_FALSE(answer->error);
+  EXPECT_EQ(answer->response.body, "late");
+  EXPECT_EQ(watch.elapsed(), 120);
+}
+
+TEST_F(CurlHttpTransportTest, CancellingEndsTheRequestOnceWithTheCancellationError) {
+  auto gate = cloud.hold("GET", "/slow");
+  auto transport = makeTransport();
+  auto running = std::make_shared<Answer>();
+  auto runningTask = start(*transport, makeRequest("GET", url("/slow")), running);
+  ASSERT_TRUE(gate->waitForArrivals(1));
+  runningTask->cancel();
+  runningTask->cancel();
+  platform::runUntilIdle();
+  gate->open();
+
+  auto suspended = std::make_shared<Answer>();
+  auto suspendedTask = transport->dataTask(makeRequest("GET", url("/echo")),
+                                           [suspended](const HttpResponse&, const std::optional<base::Error>& error) {
+                                             ++suspended->calls;
+                                             suspended->error = error;
+                                           });
+  suspendedTask->cancel();
+  suspendedTask->resume();
+  platform::runUntilIdle();
+
+  for (const auto& answer : {running, suspended}) {
+    ASSERT_EQ(answer->calls, 1);
+    ASSERT_TRUE(answer->error);
+    EXPECT_EQ(answer->error->code, cloud::kURLErrorCancelled);
+  }
+  EXPECT_EQ(cloud.requests().size(), 1u);  // the suspended one never went out
+}
+
+TEST_F(CurlHttpTransportTest, AServerThatIsGoneIsACannotConnectError) {
+  std::string address = url("/echo");
+  cloud.stop();
+  auto transport = makeTransport();
+  auto answer = std::make_shared<Answer>();
+  start(*transport, makeRequest("GET", address), answer);
+  platform::runUntilIdle();
+  ASSERT_TRUE(answer->error);
+  EXPECT_EQ(answer->error->code, cloud::kURLErrorCannotConnectToHost);
+}
+
+TEST_F(CurlHttpTransportTest, RedirectsAreFollowedUnlessTheRequestDeclinesThem) {
+  cloud.setHandler("POST", "/moved", [this](const devcloud::Request&) {
+    return devcloud::Reply::redirect(303, url("/echo?from=moved"));
+  });
+  auto transport = makeTransport();
+  auto followed = std::make_shared<Answer>();
+  start(*transport, makeRequest("POST", url("/moved"), {}, std::string("x")), followed);
+  auto seen = std::make_shared<Answer>();
+  HttpRequest declining = makeRequest("POST", url("/moved"), {}, std::string("x"));
+  declining.followRedirects = false;
+  start(*transport, declining, seen);
+  platform::runUntilIdle();
+
+  EXPECT_EQ(followed->response.status, 200);
+  EXPECT_EQ(followed->response.body, "/echo?from=moved");
+  EXPECT_EQ(seen->response.status, 303);
+  EXPECT_EQ(cloud::headerValue(seen->response.headers, "Location"), url("/echo?from=moved"));
+}
+
+TEST_F(CurlHttpTransportTest, NoMoreConnectionsPerHostThanTheSessionAllows) {
+  auto gate = cloud.makeGate();
+  std::atomic<int> inFlight{0};
+  std::atomic<int> most{0};
+  cloud.setHandler("GET", "/busy", [&](const devcloud::Request&) {
+    int now = ++inFlight;
+    for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+    }
+    gate->wait();
+    --inFlight;
+    return devcloud::Reply{200, {}, "ok", "text/plain"};
+  });
+  CurlHttpTransport::Settings settings;
+  settings.maxConnectionsPerHost = 4;
+  auto transport = makeTransport(settings);
+  std::vector<std::shared_ptr<Answer>> answers;
+  for (int i = 0; i < 7; ++i) {
+    answers.push_back(std::make_shared<Answer>());
+    start(*transport, makeRequest("GET", url("/busy")), answers.back());
+  }
+  ASSERT_TRUE(gate->waitForArrivals(4));
+  gate->open();
+  platform::runUntilIdle();
+
+  EXPECT_EQ(most.load(), 4);
+  for (const auto& answer : answers) {
+    EXPECT_EQ(answer->calls, 1);
+    EXPECT_EQ(answer->response.status, 200);
+  }
+}
+
+TEST_F(CurlHttpTransportTest, DestroyingTheSessionAnswersWhatItStillRuns) {
+  auto gate = cloud.hold("GET", "/slow");
+  for (bool ownQueue : {false, true}) {
+    CurlHttpTransport::Settings settings;
+    // The session is then the only owner of its delivery queue.
+    if (ownQueue) settings.deliveryQueue = platform::DispatchQueue::create("test.owned");
+    auto transport = makeTransport(settings);
+    auto running = std::make_shared<Answer>();
+    start(*transport, makeRequest("GET", url("/slow")), running);
+    ASSERT_TRUE(gate->waitForArrivals(ownQueue ? 2 : 1));
+    auto suspended = std::make_shared<Answer>();
+    transport->dataTask(makeRequest("GET", url("/slow")),
+                        [suspended](const HttpResponse&, const std::optional<base::Error>& error) {
+                          ++suspended->calls;
+                          suspended->error = error;
+                        });
+    transport.reset();
+    platform::runUntilIdle();
+    for (const auto& answer : {running, suspended}) {
+      ASSERT_EQ(answer->calls, 1) << ownQueue;
+      ASSERT_TRUE(answer->error);
+      EXPECT_EQ(answer->error->code, cloud::kURLErrorCancelled);
+    }
+  }
+  gate->open();
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "cloud/account/KVIDKeyChainStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include <nlohmann/json.hpp>
+
+#include "cloud/BundleInfo.h"
+#include "platform/Keychain.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// 8-4-4-4-12 upper-case hexadecimal digits, version 4.
+bool isUpperCaseUuid(const std::string& text) {
+  if (text.size() != 36 || text[14] != '4') return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+    char c = text[i];
+    if (hyphen ? c != '-' : !(std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
+class KVIDKeyChainStoreTest : public tarlin::test::TempHome {
+ protected:
+  void TearDown() override {
+    cloud::BundleInfo::reset();
+    TempHome::TearDown();
+  }
+};
+
+TEST_F(KVIDKeyChainStoreTest, TheDeviceIdentifierIsAnUpperCaseUuidKeptForEveryLaterCall) {
+  KVIDKeyChainStore store;
+  std::string first = store.uniqueDeviceIdentifier();
+  EXPECT_TRUE(isUpperCaseUuid(first)) << first;
+  EXPECT_EQ(KVIDKeyChainStore().uniqueDeviceIdentifier(), first);
+  auto stored = platform::Keychain::shared().string(KVIDKeyChainStore::kServiceName, "phoneDeviceIdentifier",
+                                                    store.accessGroup());
+  ASSERT_TRUE(stored.ok());
+  EXPECT_EQ(stored.value(), first);
+}
+
+TEST_F(KVIDKeyChainStoreTest, TheAccessGroupIsTheTeamFollowedBySharedAndAbsentWithoutATeam) {
+  EXPECT_EQ(KVIDKeyChainStore().accessGroup(), "K0RVA7TARL.shared");
+  base::json info = cloud::BundleInfo::infoDictionary();
+  info["KVAccountSDK"].erase("TeamID");
+  cloud::BundleInfo::setInfoDictionary(info);
+  EXPECT_EQ(KVIDKeyChainStore().accessGroup(), "");
+}
+
+TEST_F(KVIDKeyChainStoreTest, ItemsAreListedAndRemovedTogether) {
+  KVIDKeyChainStore store;
+  ASSERT_TRUE(store.setStringForKey("1", "b").ok());
+  ASSERT_TRUE(store.setStringForKey("2", "a").ok());
+  ASSERT_TRUE(store.setStringForKey("3", "a").ok());
+  EXPECT_EQ(store.allItems(), (std::vector<std::pair<std::string, std::string>>{{"a", "3"}, {"b", "1"}}));
+
+  EXPECT_TRUE(store.removeItemForKey("b"));
+  EXPECT_TRUE(store.removeItemForKey("never-set"));
+  auto missing = store.stringForKey("b");
+  ASSERT_TRUE(missing.ok());
+  EXPECT_FALSE(missing.value());
+
+  EXPECT_TRUE(store.removeAllItems());
+  EXPECT_TRUE(store.allItems().empty());
+}
+
+TEST_F(KVIDKeyChainStoreTest, AKeychainFailureIsAnErrorNotAMissingValue) {
+  struct Broken : platform::ForwardingKeychain {
+    using ForwardingKeychain::ForwardingKeychain;
+    base::Result<base::Bytes> data(const std::string&, const std::string&, const std::string&) override {
+      return base::Error{platform::Keychain::kErrorDomain, platform::Keychain::kErrorStorage, "disk"};
+    }
+  };
+  platform::Keychain::install(std::make_shared<Broken>(std::make_shared<platform::FileKeychain>()));
+  auto value = KVIDKeyChainStore().stringForKey("x");
+  EXPECT_FALSE(value.ok());
+}
+
+}  // namespace

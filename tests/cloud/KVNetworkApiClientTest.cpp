@@ -1,0 +1,75 @@
+#include "cloud/network/KVNetworkApiClient.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "cloud/network/detail/FormEncoding.h"
+
+namespace {
+
+using cloud::network::detail::MultipartFile;
+
+const base::json kParameters = {{"b", "2"},     {"a", "x y"},     {"n", 5},          {"f", 1.5},
+                                {"t", true},    {"z", nullptr},   {"nested", {{"k", "v"}}},
+                                {"arr", {1, 2}}, {"esc", "&=+ /?é"}};
+constexpr const char* kEncoded =
+    "a=x%20y&arr%5B%5D=1&arr%5B%5D=2&b=2&esc=%26%3D%2B%20/?%C3%A9&f=1.5&n=5&nested%5Bk%5D=v&t=1&z";
+
+TEST(KVNetworkApiClientTest, GetHeadAndDeleteCarryTheParametersInTheQuery) {
+  for (const char* method : {"GET", "HEAD", "DELETE"}) {
+    cloud::HttpRequest request = KVNetworkApiClient::requestWithMethod(method, "http://h/p", kParameters, {});
+    EXPECT_EQ(request.method, method);
+    EXPECT_EQ(request.url, std::string("http://h/p?") + kEncoded);
+    EXPECT_FALSE(request.body.has_value());
+    EXPECT_FALSE(cloud::headerValue(request.headers, "Content-Type"));
+  }
+  EXPECT_EQ(KVNetworkApiClient::requestWithMethod("GET", "http://h/p?x=1", {{"a", "1"}}, {}).url, "http://h/p?x=1&a=1");
+  EXPECT_EQ(KVNetworkApiClient::requestWithMethod("GET", "http://h/p", base::json::object(), {}).url, "http://h/p");
+  EXPECT_EQ(KVNetworkApiClient::requestWithMethod("GET", "http://h/p", nullptr, {}).url, "http://h/p");
+}
+
+TEST(KVNetworkApiClientTest, BodiesAreFormEncodedWithTheFormTypeUnlessOneIsGiven) {
+  for (const char* method : {"POST", "PUT", "PATCH"}) {
+    cloud::HttpRequest request =
+        KVNetworkApiClient::requestWithMethod(method, "http://h/p", kParameters, {{"appname", "x"}});
+    EXPECT_EQ(request.url, "http://h/p");
+    EXPECT_EQ(request.body, std::string(kEncoded));
+    ASSERT_EQ(request.headers.size(), 2u);
+    EXPECT_EQ(request.headers[0], (std::pair<std::string, std::string>{"appname", "x"}));
+    EXPECT_EQ(request.headers[1],
+              (std::pair<std::string, std::string>{"Content-Type", "application/x-www-form-urlencoded"}));
+  }
+  cloud::HttpRequest typed =
+      KVNetworkApiClient::requestWithMethod("POST", "http://h/p", {{"a", 1}}, {{"Content-Type", "application/json"}});
+  EXPECT_EQ(cloud::headerValue(typed.headers, "Content-Type"), "application/json");
+  EXPECT_EQ(typed.headers.size(), 1u);
+  EXPECT_EQ(KVNetworkApiClient::requestWithMethod("POST", "http://h/p", nullptr, {}).body, "");
+}
+
+TEST(KVNetworkApiClientTest, MultipartFormsCarryEveryFieldThenTheFile) {
+  MultipartFile file{"avatar", "me.png", "image/png", std::string("\x89PNG\0\r\n", 7)};
+  cloud::HttpRequest request =
+      KVNetworkApiClient::multipartFormRequest("http://h/up", {{"t", "1"}, {"a", "x"}}, file, {{"v", "1.0"}});
+  EXPECT_EQ(request.method, "POST");
+  std::string type = cloud::headerValue(request.headers, "Content-Type").value_or("");
+  ASSERT_EQ(type.rfind("multipart/form-data; boundary=Boundary+", 0), 0u) << type;
+  std::string boundary = type.substr(type.find('=') + 1);
+  EXPECT_EQ(boundary.size(), 25u);
+  std::string expected = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nx\r\n" + "--" +
+                         boundary + "\r\nContent-Disposition: form-data; name=\"t\"\r\n\r\n1\r\n" + "--" + boundary +
+                         "\r\nContent-Disposition: form-data; name=\"avatar\"; filename=\"me.png\"\r\n"
+                         "Content-Type: image/png\r\n\r\n" +
+                         file.data + "\r\n--" + boundary + "--\r\n";
+  EXPECT_EQ(request.body, expected);
+
+  // Names cannot end their header or their part.
+  MultipartFile hostile{"f\"", "a\r\nX-Injected: 1\".png", "image/png", "data"};
+  std::string body = cloud::network::detail::multipartBody("B", base::json::object(), hostile);
+  EXPECT_NE(body.find("name=\"f%22\"; filename=\"a%0D%0AX-Injected: 1%22.png\""), std::string::npos) << body;
+  // Without a file the form has its fields only.
+  std::string fieldsOnly = cloud::network::detail::multipartBody("B", {{"a", "1"}}, std::nullopt);
+  EXPECT_EQ(fieldsOnly, "--B\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--B--\r\n");
+}
+
+}  // namespace
