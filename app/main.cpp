@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "BleDemo.h"
 #include "Demo.h"
 #include "platform/Dispatch.h"
 
@@ -19,7 +20,8 @@ int runDemo() {
   // The steps run as main-queue work, as the application's own start-up does;
   // the main loop ends once they are done.
   platform::mainQueue().async([&status] {
-    bool ok = demo::setUpHome() && demo::startCloud() && demo::analyseDay() && demo::measureBody();
+    bool ok = demo::setUpHome() && demo::startCloud() && demo::analyseDay() && demo::measureBody() &&
+              demo::exploreBluetooth();
     demo::tearDown();
     std::printf(ok ? "demo finished\n" : "demo failed\n");
     status = ok ? 0 : 1;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "ble/core/BLEOperatingRoom.h"
+#include "ble/profile/BandDeviceInfo.h"
+
+// The band's room ("orBand"): runs one band task at a time on the thread the
+// room machinery gives it (discovery, notification switch, read, write, wait,
+// watcher, or the firmware image in paced packets), records the outcome in
+// the task's receive data and ends the task. The band controller gives it
+// the connected band's record and device information.
+class BLEORBand : public BLEOperatingRoom {
+ public:
+  static constexpr size_t kPacketSize = 20;
+  static constexpr size_t kPauseEveryBytes = 260;
+  static constexpr double kPauseSeconds = 0.45;
+  // The transfer counts in 16 bits: larger images are refused before it starts.
+  static constexpr size_t kMaxImageLength = 0xFFFF;
+  static constexpr const char* kBluetoothOffUpgradeError = "蓝牙已关闭，升级失败！";
+
+  static std::shared_ptr<BLEORBand> create();
+  // Band tasks get the band profile centre and this room from now on.
+  static void installForBandTasks();
+
+  std::string operatingRoomType() const override;
+  bool addTaskToQueue(const std::shared_ptr<BLETask>& task) override;
+  void setPinfo(std::shared_ptr<BLEPeripheralModal> pinfo) override;
+
+  BandDeviceInfo deviceInfo() const;
+  void setDeviceInfo(BandDeviceInfo info);
+
+ protected:
+  BLEORBand();
+
+  void doOpLongWrite(const std::shared_ptr<BLETask>& task) override;
+
+ private:
+  mutable std::mutex infoMutex_;  // guards deviceInfo_
+  BandDeviceInfo deviceInfo_;
+};

@@ -1,0 +1,77 @@
+#include "ble/core/BLEProfileCenter.h"
+
+#include "base/Format.h"
+#include "ble/core/BLEManifest.h"
+#include "ble/core/BLEPeripheralModal.h"
+#include "ble/core/BLESendData.h"
+#include "ble/profile/GattFill.h"
+#include "foundation/KVLogger.h"
+#include "platform/ble/Gatt.h"
+#include "platform/ble/Peripheral.h"
+
+using platform::ble::Uuid;
+
+bool BLEProfileCenter::fillSendDataWithManifest(BLESendData*, BLEManifest*) {
+  KVLOG("please use sub-class profile center.");
+  return false;
+}
+
+bool BLEProfileCenter::getServiceToWithServiceUUID(BLESendData& sd, const Uuid& service) {
+  auto record = sd.pInfo();
+  auto peripheral = record ? record->peripheral() : nullptr;
+  std::vector<std::shared_ptr<platform::ble::Service>> services;
+  if (peripheral) services = peripheral->services();
+  for (const auto& s : services) {
+    if (s->uuid() == service) {
+      sd.setService(s);
+      return true;
+    }
+  }
+  std::string all = "(";
+  for (size_t i = 0; i < services.size(); ++i) all += (i ? ", " : "") + services[i]->uuid().toString();
+  all += ")";
+  KVERR(base::stringWithFormat("error ! not find service:%@ \nall services: %@", service.toString(), all));
+  return false;
+}
+
+bool BLEProfileCenter::getCharacteristicToWithServiceIDCharacterID(BLESendData& sd, const Uuid& service,
+                                                                   const Uuid& characteristic) {
+  if (!getServiceToWithServiceUUID(sd, service)) return false;
+  if (auto c = sd.service()->characteristic(characteristic)) {
+    sd.setCharacteristic(c);
+    return true;
+  }
+  KVERR(base::stringWithFormat("error ! not find service:%@, character:%@ ", service.toString(),
+                               characteristic.toString()));
+  return false;
+}
+
+bool BLEProfileCenter::applyFill(const GattFill& fill, BLESendData& sd, BLEManifest& mf) {
+  if (!fill.notifyValueType.empty()) sd.setValueForKey(fill.notifyValueType, kNotifyValueType);
+  if (!fill.notifyCompareType.empty()) sd.setValueForKey(fill.notifyCompareType, kNotifyCompareType);
+  if (!fill.watchCharacterStr.empty()) sd.setValueForKey(fill.watchCharacterStr, kWatchCharacterStr);
+  if (!fill.notifyType.empty()) mf.setAnotifyType(fill.notifyType);
+  if (fill.codes) {
+    mf.setNotifySuccess(fill.codes->success);
+    mf.setNotifyFail(fill.codes->failure);
+  }
+  if (!fill.data.empty()) sd.setDataValue(fill.data);
+  switch (fill.operation) {
+    case GattOperation::discoverServices:
+      sd.setValueForKey(fill.uuids, kUUIDs);
+      return true;
+    case GattOperation::discoverCharacteristics:
+      sd.setValueForKey(fill.uuids, kUUIDs);
+      return fill.service && getServiceToWithServiceUUID(sd, *fill.service);
+    case GattOperation::watch:
+      return true;
+    default:
+      break;
+  }
+  if (!fill.service || !fill.characteristic) return false;
+  if (fill.dataCharacteristic) {
+    if (!getCharacteristicToWithServiceIDCharacterID(sd, *fill.service, *fill.dataCharacteristic)) return false;
+    sd.setValueForKey(sd.characteristic(), kCBCharacteristisc);
+  }
+  return getCharacteristicToWithServiceIDCharacterID(sd, *fill.service, *fill.characteristic);
+}

@@ -1,0 +1,8 @@
+# The band room against the simulated band: its own executable, since it
+# links the simulated devices.
+tarlin_test(ble_band_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/BLEORBandTest.cpp
+  DEPS ble blesim
+)
+target_include_directories(ble_band_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform)
