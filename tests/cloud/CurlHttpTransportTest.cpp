@@ -6,6 +6,10 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
+#include <string_view>
+#include <string>
+#include <mutex>
 
 #include "support/TestSupport.h"
 #include "devcloud/DevCloud.h"
@@ -219,6 +223,65 @@ TEST_F(CurlHttpTransportTest, RedirectsAreFollowedUnlessTheRequestDeclinesThem) 
   EXPECT_EQ(followed->response.body, "/echo?from=moved");
   EXPECT_EQ(seen->response.status, 303);
   EXPECT_EQ(cloud::headerValue(seen->response.headers, "Location"), url("/echo?from=moved"));
+}
+
+// A sink receives the body of the final successful reply (after a redirect,
+// with that reply's headers) and nothing of a failed one; refusing a chunk
+// ends the request with an error.
+TEST_F(CurlHttpTransportTest, ABodySinkStreamsOnlyTheFinalSuccessfulBody) {
+  cloud.setHandler("GET", "/moved", [this](const devcloud::Request&) {
+    return devcloud::Reply::redirect(302, url("/echo?streamed=1"));
+  });
+  cloud.setHandler("GET", "/gone", [](const devcloud::Request&) {
+    return devcloud::Reply{404, {}, "no such file", "text/plain"};
+  });
+  struct Sunk {
+    std::mutex mutex;
+    std::string data;
+    std::vector<long> statuses;
+    std::optional<std::string> seenHeader;
+  };
+  auto sinkInto = [](std::shared_ptr<Sunk> sunk, bool accept) {
+    return [sunk, accept](long status, const cloud::HttpHeaders& headers, std::string_view chunk) {
+      std::lock_guard lock(sunk->mutex);
+      sunk->data.append(chunk);
+      sunk->statuses.push_back(status);
+      sunk->seenHeader = cloud::headerValue(headers, "X-Seen");
+      return accept;
+    };
+  };
+  auto transport = makeTransport();
+  auto followed = std::make_shared<Sunk>();
+  auto failed = std::make_shared<Sunk>();
+  auto refused = std::make_shared<Sunk>();
+  auto followedAnswer = std::make_shared<Answer>();
+  auto failedAnswer = std::make_shared<Answer>();
+  auto refusedAnswer = std::make_shared<Answer>();
+  HttpRequest request = makeRequest("GET", url("/moved"), {{"X-Probe", "p"}});
+  request.bodySink = sinkInto(followed, true);
+  start(*transport, request, followedAnswer);
+  request = makeRequest("GET", url("/gone"));
+  request.bodySink = sinkInto(failed, true);
+  start(*transport, request, failedAnswer);
+  request = makeRequest("GET", url("/echo?refused=1"));
+  request.bodySink = sinkInto(refused, false);
+  start(*transport, request, refusedAnswer);
+  platform::runUntilIdle();
+
+  EXPECT_FALSE(followedAnswer->error);
+  EXPECT_EQ(followedAnswer->response.status, 200);
+  EXPECT_EQ(followedAnswer->response.body, "") << "a streamed body is not kept";
+  EXPECT_EQ(followed->data, "/echo?streamed=1");
+  EXPECT_EQ(followed->seenHeader, "p") << "the final reply's headers";
+  for (long status : followed->statuses) EXPECT_EQ(status, 200);
+
+  EXPECT_EQ(failedAnswer->response.status, 404);
+  EXPECT_EQ(failedAnswer->response.body, "no such file");
+  EXPECT_TRUE(failed->data.empty());
+
+  ASSERT_TRUE(refusedAnswer->error);
+  EXPECT_EQ(refusedAnswer->error->domain, cloud::kURLErrorDomain);
+  EXPECT_EQ(refusedAnswer->calls, 1);
 }
 
 TEST_F(CurlHttpTransportTest, NoMoreConnectionsPerHostThanTheSessionAllows) {

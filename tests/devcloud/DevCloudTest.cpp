@@ -85,7 +85,7 @@ TEST_F(DevCloudTest, RecordsHeadersInArrivalOrderTheDecodedQueryAndTheRawBody) {
     SCOPED_TRACE(c.name);
     cloud.clearRequests();
     const std::string& body = c.body;
-    auto answer = send({"PUT", url("/record/me?b=2&a=%20x+y&flag&b=%26"),
+    auto answer = send({"PUT", url("/record/me?b=2&a=%20x+y&flag&b=%26&q=a?b"),
                         {"Zeta: last-letter", "alpha: first-letter", "Mid: middle", "zeta: again"},
                         body,
                         c.chunked});
@@ -96,12 +96,12 @@ TEST_F(DevCloudTest, RecordsHeadersInArrivalOrderTheDecodedQueryAndTheRawBody) {
     const Request& r = requests[0];
     EXPECT_EQ(r.method, "PUT");
     EXPECT_EQ(r.path, "/record/me");
-    EXPECT_EQ(r.target, "/record/me?b=2&a=%20x+y&flag&b=%26");
+    EXPECT_EQ(r.target, "/record/me?b=2&a=%20x+y&flag&b=%26&q=a?b");
     EXPECT_EQ(headersNamed(r, {"zeta", "alpha", "mid"}),
               (Fields{{"Zeta", "last-letter"}, {"alpha", "first-letter"}, {"Mid", "middle"}, {"zeta", "again"}}));
     EXPECT_EQ(r.header("ZETA"), "last-letter");
     EXPECT_EQ(r.header("Content-Type"), "application/x-www-form-urlencoded");  // as sent, though hidden from httplib
-    EXPECT_EQ(r.query, (Fields{{"b", "2"}, {"a", " x y"}, {"flag", ""}, {"b", "&"}}));
+    EXPECT_EQ(r.query, (Fields{{"b", "2"}, {"a", " x y"}, {"flag", ""}, {"b", "&"}, {"q", "a?b"}}));
     EXPECT_EQ(r.body, body);
   }
 }

@@ -129,6 +129,7 @@ class CapturingStream final : public httplib::Stream {
   size_t pending() const { return (head_.size() - headPos_) + (in_.size() - inPos_); }
 
   static void adjustForHttplib(std::string& head) {
+    escapeLaterQuestionMarks(head);
     bool statesLength = false;
     size_t lineStart = head.find("\r\n") + 2;
     while (lineStart < head.size()) {
@@ -146,6 +147,21 @@ class CapturingStream final : public httplib::Stream {
       lineStart = lineEnd + 2;
     }
     if (!statesLength) head.insert(head.size() - 2, "Content-Length: 0\r\n");
+  }
+
+  // A query may hold "?" (RFC 3986) but httplib refuses a target with a
+  // second one: it gets the escaped form, the recorded target stays as sent.
+  static void escapeLaterQuestionMarks(std::string& head) {
+    size_t lineEnd = head.find("\r\n");
+    size_t first = head.find('?');
+    if (first == std::string::npos || first > lineEnd) return;
+    size_t targetEnd = head.rfind(' ', lineEnd);
+    for (size_t at = head.find('?', first + 1); at != std::string::npos && at < targetEnd;
+         at = head.find('?', at + 1)) {
+      head.replace(at, 1, "%3F");
+      targetEnd += 2;
+      lineEnd += 2;
+    }
   }
 
   // Appends what the socket has to in_; the count, 0 at its end, -1 on failure or time-out.
@@ -251,11 +267,18 @@ Request toRequest(const httplib::Request& in) {
   Request out;
   out.method = in.method;
   out.path = in.path;
-  out.target = in.target;
-  if (size_t q = in.target.find('?'); q != std::string::npos) out.query = decodeForm(in.target.substr(q + 1));
-
   std::string_view raw = tCurrentStream ? std::string_view(tCurrentStream->captured()) : std::string_view();
   size_t lineEnd = raw.find("\r\n");
+  out.target = in.target;
+  if (lineEnd != std::string_view::npos) {
+    // The target as it was sent ("METHOD target HTTP/x.y"), before any escaping for httplib.
+    std::string_view line = raw.substr(0, lineEnd);
+    size_t start = line.find(' ');
+    size_t end = line.rfind(' ');
+    if (start != std::string_view::npos && end > start) out.target = std::string(line.substr(start + 1, end - start - 1));
+  }
+  if (size_t q = out.target.find('?'); q != std::string::npos) out.query = decodeForm(out.target.substr(q + 1));
+
   size_t headerEnd = raw.find("\r\n\r\n");
   if (lineEnd == std::string_view::npos || headerEnd == std::string_view::npos) {
     for (const auto& [name, value] : in.headers) out.headers.emplace_back(name, value);

@@ -86,6 +86,7 @@ struct CurlHttpTransport::Core : std::enable_shared_from_this<Core> {
     curl_slist* headerList = nullptr;   // curl thread only
     HttpResponse response;              // curl thread only
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    bool sinkRefused = false;           // curl thread only
     std::unique_ptr<platform::ExternalWork> work;  // from resume() until delivery
   };
 
@@ -108,6 +109,7 @@ struct CurlHttpTransport::Core : std::enable_shared_from_this<Core> {
   void fail(uint64_t id, base::Error error);
   void run();
   void startOnCurlThread(const std::shared_ptr<Transfer>& transfer);
+  static size_t writeBody(char* data, size_t size, size_t count, void* user);
   void finish(const std::shared_ptr<Transfer>& transfer, std::optional<base::Error> error);
   void deliver(std::shared_ptr<Transfer> transfer, std::optional<base::Error> error);
   std::shared_ptr<Transfer> take(uint64_t id);
@@ -188,12 +190,25 @@ void CurlHttpTransport::Core::finish(const std::shared_ptr<Transfer>& transfer, 
   deliver(std::move(owned), std::move(error));
 }
 
-namespace {
-
-size_t writeBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+size_t CurlHttpTransport::Core::writeBody(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  size_t length = size * count;
+  if (const auto& sink = transfer->request.bodySink) {
+    long status = 0;
+    curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 200 && status <= 299) {
+      if (!sink(status, transfer->response.headers, std::string_view(data, length))) {
+        transfer->sinkRefused = true;
+        return 0;  // libcurl ends the transfer with a write error
+      }
+      return length;
+    }
+  }
+  transfer->response.body.append(data, length);
+  return length;
 }
+
+namespace {
 
 size_t writeHeader(char* data, size_t size, size_t count, void* user) {
   auto* headers = static_cast<HttpHeaders*>(user);
@@ -227,7 +242,7 @@ void CurlHttpTransport::Core::startOnCurlThread(const std::shared_ptr<Transfer>&
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->response.body);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, writeHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer->response.headers);
 
@@ -300,6 +315,10 @@ void CurlHttpTransport::Core::run() {
         if (it != transfers.end()) transfer = it->second;
       }
       if (!transfer) continue;
+      if (transfer->sinkRefused) {
+        finish(transfer, urlError(kURLErrorUnknown, "the receiver of the body refused it"));
+        continue;
+      }
       if (result != CURLE_OK) {
         finish(transfer, errorFromCurl(result, transfer->errorBuffer));
         continue;

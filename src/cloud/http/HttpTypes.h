@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,11 @@ struct HttpRequest {
   bool followRedirects = true;      // false: a 3xx reply is the answer, with its "Location"
   // Overrides the session's time-out for this request (seconds of clock time).
   std::optional<double> timeoutSeconds;
+  // Streams the body of a successful (2xx) final reply instead of keeping it:
+  // called on the transport's own thread for every chunk as it arrives, with
+  // the reply's status and headers (its body stays empty). Returning false
+  // ends the request with an error.
+  std::function<bool(long status, const HttpHeaders& headers, std::string_view chunk)> bodySink;
 };
 
 // What came back. On a transport failure the status is 0 and the rest empty.

@@ -6,15 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "base/Format.h"
 #include "cloud/http/CurlHttpTransport.h"
+#include "platform/Dispatch.h"
 
 namespace {
 
-constexpr size_t kDownloadChunk = 64 * 1024;
 constexpr long kFileWriteUnknownError = 512;
 
 struct SharedClient {
@@ -41,36 +42,82 @@ base::Error writeError(const std::string& path, int error) {
                      base::stringWithFormat("cannot write the download to %@: %s", path, std::strerror(error))};
 }
 
-// The body into the file from its start, one chunk at a time, with the
-// fraction after each chunk. The part written stays when a write fails.
-std::optional<base::Error> writeDownload(const std::string& path, const std::string& body, double expected,
-                                         const KVNetworkApiClient::DownloadProgress& progress) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return writeError(path, errno);
-  size_t written = 0;
-  while (written < body.size()) {
-    size_t chunk = std::min(kDownloadChunk, body.size() - written);
-    if (std::fwrite(body.data() + written, 1, chunk, file) != chunk || std::fflush(file) != 0) {
-      int error = errno;
-      std::fclose(file);
-      return writeError(path, error);
-    }
-    written += chunk;
-    if (progress) progress(static_cast<float>(static_cast<double>(written) / expected));
-  }
-  if (std::fclose(file) != 0) return writeError(path, errno);
-  return std::nullopt;
-}
+// Writes a download's body into its file as the chunks arrive (on the
+// transport's thread), replacing the file from its start at the first chunk;
+// what was written stays when the transfer or a write fails.
+class DownloadFile {
+ public:
+  DownloadFile(std::string path, KVNetworkApiClient::DownloadProgress progress)
+      : path_(std::move(path)), progress_(std::move(progress)) {}
+  ~DownloadFile() { close(); }
 
-double announcedLength(const cloud::HttpResponse& response) {
-  std::optional<std::string> length = cloud::headerValue(response.headers, "Content-Length");
-  if (!length) return static_cast<double>(response.body.size());
-  char* end = nullptr;
-  double value = std::strtod(length->c_str(), &end);
-  // No usable announcement: the body itself is the whole.
-  if (end == length->c_str() || !(value > 0)) return static_cast<double>(response.body.size());
-  return value;
-}
+  bool write(const cloud::HttpHeaders& headers, std::string_view chunk) {
+    std::lock_guard lock(mutex_);
+    if (error_) return false;
+    if (file_ == nullptr) {
+      expected_ = announcedLength(headers);
+      if (!open()) return false;
+    }
+    if (std::fwrite(chunk.data(), 1, chunk.size(), file_) != chunk.size() || std::fflush(file_) != 0) {
+      error_ = writeError(path_, errno);
+      return false;
+    }
+    received_ += chunk.size();
+    if (progress_ && expected_ > 0) {
+      float fraction = static_cast<float>(static_cast<double>(received_) / expected_);
+      platform::mainQueue().async([progress = progress_, fraction] { progress(fraction); });
+    }
+    return true;
+  }
+
+  // After a successful reply: an empty body still replaces the file; without
+  // an announced length the whole is reported once at the end.
+  std::optional<base::Error> finish() {
+    std::lock_guard lock(mutex_);
+    if (error_) return error_;
+    if (file_ == nullptr && !open()) return error_;
+    if (!close()) return error_;
+    if (progress_ && !(expected_ > 0)) progress_(1.0f);
+    return std::nullopt;
+  }
+
+  // The file's own failure, which explains a refused chunk better than the transport can.
+  std::optional<base::Error> error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+  }
+
+ private:
+  static double announcedLength(const cloud::HttpHeaders& headers) {
+    std::optional<std::string> length = cloud::headerValue(headers, "Content-Length");
+    if (!length) return 0;
+    char* end = nullptr;
+    double value = std::strtod(length->c_str(), &end);
+    return end == length->c_str() ? 0 : value;
+  }
+
+  bool open() {
+    file_ = std::fopen(path_.c_str(), "wb");
+    if (file_ == nullptr) error_ = writeError(path_, errno);
+    return file_ != nullptr;
+  }
+
+  bool close() {
+    if (file_ == nullptr) return true;
+    bool ok = std::fclose(file_) == 0;
+    if (!ok && !error_) error_ = writeError(path_, errno);
+    file_ = nullptr;
+    return ok;
+  }
+
+  const std::string path_;
+  const KVNetworkApiClient::DownloadProgress progress_;
+  mutable std::mutex mutex_;  // guards the fields below
+  std::FILE* file_ = nullptr;
+  double expected_ = 0;
+  uint64_t received_ = 0;
+  std::optional<base::Error> error_;
+};
 
 }  // namespace
 
@@ -149,16 +196,19 @@ std::shared_ptr<cloud::HttpTask> KVNetworkApiClient::downloadTaskWithRequest(clo
                                                                              std::string savePath,
                                                                              DownloadProgress progress,
                                                                              DownloadCompletion completion) {
+  auto file = std::make_shared<DownloadFile>(std::move(savePath), std::move(progress));
+  request.bodySink = [file](long, const cloud::HttpHeaders& headers, std::string_view chunk) {
+    return file->write(headers, chunk);
+  };
   auto task = transport_->dataTask(
-      std::move(request),
-      [savePath = std::move(savePath), progress = std::move(progress), completion = std::move(completion)](
-          const cloud::HttpResponse& response, const std::optional<base::Error>& error) {
-        std::optional<base::Error> failure = error;
+      std::move(request), [file, completion = std::move(completion)](const cloud::HttpResponse& response,
+                                                                      const std::optional<base::Error>& error) {
+        std::optional<base::Error> failure = error ? file->error().value_or(*error) : std::optional<base::Error>();
         if (!failure && (response.status < 200 || response.status > 299)) {
           failure = base::Error{cloud::kURLErrorDomain, cloud::kURLErrorBadServerResponse,
                                 base::stringWithFormat("Request failed: status %ld", response.status)};
         }
-        if (!failure) failure = writeDownload(savePath, response.body, announcedLength(response), progress);
+        if (!failure) failure = file->finish();
         if (completion) completion(failure);
       });
   task->resume();
