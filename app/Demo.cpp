@@ -1,5 +1,7 @@
 #include "Demo.h"
 
+#include "CloudDemo.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -75,6 +77,7 @@ bool startCloud() {
     return false;
   }
   std::printf("[devcloud] development cloud on %s\n", gCloud->baseUrl().c_str());
+  pointClientsAt(gCloud->baseUrl());
   return true;
 }
 

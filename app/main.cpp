@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "BleDemo.h"
+#include "CloudDemo.h"
 #include "Demo.h"
 #include "platform/Dispatch.h"
 
@@ -17,11 +18,13 @@ int usage() {
 int runDemo() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // keep our lines in order with the logger's console lines
   int status = 0;
-  // The steps run as main-queue work, as the application's own start-up does;
-  // the main loop ends once they are done.
-  platform::mainQueue().async([&status] {
-    bool ok = demo::setUpHome() && demo::startCloud() && demo::analyseDay() && demo::measureBody() &&
-              demo::exploreBluetooth();
+  // The steps run on a queue of their own, as the application's start-up work
+  // does; the main loop meanwhile delivers replies and callbacks, and ends
+  // once the steps are done.
+  auto steps = platform::DispatchQueue::create("demo.steps");
+  steps->async([&status] {
+    bool ok = demo::setUpHome() && demo::startCloud() && demo::signInDemoUser() && demo::analyseDay() &&
+              demo::measureBody() && demo::exploreBluetooth();
     demo::tearDown();
     std::printf(ok ? "demo finished\n" : "demo failed\n");
     status = ok ? 0 : 1;

@@ -1,0 +1,102 @@
+#include "CloudDemo.h"
+
+#include <any>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "cloud/account/KVAccountSDK.h"
+#include "cloud/account/KVIDHandler.h"
+#include "cloud/account/KVIDNetWorkClient.h"
+#include "cloud/email/KVUSAccountRequestTasks.h"
+#include "cloud/email/KVUSAuthToken.h"
+#include "cloud/email/KVUSRequestTask.h"
+#include "cloud/network/KVNetworkCommon.h"
+#include "devcloud/DevCloud.h"
+#include "foundation/FileHelper.h"
+#include "foundation/KVUserInfo.h"
+#include "platform/Dispatch.h"
+#include "platform/Preferences.h"
+#include "platform/Sync.h"
+
+namespace demo {
+namespace {
+
+constexpr double kReplyLimitSeconds = 30;
+constexpr const char* kDemoAddress = "demo@mail.example.com";
+
+// Makes the signed-in account the current user, as the sign-in screen does:
+// the user id every per-user store and the database follow, and its folder.
+void makeCurrentUser(const std::string& userId) {
+  platform::Preferences::standard().setObjectForKey(userId, "TARLIN_USERINFO_SAVE_STR");
+  FileHelper::createDirectoryAtPath(userId + "/UserConfig");
+  KVUserInfo::defaultUserInfo()->updateUserId(userId);
+}
+
+}  // namespace
+
+void pointClientsAt(const std::string& baseUrl) {
+  KVIDNetWorkClient::shareClient()->setServiceHosts(cloud::IdServiceHosts{baseUrl, baseUrl, baseUrl, baseUrl, baseUrl,
+                                                                          baseUrl});
+  KVUSRequestTask::setServiceHost(baseUrl + "/");
+  KVUSRequestTask::setRedirectAddress(baseUrl + "/signin/success");
+  std::string host = baseUrl + "/";
+  KVNetworkCommon::setCustomUrls({host, host, host, host});
+  KVNetworkCommon::setEnv(KVApiEnvironmentCustom);
+}
+
+bool signInDemoUser() {
+  // Sign-up at the e-mail account service; its redirect carries the token.
+  auto signUp = std::make_shared<KVUSRegisterRequestTask>();
+  signUp->setEmail(kDemoAddress);
+  signUp->setName(std::string("Demo"));
+  signUp->setPassword(std::string("demo-password-1"));
+  platform::Event signedUp;
+  std::optional<cloud::WSError> failure;
+  signUp->loadWithComplateHandle(
+      [&](const std::shared_ptr<WSBaseRequest>&, const std::optional<cloud::WSError>& error) {
+        failure = error;
+        signedUp.set();
+      });
+  if (!signedUp.waitFor(kReplyLimitSeconds) || failure) {
+    std::printf("[cloud] e-mail sign-up failed: %s\n", failure ? failure->description().c_str() : "no answer");
+    return false;
+  }
+  std::any result = signUp->resultObject();
+  auto* token = std::any_cast<KVUSAuthTokenPtr>(&result);
+  if (token == nullptr || !*token) {
+    std::printf("[cloud] the sign-up brought no token\n");
+    return false;
+  }
+  std::printf("[cloud] e-mail account %s signed up\n", kDemoAddress);
+
+  // The e-mail credential signs in at the ID service (provider 5).
+  platform::Event finished;
+  bool ok = false;
+  // Sign-in flows start on the main thread, as the sign-in screen starts them.
+  bool started = false;
+  platform::Event handedOver;
+  platform::mainQueue().async([&] {
+    started = KVAccountSDK::loginWithPlatFormViewControllerUserInfoCompleteHandle(
+        KVLoginPlatformEmail, nullptr, {{"region", (*token)->region()}, {"access", (*token)->access()}},
+        [&](uint64_t event, const KVIDLoginItemPtr&, const KVIDErrorItemPtr& error) {
+          if (event == KVIDLoginEventStarted || event == KVIDLoginEventRequesting) return;
+          ok = event == KVIDLoginEventSucceeded && !error;
+          finished.set();
+        });
+    handedOver.set();
+  });
+  handedOver.wait();
+  if (!started || !finished.waitFor(kReplyLimitSeconds) || !ok || !KVAccountSDK::isLogin()) {
+    std::printf("[cloud] sign-in at the ID service failed\n");
+    return false;
+  }
+  makeCurrentUser(KVAccountSDK::userId());
+  std::printf("[cloud] signed in through the ID service; app token issued\n");
+  return true;
+}
+
+}  // namespace demo
