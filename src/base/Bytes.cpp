@@ -7,6 +7,17 @@ namespace base {
 Bytes bytesFromString(std::string_view s) { return Bytes(s.begin(), s.end()); }
 std::string stringFromBytes(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
+std::string describeBytes(const Bytes& b) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out = "<";
+  for (size_t i = 0; i < b.size(); ++i) {
+    if (i > 0 && i % 4 == 0) out += ' ';
+    out += kDigits[b[i] >> 4];
+    out += kDigits[b[i] & 0x0f];
+  }
+  return out + ">";
+}
+
 Status ByteReader::need(size_t n) const {
   if (n > remaining()) {
     return Error{"base.bytes", 1,

@@ -18,7 +18,7 @@
 #include "platform/ble/Gatt.h"
 #include "platform/ble/Peripheral.h"
 
-using blecore::detail::bytesDescription;
+using base::describeBytes;
 using platform::ble::Uuid;
 
 namespace {
@@ -307,7 +307,7 @@ void BLEOperatingRoom::doOPRead(const std::shared_ptr<BLETask>& task) {
     return;
   }
   task->receivedata().setStatus(kBLEStatusDone);
-  KVLOG(base::stringWithFormat("read data:%@", bytesDescription(task->receivedata().data())));
+  KVLOG(base::stringWithFormat("read data:%@", describeBytes(task->receivedata().data())));
 }
 
 void BLEOperatingRoom::doOPWrite(const std::shared_ptr<BLETask>& task) {

@@ -9,7 +9,7 @@
 #include "foundation/KVLogger.h"
 #include "platform/Clock.h"
 
-using blecore::detail::bytesDescription;
+using base::describeBytes;
 using platform::ble::Uuid;
 
 namespace {
@@ -22,10 +22,10 @@ void sleepOnePoll() { platform::Clock::current().sleepFor(kPollSeconds); }
 bool finished(int64_t status) { return status == kBLEStatusDone || status == kBLEStatusFailed; }
 
 std::string slotText(const BLEOperatingRoom::NotifySlot& slot) {
-  if (const auto* data = std::get_if<base::Bytes>(&slot)) return bytesDescription(*data);
+  if (const auto* data = std::get_if<base::Bytes>(&slot)) return describeBytes(*data);
   std::string out = "(";
   const auto& list = std::get<std::vector<base::Bytes>>(slot);
-  for (size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + bytesDescription(list[i]);
+  for (size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + describeBytes(list[i]);
   return out + ")";
 }
 
@@ -281,12 +281,12 @@ void BLEOperatingRoom::addNotifyValueByUUID(const base::Bytes& value, const Uuid
       // Unasked-for values (no slot: notifications not switched on here, or
       // plain reads) are only logged.
       KVERR(base::stringWithFormat("<<<<<<<<<< no (%@) notify moniter (data:%@)!", uuid.toString(),
-                                   bytesDescription(value)));
+                                   describeBytes(value)));
       return;
     }
   }
   if (auto receiver = notifyValueReceiver()) receiver(value, uuid);
-  KVLOG(base::stringWithFormat("addNotifyValue:[%@] byUUID:[%@]", bytesDescription(value), uuid.toString()));
+  KVLOG(base::stringWithFormat("addNotifyValue:[%@] byUUID:[%@]", describeBytes(value), uuid.toString()));
 
   std::shared_ptr<BLETask> watcher;
   std::optional<BLEWatchValue> forWatcher;
@@ -307,6 +307,6 @@ void BLEOperatingRoom::addNotifyValueByUUID(const base::Bytes& value, const Uuid
     if (w != notifyWatcher_.end()) watcher = w->second;
   }
   if (listed)
-    KVLOG(base::stringWithFormat("Character:[%@],Data:[%@]", uuid.toString(), bytesDescription(value)));
+    KVLOG(base::stringWithFormat("Character:[%@],Data:[%@]", uuid.toString(), describeBytes(value)));
   if (watcher) watcher->receivedata().watchSignal().sendNext(*forWatcher);
 }

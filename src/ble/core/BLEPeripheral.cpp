@@ -5,7 +5,7 @@
 #include "ble/core/detail/BLEFormat.h"
 #include "foundation/KVLogger.h"
 
-using blecore::detail::bytesDescription;
+using base::describeBytes;
 using blecore::detail::errorDescription;
 using platform::ble::Characteristic;
 using platform::ble::Peripheral;
@@ -53,7 +53,7 @@ void BLEPeripheral::readValueForCharacteristic(const std::shared_ptr<Characteris
 void BLEPeripheral::writeValueForCharacteristicType(const base::Bytes& value,
                                                     const std::shared_ptr<Characteristic>& characteristic,
                                                     platform::ble::WriteType type) {
-  KVLOG(base::stringWithFormat("writeValueforCharacteristic:[%@-%@]", bytesDescription(value),
+  KVLOG(base::stringWithFormat("writeValueforCharacteristic:[%@-%@]", describeBytes(value),
                                characteristic ? characteristic->uuid().toString() : std::string("(null)")));
   if (auto d = device()) d->writeValueForCharacteristicType(value, characteristic, type);
 }
@@ -107,7 +107,7 @@ void BLEPeripheral::peripheralDidUpdateValueForCharacteristicError(
                                  errorDescription(error)));
   } else {
     KVLOG(base::stringWithFormat("update value success! charact:[%@],value:[%@]", characteristic->uuid().toString(),
-                                 bytesDescription(value)));
+                                 describeBytes(value)));
   }
   if (auto room = oproom()) room->setReadResultWithUUIDWithData(error, characteristic->uuid(), value);
 }

@@ -18,7 +18,7 @@ BandBatteryInfo BandBatteryInfo::initWithBandBatteryData(const base::Bytes& data
 
 base::Status BandBatteryInfo::parseBandBatteryData(const base::Bytes& data) {
   if (data.size() != kLength) {
-    KVERR(base::stringWithFormat("Erro band battery data:%@", bleprofile::detail::describeBytes(data)));
+    KVERR(base::stringWithFormat("Erro band battery data:%@", base::describeBytes(data)));
     return bleProfileError(BleProfileErrc::recordLength,
                            "battery record of " + std::to_string(data.size()) + " bytes, 10 expected");
   }

@@ -36,7 +36,7 @@ BandDeviceInfo BandDeviceInfo::initWithData(const base::Bytes& data) {
 
 base::Status BandDeviceInfo::setupWithData(const base::Bytes& data) {
   if (data.size() < kMinLength) {
-    KVERR(base::stringWithFormat("[BLE] error with device info: %@", bleprofile::detail::describeBytes(data)));
+    KVERR(base::stringWithFormat("[BLE] error with device info: %@", base::describeBytes(data)));
     return bleProfileError(BleProfileErrc::recordLength,
                            "device information of " + std::to_string(data.size()) + " bytes, at least 16 expected");
   }

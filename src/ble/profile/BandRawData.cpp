@@ -110,5 +110,5 @@ std::string BandRawData::dateShortStr() const {
 std::string BandRawData::description() const {
   return base::stringWithFormat("[Band Raw Data] %@, cur len = %@, total len = %@\n%@\n", dateStr(),
                                 std::to_string(currentLen_), std::to_string(totalLen_),
-                                bleprofile::detail::describeBytes(activityData_));
+                                base::describeBytes(activityData_));
 }

@@ -64,7 +64,7 @@ base::Result<base::Bytes> BandUserInfo::getUserInfoDataWithDeviceInfoForceClearF
   record.resize(kLength, 0);
   record[kCheckedLength] = checkByte(record, deviceInfo->m_MacAddressMask());
   KVLOG(base::stringWithFormat("[BLE] user info :%d -> data:%@ -> fore clear: %d, force Pair: %d", uid_,
-                               bleprofile::detail::describeBytes(record), forceClear ? 1 : 0, forcePair ? 1 : 0));
+                               base::describeBytes(record), forceClear ? 1 : 0, forcePair ? 1 : 0));
   return record;
 }
 

@@ -82,25 +82,9 @@ GattFill discovery(std::optional<Uuid> service, std::vector<Uuid> uuids) {
 
 Fill currentTime(const ScaleCommandArgs& args) {
   if (!args.dateValue) return missing(ScaleAction::kWriteCurrentTime, "a date");
-  auto f = bleprofile::detail::calendarFields(*args.dateValue);
-  if (f.year < 0 || f.year > 0xFFFF) {
-    return bleProfileError(BleProfileErrc::dateOutOfRange,
-                           "write.curtime: year " + std::to_string(f.year) + " does not fit 16 bits");
-  }
-  // Current Time: the full year, month 1 to 12, day, hour, minute, second,
-  // then day of week (0: not given), fractions and adjust reason.
-  base::Bytes bytes = base::ByteWriter()
-                          .u16le(static_cast<uint16_t>(f.year))
-                          .u8(static_cast<uint8_t>(f.month))
-                          .u8(static_cast<uint8_t>(f.day))
-                          .u8(static_cast<uint8_t>(f.hour))
-                          .u8(static_cast<uint8_t>(f.minute))
-                          .u8(static_cast<uint8_t>(f.second))
-                          .u8(0)
-                          .u8(0)
-                          .u8(0)
-                          .take();
-  return written(ScaleGatt::kBodyCompositionService, ScaleGatt::kCurrentTime, std::move(bytes));
+  auto bytes = ScaleCommand::currentTimeValue(*args.dateValue);
+  if (!bytes) return bytes.error();
+  return written(ScaleGatt::kBodyCompositionService, ScaleGatt::kCurrentTime, std::move(*bytes));
 }
 
 Fill historyCommand(const ScaleCommandArgs& args) {
@@ -188,6 +172,27 @@ bool ScaleCommand::testSwitchIsSet(const base::Bytes& value) {
 std::optional<uint8_t> ScaleCommand::lowBatteryLevel(const base::Bytes& value) {
   if (value.size() < 2 || value[0] != 1) return std::nullopt;
   return value[1];
+}
+
+base::Result<base::Bytes> ScaleCommand::currentTimeValue(base::Date date) {
+  auto f = bleprofile::detail::calendarFields(date);
+  if (f.year < 0 || f.year > 0xFFFF) {
+    return bleProfileError(BleProfileErrc::dateOutOfRange,
+                           "write.curtime: year " + std::to_string(f.year) + " does not fit 16 bits");
+  }
+  // Current Time: the full year, month 1 to 12, day, hour, minute, second,
+  // then day of week (0: not given), fractions and adjust reason.
+  return base::ByteWriter()
+      .u16le(static_cast<uint16_t>(f.year))
+      .u8(static_cast<uint8_t>(f.month))
+      .u8(static_cast<uint8_t>(f.day))
+      .u8(static_cast<uint8_t>(f.hour))
+      .u8(static_cast<uint8_t>(f.minute))
+      .u8(static_cast<uint8_t>(f.second))
+      .u8(0)
+      .u8(0)
+      .u8(0)
+      .take();
 }
 
 base::Result<ScaleHistoryCount> ScaleHistoryCount::parse(const base::Bytes& data) {

@@ -78,4 +78,6 @@ class ScaleCommand {
   static bool testSwitchIsSet(const base::Bytes& value);
   // The low-battery value of 1543 (1, level): the level; none for other values.
   static std::optional<uint8_t> lowBatteryLevel(const base::Bytes& value);
+  // The Current Time value of `date` in local time; refused when the year does not fit 16 bits.
+  static base::Result<base::Bytes> currentTimeValue(base::Date date);
 };

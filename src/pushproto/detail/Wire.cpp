@@ -10,18 +10,6 @@ std::string quoted(const Text& text) {
   return "\"" + (text ? *text : std::string("(null)")) + "\"";
 }
 
-// Byte strings print as hex in groups of four bytes: <0a0b0c0d 0e0f>.
-std::string bytesText(const base::Bytes& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out = "<";
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0 && i % 4 == 0) out += ' ';
-    out += kDigits[bytes[i] >> 4];
-    out += kDigits[bytes[i] & 0x0f];
-  }
-  return out + ">";
-}
-
 std::string mapText(const StringMap& map) {
   std::string out = "{";
   bool first = true;

@@ -5,6 +5,7 @@
 #include <string>
 #include <variant>
 
+#include "base/Bytes.h"
 #include "pushproto/detail/WireScalar.h"
 
 class PushMetaInfo;
@@ -20,7 +21,6 @@ std::string embeddedText(const S& s) {
 }
 
 std::string quoted(const Text& text);
-std::string bytesText(const base::Bytes& bytes);
 std::string mapText(const StringMap& map);
 std::string listText(const StringList& list);
 
@@ -75,7 +75,7 @@ struct Wire<Binary> {
   }
   static bool present(const Binary& v) { return v.has_value(); }
   static std::string text(const Binary& v) {
-    return v ? "\"" + bytesText(*v) + "\"" : "\"(null)\"";
+    return v ? "\"" + base::describeBytes(*v) + "\"" : "\"(null)\"";
   }
   static void encode(KeyedArchive& a, const char* key, const Binary& v) {
     a.encodeObjectForKey(v ? KeyedArchive::Object{*v} : KeyedArchive::Object{}, key);

@@ -1,7 +1,6 @@
 #include "ble/profile/detail/ProfileSupport.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -60,18 +59,6 @@ int gmtOffsetSeconds(base::Date date) {
 }
 
 base::Date now() { return platform::Clock::current().now(); }
-
-std::string describeBytes(const base::Bytes& bytes) {
-  std::string out = "<";
-  char buf[4];
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0 && i % 4 == 0) out.push_back(' ');
-    std::snprintf(buf, sizeof buf, "%02x", bytes[i]);
-    out += buf;
-  }
-  out.push_back('>');
-  return out;
-}
 
 std::string describeDate(const std::optional<base::Date>& date) {
   if (!date) return "(null)";

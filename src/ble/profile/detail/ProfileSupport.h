@@ -38,8 +38,6 @@ int gmtOffsetSeconds(base::Date date);
 // "Now" from the platform clock.
 base::Date now();
 
-// Bytes as the platform prints data: "<0a0b0c0d 0e>".
-std::string describeBytes(const base::Bytes& bytes);
 
 // A moment as the platform prints a date ("2016-01-01 00:00:00 +0000"), or
 // "(null)".

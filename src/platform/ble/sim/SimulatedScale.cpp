@@ -140,18 +140,8 @@ GattReply SimulatedScale::onRead(const Uuid& c) {
     if (misbehaviour_.silent) return GattReply::silent();
   }
   if (c == ScaleGatt::kCurrentTime) {
-    auto f = base::Calendar::components(scaleNow());
-    return GattReply::done(base::ByteWriter()
-                               .u16le(static_cast<uint16_t>(f.year))
-                               .u8(static_cast<uint8_t>(f.month))
-                               .u8(static_cast<uint8_t>(f.day))
-                               .u8(static_cast<uint8_t>(f.hour))
-                               .u8(static_cast<uint8_t>(f.minute))
-                               .u8(static_cast<uint8_t>(f.second))
-                               .u8(0)
-                               .u8(0)
-                               .u8(0)
-                               .take());
+    auto value = ScaleCommand::currentTimeValue(scaleNow());
+    return value ? GattReply::done(*value) : GattReply::failed(value.error());
   }
   return GattReply::done(value(c).value_or(base::Bytes{}));
 }
