@@ -5,6 +5,8 @@
 
 #include "banddata/BandDataProcess.h"
 #include "base/Calendar.h"
+#include "cloud/user/KVUserGoalHandler.h"
+#include "cloud/user/KVUserSetting.h"
 #include "foundation/KVUserInfo.h"
 
 namespace {
@@ -63,4 +65,20 @@ int64_t KVDefaultDayGoalSource::consumptionGoalOnDate(base::Date) {
 void KVDefaultDayGoalSource::updateStepGoalOnDate(int64_t goal, base::Date date) {
   std::lock_guard lock(mutex_);
   stepGoals_[base::Calendar::startOfDay(date).secondsSince1970] = goal;
+}
+
+int64_t KVUserGoalHistorySource::stepGoalOnDate(base::Date date) { return KVUserGoalHandler::stepGoalOnDate(date); }
+
+int64_t KVUserGoalHistorySource::consumptionGoalOnDate(base::Date date) {
+  return KVUserGoalHandler::consumptionGoalOnDate(date);
+}
+
+void KVUserGoalHistorySource::updateStepGoalOnDate(int64_t goal, base::Date date) {
+  KVUserGoalHandler::updateStepGoalOnDate(goal, date);
+}
+
+void KVUserGoalHistorySource::registerAtStartUp() {
+  KVUserGoalHandler::setDefaultCaloriesGoalUpdater([] { update_default_calories_goal(); });
+  KVUserSetting::registerUnitSettingsReader();
+  registerSource(std::make_shared<KVUserGoalHistorySource>());
 }

@@ -28,6 +28,20 @@ class KVDayGoalSource {
   static void registerSource(std::shared_ptr<KVDayGoalSource> source);
 };
 
+// The user's goal history (the cloud layer's KVUserGoalHandler) as the goal
+// source: what the application registers at start-up.
+class KVUserGoalHistorySource : public KVDayGoalSource {
+ public:
+  int64_t stepGoalOnDate(base::Date date) override;
+  int64_t consumptionGoalOnDate(base::Date date) override;
+  void updateStepGoalOnDate(int64_t goal, base::Date date) override;
+
+  // Start-up wiring between the band data and cloud layers: registers this
+  // source, the band data's default calorie computation with the goal
+  // history, and the profile's reader of the user's unit settings.
+  static void registerAtStartUp();
+};
+
 // The goals of a user without goal rows: the default step goal by the
 // profile's age (5,000 below 5 years, 12,000 from 5 to 17, else 8,000) and the
 // default calorie goal computed from the profile, limited to 100 to 5,000.

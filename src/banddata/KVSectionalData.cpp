@@ -145,6 +145,38 @@ base::Result<base::json> KVSectionalDataHandler::sectionalDatasUploadedForServer
   return forms;
 }
 
+base::Result<KVSectionalDataHandler::PendingSections> KVSectionalDataHandler::pendingSectionsForServerWithDate(
+    const std::string& day) {
+  base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
+  if (!db.ok()) return db.error();
+  return db.value()->run("searching SectionalData", [&](SQLite::Database& conn) -> base::Result<PendingSections> {
+    SQLite::Statement st(conn, std::string("SELECT ") + kColumns +
+                                   ", rowid FROM \"SectionalData\" WHERE \"uploaded\" = 0 AND \"date\" = ? ORDER BY rowid");
+    st.bind(1, day);
+    PendingSections pending;
+    while (st.executeStep()) {
+      pending.sections.push_back(readRow(st));
+      pending.rows.push_back(st.getColumn(9).getInt64());
+    }
+    return pending;
+  });
+}
+
+base::Status KVSectionalDataHandler::updateUploadedOfSectionalDataRows(const std::vector<int64_t>& rows) {
+  if (rows.empty()) return {};
+  base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
+  if (!db.ok()) return db.error();
+  return db.value()->transaction("marking SectionalData rows uploaded", [&](SQLite::Database& conn) -> base::Status {
+    SQLite::Statement st(conn, "UPDATE \"SectionalData\" SET \"uploaded\" = 1 WHERE rowid = ?");
+    for (int64_t row : rows) {
+      st.bind(1, row);
+      st.exec();
+      st.reset();
+    }
+    return {};
+  });
+}
+
 base::Status KVSectionalDataHandler::updateUploadedOfSectionalDatas(base::Date day) {
   base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
   if (!db.ok()) return db.error();

@@ -53,6 +53,15 @@ class KVSectionalDataHandler {
   // The upload forms of the day's sections not yet uploaded, in the order
   // they were saved.
   static base::Result<base::json> sectionalDatasUploadedForServerWithDate(const std::string& day);
+  // The same with each form's row, so that exactly what went out can be
+  // marked after the cloud accepted it.
+  struct PendingSections {
+    std::vector<KVSectionalData> sections;
+    std::vector<int64_t> rows;  // their rows, in the same order
+  };
+  static base::Result<PendingSections> pendingSectionsForServerWithDate(const std::string& day);
+  // Marks the given section rows uploaded; other rows stay as they are.
+  [[nodiscard]] static base::Status updateUploadedOfSectionalDataRows(const std::vector<int64_t>& rows);
   // Marks every section of the day that is not yet uploaded as uploaded.
   [[nodiscard]] static base::Status updateUploadedOfSectionalDatas(base::Date day);
   [[nodiscard]] static base::Status deleteUploadedAndFusedData();

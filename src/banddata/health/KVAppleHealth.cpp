@@ -1,0 +1,197 @@
+#include "banddata/health/KVAppleHealth.h"
+
+#include <cstdlib>
+
+#include "base/Format.h"
+#include "foundation/KVLogger.h"
+#include "platform/Dispatch.h"
+#include "platform/Sync.h"
+
+namespace {
+
+using platform::health::AuthorizationStatus;
+using platform::health::BiologicalSex;
+using platform::health::CharacteristicType;
+using platform::health::HealthStore;
+using platform::health::Quantity;
+using platform::health::Sample;
+using platform::health::SampleType;
+using platform::health::Unit;
+
+constexpr double kFirstVersionWithHealth = 8;
+
+std::mutex& sharedMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::shared_ptr<KVAppleHealth>& sharedWriter() {
+  static std::shared_ptr<KVAppleHealth> writer;  // guarded by sharedMutex()
+  return writer;
+}
+
+void settle(const KVAppleHealth::Written& written, bool settled) {
+  if (written) platform::globalAsync([written, settled] { written(settled); });
+}
+
+}  // namespace
+
+std::shared_ptr<KVAppleHealth> KVAppleHealth::shared() {
+  std::lock_guard lock(sharedMutex());
+  if (!sharedWriter()) sharedWriter() = create(&HealthStore::device);
+  return sharedWriter();
+}
+
+void KVAppleHealth::resetShared() {
+  std::lock_guard lock(sharedMutex());
+  sharedWriter().reset();
+}
+
+std::shared_ptr<KVAppleHealth> KVAppleHealth::create(StoreFactory factory) {
+  return std::shared_ptr<KVAppleHealth>(new KVAppleHealth(std::move(factory)));
+}
+
+std::shared_ptr<HealthStore> KVAppleHealth::hkStore() const {
+  std::lock_guard lock(mutex_);
+  return hkStore_;
+}
+
+bool KVAppleHealth::passesVersionGate(const char* function, int line) {
+  std::string version = factory_()->systemVersion();
+  if (std::strtod(version.c_str(), nullptr) >= kFirstVersionWithHealth) return true;
+  KVLogWithLocation(__FILE__, line, function, "This version does not support HealthKit.");
+  return false;
+}
+
+void KVAppleHealth::requestSharing() {
+  if (!passesVersionGate(__PRETTY_FUNCTION__, __LINE__)) return;
+  std::shared_ptr<HealthStore> device = factory_();
+  if (!device->isHealthDataAvailable() || hkStore()) return;
+  std::weak_ptr<KVAppleHealth> weak = weak_from_this();
+  device->requestAuthorization(
+      {SampleType::SleepAnalysis, SampleType::StepCount, SampleType::ActiveEnergyBurned},
+      {SampleType::Height, SampleType::BodyMass}, {CharacteristicType::BiologicalSex, CharacteristicType::DateOfBirth},
+      [weak, device](bool success, const std::optional<base::Error>& error) {
+        if (!success) {
+          KVLogger::errWithFormat("Error regisering shared types = %@",
+                                  error ? error->toString() : std::string("(null)"));
+          return;
+        }
+        if (auto self = weak.lock()) {
+          std::lock_guard lock(self->mutex_);
+          self->hkStore_ = device;
+        }
+      });
+}
+
+bool KVAppleHealth::checkSharePermission(SampleType type, const char* function, int line) {
+  if (!passesVersionGate(function, line)) return false;
+  if (!factory_()->isHealthDataAvailable()) return false;
+  std::shared_ptr<HealthStore> store = hkStore();
+  return store && store->authorizationStatusForType(type) == AuthorizationStatus::SharingAuthorized;
+}
+
+bool KVAppleHealth::checkSleepPermission() {
+  return checkSharePermission(SampleType::SleepAnalysis, __PRETTY_FUNCTION__, __LINE__);
+}
+
+bool KVAppleHealth::checkStepCountPermission() {
+  return checkSharePermission(SampleType::StepCount, __PRETTY_FUNCTION__, __LINE__);
+}
+
+bool KVAppleHealth::checkStepCaloriesPermission() {
+  return checkSharePermission(SampleType::ActiveEnergyBurned, __PRETTY_FUNCTION__, __LINE__);
+}
+
+bool KVAppleHealth::checkReadPermission() {
+  if (!passesVersionGate(__PRETTY_FUNCTION__, __LINE__)) return false;
+  return factory_()->isHealthDataAvailable() && hkStore() != nullptr;
+}
+
+void KVAppleHealth::save(const Sample& sample, const char* errorFormat, Written written) {
+  std::shared_ptr<HealthStore> store = hkStore();
+  store->saveObject(sample, [errorFormat, written](bool success, const std::optional<base::Error>& error) {
+    if (!success) KVLogger::errWithFormat(errorFormat, error ? error->toString() : std::string("(null)"));
+    if (written) written(success);
+  });
+}
+
+void KVAppleHealth::saveSleepWithStartEnd(base::Date start, base::Date end, Written written) {
+  if (!checkSleepPermission()) return settle(written, false);
+  // Such a sample cannot exist; there is nothing to write.
+  if (end < start) return settle(written, true);
+  Sample sample{SampleType::SleepAnalysis, start, end, platform::health::kSleepAnalysisAsleep, std::nullopt};
+  save(sample, "Save sleep error: %@", std::move(written));
+}
+
+void KVAppleHealth::saveStepCountWithStartEndStepCount(base::Date start, base::Date end, int64_t stepCount,
+                                                       Written written) {
+  if (stepCount == 0) return settle(written, true);
+  if (!checkStepCountPermission()) return settle(written, false);
+  Sample sample{SampleType::StepCount, start, end, std::nullopt,
+                Quantity{static_cast<double>(stepCount), Unit::Count}};
+  save(sample, "Save step count error: %@", std::move(written));
+}
+
+void KVAppleHealth::saveStepCalorieWithStartEndCalories(base::Date start, base::Date end, int64_t calories,
+                                                        Written written) {
+  if (calories == 0) return settle(written, true);
+  if (!checkStepCaloriesPermission()) return settle(written, false);
+  Sample sample{SampleType::ActiveEnergyBurned, start, end, std::nullopt,
+                Quantity{static_cast<double>(calories), Unit::Kilocalorie}};
+  save(sample, "Save step calorie error: %@", std::move(written));
+}
+
+int64_t KVAppleHealth::userSex() {
+  if (!checkReadPermission()) return -1;
+  base::Result<BiologicalSex> sex = hkStore()->biologicalSex();
+  if (!sex.ok()) return -1;
+  switch (sex.value()) {
+    case BiologicalSex::Female: return 1;
+    case BiologicalSex::Male: return 0;
+    default: return -1;
+  }
+}
+
+std::optional<base::Date> KVAppleHealth::userBirthday() {
+  if (!checkReadPermission()) return std::nullopt;
+  base::Result<std::optional<base::Date>> birthday = hkStore()->dateOfBirth();
+  return birthday.ok() ? birthday.value() : std::nullopt;
+}
+
+void KVAppleHealth::KVMostRecentQuantitySampleOfTypePredicateCompletion(HealthStore& store, SampleType type,
+                                                                        QuantityCompletion completion) {
+  store.executeSampleQuery(type, 1,
+                           [completion](const std::vector<Sample>& samples, const std::optional<base::Error>& error) {
+                             if (!completion) return;
+                             if (error) return completion(std::nullopt, error);
+                             completion(samples.empty() ? std::nullopt : samples.front().quantity, std::nullopt);
+                           });
+}
+
+std::optional<double> KVAppleHealth::latestQuantity(SampleType type, Unit unit) {
+  struct Answer {
+    platform::Event done;
+    std::optional<double> value;
+  };
+  auto answer = std::make_shared<Answer>();
+  KVMostRecentQuantitySampleOfTypePredicateCompletion(
+      *hkStore(), type, [answer, unit](const std::optional<Quantity>& quantity, const std::optional<base::Error>&) {
+        if (quantity) answer->value = quantity->doubleValueForUnit(unit);
+        answer->done.set();
+      });
+  answer->done.wait();
+  return answer->value;
+}
+
+double KVAppleHealth::userHeight() {
+  if (!checkReadPermission()) return -1;
+  std::optional<double> metres = latestQuantity(SampleType::Height, Unit::Meter);
+  return metres ? *metres * 100 : -1;
+}
+
+double KVAppleHealth::userWeight() {
+  if (!checkReadPermission()) return -1;
+  std::optional<double> grams = latestQuantity(SampleType::BodyMass, Unit::Gram);
+  return grams ? *grams / 1000 : -1;
+}

@@ -1,0 +1,405 @@
+#include "banddata/network/BandNetworkTask.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <memory>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "banddata/KVSectionalData.h"
+#include "banddata/MinuteSample.h"
+#include "banddata/bandconfig/KVBandInfo.h"
+#include "banddata/detail/Base64Text.h"
+#include "base/Calendar.h"
+#include "base/Format.h"
+#include "cloud/account/KVAccountSDK.h"
+#include "cloud/detail/KeyMask.h"
+#include "cloud/network/KVNetworkCommon.h"
+#include "cloud/user/KVUserGoalHandler.h"
+#include "foundation/KVAppCommon.h"
+#include "foundation/KVAppCommonInfo.h"
+#include "foundation/KVLogger.h"
+#include "foundation/NSStringHex.h"
+#include "foundation/detail/DeviceInfo.h"
+#include "platform/Console.h"
+#include "platform/Dispatch.h"
+#include "platform/Sync.h"
+
+namespace {
+
+using Completion = KVBaseNetworkTask::Completion;
+
+std::string url(const char* path) { return KVNetworkCommon::appServerHost() + path; }
+
+bool isSecretKey(std::string_view key) {
+  return key == "uuid" || key == "deviceid" || key == "mac" || key == "r" || key == "apptoken";
+}
+
+void logReply(bool success, const std::optional<std::string>& message, const base::json& data, int64_t code) {
+  KVLogger::dbgWithFormat("status=%d, msg=%@, obj=%@, code=%ld", success ? 1 : 0, message.value_or("(null)"),
+                          BandNetworkTask::maskedForLog(data).dump(), static_cast<long>(code));
+}
+
+void printParameters(const base::json& parameters) {
+  platform::Console::write(base::stringWithFormat("parameters: %@", BandNetworkTask::maskedForLog(parameters).dump()));
+}
+
+// Releases a synchronous caller once the reply was handled; shared by the
+// waiting caller and the completion, so either may go first.
+struct Release {
+  platform::Event done;
+};
+
+// One element of a download reply, when its date and the named text are usable.
+struct ReplyDay {
+  base::Date day;
+  std::string text;
+};
+
+std::optional<ReplyDay> replyElement(const base::json& element, const char* textKey) {
+  if (!element.is_object()) return std::nullopt;
+  auto date = element.find("date_time");
+  auto text = element.find(textKey);
+  if (date == element.end() || !date->is_string() || text == element.end() || !text->is_string()) return std::nullopt;
+  std::optional<base::Date> day = BandNetworkTask::replyDay(date->get<std::string>());
+  if (!day) return std::nullopt;
+  return ReplyDay{*day, text->get<std::string>()};
+}
+
+// The stored row of a day, or a new one; nothing when the database fails, so
+// that a reply never replaces a row it could not read.
+std::optional<KVBandDataModel> rowOfDay(base::Date day) {
+  base::Result<std::optional<KVBandDataModel>> stored = KVBandDataModel::modelOfDate(day);
+  if (!stored.ok()) {
+    KVERR(base::stringWithFormat("cannot read the day %@: %@", banddata::dayText(day), stored.error()));
+    return std::nullopt;
+  }
+  if (stored.value()) return *stored.value();
+  return KVBandDataModel(day);
+}
+
+void saveRow(const KVBandDataModel& row) {
+  base::Status saved = row.save();
+  if (!saved.ok()) KVERR(base::stringWithFormat("cannot save the day %@: %@", row.dateText(), saved.error()));
+}
+
+// Summaries: stored, then the goals they carry written from their first day on.
+void storeSummaries(const base::json& list) {
+  std::vector<KVBandDataModel> touched;
+  for (const base::json& element : list) {
+    std::optional<ReplyDay> reply = replyElement(element, "summary");
+    if (!reply) {
+      KVERR(base::stringWithFormat("summary element skipped: %@", BandNetworkTask::maskedForLog(element).dump()));
+      continue;
+    }
+    std::optional<base::json> parsed;
+    if (!reply->text.empty()) {
+      parsed = base::json::parse(reply->text, nullptr, false);
+      // A text that is no summary would replace the stored one with zeros.
+      if (!parsed->is_object()) {
+        KVERR(base::stringWithFormat("summary of %@ is not a JSON object", banddata::dayText(reply->day)));
+        continue;
+      }
+    }
+    std::optional<KVBandDataModel> row = rowOfDay(reply->day);
+    if (!row) continue;
+    if (parsed) row->summaryOfBand = KVBandSummary::initWithServerJson(reply->text);
+    row->state = 2;
+    saveRow(*row);
+    touched.push_back(std::move(*row));
+  }
+  std::stable_sort(touched.begin(), touched.end(),
+                   [](const KVBandDataModel& a, const KVBandDataModel& b) { return a.date < b.date; });
+  std::optional<int64_t> last;
+  for (const KVBandDataModel& row : touched) {
+    int64_t goal = row.summaryOfBand ? row.summaryOfBand->stepGoal : 0;
+    if (last && *last == goal) continue;
+    last = goal;
+    // A day without a goal carries none; written, it would become every
+    // later day's goal and divide by zero wherever progress is shown.
+    if (goal > 0) KVUserGoalHandler::updateStepGoalOnDate(goal, row.date);
+  }
+}
+
+// Details: merged with the cloud's copy preferred, then each day analysed.
+void storeDetails(const base::json& list) {
+  std::vector<KVBandDataModel> touched;
+  for (const base::json& element : list) {
+    std::optional<ReplyDay> reply = replyElement(element, "data");
+    if (!reply) {
+      KVERR(base::stringWithFormat("detail element skipped: %@", BandNetworkTask::maskedForLog(element).dump()));
+      continue;
+    }
+    std::optional<base::Bytes> minutes = banddata::detail::base64Decode(reply->text);
+    // Anything but a whole day would be merged past its end or shifted.
+    if (!minutes || minutes->size() != banddata::kDayBytes) {
+      KVERR(base::stringWithFormat("detail of %@ refused: %d bytes, a day holds %d", banddata::dayText(reply->day),
+                                   static_cast<int64_t>(minutes ? minutes->size() : 0),
+                                   static_cast<int64_t>(banddata::kDayBytes)));
+      continue;
+    }
+    KVLogger::dbgWithFormat("detail %@: %@", banddata::dayText(reply->day), reply->text);
+    std::optional<KVBandDataModel> row = rowOfDay(reply->day);
+    if (!row) continue;
+    if (!row->dataOfBand || !row->dataOfBand->isWholeDay()) row->dataOfBand = KVBandData();
+    base::Status merged = row->dataOfBand->mergeDataFromToIsFromServer(*minutes, 0, 1439, true);
+    if (!merged.ok()) {
+      KVERR(base::stringWithFormat("detail of %@ not merged: %@", row->dateText(), merged.error()));
+      continue;
+    }
+    saveRow(*row);
+    touched.push_back(std::move(*row));
+  }
+  for (KVBandDataModel& row : touched) {
+    base::Status processed = row.process();
+    if (!processed.ok()) KVERR(base::stringWithFormat("day %@ not analysed: %@", row.dateText(), processed.error()));
+    row.state = 2;
+    saveRow(row);
+  }
+}
+
+void waitIfAsked(const std::shared_ptr<Release>& release, bool isSynchronous) {
+  if (!isSynchronous) return;
+  if (platform::isMainThread()) {
+    KVERR("a synchronous band data fetch on the main thread would wait for its own reply; not waiting");
+    return;
+  }
+  if (!release->done.waitFor(BandNetworkTask::kSynchronousWaitLimit)) {
+    KVERR("band data fetch: no reply in time; the caller goes on without it");
+  }
+}
+
+}  // namespace
+
+void BandNetworkTask::queryCanbeBindBandWithDeviceIDBandUserIDCRCDeviceTypeDeviceSourceCompeletion(
+    const std::string& deviceId, const std::string& userIdCrc, int64_t deviceType, int64_t deviceSource,
+    Completion completion) {
+  base::json parameters = {{"deviceid", deviceId},
+                           {"device_type", deviceType},
+                           {"device_source", deviceSource},
+                           {"code", decimalCode(userIdCrc)}};
+  printParameters(parameters);
+  GETParametersNeedAppTokenCompeletion(url(kBindPath), parameters, true, std::move(completion));
+}
+
+void BandNetworkTask::updateBindBandInfoWithMacAdrBandDeviceIDDeviceTypeDeviceSourceDeviceFwVerBandUserIDCRCBindDateCompeletion(
+    const std::string& mac, const std::string& deviceId, int64_t deviceType, int64_t deviceSource,
+    const std::string& firmwareVersion, const std::string& userIdCrc, base::Date bindDate, Completion completion) {
+  base::json parameters = {{"deviceid", deviceId},
+                           {"device_type", deviceType},
+                           {"device_source", deviceSource},
+                           {"mac", NSStringHexData::getKVPrettyPeripheralMacAddrStr(mac)},
+                           {"fw_version", firmwareVersion},
+                           {"app_time", bindDate.timeIntervalSince1970()},
+                           {"code", decimalCode(userIdCrc)}};
+  parameters.update(getSysPhoneInfo());
+  printParameters(parameters);
+  POSTParametersNeedAppTokenCompeletion(url(kBindPath), parameters, true, std::move(completion));
+}
+
+void BandNetworkTask::doUnbindBandInfoWithMacAdrBandDeviceIDDeviceTypeDeviceSourceCompeletion(
+    const std::string& /*mac*/, const std::string& deviceId, int64_t deviceType, int64_t deviceSource,
+    Completion completion) {
+  base::json parameters = {{"deviceid", deviceId}, {"device_type", deviceType}, {"device_source", deviceSource}};
+  printParameters(parameters);
+  DELETEParametersNeedAppTokenCompeletion(url(kUnbindPath), parameters, true, std::move(completion));
+}
+
+base::json BandNetworkTask::sharedDataParameters(const std::string& deviceId) const {
+  return {{"device_type", 0}, {"uuid", KVAccountSDK::uniqueDeviceIdentifier()}, {"deviceid", deviceId}};
+}
+
+void BandNetworkTask::fetchBandSummaryFromToCompeletionIsSynchronous(const std::string& from, const std::string& to,
+                                                                    Completion completion, bool isSynchronous) {
+  fetch("summary", from, to, std::move(completion), isSynchronous);
+}
+
+void BandNetworkTask::fetchBandDetailFromToCompeletionIsSynchronous(const std::string& from, const std::string& to,
+                                                                   Completion completion, bool isSynchronous) {
+  fetch("detail", from, to, std::move(completion), isSynchronous);
+}
+
+void BandNetworkTask::fetch(const std::string& queryType, const std::string& from, const std::string& to,
+                            Completion completion, bool isSynchronous) {
+  auto bandInfo = KVBandInfo::defaultBandInfo();
+  base::json parameters = sharedDataParameters(bandInfo->hasBindedBand() ? bandInfo->currentPeripheralDeviceID() : "-1");
+  parameters["query_type"] = queryType;
+  parameters["from_date"] = from;
+  parameters["to_date"] = to;
+  auto release = std::make_shared<Release>();
+  bool detail = queryType == "detail";
+  GETParametersNeedAppTokenCompeletion(
+      url(kBandDataPath), parameters, true,
+      [release, detail, completion](bool success, const std::optional<std::string>& message, const base::json& data,
+                                    int64_t code) {
+        logReply(success, message, data, code);
+        auto handle = [=] {
+          // A reply that is no list is an empty one.
+          if (success && data.is_array()) detail ? storeDetails(data) : storeSummaries(data);
+          release->done.set();
+          if (completion) completion(success, message, data, code);
+        };
+        if (detail) {
+          platform::globalAsync(handle);
+        } else {
+          handle();
+        }
+      });
+  waitIfAsked(release, isSynchronous);
+}
+
+struct BandNetworkTask::UploadPlan {
+  base::json parameters;                          // the full parameter dictionary
+  std::vector<size_t> sentDays;                   // indices into the list of the days with an entry
+  std::vector<std::vector<int64_t>> sectionRows;  // per sent day, the section rows that went out
+};
+
+base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std::vector<KVBandDataModel>& days) {
+  UploadPlan plan;
+  nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+  std::optional<size_t> latest;
+  for (size_t i = 0; i < days.size(); ++i) {
+    const KVBandDataModel& day = days[i];
+    std::string summary = day.summaryOfBand ? day.summaryOfBand->serverJsonWithDate(day.date) : std::string();
+    if (summary.empty()) continue;
+    base::Result<KVSectionalDataHandler::PendingSections> sections =
+        KVSectionalDataHandler::pendingSectionsForServerWithDate(day.dateText());
+    if (!sections.ok()) return sections.error();
+    nlohmann::ordered_json entry;
+    entry["date"] = day.dateText();
+    entry["source"] = day.source;
+    entry["summary"] = summary;
+    nlohmann::ordered_json forms = nlohmann::ordered_json::array();
+    for (const KVSectionalData& section : sections.value().sections) {
+      forms.push_back(nlohmann::ordered_json::parse(section.uploadDictionary().dump()));
+    }
+    entry["data"] = std::move(forms);
+    entries.push_back(std::move(entry));
+    plan.sentDays.push_back(i);
+    plan.sectionRows.push_back(sections.value().rows);
+    if (!latest || !(day.date < days[*latest].date)) latest = i;
+  }
+  std::string deviceId = latest && !days[*latest].deviceid.empty() ? days[*latest].deviceid : "-1";
+  plan.parameters = BandNetworkTask().sharedDataParameters(deviceId);
+  plan.parameters["last_sync_data_time"] =
+      latest ? static_cast<int64_t>(days[*latest].date.timeIntervalSince1970()) + 60 * days[*latest].newDataEndIndex
+             : int64_t{0};
+  plan.parameters["data_json"] = entries.dump();
+  return plan;
+}
+
+void BandNetworkTask::pushBandDataArrayWithCompeletion(const std::vector<KVBandDataModel>& days,
+                                                       Completion completion) {
+  base::Result<UploadPlan> planned = uploadPlan(days);
+  if (!planned.ok()) {
+    KVERR(base::stringWithFormat("band data upload not sent: %@", planned.error()));
+    if (completion) {
+      platform::mainQueue().async(
+          [completion, message = planned.error().message] { completion(false, message, base::json(), -1); });
+    }
+    return;
+  }
+  auto plan = std::make_shared<UploadPlan>(std::move(planned.value()));
+  KVLogger::dbg(base::stringWithFormat("%@%@ %s:\n%@", KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, ""),
+                                       "Dump", "paramDict", maskedForLog(plan->parameters).dump(2)));
+  auto listed = std::make_shared<std::vector<KVBandDataModel>>(days);
+  POSTParametersNeedAppTokenCompeletion(
+      url(kBandDataPath), plan->parameters, true,
+      [plan, listed, completion](bool success, const std::optional<std::string>& message, const base::json& data,
+                                 int64_t code) {
+        logReply(success, message, data, code);
+        if (success) {
+          for (size_t n = 0; n < plan->sentDays.size(); ++n) {
+            const KVBandDataModel& sent = (*listed)[plan->sentDays[n]];
+            base::Status marked = KVSectionalDataHandler::updateUploadedOfSectionalDataRows(plan->sectionRows[n]);
+            if (!marked.ok()) KVERR(base::stringWithFormat("sections of %@ not marked: %@", sent.dateText(), marked.error()));
+            std::optional<KVBandDataModel> stored = rowOfDay(sent.date);
+            // A day changed since it was listed keeps its newer minutes and
+            // its state; it goes out with the next upload.
+            if (!stored || !(*stored == sent)) continue;
+            stored->newDataStartIndex = stored->newDataEndIndex;
+            stored->state = 2;
+            saveRow(*stored);
+          }
+        }
+        if (completion) completion(success, message, data, code);
+      });
+}
+
+void BandNetworkTask::getStepRankWithCountOnWithCompeletion(int64_t steps, base::Date day, Completion completion) {
+  rank(steps, "day", day, day, std::move(completion));
+}
+
+void BandNetworkTask::getStepRankWithCountFromToWithCompeletion(int64_t steps, base::Date from, base::Date to,
+                                                                Completion completion) {
+  rank(steps, "week", from, to, std::move(completion));
+}
+
+void BandNetworkTask::rank(int64_t steps, const std::string& timeType, base::Date from, base::Date to,
+                           Completion completion) {
+  base::json parameters = {{"record_type", "step"},
+                           {"rank_time_type", timeType},
+                           {"record", steps},
+                           {"from_date", banddata::dayText(from)},
+                           {"to_date", banddata::dayText(to)}};
+  GETParametersNeedAppTokenCompeletion(
+      url(kRankPath), parameters, true,
+      [completion](bool success, const std::optional<std::string>& message, const base::json& data, int64_t code) {
+        logReply(success, message, data, code);
+        int64_t percentage = success ? rankPercentage(data) : 0;
+        if (completion) completion(success, message, base::json(percentage), code);
+      });
+}
+
+void BandNetworkTask::updateBandInfoWithForce(bool force) { updateBandInfoWithForceCompeletion(force, nullptr); }
+
+void BandNetworkTask::updateBandInfoWithForceCompeletion(bool force, Completion completion) {
+  auto flags = KVAppCommonInfo::defaultAppCommonInfo();
+  if (force) {
+    flags->updateUploadBandInfo(false);
+  } else if (flags->isUploadSuccessBandInfo()) {
+    return;
+  }
+  // The band keeps no settings of its own for the cloud: there is never
+  // anything to send.
+  platform::Console::write("upload band info, but has no info....");
+  if (completion) completion(true, std::string("ok"), base::json(), 0);
+}
+
+base::json BandNetworkTask::getSysPhoneInfo() {
+  return {{"soft_version", KVAppCommon::appShortVersion()},
+          {"sys_version", base::stringWithFormat("ios_%@", KVNetworkCommon::appSystemVersion())},
+          {"sys_model", foundation::detail::hardwareModel()},
+          {"brand", "Apple"}};
+}
+
+std::string BandNetworkTask::decimalCode(const std::string& hexChecksum) {
+  uint64_t value = 0;
+  for (char c : hexChecksum) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) break;
+    int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10;
+    if (value > (UINT64_MAX >> 4)) break;  // a checksum is one byte; longer texts stop before overflowing
+    value = value * 16 + static_cast<uint64_t>(digit);
+  }
+  return std::to_string(value);
+}
+
+std::optional<base::Date> BandNetworkTask::replyDay(const std::string& text) {
+  base::Result<base::Date> day = base::Calendar::parse(text, text.size() == 10 ? "yyyy-MM-dd" : "yyyy-M-d");
+  if (!day.ok()) return std::nullopt;
+  return base::Calendar::startOfDay(day.value());
+}
+
+int64_t BandNetworkTask::rankPercentage(const base::json& data) {
+  if (!data.is_object()) return 0;
+  auto it = data.find("beat_percentage");
+  if (it == data.end() || !it->is_number()) return 0;
+  double percent = it->get<double>() * 100;
+  if (!std::isfinite(percent)) return 0;
+  // 0.29 * 100 is 28.999999999999996 in binary; a whisker keeps it at 29.
+  return static_cast<int64_t>(std::trunc(std::clamp(percent + (percent >= 0 ? 1e-9 : -1e-9), -1e12, 1e12)));
+}
+
+base::json BandNetworkTask::maskedForLog(const base::json& value) { return cloud::detail::maskKeys(value, isSecretKey); }

@@ -1,0 +1,333 @@
+#include "banddata/pipeline/BandRawDataPipeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "banddata/KVBandDataModel.h"
+#include "banddata/KVSectionalData.h"
+#include "banddata/MinuteSample.h"
+#include "banddata/bandconfig/KVBandInfo.h"
+#include "banddata/bandconfig/KVBindPeripheralList.h"
+#include "banddata/health/KVAppleHealth.h"
+#include "banddata/network/BandNetworkTask.h"
+#include "base/Calendar.h"
+#include "base/Format.h"
+#include "ble/profile/BandRawData.h"
+#include "cloud/account/KVAccountSDK.h"
+#include "foundation/KVAppCommonInfo.h"
+#include "foundation/KVLogger.h"
+#include "foundation/KVUserInfo.h"
+#include "foundation/NSStringHex.h"
+#include "platform/Clock.h"
+#include "platform/Sync.h"
+
+namespace {
+
+constexpr size_t kFirstBufferBytes = 2048;
+
+void saveRow(const KVBandDataModel& row) {
+  base::Status saved = row.save();
+  if (!saved.ok()) KVERR(base::stringWithFormat("cannot save the day %@: %@", row.dateText(), saved.error()));
+}
+
+std::vector<KVBandDataModel> rowsOr(base::Result<std::vector<KVBandDataModel>> rows, const char* what) {
+  if (rows.ok()) return std::move(rows.value());
+  KVERR(base::stringWithFormat("cannot list the %s days: %@", what, rows.error()));
+  return {};
+}
+
+int32_t clampToInt32(double value) {
+  if (!std::isfinite(value)) return 0;
+  value = std::trunc(value);
+  value = std::clamp(value, static_cast<double>(std::numeric_limits<int32_t>::min()),
+                     static_cast<double>(std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(value);
+}
+
+// The answers of one day's health writes, each slot settled once.
+class HealthBatch {
+ public:
+  KVAppleHealth::Written slot() {
+    size_t index;
+    {
+      std::lock_guard lock(state_->mutex);
+      index = state_->settled.size();
+      state_->settled.push_back(false);
+      ++state_->open;
+    }
+    return [state = state_, index](bool settled) {
+      std::lock_guard lock(state->mutex);
+      state->settled[index] = settled;
+      if (--state->open == 0) state->done.set();
+    };
+  }
+  // Waits for every slot; a slot still open when time runs out counts as not settled.
+  std::vector<bool> wait(double limit) {
+    {
+      // Drops the batch's own hold: only now can the count reach 0 for good.
+      std::lock_guard lock(state_->mutex);
+      if (--state_->open == 0) state_->done.set();
+    }
+    if (!state_->done.waitFor(limit)) KVERR("the health store did not answer every write in time");
+    std::lock_guard lock(state_->mutex);
+    return state_->settled;
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;  // guards settled and open
+    std::vector<bool> settled;
+    size_t open = 1;  // the slots still to answer, plus the batch's hold until wait()
+    platform::Event done;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+}  // namespace
+
+KVQQHealthPoster::~KVQQHealthPoster() = default;
+
+bool KVQQHealthPlaceholder::postQQStepsWithTimeDistanceStepsDurationCaloriesAchieveTargetCompeletion(
+    int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, std::function<void(bool)>) {
+  return true;
+}
+
+BandPipelineContext BandPipelineContext::standard() {
+  return BandPipelineContext{
+      [] { return KVAccountSDK::isLogin() && !KVUserInfo::defaultUserInfo()->getUserId().empty(); },
+      []() -> std::optional<base::Date> {
+        std::optional<KVBindPeripheralRecord> band = KVBindPeripheralList::defaultPeripheralList()->bandPeriphralRecord();
+        return band ? band->dateLastSyncDate() : std::nullopt;
+      },
+      [] { return KVBandInfo::defaultBandInfo()->currentPeripheralDeviceID(); },
+  };
+}
+
+BandRawDataPipeline::BandRawDataPipeline(BandPipelineContext context, std::shared_ptr<KVAppleHealth> health,
+                                         std::shared_ptr<KVQQHealthPoster> qqHealth)
+    : context_(std::move(context)), health_(std::move(health)), qqHealth_(std::move(qqHealth)) {}
+
+std::optional<base::Date> BandRawDataPipeline::getMinDateWithStartDate(base::Date date,
+                                                                      std::optional<base::Date> startDate) {
+  if (!startDate) return std::nullopt;
+  return std::min(date, *startDate);
+}
+
+void BandRawDataPipeline::dealRawDataArray(const std::vector<BandRawData>& blocks) {
+  if (blocks.empty()) return;
+  // The sections carry the band's own bytes to the cloud; when they cannot be
+  // stored the days below still keep the minutes, so the run goes on.
+  base::Status sections = KVSectionalDataHandler::generateSectionalDataWithBandRawDataArray(blocks);
+  if (!sections.ok()) KVERR(base::stringWithFormat("sections not saved: %@", sections.error()));
+
+  std::vector<KVBandDataModel> days = mergeBlocks(blocks);
+  base::Status saved = KVBandDataModel::saveModels(days);
+  if (!saved.ok()) KVERR(base::stringWithFormat("merged days not saved: %@", saved.error()));
+  processDays(days);
+
+  if (!context_.hasLogin()) {
+    KVLOG("just has been logouted.");
+    return;
+  }
+  exportToHealth();
+  postQQHealth();
+  syncWithCloud();
+}
+
+std::vector<KVBandDataModel> BandRawDataPipeline::mergeBlocks(const std::vector<BandRawData>& blocks) {
+  std::map<std::string, KVBandDataModel> byDay;
+  base::Bytes buffer(kFirstBufferBytes);
+  for (const BandRawData& block : blocks) {
+    KVLogger::dbg(base::stringWithFormat("%@%@ %s:\n%@",
+                                         KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, ""), "Dump",
+                                         "raw", block.description()));
+    KVLogger::dbgWithFormat("dealRawData:[%@]", NSStringHex::NSDataToByteTohex(block.activityData()));
+    std::optional<base::Date> start = block.date();
+    if (!start) {
+      KVERR(base::stringWithFormat("block of %@ names no moment; skipped", block.dateStr()));
+      continue;
+    }
+    const base::Bytes& bytes = block.activityData();
+    // Only whole minutes the block really carries are read.
+    int64_t left = std::min<int64_t>(block.currentLen(), static_cast<int64_t>(bytes.size() / 3));
+    if (left <= 0) continue;
+    if (static_cast<size_t>(left * 3) > buffer.size()) buffer.assign(static_cast<size_t>(left) * 3 * 2, 0);
+    base::Date day = base::Calendar::startOfDay(*start);
+    int64_t a = block.getIndexInOneDay();
+    int64_t done = 0;
+    while (left > 0) {
+      std::string key = banddata::dayText(day);
+      auto found = byDay.find(key);
+      if (found == byDay.end()) {
+        base::Result<std::optional<KVBandDataModel>> stored = KVBandDataModel::modelOfDate(day);
+        if (!stored.ok()) {
+          // Writing a new row over a day that could not be read would lose it.
+          KVERR(base::stringWithFormat("cannot read the day %@: %@", key, stored.error()));
+        } else {
+          found = byDay.emplace(key, stored.value() ? *stored.value() : KVBandDataModel(day)).first;
+        }
+      }
+      int64_t n = std::min<int64_t>(1440 - a, left);
+      if (found != byDay.end()) {
+        KVBandDataModel& row = found->second;
+        // A stored buffer that is not a whole day cannot take minutes.
+        if (!row.dataOfBand || !row.dataOfBand->isWholeDay()) row.dataOfBand = KVBandData();
+        std::copy_n(bytes.begin() + done * 3, n * 3, buffer.begin());
+        base::Status merged = row.dataOfBand->mergeDataFromToIsFromServer(
+            std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n * 3)), a, a + n - 1, false);
+        if (!merged.ok()) KVERR(base::stringWithFormat("minutes of %@ not merged: %@", key, merged.error()));
+        if (a + n - 1 > row.newDataEndIndex) row.newDataEndIndex = a + n - 1;
+      }
+      day = base::Calendar::dateByAddingDays(day, 1);
+      left -= n;
+      a = 0;
+      done += n;
+    }
+  }
+  std::vector<KVBandDataModel> days;
+  for (auto& [key, row] : byDay) days.push_back(std::move(row));
+  return days;
+}
+
+void BandRawDataPipeline::processDays(std::vector<KVBandDataModel>& days) {
+  std::stable_sort(days.begin(), days.end(),
+                   [](const KVBandDataModel& a, const KVBandDataModel& b) { return a.date < b.date; });
+  std::string deviceId = context_.boundBandDeviceId();
+  for (KVBandDataModel& row : days) {
+    row.source = KVBandDataModel::kSourceBand;
+    row.deviceid = deviceId;
+    base::Status processed = row.process();
+    if (!processed.ok()) KVERR(base::stringWithFormat("day %@ not analysed: %@", row.dateText(), processed.error()));
+    row.hkUnsynced = true;
+    saveRow(row);
+  }
+}
+
+void BandRawDataPipeline::exportToHealth() {
+  base::Date now = platform::Clock::current().now();
+  base::Date today = base::Calendar::startOfDay(now);
+  base::DateComponents parts = base::Calendar::components(now);
+  int64_t nowMinute = parts.hour * 60 + parts.minute;
+  for (KVBandDataModel& row : rowsOr(KVBandDataModel::hkUnsynchronizedModels(), "health")) {
+    bool isToday = row.date == today;
+    auto open = [&](int64_t end) { return isToday && end >= nowMinute; };
+    auto at = [&](int64_t minute) { return row.date.dateByAddingTimeInterval(static_cast<double>(minute) * 60); };
+    bool complete = true;
+    if (row.summaryOfBand) {
+      KVBandSummary& summary = *row.summaryOfBand;
+      HealthBatch batch;
+      std::vector<std::pair<size_t, size_t>> stepSlots(summary.stepStages.size());
+      std::vector<size_t> sleepSlots(summary.sleepStages.size());
+      std::vector<bool> sleepAsked(summary.sleepStages.size(), false);
+      std::vector<bool> stepAsked(summary.stepStages.size(), false);
+      size_t slots = 0;
+      for (size_t i = 0; i < summary.sleepStages.size(); ++i) {
+        const KVSleepStage& stage = summary.sleepStages[i];
+        if (open(stage.endTime)) {
+          complete = false;
+          continue;
+        }
+        if (stage.hkSynced) continue;
+        sleepSlots[i] = slots++;
+        sleepAsked[i] = true;
+        health_->saveSleepWithStartEnd(at(stage.startTime), at(stage.endTime), batch.slot());
+      }
+      for (size_t i = 0; i < summary.stepStages.size(); ++i) {
+        const KVStepStage& stage = summary.stepStages[i];
+        if (open(stage.endTime)) {
+          complete = false;
+          continue;
+        }
+        if (stage.hkSynced) continue;
+        stepSlots[i] = {slots, slots + 1};
+        slots += 2;
+        stepAsked[i] = true;
+        health_->saveStepCountWithStartEndStepCount(at(stage.startTime), at(stage.endTime), stage.stepCount,
+                                                    batch.slot());
+        health_->saveStepCalorieWithStartEndCalories(at(stage.startTime), at(stage.endTime), stage.calories,
+                                                     batch.slot());
+      }
+      std::vector<bool> settled = batch.wait(kHealthWaitLimit);
+      // A stage counts as exported only once the store took it; the others
+      // are tried again with the next run.
+      for (size_t i = 0; i < summary.sleepStages.size(); ++i) {
+        if (!sleepAsked[i]) continue;
+        if (settled[sleepSlots[i]]) {
+          summary.sleepStages[i].hkSynced = true;
+        } else {
+          complete = false;
+        }
+      }
+      for (size_t i = 0; i < summary.stepStages.size(); ++i) {
+        if (!stepAsked[i]) continue;
+        if (settled[stepSlots[i].first] && settled[stepSlots[i].second]) {
+          summary.stepStages[i].hkSynced = true;
+        } else {
+          complete = false;
+        }
+      }
+    }
+    if (!isToday && complete) row.hkUnsynced = false;
+    saveRow(row);
+  }
+}
+
+void BandRawDataPipeline::postQQHealth() {
+  for (const KVBandDataModel& row : rowsOr(KVBandDataModel::qqHealthUnsynchronizedModels(), "partner health")) {
+    KVBandSummary summary = row.summaryOfBand.value_or(KVBandSummary());
+    int64_t duration = 0;
+    for (const KVStepStage& stage : summary.stepStages) duration += stage.endTime - stage.startTime;
+    int64_t goal = summary.stepGoal;
+    // Without a goal there is nothing to achieve (and nothing to divide by).
+    double achieve = goal > 0 ? static_cast<double>(summary.stepTotalCount) / static_cast<double>(goal) * 100 : 0;
+    base::Date day = row.date;
+    qqHealth_->postQQStepsWithTimeDistanceStepsDurationCaloriesAchieveTargetCompeletion(
+        clampToInt32(day.timeIntervalSince1970()), clampToInt32(static_cast<double>(summary.stepDistance)),
+        clampToInt32(static_cast<double>(summary.stepTotalCount)), clampToInt32(static_cast<double>(duration)),
+        clampToInt32(summary.totalCalories), clampToInt32(achieve), clampToInt32(static_cast<double>(goal)),
+        [day](bool success) {
+          if (!success) return;
+          base::Result<std::optional<KVBandDataModel>> stored = KVBandDataModel::modelOfDate(day);
+          if (!stored.ok() || !stored.value()) return;
+          KVBandDataModel posted = *stored.value();
+          posted.qqHealthState = 2;
+          saveRow(posted);
+        });
+  }
+}
+
+void BandRawDataPipeline::syncWithCloud() {
+  std::vector<KVBandDataModel> pending = rowsOr(KVBandDataModel::srvUnsynchronizedModels(), "cloud");
+  auto flags = KVAppCommonInfo::defaultAppCommonInfo();
+  if (flags->isFetchSuccessAllBandData()) {
+    if (!pending.empty()) BandNetworkTask().pushBandDataArrayWithCompeletion(pending, nullptr);
+    return;
+  }
+  base::Date now = platform::Clock::current().now();
+  std::optional<base::Date> start = getMinDateWithStartDate(now, context_.boundBandLastSyncDate());
+  std::string summaryFrom =
+      start ? banddata::dayText(base::Calendar::dateByAddingDays(*start, -kSummaryDays)) : kFirstDownloadDay;
+  std::string detailFrom =
+      start ? banddata::dayText(base::Calendar::dateByAddingDays(*start, -kDetailDays)) : kFirstDownloadDay;
+  std::string today = banddata::dayText(now);
+  BandNetworkTask().fetchBandSummaryFromToCompeletionIsSynchronous(
+      summaryFrom, today,
+      [detailFrom, today, pending](bool success, const std::optional<std::string>&, const base::json&, int64_t) {
+        if (!success) return;
+        BandNetworkTask().fetchBandDetailFromToCompeletionIsSynchronous(
+            detailFrom, today,
+            [pending](bool success, const std::optional<std::string>&, const base::json&, int64_t) {
+              if (!success) return;
+              auto flags = KVAppCommonInfo::defaultAppCommonInfo();
+              flags->updateFetchAllBandData(true);
+              if (!flags->saveToFile()) KVERR("the flags store was not saved");
+              if (!pending.empty()) BandNetworkTask().pushBandDataArrayWithCompeletion(pending, nullptr);
+            },
+            false);
+      },
+      false);
+}

@@ -1,0 +1,366 @@
+#include "banddata/pipeline/BandRawDataPipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "BandBlocks.h"
+#include "BandCloudHome.h"
+#include "DayMinutes.h"
+#include "banddata/KVBandDataModel.h"
+#include "banddata/KVSectionalData.h"
+#include "banddata/MinuteSample.h"
+#include "banddata/bandconfig/KVBandInfo.h"
+#include "banddata/detail/Base64Text.h"
+#include "banddata/health/KVAppleHealth.h"
+#include "devcloud/Envelope.h"
+#include "foundation/KVAppCommonInfo.h"
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
+
+namespace tarlin::test {
+namespace {
+
+using platform::health::AuthorizationStatus;
+using platform::health::Sample;
+using platform::health::SampleType;
+
+constexpr const char* kBand = "/v1/data/band.json";
+
+// Records the partner health posts.
+struct Posts : KVQQHealthPoster {
+  std::vector<std::vector<int32_t>> figures;
+  bool postQQStepsWithTimeDistanceStepsDurationCaloriesAchieveTargetCompeletion(
+      int32_t time, int32_t distance, int32_t steps, int32_t duration, int32_t calories, int32_t achieve,
+      int32_t target, std::function<void(bool)>) override {
+    figures.push_back({time, distance, steps, duration, calories, achieve, target});
+    return true;
+  }
+};
+
+class BandRawDataPipelineTest : public BandCloudHome {
+ protected:
+  void SetUp() override {
+    BandCloudHome::SetUp();
+    KVBandInfo::defaultBandInfo()->updateDeviceIDCurrentMACIDCurrentUUID("band-77", "AABBCCDDEEFF", "uuid-1");
+    healthWriter = KVAppleHealth::create([this] { return health; });
+    posts = std::make_shared<Posts>();
+  }
+
+  BandPipelineContext context() {
+    return BandPipelineContext{[this] { return signedIn; }, [this] { return lastSync; }, [] { return "band-77"; }};
+  }
+
+  // Runs the pipeline on the band queue, as the controller does, and lets
+  // every request and reply finish.
+  void deal(const std::vector<BandRawData>& blocks) {
+    auto queue = platform::DispatchQueue::create("queue.band");
+    BandRawDataPipeline pipeline(context(), healthWriter, posts);
+    queue->async([&pipeline, &blocks] { pipeline.dealRawDataArray(blocks); });
+    platform::runUntilIdle();
+    queue->sync([] {});
+    platform::runUntilIdle();
+  }
+
+  void grantHealth() {
+    healthWriter->requestSharing();
+    platform::runUntilIdle();
+  }
+
+  void markFirstDownloadDone() {
+    KVAppCommonInfo::defaultAppCommonInfo()->updateFetchAllBandData(true);
+  }
+
+  static KVBandDataModel storedDay(const std::string& text) {
+    auto row = KVBandDataModel::modelOfDate(day(text));
+    EXPECT_TRUE(row.ok() && row.value().has_value()) << text;
+    return row.ok() && row.value() ? *row.value() : KVBandDataModel();
+  }
+
+  static bool allSectionsUploaded() {
+    auto sections = KVSectionalDataHandler::allSections().valueOr({});
+    return !sections.empty() &&
+           std::all_of(sections.begin(), sections.end(), [](const KVSectionalData& s) { return s.uploaded; });
+  }
+
+  // The evening of 02-28 and the night and day of 03-01, as two day blocks.
+  static std::vector<BandRawData> twoDays() {
+    return {bandBlock("2026-02-28", 0, 0, eveningBeforeNight().bytes()),
+            bandBlock("2026-03-01", 0, 0, dayAfterNight().bytes())};
+  }
+
+  size_t samplesOf(SampleType type) const {
+    size_t n = 0;
+    for (const Sample& sample : health->savedSamples()) n += sample.type == type ? 1 : 0;
+    return n;
+  }
+
+  bool signedIn = true;
+  std::optional<base::Date> lastSync;
+  std::shared_ptr<KVAppleHealth> healthWriter;
+  std::shared_ptr<Posts> posts;
+};
+
+TEST_F(BandRawDataPipelineTest, AnEmptyListOrEmptyBlocksStoreNothing) {
+  markFirstDownloadDone();
+  deal({});
+  BandRawData empty = bandBlock("2026-02-28", 10, 0, {});
+  BandRawData countsMoreThanItCarries = bandBlock("2026-02-28", 10, 0, {0, 1});
+  countsMoreThanItCarries.setCurrentLen(5);
+  deal({empty, countsMoreThanItCarries});
+  EXPECT_TRUE(KVBandDataModel::allModels().valueOr({}).empty());
+  EXPECT_TRUE(cloud.requests().empty());
+  EXPECT_TRUE(posts->figures.empty());
+}
+
+TEST_F(BandRawDataPipelineTest, ABlockAcrossMidnightFillsTwoDaysWithTheirMinutes) {
+  markFirstDownloadDone();
+  DayMinutes night = DayMinutes::awake().walk(1320, 1439, 90);
+  DayMinutes morning = DayMinutes::awake().walk(0, 119, 70);
+  base::Bytes minutes = minutesOf(night.bytes(), 1320, 1439);
+  base::Bytes after = minutesOf(morning.bytes(), 0, 119);
+  minutes.insert(minutes.end(), after.begin(), after.end());
+  deal({bandBlock("2026-02-28", 22, 0, minutes)});
+
+  KVBandDataModel first = storedDay("2026-02-28");
+  KVBandDataModel second = storedDay("2026-03-01");
+  EXPECT_EQ(first.newDataEndIndex, 1439);
+  EXPECT_EQ(second.newDataEndIndex, 119);
+  ASSERT_TRUE(first.dataOfBand && second.dataOfBand);
+  EXPECT_EQ(minutesOf(first.dataOfBand->raw(), 1320, 1439), minutesOf(night.bytes(), 1320, 1439));
+  EXPECT_EQ(minutesOf(first.dataOfBand->raw(), 0, 0), minutesOf(DayMinutes().bytes(), 0, 0));
+  EXPECT_EQ(minutesOf(second.dataOfBand->raw(), 0, 119), after);
+  for (const KVBandDataModel& row : {first, second}) {
+    EXPECT_EQ(row.source, KVBandDataModel::kSourceBand);
+    EXPECT_EQ(row.deviceid, "band-77");
+    EXPECT_TRUE(row.summaryOfBand);
+  }
+  EXPECT_EQ(first.summaryOfBand->stepTotalCount, 120 * 90);
+  EXPECT_EQ(second.summaryOfBand->stepTotalCount, 120 * 70);
+}
+
+TEST_F(BandRawDataPipelineTest, StoredMinutesWinButTheEndStillMovesOn) {
+  markFirstDownloadDone();
+  DayMinutes stored = DayMinutes::awake().walk(600, 609, 40);
+  KVBandDataModel row(day("2026-02-28"));
+  row.dataOfBand = KVBandData::initWithRawData(stored.bytes()).value();
+  row.newDataEndIndex = 609;
+  row.source = KVBandDataModel::kSourcePhone;
+  ASSERT_TRUE(row.save().ok());
+  DayMinutes band = DayMinutes().walk(600, 619, 99);
+  deal({bandBlock("2026-02-28", 10, 0, minutesOf(band.bytes(), 600, 619))});
+  KVBandDataModel merged = storedDay("2026-02-28");
+  EXPECT_EQ(minutesOf(merged.dataOfBand->raw(), 600, 619), minutesOf(stored.bytes(), 600, 619));
+  EXPECT_EQ(merged.newDataEndIndex, 619);
+  EXPECT_EQ(merged.source, KVBandDataModel::kSourceBand);
+}
+
+TEST_F(BandRawDataPipelineTest, PastDaysGoToTheHealthStoreAndTheCloud) {
+  markFirstDownloadDone();
+  grantHealth();
+  deal(twoDays());
+
+  for (const char* text : {"2026-02-28", "2026-03-01"}) {
+    KVBandDataModel row = storedDay(text);
+    EXPECT_EQ(row.state, 2) << text;
+    EXPECT_FALSE(row.hkUnsynced) << text;
+    ASSERT_TRUE(row.summaryOfBand) << text;
+    for (const auto& stage : row.summaryOfBand->sleepStages) EXPECT_TRUE(stage.hkSynced) << text;
+    for (const auto& stage : row.summaryOfBand->stepStages) EXPECT_TRUE(stage.hkSynced) << text << " " << stage.startTime << "-" << stage.endTime << " steps " << stage.stepCount << " cal " << stage.calories;
+  }
+  KVBandSummary day2 = *storedDay("2026-03-01").summaryOfBand;
+  ASSERT_FALSE(day2.sleepStages.empty());
+  ASSERT_FALSE(day2.stepStages.empty());
+  EXPECT_GE(samplesOf(SampleType::SleepAnalysis), day2.sleepStages.size());
+  EXPECT_GE(samplesOf(SampleType::StepCount), 1u);
+  EXPECT_GE(samplesOf(SampleType::ActiveEnergyBurned), 1u);
+  // The first stage of the night, on its own day's axis.
+  const KVSleepStage& stage = day2.sleepStages.front();
+  Sample first{SampleType::SleepAnalysis, day("2026-03-01").dateByAddingTimeInterval(stage.startTime * 60.0),
+               day("2026-03-01").dateByAddingTimeInterval(stage.endTime * 60.0), 1, std::nullopt};
+  std::vector<Sample> saved = health->savedSamples();
+  EXPECT_NE(std::find(saved.begin(), saved.end(), first), saved.end());
+
+  auto days = band->days(userId);
+  ASSERT_EQ(days.count("2026-02-28"), 1u);
+  ASSERT_EQ(days.count("2026-03-01"), 1u);
+  base::Bytes sent = dayAfterNight().bytes();
+  EXPECT_EQ(days.at("2026-03-01").minutes, std::string(sent.begin(), sent.end()));
+  EXPECT_EQ(band->lastSyncDataTime(userId),
+            static_cast<int64_t>(day("2026-03-01").timeIntervalSince1970()) + 60 * 1439);
+  EXPECT_TRUE(allSectionsUploaded());
+  ASSERT_EQ(posts->figures.size(), 2u);
+
+  // A second run with nothing new to send makes no request.
+  cloud.clearRequests();
+  size_t written = health->savedSamples().size();
+  deal({bandBlock("2026-02-28", 0, 0, minutesOf(eveningBeforeNight().bytes(), 0, 9))});
+  EXPECT_EQ(requestsTo(kBand).size(), 1u);  // the re-analysed day only
+  EXPECT_EQ(health->savedSamples().size(), written);
+}
+
+TEST_F(BandRawDataPipelineTest, PartnerHealthFiguresAreTheDaysAndStayUnposted) {
+  markFirstDownloadDone();
+  deal(twoDays());
+  ASSERT_EQ(posts->figures.size(), 2u);
+  KVBandDataModel row = storedDay("2026-03-01");
+  const KVBandSummary& summary = *row.summaryOfBand;
+  std::vector<int32_t> figures = posts->figures[0][0] == static_cast<int32_t>(day("2026-03-01").timeIntervalSince1970())
+                                     ? posts->figures[0]
+                                     : posts->figures[1];
+  int64_t duration = 0;
+  for (const auto& stage : summary.stepStages) duration += stage.endTime - stage.startTime;
+  EXPECT_EQ(figures, (std::vector<int32_t>{static_cast<int32_t>(day("2026-03-01").timeIntervalSince1970()),
+                                           static_cast<int32_t>(summary.stepDistance),
+                                           static_cast<int32_t>(summary.stepTotalCount), static_cast<int32_t>(duration),
+                                           static_cast<int32_t>(summary.totalCalories),
+                                           static_cast<int32_t>(static_cast<double>(summary.stepTotalCount) /
+                                                                static_cast<double>(summary.stepGoal) * 100),
+                                           static_cast<int32_t>(summary.stepGoal)}));
+  EXPECT_EQ(row.qqHealthState, 1);
+
+  KVQQHealthPlaceholder placeholder;
+  bool answered = false;
+  EXPECT_TRUE(placeholder.postQQStepsWithTimeDistanceStepsDurationCaloriesAchieveTargetCompeletion(
+      1, 2, 3, 4, 5, 6, 7, [&answered](bool) { answered = true; }));
+  platform::runUntilIdle();
+  EXPECT_FALSE(answered);
+}
+
+TEST_F(BandRawDataPipelineTest, AFailedUploadIsRetriedByTheNextRun) {
+  markFirstDownloadDone();
+  cloud.setHandler("POST", kBand, [](const devcloud::Request&) { return devcloud::envelopeReply(2, "busy", nullptr); });
+  deal(twoDays());
+  EXPECT_EQ(requestsTo(kBand).size(), 1u);
+  EXPECT_EQ(storedDay("2026-02-28").state, 1);
+  EXPECT_EQ(storedDay("2026-03-01").state, 1);
+  EXPECT_FALSE(allSectionsUploaded());
+  EXPECT_TRUE(band->days(userId).empty());
+
+  cloud.restoreHandler("POST", kBand);
+  DayMinutes more = DayMinutes::awake().walk(120, 129, 80);
+  deal({bandBlock("2026-03-02", 2, 0, minutesOf(more.bytes(), 120, 129))});
+  auto days = band->days(userId);
+  EXPECT_EQ(days.count("2026-02-28"), 1u);
+  EXPECT_EQ(days.count("2026-03-01"), 1u);
+  EXPECT_EQ(days.count("2026-03-02"), 1u);
+  for (const char* text : {"2026-02-28", "2026-03-01", "2026-03-02"}) EXPECT_EQ(storedDay(text).state, 2) << text;
+  EXPECT_TRUE(allSectionsUploaded());
+}
+
+TEST_F(BandRawDataPipelineTest, TheFirstRunDownloadsEverythingBeforeItUploads) {
+  std::string summary = nlohmann::json{{"v", 8}, {"goal", 9000}, {"stp", {{"ttl", 4321}}}}.dump();
+  std::string minutes(reinterpret_cast<const char*>(DayMinutes::awake().bytes().data()), 4320);
+  band->setDay(userId, "2026-01-05", {summary, minutes});
+  deal(twoDays());
+
+  auto requests = requestsTo(kBand);
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].paramOr("query_type"), "summary");
+  EXPECT_EQ(requests[0].paramOr("from_date"), "2015-08-08");
+  EXPECT_EQ(requests[0].paramOr("to_date"), "2026-03-02");
+  EXPECT_EQ(requests[1].paramOr("query_type"), "detail");
+  EXPECT_EQ(requests[1].paramOr("from_date"), "2015-08-08");
+  EXPECT_EQ(requests[2].method, "POST");
+  EXPECT_TRUE(KVAppCommonInfo::defaultAppCommonInfo()->isFetchSuccessAllBandData());
+  KVAppCommonInfo::resetForTesting();
+  EXPECT_TRUE(KVAppCommonInfo::defaultAppCommonInfo()->isFetchSuccessAllBandData());  // saved
+
+  KVBandDataModel downloaded = storedDay("2026-01-05");
+  EXPECT_EQ(downloaded.state, 2);
+  EXPECT_EQ(downloaded.dataOfBand->raw(), DayMinutes::awake().bytes());
+  EXPECT_EQ(band->days(userId).count("2026-03-01"), 1u);
+}
+
+TEST_F(BandRawDataPipelineTest, TheFirstDownloadStartsFromTheBoundBandsLastSynchronisation) {
+  lastSync = day("2026-02-20").dateByAddingTimeInterval(3600);
+  deal(twoDays());
+  auto requests = requestsTo(kBand);
+  ASSERT_GE(requests.size(), 2u);
+  EXPECT_EQ(requests[0].paramOr("from_date"), "2026-01-21");
+  EXPECT_EQ(requests[1].paramOr("from_date"), "2026-02-17");
+}
+
+TEST_F(BandRawDataPipelineTest, AFailedDownloadLeavesTheFlagForTheNextRun) {
+  cloud.setHandler("GET", kBand, [](const devcloud::Request& request) {
+    if (request.paramOr("query_type") == "detail") return devcloud::envelopeReply(9, "down", nullptr);
+    return devcloud::envelopeReply(1, "ok", base::json::array());
+  });
+  deal(twoDays());
+  EXPECT_EQ(requestsTo(kBand).size(), 2u);
+  EXPECT_FALSE(KVAppCommonInfo::defaultAppCommonInfo()->isFetchSuccessAllBandData());
+  EXPECT_EQ(storedDay("2026-03-01").state, 1);
+
+  cloud.restoreHandler("GET", kBand);
+  cloud.clearRequests();
+  deal({bandBlock("2026-03-02", 2, 0, minutesOf(DayMinutes::awake().bytes(), 120, 129))});
+  EXPECT_EQ(requestsTo(kBand).size(), 3u);
+  EXPECT_TRUE(KVAppCommonInfo::defaultAppCommonInfo()->isFetchSuccessAllBandData());
+  EXPECT_EQ(storedDay("2026-03-01").state, 2);
+}
+
+TEST_F(BandRawDataPipelineTest, ARefusedHealthPermissionKeepsStagesForLater) {
+  markFirstDownloadDone();
+  health->setSharingAnswer(SampleType::SleepAnalysis, AuthorizationStatus::SharingDenied);
+  grantHealth();
+  deal(twoDays());
+  EXPECT_EQ(samplesOf(SampleType::SleepAnalysis), 0u);
+  EXPECT_GT(samplesOf(SampleType::StepCount), 0u);
+  KVBandDataModel row = storedDay("2026-03-01");
+  EXPECT_TRUE(row.hkUnsynced);
+  for (const auto& stage : row.summaryOfBand->sleepStages) EXPECT_FALSE(stage.hkSynced);
+  for (const auto& stage : row.summaryOfBand->stepStages) EXPECT_TRUE(stage.hkSynced);
+
+  // The user allows sleep in the settings; the next run exports what waited.
+  health->setAuthorizationStatus(SampleType::SleepAnalysis, AuthorizationStatus::SharingAuthorized);
+  size_t steps = samplesOf(SampleType::StepCount);
+  deal({bandBlock("2026-03-02", 2, 0, minutesOf(DayMinutes::awake().bytes(), 120, 129))});
+  row = storedDay("2026-03-01");
+  EXPECT_FALSE(row.hkUnsynced);
+  EXPECT_GE(samplesOf(SampleType::SleepAnalysis), row.summaryOfBand->sleepStages.size());
+  for (const auto& stage : row.summaryOfBand->sleepStages) EXPECT_TRUE(stage.hkSynced);
+  // Stages exported before are not written twice.
+  EXPECT_EQ(samplesOf(SampleType::StepCount), steps);
+}
+
+TEST_F(BandRawDataPipelineTest, TodaysOpenStagesWaitUntilTheDayIsOver) {
+  markFirstDownloadDone();
+  grantHealth();
+  virtualClock().setNow(at("2026-03-02", 7, 30));
+  DayMinutes today = DayMinutes::awake().walk(420, 449, 100);
+  deal({bandBlock("2026-03-02", 0, 0, minutesOf(today.bytes(), 0, 449))});
+  KVBandDataModel row = storedDay("2026-03-02");
+  EXPECT_TRUE(row.hkUnsynced);
+  bool sawOpenStage = false;
+  for (const auto& stage : row.summaryOfBand->stepStages) {
+    if (stage.endTime >= 450) {
+      sawOpenStage = true;
+      EXPECT_FALSE(stage.hkSynced);
+    }
+  }
+  EXPECT_TRUE(sawOpenStage);
+  EXPECT_EQ(samplesOf(SampleType::StepCount), 0u);
+
+  virtualClock().setNow(at("2026-03-03", 0, 30));
+  deal({bandBlock("2026-03-03", 0, 0, minutesOf(DayMinutes::awake().bytes(), 0, 9))});
+  row = storedDay("2026-03-02");
+  EXPECT_FALSE(row.hkUnsynced);
+  EXPECT_EQ(samplesOf(SampleType::StepCount), 1u);
+}
+
+TEST_F(BandRawDataPipelineTest, SignOutDuringTheRunStopsBeforeExportAndCloud) {
+  markFirstDownloadDone();
+  grantHealth();
+  signedIn = false;
+  deal(twoDays());
+  KVBandDataModel row = storedDay("2026-03-01");
+  EXPECT_TRUE(row.summaryOfBand);
+  EXPECT_EQ(row.state, 1);
+  EXPECT_TRUE(row.hkUnsynced);
+  EXPECT_TRUE(health->savedSamples().empty());
+  EXPECT_TRUE(cloud.requests().empty());
+  EXPECT_TRUE(posts->figures.empty());
+}
+
+}  // namespace
+}  // namespace tarlin::test

@@ -1,0 +1,177 @@
+#include "banddata/health/KVAppleHealth.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "foundation/KVLogger.h"
+#include "platform/Console.h"
+#include "platform/Dispatch.h"
+#include "support/TestSupport.h"
+
+namespace tarlin::test {
+namespace {
+
+using platform::health::AuthorizationStatus;
+using platform::health::InMemoryHealthStore;
+using platform::health::Quantity;
+using platform::health::Sample;
+using platform::health::SampleType;
+using platform::health::Unit;
+
+class KVAppleHealthTest : public TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    console.emplace(platform::Console::capture());
+    store = std::make_shared<InMemoryHealthStore>();
+    writer = KVAppleHealth::create([this] { return store; });
+  }
+
+  void grant() {
+    writer->requestSharing();
+    platform::runUntilIdle();
+  }
+
+  // What a write reported, once it settled.
+  std::optional<bool> settledOf(const std::function<void(KVAppleHealth::Written)>& write) {
+    auto settled = std::make_shared<std::optional<bool>>();
+    write([settled](bool value) { *settled = value; });
+    platform::runUntilIdle();
+    return *settled;
+  }
+
+  void TearDown() override {
+    platform::runUntilIdle();
+    console.reset();
+    TempHome::TearDown();
+  }
+
+  std::optional<platform::ConsoleCapture> console;
+  std::shared_ptr<InMemoryHealthStore> store;
+  std::shared_ptr<KVAppleHealth> writer;
+  const base::Date t0{1772409600};
+  const base::Date t1{1772413200};
+};
+
+TEST_F(KVAppleHealthTest, NothingIsWrittenBeforeThePermissionRequestCompleted) {
+  store->setAuthorizationStatus(SampleType::StepCount, AuthorizationStatus::SharingAuthorized);
+  EXPECT_EQ(settledOf([&](auto done) { writer->saveStepCountWithStartEndStepCount(t0, t1, 120, done); }), false);
+  EXPECT_FALSE(writer->checkStepCountPermission());
+  EXPECT_TRUE(store->savedSamples().empty());
+  EXPECT_TRUE(console->lines().empty());
+
+  grant();
+  EXPECT_TRUE(writer->hkStore());
+  EXPECT_EQ(settledOf([&](auto done) { writer->saveStepCountWithStartEndStepCount(t0, t1, 120, done); }), true);
+  ASSERT_EQ(store->savedSamples().size(), 1u);
+  EXPECT_EQ(store->savedSamples()[0],
+            (Sample{SampleType::StepCount, t0, t1, std::nullopt, Quantity{120, Unit::Count}}));
+}
+
+TEST_F(KVAppleHealthTest, WritesEachKindWithItsValue) {
+  grant();
+  writer->saveSleepWithStartEnd(t0, t1);
+  writer->saveStepCountWithStartEndStepCount(t0, t1, 300);
+  writer->saveStepCalorieWithStartEndCalories(t0, t1, 25);
+  platform::runUntilIdle();
+  std::vector<Sample> saved = store->savedSamples();
+  ASSERT_EQ(saved.size(), 3u);
+  EXPECT_EQ(saved[0], (Sample{SampleType::SleepAnalysis, t0, t1, 1, std::nullopt}));
+  EXPECT_EQ(saved[1].quantity, (Quantity{300, Unit::Count}));
+  EXPECT_EQ(saved[2], (Sample{SampleType::ActiveEnergyBurned, t0, t1, std::nullopt, Quantity{25, Unit::Kilocalorie}}));
+}
+
+TEST_F(KVAppleHealthTest, ZeroValuesAndBackwardSleepAreSkippedAsSettled) {
+  grant();
+  EXPECT_EQ(settledOf([&](auto done) { writer->saveStepCountWithStartEndStepCount(t0, t1, 0, done); }), true);
+  EXPECT_EQ(settledOf([&](auto done) { writer->saveStepCalorieWithStartEndCalories(t0, t1, 0, done); }), true);
+  EXPECT_EQ(settledOf([&](auto done) { writer->saveSleepWithStartEnd(t1, t0, done); }), true);
+  EXPECT_TRUE(store->savedSamples().empty());
+  // A stage without steps still has its calories written.
+  EXPECT_EQ(settledOf([&](auto done) { writer->saveStepCalorieWithStartEndCalories(t0, t1, 12, done); }), true);
+  EXPECT_EQ(store->savedSamples().size(), 1u);
+}
+
+TEST_F(KVAppleHealthTest, ADeniedTypeSkipsOnlyItsOwnWrites) {
+  store->setSharingAnswer(SampleType::SleepAnalysis, AuthorizationStatus::SharingDenied);
+  grant();
+  EXPECT_FALSE(writer->checkSleepPermission());
+  EXPECT_TRUE(writer->checkStepCountPermission());
+  EXPECT_TRUE(writer->checkStepCaloriesPermission());
+  EXPECT_EQ(settledOf([&](auto done) { writer->saveSleepWithStartEnd(t0, t1, done); }), false);
+  EXPECT_EQ(settledOf([&](auto done) { writer->saveStepCountWithStartEndStepCount(t0, t1, 5, done); }), true);
+  ASSERT_EQ(store->savedSamples().size(), 1u);
+  EXPECT_EQ(store->savedSamples()[0].type, SampleType::StepCount);
+}
+
+TEST_F(KVAppleHealthTest, AFailedSaveIsReportedNotSettled) {
+  grant();
+  store->failSaves(base::Error{"health", 7, "database locked"});
+  EXPECT_EQ(settledOf([&](auto done) { writer->saveSleepWithStartEnd(t0, t1, done); }), false);
+  EXPECT_NE(console->text().find("Save sleep error: "), std::string::npos);
+}
+
+TEST_F(KVAppleHealthTest, OldSystemsAndUnavailableStoresNeverAsk) {
+  const struct {
+    const char* version;
+    bool available;
+  } cases[] = {{"7.1", true}, {"6.1.0-18-amd64", true}, {"", true}, {"17.0", false}};
+  for (const auto& c : cases) {
+    store = std::make_shared<InMemoryHealthStore>();
+    store->setSystemVersion(c.version);
+    store->setHealthDataAvailable(c.available);
+    writer = KVAppleHealth::create([this] { return store; });
+    grant();
+    EXPECT_EQ(store->authorizationRequests(), 0) << c.version;
+    EXPECT_FALSE(writer->hkStore()) << c.version;
+    EXPECT_FALSE(writer->checkReadPermission()) << c.version;
+  }
+  // The three old systems said why; the unavailable store said nothing.
+  size_t said = 0;
+  for (const std::string& line : console->lines()) {
+    said += line.find("This version does not support HealthKit.") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(said, 6u);
+}
+
+TEST_F(KVAppleHealthTest, AFailedRequestKeepsNoStoreAndAsksAgainLater) {
+  store->failAuthorization(base::Error{"health", 1, "dismissed"});
+  grant();
+  EXPECT_FALSE(writer->hkStore());
+  store->failAuthorization(std::nullopt);
+  grant();
+  EXPECT_TRUE(writer->hkStore());
+  grant();
+  EXPECT_EQ(store->authorizationRequests(), 2);  // asked once more, then never again
+}
+
+TEST_F(KVAppleHealthTest, ProfileReadsConvertUnitsAndAnswerMinusOneWithoutData) {
+  EXPECT_EQ(writer->userSex(), -1);
+  EXPECT_EQ(writer->userHeight(), -1);
+  EXPECT_FALSE(writer->userBirthday());
+  grant();
+  EXPECT_EQ(writer->userHeight(), -1);
+  EXPECT_EQ(writer->userWeight(), -1);
+  store->setBiologicalSex(platform::health::BiologicalSex::Female);
+  store->setDateOfBirth(base::Date{600000000});
+  store->addSample(Sample{SampleType::Height, t0, t0, std::nullopt, Quantity{1.68, Unit::Meter}});
+  store->addSample(Sample{SampleType::BodyMass, t0, t0, std::nullopt, Quantity{54500, Unit::Gram}});
+  store->addSample(Sample{SampleType::BodyMass, t1, t1, std::nullopt, Quantity{55, Unit::Kilogram}});
+  EXPECT_EQ(writer->userSex(), 1);
+  EXPECT_EQ(writer->userBirthday(), base::Date{600000000});
+  EXPECT_NEAR(writer->userHeight(), 168, 1e-9);
+  EXPECT_NEAR(writer->userWeight(), 55, 1e-9);
+  store->setBiologicalSex(platform::health::BiologicalSex::Other);
+  EXPECT_EQ(writer->userSex(), -1);
+}
+
+TEST_F(KVAppleHealthTest, AWriterGoneBeforeTheAnswerIsNotTouched) {
+  writer->requestSharing();
+  writer.reset();
+  platform::runUntilIdle();
+  EXPECT_EQ(store->authorizationRequests(), 1);
+}
+
+}  // namespace
+}  // namespace tarlin::test
