@@ -78,7 +78,7 @@ TEST_F(KVBindPeripheralListTest, DatesOfARecord) {
   EXPECT_EQ(later.compareUpdateDateWithPeripherial(later), 0);
 }
 
-TEST_F(KVBindPeripheralListTest, LookupsPickTheFirstBoundRecordOfAKind) {
+TEST_F(KVBindPeripheralListTest, LookupsAnswerTheLatestRecordOfAKind) {
   list()->updateServerBindList(json::parse(R"([
       {"device_source": 6, "device_type": 0, "binding_status": 1, "deviceid": "late", "mac": "B", "last_update_time": 30},
       {"device_source": 1, "device_type": 1, "binding_status": 1, "deviceid": "scale", "last_update_time": 20},
@@ -88,7 +88,7 @@ TEST_F(KVBindPeripheralListTest, LookupsPickTheFirstBoundRecordOfAKind) {
   const std::vector<KVBindPeripheralRecord> records = list()->bandList().value_or(std::vector<KVBindPeripheralRecord>{});
   for (const KVBindPeripheralRecord& r : records) order.push_back(r.deviceID.value_or("?"));
   EXPECT_EQ(order, (std::vector<std::string>{"early", "scale", "late", "watch"})) << "sorted by update time";
-  EXPECT_EQ(list()->bandPeriphralRecord()->deviceID, "early");
+  EXPECT_EQ(list()->bandPeriphralRecord()->deviceID, "late") << "the later bind superseded the earlier band";
   EXPECT_EQ(list()->scalePeriphralRecord()->deviceID, "scale");
   EXPECT_FALSE(list()->watchPeriphralRecord().has_value()) << "the watch is unbound";
   EXPECT_EQ(list()->lastUpdatePeriphralRecord()->deviceID, "watch");
@@ -98,6 +98,38 @@ TEST_F(KVBindPeripheralListTest, LookupsPickTheFirstBoundRecordOfAKind) {
   list()->addPeripheralRecord(newest);
   EXPECT_EQ(list()->findRecentlyRecordWithSourceTypeDeviceIDBindedStatus(6, 0, "early", 2), newest);
   EXPECT_FALSE(list()->findRecentlyRecordWithSourceTypeDeviceIDBindedStatus(6, 0, "other", 2).has_value());
+}
+
+// Binding and unbinding append records: an old bound record must not outlive
+// a later unbind, or a bind of another device of its kind.
+TEST_F(KVBindPeripheralListTest, TheLatestRecordOfADeviceKindWins) {
+  struct Case {
+    const char* what;
+    std::vector<KVBindPeripheralRecord> records;
+    std::optional<std::string> band;
+    std::optional<std::string> scale;
+  };
+  const KVBindPeripheralRecord bandA = record(6, 0, 1, "A", "AAAAAAAAAAAA");
+  const KVBindPeripheralRecord bandB = record(6, 0, 1, "B", "BBBBBBBBBBBB");
+  const KVBindPeripheralRecord scale = record(1, 1, 1, "S");
+  const Case cases[] = {
+      {"a bound band", {bandA}, "A", std::nullopt},
+      {"unbound again", {bandA, record(6, 0, 2, "A", "AAAAAAAAAAAA")}, std::nullopt, std::nullopt},
+      {"another band bound", {bandA, bandB}, "B", std::nullopt},
+      {"the other band unbound", {bandA, bandB, record(6, 0, 2, "B", "BBBBBBBBBBBB")}, std::nullopt, std::nullopt},
+      {"rebound after an unbind", {bandA, record(6, 0, 2, "A"), bandA}, "A", std::nullopt},
+      {"kinds do not supersede each other", {bandA, scale, record(400, 4, 2, "W")}, "A", "S"},
+      {"the scale unbound", {scale, bandA, record(1, 1, 2, "S")}, "A", std::nullopt},
+      {"a later band without MAC answers none", {bandA, record(6, 0, 1, "C", "")}, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    list()->clear();
+    for (const KVBindPeripheralRecord& r : c.records) list()->addPeripheralRecord(r);
+    auto band = list()->bandPeriphralRecord();
+    auto scaleRecord = list()->scalePeriphralRecord();
+    EXPECT_EQ(band ? band->deviceID : std::nullopt, c.band) << c.what;
+    EXPECT_EQ(scaleRecord ? scaleRecord->deviceID : std::nullopt, c.scale) << c.what;
+  }
 }
 
 TEST_F(KVBindPeripheralListTest, ClearRemovesTheListItself) {

@@ -209,41 +209,34 @@ std::optional<KVBindPeripheralRecord> KVBindPeripheralList::lastUpdatePeriphralR
   return bandList_->back();
 }
 
-std::optional<KVBindPeripheralRecord> KVBindPeripheralList::bandPeriphralRecord() const {
+std::optional<KVBindPeripheralRecord> KVBindPeripheralList::latestRecordOfKind(int64_t type, int64_t source) const {
   std::lock_guard lock(storeMutex());
   if (!bandList_) return std::nullopt;
-  for (const KVBindPeripheralRecord& r : *bandList_) {
-    // Only the empty text is refused: a record without any MAC passes.
-    if (r.type == KVBindPeripheralRecord::kTypeBand && r.source == KVBindPeripheralRecord::kSourceBand &&
-        r.bindedStatus == KVBindPeripheralRecord::kStatusBound && r.deviceMacAddr != std::string()) {
-      return r;
-    }
+  for (auto it = bandList_->rbegin(); it != bandList_->rend(); ++it) {
+    if (it->type == type && it->source == source) return *it;
   }
   return std::nullopt;
+}
+
+std::optional<KVBindPeripheralRecord> KVBindPeripheralList::bandPeriphralRecord() const {
+  auto r = latestRecordOfKind(KVBindPeripheralRecord::kTypeBand, KVBindPeripheralRecord::kSourceBand);
+  // Only the empty text is refused: a record without any MAC passes.
+  if (!r || r->bindedStatus != KVBindPeripheralRecord::kStatusBound || r->deviceMacAddr == std::string()) {
+    return std::nullopt;
+  }
+  return r;
 }
 
 std::optional<KVBindPeripheralRecord> KVBindPeripheralList::scalePeriphralRecord() const {
-  std::lock_guard lock(storeMutex());
-  if (!bandList_) return std::nullopt;
-  for (const KVBindPeripheralRecord& r : *bandList_) {
-    if (r.type == KVBindPeripheralRecord::kTypeScale && r.source == KVBindPeripheralRecord::kSourceScale &&
-        r.bindedStatus == KVBindPeripheralRecord::kStatusBound) {
-      return r;
-    }
-  }
-  return std::nullopt;
+  auto r = latestRecordOfKind(KVBindPeripheralRecord::kTypeScale, KVBindPeripheralRecord::kSourceScale);
+  if (!r || r->bindedStatus != KVBindPeripheralRecord::kStatusBound) return std::nullopt;
+  return r;
 }
 
 std::optional<KVBindPeripheralRecord> KVBindPeripheralList::watchPeriphralRecord() const {
-  std::lock_guard lock(storeMutex());
-  if (!bandList_) return std::nullopt;
-  for (const KVBindPeripheralRecord& r : *bandList_) {
-    if (r.type == KVBindPeripheralRecord::kTypeWatch && r.source == KVBindPeripheralRecord::kSourceWatch &&
-        r.bindedStatus == KVBindPeripheralRecord::kStatusBound) {
-      return r;
-    }
-  }
-  return std::nullopt;
+  auto r = latestRecordOfKind(KVBindPeripheralRecord::kTypeWatch, KVBindPeripheralRecord::kSourceWatch);
+  if (!r || r->bindedStatus != KVBindPeripheralRecord::kStatusBound) return std::nullopt;
+  return r;
 }
 
 std::optional<KVBindPeripheralRecord> KVBindPeripheralList::findRecentlyRecordWithSourceTypeDeviceIDBindedStatus(

@@ -55,8 +55,10 @@ class KVBindPeripheralRecord {
 };
 
 // The registry of the user's binding records, archived as "BindPeripherals"
-// (the list under "bandlist"). Binding and unbinding append records, so the
-// lookups answer the first bound record of a kind. Setters do not save. Any
+// (the list under "bandlist"). Binding and unbinding append records, and the
+// cloud's list comes sorted by update time, so the latest record of a kind
+// (band, scale, watch) decides: an unbind, or a bind of another device of
+// that kind, supersedes every earlier record. Setters do not save. Any
 // thread: the store's lock guards the list.
 class KVBindPeripheralList : public KVBaseConfigStore {
  public:
@@ -76,8 +78,9 @@ class KVBindPeripheralList : public KVBaseConfigStore {
   // Appends; after clear the record starts a new list.
   void addPeripheralRecord(const KVBindPeripheralRecord& record);
   std::optional<KVBindPeripheralRecord> lastUpdatePeriphralRecord() const;
-  // The first bound band record whose MAC is not the empty text.
+  // The latest band record when it is bound and its MAC is not the empty text.
   std::optional<KVBindPeripheralRecord> bandPeriphralRecord() const;
+  // The latest scale (watch) record when it is bound.
   std::optional<KVBindPeripheralRecord> scalePeriphralRecord() const;
   std::optional<KVBindPeripheralRecord> watchPeriphralRecord() const;
   // From the last record back, the first one with these values.
@@ -87,5 +90,8 @@ class KVBindPeripheralList : public KVBaseConfigStore {
   std::optional<std::vector<KVBindPeripheralRecord>> bandList() const;
 
  private:
+  // The last record in list order with that type and source.
+  std::optional<KVBindPeripheralRecord> latestRecordOfKind(int64_t type, int64_t source) const;
+
   std::optional<std::vector<KVBindPeripheralRecord>> bandList_ = std::vector<KVBindPeripheralRecord>{};
 };

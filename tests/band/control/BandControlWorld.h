@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ble/band/BLEORBand.h"
+#include "cloud/MakersCloudFixture.h"
+#include "platform/ble/SimulatedCentral.h"
+#include "platform/ble/sim/SimulatedBand.h"
+
+namespace bandtest {
+
+// A band room that lets a test spoil one step: `before` runs on the task's
+// thread just before the band is asked, `after` once the step has ended.
+class FaultyBandRoom : public BLEORBand {
+ public:
+  static std::shared_ptr<FaultyBandRoom> make();
+  bool addTaskToQueue(const std::shared_ptr<BLETask>& task) override;
+
+  // The actions the room ran, in order.
+  std::vector<std::string> actions() const;
+  void setHooks(std::function<void(const std::string&)> before, std::function<void(const std::string&)> after);
+
+ private:
+  FaultyBandRoom() = default;
+
+  mutable std::mutex mutex_;  // guards the fields below
+  std::vector<std::string> actions_;
+  std::function<void(const std::string&)> before_;
+  std::function<void(const std::string&)> after_;
+};
+
+// How a step goes wrong.
+enum class StepFault { silence, shortRecord, droppedLink };
+const char* faultName(StepFault fault);
+
+// The loopback cloud with a signed-in user, the band configuration stores
+// fresh, and the band stack over a simulated central with one simulated
+// band ("Zentrix", C80F10AABBCC) whose band room is a FaultyBandRoom.
+class BandControlWorld : public cloudtest::MakersCloudTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Pumps the virtual clock until `done` holds or `seconds` have passed.
+  bool runUntil(const std::function<bool()>& done, double seconds = 300);
+
+  // The signed-in user's number, and the band address as stored.
+  int32_t userNumber() const { return userNumber_; }
+  std::string bandAddress() const { return band_->addressText(); }
+  // Records the band as bound in the band store (its address, the platform
+  // identifier when `withIdentifier`) and saved; the band holds the user.
+  void bindBandInStore(bool withIdentifier);
+  // The band store's file, or "" when there is none.
+  std::string bandStoreFile() const;
+  std::string registryFile() const;
+
+  // Makes `action` go wrong with `fault` from now on (only its first run).
+  void spoilStep(const std::string& action, StepFault fault);
+
+  std::shared_ptr<platform::ble::SimulatedCentral> sim_;
+  std::shared_ptr<platform::ble::SimulatedBand> band_;
+  std::shared_ptr<FaultyBandRoom> room_;
+  devcloud::IdLogin login_;
+
+ private:
+  int32_t userNumber_ = 0;
+};
+
+}  // namespace bandtest
