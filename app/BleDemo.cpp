@@ -32,6 +32,11 @@ using platform::ble::Uuid;
 // On the real clock the simulated links answer within a few milliseconds.
 constexpr double kLatencySeconds = 0.003;
 
+// The demo's devices live as long as the process: later steps bind and
+// synchronise the same band.
+std::shared_ptr<platform::ble::SimulatedCentral> gCentral;
+std::shared_ptr<platform::ble::SimulatedBand> gBand;
+
 // Accepts the advertisement of a band: its name and the two band services.
 class DemoBandRecogniser : public BLECenterScanRecognitionProtocol {
  public:
@@ -180,9 +185,9 @@ bool readScaleTime(const std::shared_ptr<platform::ble::SimulatedCentral>& sim,
 
 bool exploreBluetooth() {
   std::printf("Bluetooth: the simulated band and scale\n");
-  auto sim = platform::ble::SimulatedCentral::create();
+  auto sim = gCentral = platform::ble::SimulatedCentral::create();
   sim->setLatency(kLatencySeconds);
-  auto band = platform::ble::SimulatedBand::create();
+  auto band = gBand = platform::ble::SimulatedBand::create();
   band->setAdvertisingInterval(0.01);
   auto scale = platform::ble::SimulatedScale::create();
   sim->addPeripheral(band);
@@ -201,5 +206,7 @@ bool exploreBluetooth() {
   });
   return ok;
 }
+
+std::shared_ptr<platform::ble::SimulatedBand> simulatedBand() { return gBand; }
 
 }  // namespace demo

@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "analysis/BandMonitor.h"
+#include "banddata/KVDayGoalSource.h"
+#include "banddata/health/KVAppleHealth.h"
+#include "devcloud/BandDataService.h"
 #include "devcloud/DevCloud.h"
+#include "devcloud/UserSettingsService.h"
 #include "foundation/KVLogger.h"
 #include "foundation/KVTaskSystem.h"
 #include "platform/Dispatch.h"
@@ -22,6 +26,8 @@ namespace {
 
 std::string gRoot;
 std::unique_ptr<devcloud::DevCloud> gCloud;
+
+}  // namespace
 
 // One day of 3-byte minutes: asleep until 07:00 (light and deep phases), an
 // awake day with a morning walk, a lunchtime run and an evening walk.
@@ -46,8 +52,6 @@ std::vector<uint8_t> simulatedDay() {
   fill(1080, 1109, kWalk, 60, 100);  // 18:00 walk home
   return day;
 }
-
-}  // namespace
 
 bool setUpHome() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tarlin-demo-XXXXXX").string();
@@ -77,9 +81,17 @@ bool startCloud() {
     return false;
   }
   std::printf("[devcloud] development cloud on %s\n", gCloud->baseUrl().c_str());
+  devcloud::UserSettingsService::install(*gCloud);
+  devcloud::BandDataService::install(*gCloud);
   pointClientsAt(gCloud->baseUrl());
+  // What the application wires at start-up: the goal history behind the
+  // analysis, and the health store's permission asked once.
+  KVUserGoalHistorySource::registerAtStartUp();
+  KVAppleHealth::shared()->requestSharing();
   return true;
 }
+
+devcloud::DevCloud& developmentCloud() { return *gCloud; }
 
 bool analyseDay() {
   PersonInfo person{0, 170, 60, 30, 10000};

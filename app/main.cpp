@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "BandDemo.h"
 #include "BleDemo.h"
 #include "CloudDemo.h"
 #include "Demo.h"
@@ -24,7 +25,8 @@ int runDemo() {
   auto steps = platform::DispatchQueue::create("demo.steps");
   steps->async([&status] {
     bool ok = demo::setUpHome() && demo::startCloud() && demo::signInDemoUser() && demo::analyseDay() &&
-              demo::measureBody() && demo::exploreBluetooth();
+              demo::measureBody() && demo::exploreBluetooth() && demo::bindBand() &&
+              demo::synchroniseBand(demo::developmentCloud());
     demo::tearDown();
     std::printf(ok ? "demo finished\n" : "demo failed\n");
     status = ok ? 0 : 1;
