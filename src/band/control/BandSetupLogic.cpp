@@ -17,12 +17,7 @@ constexpr int64_t kPhoneCallWaitSeconds = 10;
 constexpr int64_t kPhoneNotifyWaitSeconds = 2;
 constexpr int64_t kFindBandWaitSeconds = 1;
 
-// The tasks of one notifying read.
-struct NotifyingRead {
-  const char* read;
-  const char* enable;
-  const char* watch;
-};
+using NotifyingRead = BandSetupLogic::NotifyingRead;
 constexpr NotifyingRead kBatteryRead{"read.BatteryInfo", "notify.BatteryInfo", "watch.BatteryInfo"};
 constexpr NotifyingRead kStepsRead{"read.RealTime", "notify.realSteps", "watch.waitNotify"};
 
@@ -70,35 +65,44 @@ void BandSetupLogic::reportBattery(const std::optional<BandBatteryInfo>& battery
   if (auto delegate = delegate_.lock()) delegate->BandSetupLogicReadOrNotifyBatteryInfo(*this, battery);
 }
 
-void BandSetupLogic::readBatteryWithNeedNotify(bool notify) {
-  auto read = bandTask(kBatteryRead.read);
-  bool ok;
-  if (!notify) {
-    ok = runBandTask(read);
-  } else {
-    auto enable = bandTask(kBatteryRead.enable);
+std::optional<base::Bytes> BandSetupLogic::readWithNeedNotify(const NotifyingRead& actions, bool notify,
+                                                              std::function<void(BandSetupLogic&, const base::Bytes&)>
+                                                                  notified,
+                                                              base::Subscription& dispose) {
+  auto read = bandTask(actions.read);
+  if (notify) {
+    auto enable = bandTask(actions.enable);
     enable->setSDValueForKey(true, kEnableNotify);
-    auto watch = bandTask(kBatteryRead.watch);
+    auto watch = bandTask(actions.watch);
     watch->setSDValueForKey(true, kEnableNotifyWatcher);
     read->addNext(enable)->addNext(watch);
     std::weak_ptr<BandSetupLogic> weak = std::static_pointer_cast<BandSetupLogic>(shared_from_this());
-    auto subscription = watch->receivedata().watchSignal().subscribeNext([weak](const BLEWatchValue& value) {
-      auto logic = weak.lock();
-      const auto* bytes = std::get_if<base::Bytes>(&value);
-      if (!logic || !bytes) return;  // only data values carry a battery record
-      logic->reportBattery(BandBatteryInfo::initWithBandBatteryData(*bytes));
-    });
-    {
-      std::lock_guard lock(mutex_);
-      batteryDispose_ = std::move(subscription);
-    }
-    ok = runBandTask(read);
+    auto subscription = watch->receivedata().watchSignal().subscribeNext(
+        [weak, notified = std::move(notified)](const BLEWatchValue& value) {
+          auto logic = weak.lock();
+          const auto* bytes = std::get_if<base::Bytes>(&value);
+          if (!logic || !bytes) return;  // only data values carry a record
+          notified(*logic, *bytes);
+        });
+    std::lock_guard lock(mutex_);
+    dispose = std::move(subscription);
   }
-  if (!ok) {
+  if (!runBandTask(read)) return std::nullopt;
+  return read->receivedata().data();
+}
+
+void BandSetupLogic::readBatteryWithNeedNotify(bool notify) {
+  auto data = readWithNeedNotify(
+      kBatteryRead, notify,
+      [](BandSetupLogic& logic, const base::Bytes& bytes) {
+        logic.reportBattery(BandBatteryInfo::initWithBandBatteryData(bytes));
+      },
+      batteryDispose_);
+  if (!data) {
     reportBattery(std::nullopt);
     return;
   }
-  BandBatteryInfo battery = BandBatteryInfo::initWithBandBatteryData(read->receivedata().data());
+  BandBatteryInfo battery = BandBatteryInfo::initWithBandBatteryData(*data);
   if (battery.isValid()) {
     reportBattery(battery);
   } else {
@@ -107,37 +111,20 @@ void BandSetupLogic::readBatteryWithNeedNotify(bool notify) {
 }
 
 void BandSetupLogic::readRealtimeStepsWithNeedNotify(bool notify) {
-  auto read = bandTask(kStepsRead.read);
-  bool ok;
-  if (!notify) {
-    ok = runBandTask(read);
-  } else {
-    auto enable = bandTask(kStepsRead.enable);
-    enable->setSDValueForKey(true, kEnableNotify);
-    auto watch = bandTask(kStepsRead.watch);
-    watch->setSDValueForKey(true, kEnableNotifyWatcher);
-    read->addNext(enable)->addNext(watch);
-    std::weak_ptr<BandSetupLogic> weak = std::static_pointer_cast<BandSetupLogic>(shared_from_this());
-    auto subscription = watch->receivedata().watchSignal().subscribeNext([weak](const BLEWatchValue& value) {
-      auto logic = weak.lock();
-      const auto* bytes = std::get_if<base::Bytes>(&value);
-      if (!logic || !bytes) return;
-      const int64_t steps = parseStepsWithBandData(*bytes);
-      KVLOG(base::stringWithFormat("got realtime steps:%d", steps));
-      logic->reportSteps(steps);
-    });
-    {
-      std::lock_guard lock(mutex_);
-      realtimeStepsDispose_ = std::move(subscription);
-    }
-    ok = runBandTask(read);
-  }
-  if (!ok) {
+  auto data = readWithNeedNotify(
+      kStepsRead, notify,
+      [](BandSetupLogic& logic, const base::Bytes& bytes) {
+        const int64_t steps = parseStepsWithBandData(bytes);
+        KVLOG(base::stringWithFormat("got realtime steps:%d", steps));
+        logic.reportSteps(steps);
+      },
+      realtimeStepsDispose_);
+  if (!data) {
     KVLOG("realtime step read task error");
     reportSteps(-1);
     return;
   }
-  const int64_t steps = parseStepsWithBandData(read->receivedata().data());
+  const int64_t steps = parseStepsWithBandData(*data);
   KVLOG(base::stringWithFormat("2. got realtime steps:%d", steps));
   reportSteps(steps);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,13 @@ class BandSetupLogic : public BandLogicBase {
   static constexpr int64_t kMaxPhoneCallDelay = 30;
   static constexpr int64_t kWearHand = 0;
   static constexpr int64_t kWearNeck = 1;
+
+  // The tasks of one notifying read.
+  struct NotifyingRead {
+    const char* read;
+    const char* enable;
+    const char* watch;
+  };
 
   static std::shared_ptr<BandSetupLogic> initWithDelegate(std::weak_ptr<BandSetupDelegate> delegate);
   ~BandSetupLogic() override;
@@ -80,6 +88,12 @@ class BandSetupLogic : public BandLogicBase {
   void reportSteps(int64_t steps);
   void reportBattery(const std::optional<BandBatteryInfo>& battery);
   bool write(const std::string& action, int64_t value);
+  // Runs the read, with `notify` after enabling the notification and a
+  // watcher whose values go to `notified` (kept in `dispose`). The value
+  // read, or nothing when the read failed.
+  std::optional<base::Bytes> readWithNeedNotify(const NotifyingRead& actions, bool notify,
+                                                std::function<void(BandSetupLogic&, const base::Bytes&)> notified,
+                                                base::Subscription& dispose);
 
   std::weak_ptr<BandSetupDelegate> delegate_;
 

@@ -228,14 +228,20 @@ void BandSyncLogic::handleReceivedData(uint64_t generation) {
   }
 }
 
-void BandSyncLogic::finishSuccess(uint64_t generation) {
-  if (!claimEnd(generation)) return;
+// The band stops sending and the phone stops listening; the results of
+// these steps are not looked at.
+void BandSyncLogic::endStream() {
   disposePacketSubscription();
   killDog();
   stopToKeepingConnect();
   (void)writeStopSyncDataCmd();
   (void)enableSyncDataNotify(false);
   (void)makeSyncDataWatcherStop();
+}
+
+void BandSyncLogic::finishSuccess(uint64_t generation) {
+  if (!claimEnd(generation)) return;
+  endStream();
   std::optional<base::Date> date;
   {
     std::lock_guard lock(mutex_);
@@ -246,12 +252,7 @@ void BandSyncLogic::finishSuccess(uint64_t generation) {
 
 void BandSyncLogic::endWithStreamError(int64_t code, uint64_t generation) {
   if (!claimEnd(generation)) return;
-  disposePacketSubscription();
-  killDog();
-  stopToKeepingConnect();
-  (void)writeStopSyncDataCmd();
-  (void)enableSyncDataNotify(false);
-  (void)makeSyncDataWatcherStop();
+  endStream();
   sendError(code);
 }
 

@@ -78,6 +78,7 @@ class BandSyncLogic : public BandLogicBase {
   void onPacket(const base::Bytes& packet, uint64_t generation);
   // On "queue.ble.banddata.handle".
   void handleReceivedData(uint64_t generation);
+  void endStream();
   void finishSuccess(uint64_t generation);
   void endWithStreamError(int64_t code, uint64_t generation);
   // On the watchdog's queue.
