@@ -11,6 +11,8 @@ find_package(ZLIB REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n data)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET GLOBAL minizip)
 pkg_check_modules(THRIFT REQUIRED IMPORTED_TARGET GLOBAL thrift)
+# Images: PNG files read and written, bitmaps drawn (src/platform/graphics).
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET GLOBAL cairo)
 
 # Debian's cpp-httplib is a compiled library whose header must see the same
 # OpenSSL/zlib/Brotli options it was built with; its pkg-config file has them.

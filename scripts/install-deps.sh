@@ -13,6 +13,7 @@ PACKAGES=(
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
   zlib1g-dev libminizip-dev
   libicu-dev
+  libcairo2-dev
   libthrift-dev libboost-dev
 )
 

@@ -1,6 +1,7 @@
 #include "foundation/FileHelper.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "foundation/detail/TextCoding.h"
@@ -23,6 +24,25 @@ std::string fileURL(const std::string& path) {
     start = slash + 1;
   }
   return url;
+}
+
+std::optional<platform::graphics::Image> readImage(const std::string& path) {
+  base::Result<platform::graphics::Image> image = platform::graphics::Image::readPngFile(path);
+  if (!image.ok()) return std::nullopt;
+  return std::move(image).value();
+}
+
+// A new bitmap context of `size` points at scale 1, as the platform's
+// drawing helpers make, with the image stretched over it.
+std::optional<platform::graphics::Image> drawnInto(const platform::graphics::Image& image,
+                                                   const platform::ui::Size& size) {
+  if (!(size.width > 0) || !(size.height > 0)) return std::nullopt;
+  double width = std::ceil(size.width);
+  double height = std::ceil(size.height);
+  if (width > platform::graphics::Image::kMaxSide || height > platform::graphics::Image::kMaxSide) return std::nullopt;
+  base::Result<platform::graphics::Image> drawn = image.drawnInto(static_cast<int>(width), static_cast<int>(height));
+  if (!drawn.ok()) return std::nullopt;
+  return std::move(drawn).value();
 }
 
 }  // namespace
@@ -52,6 +72,29 @@ std::optional<std::string> FileHelper::getResourceFileURL(const std::string& nam
   std::optional<std::string> path = getResourceFilePath(name);
   if (!path) return std::nullopt;
   return fileURL(*path);
+}
+
+std::optional<platform::graphics::Image> FileHelper::getImageFromContentsPath(const std::string& relativePath) {
+  return readImage(getContentFilePath(relativePath));
+}
+
+std::optional<platform::graphics::Image> FileHelper::getImageFromResource(const std::string& name) {
+  std::optional<std::string> path = getResourceFilePath(name);
+  if (!path) return std::nullopt;
+  return readImage(*path);
+}
+
+std::optional<platform::graphics::Image> FileHelper::getImagePathWithSize(const std::string& path,
+                                                                          const platform::ui::Size& size) {
+  std::optional<platform::graphics::Image> image = readImage(path);
+  if (!image) return std::nullopt;
+  return drawnInto(*image, size);
+}
+
+std::optional<platform::graphics::Image> FileHelper::getImagePathWithScale(const std::string& path, double scale) {
+  std::optional<platform::graphics::Image> image = readImage(path);
+  if (!image) return std::nullopt;
+  return drawnInto(*image, {image->size().width * scale, image->size().height * scale});
 }
 
 bool FileHelper::fileExist(const std::string& path) {

@@ -1,8 +1,8 @@
 #include "foundation/KVKeyChainStore.h"
 
 #include "base/Format.h"
-#include "foundation/detail/VendorIdentifier.h"
 #include "platform/Console.h"
+#include "platform/Device.h"
 #include "platform/Keychain.h"
 
 #ifndef TARLIN_KEYCHAIN_TEAM_ID
@@ -75,7 +75,7 @@ void KVKeyChainStore::clearAllKeyChains() {
 std::optional<std::string> KVKeyChainStore::uniqueDeviceIdentifier() {
   std::optional<std::string> stored = getStrForKey(kDeviceIdentifierKey);
   if (stored && !stored->empty()) return stored;
-  std::optional<std::string> vendor = foundation::detail::identifierForVendor();
+  std::optional<std::string> vendor = platform::Device::identifierForVendor();
   if (vendor) (void)storeStrForKey(*vendor, kDeviceIdentifierKey);
   return vendor;
 }

@@ -12,10 +12,10 @@
 #include "base/Calendar.h"
 #include "foundation/KVAppCommon.h"
 #include "foundation/KVGetAlgorithmVersion.h"
-#include "foundation/detail/DeviceInfo.h"
 #include "foundation/detail/LogFiles.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
+#include "platform/Device.h"
 #include "platform/Dispatch.h"
 
 namespace {
@@ -88,8 +88,8 @@ void KVLogger::startServiceWithFileSwitchs(const std::string& filePath, int64_t 
 
   KVLOG("KVLogger Service Start.");
   KVLOG(base::stringWithFormat("Write log file on %@", filePath));
-  base::json device = {{"SystemVersion", foundation::detail::systemVersion()},
-                       {"DevicePlatform", foundation::detail::hardwareModel()}};
+  base::json device = {{"SystemVersion", platform::Device::systemVersion()},
+                       {"DevicePlatform", platform::Device::model()}};
   KVLOG(base::stringWithFormat("Device Info:%@", device));
   base::json app = {{"AppVersion", KVAppCommon::appShortVersion()},
                     {"AlgorithVersion", KVGetAlgorithmVersion().getAlgorithmVersion()}};
@@ -234,8 +234,8 @@ void KVLogger::_dbg(const std::string& message) {
 
 void KVLogger::_l(const std::string& prefixedMessage) {
   std::string time = lineTime(platform::Clock::current().now());
-  std::string line = base::stringWithFormat("%@ %@[%d,%llu] %@\n", time, foundation::detail::processName(),
-                                            static_cast<int32_t>(::getpid()), foundation::detail::currentThreadId(),
+  std::string line = base::stringWithFormat("%@ %@[%d,%llu] %@\n", time, platform::Device::processName(),
+                                            static_cast<int32_t>(::getpid()), platform::Device::currentThreadId(),
                                             prefixedMessage);
   _addLog(line);
 }

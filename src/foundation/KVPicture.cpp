@@ -1,22 +1,7 @@
 #include "foundation/KVPicture.h"
 
-#include <mutex>
-
 #include "foundation/ModelColumns.h"
-
-namespace {
-
-struct Prefetch {
-  std::mutex mutex;  // guards fetch
-  std::function<void(const std::string&)> fetch;
-};
-
-Prefetch& prefetch() {
-  static auto* p = new Prefetch;
-  return *p;
-}
-
-}  // namespace
+#include "platform/web/WebImageDownloader.h"
 
 std::string KVPicture::getTableName() { return "KVPicture"; }
 
@@ -31,17 +16,7 @@ const std::vector<platform::ModelColumn>& KVPicture::columns() {
 
 const std::vector<platform::ModelColumn>& KVPicture::modelColumns() const { return columns(); }
 
-void KVPicture::setImagePrefetcher(std::function<void(const std::string&)> prefetcher) {
-  std::lock_guard lock(prefetch().mutex);
-  prefetch().fetch = std::move(prefetcher);
-}
-
 void KVPicture::setUrl(const std::string& url) {
   url_ = url;
-  std::function<void(const std::string&)> fetch;
-  {
-    std::lock_guard lock(prefetch().mutex);
-    fetch = prefetch().fetch;
-  }
-  if (fetch) fetch(url);
+  platform::web::WebImageDownloader::shared().downloadImage(url);
 }

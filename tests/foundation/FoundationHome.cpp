@@ -15,6 +15,8 @@
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
 #include "platform/Preferences.h"
+#include "platform/web/WebImageCache.h"
+#include "platform/web/WebImageDownloader.h"
 
 namespace tarlin::test {
 
@@ -29,6 +31,8 @@ void resetFoundation() {
   KVBaseModel::resetForTesting();
   KVAPPLanguageCommon::resetForTesting();
   base::setLocalizationLanguage("en");
+  platform::web::WebImageCache::shared().clearMemory();
+  platform::web::WebImageDownloader::shared().resetLoaders();
 }
 }  // namespace
 

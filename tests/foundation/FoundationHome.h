@@ -8,7 +8,8 @@ namespace tarlin::test {
 
 // A temp home with every shared object of the foundation back at its start:
 // the logger stopped, the stores, profile, product record, database handle
-// and language chooser forgotten, English string tables.
+// and language chooser forgotten, English string tables, the web image cache
+// empty with only its built-in loaders.
 class FoundationHome : public TempHome {
  protected:
   void SetUp() override;

@@ -16,10 +16,6 @@ using Standards = platform::ModelStore<KVStandardModel>;
 
 class KVBaseModelTest : public tarlin::test::FoundationHome {
  protected:
-  void TearDown() override {
-    KVPicture::setImagePrefetcher(nullptr);
-    FoundationHome::TearDown();
-  }
   static KVPicture picture(const std::string& url) {
     KVPicture p;
     p.setUrl(url);
@@ -89,14 +85,6 @@ TEST_F(KVBaseModelTest, MappingAReplyThatLacksKeysLeavesThemUnset) {
   EXPECT_EQ(p.url(), "http://x/y.jpg");
   EXPECT_FALSE(p.w().has_value());
   EXPECT_FALSE(p.mergeFromDictionary({{"w", "wide"}}).ok());
-}
-
-TEST_F(KVBaseModelTest, SettingAPictureAddressPrefetchesIt) {
-  std::vector<std::string> fetched;
-  KVPicture::setImagePrefetcher([&fetched](const std::string& url) { fetched.push_back(url); });
-  KVPicture p;
-  p.setUrl("http://img/1.png");
-  EXPECT_EQ(fetched, (std::vector<std::string>{"http://img/1.png"}));
 }
 
 }  // namespace

@@ -22,8 +22,8 @@
 #include "foundation/KVAppCommonInfo.h"
 #include "foundation/KVLogger.h"
 #include "foundation/NSStringHex.h"
-#include "foundation/detail/DeviceInfo.h"
 #include "platform/Console.h"
+#include "platform/Device.h"
 #include "platform/Dispatch.h"
 #include "platform/Sync.h"
 
@@ -371,7 +371,7 @@ void BandNetworkTask::updateBandInfoWithForceCompeletion(bool force, Completion 
 base::json BandNetworkTask::getSysPhoneInfo() {
   return {{"soft_version", KVAppCommon::appShortVersion()},
           {"sys_version", base::stringWithFormat("ios_%@", KVNetworkCommon::appSystemVersion())},
-          {"sys_model", foundation::detail::hardwareModel()},
+          {"sys_model", platform::Device::model()},
           {"brand", "Apple"}};
 }
 

@@ -14,6 +14,8 @@
 #include "cloud/account/detail/SystemInfo.h"
 #include "foundation/KVAppCommon.h"
 #include "platform/Clock.h"
+#include "platform/Device.h"
+#include "platform/ui/Screen.h"
 
 namespace {
 
@@ -98,8 +100,8 @@ cloud::HttpHeaders KVIDNetWorkTool::defaultHTTPHeaders() {
   std::string version = KVAppCommon::appShortVersion();
   if (version.empty()) version = KVAppCommon::appBuildVersion();
   std::string userAgent = base::stringWithFormat("%@/%@ (%@; iOS %@; Scale/%0.2f)", name, version,
-                                                 cloud::detail::deviceModel(), cloud::detail::systemVersion(),
-                                                 cloud::detail::kMainScreenScale);
+                                                 platform::Device::model(), platform::Device::systemVersion(),
+                                                 platform::ui::Screen::main().scale());
   if (!isAscii(userAgent)) userAgent = asciiTransliteration(userAgent);
   return {{"Accept-Language", acceptLanguage}, {"User-Agent", userAgent}};
 }

@@ -13,6 +13,7 @@
 #include "cloud/account/detail/SystemInfo.h"
 #include "foundation/KVAppCommon.h"
 #include "platform/Clock.h"
+#include "platform/Device.h"
 #include "platform/Preferences.h"
 
 namespace {
@@ -126,7 +127,7 @@ std::string KVNetworkCommon::appPlistKVVersionCode() {
   return KVAppCommon::appBuildVersion();
 }
 
-std::string KVNetworkCommon::appSystemVersion() { return cloud::detail::systemVersion(); }
+std::string KVNetworkCommon::appSystemVersion() { return platform::Device::systemVersion(); }
 
 std::string KVNetworkCommon::currentTimeMillisString() {
   return base::stringWithFormat("%.0f", platform::Clock::current().now().timeIntervalSince1970() * 1000.0);

@@ -1,7 +1,5 @@
 #include "cloud/account/detail/SystemInfo.h"
 
-#include <sys/utsname.h>
-
 #include <cctype>
 
 #include <nlohmann/json.hpp>
@@ -69,16 +67,6 @@ std::string localeRegion() {
     }
   }
   return {};
-}
-
-std::string deviceModel() {
-  struct utsname names {};
-  return ::uname(&names) == 0 ? names.machine : "unknown";
-}
-
-std::string systemVersion() {
-  struct utsname names {};
-  return ::uname(&names) == 0 ? names.release : "unknown";
 }
 
 }  // namespace cloud::detail

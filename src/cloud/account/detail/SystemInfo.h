@@ -11,11 +11,7 @@ namespace cloud::detail {
 std::vector<std::string> preferredLanguages();
 // The default locale's region ("US" for "en_US", "CN" for "zh_Hans_CN"), or "".
 std::string localeRegion();
-// The machine standing for the phone's model, and the system's release.
-std::string deviceModel();
-std::string systemVersion();
-// There is no screen here; the phone class the application targets has 2.
-inline constexpr double kMainScreenScale = 2.0;
+// The application runs as on a phone, not a tablet.
 inline constexpr bool kPhoneIdiom = true;
 
 }  // namespace cloud::detail

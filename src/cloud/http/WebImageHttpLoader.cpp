@@ -1,0 +1,45 @@
+#include "cloud/http/WebImageHttpLoader.h"
+
+#include <utility>
+
+#include "cloud/http/CurlHttpTransport.h"
+#include "platform/Dispatch.h"
+#include "platform/web/WebImageDownloader.h"
+
+namespace cloud {
+
+namespace {
+constexpr const char* kSessionLabel = "cloud.webimage";
+}  // namespace
+
+WebImageHttpLoader::WebImageHttpLoader(std::shared_ptr<HttpTransport> transport) : transport_(std::move(transport)) {}
+
+void WebImageHttpLoader::load(const std::string& url, Completion done) {
+  HttpRequest request;
+  request.method = "GET";
+  request.url = url;
+  auto task = transport_->dataTask(
+      std::move(request), [url, done = std::move(done)](const HttpResponse& response, const std::optional<base::Error>& error) {
+        if (error) {
+          done(*error);
+        } else if (response.status < 200 || response.status > 299) {
+          done(base::Error{platform::web::kErrorDomain, platform::web::kErrorBadStatus,
+                           "HTTP status " + std::to_string(response.status) + " for " +
+                               platform::web::addressForLog(url)});
+        } else {
+          done(response.body);
+        }
+      });
+  task->resume();
+}
+
+void WebImageHttpLoader::registerAtStartUp() {
+  CurlHttpTransport::Settings settings;
+  settings.label = kSessionLabel;
+  settings.deliveryQueue = platform::DispatchQueue::create(std::string(kSessionLabel) + ".delivery");
+  auto loader = std::make_shared<WebImageHttpLoader>(std::make_shared<CurlHttpTransport>(std::move(settings)));
+  platform::web::WebImageDownloader::shared().setLoader("http", loader);
+  platform::web::WebImageDownloader::shared().setLoader("https", loader);
+}
+
+}  // namespace cloud

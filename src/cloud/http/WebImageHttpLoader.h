@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/web/ImageLoader.h"
+
+namespace cloud {
+
+class HttpTransport;
+
+// Loads "http" and "https" image addresses for the platform's web image
+// downloader with a GET over an HTTP transport. A 2xx reply's body is the
+// image; any other status is a platform::web::kErrorBadStatus error naming
+// the status, and a transport failure is answered as the transport gave it.
+class WebImageHttpLoader final : public platform::web::ImageLoader {
+ public:
+  explicit WebImageHttpLoader(std::shared_ptr<HttpTransport> transport);
+
+  void load(const std::string& url, Completion done) override;
+
+  // What the application does at start-up: a loader over its own libcurl
+  // session (answers delivered on its own queue, never the main one) serves
+  // "http" and "https" for the shared downloader.
+  static void registerAtStartUp();
+
+ private:
+  std::shared_ptr<HttpTransport> transport_;
+};
+
+}  // namespace cloud

@@ -1,0 +1,266 @@
+#include "platform/graphics/Image.h"
+
+#include <cairo.h>
+
+#include <cassert>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <ostream>
+
+#include "platform/Files.h"
+
+namespace platform::graphics {
+
+namespace {
+
+constexpr const char* kErrorDomain = "platform.graphics";
+constexpr long kErrorInvalidSize = 1;
+constexpr long kErrorUndecodable = 2;
+constexpr long kErrorDrawing = 3;
+
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct ContextDeleter {
+  void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+using Context = std::unique_ptr<cairo_t, ContextDeleter>;
+
+base::Error error(long code, std::string message) { return {kErrorDomain, code, std::move(message)}; }
+
+bool validSize(int64_t width, int64_t height) {
+  return width >= 1 && height >= 1 && width <= Image::kMaxSide && height <= Image::kMaxSide &&
+         width * height <= Image::kMaxPixels;
+}
+
+std::string limitsText() {
+  return "sides from 1 to " + std::to_string(Image::kMaxSide) + " pixels, at most " +
+         std::to_string(Image::kMaxPixels) + " pixels";
+}
+
+std::string sizeText(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+uint32_t readBigEndian32(std::string_view bytes, size_t offset) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(bytes[offset])) << 24 |
+         static_cast<uint32_t>(static_cast<uint8_t>(bytes[offset + 1])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(bytes[offset + 2])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(bytes[offset + 3]));
+}
+
+// The signature and the header chunk, checked before Cairo allocates anything.
+base::Status checkPngHeader(std::string_view bytes) {
+  static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
+  if (bytes.size() < 24 || bytes.substr(0, 8) != kSignature || bytes.substr(12, 4) != "IHDR") {
+    return error(kErrorUndecodable, "not a PNG image (" + std::to_string(bytes.size()) + " bytes)");
+  }
+  uint32_t width = readBigEndian32(bytes, 16);
+  uint32_t height = readBigEndian32(bytes, 20);
+  if (!validSize(width, height)) {
+    return error(kErrorInvalidSize, "a PNG image of " + std::to_string(width) + " x " + std::to_string(height) +
+                                        " pixels is refused (" + limitsText() + ")");
+  }
+  return {};
+}
+
+struct PngReader {
+  std::string_view bytes;
+  size_t offset = 0;
+};
+
+cairo_status_t readPngChunk(void* closure, unsigned char* out, unsigned int length) {
+  auto* reader = static_cast<PngReader*>(closure);
+  if (reader->bytes.size() - reader->offset < length) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(out, reader->bytes.data() + reader->offset, length);
+  reader->offset += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_status_t writePngChunk(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+Surface newSurface(int width, int height) {
+  return Surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+}
+
+double scaleOfFileName(const std::string& path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  size_t dot = name.find_last_of('.');
+  std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0) return 2;
+  if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@3x") == 0) return 3;
+  return 1;
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const Rgba& pixel) {
+  return out << "rgba(" << int(pixel.r) << ", " << int(pixel.g) << ", " << int(pixel.b) << ", " << int(pixel.a)
+             << ")";
+}
+
+Image::Image(int width, int height, double scale)
+    : width_(width), height_(height), scale_(scale), rgba_(static_cast<size_t>(width) * height * 4, 0) {}
+
+base::Result<Image> Image::blank(int pixelWidth, int pixelHeight, double scale) {
+  if (!validSize(pixelWidth, pixelHeight) || !(scale > 0) || !std::isfinite(scale)) {
+    return error(kErrorInvalidSize, "no image of " + sizeText(pixelWidth, pixelHeight) + " pixels at scale " +
+                                        std::to_string(scale) + " (" + limitsText() + ", a positive scale)");
+  }
+  return Image(pixelWidth, pixelHeight, scale);
+}
+
+namespace {
+
+// Cairo keeps premultiplied native-endian ARGB words.
+void copyFromSurface(cairo_surface_t* surface, std::vector<uint8_t>& rgba, int width, int height) {
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      uint32_t word = row[x];
+      uint32_t a = word >> 24;
+      uint8_t* out = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+      for (int c = 0; c < 3; ++c) {
+        uint32_t premultiplied = (word >> (16 - 8 * c)) & 0xFF;
+        out[c] = a == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(255, (premultiplied * 255 + a / 2) / a));
+      }
+      out[3] = static_cast<uint8_t>(a);
+    }
+  }
+}
+
+void copyToSurface(const std::vector<uint8_t>& rgba, int width, int height, cairo_surface_t* surface) {
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* in = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+      uint32_t a = in[3];
+      uint32_t word = a << 24;
+      for (int c = 0; c < 3; ++c) word |= ((in[c] * a + 127) / 255) << (16 - 8 * c);
+      row[x] = word;
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+}
+
+}  // namespace
+
+base::Result<Image> Image::fromPngData(std::string_view bytes, double scale) {
+  if (base::Status header = checkPngHeader(bytes); !header.ok()) return header.error();
+  PngReader reader{bytes};
+  Surface decoded(cairo_image_surface_create_from_png_stream(readPngChunk, &reader));
+  if (cairo_surface_status(decoded.get()) != CAIRO_STATUS_SUCCESS) {
+    return error(kErrorUndecodable, std::string("the PNG image cannot be decoded: ") +
+                                        cairo_status_to_string(cairo_surface_status(decoded.get())));
+  }
+  int width = cairo_image_surface_get_width(decoded.get());
+  int height = cairo_image_surface_get_height(decoded.get());
+  base::Result<Image> image = blank(width, height, scale);
+  if (!image.ok()) return image;
+  // Painting converts whatever format Cairo decoded into (opaque images come
+  // without alpha) to ARGB.
+  Surface argb = newSurface(width, height);
+  Context cr(cairo_create(argb.get()));
+  cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr.get(), decoded.get(), 0, 0);
+  cairo_paint(cr.get());
+  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
+    return error(kErrorDrawing, std::string("the PNG image cannot be converted: ") +
+                                    cairo_status_to_string(cairo_status(cr.get())));
+  }
+  copyFromSurface(argb.get(), image.value().rgba_, width, height);
+  return image;
+}
+
+base::Result<Image> Image::readPngFile(const std::string& path) {
+  base::Result<std::string> bytes = Files::readFile(path);
+  if (!bytes.ok()) return bytes.error();
+  base::Result<Image> image = fromPngData(bytes.value(), scaleOfFileName(path));
+  if (!image.ok()) {
+    base::Error e = image.error();
+    e.message = path + ": " + e.message;
+    return e;
+  }
+  return image;
+}
+
+base::Result<std::string> Image::pngData() const {
+  Surface surface = newSurface(width_, height_);
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+    return error(kErrorDrawing, "no bitmap of " + sizeText(width_, height_) + " pixels");
+  }
+  copyToSurface(rgba_, width_, height_, surface.get());
+  std::string png;
+  cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), writePngChunk, &png);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    return error(kErrorDrawing, std::string("the image cannot be encoded as PNG: ") + cairo_status_to_string(status));
+  }
+  return png;
+}
+
+base::Status Image::writePngFile(const std::string& path) const {
+  base::Result<std::string> png = pngData();
+  if (!png.ok()) return png.error();
+  return Files::writeFileAtomically(path, png.value());
+}
+
+Rgba Image::pixel(int x, int y) const {
+  assert(x >= 0 && x < width_ && y >= 0 && y < height_);
+  const uint8_t* p = &rgba_[(static_cast<size_t>(y) * width_ + x) * 4];
+  return {p[0], p[1], p[2], p[3]};
+}
+
+void Image::setPixel(int x, int y, const Rgba& pixel) {
+  assert(x >= 0 && x < width_ && y >= 0 && y < height_);
+  uint8_t* p = &rgba_[(static_cast<size_t>(y) * width_ + x) * 4];
+  p[0] = pixel.r;
+  p[1] = pixel.g;
+  p[2] = pixel.b;
+  p[3] = pixel.a;
+}
+
+void Image::fill(const Rgba& pixel) {
+  for (size_t i = 0; i < rgba_.size(); i += 4) {
+    rgba_[i] = pixel.r;
+    rgba_[i + 1] = pixel.g;
+    rgba_[i + 2] = pixel.b;
+    rgba_[i + 3] = pixel.a;
+  }
+}
+
+base::Result<Image> Image::drawnInto(int pixelWidth, int pixelHeight, double scale) const {
+  base::Result<Image> target = blank(pixelWidth, pixelHeight, scale);
+  if (!target.ok()) return target;
+  Surface source = newSurface(width_, height_);
+  Surface destination = newSurface(pixelWidth, pixelHeight);
+  if (cairo_surface_status(source.get()) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_status(destination.get()) != CAIRO_STATUS_SUCCESS) {
+    return error(kErrorDrawing, "no bitmaps for drawing " + sizeText(width_, height_) + " pixels into " +
+                                    sizeText(pixelWidth, pixelHeight));
+  }
+  copyToSurface(rgba_, width_, height_, source.get());
+  Context cr(cairo_create(destination.get()));
+  cairo_scale(cr.get(), static_cast<double>(pixelWidth) / width_, static_cast<double>(pixelHeight) / height_);
+  cairo_set_source_surface(cr.get(), source.get(), 0, 0);
+  cairo_pattern_t* pattern = cairo_get_source(cr.get());
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr.get());
+  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
+    return error(kErrorDrawing, std::string("drawing failed: ") + cairo_status_to_string(cairo_status(cr.get())));
+  }
+  copyFromSurface(destination.get(), target.value().rgba_, pixelWidth, pixelHeight);
+  return target;
+}
+
+}  // namespace platform::graphics

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/Result.h"
+#include "platform/ui/Geometry.h"
+
+namespace platform::graphics {
+
+// One pixel: 8 bits per channel, not premultiplied.
+struct Rgba {
+  uint8_t r = 0;
+  uint8_t g = 0;
+  uint8_t b = 0;
+  uint8_t a = 0;
+  bool operator==(const Rgba&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Rgba& pixel);
+
+// A bitmap: its size in pixels, its scale (pixels per point) and its pixels
+// in rows from the top. A value: copies are deep. Any thread; one image is
+// not to be changed from two threads at once.
+//
+// PNG files are read and written with Cairo, which stays behind this header.
+// Cairo keeps colours premultiplied, so a semi-transparent pixel may come
+// back one step off after writing or drawing; opaque and clear ones do not.
+// Sides are limited to kMaxSide pixels and the area to kMaxPixels, so that a
+// hostile file cannot make a huge bitmap.
+class Image {
+ public:
+  static constexpr int kMaxSide = 16384;
+  static constexpr int64_t kMaxPixels = int64_t{1} << 25;
+
+  // A transparent image; a side below 1 or above the limits, or a scale
+  // that is not positive, is an error.
+  static base::Result<Image> blank(int pixelWidth, int pixelHeight, double scale = 1);
+  // Decodes a PNG (any colour type and depth).
+  static base::Result<Image> fromPngData(std::string_view bytes, double scale = 1);
+  // Reads a PNG file. As the platform does, a name ending in "@2x" or "@3x"
+  // before the extension gives that scale; any other name scale 1.
+  static base::Result<Image> readPngFile(const std::string& path);
+
+  base::Result<std::string> pngData() const;
+  // Written atomically (see Files::writeFileAtomically).
+  base::Status writePngFile(const std::string& path) const;
+
+  int pixelWidth() const { return width_; }
+  int pixelHeight() const { return height_; }
+  double scale() const { return scale_; }
+  // The size in points: pixels divided by the scale.
+  ui::Size size() const { return {width_ / scale_, height_ / scale_}; }
+
+  // (0, 0) is the top-left pixel; coordinates must lie inside the image.
+  Rgba pixel(int x, int y) const;
+  void setPixel(int x, int y, const Rgba& pixel);
+  void fill(const Rgba& pixel);
+
+  // This image drawn stretched over the whole of a new bitmap of the given
+  // pixel size (smooth filtering, which may round a channel one step off;
+  // the edges keep their colour rather than fading out), at the given scale.
+  base::Result<Image> drawnInto(int pixelWidth, int pixelHeight, double scale = 1) const;
+
+ private:
+  Image(int width, int height, double scale);
+
+  int width_;
+  int height_;
+  double scale_;
+  std::vector<uint8_t> rgba_;  // width_ * height_ * 4 bytes
+};
+
+}  // namespace platform::graphics

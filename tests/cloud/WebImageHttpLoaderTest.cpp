@@ -1,0 +1,109 @@
+#include "cloud/http/WebImageHttpLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cloud/http/HttpTypes.h"
+#include "devcloud/DevCloud.h"
+#include "foundation/KVPicture.h"
+#include "platform/Console.h"
+#include "platform/Dispatch.h"
+#include "platform/graphics/Image.h"
+#include "platform/web/WebImageCache.h"
+#include "platform/web/WebImageDownloader.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using platform::graphics::Image;
+using platform::graphics::Rgba;
+using platform::web::WebImageCache;
+using platform::web::WebImageDownloader;
+
+constexpr Rgba kOrange{255, 128, 0, 255};
+
+class WebImageHttpLoaderTest : public tarlin::test::TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    ASSERT_TRUE(cloud_.start().ok());
+    Image dot = Image::blank(2, 2).value();
+    dot.fill(kOrange);
+    std::string png = dot.pngData().value();
+    cloud_.setHandler("GET", "/images/dot.png",
+                      [png](const devcloud::Request&) { return devcloud::Reply{200, {}, png, "image/png"}; });
+    cloud_.setHandler("GET", "/images/page.png", [](const devcloud::Request&) {
+      return devcloud::Reply{200, {}, "<html>moved</html>", "text/html"};
+    });
+    cloud::WebImageHttpLoader::registerAtStartUp();
+  }
+
+  void TearDown() override {
+    platform::runUntilIdle();
+    WebImageDownloader::shared().resetLoaders();
+    WebImageCache::shared().clearMemory();
+    cloud_.stop();
+    TempHome::TearDown();
+  }
+
+  std::string url(const std::string& path) const { return cloud_.baseUrl() + path; }
+
+  devcloud::DevCloud cloud_;
+};
+
+TEST_F(WebImageHttpLoaderTest, APictureAddressIsDownloadedIntoTheSharedCache) {
+  KVPicture picture;
+  picture.setUrl(url("/images/dot.png?size=2"));
+  platform::runUntilIdle();
+
+  std::shared_ptr<const Image> cached = WebImageCache::shared().imageForKey(url("/images/dot.png?size=2"));
+  ASSERT_NE(cached, nullptr);
+  EXPECT_EQ(cached->pixelWidth(), 2);
+  EXPECT_EQ(cached->pixel(1, 1), kOrange);
+  std::optional<devcloud::Request> sent = cloud_.lastRequest("/images/dot.png");
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->method, "GET");
+  EXPECT_EQ(sent->param("size"), "2");
+}
+
+TEST_F(WebImageHttpLoaderTest, RepliesThatAreNoImageLeaveTheCacheAndAreLogged) {
+  struct Case {
+    const char* path;
+    long code;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"/images/missing.png", platform::web::kErrorBadStatus, "HTTP status 404"},
+      {"/images/page.png", platform::web::kErrorUndecodable, "not a PNG image"},
+  };
+  for (const Case& c : cases) {
+    auto console = platform::Console::capture();
+    std::optional<base::Error> error;
+    WebImageDownloader::shared().downloadImage(
+        url(c.path), [&error](std::shared_ptr<const Image>, const std::optional<base::Error>& e) { error = e; });
+    platform::runUntilIdle();
+    ASSERT_TRUE(error) << c.path;
+    EXPECT_EQ(error->domain, platform::web::kErrorDomain) << c.path;
+    EXPECT_EQ(error->code, c.code) << c.path << ": " << error->message;
+    EXPECT_EQ(WebImageCache::shared().imageCount(), 0u) << c.path;
+    EXPECT_NE(console.text().find(c.logged), std::string::npos) << console.text();
+  }
+}
+
+TEST_F(WebImageHttpLoaderTest, AnUnreachableServerIsATransportError) {
+  std::string address = cloud_.baseUrl() + "/images/dot.png";
+  cloud_.stop();
+  std::optional<base::Error> error;
+  WebImageDownloader::shared().downloadImage(
+      address, [&error](std::shared_ptr<const Image>, const std::optional<base::Error>& e) { error = e; });
+  platform::runUntilIdle();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->domain, cloud::kURLErrorDomain);
+  EXPECT_EQ(error->code, cloud::kURLErrorCannotConnectToHost) << error->message;
+  EXPECT_EQ(WebImageCache::shared().imageForKey(address), nullptr);
+}
+
+}  // namespace
