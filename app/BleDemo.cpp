@@ -4,21 +4,20 @@
 #include <memory>
 #include <string>
 
-#include "base/Calendar.h"
 #include "ble/band/BLEORBand.h"
 #include "ble/core/BLEBandTask.h"
 #include "ble/core/BLECenterScanRecognitionProtocol.h"
 #include "ble/core/BLECenterTask.h"
 #include "ble/core/BLEHospital.h"
 #include "ble/core/BLEPeripheralModal.h"
+#include "ble/core/BLEScaleTask.h"
 #include "ble/profile/BandBatteryInfo.h"
 #include "ble/profile/BandDeviceInfo.h"
 #include "ble/profile/BandStatisticsInfo.h"
-#include "ble/profile/ScaleGatt.h"
+#include "ble/scale/BLEORScale.h"
+#include "ble/scale/BLESProfileCenter.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
-#include "platform/Sync.h"
-#include "platform/ble/Gatt.h"
 #include "platform/ble/SimulatedCentral.h"
 #include "platform/ble/sim/SimulatedBand.h"
 #include "platform/ble/sim/SimulatedScale.h"
@@ -26,8 +25,6 @@
 namespace demo {
 
 namespace {
-
-using platform::ble::Uuid;
 
 // On the real clock the simulated links answer within a few milliseconds.
 constexpr double kLatencySeconds = 0.003;
@@ -54,49 +51,6 @@ class DemoBandRecogniser : public BLECenterScanRecognitionProtocol {
     peripheral.setType("pBand");
     return true;
   }
-};
-
-// Reads one characteristic of a connected peripheral with the platform's
-// own calls (the scale has no room of its own yet).
-class CharacteristicReader : public platform::ble::PeripheralDelegate,
-                             public std::enable_shared_from_this<CharacteristicReader> {
- public:
-  CharacteristicReader(Uuid service, Uuid characteristic) : service_(service), characteristic_(characteristic) {}
-
-  std::optional<base::Bytes> read(const std::shared_ptr<platform::ble::Peripheral>& peripheral, double seconds) {
-    peripheral->setDelegate(weak_from_this());
-    peripheral->discoverServices({service_});
-    bool done = done_.waitFor(seconds);
-    peripheral->setDelegate({});
-    return done ? value_ : std::nullopt;
-  }
-
-  void peripheralDidDiscoverServices(const std::shared_ptr<platform::ble::Peripheral>& p,
-                                     const std::optional<base::Error>& error) override {
-    for (const auto& s : p->services()) {
-      if (!error && s->uuid() == service_) return p->discoverCharacteristicsForService({characteristic_}, s);
-    }
-    done_.set();
-  }
-  void peripheralDidDiscoverCharacteristicsForServiceError(const std::shared_ptr<platform::ble::Peripheral>& p,
-                                                           const std::shared_ptr<platform::ble::Service>& s,
-                                                           const std::optional<base::Error>& error) override {
-    auto c = s->characteristic(characteristic_);
-    if (error || !c) return done_.set();
-    p->readValueForCharacteristic(c);
-  }
-  void peripheralDidUpdateValueForCharacteristicError(const std::shared_ptr<platform::ble::Peripheral>&,
-                                                      const std::shared_ptr<platform::ble::Characteristic>& c,
-                                                      const std::optional<base::Error>& error) override {
-    if (!error && c->uuid() == characteristic_) value_ = c->value();
-    done_.set();
-  }
-
- private:
-  const Uuid service_;
-  const Uuid characteristic_;
-  std::optional<base::Bytes> value_;  // written before done_ is set
-  platform::Event done_;
 };
 
 bool runTask(const std::shared_ptr<BLETask>& task, const char* what) {
@@ -166,17 +120,27 @@ bool exploreBand(const std::shared_ptr<platform::ble::SimulatedBand>& band) {
   return true;
 }
 
+// Reads the scale's clock through the scale room: the discovery tasks name
+// the scale's record, which the room then keeps for the tasks that follow.
 bool readScaleTime(const std::shared_ptr<platform::ble::SimulatedCentral>& sim,
                    const std::shared_ptr<platform::ble::SimulatedScale>& scale) {
-  auto peripheral = sim->peripheralFor(*scale);
-  if (!connect(BLEPeripheralModal::initWithCBPeripheral(peripheral))) return false;
-  auto reader = std::make_shared<CharacteristicReader>(ScaleGatt::kBodyCompositionService, ScaleGatt::kCurrentTime);
-  auto value = reader->read(peripheral, 2);
-  if (!value || value->size() < 7) {
-    std::printf("  the scale's clock could not be read\n");
+  auto record = connect(BLEPeripheralModal::initWithCBPeripheral(sim->peripheralFor(*scale)));
+  if (!record) return false;
+  for (const char* action : {"scaleDiscoverService", "scaleCharacter.discover0"}) {
+    auto task = BLEScaleTask::getTaskbyActionType(action);
+    task->senddata().setPInfo(record);
+    if (!runTask(task, action)) return false;
+  }
+  auto room = std::dynamic_pointer_cast<BLEORScale>(BLEHospital::defaultInstance()->curORWithType("orScale"));
+  if (!room) return false;
+  room->setPinfo(record);
+  auto read = BLEScaleTask::getTaskbyActionType(BLESProfileCenter::kReadCurrentTime);
+  if (!runTask(read, BLESProfileCenter::kReadCurrentTime)) return false;
+  const base::Bytes v = read->receivedata().data();
+  if (v.size() < 7) {
+    std::printf("  the scale's clock could not be read (%zu bytes)\n", v.size());
     return false;
   }
-  const base::Bytes& v = *value;
   std::printf("  scale clock: %04d-%02d-%02d %02d:%02d:%02d\n", v[0] | (v[1] << 8), v[2], v[3], v[4], v[5], v[6]);
   return true;
 }
@@ -194,6 +158,7 @@ bool exploreBluetooth() {
   sim->addPeripheral(scale);
   platform::ble::Central::installFactory(sim->factory());
   BLEORBand::installForBandTasks();
+  BLEORScale::installForScaleTasks();
   BLEHospital::defaultInstance();
 
   bool ok = false;

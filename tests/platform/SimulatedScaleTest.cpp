@@ -68,11 +68,11 @@ TEST_F(SimulatedScaleTest, AnswersTheHistoryExchange) {
   recorder_->clear();
   write(ScaleGatt::kHistory, {1, 0x78, 0x56, 0x34, 0x12});
   write(ScaleGatt::kHistory, {2});
-  // 2026-03-02 07:00:00 at +8: 62.50 kg is 6250 (0x186A), impedance 500 (0x01F4).
+  // 2026-03-02 07:00:00 at +8: 62.50 kg is 12500 (0x30D4) in 5 g steps, impedance 500 (0x01F4).
   const std::string wrote = "write " + ScaleGatt::kHistory.toString();
   EXPECT_THAT(recorder_->events(),
-              ElementsAre(wrote, history() + "01020078563412", wrote, history() + "0120ea070302070000f4016a18",
-                          history() + "0120ea070302070100f5016018", history() + "03"));
+              ElementsAre(wrote, history() + "01020078563412", wrote, history() + "0120ea070302070000f401d430",
+                          history() + "0120ea070302070100f501c030", history() + "03"));
 }
 
 TEST_F(SimulatedScaleTest, RefusesMalformedCommands) {
@@ -122,7 +122,7 @@ TEST_F(SimulatedScaleTest, SendsLiveReadingsOnlyToASubscriber) {
   runFor(1);
   EXPECT_TRUE(scale_->sendLiveReading({tarlin::test::kStartDate, 70, 450}, false));
   runFor(1);
-  EXPECT_EQ(recorder_->events().back(), "value 2A9C 0100ea070302080000c201581b");
+  EXPECT_EQ(recorder_->events().back(), "value 2A9C 0100ea070302080000c201b036");
 }
 
 }  // namespace

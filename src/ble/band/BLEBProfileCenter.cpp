@@ -17,11 +17,12 @@ bool BLEBProfileCenter::fillSendDataWithManifest(BLESendData* sd, BLEManifest* m
     KVERR("error ,nbprofile wrong room !!");
     return false;
   }
+  auto room = getCurrentBandRoom();
+  if (!sd->pInfo() && room) sd->setPInfo(room->pinfo());
   if (!sd->pInfo()) {
     KVLOG("sd.pInfo is nil!!!!!!!");
     return false;
   }
-  auto room = std::dynamic_pointer_cast<BLEORBand>(BLEHospital::defaultInstance()->curORWithType("orBand"));
   BandDeviceInfo info;
   if (room) info = room->deviceInfo();
   auto alarm = sd->objValueAs<AlarmClockItem>();
@@ -47,4 +48,8 @@ bool BLEBProfileCenter::fillSendDataWithManifest(BLESendData* sd, BLEManifest* m
     return false;
   }
   return applyFill(*fill, *sd, *mf);
+}
+
+std::shared_ptr<BLEORBand> BLEBProfileCenter::getCurrentBandRoom() {
+  return std::dynamic_pointer_cast<BLEORBand>(BLEHospital::defaultInstance()->curORWithType("orBand"));
 }

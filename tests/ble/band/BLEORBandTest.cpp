@@ -10,6 +10,7 @@
 #include "SimulatedBandWorld.h"
 #include "ble/core/BLETask.h"
 #include "foundation/KVCRC.h"
+#include "platform/Console.h"
 #include "platform/ble/Central.h"
 #include "support/TestSupport.h"
 
@@ -186,6 +187,21 @@ TEST_F(BLEORBandTest, AWriteWithoutResponseIsDoneOnceHandedOver) {
   EXPECT_LT(watch.elapsed(), 1.0);
   platform::runFor(1);
   EXPECT_THAT(band_->received(), Contains("write 2A06 03"));
+}
+
+TEST_F(BLEORBandTest, ATaskWithoutARecordTakesTheBandRoomsRecord) {
+  // connectBand gave the room its record.
+  auto t = BLEBandTask::getTaskbyActionType("read.BatteryInfo");
+  ASSERT_TRUE(waitOnWorker(t)) << t->receivedata().msg();
+  EXPECT_EQ(t->senddata().pInfo(), record_);
+  EXPECT_EQ(t->receivedata().data().size(), 10u);
+
+  room()->setPinfo(nullptr);
+  auto capture = platform::Console::capture();
+  auto refused = BLEBandTask::getTaskbyActionType("read.BatteryInfo");
+  EXPECT_FALSE(waitOnWorker(refused));
+  EXPECT_EQ(refused->receivedata().msg(), "fill profile error");
+  EXPECT_THAT(capture.text(), ::testing::HasSubstr("sd.pInfo is nil!!!!!!!"));
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ constexpr uint8_t kHistoryEnd = 3;  // the notification that ends the stored wei
 constexpr uint8_t kFlagsKilograms = 0x01;
 constexpr uint8_t kFlagsStable = 0x20;
 constexpr size_t kCurrentTimeLength = 10;
+constexpr size_t kReadingMonthOffset = 4;
+constexpr uint8_t kCorruptCountType = 0xFF;
 
 base::Bytes text(const char* s) { return base::Bytes(s, s + std::char_traits<char>::length(s)); }
 
@@ -74,13 +76,16 @@ size_t SimulatedScale::storedWeighingCount() const {
 base::Bytes SimulatedScale::reading(const Weighing& w, bool stable) const {
   double offset;
   bool shortRecords;
+  bool corrupt;
   {
     std::lock_guard lock(stateMutex_);
     offset = clockOffset_;
     shortRecords = misbehaviour_.shortRecords;
+    corrupt = misbehaviour_.corruptRecords;
   }
   auto c = base::Calendar::components(w.time.dateByAddingTimeInterval(offset));
-  auto raw = static_cast<uint16_t>(std::lround(w.kilograms * 100));
+  // The scale counts kilograms in steps of 5 g.
+  auto raw = static_cast<uint16_t>(std::lround(w.kilograms * 200));
   base::Bytes bytes = base::ByteWriter()
                           .u8(kFlagsKilograms)
                           .u8(stable ? kFlagsStable : 0)
@@ -93,6 +98,7 @@ base::Bytes SimulatedScale::reading(const Weighing& w, bool stable) const {
                           .u16le(w.impedance)
                           .u16le(raw)
                           .take();
+  if (corrupt) bytes[kReadingMonthOffset] = 13;
   if (shortRecords) bytes.pop_back();
   return bytes;
 }
@@ -120,6 +126,16 @@ void SimulatedScale::setMisbehaviour(Misbehaviour misbehaviour) {
 base::Bytes SimulatedScale::firmwareImage() const {
   std::lock_guard lock(stateMutex_);
   return firmwareImage_;
+}
+
+base::Bytes SimulatedScale::firmwareBytesReceived() const {
+  std::lock_guard lock(stateMutex_);
+  return incomingImage_;
+}
+
+std::vector<std::string> SimulatedScale::firmwareTrace() const {
+  std::lock_guard lock(stateMutex_);
+  return firmwareTrace_;
 }
 
 std::optional<base::Bytes> SimulatedScale::connectionParameters() const {
@@ -150,7 +166,8 @@ GattReply SimulatedScale::onWrite(const Uuid& c, const base::Bytes& v, WriteType
   if (c != ScaleGatt::kFirmwareData) log("write " + c.toString() + " " + NSDataHexDump::hexval(v));
   {
     std::lock_guard lock(stateMutex_);
-    if (misbehaviour_.silent) return GattReply::silent();
+    // A scale whose link is going down confirms nothing more.
+    if (misbehaviour_.silent || linkDropping_) return GattReply::silent();
   }
   if (c == ScaleGatt::kHistory) return historyCommand(v);
   if (c == ScaleGatt::kCurrentTime) {
@@ -184,9 +201,10 @@ GattReply SimulatedScale::onWrite(const Uuid& c, const base::Bytes& v, WriteType
     return GattReply::done();
   }
   if (c == ScaleGatt::kFirmwareData) {
-    if (countPacket([this] { ++historyGeneration_; })) return GattReply::silent();
+    if (countPacket([this] { dropLocked(); })) return GattReply::silent();
     if (v.empty() || v.size() > ScaleFirmwareFraming::kPacketSize) return refused("image packet of " + NSDataHexDump::hexval(v));
     std::lock_guard lock(stateMutex_);
+    firmwareTrace_.push_back("data " + std::to_string(v.size()));
     incomingImage_.insert(incomingImage_.end(), v.begin(), v.end());
     if (incomingImage_.size() > ScaleFirmwareFraming::kMaxImageLength) incomingImage_.clear();
     return GattReply::done();
@@ -195,6 +213,7 @@ GattReply SimulatedScale::onWrite(const Uuid& c, const base::Bytes& v, WriteType
     if (v.empty()) return refused("empty firmware command");
     // Every confirmation acknowledges what has arrived so far.
     std::lock_guard lock(stateMutex_);
+    firmwareTrace_.push_back("control " + NSDataHexDump::hexval(v));
     firmwareImage_ = incomingImage_;
     return GattReply::done();
   }
@@ -212,11 +231,15 @@ GattReply SimulatedScale::historyCommand(const base::Bytes& v) {
   if (command == ScaleHistoryCommand::count) {
     ScaleHistoryCount answer;
     answer.uid = base::ByteReader(v.data() + 1, 4).u32le().value();
+    base::Bytes bytes;
     {
       std::lock_guard lock(stateMutex_);
       answer.count = static_cast<uint16_t>(weighings_.size());
+      bytes = answer.data();
+      if (misbehaviour_.corruptRecords) bytes[0] = kCorruptCountType;
+      if (misbehaviour_.shortRecords) bytes.pop_back();
     }
-    after(0, [weak = weak_from_this(), bytes = answer.data()] {
+    after(0, [weak = weak_from_this(), bytes] {
       if (auto self = weak.lock()) self->notify(ScaleGatt::kHistory, bytes);
     });
   } else if (command == ScaleHistoryCommand::send) {
@@ -246,7 +269,7 @@ void SimulatedScale::sendHistory(size_t index, uint64_t generation) {
     if (generation != historyGeneration_) return;
     if (index < weighings_.size()) next = weighings_[index];
   }
-  if (countPacket([this] { ++historyGeneration_; })) return;
+  if (countPacket([this] { dropLocked(); })) return;
   if (!next) {
     notify(ScaleGatt::kHistory, {kHistoryEnd});
     return;
@@ -257,9 +280,15 @@ void SimulatedScale::sendHistory(size_t index, uint64_t generation) {
   });
 }
 
+void SimulatedScale::dropLocked() {
+  ++historyGeneration_;
+  linkDropping_ = true;
+}
+
 void SimulatedScale::onDisconnect() {
   std::lock_guard lock(stateMutex_);
   linkEndedLocked();
+  linkDropping_ = false;
   ++historyGeneration_;
   incomingImage_.clear();
 }

@@ -28,9 +28,12 @@ class SimulatedScale final : public SimulatedVendorDevice {
  public:
   struct Misbehaviour {
     // After this many history or firmware packets the scale drops the link.
-    std::optional<int> dropLinkAfterPackets;
+    std::optional<int> dropLinkAfterPackets{};
     bool silent = false;         // requests are lost
-    bool shortRecords = false;   // readings lose their last byte
+    bool shortRecords = false;   // readings and the count answer lose their last byte
+    // Readings name no moment (month 13) and the count answer carries a
+    // wrong type byte.
+    bool corruptRecords = false;
   };
 
   struct Weighing {
@@ -54,7 +57,13 @@ class SimulatedScale final : public SimulatedVendorDevice {
   // The 13-byte reading of a weighing at the scale's clock offset.
   base::Bytes reading(const Weighing& weighing, bool stable) const;
 
+  // The image as acknowledged by the last confirmation byte on 1531.
   base::Bytes firmwareImage() const;
+  // Every image byte that arrived on 1532 since the link came up.
+  base::Bytes firmwareBytesReceived() const;
+  // The firmware writes in order: "data <length>" for a packet on 1532,
+  // "control <hex>" for a write to 1531.
+  std::vector<std::string> firmwareTrace() const;
   // The connection parameters last written (8 bytes), if any.
   std::optional<base::Bytes> connectionParameters() const;
 
@@ -69,13 +78,17 @@ class SimulatedScale final : public SimulatedVendorDevice {
 
   GattReply historyCommand(const base::Bytes& value);
   void sendHistory(size_t index, uint64_t generation);
+  // The drop fault fired: pending history stops and nothing more is confirmed.
+  void dropLocked();
 
   double clockOffset_ = 0;
   std::vector<Weighing> weighings_;
   std::optional<uint8_t> lowBattery_;
   Misbehaviour misbehaviour_;
   uint64_t historyGeneration_ = 0;
+  bool linkDropping_ = false;  // the drop fault fired and the link is not yet down
   base::Bytes incomingImage_;
+  std::vector<std::string> firmwareTrace_;
   base::Bytes firmwareImage_;
   std::optional<base::Bytes> connectionParameters_;
 };
