@@ -40,6 +40,7 @@ void KVDayGoalSource::registerSource(std::shared_ptr<KVDayGoalSource> source) {
 }
 
 int64_t KVDefaultDayGoalSource::defaultStepGoalForAge(int64_t age) {
+  if (age < 0) return 8000;  // an unknown age gets the adult goal
   if (age < 5) return 5000;
   if (age <= 17) return 12000;
   return 8000;
@@ -52,8 +53,9 @@ int64_t KVDefaultDayGoalSource::stepGoalOnDate(base::Date date) {
     if (it != stepGoals_.begin()) return std::prev(it)->second;
   }
   std::string ageText = KVUserInfo::defaultUserInfo()->getUserAge();
-  int64_t age = 0;
-  std::from_chars(ageText.data(), ageText.data() + ageText.size(), age);
+  int64_t age = -1;
+  auto [end, error] = std::from_chars(ageText.data(), ageText.data() + ageText.size(), age);
+  if (error != std::errc() || end != ageText.data() + ageText.size()) age = -1;
   return defaultStepGoalForAge(age);
 }
 

@@ -15,6 +15,7 @@
 #include "cloud/user/KVUserGoalHandler.h"
 #include "devcloud/Envelope.h"
 #include "foundation/KVAppCommonInfo.h"
+#include "platform/Clock.h"
 #include "platform/Dispatch.h"
 
 namespace tarlin::test {
@@ -260,6 +261,22 @@ TEST_F(BandNetworkTaskTest, SummariesAreStoredAndTheirGoalsWrittenFromTheFirstDa
   EXPECT_EQ(KVUserGoalHandler::stepGoalOnDate(day("2026-02-14")), 10000);
 }
 
+TEST_F(BandNetworkTaskTest, DownloadsNameNoDeviceWithoutABoundBand) {
+  // (device id, MAC): nothing bound, and a device id left without its MAC.
+  const std::pair<const char*, const char*> bands[] = {{"", ""}, {"band-77", ""}};
+  for (const auto& [deviceId, mac] : bands) {
+    KVBandInfo::defaultBandInfo()->updateDeviceIDCurrentMACIDCurrentUUID(deviceId, mac, "");
+    cloud.clearRequests();
+    fetch(true, "2026-02-01", "2026-03-02");
+    fetch(false, "2026-02-01", "2026-03-02");
+    auto requests = requestsTo(kBand);
+    ASSERT_EQ(requests.size(), 2u) << deviceId;
+    for (const auto& request : requests) {
+      EXPECT_EQ(request.paramOr("deviceid"), "-1") << deviceId << " " << request.paramOr("query_type");
+    }
+  }
+}
+
 TEST_F(BandNetworkTaskTest, BadSummaryRepliesChangeNothingStored) {
   KVBandDataModel kept = bandDay("2026-02-10", 1439);
   const base::json replies[] = {
@@ -322,6 +339,49 @@ TEST_F(BandNetworkTaskTest, DetailsThatAreNotAWholeDayAreRefused) {
   EXPECT_FALSE(hasDay("2026-02-11"));
 }
 
+TEST_F(BandNetworkTaskTest, DetailsReplaceAStoredDayThatCannotBeRead) {
+  KVBandDataModel broken(day("2026-02-10"));
+  broken.dataOfBand = KVBandData::initWithLocalJson(R"({"raw":"fgAA"})").value();
+  ASSERT_TRUE(broken.save().ok());
+  DayMinutes remote = DayMinutes::awake().walk(480, 509, 100);
+  answerDownloadWith(base::json::array(
+      {{{"date_time", "2026-02-10"}, {"data", banddata::detail::base64Encode(remote.bytes())}}}));
+  fetch(false, "2026-02-07", "2026-03-02");
+  KVBandDataModel row = storedDay("2026-02-10");
+  EXPECT_EQ(row.dataOfBand->raw(), remote.bytes());
+  EXPECT_EQ(row.summaryOfBand->stepTotalCount, 3000);
+  EXPECT_EQ(row.state, 2);
+  EXPECT_NE(console->text().find(
+                "stored minutes of 2026-02-10 unreadable (3 bytes, a day holds 4320); replaced by an empty day"),
+            std::string::npos);
+}
+
+// A day whose band minutes the cloud has not received yet: downloads merge
+// into it but leave it, and its sections, to be uploaded.
+TEST_F(BandNetworkTaskTest, DownloadsLeaveADayWaitingForUploadToBeUploaded) {
+  KVBandDataModel waiting = bandDay("2026-02-10", 1439);
+  ASSERT_EQ(waiting.state, 1);
+  ASSERT_EQ(waiting.summaryOfBand->stepTotalCount, 3000);
+  DayMinutes remote = DayMinutes().run(1080, 1109, 160);
+  std::string data = banddata::detail::base64Encode(remote.bytes());
+  answerDownloadWith(base::json::array(
+      {{{"date_time", "2026-02-10"}, {"summary", summaryWithGoal(8000, 4800)}, {"data", data}},
+       {{"date_time", "2026-02-11"}, {"summary", summaryWithGoal(8000, 4800)}, {"data", data}}}));
+
+  fetch(true, "2026-02-01", "2026-03-02");
+  EXPECT_EQ(storedDay("2026-02-10"), waiting) << "its own summary, still to be uploaded";
+  EXPECT_EQ(storedDay("2026-02-11").state, 2);
+  EXPECT_EQ(KVUserGoalHandler::stepGoalOnDate(day("2026-02-10")), 8000) << "the cloud's goal is written all the same";
+
+  fetch(false, "2026-02-01", "2026-03-02");
+  KVBandDataModel merged = storedDay("2026-02-10");
+  EXPECT_EQ(merged.dataOfBand->raw(), DayMinutes::awake().walk(480, 509).run(1080, 1109, 160).bytes());
+  EXPECT_EQ(merged.summaryOfBand->stepTotalCount, 3000 + 4800);
+  EXPECT_EQ(merged.state, 1);
+  EXPECT_EQ(storedDay("2026-02-11").state, 2);
+  for (const auto& section : sectionsOf("2026-02-10")) EXPECT_FALSE(section.uploaded);
+}
+
 TEST_F(BandNetworkTaskTest, SynchronousFetchReturnsAfterTheRowsAreWritten) {
   DayMinutes remote = DayMinutes::awake();
   answerDownloadWith(base::json::array(
@@ -352,6 +412,46 @@ TEST_F(BandNetworkTaskTest, SynchronousFetchIsReleasedWhenNobodyIsSignedIn) {
   EXPECT_EQ(reply->calls, 1);
   EXPECT_FALSE(reply->success);
   EXPECT_TRUE(requestsTo(kBand).empty());
+}
+
+TEST_F(BandNetworkTaskTest, ASynchronousFetchIsReleasedByTheTimeOutWhenTheCloudNeverAnswers) {
+  std::shared_ptr<devcloud::Gate> never = cloud.hold("GET", kBand);
+  auto caller = platform::DispatchQueue::create("caller");
+  auto reply = std::make_shared<Reply>();
+  auto returned = std::make_shared<bool>(false);
+  caller->async([reply, returned] {
+    BandNetworkTask().fetchBandSummaryFromToCompeletionIsSynchronous("2026-02-07", "2026-03-02", record(reply), true);
+    *returned = true;
+  });
+  ASSERT_TRUE(never->waitForArrivals(1));
+  // Past the HTTP time-out, short of the caller's own limit.
+  virtualClock().advance(BandNetworkTask::kSynchronousWaitLimit - 20);
+  platform::runUntilIdle();
+  caller->sync([] {});
+  EXPECT_TRUE(*returned);
+  EXPECT_EQ(reply->calls, 1);
+  EXPECT_FALSE(reply->success);
+}
+
+TEST_F(BandNetworkTaskTest, ASynchronousFetchStopsWaitingAtItsLimitWhenTheReplyIsNotHandled) {
+  signOutTokens();  // the refusal is posted to the main queue, with no request in flight
+  auto caller = platform::DispatchQueue::create("caller");
+  auto reply = std::make_shared<Reply>();
+  auto waited = std::make_shared<std::optional<double>>();
+  auto watch = std::make_shared<VirtualStopwatch>();
+  caller->async([reply, waited, watch] {
+    BandNetworkTask().fetchBandSummaryFromToCompeletionIsSynchronous("2026-02-07", "2026-03-02", record(reply), true);
+    *waited = watch->elapsed();
+  });
+  // The main thread sleeps instead of pumping: the reply stays in its queue.
+  platform::Clock::current().sleepFor(BandNetworkTask::kSynchronousWaitLimit + 10);
+  caller->sync([] {});
+  ASSERT_TRUE(waited->has_value());
+  EXPECT_EQ(**waited, BandNetworkTask::kSynchronousWaitLimit);
+  EXPECT_EQ(reply->calls, 0);
+  EXPECT_NE(console->text().find("band data fetch: no reply in time"), std::string::npos);
+  platform::runUntilIdle();
+  EXPECT_EQ(reply->calls, 1) << "the late reply still reaches the completion";
 }
 
 // --- upload

@@ -52,14 +52,16 @@ class BandRawDataPipelineTest : public BandCloudHome {
   }
 
   // Runs the pipeline on the band queue, as the controller does, and lets
-  // every request and reply finish.
-  void deal(const std::vector<BandRawData>& blocks) {
+  // every request and reply finish; answers what the pipeline answered.
+  bool deal(const std::vector<BandRawData>& blocks) {
     auto queue = platform::DispatchQueue::create("queue.band");
     BandRawDataPipeline pipeline(context(), healthWriter, posts);
-    queue->async([&pipeline, &blocks] { pipeline.dealRawDataArray(blocks); });
+    bool stored = false;
+    queue->async([&pipeline, &blocks, &stored] { stored = pipeline.dealRawDataArray(blocks); });
     platform::runUntilIdle();
     queue->sync([] {});
     platform::runUntilIdle();
+    return stored;
   }
 
   void grantHealth() {
@@ -360,6 +362,73 @@ TEST_F(BandRawDataPipelineTest, SignOutDuringTheRunStopsBeforeExportAndCloud) {
   EXPECT_TRUE(health->savedSamples().empty());
   EXPECT_TRUE(cloud.requests().empty());
   EXPECT_TRUE(posts->figures.empty());
+}
+
+TEST_F(BandRawDataPipelineTest, ARunAnswersWhetherItsSectionsAndDaysWereStored) {
+  markFirstDownloadDone();
+  EXPECT_TRUE(deal(twoDays()));
+  const BandRawData block = bandBlock("2026-03-02", 2, 0, minutesOf(DayMinutes::awake().bytes(), 120, 129));
+  for (std::string table : {"BandData", "SectionalData"}) {
+    execOnFile(databasePath(), "CREATE TRIGGER refuse BEFORE INSERT ON \"" + table +
+                                   "\" WHEN NEW.\"date\" = '2026-03-02' BEGIN SELECT RAISE(ABORT, 'injected'); END");
+    EXPECT_FALSE(deal({block})) << table;
+    execOnFile(databasePath(), "DROP TRIGGER refuse");
+  }
+  EXPECT_TRUE(deal({block}));
+}
+
+TEST_F(BandRawDataPipelineTest, AStoredDayThatIsNotAWholeDayIsReplacedAndTakesTheNewMinutes) {
+  markFirstDownloadDone();
+  KVBandDataModel broken(day("2026-02-28"));
+  broken.dataOfBand = KVBandData::initWithLocalJson(R"({"raw":"fgAA"})").value();
+  ASSERT_TRUE(broken.save().ok());
+  DayMinutes band = DayMinutes().walk(600, 619, 99);
+  EXPECT_TRUE(deal({bandBlock("2026-02-28", 10, 0, minutesOf(band.bytes(), 600, 619))}));
+  KVBandDataModel row = storedDay("2026-02-28");
+  ASSERT_TRUE(row.dataOfBand);
+  EXPECT_EQ(row.dataOfBand->raw(), band.bytes());
+  EXPECT_EQ(row.summaryOfBand->stepTotalCount, 20 * 99);
+  EXPECT_NE(console->text().find(
+                "stored minutes of 2026-02-28 unreadable (3 bytes, a day holds 4320); replaced by an empty day"),
+            std::string::npos);
+}
+
+// The cloud already holds 03-01 (a walk from another phone) when the first
+// run brings the band's run of that evening; the upload at the end of the
+// download chain fails.
+TEST_F(BandRawDataPipelineTest, AFailedUploadAfterTheFirstDownloadLeavesTheBandsMinutesToSend) {
+  DayMinutes cloudDay = DayMinutes().walk(480, 509, 100);
+  std::string cloudSummary = nlohmann::json{{"v", 8}, {"goal", 9000}, {"stp", {{"ttl", 3000}}}}.dump();
+  band->setDay(userId, "2026-03-01",
+               {cloudSummary, std::string(cloudDay.bytes().begin(), cloudDay.bytes().end())});
+  band->setDay(userId, "2026-02-27",
+               {cloudSummary, std::string(cloudDay.bytes().begin(), cloudDay.bytes().end())});
+  DayMinutes evening = DayMinutes::awake().run(1080, 1109, 160);
+  cloud.setHandler("POST", kBand, [](const devcloud::Request&) { return devcloud::envelopeReply(2, "busy", nullptr); });
+  deal({bandBlock("2026-03-01", 16, 40, minutesOf(evening.bytes(), 1000, 1200))});
+
+  auto requests = requestsTo(kBand);
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[2].method, "POST");
+  EXPECT_TRUE(KVAppCommonInfo::defaultAppCommonInfo()->isFetchSuccessAllBandData());
+  DayMinutes merged = DayMinutes().walk(480, 509, 100);
+  merged.fill(1000, 1200, 0, DayMinutes::kRestIntensity, 0).run(1080, 1109, 160);
+  KVBandDataModel both = storedDay("2026-03-01");
+  EXPECT_EQ(both.dataOfBand->raw(), merged.bytes()) << "the cloud's walk and the band's run";
+  EXPECT_EQ(both.state, 1) << "the band's run has not reached the cloud";
+  EXPECT_FALSE(allSectionsUploaded());
+  EXPECT_EQ(storedDay("2026-02-27").state, 2) << "a day wholly from the cloud is in step";
+
+  cloud.restoreHandler("POST", kBand);
+  deal({bandBlock("2026-03-02", 2, 0, minutesOf(DayMinutes::awake().bytes(), 120, 129))});
+  auto days = band->days(userId);
+  ASSERT_TRUE(days.at("2026-03-01").minutes);
+  EXPECT_EQ(*days.at("2026-03-01").minutes, std::string(merged.bytes().begin(), merged.bytes().end()));
+  both = storedDay("2026-03-01");
+  EXPECT_EQ(devcloud::BandDataService::stepsOfSummary(days.at("2026-03-01").summary), 3000 + 30 * 160);
+  EXPECT_EQ(both.summaryOfBand->stepTotalCount, 3000 + 30 * 160);
+  EXPECT_EQ(both.state, 2);
+  EXPECT_TRUE(allSectionsUploaded());
 }
 
 }  // namespace

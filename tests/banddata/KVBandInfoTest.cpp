@@ -91,7 +91,8 @@ TEST_F(KVBandInfoTest, DefaultGoalSourceUsesAgeAndItsOwnHistory) {
     int64_t age;
     int64_t goal;
   };
-  for (const Case& c : {Case{0, 5000}, Case{4, 5000}, Case{5, 12000}, Case{17, 12000}, Case{18, 8000}, Case{70, 8000}}) {
+  for (const Case& c : {Case{-1, 8000}, Case{0, 5000}, Case{4, 5000}, Case{5, 12000}, Case{17, 12000}, Case{18, 8000},
+                        Case{70, 8000}}) {
     EXPECT_EQ(KVDefaultDayGoalSource::defaultStepGoalForAge(c.age), c.goal) << c.age;
   }
   KVDefaultDayGoalSource goals;

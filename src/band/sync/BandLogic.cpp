@@ -1,6 +1,7 @@
 #include "band/sync/BandLogic.h"
 
 #include <string>
+#include <utility>
 
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "banddata/bandconfig/KVBindPeripheralList.h"
@@ -245,6 +246,47 @@ void BandLogic::onMain(std::function<void()> work) {
   }
 }
 
+base::Signal<double> BandLogic::fwUpgradeSignal() const {
+  using Sink = base::Signal<double>::SinkPtr;
+  return base::Signal<double>([holder = fwUpgradeSubject_](const Sink& sink) -> std::function<void()> {
+    base::Subject<double> current;
+    {
+      std::lock_guard lock(holder->mutex);
+      current = holder->subject;
+    }
+    auto subscription = std::make_shared<base::Subscription>(current.subscribe(
+        {[sink](const double& v) { sink->sendNext(v); }, [sink](const base::Error& e) { sink->sendError(e); },
+         [sink] { sink->sendCompleted(); }}));
+    return [subscription] { subscription->unsubscribe(); };
+  });
+}
+
+void BandLogic::sendFwUpgradeProgress(double progress) {
+  onMain([holder = fwUpgradeSubject_, progress] {
+    base::Subject<double> current;
+    {
+      std::lock_guard lock(holder->mutex);
+      current = holder->subject;
+    }
+    current.sendNext(progress);
+  });
+}
+
+void BandLogic::endFwUpgradeSignal(bool succeeded) {
+  onMain([holder = fwUpgradeSubject_, succeeded] {
+    base::Subject<double> ended;
+    {
+      std::lock_guard lock(holder->mutex);
+      ended = std::exchange(holder->subject, base::Subject<double>());
+    }
+    if (succeeded) {
+      ended.sendCompleted();
+    } else {
+      ended.sendError(base::Error{"band.fwupgrade", 0, ""});
+    }
+  });
+}
+
 void BandLogic::afterOnGlobal(double seconds, std::function<void()> work) {
   BLEQueueManager::getQueueWithName(kRetryQueue)->after(seconds, [work = std::move(work)] {
     platform::globalAsync(work);
@@ -321,7 +363,7 @@ void BandLogic::startUpgradeFW() {
     auto upgrade = fwUpgradeLogic();
     if (!upgrade) {
       KVERR("[Band Logic] no firmware upgrade operation is registered");
-      onMain([subject = fwUpgradeSignal_] { subject.sendError(base::Error{"band.fwupgrade", 0, ""}); });
+      endFwUpgradeSignal(false);
       curOperType_.store(kBandOperSync);
       return;
     }
@@ -448,19 +490,16 @@ void BandLogic::startSetupAfterSyncWithCompleteBlock(std::function<void(bool)> c
   });
 }
 
-void BandLogic::dealRawDataArray(const std::vector<BandRawData>& blocks) {
+bool BandLogic::dealRawDataArray(const std::vector<BandRawData>& blocks) {
   RawDataHandler handler;
   {
     std::lock_guard lock(registry().mutex);
     handler = registry().rawDataHandler;
   }
-  if (handler) {
-    handler(blocks);
-    return;
-  }
+  if (handler) return handler(blocks);
   BandRawDataPipeline pipeline(BandPipelineContext::standard(), KVAppleHealth::shared(),
                                std::make_shared<KVQQHealthPlaceholder>());
-  pipeline.dealRawDataArray(blocks);
+  return pipeline.dealRawDataArray(blocks);
 }
 
 // ---- connect outcomes ----
@@ -485,7 +524,7 @@ void BandLogic::BandConnectLogicConnectedDevice(BandConnectLogic&) {
         upgrade->startFwUprade();
       } else {
         KVERR("[Band Logic] no firmware upgrade operation is registered");
-        onMain([subject = fwUpgradeSignal_] { subject.sendError(base::Error{"band.fwupgrade", 0, ""}); });
+        endFwUpgradeSignal(false);
         curOperType_.store(kBandOperSync);
       }
       break;
@@ -520,7 +559,7 @@ void BandLogic::BandConnectLogicConnectFailWithError(BandConnectLogic&, int64_t 
       break;
     }
     case kBandOperFwUpgrade:
-      onMain([subject = fwUpgradeSignal_] { subject.sendError(base::Error{"band.fwupgrade", 0, ""}); });
+      endFwUpgradeSignal(false);
       break;
     default:
       break;
@@ -556,12 +595,15 @@ void BandLogic::BandSyncLogicSyncSuccessWithDataLastSyncDate(BandSyncLogic&, con
     return;
   }
   startSetupAfterSyncWithCompleteBlock([](bool) {});
-  dealRawDataArray(blocks);
+  const bool stored = dealRawDataArray(blocks);
   if (!hasLogin()) {
     KVLOG("just has been logouted.");
     return;
   }
-  if (!blocks.empty() && date) {
+  if (!stored) {
+    // Acknowledging the date would skip minutes that are not on the phone.
+    KVERR("[Band Logic] the received data could not be stored; the last sync date stays");
+  } else if (!blocks.empty() && date) {
     auto info = KVBandInfo::defaultBandInfo();
     info->updateLastSyncDate(*date);
     if (!info->saveToFile()) KVERR("[Band Logic] the last sync date could not be saved");
@@ -614,7 +656,7 @@ std::string BandLogic::BandFwUpgradeLogicNeedFwPath(BandFwUpgradeOperation&) {
 
 void BandLogic::BandFwUpgradeLogicWithProgress(BandFwUpgradeOperation&, double progress) {
   KVLOG(base::stringWithFormat("fw upgrading progress: %.0f", progress));
-  onMain([subject = fwUpgradeSignal_, progress] { subject.sendNext(progress); });
+  sendFwUpgradeProgress(progress);
 }
 
 void BandLogic::BandFwUpgradeLogicFwUpgradeWillRestart(BandFwUpgradeOperation&) {
@@ -624,14 +666,14 @@ void BandLogic::BandFwUpgradeLogicFwUpgradeWillRestart(BandFwUpgradeOperation&) 
 
 void BandLogic::BandFwUpgradeLogicFwUpgradeSuccess(BandFwUpgradeOperation&) {
   KVLOG("[Band Logic] firmware upgrade succeeded.");
-  if (curOperType_.load() == kBandOperFwUpgrade) onMain([subject = fwUpgradeSignal_] { subject.sendCompleted(); });
+  if (curOperType_.load() == kBandOperFwUpgrade) endFwUpgradeSignal(true);
   curOperType_.store(kBandOperSync);
 }
 
 void BandLogic::BandFwUpgradeLogicFwUpgradeFailWithError(BandFwUpgradeOperation&, int64_t code) {
   KVERR(base::stringWithFormat("fw upgrade fail with %d", code));
   if (curOperType_.load() == kBandOperFwUpgrade) {
-    onMain([subject = fwUpgradeSignal_] { subject.sendError(base::Error{"band.fwupgrade", 0, ""}); });
+    endFwUpgradeSignal(false);
   }
   curOperType_.store(kBandOperSync);
 }

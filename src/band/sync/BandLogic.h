@@ -60,8 +60,9 @@ class BandLogic : public BandLogicBase,
                   public BandUnbindDelegate,
                   public BandFwUpgradeDelegate {
  public:
-  // Runs the post-synchronisation work over the blocks, synchronously.
-  using RawDataHandler = std::function<void(const std::vector<BandRawData>&)>;
+  // Runs the post-synchronisation work over the blocks, synchronously;
+  // false when they could not all be stored.
+  using RawDataHandler = std::function<bool(const std::vector<BandRawData>&)>;
 
   static std::shared_ptr<BandLogic> shareInstance();
   // Tests: the next shareInstance() makes a new controller.
@@ -100,8 +101,9 @@ class BandLogic : public BandLogicBase,
   void sendBandStateSingal(int64_t state);
   void startSetupWithCompleteBlock(std::function<void(bool)> completion);
   void startSetupAfterSyncWithCompleteBlock(std::function<void(bool)> completion);
-  // The post-synchronisation pipeline over the blocks.
-  void dealRawDataArray(const std::vector<BandRawData>& blocks);
+  // The post-synchronisation pipeline over the blocks; false when they could
+  // not all be stored.
+  bool dealRawDataArray(const std::vector<BandRawData>& blocks);
 
   void initBandOperRoom();
   void watchBTSignal();
@@ -114,7 +116,10 @@ class BandLogic : public BandLogicBase,
   bool keepingConnectForRunTracker() const { return keepingConnectForRunTracker_.load(); }
 
   const base::Subject<int64_t>& bandStateSignal() const { return bandStateSignal_; }
-  const base::Subject<double>& fwUpgradeSignal() const { return fwUpgradeSignal_; }
+  // Progress of the firmware upgrade, then its end: completed on success, an
+  // error on failure. The end closes the subscriptions made for that upgrade
+  // only; who subscribes afterwards hears the next upgrade.
+  base::Signal<double> fwUpgradeSignal() const;
   const base::Subject<double>& syncSignal() const { return syncSignal_; }
   const base::Subject<std::optional<BandBatteryInfo>>& batteryInfoSignal() const { return batteryInfoSignal_; }
   const base::Subject<int64_t>& stepsSignal() const { return stepsSignal_; }
@@ -153,6 +158,9 @@ class BandLogic : public BandLogicBase,
   static void afterOnGlobal(double seconds, std::function<void()> work);
   // Sends on the main thread: at once when already there.
   static void onMain(std::function<void()> work);
+  // Firmware signal events, on the main thread.
+  void sendFwUpgradeProgress(double progress);
+  void endFwUpgradeSignal(bool succeeded);
   // Set-up, then state 3 and the session from needSyncBeginDate.
   void setupThenSync();
   void startSession();
@@ -164,7 +172,13 @@ class BandLogic : public BandLogicBase,
   std::atomic<int64_t> curStateSignal_{-1};
 
   base::Subject<int64_t> bandStateSignal_;
-  base::Subject<double> fwUpgradeSignal_;
+  // The subject of the current upgrade, replaced when an upgrade ends: a
+  // subject that ended stays ended, and the next upgrade needs listeners.
+  struct FwUpgradeSubject {
+    std::mutex mutex;  // guards subject
+    base::Subject<double> subject;
+  };
+  const std::shared_ptr<FwUpgradeSubject> fwUpgradeSubject_ = std::make_shared<FwUpgradeSubject>();
   base::Subject<double> syncSignal_;
   base::Subject<std::optional<BandBatteryInfo>> batteryInfoSignal_;
   base::Subject<int64_t> stepsSignal_;

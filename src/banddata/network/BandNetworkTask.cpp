@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,7 @@
 #include "banddata/MinuteSample.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "banddata/detail/Base64Text.h"
+#include "banddata/detail/MergeTarget.h"
 #include "base/Calendar.h"
 #include "base/Format.h"
 #include "cloud/account/KVAccountSDK.h"
@@ -85,9 +87,21 @@ void saveRow(const KVBandDataModel& row) {
   if (!saved.ok()) KVERR(base::stringWithFormat("cannot save the day %@: %@", row.dateText(), saved.error()));
 }
 
-// Summaries: stored, then the goals they carry written from their first day on.
+// A day the cloud has not received yet (state 1: minutes or a summary of this
+// phone not uploaded). A download must leave it to be uploaded: marked in
+// step, its minutes and sections would never be sent once the upload that
+// follows the download fails.
+bool waitsForUpload(const KVBandDataModel& row) { return row.state == 1; }
+
+// Summaries: stored, then the goals they carry written from their first day
+// on. A day waiting for upload keeps its own summary, analysed from the
+// minutes this phone holds: the cloud's copy lacks them.
 void storeSummaries(const base::json& list) {
-  std::vector<KVBandDataModel> touched;
+  struct Goal {
+    base::Date day;
+    int64_t steps;
+  };
+  std::vector<Goal> goals;
   for (const base::json& element : list) {
     std::optional<ReplyDay> reply = replyElement(element, "summary");
     if (!reply) {
@@ -105,27 +119,34 @@ void storeSummaries(const base::json& list) {
     }
     std::optional<KVBandDataModel> row = rowOfDay(reply->day);
     if (!row) continue;
-    if (parsed) row->summaryOfBand = KVBandSummary::initWithServerJson(reply->text);
-    row->state = 2;
-    saveRow(*row);
-    touched.push_back(std::move(*row));
+    std::optional<KVBandSummary> downloaded;
+    if (parsed) downloaded = KVBandSummary::initWithServerJson(reply->text);
+    if (waitsForUpload(*row)) {
+      KVLogger::dbgWithFormat("summary of %@ not stored: the day waits for upload", row->dateText());
+    } else {
+      if (downloaded) row->summaryOfBand = downloaded;
+      row->state = 2;
+      saveRow(*row);
+    }
+    // The goal is the cloud's record of the day whichever summary is kept.
+    const std::optional<KVBandSummary>& named = downloaded ? downloaded : row->summaryOfBand;
+    goals.push_back(Goal{reply->day, named ? named->stepGoal : 0});
   }
-  std::stable_sort(touched.begin(), touched.end(),
-                   [](const KVBandDataModel& a, const KVBandDataModel& b) { return a.date < b.date; });
+  std::stable_sort(goals.begin(), goals.end(), [](const Goal& a, const Goal& b) { return a.day < b.day; });
   std::optional<int64_t> last;
-  for (const KVBandDataModel& row : touched) {
-    int64_t goal = row.summaryOfBand ? row.summaryOfBand->stepGoal : 0;
-    if (last && *last == goal) continue;
-    last = goal;
+  for (const Goal& goal : goals) {
+    if (last && *last == goal.steps) continue;
+    last = goal.steps;
     // A day without a goal carries none; written, it would become every
     // later day's goal and divide by zero wherever progress is shown.
-    if (goal > 0) KVUserGoalHandler::updateStepGoalOnDate(goal, row.date);
+    if (goal.steps > 0) KVUserGoalHandler::updateStepGoalOnDate(goal.steps, goal.day);
   }
 }
 
 // Details: merged with the cloud's copy preferred, then each day analysed.
+// A day waiting for upload takes the cloud's minutes but stays to be uploaded.
 void storeDetails(const base::json& list) {
-  std::vector<KVBandDataModel> touched;
+  std::vector<std::pair<KVBandDataModel, bool>> touched;  // with whether it waits for upload
   for (const base::json& element : list) {
     std::optional<ReplyDay> reply = replyElement(element, "data");
     if (!reply) {
@@ -143,19 +164,20 @@ void storeDetails(const base::json& list) {
     KVLogger::dbgWithFormat("detail %@: %@", banddata::dayText(reply->day), reply->text);
     std::optional<KVBandDataModel> row = rowOfDay(reply->day);
     if (!row) continue;
-    if (!row->dataOfBand || !row->dataOfBand->isWholeDay()) row->dataOfBand = KVBandData();
-    base::Status merged = row->dataOfBand->mergeDataFromToIsFromServer(*minutes, 0, 1439, true);
+    const bool waits = waitsForUpload(*row);
+    base::Status merged =
+        banddata::detail::minutesToMergeInto(*row).mergeDataFromToIsFromServer(*minutes, 0, 1439, true);
     if (!merged.ok()) {
       KVERR(base::stringWithFormat("detail of %@ not merged: %@", row->dateText(), merged.error()));
       continue;
     }
     saveRow(*row);
-    touched.push_back(std::move(*row));
+    touched.emplace_back(std::move(*row), waits);
   }
-  for (KVBandDataModel& row : touched) {
+  for (auto& [row, waits] : touched) {
     base::Status processed = row.process();
     if (!processed.ok()) KVERR(base::stringWithFormat("day %@ not analysed: %@", row.dateText(), processed.error()));
-    row.state = 2;
+    row.state = waits ? 1 : 2;
     saveRow(row);
   }
 }

@@ -50,6 +50,9 @@ class BandNetworkTask : public KVBaseNetworkTask {
                                                                               Completion completion);
 
   // --- band data; days are "yyyy-MM-dd"
+  // Downloads store what the cloud holds and mark those days in step (state
+  // 2), except a day still waiting for upload (state 1): it keeps its own
+  // summary, takes the cloud's minutes (details) and stays to be uploaded.
   void fetchBandSummaryFromToCompeletionIsSynchronous(const std::string& from, const std::string& to,
                                                      Completion completion, bool isSynchronous);
   void fetchBandDetailFromToCompeletionIsSynchronous(const std::string& from, const std::string& to,

@@ -12,6 +12,7 @@
 #include "banddata/MinuteSample.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "banddata/bandconfig/KVBindPeripheralList.h"
+#include "banddata/detail/MergeTarget.h"
 #include "banddata/health/KVAppleHealth.h"
 #include "banddata/network/BandNetworkTask.h"
 #include "base/Calendar.h"
@@ -29,9 +30,10 @@ namespace {
 
 constexpr size_t kFirstBufferBytes = 2048;
 
-void saveRow(const KVBandDataModel& row) {
+bool saveRow(const KVBandDataModel& row) {
   base::Status saved = row.save();
   if (!saved.ok()) KVERR(base::stringWithFormat("cannot save the day %@: %@", row.dateText(), saved.error()));
+  return saved.ok();
 }
 
 std::vector<KVBandDataModel> rowsOr(base::Result<std::vector<KVBandDataModel>> rows, const char* what) {
@@ -117,8 +119,8 @@ std::optional<base::Date> BandRawDataPipeline::getMinDateWithStartDate(base::Dat
   return std::min(date, *startDate);
 }
 
-void BandRawDataPipeline::dealRawDataArray(const std::vector<BandRawData>& blocks) {
-  if (blocks.empty()) return;
+bool BandRawDataPipeline::dealRawDataArray(const std::vector<BandRawData>& blocks) {
+  if (blocks.empty()) return true;
   // The sections carry the band's own bytes to the cloud; when they cannot be
   // stored the days below still keep the minutes, so the run goes on.
   base::Status sections = KVSectionalDataHandler::generateSectionalDataWithBandRawDataArray(blocks);
@@ -127,15 +129,17 @@ void BandRawDataPipeline::dealRawDataArray(const std::vector<BandRawData>& block
   std::vector<KVBandDataModel> days = mergeBlocks(blocks);
   base::Status saved = KVBandDataModel::saveModels(days);
   if (!saved.ok()) KVERR(base::stringWithFormat("merged days not saved: %@", saved.error()));
-  processDays(days);
+  const bool processed = processDays(days);
+  const bool stored = sections.ok() && saved.ok() && processed;
 
   if (!context_.hasLogin()) {
     KVLOG("just has been logouted.");
-    return;
+    return stored;
   }
   exportToHealth();
   postQQHealth();
   syncWithCloud();
+  return stored;
 }
 
 std::vector<KVBandDataModel> BandRawDataPipeline::mergeBlocks(const std::vector<BandRawData>& blocks) {
@@ -174,10 +178,9 @@ std::vector<KVBandDataModel> BandRawDataPipeline::mergeBlocks(const std::vector<
       int64_t n = std::min<int64_t>(1440 - a, left);
       if (found != byDay.end()) {
         KVBandDataModel& row = found->second;
-        // A stored buffer that is not a whole day cannot take minutes.
-        if (!row.dataOfBand || !row.dataOfBand->isWholeDay()) row.dataOfBand = KVBandData();
+        KVBandData& minutes = banddata::detail::minutesToMergeInto(row);
         std::copy_n(bytes.begin() + done * 3, n * 3, buffer.begin());
-        base::Status merged = row.dataOfBand->mergeDataFromToIsFromServer(
+        base::Status merged = minutes.mergeDataFromToIsFromServer(
             std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n * 3)), a, a + n - 1, false);
         if (!merged.ok()) KVERR(base::stringWithFormat("minutes of %@ not merged: %@", key, merged.error()));
         if (a + n - 1 > row.newDataEndIndex) row.newDataEndIndex = a + n - 1;
@@ -193,18 +196,21 @@ std::vector<KVBandDataModel> BandRawDataPipeline::mergeBlocks(const std::vector<
   return days;
 }
 
-void BandRawDataPipeline::processDays(std::vector<KVBandDataModel>& days) {
+bool BandRawDataPipeline::processDays(std::vector<KVBandDataModel>& days) {
   std::stable_sort(days.begin(), days.end(),
                    [](const KVBandDataModel& a, const KVBandDataModel& b) { return a.date < b.date; });
   std::string deviceId = context_.boundBandDeviceId();
+  bool allSaved = true;
   for (KVBandDataModel& row : days) {
     row.source = KVBandDataModel::kSourceBand;
     row.deviceid = deviceId;
     base::Status processed = row.process();
     if (!processed.ok()) KVERR(base::stringWithFormat("day %@ not analysed: %@", row.dateText(), processed.error()));
     row.hkUnsynced = true;
-    saveRow(row);
+    // Unsaved, a new day would keep state 0 and never be uploaded.
+    allSaved = saveRow(row) && allSaved;
   }
+  return allSaved;
 }
 
 void BandRawDataPipeline::exportToHealth() {

@@ -66,14 +66,18 @@ class BandRawDataPipeline {
   BandRawDataPipeline(BandPipelineContext context, std::shared_ptr<KVAppleHealth> health,
                       std::shared_ptr<KVQQHealthPoster> qqHealth);
 
-  void dealRawDataArray(const std::vector<BandRawData>& blocks);
+  // False when the sections or the days (merged or analysed) could not all
+  // be stored: the caller then keeps the band's last synchronisation date, so
+  // the minutes are read again next time.
+  bool dealRawDataArray(const std::vector<BandRawData>& blocks);
 
   // The earlier of the two; nothing when `startDate` is nothing.
   static std::optional<base::Date> getMinDateWithStartDate(base::Date date, std::optional<base::Date> startDate);
 
  private:
   std::vector<KVBandDataModel> mergeBlocks(const std::vector<BandRawData>& blocks);
-  void processDays(std::vector<KVBandDataModel>& days);
+  // False when a processed day could not be saved.
+  bool processDays(std::vector<KVBandDataModel>& days);
   void exportToHealth();
   void postQQHealth();
   void syncWithCloud();

@@ -215,14 +215,14 @@ TEST_F(BandBindLogicTest, AFailedRegistrationSavesNothingAndDisconnects) {
 TEST_F(BandBindLogicTest, BluetoothOffAndNoBand) {
   band_->setAdvertising(false);
   EXPECT_THAT(bind(), ElementsAre("searched:0", "error:2"));
-  EXPECT_EQ(sim_->scanStartCount(), 1) << "an empty first scan is not repeated";
+  EXPECT_EQ(scanCount(), 1) << "an empty first scan is not repeated";
 
   sim_->setState(platform::ble::ManagerState::poweredOff);
   platform::runFor(1);
   logic_->startBindNearestBand();
   platform::runUntilIdle();
   EXPECT_THAT(events_->events(), ElementsAre("searched:0", "error:2", "error:1"));
-  EXPECT_EQ(sim_->scanStartCount(), 1);
+  EXPECT_EQ(scanCount(), 1);
 }
 
 TEST_F(BandBindLogicTest, ACancelDuringTheScanIsReportedExactlyOnce) {
@@ -233,7 +233,7 @@ TEST_F(BandBindLogicTest, ACancelDuringTheScanIsReportedExactlyOnce) {
   platform::runFor(120);
   EXPECT_THAT(events_->events(), ElementsAre("error:8"));
   EXPECT_FALSE(logic_->isWorkingOn());
-  EXPECT_EQ(sim_->scanStartCount(), 1) << "no further scan";
+  EXPECT_EQ(scanCount(), 1) << "no further scan";
 
   // A new start is not haunted by the old cancel.
   band_->setAdvertising(true);
@@ -300,35 +300,134 @@ TEST_F(BandBindLogicTest, ABandThePhoneHoldsConnectedIsBoundWithoutScanning) {
   BandLogicBase::centerQueue()->sync([&] { ok = connect->beWait(); });
   ASSERT_TRUE(ok);
   EXPECT_THAT(bind(), ElementsAre("waiting", "success"));
-  EXPECT_EQ(sim_->scanStartCount(), 0);
+  EXPECT_EQ(scanCount(), 0);
   EXPECT_EQ(KVBandInfo::defaultBandInfo()->currentPeripheralMACID(), bandAddress());
 }
 
 struct BindFaultCase {
   const char* action;
   StepFault fault;
+  std::vector<std::string> events;
+  const char* endsAt = nullptr;  // the last step run, when not the spoiled one
 };
+
+void PrintTo(const BindFaultCase& c, std::ostream* os) { *os << c.action << " " << faultName(c.fault); }
+
+const std::vector<std::string> kStepFailed = {"searched:1", "error:3"};
 
 class BandBindStepFaultTest : public BandBindLogicTest, public ::testing::WithParamInterface<BindFaultCase> {};
 
-TEST_P(BandBindStepFaultTest, EndsWithError3AndSavesNothing) {
+TEST_P(BandBindStepFaultTest, EndsWithTheStepsErrorAndSavesNothing) {
   const BindFaultCase& c = GetParam();
   band_->setStoredUser(userNumber());
   const std::string store = bandStoreFile(), registry = registryFile();
   spoilStep(c.action, c.fault);
-  EXPECT_THAT(bind(), ElementsAre("searched:1", "error:3")) << c.action << " " << faultName(c.fault);
+  EXPECT_EQ(bind(), c.events) << c.action << " " << faultName(c.fault);
+  ASSERT_FALSE(room_->actions().empty());
+  EXPECT_EQ(room_->actions().back(), c.endsAt ? c.endsAt : c.action) << faultName(c.fault);
   expectNothingSaved(store, registry);
   EXPECT_FALSE(service_->binding(deviceId()).has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, BandBindStepFaultTest,
-                         ::testing::Values(BindFaultCase{"discoverService", StepFault::silence},
-                                           BindFaultCase{"bandCharacter.discover0", StepFault::droppedLink},
-                                           BindFaultCase{"read.DeviceInfo", StepFault::silence},
-                                           BindFaultCase{"read.macaddr", StepFault::droppedLink},
-                                           BindFaultCase{"read.userInfo", StepFault::silence},
-                                           BindFaultCase{"notify.Notify", StepFault::silence},
-                                           BindFaultCase{"write.userInfo", StepFault::droppedLink}));
+INSTANTIATE_TEST_SUITE_P(
+    Steps, BandBindStepFaultTest,
+    ::testing::Values(BindFaultCase{"discoverService", StepFault::silence, kStepFailed},
+                      BindFaultCase{"bandCharacter.discover0", StepFault::droppedLink, kStepFailed},
+                      BindFaultCase{"read.DeviceInfo", StepFault::silence, kStepFailed},
+                      BindFaultCase{"read.DeviceInfo", StepFault::shortRecord, kStepFailed},
+                      BindFaultCase{"read.macaddr", StepFault::droppedLink, kStepFailed},
+                      // Read as no address: the record's check byte then misses the band's mask.
+                      BindFaultCase{"read.macaddr", StepFault::shortRecord, kStepFailed, "write.userInfo"},
+                      BindFaultCase{"read.userInfo", StepFault::silence, kStepFailed},
+                      BindFaultCase{"notify.Notify", StepFault::silence, kStepFailed},
+                      BindFaultCase{"write.userInfo", StepFault::droppedLink, kStepFailed},
+                      // No acceptance, and no tap on a band that is gone.
+                      BindFaultCase{"wait.Notify", StepFault::droppedLink, {"searched:1", "knock", "error:4"}}));
+
+struct ForceClearCase {
+  const char* what;
+  std::optional<int32_t> userOffset;  // the band's user relative to ours; none: a fresh band
+  bool cleared;
+};
+
+void PrintTo(const ForceClearCase& c, std::ostream* os) { *os << c.what; }
+
+class BandBindForceClearTest : public BandBindLogicTest, public ::testing::WithParamInterface<ForceClearCase> {};
+
+// Byte 8 of the record is 0 to clear the band, byte 11 (model 3) 1 to pair.
+TEST_P(BandBindForceClearTest, OnlyTheUsersOwnBandKeepsItsData) {
+  const ForceClearCase& c = GetParam();
+  band_->setStoredUser(c.userOffset ? std::optional<int32_t>(userNumber() + *c.userOffset) : std::nullopt);
+  ASSERT_EQ(bind().back(), "success") << c.what;
+  const auto records = receivedWrites(*band_, "FF04");
+  ASSERT_EQ(records.size(), 1u) << c.what;
+  ASSERT_EQ(records[0].size(), 40u) << c.what;
+  EXPECT_EQ(records[0].substr(16, 2), c.cleared ? "00" : "01") << c.what;
+  EXPECT_EQ(records[0].substr(22, 2), "01") << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bands, BandBindForceClearTest,
+                         ::testing::Values(ForceClearCase{"a fresh band", std::nullopt, true},
+                                           ForceClearCase{"the user's own band", 0, false},
+                                           ForceClearCase{"another user's band", 7, true}));
+
+TEST_F(BandBindLogicTest, ConnectedPeripheralsOfAnotherNameOrModelAreSkipped) {
+  band_->setStoredUser(userNumber());
+  const NotTheBand others = connectPeripheralsThatAreNotTheBand();
+  others.older->setAdvertising(false);
+  EXPECT_THAT(bind(), ElementsAre("searched:1", "waiting", "success"));
+  EXPECT_EQ(logic_->bindedPeripheral()->peripheral(), sim_->peripheralFor(*band_));
+  EXPECT_EQ(KVBandInfo::defaultBandInfo()->currentPeripheralMACID(), bandAddress());
+  EXPECT_FALSE(others.speakerTried()) << "a foreign name is not tried";
+  EXPECT_THAT(others.older->received(), ::testing::Contains(::testing::StartsWith("read FF01")))
+      << "the other model was tried";
+  EXPECT_THAT(receivedWrites(*others.older, "FF04"), IsEmpty());
+  EXPECT_TRUE(others.older->isConnected()) << "a rejected candidate is left connected";
+}
+
+struct LateCancelCase {
+  const char* what;
+  bool ownBand;
+  std::vector<std::string> events;
+};
+
+void PrintTo(const LateCancelCase& c, std::ostream* os) { *os << c.what; }
+
+class BandBindLateCancelTest : public BandBindLogicTest, public ::testing::WithParamInterface<LateCancelCase> {};
+
+// A cancel that no step checked before the bind failed is what gets reported.
+TEST_P(BandBindLateCancelTest, AnErrorAfterACancelIsReportedAs8) {
+  const LateCancelCase& c = GetParam();
+  if (c.ownBand) {
+    band_->setStoredUser(userNumber());
+    cloud.setHandler("POST", "/v1/device/bind.json", [this](const devcloud::Request&) {
+      logic_->cancelBind();  // while the registration is under way
+      return devcloud::envelopeReply(2, "bad parameter", nullptr);
+    });
+  } else {
+    band_->setStoredUser(userNumber() + 7);
+    band_->setConfirmsPairByTap(false);
+  }
+  const std::string store = bandStoreFile(), registry = registryFile();
+  logic_->startBindNearestBand();
+  if (!c.ownBand) {
+    ASSERT_TRUE(runUntil([&] {
+      auto e = events_->events();
+      return std::find(e.begin(), e.end(), "knock") != e.end();
+    }));
+    logic_->cancelBind();  // during the 32 s tap wait
+  }
+  ASSERT_TRUE(runUntil([&] { return events_->ended(); }, 400)) << c.what;
+  platform::runFor(60);
+  EXPECT_EQ(events_->events(), c.events) << c.what;
+  EXPECT_FALSE(logic_->isWorkingOn());
+  expectNothingSaved(store, registry);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, BandBindLateCancelTest,
+    ::testing::Values(LateCancelCase{"a tap that never comes", false, {"searched:1", "knock", "error:8"}},
+                      LateCancelCase{"a refused registration", true, {"searched:1", "waiting", "error:8"}}));
 
 // The band control's own lines and the cloud request dumps. (The Bluetooth
 // layer's task dumps, "{BLE...}", still print the peripheral record.)

@@ -119,7 +119,7 @@ TEST_F(BandConnectLogicTest, ReconnectsTheBoundBandByItsIdentifierAndRecordsANew
   EXPECT_EQ(room->deviceInfo().bandType(), 3);
   EXPECT_EQ(room->deviceInfo().readMacAddr(), bandAddress());
   // The band is identified by the stored identifier: no scan.
-  EXPECT_EQ(sim_->scanStartCount(), 0);
+  EXPECT_EQ(scanCount(), 0);
 
   // Reloaded from its file, the store holds the same.
   KVBandInfo::resetForTesting();
@@ -131,7 +131,7 @@ TEST_F(BandConnectLogicTest, WithoutAnIdentifierTheBandIsFoundByScanningForItsAd
   EXPECT_THAT(connect(), ElementsAre(0));
   EXPECT_TRUE(uploads().empty()) << "the firmware did not change";
   EXPECT_EQ(logic_->bindedPeripheral()->macAddr(), bandAddress());
-  EXPECT_EQ(sim_->scanStartCount(), 1) << "the scan ends as soon as the bound band is seen";
+  EXPECT_EQ(scanCount(), 1) << "the scan ends as soon as the bound band is seen";
 }
 
 TEST_F(BandConnectLogicTest, ABandThePhoneHoldsConnectedIsTakenWithoutScanning) {
@@ -142,7 +142,7 @@ TEST_F(BandConnectLogicTest, ABandThePhoneHoldsConnectedIsTakenWithoutScanning) 
   BandLogicBase::centerQueue()->sync([&] { ok = link->beWait(); });
   ASSERT_TRUE(ok);
   EXPECT_THAT(connect(), ElementsAre(0));
-  EXPECT_EQ(sim_->scanStartCount(), 0);
+  EXPECT_EQ(scanCount(), 0);
   EXPECT_EQ(logic_->deviceInfo()->bandType(), 3);
 }
 
@@ -216,7 +216,7 @@ TEST_F(BandConnectLogicTest, ANotBoundBandThatIsNotSeenGives52AfterOneScan) {
   band_->setAdvertising(false);
   tarlin::test::VirtualStopwatch watch;
   EXPECT_THAT(connect(), ElementsAre(52));
-  EXPECT_EQ(sim_->scanStartCount(), 1) << "an empty first scan ends the policy";
+  EXPECT_EQ(scanCount(), 1) << "an empty first scan ends the policy";
   EXPECT_LT(watch.elapsed(), 35);
 }
 
@@ -226,7 +226,7 @@ TEST_F(BandConnectLogicTest, OnlyAnotherBandOfTheFamilyInSightGives52) {
   auto other = platform::ble::SimulatedBand::create("ZX", {0xC8, 0x0F, 0x10, 0x01, 0x02, 0x03});
   sim_->addPeripheral(other);
   EXPECT_THAT(connect(), ElementsAre(52));
-  EXPECT_EQ(sim_->scanStartCount(), 1);
+  EXPECT_EQ(scanCount(), 1);
   EXPECT_FALSE(other->isConnected());
 }
 
@@ -234,14 +234,17 @@ TEST_F(BandConnectLogicTest, AKnownBandThatCannotBeReachedIsLookedForOnAir) {
   bindBandInStore(true);
   band_->setConnectBehaviour(platform::ble::ConnectBehaviour::refuse);
   EXPECT_THAT(connect(), ElementsAre(53)) << "found by the scan, still not connectable";
-  EXPECT_EQ(sim_->scanStartCount(), 1);
+  EXPECT_EQ(scanCount(), 1);
 }
 
 struct StepFaultCase {
   const char* action;
   StepFault fault;
   int64_t code;
+  const char* endsAt = nullptr;  // the last step run, when not the spoiled one
 };
+
+void PrintTo(const StepFaultCase& c, std::ostream* os) { *os << c.action << " " << faultName(c.fault); }
 
 class BandConnectStepFaultTest : public BandConnectLogicTest, public ::testing::WithParamInterface<StepFaultCase> {};
 
@@ -251,6 +254,8 @@ TEST_P(BandConnectStepFaultTest, EndsWithTheStepsCodeAndLeavesTheStoreAsItWas) {
   const std::string before = bandStoreFile();
   spoilStep(c.action, c.fault);
   EXPECT_THAT(connect(), ElementsAre(c.code)) << c.action << " " << faultName(c.fault);
+  ASSERT_FALSE(room_->actions().empty());
+  EXPECT_EQ(room_->actions().back(), c.endsAt ? c.endsAt : c.action) << faultName(c.fault);
   EXPECT_EQ(bandStoreFile(), before);
   EXPECT_TRUE(uploads().empty());
 }
@@ -261,7 +266,10 @@ INSTANTIATE_TEST_SUITE_P(
                       StepFaultCase{"bandCharacter.discover0", StepFault::droppedLink, 53},
                       StepFaultCase{"read.DeviceInfo", StepFault::silence, 53},
                       StepFaultCase{"read.DeviceInfo", StepFault::droppedLink, 53},
+                      StepFaultCase{"read.DeviceInfo", StepFault::shortRecord, 53},
                       StepFaultCase{"read.macaddr", StepFault::silence, 53},
+                      // Read as no address: the record's check byte then misses the band's mask.
+                      StepFaultCase{"read.macaddr", StepFault::shortRecord, 53, "write.userInfo"},
                       StepFaultCase{"read.userInfo", StepFault::silence, 53},
                       StepFaultCase{"read.userInfo", StepFault::droppedLink, 53},
                       StepFaultCase{"notify.Notify", StepFault::silence, 53},
@@ -282,6 +290,46 @@ TEST_F(BandConnectLogicTest, AShortClockRecordIsNotStored) {
   EXPECT_THAT(connect(), ElementsAre(0));
   EXPECT_FALSE(bandStoreFile().empty());
   EXPECT_EQ(KVBandInfo::defaultBandInfo()->getNewSyncDate(), KVBandInfo().getNewSyncDate());
+}
+
+TEST_F(BandConnectLogicTest, AShortStatisticsRecordKeepsTheStoredRestartCount) {
+  bindBandInStore(true);
+  const std::string before = KVBandInfo::defaultBandInfo()->getyRebootCount();
+  band_->setStatistics([] {
+    BandStatisticsInfo s;
+    s.setRebootCount(7);
+    return s;
+  }());
+  spoilStep("read.statistics", StepFault::shortRecord);
+  EXPECT_THAT(connect(), ElementsAre(0)) << "the statistics never fail the attempt";
+  platform::runFor(5);  // the read runs on the global pool
+  EXPECT_THAT(room_->actions(), Contains("read.statistics"));
+  EXPECT_EQ(KVBandInfo::defaultBandInfo()->getyRebootCount(), before);
+  KVBandInfo::resetForTesting();
+  EXPECT_EQ(KVBandInfo::defaultBandInfo()->getyRebootCount(), before) << "nor in the saved file";
+}
+
+TEST_F(BandConnectLogicTest, TheUserRecordAsksForAClearAndNoPairing) {
+  bindBandInStore(true);
+  EXPECT_THAT(connect(), ElementsAre(0));
+  const auto records = receivedWrites(*band_, "FF04");
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_EQ(records[0].size(), 40u);
+  EXPECT_EQ(records[0].substr(16, 2), "00") << "byte 8 is 0 to clear";
+  EXPECT_EQ(records[0].substr(22, 2), "00") << "byte 11 (model 3) is 0: no pairing";
+}
+
+TEST_F(BandConnectLogicTest, ConnectedPeripheralsOfAnotherNameOrModelAreSkippedAndLeftConnected) {
+  bindBandInStore(false);
+  const NotTheBand others = connectPeripheralsThatAreNotTheBand();
+  EXPECT_THAT(connect(), ElementsAre(0));
+  EXPECT_EQ(logic_->bindedPeripheral()->peripheral(), sim_->peripheralFor(*band_));
+  EXPECT_EQ(scanCount(), 1) << "no candidate was the band: the scan found it";
+  EXPECT_FALSE(others.speakerTried()) << "a foreign name is not tried";
+  EXPECT_THAT(others.older->received(), Contains(::testing::StartsWith("read FF01"))) << "the other model was tried";
+  EXPECT_THAT(receivedWrites(*others.older, "FF04"), ::testing::IsEmpty());
+  EXPECT_TRUE(others.speaker->isConnected());
+  EXPECT_TRUE(others.older->isConnected()) << "a rejected candidate may belong to another application";
 }
 
 TEST_F(BandConnectLogicTest, SignedOutTheAttemptSucceedsWithoutTouchingTheStore) {

@@ -10,9 +10,13 @@
 #include "banddata/bandconfig/KVBindPeripheralList.h"
 #include "ble/core/BLEBandTask.h"
 #include "ble/core/BLECenterManager.h"
+#include "ble/core/BLECenterTask.h"
 #include "ble/core/BLEHospital.h"
+#include "ble/core/BLEPeripheralModal.h"
 #include "ble/core/BLEQueueManager.h"
 #include "ble/core/BLETask.h"
+#include "ble/profile/BandDeviceInfo.h"
+#include "ble/profile/BandGatt.h"
 #include "foundation/KVBaseConfigStore.h"
 #include "foundation/KVUserInfo.h"
 #include "platform/Dispatch.h"
@@ -112,6 +116,7 @@ void BandControlWorld::SetUp() {
   room_ = FaultyBandRoom::make();
   BLEHospital::defaultInstance()->registerOR(room_);
   platform::runUntilIdle();
+  scanBaseline_ = sim_->scanStartCount();
 }
 
 void BandControlWorld::TearDown() {
@@ -151,9 +156,10 @@ std::string BandControlWorld::registryFile() const {
 
 void BandControlWorld::spoilStep(const std::string& action, StepFault fault) {
   auto fired = std::make_shared<bool>(false);
+  auto restore = std::make_shared<std::function<void()>>();
   auto band = band_;
   room_->setHooks(
-      [action, fault, fired, band](const std::string& step) {
+      [action, fault, fired, restore, band](const std::string& step) {
         if (step != action || *fired) return;
         *fired = true;
         switch (fault) {
@@ -164,6 +170,17 @@ void BandControlWorld::spoilStep(const std::string& action, StepFault fault) {
             break;
           }
           case StepFault::shortRecord: {
+            if (action == "read.DeviceInfo") {
+              const auto record = band->deviceRecord();
+              auto shortest = record;
+              shortest.length = BandDeviceInfo::kMinLength;
+              band->setDeviceRecord(shortest);
+              *restore = [band, record] { band->setDeviceRecord(record); };
+            } else if (action == "read.macaddr") {
+              const base::Bytes address = band->value(BandGatt::kAddress).value_or(base::Bytes{});
+              band->setValue(BandGatt::kAddress, base::Bytes(address.begin(), address.end() - 1));
+              *restore = [band, address] { band->setValue(BandGatt::kAddress, address); };
+            }
             platform::ble::SimulatedBand::Misbehaviour shortRecords;
             shortRecords.shortRecords = true;
             band->setMisbehaviour(shortRecords);
@@ -175,9 +192,56 @@ void BandControlWorld::spoilStep(const std::string& action, StepFault fault) {
             break;
         }
       },
-      [action, band](const std::string& step) {
-        if (step == action) band->setMisbehaviour({});
+      [action, restore, band](const std::string& step) {
+        if (step != action) return;
+        band->setMisbehaviour({});
+        if (*restore) {
+          (*restore)();
+          *restore = nullptr;
+        }
       });
+}
+
+void BandControlWorld::connectToPhone(const platform::ble::SimulatedPeripheral& device) {
+  auto link = BLECenterTask::getTaskbyActionType("center.connect");
+  link->senddata().setPInfo(BLEPeripheralModal::initWithCBPeripheral(sim_->peripheralFor(device)));
+  bool ok = false;
+  BandLogicBase::centerQueue()->sync([&] { ok = link->beWait(); });
+  ASSERT_TRUE(ok) << device.name();
+}
+
+BandControlWorld::NotTheBand BandControlWorld::connectPeripheralsThatAreNotTheBand() {
+  using platform::ble::CharacteristicProperty::kRead;
+  NotTheBand others;
+  others.speaker = std::make_shared<platform::ble::ScriptedPeripheral>("Speaker");
+  others.speaker->setServices({{BandGatt::kMainService, {{BandGatt::kDeviceInfo, kRead, {}}}}});
+  others.older = platform::ble::SimulatedBand::create("Zentrix", {0xC8, 0x0F, 0x10, 0x01, 0x02, 0x03});
+  auto record = others.older->deviceRecord();
+  record.deviceId[4] = 5;  // the feature byte of model 2
+  others.older->setDeviceRecord(record);
+  others.older->setStoredUser(userNumber_);
+  sim_->addPeripheral(others.speaker);
+  sim_->addPeripheral(others.older);
+  connectToPhone(*others.speaker);
+  connectToPhone(*others.older);
+  return others;
+}
+
+bool BandControlWorld::NotTheBand::speakerTried() const {
+  for (const auto& [request, uuid] : speaker->requests()) {
+    if (request == platform::ble::ScriptedPeripheral::Request::discoverServices) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> receivedWrites(const platform::ble::SimulatedVendorDevice& device,
+                                        const std::string& characteristic) {
+  const std::string prefix = "write " + characteristic + " ";
+  std::vector<std::string> out;
+  for (const std::string& line : device.received()) {
+    if (line.rfind(prefix, 0) == 0) out.push_back(line.substr(prefix.size()));
+  }
+  return out;
 }
 
 }  // namespace bandtest

@@ -9,6 +9,7 @@
 
 #include "ble/band/BLEORBand.h"
 #include "cloud/MakersCloudFixture.h"
+#include "platform/ble/ScriptedPeripheral.h"
 #include "platform/ble/SimulatedCentral.h"
 #include "platform/ble/sim/SimulatedBand.h"
 
@@ -34,9 +35,16 @@ class FaultyBandRoom : public BLEORBand {
   std::function<void(const std::string&)> after_;
 };
 
-// How a step goes wrong.
+// How a step goes wrong. A short record is the band's own switch (the record
+// read loses its last byte); as that leaves the 20-byte device information
+// readable and does not reach the address, the world first cuts the device
+// information to its 16-byte minimum and answers the address with 5 bytes.
 enum class StepFault { silence, shortRecord, droppedLink };
 const char* faultName(StepFault fault);
+
+// The hex values `device` received on `characteristic` ("FF04"), in order.
+std::vector<std::string> receivedWrites(const platform::ble::SimulatedVendorDevice& device,
+                                        const std::string& characteristic);
 
 // The loopback cloud with a signed-in user, the band configuration stores
 // fresh, and the band stack over a simulated central with one simulated
@@ -62,6 +70,26 @@ class BandControlWorld : public cloudtest::MakersCloudTest {
   // Makes `action` go wrong with `fault` from now on (only its first run).
   void spoilStep(const std::string& action, StepFault fault);
 
+  // Scans started since SetUp. The registry's start-up scan, which wakes the
+  // central, counts or not depending on whether the central's first state
+  // report was already in; it is left out.
+  int scanCount() const { return sim_->scanStartCount() - scanBaseline_; }
+
+  // Connects `device` through the central, as another application would have
+  // left it connected to the phone.
+  void connectToPhone(const platform::ble::SimulatedPeripheral& device);
+
+  // Two peripherals connected to the phone, offering FEE0, that are not the
+  // band: "Speaker", and a "Zentrix" of model 2 holding the signed-in user
+  // (only its model tells it apart), in that order.
+  struct NotTheBand {
+    std::shared_ptr<platform::ble::ScriptedPeripheral> speaker;
+    std::shared_ptr<platform::ble::SimulatedBand> older;
+    // Whether the speaker was asked to discover its services.
+    bool speakerTried() const;
+  };
+  NotTheBand connectPeripheralsThatAreNotTheBand();
+
   std::shared_ptr<platform::ble::SimulatedCentral> sim_;
   std::shared_ptr<platform::ble::SimulatedBand> band_;
   std::shared_ptr<FaultyBandRoom> room_;
@@ -69,6 +97,7 @@ class BandControlWorld : public cloudtest::MakersCloudTest {
 
  private:
   int32_t userNumber_ = 0;
+  int scanBaseline_ = 0;
 };
 
 }  // namespace bandtest

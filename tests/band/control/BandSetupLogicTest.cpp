@@ -3,13 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+
 #include "BandControlWorld.h"
 #include "band/control/BandConnectLogic.h"
 #include "banddata/bandconfig/KVBandInfo.h"
+#include "ble/core/BLETask.h"
 #include "ble/profile/AlarmClockItem.h"
 #include "ble/profile/BandGatt.h"
 #include "ble/profile/BandLEParam.h"
 #include "platform/Dispatch.h"
+#include "support/TestSupport.h"
 
 namespace bandtest {
 namespace {
@@ -164,6 +169,31 @@ TEST_F(BandSetupLogicTest, ReadsBatteryAndStepsWithAndWithoutNotifications) {
   EXPECT_THAT(events_->steps(), ElementsAre(4321, 4321, 10000)) << "notified counts follow";
 }
 
+TEST_F(BandSetupLogicTest, ANotifyingBatteryReadReportsEachNotifiedRecordOnce) {
+  auto record = [](int64_t level) {
+    BandBatteryInfo b;
+    b.setBatteryLevel(level);
+    b.setBatteryStatus(1);
+    return b.data().value();
+  };
+  onBand([&] {
+    logic_->readBatteryWithNeedNotify(true);
+    logic_->readBatteryWithNeedNotify(true);  // replaces the first subscription
+    return 0;
+  });
+  EXPECT_THAT(events_->batteries(), ElementsAre(80, 80));
+  ASSERT_TRUE(band_->notify(BandGatt::kBattery, record(55)));
+  platform::runFor(1);
+  EXPECT_THAT(events_->batteries(), ElementsAre(80, 80, 55));
+
+  // Only data values carry a record: a list of packets is no battery record.
+  auto watcher = room_->notifyWatcher(BandGatt::kBattery);
+  ASSERT_NE(watcher, nullptr);
+  watcher->receivedata().watchSignal().sendNext(BLEWatchValue(std::vector<base::Bytes>{record(40)}));
+  platform::runFor(1);
+  EXPECT_THAT(events_->batteries(), ElementsAre(80, 80, 55));
+}
+
 TEST_F(BandSetupLogicTest, FailedReadsReportNothingUsable) {
   spoilStep("read.RealTime", StepFault::silence);
   onBand([&] {
@@ -216,6 +246,63 @@ TEST_F(BandSetupLogicTest, WritesSettingsTheBandTakes) {
   EXPECT_EQ(band_->goal(), 12000);
   spoilStep("read.phonecallsetting", StepFault::silence);
   EXPECT_EQ(onBand([&] { return logic_->readPhoneCallNotifyValue(); }), "0000");
+}
+
+TEST_F(BandSetupLogicTest, SettingWritesReachTheBandAsItsCommands) {
+  struct Case {
+    const char* what;
+    std::function<bool(BandSetupLogic&)> write;
+    bool ok;
+    const char* characteristic;
+    std::vector<std::string> received;  // what the band got on the characteristic
+  };
+  const Case cases[] = {
+      {"wear on the neck", [](BandSetupLogic& l) { return l.writeWearPosition(1); }, true, "FF05", {"0f01"}},
+      {"wear on the wrist", [](BandSetupLogic& l) { return l.writeWearPosition(0); }, true, "FF05", {"0f00"}},
+      {"a third position is refused", [](BandSetupLogic& l) { return l.writeWearPosition(2); }, false, "FF05",
+       {"0f02"}},
+      {"broadcast on", [](BandSetupLogic& l) { return l.enableBroadcastDuringConnected(true); }, true, "FF02", {"01"}},
+      {"broadcast off", [](BandSetupLogic& l) { return l.enableBroadcastDuringConnected(false); }, true, "FF02",
+       {"00"}},
+      {"step base", [](BandSetupLogic& l) { return l.writeRealStepBase(500); }, true, "FF05", {"14f4010000"}},
+      {"no step base", [](BandSetupLogic& l) { return l.writeRealStepBase(0); }, false, "FF05", {}},
+      {"vibrate 3 times", [](BandSetupLogic& l) { return l.vibrateBandWithCount(3); }, true, "2A06",
+       {"ff0003000203"}},
+  };
+  for (const Case& c : cases) {
+    const size_t before = receivedWrites(*band_, c.characteristic).size();
+    EXPECT_EQ(onBand([&] { return c.write(*logic_); }), c.ok) << c.what;
+    platform::runFor(0.5);  // a write without response reaches the band after the link latency
+    const auto all = receivedWrites(*band_, c.characteristic);
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), c.received)
+        << c.what;
+  }
+}
+
+TEST_F(BandSetupLogicTest, ThePhoneCallSettingWaitsForTheBandsVerdict) {
+  struct Case {
+    const char* what;
+    std::optional<uint8_t> code;  // what the band sends on FF03
+    bool confirmed;
+  };
+  const Case cases[] = {{"confirmed", 25, true}, {"refused", 26, false}, {"no answer", std::nullopt, false}};
+  for (const Case& c : cases) {
+    room_->resetNotify(nullptr);  // each case starts without earlier codes
+    auto result = std::make_shared<std::atomic<int>>(-1);
+    tarlin::test::VirtualStopwatch watch;
+    BandLogicBase::bandQueue()->async([logic = logic_, result] { *result = logic->waitPhoneCallSubscribeNotify(); });
+    platform::runFor(2);
+    if (c.code) {
+      ASSERT_TRUE(band_->notify(BandGatt::kNotify, {*c.code})) << c.what;
+    }
+    ASSERT_TRUE(runUntil([&] { return *result >= 0; }, 30)) << c.what;
+    EXPECT_EQ(*result == 1, c.confirmed) << c.what;
+    if (c.code) {
+      EXPECT_LT(watch.elapsed(), 5) << c.what << ": the verdict ends the wait";
+    } else {
+      EXPECT_NEAR(watch.elapsed(), 10, 1) << c.what;
+    }
+  }
 }
 
 TEST_F(BandSetupLogicTest, FindBandOnlyForAConnectedBand) {

@@ -3,17 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "band/control/BandControlWorld.h"
+#include "BandLogicWorld.h"
 #include "banddata/KVBandDataModel.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "cloud/account/KVAccountSDK.h"
 #include "banddata/bandconfig/KVBindPeripheralList.h"
-#include "ble/core/BLEQueueManager.h"
+#include "ble/core/BLEHospital.h"
 #include "ble/profile/BandRawData.h"
 #include "platform/Dispatch.h"
 
@@ -23,108 +24,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-// Stands in for the unbind operation, which is registered from elsewhere:
-// answers each start on a queue of its own, as a band operation does.
-class ScriptedUnbind : public BandUnbindOperation {
- public:
-  explicit ScriptedUnbind(std::weak_ptr<BandUnbindDelegate> delegate) : delegate_(std::move(delegate)) {}
-  bool isWorkingOn() const override { return false; }
-  void startUnbindWithConnect(bool connected) override {
-    {
-      std::lock_guard lock(mutex_);
-      starts_.push_back(connected);
-    }
-    BLEQueueManager::getQueueWithName("test.unbind")->async([this] {
-      auto delegate = delegate_.lock();
-      if (!delegate) return;
-      if (fails_) {
-        delegate->BandUnbindLogicUnbindFailedWithError(*this, 202);
-      } else {
-        delegate->BandUnbindLogicUnbindSuccess(*this);
-      }
-    });
-  }
-  std::vector<bool> starts() const {
-    std::lock_guard lock(mutex_);
-    return starts_;
-  }
-  bool fails_ = false;
-
- private:
-  std::weak_ptr<BandUnbindDelegate> delegate_;
-  mutable std::mutex mutex_;  // guards starts_
-  std::vector<bool> starts_;
-};
-
-class BandLogicTest : public BandControlWorld {
- protected:
-  void SetUp() override {
-    BandControlWorld::SetUp();
-    bindBandInStore(true);
-    stateList_.clear();
-    progressList_.clear();
-    {
-      std::lock_guard lock(mutex_);
-      handled_.clear();
-    }
-    BandLogic::resetForTesting();
-    BandLogic::setRawDataHandler([this](const std::vector<BandRawData>& blocks) {
-      std::lock_guard lock(mutex_);
-      handled_.push_back(blocks);
-    });
-    BandLogic::setUnbindLogicMaker([this](std::weak_ptr<BandUnbindDelegate> delegate) {
-      unbind_ = std::make_shared<ScriptedUnbind>(std::move(delegate));
-      unbind_->fails_ = unbindFails_;
-      return unbind_;
-    });
-    logic_ = BandLogic::shareInstance();
-    states_ = logic_->bandStateSignal().subscribeNext([this](const int64_t& s) { stateList_.push_back(s); });
-    progress_ = logic_->syncSignal().subscribeNext([this](const double& p) { progressList_.push_back(p); });
-  }
-
-  void TearDown() override {
-    states_.unsubscribe();
-    progress_.unsubscribe();
-    logic_.reset();
-    BandLogic::resetForTesting();
-    BandControlWorld::TearDown();
-  }
-
-  // Pumps until the last state is one that ends the operation.
-  bool runUntilState(int64_t state, double seconds = 600) {
-    return runUntil([&] { return !stateList_.empty() && stateList_.back() == state; }, seconds);
-  }
-
-  void setLastSyncDate(std::optional<base::Date> date) {
-    auto info = KVBandInfo::defaultBandInfo();
-    if (date) info->updateLastSyncDate(*date);
-    ASSERT_TRUE(info->saveToFile());
-  }
-
-  std::vector<std::vector<BandRawData>> handled() {
-    std::lock_guard lock(mutex_);
-    return handled_;
-  }
-
-  size_t handledMinutes() {
-    size_t n = 0;
-    for (const auto& blocks : handled())
-      for (const auto& b : blocks) n += static_cast<size_t>(b.currentLen());
-    return n;
-  }
-
-  static base::Date now() { return platform::Clock::current().now(); }
-
-  std::shared_ptr<BandLogic> logic_;
-  std::vector<int64_t> stateList_;  // main thread only
-  std::vector<double> progressList_;
-  base::Subscription states_;
-  base::Subscription progress_;
-  std::shared_ptr<ScriptedUnbind> unbind_;
-  bool unbindFails_ = false;
-  std::mutex mutex_;  // guards handled_
-  std::vector<std::vector<BandRawData>> handled_;
-};
+using BandLogicTest = BandLogicWorld;
 
 TEST_F(BandLogicTest, ConnectPublishesConnectingThenConnectedAndAgainOnlyConnected) {
   logic_->startConnect();
@@ -348,6 +248,246 @@ TEST_F(BandLogicTest, WithoutAStoredDateTheTransferStartsFromTheBindingOrToday) 
     EXPECT_EQ(stateList_.back(), kBandStateSyncSucceeded);
     EXPECT_EQ(handledMinutes(), c.minutes);
     EXPECT_TRUE(KVBandInfo::defaultBandInfo()->lastSyncDate());
+  }
+}
+
+// When the pipeline could not store the minutes, acknowledging the closing
+// date would lose them: the date stays and the next transfer reads them again.
+TEST_F(BandLogicTest, MinutesThePipelineCouldNotStoreAreFetchedAgainFromTheOldDate) {
+  const base::Date from = now().dateByAddingTimeInterval(-6 * 3600.0);
+  band_->storeMinutes(from, base::Bytes(6 * 60 * 3, 7));
+  setLastSyncDate(from);
+  storeAnswer_ = false;
+  logic_->startSyncData();
+  ASSERT_TRUE(runUntilState(kBandStateSyncSucceeded));
+  EXPECT_EQ(storedLastSyncDate(), from);
+
+  storeAnswer_ = true;
+  stateList_.clear();
+  logic_->startSyncData();
+  ASSERT_TRUE(runUntilState(kBandStateSyncSucceeded));
+  EXPECT_THAT(stateList_, ElementsAre(kBandStateSyncStarted, kBandStateSyncSucceeded));
+  auto runs = handled();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(minutesOf(runs[0]), 360u);
+  EXPECT_EQ(minutesOf(runs[1]), 360u) << "the second transfer starts where the first did";
+  ASSERT_FALSE(runs[1].empty());
+  EXPECT_EQ(runs[1].front().date(), runs[0].front().date());
+  auto stored = storedLastSyncDate();
+  ASSERT_TRUE(stored);
+  EXPECT_NEAR(stored->timeIntervalSince1970(), now().timeIntervalSince1970(), 60);
+}
+
+// Success with nothing to store publishes 5 but does not move the date.
+TEST_F(BandLogicTest, ASuccessWithoutBlocksOrWithoutADateKeepsTheStoredDate) {
+  const base::Date from = now().dateByAddingTimeInterval(-3600);
+  setLastSyncDate(from);  // the band holds no minute after it
+  logic_->startSyncData();
+  ASSERT_TRUE(runUntilState(kBandStateSyncSucceeded));
+  EXPECT_THAT(stateList_, ElementsAre(kBandStateConnecting, kBandStateConnected, kBandStateSyncStarted,
+                                      kBandStateSyncSucceeded));
+  ASSERT_EQ(handled().size(), 1u);
+  EXPECT_TRUE(handled()[0].empty());
+  EXPECT_EQ(storedLastSyncDate(), from);
+
+  // Blocks, but a closing header that named no moment.
+  BandRawData block;
+  block.setCurrentLen(1);
+  block.appendActivityData(base::Bytes(3, 1));
+  stateList_.clear();
+  logic_->BandSyncLogicSyncSuccessWithDataLastSyncDate(*logic_->syncLogic(), {block}, std::nullopt);
+  platform::runFor(5);
+  EXPECT_THAT(stateList_, ElementsAre(kBandStateSyncSucceeded));
+  EXPECT_EQ(handled().size(), 2u);
+  EXPECT_EQ(storedLastSyncDate(), from);
+}
+
+// The band holds another user, so every connect ends with 53. Each request
+// that connects reports it under its own operation, which stays.
+TEST_F(BandLogicTest, AFailedConnectIsReportedUnderTheOperationThatAskedForIt) {
+  struct Case {
+    const char* name;
+    std::function<void(BandLogic&)> request;
+    std::vector<int64_t> states;
+    int64_t oper;
+    std::vector<std::string> firmware;
+    std::vector<int64_t> statesOfALaterSyncRequest;
+  };
+  const std::vector<int64_t> failed = {kBandStateConnecting, kBandStateConnectFailed};
+  const Case cases[] = {
+      {"connect", [](BandLogic& l) { l.startConnect(); }, failed, kBandOperConnect, {}, failed},
+      {"synchronise", [](BandLogic& l) { l.startSyncData(); }, failed, kBandOperSync, {}, failed},
+      {"unbind after a synchronisation", [](BandLogic& l) { l.startUnbindWithSync(true); }, failed,
+       kBandOperUnbind, {}, {}},
+      {"upgrade", [](BandLogic& l) { l.startUpgradeFW(); }, {}, kBandOperFwUpgrade, {"error"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    band_->setStoredUser(userNumber() + 1);
+    FirmwareEvents firmware(*logic_);
+    c.request(*logic_);
+    ASSERT_TRUE(runUntil([&] { return !logic_->connectLogic()->isWorkingOn(); }));
+    platform::runFor(30);  // nothing is retried
+    EXPECT_THAT(stateList_, ElementsAreArray(c.states));
+    EXPECT_EQ(logic_->curOperType(), c.oper);
+    EXPECT_EQ(firmware.events(), c.firmware);
+    EXPECT_TRUE(firmware.allOnMainThread());
+    EXPECT_FALSE(logic_->isConnectedBand());
+    EXPECT_TRUE(!upgrade_ || upgrade_->starts() == 0);
+    EXPECT_TRUE(!unbind_ || unbind_->starts().empty());
+
+    // The controller still hears the band room, once.
+    stateList_.clear();
+    auto room = registeredBandRoom();
+    ASSERT_TRUE(room);
+    room->msgSignal().sendNext(4);
+    platform::runFor(1);
+    EXPECT_THAT(stateList_, ElementsAre(kBandStateBluetoothOff));
+
+    stateList_.clear();
+    logic_->startSyncData();
+    ASSERT_TRUE(runUntil([&] { return !logic_->connectLogic()->isWorkingOn(); }));
+    platform::runFor(30);
+    EXPECT_THAT(stateList_, ElementsAreArray(c.statesOfALaterSyncRequest));
+  }
+}
+
+// A failed synchronisation before an unbind leaves the unbind the current
+// operation: nothing is unbound, synchronisation stays refused, and asking
+// for the unbind again runs it whole.
+TEST_F(BandLogicTest, AnUnbindWhoseSynchronisationFailsUnbindsNothingUntilAskedAgain) {
+  struct Case {
+    const char* name;
+    bool connectFirst;
+    std::vector<int64_t> states;
+  };
+  const Case cases[] = {
+      {"connected", true, {kBandStateSyncStarted, kBandStateSyncFailed}},
+      {"not connected", false,
+       {kBandStateConnecting, kBandStateConnected, kBandStateSyncStarted, kBandStateSyncFailed}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const base::Date from = now().dateByAddingTimeInterval(-3600);
+    band_->storeMinutes(from, base::Bytes(60 * 3, 4));
+    setLastSyncDate(from);
+    if (c.connectFirst) connectFirst();
+    platform::ble::SimulatedBand::Misbehaviour corrupt;
+    corrupt.corruptRecords = true;
+    band_->setMisbehaviour(corrupt);
+    logic_->startUnbindWithSync(true);
+    ASSERT_TRUE(runUntilState(kBandStateSyncFailed));
+    platform::runFor(30);
+    EXPECT_THAT(stateList_, ElementsAreArray(c.states));
+    EXPECT_EQ(logic_->curOperType(), kBandOperUnbind);
+    EXPECT_TRUE(!unbind_ || unbind_->starts().empty());
+    EXPECT_TRUE(handled().empty());
+    EXPECT_EQ(storedLastSyncDate(), from);
+
+    stateList_.clear();
+    logic_->startSyncData();
+    platform::runFor(30);
+    EXPECT_TRUE(stateList_.empty());
+
+    band_->setMisbehaviour({});
+    logic_->startUnbindWithSync(true);
+    ASSERT_TRUE(runUntilState(kBandStateUnbound));
+    EXPECT_THAT(stateList_, ElementsAre(kBandStateSyncStarted, kBandStateSyncSucceeded, kBandStateUnbindStarted,
+                                        kBandStateUnbound));
+    EXPECT_EQ(logic_->curOperType(), kBandOperSync);
+    EXPECT_TRUE(handled().empty());
+  }
+}
+
+// The set-up logic's battery reads: a record is kept in the band store and
+// published on the main thread; a read that gave no record publishes none and
+// keeps the stored one.
+TEST_F(BandLogicTest, TheBatteryRecordReadIsStoredAndPublishedOnTheMainThread) {
+  connectFirst();
+  std::vector<std::optional<int64_t>> levels;
+  bool onMain = true;
+  auto sub = logic_->batteryInfoSignal().subscribeNext([&](const std::optional<BandBatteryInfo>& battery) {
+    onMain = onMain && platform::isMainThread();
+    levels.push_back(battery ? std::optional<int64_t>(battery->batteryLevel()) : std::nullopt);
+  });
+  BandBatteryInfo battery;
+  battery.setBatteryLevel(64);
+  battery.setBatteryStatus(BandBatteryInfo::kStatusCharging);
+  battery.setLastChargeDate(now().dateByAddingTimeInterval(-3600));
+  band_->setBattery(battery);
+  auto read = [this] {
+    BandLogicBase::bandQueue()->async([logic = logic_] { logic->setupLogic()->readBatteryWithNeedNotify(false); });
+    platform::runFor(5);
+  };
+
+  read();
+  EXPECT_THAT(levels, ElementsAre(std::optional<int64_t>(64)));
+  auto stored = KVBandInfo::defaultBandInfo()->currentBatteryInfo();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->batteryLevel(), 64);
+  EXPECT_EQ(stored->batteryStatus(), BandBatteryInfo::kStatusCharging);
+
+  spoilStep("read.BatteryInfo", StepFault::shortRecord);
+  read();
+  EXPECT_THAT(levels, ElementsAre(std::optional<int64_t>(64), std::nullopt));
+  stored = KVBandInfo::defaultBandInfo()->currentBatteryInfo();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->batteryLevel(), 64);
+  EXPECT_TRUE(onMain);
+}
+
+// On sign-out the band is disconnected; the room and the controller's
+// subscription to it stay, so after the next sign-in its messages count again.
+TEST_F(BandLogicTest, LogoutDisconnectsTheBandAndKeepsTheRoomWatched) {
+  connectFirst();
+  ASSERT_TRUE(band_->isConnected());
+  ASSERT_TRUE(KVAccountSDK::logOutForceComplete(true, [](const KVIDErrorItemPtr&) {}));
+  ASSERT_TRUE(runUntil([] { return !KVAccountSDK::isLogin(); }, 60));
+  logic_->logout();
+  ASSERT_TRUE(runUntil([&] { return !band_->isConnected(); }, 60));
+  platform::runFor(5);
+  EXPECT_FALSE(logic_->isConnectedBand());
+  EXPECT_EQ(registeredBandRoom(), room_);
+  EXPECT_TRUE(stateList_.empty()) << "signed out, the disconnection is not published";
+
+  login_ = signIn();
+  ASSERT_TRUE(KVAccountSDK::isLogin());
+  room_->msgSignal().sendNext(4);
+  platform::runFor(1);
+  EXPECT_THAT(stateList_, ElementsAre(kBandStateBluetoothOff));
+}
+
+// A controller made while no band was bound watches no room; sign-in makes
+// the room when there is none and watches it, once however often it runs.
+TEST_F(BandLogicTest, LoginWatchesTheBandRoomOnceAndMakesOneWhenThereIsNone) {
+  for (bool roomRegistered : {true, false}) {
+    SCOPED_TRACE(roomRegistered ? "room registered" : "no room");
+    TearDown();
+    SetUp();
+    states_.unsubscribe();
+    logic_.reset();
+    BandLogic::resetForTesting();
+    KVBandInfo::defaultBandInfo()->updateDeviceIDCurrentMACIDCurrentUUID("", "", "");
+    logic_ = BandLogic::shareInstance();
+    states_ = logic_->bandStateSignal().subscribeNext([this](const int64_t& s) { stateList_.push_back(s); });
+    bindBandInStore(true);
+    room_->msgSignal().sendNext(4);
+    platform::runFor(1);
+    EXPECT_TRUE(stateList_.empty()) << "not watched before sign-in";
+
+    if (!roomRegistered) BLEHospital::defaultInstance()->unRegisterOR(room_);
+    logic_->login();
+    logic_->login();
+    auto room = registeredBandRoom();
+    ASSERT_TRUE(room);
+    EXPECT_EQ(room == room_, roomRegistered);
+    room->msgSignal().sendNext(4);
+    platform::runFor(1);
+    EXPECT_THAT(stateList_, ElementsAre(kBandStateBluetoothOff));
   }
 }
 
