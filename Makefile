@@ -29,7 +29,7 @@ bench: deps
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARLIN_TESTS=OFF -DTARLIN_FUZZ=ON
-	cmake --build build/fuzz -j $(JOBS)
+	cmake --build build/fuzz --target fuzzers -j $(JOBS)
 	@set -e; for f in build/fuzz/fuzzers/*; do [ -x "$$f" ] || continue; n=$$(basename $$f); \
 	  echo "== $$n"; mkdir -p build/fuzz/corpus/$$n; \
 	  "$$f" -runs=$(FUZZ_RUNS) -max_len=4096 build/fuzz/corpus/$$n fuzz/corpus/$$n; done
