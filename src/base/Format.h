@@ -108,4 +108,7 @@ std::string stringWithFormat(std::string_view format, const Args&... args) {
   return formatWithArgs(format, std::vector<FormatArg>{detail::makeFormatArg(args)...});
 }
 
+// "%XX" escapes decoded; a malformed escape stays as it is.
+std::string percentDecoded(std::string_view text);
+
 }  // namespace base

@@ -16,12 +16,21 @@ bool BLEProfileCenter::fillSendDataWithManifest(BLESendData*, BLEManifest*) {
   return false;
 }
 
-bool BLEProfileCenter::getServiceToWithServiceUUID(BLESendData& sd, const Uuid& service) {
+namespace {
+
+void logError(const std::string& line) { KVERR(line); }
+
+constexpr BLEProfileCenter::LookupVoice kLogVoice{logError, false};
+
+}  // namespace
+
+bool BLEProfileCenter::findService(BLESendData& sd, const Uuid& service, LookupVoice voice) {
   auto record = sd.pInfo();
   auto peripheral = record ? record->peripheral() : nullptr;
   std::vector<std::shared_ptr<platform::ble::Service>> services;
   if (peripheral) services = peripheral->services();
   for (const auto& s : services) {
+    if (voice.nameEachService) voice.say(base::stringWithFormat("service uuid %@", s->uuid().toString()));
     if (s->uuid() == service) {
       sd.setService(s);
       return true;
@@ -30,20 +39,29 @@ bool BLEProfileCenter::getServiceToWithServiceUUID(BLESendData& sd, const Uuid& 
   std::string all = "(";
   for (size_t i = 0; i < services.size(); ++i) all += (i ? ", " : "") + services[i]->uuid().toString();
   all += ")";
-  KVERR(base::stringWithFormat("error ! not find service:%@ \nall services: %@", service.toString(), all));
+  voice.say(base::stringWithFormat("error ! not find service:%@ \nall services: %@", service.toString(), all));
   return false;
 }
 
-bool BLEProfileCenter::getCharacteristicToWithServiceIDCharacterID(BLESendData& sd, const Uuid& service,
-                                                                   const Uuid& characteristic) {
-  if (!getServiceToWithServiceUUID(sd, service)) return false;
+bool BLEProfileCenter::findCharacteristic(BLESendData& sd, const Uuid& service, const Uuid& characteristic,
+                                          LookupVoice voice) {
+  if (!findService(sd, service, voice)) return false;
   if (auto c = sd.service()->characteristic(characteristic)) {
     sd.setCharacteristic(c);
     return true;
   }
-  KVERR(base::stringWithFormat("error ! not find service:%@, character:%@ ", service.toString(),
-                               characteristic.toString()));
+  voice.say(base::stringWithFormat("error ! not find service:%@, character:%@ ", service.toString(),
+                                   characteristic.toString()));
   return false;
+}
+
+bool BLEProfileCenter::getServiceToWithServiceUUID(BLESendData& sd, const Uuid& service) {
+  return findService(sd, service, kLogVoice);
+}
+
+bool BLEProfileCenter::getCharacteristicToWithServiceIDCharacterID(BLESendData& sd, const Uuid& service,
+                                                                   const Uuid& characteristic) {
+  return findCharacteristic(sd, service, characteristic, kLogVoice);
 }
 
 bool BLEProfileCenter::applyFill(const GattFill& fill, BLESendData& sd, BLEManifest& mf) {

@@ -14,6 +14,12 @@ struct GattFill;
 // the thread that adds the task.
 class BLEProfileCenter {
  public:
+  // Where a lookup's messages go, and whether each service looked at is named.
+  struct LookupVoice {
+    void (*say)(const std::string& line);
+    bool nameEachService;
+  };
+
   virtual ~BLEProfileCenter() = default;
 
   // YES when the task is ready for its room; missing parts refuse it. The
@@ -32,4 +38,8 @@ class BLEProfileCenter {
   // write's data characteristic under "kCBCharacteristisc"); the resolution
   // is the answer. Discoveries need only their service, watches nothing.
   static bool applyFill(const GattFill& fill, BLESendData& sd, BLEManifest& mf);
+
+  static bool findService(BLESendData& sd, const platform::ble::Uuid& service, LookupVoice voice);
+  static bool findCharacteristic(BLESendData& sd, const platform::ble::Uuid& service,
+                                 const platform::ble::Uuid& characteristic, LookupVoice voice);
 };

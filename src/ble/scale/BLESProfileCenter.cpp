@@ -26,6 +26,9 @@ constexpr const char* kScaleRoomType = "orScale";
 
 void console(const std::string& line) { platform::Console::write(line); }
 
+// The scale's lookups speak to the console only, naming each service seen.
+constexpr BLEProfileCenter::LookupVoice kConsoleVoice{console, true};
+
 // The writes whose characteristic is looked up before their bytes are laid
 // out: a scale without it refuses them whatever the arguments.
 std::optional<std::pair<Uuid, Uuid>> lookedUpFirst(const std::string& action) {
@@ -102,34 +105,12 @@ bool BLESProfileCenter::applyScaleFill(const GattFill& fill, BLESendData& sd, bo
 }
 
 bool BLESProfileCenter::getServiceToWithServiceUUID(BLESendData& sd, const Uuid& service) {
-  auto record = sd.pInfo();
-  auto peripheral = record ? record->peripheral() : nullptr;
-  std::vector<std::shared_ptr<platform::ble::Service>> services;
-  if (peripheral) services = peripheral->services();
-  for (const auto& s : services) {
-    console(base::stringWithFormat("service uuid %@", s->uuid().toString()));
-    if (s->uuid() == service) {
-      sd.setService(s);
-      return true;
-    }
-  }
-  std::string all = "(";
-  for (size_t i = 0; i < services.size(); ++i) all += (i ? ", " : "") + services[i]->uuid().toString();
-  all += ")";
-  console(base::stringWithFormat("error ! not find service:%@ \nall services: %@", service.toString(), all));
-  return false;
+  return findService(sd, service, kConsoleVoice);
 }
 
 bool BLESProfileCenter::getCharacteristicToWithServiceIDCharacterID(BLESendData& sd, const Uuid& service,
                                                                     const Uuid& characteristic) {
-  if (!getServiceToWithServiceUUID(sd, service)) return false;
-  if (auto c = sd.service()->characteristic(characteristic)) {
-    sd.setCharacteristic(c);
-    return true;
-  }
-  console(base::stringWithFormat("error ! not find service:%@, character:%@ ", service.toString(),
-                                 characteristic.toString()));
-  return false;
+  return findCharacteristic(sd, service, characteristic, kConsoleVoice);
 }
 
 std::vector<Uuid> BLESProfileCenter::getScaleServiceCharateristiscUUIDs() {

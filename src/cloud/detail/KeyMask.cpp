@@ -2,31 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/Format.h"
+
 namespace cloud::detail {
-
-namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percentDecoded(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 base::json maskKeys(const base::json& value, SecretKeyTest isSecret) {
   if (value.is_object()) {
@@ -59,7 +37,7 @@ std::string maskKeysInUrl(const std::string& url, SecretKeyTest isSecret) {
     if (!first) out.push_back('&');
     first = false;
     size_t equals = pair.find('=');
-    if (equals != std::string_view::npos && isSecret(percentDecoded(pair.substr(0, equals)))) {
+    if (equals != std::string_view::npos && isSecret(base::percentDecoded(pair.substr(0, equals)))) {
       out.append(pair.substr(0, equals + 1));
       out.append(kMaskedValue);
     } else {

@@ -1,35 +1,9 @@
 #include "platform/web/ImageLoader.h"
 
-#include <cctype>
-
+#include "base/Format.h"
 #include "platform/Files.h"
 
 namespace platform::web {
-
-namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Malformed escapes stay as they are, as in a file name typed by hand.
-std::string percentDecode(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 ImageLoader::~ImageLoader() = default;
 
@@ -49,7 +23,7 @@ void FileImageLoader::load(const std::string& url, Completion done) {
   }
   std::string_view path = rest.substr(slash);
   path = path.substr(0, path.find_first_of("?#"));
-  done(Files::readFile(percentDecode(path)));
+  done(Files::readFile(base::percentDecoded(path)));
 }
 
 std::string addressForLog(const std::string& url) {
