@@ -65,6 +65,11 @@ bool BLEProfileCenter::getCharacteristicToWithServiceIDCharacterID(BLESendData& 
 }
 
 bool BLEProfileCenter::applyFill(const GattFill& fill, BLESendData& sd, BLEManifest& mf) {
+  return applyFillWith(fill, sd, mf, kLogVoice, false);
+}
+
+bool BLEProfileCenter::applyFillWith(const GattFill& fill, BLESendData& sd, BLEManifest& mf, LookupVoice voice,
+                                     bool resolved) {
   if (!fill.notifyValueType.empty()) sd.setValueForKey(fill.notifyValueType, kNotifyValueType);
   if (!fill.notifyCompareType.empty()) sd.setValueForKey(fill.notifyCompareType, kNotifyCompareType);
   if (!fill.watchCharacterStr.empty()) sd.setValueForKey(fill.watchCharacterStr, kWatchCharacterStr);
@@ -80,16 +85,17 @@ bool BLEProfileCenter::applyFill(const GattFill& fill, BLESendData& sd, BLEManif
       return true;
     case GattOperation::discoverCharacteristics:
       sd.setValueForKey(fill.uuids, kUUIDs);
-      return fill.service && getServiceToWithServiceUUID(sd, *fill.service);
+      return fill.service && findService(sd, *fill.service, voice);
     case GattOperation::watch:
       return true;
     default:
       break;
   }
+  if (resolved) return true;
   if (!fill.service || !fill.characteristic) return false;
   if (fill.dataCharacteristic) {
-    if (!getCharacteristicToWithServiceIDCharacterID(sd, *fill.service, *fill.dataCharacteristic)) return false;
+    if (!findCharacteristic(sd, *fill.service, *fill.dataCharacteristic, voice)) return false;
     sd.setValueForKey(sd.characteristic(), kCBCharacteristisc);
   }
-  return getCharacteristicToWithServiceIDCharacterID(sd, *fill.service, *fill.characteristic);
+  return findCharacteristic(sd, *fill.service, *fill.characteristic, voice);
 }

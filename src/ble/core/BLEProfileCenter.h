@@ -38,6 +38,10 @@ class BLEProfileCenter {
   // write's data characteristic under "kCBCharacteristisc"); the resolution
   // is the answer. Discoveries need only their service, watches nothing.
   static bool applyFill(const GattFill& fill, BLESendData& sd, BLEManifest& mf);
+  // The same with the lookups speaking through `voice`; when the
+  // characteristic was `resolved` before, it is not looked up again.
+  static bool applyFillWith(const GattFill& fill, BLESendData& sd, BLEManifest& mf, LookupVoice voice,
+                            bool resolved);
 
   static bool findService(BLESendData& sd, const platform::ble::Uuid& service, LookupVoice voice);
   static bool findCharacteristic(BLESendData& sd, const platform::ble::Uuid& service,

@@ -75,33 +75,7 @@ bool BLESProfileCenter::fillSendDataWithManifest(BLESendData* sd, BLEManifest* m
     console(fill.error().message);
     return false;
   }
-  return applyScaleFill(*fill, *sd, first.has_value());
-}
-
-bool BLESProfileCenter::applyScaleFill(const GattFill& fill, BLESendData& sd, bool resolved) {
-  if (!fill.notifyValueType.empty()) sd.setValueForKey(fill.notifyValueType, kNotifyValueType);
-  if (!fill.notifyCompareType.empty()) sd.setValueForKey(fill.notifyCompareType, kNotifyCompareType);
-  if (!fill.watchCharacterStr.empty()) sd.setValueForKey(fill.watchCharacterStr, kWatchCharacterStr);
-  if (!fill.data.empty()) sd.setDataValue(fill.data);
-  switch (fill.operation) {
-    case GattOperation::discoverServices:
-      sd.setValueForKey(fill.uuids, kUUIDs);
-      return true;
-    case GattOperation::discoverCharacteristics:
-      sd.setValueForKey(fill.uuids, kUUIDs);
-      return fill.service && getServiceToWithServiceUUID(sd, *fill.service);
-    case GattOperation::watch:
-      return true;
-    default:
-      break;
-  }
-  if (resolved) return true;
-  if (!fill.service || !fill.characteristic) return false;
-  if (fill.dataCharacteristic) {
-    if (!getCharacteristicToWithServiceIDCharacterID(sd, *fill.service, *fill.dataCharacteristic)) return false;
-    sd.setValueForKey(sd.characteristic(), kCBCharacteristisc);
-  }
-  return getCharacteristicToWithServiceIDCharacterID(sd, *fill.service, *fill.characteristic);
+  return applyFillWith(*fill, *sd, *mf, kConsoleVoice, first.has_value());
 }
 
 bool BLESProfileCenter::getServiceToWithServiceUUID(BLESendData& sd, const Uuid& service) {

@@ -7,7 +7,6 @@
 #include "platform/ble/BleUuid.h"
 
 class BLEORScale;
-struct GattFill;
 
 // The scale's profile centre: turns a scale task's action and arguments into
 // its characteristic, bytes and options through the scale command codec. A
@@ -36,9 +35,4 @@ class BLESProfileCenter : public BLEProfileCenter {
 
   // The room registered for "orScale", or none.
   static std::shared_ptr<BLEORScale> getCurrentScaleRoom();
-
- private:
-  // Copies the fill into the task and resolves what it names, unless the
-  // characteristic was `resolved` before; the resolution is the answer.
-  static bool applyScaleFill(const GattFill& fill, BLESendData& sd, bool resolved);
 };
