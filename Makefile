@@ -6,6 +6,9 @@ JOBS ?= $(shell nproc)
 FUZZ_RUNS ?= 20000
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
+# Clones in other folders share the cache: paths are hashed relative to the checkout.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 
 .PHONY: deps run test bench fuzz clean
 
