@@ -259,7 +259,9 @@ void SimulatedLocationServices::prompt(AuthorizationStatus asked) {
 }
 
 double SimulatedLocationServices::routeElapsed() const {
-  return Clock::current().monotonicSeconds() - routeOrigin_;
+  // Rounded to the microsecond: summed timer deadlines carry noise far below
+  // it, which must not move a fix across a leg or a noise second.
+  return std::round((Clock::current().monotonicSeconds() - routeOrigin_) * 1e6) / 1e6;
 }
 
 SimulatedLocationServices::RoutePoint SimulatedLocationServices::routeAt(double elapsed) const {

@@ -335,7 +335,8 @@ void SimulatedMotionServices::playAccelerometerScript(std::vector<AccelerometerS
 
 double SimulatedMotionServices::accelerometerElapsed() const {
   std::lock_guard lock(mutex_);
-  return Clock::current().monotonicSeconds() - scriptOrigin_;
+  // Rounded to the microsecond, as the location routes are.
+  return std::round((Clock::current().monotonicSeconds() - scriptOrigin_) * 1e6) / 1e6;
 }
 
 Acceleration SimulatedMotionServices::accelerationAt(double elapsed, int64_t index) const {
