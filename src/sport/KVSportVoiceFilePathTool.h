@@ -20,9 +20,6 @@ class KVSportVoiceFilePathTool {
   // application's resources, or among `resourcePath` when given.
   explicit KVSportVoiceFilePathTool(std::optional<std::string> bundleName = std::nullopt,
                                     std::optional<std::string> resourcePath = std::nullopt);
-  static KVSportVoiceFilePathTool initWithBundleName(std::optional<std::string> bundleName) {
-    return KVSportVoiceFilePathTool(std::move(bundleName));
-  }
 
   const std::string& bundleName() const { return bundleName_; }
   // Worked out on first use and kept.
