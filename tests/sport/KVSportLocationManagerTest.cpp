@@ -150,6 +150,15 @@ TEST_F(KVSportLocationManagerTest, PauseStopsFixesAndLostSignalUntilTheRunResume
   EXPECT_TRUE(source->isRunning());
 }
 
+TEST_F(KVSportLocationManagerTest, TwelveSecondsWithoutAnyFixBringTwoLostSignalFixes) {
+  auto source = makeSource();
+  source->startUpdatingLocation();
+  platform::runFor(12);
+  EXPECT_EQ(recorder_->events, (std::vector<Event>{{5, "lost", 0}, {10, "lost", 0}}));
+  EXPECT_EQ(source->gpsSignalState(), KVSportGPSSignalNone) << "lost-signal fixes leave the level alone";
+  EXPECT_TRUE(source->gpsCountdownTimerIsValid());
+}
+
 TEST_F(KVSportLocationManagerTest, WithoutCompensationSilenceBringsNoLostSignalFix) {
   auto source = std::make_unique<KVSportLocationManager>();
   source->setDelegate(recorder_);
