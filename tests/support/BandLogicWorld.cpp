@@ -1,4 +1,4 @@
-#include "BandLogicWorld.h"
+#include "support/BandLogicWorld.h"
 
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "base/Format.h"

@@ -1,4 +1,4 @@
-#include "IdServiceFixture.h"
+#include "support/IdServiceFixture.h"
 
 #include "cloud/BundleInfo.h"
 #include "cloud/account/KVIDDebugManager.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "IdServiceFixture.h"
+#include "support/IdServiceFixture.h"
 #include "devcloud/UserSettingsService.h"
 
 namespace cloudtest {

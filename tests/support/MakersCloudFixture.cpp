@@ -1,4 +1,4 @@
-#include "MakersCloudFixture.h"
+#include "support/MakersCloudFixture.h"
 
 #include <strings.h>
 

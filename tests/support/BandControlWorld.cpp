@@ -1,4 +1,4 @@
-#include "BandControlWorld.h"
+#include "support/BandControlWorld.h"
 
 #include <filesystem>
 #include <fstream>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "band/control/BandControlWorld.h"
+#include "support/BandControlWorld.h"
 #include "band/sync/BandLogic.h"
 #include "base/Date.h"
 #include "base/Subscription.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ble/band/BLEORBand.h"
-#include "cloud/MakersCloudFixture.h"
+#include "support/MakersCloudFixture.h"
 #include "platform/ble/ScriptedPeripheral.h"
 #include "platform/ble/SimulatedCentral.h"
 #include "platform/ble/sim/SimulatedBand.h"
