@@ -1,4 +1,4 @@
-#include "platform/ble/sim/SimulatedScale.h"
+#include "blesim/SimulatedScale.h"
 
 #include <cctype>
 #include <cmath>
@@ -11,7 +11,18 @@
 #include "foundation/NSDataHexDump.h"
 #include "platform/Clock.h"
 
-namespace platform::ble {
+namespace blesim {
+
+using platform::Clock;
+using platform::ble::AdvertisementData;
+using platform::ble::BleErrc;
+using platform::ble::bleError;
+using platform::ble::GattReply;
+using platform::ble::SimulatedPeripheral;
+using platform::ble::SimulatedService;
+using platform::ble::Uuid;
+using platform::ble::WriteType;
+namespace CharacteristicProperty = platform::ble::CharacteristicProperty;
 
 namespace {
 
@@ -293,4 +304,4 @@ void SimulatedScale::onDisconnect() {
   incomingImage_.clear();
 }
 
-}  // namespace platform::ble
+}  // namespace blesim

@@ -10,9 +10,9 @@
 
 #include "base/Bytes.h"
 #include "base/Date.h"
-#include "platform/ble/sim/SimulatedVendorDevice.h"
+#include "blesim/SimulatedVendorDevice.h"
 
-namespace platform::ble {
+namespace blesim {
 
 // A body-composition scale as the scale profile describes it, hosted by a
 // SimulatedCentral. It advertises as the scale ("RVBCS", manufacturer data
@@ -68,15 +68,16 @@ class SimulatedScale final : public SimulatedVendorDevice {
   std::optional<base::Bytes> connectionParameters() const;
 
  protected:
-  GattReply onRead(const Uuid& characteristic) override;
-  GattReply onWrite(const Uuid& characteristic, const base::Bytes& value, WriteType type) override;
-  GattReply onNotifyEnable(const Uuid& characteristic, bool enabled) override;
+  platform::ble::GattReply onRead(const platform::ble::Uuid& characteristic) override;
+  platform::ble::GattReply onWrite(const platform::ble::Uuid& characteristic, const base::Bytes& value,
+                                   platform::ble::WriteType type) override;
+  platform::ble::GattReply onNotifyEnable(const platform::ble::Uuid& characteristic, bool enabled) override;
   void onDisconnect() override;
 
  private:
   SimulatedScale(std::string name, std::array<uint8_t, 6> address);
 
-  GattReply historyCommand(const base::Bytes& value);
+  platform::ble::GattReply historyCommand(const base::Bytes& value);
   void sendHistory(size_t index, uint64_t generation);
   // The drop fault fired: pending history stops and nothing more is confirmed.
   void dropLocked();
@@ -93,4 +94,4 @@ class SimulatedScale final : public SimulatedVendorDevice {
   std::optional<base::Bytes> connectionParameters_;
 };
 
-}  // namespace platform::ble
+}  // namespace blesim
