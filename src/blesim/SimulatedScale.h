@@ -20,8 +20,7 @@ namespace blesim {
 // information and stored weighings, answers the history commands on the
 // history channel, sends live readings on 2A9C and takes a firmware image
 // (20-byte packets on 1532, a confirmation byte on 1531 every 100 bytes).
-// Readings use the 13-byte layout: flags A, flags B, year u16, month, day,
-// hour, minute, second, impedance u16, raw weight u16 (units of 0.01 kg).
+// Readings are 13-byte ScaleReadings in kilograms.
 //
 // Thread safety: as SimulatedBand.
 class SimulatedScale final : public SimulatedVendorDevice {
