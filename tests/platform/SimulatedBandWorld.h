@@ -18,7 +18,7 @@
 #include "ble/profile/BandDeviceInfo.h"
 #include "platform/Dispatch.h"
 #include "platform/ble/SimulatedCentral.h"
-#include "platform/ble/sim/SimulatedBand.h"
+#include "blesim/SimulatedBand.h"
 
 namespace blesim::testing {
 
@@ -32,7 +32,7 @@ class SimulatedBandWorld : public ::testing::Test {
     BLEORBand::installForBandTasks();
     sim_ = platform::ble::SimulatedCentral::create();
     platform::ble::Central::installFactory(sim_->factory());
-    band_ = platform::ble::SimulatedBand::create();
+    band_ = blesim::SimulatedBand::create();
     sim_->addPeripheral(band_);
     worker_ = platform::DispatchQueue::create("test.worker");
     BLEHospital::defaultInstance();
@@ -97,7 +97,7 @@ class SimulatedBandWorld : public ::testing::Test {
   }
 
   std::shared_ptr<platform::ble::SimulatedCentral> sim_;
-  std::shared_ptr<platform::ble::SimulatedBand> band_;
+  std::shared_ptr<blesim::SimulatedBand> band_;
   std::shared_ptr<platform::DispatchQueue> worker_;
   std::shared_ptr<BLEPeripheralModal> record_;
   std::shared_ptr<BLETask> last_;

@@ -110,7 +110,7 @@ void BandControlWorld::SetUp() {
   BLEBandTask::setRoomMaker([] { return FaultyBandRoom::make(); });
   sim_ = platform::ble::SimulatedCentral::create();
   platform::ble::Central::installFactory(sim_->factory());
-  band_ = platform::ble::SimulatedBand::create();
+  band_ = blesim::SimulatedBand::create();
   sim_->addPeripheral(band_);
   BLEHospital::defaultInstance();
   room_ = FaultyBandRoom::make();
@@ -164,7 +164,7 @@ void BandControlWorld::spoilStep(const std::string& action, StepFault fault) {
         *fired = true;
         switch (fault) {
           case StepFault::silence: {
-            platform::ble::SimulatedBand::Misbehaviour silent;
+            blesim::SimulatedBand::Misbehaviour silent;
             silent.silent = true;
             band->setMisbehaviour(silent);
             break;
@@ -181,7 +181,7 @@ void BandControlWorld::spoilStep(const std::string& action, StepFault fault) {
               band->setValue(BandGatt::kAddress, base::Bytes(address.begin(), address.end() - 1));
               *restore = [band, address] { band->setValue(BandGatt::kAddress, address); };
             }
-            platform::ble::SimulatedBand::Misbehaviour shortRecords;
+            blesim::SimulatedBand::Misbehaviour shortRecords;
             shortRecords.shortRecords = true;
             band->setMisbehaviour(shortRecords);
             break;
@@ -215,7 +215,7 @@ BandControlWorld::NotTheBand BandControlWorld::connectPeripheralsThatAreNotTheBa
   NotTheBand others;
   others.speaker = std::make_shared<platform::ble::ScriptedPeripheral>("Speaker");
   others.speaker->setServices({{BandGatt::kMainService, {{BandGatt::kDeviceInfo, kRead, {}}}}});
-  others.older = platform::ble::SimulatedBand::create("Zentrix", {0xC8, 0x0F, 0x10, 0x01, 0x02, 0x03});
+  others.older = blesim::SimulatedBand::create("Zentrix", {0xC8, 0x0F, 0x10, 0x01, 0x02, 0x03});
   auto record = others.older->deviceRecord();
   record.deviceId[4] = 5;  // the feature byte of model 2
   others.older->setDeviceRecord(record);
@@ -234,7 +234,7 @@ bool BandControlWorld::NotTheBand::speakerTried() const {
   return false;
 }
 
-std::vector<std::string> receivedWrites(const platform::ble::SimulatedVendorDevice& device,
+std::vector<std::string> receivedWrites(const blesim::SimulatedVendorDevice& device,
                                         const std::string& characteristic) {
   const std::string prefix = "write " + characteristic + " ";
   std::vector<std::string> out;

@@ -11,7 +11,7 @@
 #include "support/MakersCloudFixture.h"
 #include "platform/ble/ScriptedPeripheral.h"
 #include "platform/ble/SimulatedCentral.h"
-#include "platform/ble/sim/SimulatedBand.h"
+#include "blesim/SimulatedBand.h"
 
 namespace bandtest {
 
@@ -43,7 +43,7 @@ enum class StepFault { silence, shortRecord, droppedLink };
 const char* faultName(StepFault fault);
 
 // The hex values `device` received on `characteristic` ("FF04"), in order.
-std::vector<std::string> receivedWrites(const platform::ble::SimulatedVendorDevice& device,
+std::vector<std::string> receivedWrites(const blesim::SimulatedVendorDevice& device,
                                         const std::string& characteristic);
 
 // The loopback cloud with a signed-in user, the band configuration stores
@@ -84,14 +84,14 @@ class BandControlWorld : public cloudtest::MakersCloudTest {
   // (only its model tells it apart), in that order.
   struct NotTheBand {
     std::shared_ptr<platform::ble::ScriptedPeripheral> speaker;
-    std::shared_ptr<platform::ble::SimulatedBand> older;
+    std::shared_ptr<blesim::SimulatedBand> older;
     // Whether the speaker was asked to discover its services.
     bool speakerTried() const;
   };
   NotTheBand connectPeripheralsThatAreNotTheBand();
 
   std::shared_ptr<platform::ble::SimulatedCentral> sim_;
-  std::shared_ptr<platform::ble::SimulatedBand> band_;
+  std::shared_ptr<blesim::SimulatedBand> band_;
   std::shared_ptr<FaultyBandRoom> room_;
   devcloud::IdLogin login_;
 

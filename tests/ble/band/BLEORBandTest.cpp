@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "SimulatedBandWorld.h"
+#include "platform/SimulatedBandWorld.h"
 #include "ble/core/BLETask.h"
 #include "foundation/KVCRC.h"
 #include "platform/Console.h"

@@ -191,7 +191,7 @@ TEST_F(BLEORScaleTest, WatchersReceiveLowBatteryAndLiveReadings) {
   notifyAndWatch("notify.lowbattery", "watch.lowbattery");
   notifyAndWatch("notify.realtimedata", "watch.realtimedata");
   scale_->setLowBattery(12);
-  const platform::ble::SimulatedScale::Weighing w{tarlin::test::kStartDate, 70, 450};
+  const blesim::SimulatedScale::Weighing w{tarlin::test::kStartDate, 70, 450};
   ASSERT_TRUE(scale_->sendLiveReading(w, false));
   platform::runFor(1);
   EXPECT_THAT(watched(), ElementsAre(base::Bytes{1, 12}, scale_->reading(w, false)));

@@ -14,7 +14,7 @@
 namespace blescale::testing {
 namespace {
 
-using Misbehaviour = platform::ble::SimulatedScale::Misbehaviour;
+using Misbehaviour = blesim::SimulatedScale::Misbehaviour;
 
 class SimulatedScaleFaultsTest : public SimulatedScaleWorld {
  protected:

@@ -18,7 +18,7 @@
 #include "ble/scale/BLEORScale.h"
 #include "platform/Dispatch.h"
 #include "platform/ble/SimulatedCentral.h"
-#include "platform/ble/sim/SimulatedScale.h"
+#include "blesim/SimulatedScale.h"
 
 namespace blescale::testing {
 
@@ -32,7 +32,7 @@ class SimulatedScaleWorld : public ::testing::Test {
     BLEORScale::installForScaleTasks();
     sim_ = platform::ble::SimulatedCentral::create();
     platform::ble::Central::installFactory(sim_->factory());
-    scale_ = platform::ble::SimulatedScale::create();
+    scale_ = blesim::SimulatedScale::create();
     sim_->addPeripheral(scale_);
     worker_ = platform::DispatchQueue::create("test.worker");
     BLEHospital::defaultInstance();
@@ -117,7 +117,7 @@ class SimulatedScaleWorld : public ::testing::Test {
   }
 
   std::shared_ptr<platform::ble::SimulatedCentral> sim_;
-  std::shared_ptr<platform::ble::SimulatedScale> scale_;
+  std::shared_ptr<blesim::SimulatedScale> scale_;
   std::shared_ptr<platform::DispatchQueue> worker_;
   std::shared_ptr<BLEPeripheralModal> record_;
   std::shared_ptr<BLETask> last_;

@@ -10,7 +10,7 @@
 
 #include "platform/ble/SimulatedPeripheral.h"
 
-namespace platform::ble {
+namespace blesim {
 
 // What the simulated band and scale share: the makers' advertisement
 // (manufacturer data 0x57 0x01 followed by the 6-byte address), a log of what
@@ -19,7 +19,7 @@ namespace platform::ble {
 //
 // Thread safety: `stateMutex_` guards the fields here and the subclass's own
 // state; the public observers may be called from any thread.
-class SimulatedVendorDevice : public SimulatedPeripheral {
+class SimulatedVendorDevice : public platform::ble::SimulatedPeripheral {
  public:
   // The address is 6 bytes, most significant first.
   const std::array<uint8_t, 6>& address() const { return address_; }
@@ -31,11 +31,12 @@ class SimulatedVendorDevice : public SimulatedPeripheral {
  protected:
   // `kind` ("band", "scale") names the device in its log lines and refusals.
   SimulatedVendorDevice(std::string name, std::string kind, std::array<uint8_t, 6> address,
-                        std::vector<Uuid> advertisedServices, std::vector<SimulatedService> services);
+                        std::vector<platform::ble::Uuid> advertisedServices,
+                        std::vector<platform::ble::SimulatedService> services);
 
   void log(const std::string& line);
   // Logs `what` and fails the request as a write the device does not permit.
-  GattReply refused(const std::string& what);
+  platform::ble::GattReply refused(const std::string& what);
 
   // Arms (or disarms) the drop fault; the packet count starts again. Call with
   // `stateMutex_` held.
@@ -60,4 +61,4 @@ class SimulatedVendorDevice : public SimulatedPeripheral {
   bool dropping_ = false;  // a drop is decided and the link not yet down
 };
 
-}  // namespace platform::ble
+}  // namespace blesim

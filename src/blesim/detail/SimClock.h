@@ -6,7 +6,7 @@
 
 // The simulated devices' calendar: wall-clock fields at a fixed offset from
 // GMT in whole hours, as the band and the scale keep their clocks.
-namespace platform::ble::simclock {
+namespace blesim::simclock {
 
 struct Fields {
   int year = 0;
@@ -21,4 +21,4 @@ Fields fields(base::Date date, int zoneHours);
 // None for fields that name no moment (month 13, 31 February, hour 24).
 std::optional<base::Date> dateOf(const Fields& f, int zoneHours);
 
-}  // namespace platform::ble::simclock
+}  // namespace blesim::simclock

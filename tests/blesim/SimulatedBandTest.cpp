@@ -1,4 +1,4 @@
-#include "platform/ble/sim/SimulatedBand.h"
+#include "blesim/SimulatedBand.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "SimulatedBandWorld.h"
+#include "platform/SimulatedBandWorld.h"
 #include "support/TestSupport.h"
 #include "ble/profile/BandBatteryInfo.h"
 #include "ble/profile/BandGatt.h"
@@ -29,7 +29,7 @@ std::string SimulatedBleRecorderHex(const base::Bytes& b) {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
-using platform::ble::SimulatedBand;
+using blesim::SimulatedBand;
 
 TEST(SimulatedBandAdvertisement, AdvertisesAsTheBandRecogniserExpects) {
   auto band = SimulatedBand::create("Zentrix", {0xC8, 0x0F, 0x10, 0xAA, 0xBB, 0xCC});

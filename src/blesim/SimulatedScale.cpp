@@ -1,4 +1,4 @@
-#include "platform/ble/sim/SimulatedScale.h"
+#include "blesim/SimulatedScale.h"
 
 #include <cctype>
 #include <cmath>
@@ -7,19 +7,28 @@
 #include "ble/profile/ScaleCommand.h"
 #include "ble/profile/ScaleFirmwareFraming.h"
 #include "ble/profile/ScaleGatt.h"
+#include "ble/profile/ScaleReading.h"
 #include "foundation/KVLogger.h"
 #include "foundation/NSDataHexDump.h"
 #include "platform/Clock.h"
 
-namespace platform::ble {
+namespace blesim {
+
+using platform::Clock;
+using platform::ble::AdvertisementData;
+using platform::ble::BleErrc;
+using platform::ble::bleError;
+using platform::ble::GattReply;
+using platform::ble::SimulatedPeripheral;
+using platform::ble::SimulatedService;
+using platform::ble::Uuid;
+using platform::ble::WriteType;
+namespace CharacteristicProperty = platform::ble::CharacteristicProperty;
 
 namespace {
 
 constexpr uint8_t kHistoryEnd = 3;  // the notification that ends the stored weighings
-constexpr uint8_t kFlagsKilograms = 0x01;
-constexpr uint8_t kFlagsStable = 0x20;
 constexpr size_t kCurrentTimeLength = 10;
-constexpr size_t kReadingMonthOffset = 4;
 constexpr uint8_t kCorruptCountType = 0xFF;
 
 base::Bytes text(const char* s) { return base::Bytes(s, s + std::char_traits<char>::length(s)); }
@@ -84,21 +93,20 @@ base::Bytes SimulatedScale::reading(const Weighing& w, bool stable) const {
     corrupt = misbehaviour_.corruptRecords;
   }
   auto c = base::Calendar::components(w.time.dateByAddingTimeInterval(offset));
+  ScaleReading r;
+  r.flagsA = ScaleReading::kFlagsAKilograms;
+  r.flagsB = stable ? ScaleReading::kFlagsBStable : 0;
+  r.year = static_cast<uint16_t>(c.year);
+  // A corrupt reading names no moment.
+  r.month = static_cast<uint8_t>(corrupt ? 13 : c.month);
+  r.day = static_cast<uint8_t>(c.day);
+  r.hour = static_cast<uint8_t>(c.hour);
+  r.minute = static_cast<uint8_t>(c.minute);
+  r.second = static_cast<uint8_t>(c.second);
+  r.impedance = w.impedance;
   // The scale counts kilograms in steps of 5 g.
-  auto raw = static_cast<uint16_t>(std::lround(w.kilograms * 200));
-  base::Bytes bytes = base::ByteWriter()
-                          .u8(kFlagsKilograms)
-                          .u8(stable ? kFlagsStable : 0)
-                          .u16le(static_cast<uint16_t>(c.year))
-                          .u8(static_cast<uint8_t>(c.month))
-                          .u8(static_cast<uint8_t>(c.day))
-                          .u8(static_cast<uint8_t>(c.hour))
-                          .u8(static_cast<uint8_t>(c.minute))
-                          .u8(static_cast<uint8_t>(c.second))
-                          .u16le(w.impedance)
-                          .u16le(raw)
-                          .take();
-  if (corrupt) bytes[kReadingMonthOffset] = 13;
+  r.rawWeight = static_cast<uint16_t>(std::lround(w.kilograms * 200));
+  base::Bytes bytes = r.data();
   if (shortRecords) bytes.pop_back();
   return bytes;
 }
@@ -293,4 +301,4 @@ void SimulatedScale::onDisconnect() {
   incomingImage_.clear();
 }
 
-}  // namespace platform::ble
+}  // namespace blesim

@@ -1,19 +1,23 @@
-#include "platform/ble/sim/SimulatedScale.h"
+#include "blesim/SimulatedScale.h"
 
 #include <gmock/gmock.h>
 
-#include "SimulatedBleRecorder.h"
+#include "platform/SimulatedBleRecorder.h"
 #include "ble/profile/ScaleGatt.h"
 #include "platform/Dispatch.h"
 #include "platform/ble/SimulatedCentral.h"
 #include "support/TestSupport.h"
 
-namespace platform::ble {
+namespace blesim {
 namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
-using testing::SimulatedBleRecorder;
+using platform::ble::testing::SimulatedBleRecorder;
+using namespace platform::ble;
+using platform::DispatchQueue;
+using platform::runFor;
+using platform::runUntilIdle;
 
 class SimulatedScaleTest : public ::testing::Test {
  protected:
@@ -126,4 +130,4 @@ TEST_F(SimulatedScaleTest, SendsLiveReadingsOnlyToASubscriber) {
 }
 
 }  // namespace
-}  // namespace platform::ble
+}  // namespace blesim

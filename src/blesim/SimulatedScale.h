@@ -10,9 +10,9 @@
 
 #include "base/Bytes.h"
 #include "base/Date.h"
-#include "platform/ble/sim/SimulatedVendorDevice.h"
+#include "blesim/SimulatedVendorDevice.h"
 
-namespace platform::ble {
+namespace blesim {
 
 // A body-composition scale as the scale profile describes it, hosted by a
 // SimulatedCentral. It advertises as the scale ("RVBCS", manufacturer data
@@ -20,8 +20,7 @@ namespace platform::ble {
 // information and stored weighings, answers the history commands on the
 // history channel, sends live readings on 2A9C and takes a firmware image
 // (20-byte packets on 1532, a confirmation byte on 1531 every 100 bytes).
-// Readings use the 13-byte layout: flags A, flags B, year u16, month, day,
-// hour, minute, second, impedance u16, raw weight u16 (units of 0.01 kg).
+// Readings are 13-byte ScaleReadings in kilograms.
 //
 // Thread safety: as SimulatedBand.
 class SimulatedScale final : public SimulatedVendorDevice {
@@ -68,15 +67,16 @@ class SimulatedScale final : public SimulatedVendorDevice {
   std::optional<base::Bytes> connectionParameters() const;
 
  protected:
-  GattReply onRead(const Uuid& characteristic) override;
-  GattReply onWrite(const Uuid& characteristic, const base::Bytes& value, WriteType type) override;
-  GattReply onNotifyEnable(const Uuid& characteristic, bool enabled) override;
+  platform::ble::GattReply onRead(const platform::ble::Uuid& characteristic) override;
+  platform::ble::GattReply onWrite(const platform::ble::Uuid& characteristic, const base::Bytes& value,
+                                   platform::ble::WriteType type) override;
+  platform::ble::GattReply onNotifyEnable(const platform::ble::Uuid& characteristic, bool enabled) override;
   void onDisconnect() override;
 
  private:
   SimulatedScale(std::string name, std::array<uint8_t, 6> address);
 
-  GattReply historyCommand(const base::Bytes& value);
+  platform::ble::GattReply historyCommand(const base::Bytes& value);
   void sendHistory(size_t index, uint64_t generation);
   // The drop fault fired: pending history stops and nothing more is confirmed.
   void dropLocked();
@@ -93,4 +93,4 @@ class SimulatedScale final : public SimulatedVendorDevice {
   std::optional<base::Bytes> connectionParameters_;
 };
 
-}  // namespace platform::ble
+}  // namespace blesim

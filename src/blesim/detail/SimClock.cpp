@@ -1,9 +1,9 @@
-#include "platform/ble/sim/detail/SimClock.h"
+#include "blesim/detail/SimClock.h"
 
 #include <cmath>
 #include <cstdint>
 
-namespace platform::ble::simclock {
+namespace blesim::simclock {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::optional<base::Date> dateOf(const Fields& f, int zoneHours) {
   return base::Date::fromTimeIntervalSince1970(static_cast<double>(seconds));
 }
 
-}  // namespace platform::ble::simclock
+}  // namespace blesim::simclock

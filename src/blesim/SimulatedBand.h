@@ -14,9 +14,9 @@
 #include "ble/profile/BandBatteryInfo.h"
 #include "ble/profile/BandDeviceInfo.h"
 #include "ble/profile/BandStatisticsInfo.h"
-#include "platform/ble/sim/SimulatedVendorDevice.h"
+#include "blesim/SimulatedVendorDevice.h"
 
-namespace platform::ble {
+namespace blesim {
 
 // A band as the band profile describes it, hosted by a SimulatedCentral. It
 // advertises as a band ("Zentrix", manufacturer data 0x57 0x01 and its
@@ -80,20 +80,21 @@ class SimulatedBand final : public SimulatedVendorDevice {
   int keepConnectionCount() const;
 
  protected:
-  GattReply onRead(const Uuid& characteristic) override;
-  GattReply onWrite(const Uuid& characteristic, const base::Bytes& value, WriteType type) override;
-  GattReply onDiscoverServices(const std::vector<Uuid>& requested) override;
-  GattReply onNotifyEnable(const Uuid& characteristic, bool enabled) override;
+  platform::ble::GattReply onRead(const platform::ble::Uuid& characteristic) override;
+  platform::ble::GattReply onWrite(const platform::ble::Uuid& characteristic, const base::Bytes& value,
+                                   platform::ble::WriteType type) override;
+  platform::ble::GattReply onDiscoverServices(const std::vector<platform::ble::Uuid>& requested) override;
+  platform::ble::GattReply onNotifyEnable(const platform::ble::Uuid& characteristic, bool enabled) override;
   void onDisconnect() override;
 
  private:
   explicit SimulatedBand(std::string name, std::array<uint8_t, 6> address);
 
   // All below run on the device's queue.
-  GattReply writeControl(const base::Bytes& value);
-  GattReply writeUserInfo(const base::Bytes& value);
-  GattReply writeTime(const base::Bytes& value);
-  GattReply firmwareInfo(const base::Bytes& value);
+  platform::ble::GattReply writeControl(const base::Bytes& value);
+  platform::ble::GattReply writeUserInfo(const base::Bytes& value);
+  platform::ble::GattReply writeTime(const base::Bytes& value);
+  platform::ble::GattReply firmwareInfo(const base::Bytes& value);
   void firmwarePacket(const base::Bytes& value);
   void startStream(base::Date from);
   void sendNextStreamPacket(uint64_t generation);
@@ -132,4 +133,4 @@ class SimulatedBand final : public SimulatedVendorDevice {
   int keepConnections_ = 0;
 };
 
-}  // namespace platform::ble
+}  // namespace blesim

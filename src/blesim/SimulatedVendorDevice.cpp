@@ -1,11 +1,23 @@
-#include "platform/ble/sim/SimulatedVendorDevice.h"
+#include "blesim/SimulatedVendorDevice.h"
 
 #include <cctype>
 
 #include "foundation/KVLogger.h"
 #include "foundation/NSDataHexDump.h"
+#include "platform/Clock.h"
 
-namespace platform::ble {
+namespace blesim {
+
+using platform::Clock;
+using platform::ble::AdvertisementData;
+using platform::ble::BleErrc;
+using platform::ble::bleError;
+using platform::ble::GattReply;
+using platform::ble::SimulatedPeripheral;
+using platform::ble::SimulatedService;
+using platform::ble::Uuid;
+using platform::ble::WriteType;
+namespace CharacteristicProperty = platform::ble::CharacteristicProperty;
 
 namespace {
 // A dropped link ends once the packets already sent have arrived.
@@ -80,4 +92,4 @@ bool SimulatedVendorDevice::countPacket(const std::function<void()>& onDropLocke
   return drop;
 }
 
-}  // namespace platform::ble
+}  // namespace blesim

@@ -1,4 +1,4 @@
-#include "platform/ble/sim/SimulatedBand.h"
+#include "blesim/SimulatedBand.h"
 
 #include <cctype>
 #include <cmath>
@@ -13,9 +13,20 @@
 #include "foundation/KVLogger.h"
 #include "foundation/NSDataHexDump.h"
 #include "platform/Clock.h"
-#include "platform/ble/sim/detail/SimClock.h"
+#include "blesim/detail/SimClock.h"
 
-namespace platform::ble {
+namespace blesim {
+
+using platform::Clock;
+using platform::ble::AdvertisementData;
+using platform::ble::BleErrc;
+using platform::ble::bleError;
+using platform::ble::GattReply;
+using platform::ble::SimulatedPeripheral;
+using platform::ble::SimulatedService;
+using platform::ble::Uuid;
+using platform::ble::WriteType;
+namespace CharacteristicProperty = platform::ble::CharacteristicProperty;
 
 namespace {
 
@@ -594,4 +605,4 @@ void SimulatedBand::onDisconnect() {
   expectedImageLength_.reset();
 }
 
-}  // namespace platform::ble
+}  // namespace blesim
