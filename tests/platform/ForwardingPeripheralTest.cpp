@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "SimulatedBleRecorder.h"
+#include "support/SimulatedBleRecorder.h"
 #include "platform/Dispatch.h"
 #include "platform/ble/ScriptedPeripheral.h"
 #include "platform/ble/SimulatedCentral.h"
