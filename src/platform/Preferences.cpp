@@ -7,6 +7,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "base/SharedInstance.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
 
@@ -62,7 +63,11 @@ struct PreferencesRegistry {
   std::map<std::string, std::unique_ptr<Preferences>> suites;
 
   static PreferencesRegistry& instance() {
-    static auto* registry = new PreferencesRegistry;
+    static auto* registry = [] {
+      auto* made = new PreferencesRegistry;
+      base::registerResetHook(&Preferences::resetAll);
+      return made;
+    }();
     return *registry;
   }
 
