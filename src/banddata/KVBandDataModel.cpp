@@ -5,6 +5,7 @@
 #include "banddata/detail/BandDatabase.h"
 #include "base/Calendar.h"
 #include "base/Format.h"
+#include "base/SharedInstance.h"
 #include "foundation/KVLogger.h"
 
 namespace {
@@ -24,6 +25,8 @@ BandDatabaseHandle& handle() {
       "\"source\" INTEGER, \"deviceid\" TEXT, \"new_start_index\" INTEGER, \"new_end_index\" INTEGER, "
       "\"state\" INTEGER, \"qqHealthState\" INTEGER, \"apple_health_unsynced\" INTEGER)",
   });
+  static const bool hooked = (base::registerResetHook(&KVBandDataModel::resetForTesting), true);
+  (void)hooked;
   return *h;
 }
 

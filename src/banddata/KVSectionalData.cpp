@@ -8,6 +8,7 @@
 #include "banddata/detail/Base64Text.h"
 #include "banddata/detail/BandDatabase.h"
 #include "base/Format.h"
+#include "base/SharedInstance.h"
 #include "ble/profile/BandRawData.h"
 #include "foundation/KVLogger.h"
 
@@ -28,6 +29,8 @@ BandDatabaseHandle& handle() {
       // Uploaded sections stay in the table; the day lookups must not scan it all.
       "CREATE INDEX IF NOT EXISTS \"SectionalData_date_uploaded\" ON \"SectionalData\" (\"date\", \"uploaded\")",
   });
+  static const bool hooked = (base::registerResetHook(&KVSectionalDataHandler::resetForTesting), true);
+  (void)hooked;
   return *h;
 }
 

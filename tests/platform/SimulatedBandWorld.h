@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/Bytes.h"
+#include "base/SharedInstance.h"
 #include "ble/band/BLEORBand.h"
 #include "ble/core/BLEBandTask.h"
 #include "ble/core/BLECenterManager.h"
@@ -28,7 +29,6 @@ namespace blesim::testing {
 class SimulatedBandWorld : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetStack();
     BLEORBand::installForBandTasks();
     sim_ = platform::ble::SimulatedCentral::create();
     platform::ble::Central::installFactory(sim_->factory());
@@ -39,19 +39,10 @@ class SimulatedBandWorld : public ::testing::Test {
     platform::runUntilIdle();
   }
 
+  // The stack goes before the simulator and the worker it runs on.
   void TearDown() override {
-    resetStack();
-    BLEBandTask::setProfileCenterMaker(nullptr);
-    BLEBandTask::setRoomMaker(nullptr);
-    platform::ble::Central::installFactory(nullptr);
+    base::resetSharedInstances();
     worker_.reset();
-  }
-
-  static void resetStack() {
-    BLEHospital::resetForTesting();
-    BLECenterManager::resetForTesting();
-    BLEQueueManager::resetForTesting();
-    BLEOperatingRoom::setNotifyValueReceiver(nullptr);
   }
 
   bool waitOnWorker(const std::shared_ptr<BLETask>& task) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Bytes.h"
+#include "base/SharedInstance.h"
 #include "ble/core/BLECenterManager.h"
 #include "ble/core/BLECenterTask.h"
 #include "ble/core/BLEHospital.h"
@@ -28,7 +29,6 @@ namespace blescale::testing {
 class SimulatedScaleWorld : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetStack();
     BLEORScale::installForScaleTasks();
     sim_ = platform::ble::SimulatedCentral::create();
     platform::ble::Central::installFactory(sim_->factory());
@@ -39,19 +39,10 @@ class SimulatedScaleWorld : public ::testing::Test {
     platform::runUntilIdle();
   }
 
+  // The stack goes before the simulator and the worker it runs on.
   void TearDown() override {
-    resetStack();
-    BLEScaleTask::setProfileCenterMaker(nullptr);
-    BLEScaleTask::setRoomMaker(nullptr);
-    platform::ble::Central::installFactory(nullptr);
+    base::resetSharedInstances();
     worker_.reset();
-  }
-
-  static void resetStack() {
-    BLEHospital::resetForTesting();
-    BLECenterManager::resetForTesting();
-    BLEQueueManager::resetForTesting();
-    BLEOperatingRoom::setNotifyValueReceiver(nullptr);
   }
 
   bool waitOnWorker(const std::shared_ptr<BLETask>& task) {
