@@ -1,139 +1,180 @@
-#include "Demo.h"
+#include "app/Demo.h"
 
-#include "CloudDemo.h"
+#include <stdlib.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "DemoSteps.h"
 #include "analysis/BandMonitor.h"
-#include "banddata/KVDayGoalSource.h"
-#include "banddata/health/KVAppleHealth.h"
-#include "cloud/http/WebImageHttpLoader.h"
-#include "devcloud/BandDataService.h"
-#include "devcloud/DevCloud.h"
-#include "devcloud/UserSettingsService.h"
+#include "analysis/DayBuffer.h"
+#include "app/Composition.h"
+#include "base/Format.h"
 #include "foundation/KVLogger.h"
-#include "foundation/KVTaskSystem.h"
+#include "platform/Clock.h"
+#include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
+#include "platform/ble/SimulatedCentral.h"
+#include "platform/ble/sim/SimulatedBand.h"
+#include "platform/ble/sim/SimulatedScale.h"
 #include "scale/HTBodyfat.h"
 
+namespace app {
 namespace demo {
+
 namespace {
 
-std::string gRoot;
-std::unique_ptr<devcloud::DevCloud> gCloud;
+// On the real clock the simulated links answer within a few milliseconds.
+constexpr double kLatencySeconds = 0.003;
+
+std::string minuteOfDay(int minute) {
+  return base::stringWithFormat("%02d:%02d", ((minute % 1440) + 1440) % 1440 / 60, ((minute % 60) + 60) % 60);
+}
 
 }  // namespace
 
-// One day of 3-byte minutes: asleep until 07:00 (light and deep phases), an
-// awake day with a morning walk, a lunchtime run and an evening walk.
-std::vector<uint8_t> simulatedDay() {
-  constexpr uint8_t kRestIntensity = 30, kWalk = 0x11, kRun = 0x52;
-  std::vector<uint8_t> day(1440 * 3);
-  auto fill = [&](int first, int last, uint8_t category, uint8_t intensity, uint8_t steps) {
-    for (int m = first; m <= last; ++m) {
-      day[m * 3] = category;
-      day[m * 3 + 1] = intensity;
-      day[m * 3 + 2] = steps;
-    }
-  };
-  fill(0, 1439, 0, kRestIntensity, 0);
-  for (int start = 0; start < 420; start += 120) {
-    fill(start, start + 59, 0, 0, 0);
-    for (int m = start + 1; m < start + 60; m += 3) fill(m, m, 0, 8, 0);
-    fill(start + 60, start + 119, 0, 0, 0);
-  }
-  fill(480, 509, kWalk, 60, 105);    // 08:00 walk to work
-  fill(720, 749, kRun, 120, 165);    // 12:00 run
-  fill(1080, 1109, kWalk, 60, 100);  // 18:00 walk home
-  return day;
+Narrator::Narrator(std::function<void(std::string_view)> listener) : listener_(std::move(listener)) {}
+
+void Narrator::say(const std::string& line) {
+  KVLogger::log("[Demo] " + line);
+  if (listener_) listener_(line);
 }
 
-bool setUpHome() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tarlin-demo-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) {
-    std::fprintf(stderr, "[platform] cannot create a temporary home folder\n");
-    return false;
-  }
-  gRoot = pattern;
-  platform::Files::setRoot(gRoot);
-  std::printf("[platform] home folder %s\n", gRoot.c_str());
-  std::printf("[platform] documents %s\n", platform::Files::documentsDirectory().c_str());
-
-  KVLogger::startServiceWithFileSwitchs(platform::Files::documentsDirectory() + "/log.txt", 7);
-  KVLogger::log("[Demo] logger started");
-  KVTaskSystem::run();
-  auto task = KVTask::initWithNameWork("demo.task", [] { KVLogger::log("[Demo] task ran on the task worker"); });
-  auto queued = KVTaskSystem::shared().addTask(task);
-  queued->wait();
-  std::printf("[foundation] logger on log.txt, task system ran task \"%s\"\n", queued->name().c_str());
-  return true;
+void Narrator::progress(double percent) {
+  int tenth = static_cast<int>(percent / 10);
+  if (tenth <= lastTenth_) return;
+  lastTenth_ = tenth;
+  progressLine_ += base::stringWithFormat(" %d%%", tenth * 10);
 }
 
-bool startCloud() {
-  gCloud = std::make_unique<devcloud::DevCloud>();
-  if (auto started = gCloud->start(); !started) {
-    std::fprintf(stderr, "[devcloud] %s\n", started.error().toString().c_str());
-    return false;
-  }
-  std::printf("[devcloud] development cloud on %s\n", gCloud->baseUrl().c_str());
-  devcloud::UserSettingsService::install(*gCloud);
-  devcloud::BandDataService::install(*gCloud);
-  pointClientsAt(gCloud->baseUrl());
-  // What the application wires at start-up: the goal history behind the
-  // analysis, and the health store's permission asked once.
-  KVUserGoalHistorySource::registerAtStartUp();
-  cloud::WebImageHttpLoader::registerAtStartUp();
-  KVAppleHealth::shared()->requestSharing();
-  return true;
+void Narrator::endProgress(bool ok) {
+  say("  progress:" + progressLine_ + (ok ? " done" : " failed"));
+  progressLine_.clear();
+  lastTenth_ = -1;
 }
 
-devcloud::DevCloud& developmentCloud() { return *gCloud; }
-
-bool analyseDay() {
+bool analyseDay(Stage& stage) {
   PersonInfo person{0, 170, 60, 30, 10000};
-  std::vector<uint8_t> today = simulatedDay();
   BandMonitor monitor;
-  monitor.set_data(&person, 60, {}, today, {});
+  monitor.set_data(&person, 60, {}, simulatedDay(), {});
   monitor.run();
   SleepResult sleep;
   ActivityResult activity;
   monitor.get_results(sleep, activity);
-  std::printf("[analysis] steps %d, distance %d m, calories %.0f kcal (%.0f basal), %zu segments\n",
-              activity.steps, activity.distance, activity.dailyCalories, activity.basalCalories,
-              activity.segments.size());
-  std::printf("[analysis] sleep %d min (deep %d, light %d, awake %d) from minute %d to %d\n", sleep.sleepMinutes,
-              sleep.deepMinutes, sleep.lightMinutes, sleep.awakeMinutes, sleep.sleepStart, sleep.sleepStop);
+  stage.story.say(base::stringWithFormat("Analysis of a simulated day: %d steps, %d m, %.0f kcal (%.0f basal)",
+                                         activity.steps, activity.distance, activity.dailyCalories,
+                                         activity.basalCalories));
+  stage.story.say(base::stringWithFormat("  slept %d min (deep %d, light %d, awake %d) from %@ to %@",
+                                         sleep.sleepMinutes, sleep.deepMinutes, sleep.lightMinutes,
+                                         sleep.awakeMinutes, minuteOfDay(sleep.sleepStart),
+                                         minuteOfDay(sleep.sleepStop)));
   return monitor.has_data();
 }
 
-bool measureBody() {
+bool measureBody(Stage& stage) {
   HTBodyfat bodyfat;
   // 60 kg, 1.70 m, male, 30 years, an office worker, 512 ohms as the scale packs it.
   auto figures = bodyfat.getBodyfatWithWeightHeightSexAgePeopleTyeImpedanceCoefficient(60, 1.70, 1, 30, 1, 0x005102);
   if (!figures) {
-    std::fprintf(stderr, "[scale] the reading was refused\n");
+    stage.story.say("Scale: the reading was refused");
     return false;
   }
-  std::printf("[scale] BMI %.1f, body fat %.1f%%, water %.1f%%, muscle %.1f%%, bone %.1f kg, visceral %lld, "
-              "BMR %lld kcal\n",
-              figures->bmiValue, figures->bodyfatPercentage, figures->waterPercentage, figures->musclePercentage,
-              figures->boneValue, static_cast<long long>(figures->visceralValue),
-              static_cast<long long>(figures->bmrValue));
+  stage.story.say(base::stringWithFormat(
+      "Body composition of 60 kg at 1.70 m: BMI %.1f, body fat %.1f%%, water %.1f%%, muscle %.1f%%, bone %.1f kg",
+      figures->bmiValue, figures->bodyfatPercentage, figures->waterPercentage, figures->musclePercentage,
+      figures->boneValue));
   return true;
 }
 
-void tearDown() {
-  if (gCloud) gCloud->stop();
-  gCloud.reset();
-  KVLogger::stopService();
-  std::error_code ignored;
-  if (!gRoot.empty()) std::filesystem::remove_all(gRoot, ignored);
+// Asleep until 07:00 in alternating light and deep hours, then an awake day
+// with a morning walk, a lunchtime run and an evening walk.
+std::vector<uint8_t> simulatedDay() {
+  return DayBuffer::awake().night(0, 419).walk(480, 509, 105).run(720, 749, 165).walk(1080, 1109).bytes();
 }
 
+namespace {
+
+std::string makeHome() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tarlin-demo-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+bool runSteps(Narrator& story, const DemoOptions& options) {
+  std::string home = makeHome();
+  if (home.empty()) {
+    story.say("Start-up failed: no temporary home folder");
+    return false;
+  }
+  auto central = platform::ble::SimulatedCentral::create();
+  central->setLatency(kLatencySeconds);
+  auto band = platform::ble::SimulatedBand::create();
+  band->setAdvertisingInterval(0.01);
+  auto scale = platform::ble::SimulatedScale::create();
+  central->addPeripheral(band);
+  central->addPeripheral(scale);
+
+  StartUpOptions startUp;
+  startUp.homeFolder = home;
+  startUp.logFile = options.logFile;
+  startUp.central = central;
+  startUp.developmentCloud = true;
+  bool ok = false;
+  {
+    auto composition = Composition::startUp(startUp);
+    if (!composition.ok()) {
+      story.say("Start-up failed: " + composition.error().message);
+    } else {
+      story.say(base::stringWithFormat("Start-up: home folder %@, development cloud on %@", home,
+                                       composition.value()->cloudBaseUrl()));
+      Stage stage{story, *composition.value(), central, band, scale};
+      ok = signInDemoUser(stage) && analyseDay(stage) && measureBody(stage) && exploreBluetooth(stage) &&
+           bindBand(stage) && synchroniseBand(stage);
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
+  return ok;
+}
+
+}  // namespace
 }  // namespace demo
+
+void startDemo(DemoOptions options, std::function<void(bool ok)> finished) {
+  // The steps wait for replies, so they get a queue of their own, kept for the process.
+  static auto* steps = new std::shared_ptr<platform::DispatchQueue>(platform::DispatchQueue::create("demo.steps"));
+  (*steps)->async([options = std::move(options), finished = std::move(finished)] {
+    demo::Narrator story(options.say);
+    std::error_code ignored;
+    std::filesystem::remove(options.logFile, ignored);
+    story.say("tarlin demo: the companion application with a simulated band and scale");
+    story.say("The full log goes to " + options.logFile);
+    const double started = platform::Clock::current().monotonicSeconds();
+    bool ok = demo::runSteps(story, options);
+    const double took = platform::Clock::current().monotonicSeconds() - started;
+    story.say(ok ? base::stringWithFormat("Demo finished in %.1f s", took)
+                 : "Demo failed; the log file tells the details");
+    if (finished) finished(ok);
+  });
+}
+
+int runDemo(DemoOptions options, bool verbose) {
+  // Held until the process ends: the band and the cloud clients may still log
+  // after the last step.
+  std::optional<platform::ConsoleCapture> quiet;
+  if (!verbose) quiet.emplace(platform::Console::capture());
+  int status = 1;
+  startDemo(std::move(options), [&status](bool ok) {
+    status = ok ? 0 : 1;
+    platform::stopMainLoop();
+  });
+  platform::runMainLoop();
+  return status;
+}
+
+}  // namespace app
