@@ -12,7 +12,8 @@ constexpr const char* kAllBandDataKey = "AllBandDataUploadSuccess";
 constexpr const char* kTestHostKey = "testhost";
 
 base::SharedInstance<KVAppCommonInfo>& sharedSlot() {
-  static auto* slot = new base::SharedInstance<KVAppCommonInfo>([] { return KVAppCommonInfo::loadFromFile<KVAppCommonInfo>(); });
+  static auto* slot =
+      new base::SharedInstance<KVAppCommonInfo>([] { return KVAppCommonInfo::loadFromFile<KVAppCommonInfo>(); });
   return *slot;
 }
 
