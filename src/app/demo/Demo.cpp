@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -164,10 +163,10 @@ void startDemo(DemoOptions options, std::function<void(bool ok)> finished) {
 }
 
 int runDemo(DemoOptions options, bool verbose) {
-  // Held until the process ends: the band and the cloud clients may still log
-  // after the last step.
-  std::optional<platform::ConsoleCapture> quiet;
-  if (!verbose) quiet.emplace(platform::Console::capture());
+  // Never released: the band and the cloud clients may still log after the
+  // last step, until the process has ended.
+  static platform::ConsoleCapture* quiet = nullptr;
+  if (!verbose && quiet == nullptr) quiet = new platform::ConsoleCapture(platform::Console::capture());
   int status = 1;
   startDemo(std::move(options), [&status](bool ok) {
     status = ok ? 0 : 1;
