@@ -1,45 +1,35 @@
-// The tarlin executable: `tarlin demo` runs the application's demo on the
-// simulated band and scale.
+// The tarlin executable: `tarlin demo [--verbose]` runs the application on
+// the simulated band and scale and tells what happens.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
 
-#include "BandDemo.h"
-#include "BleDemo.h"
-#include "CloudDemo.h"
-#include "Demo.h"
-#include "platform/Dispatch.h"
+#include "app/Demo.h"
 
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: tarlin demo\n");
+  std::fprintf(stderr, "usage: tarlin demo [--verbose]\n");
   return 2;
-}
-
-int runDemo() {
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // keep our lines in order with the logger's console lines
-  int status = 0;
-  // The steps run on a queue of their own, as the application's start-up work
-  // does; the main loop meanwhile delivers replies and callbacks, and ends
-  // once the steps are done.
-  auto steps = platform::DispatchQueue::create("demo.steps");
-  steps->async([&status] {
-    bool ok = demo::setUpHome() && demo::startCloud() && demo::signInDemoUser() && demo::analyseDay() &&
-              demo::measureBody() && demo::exploreBluetooth() && demo::bindBand() &&
-              demo::synchroniseBand(demo::developmentCloud());
-    demo::tearDown();
-    std::printf(ok ? "demo finished\n" : "demo failed\n");
-    status = ok ? 0 : 1;
-    platform::stopMainLoop();
-  });
-  platform::runMainLoop();
-  return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return usage();
-  if (std::strcmp(argv[1], "demo") == 0) return runDemo();
-  return usage();
+  if (argc < 2 || std::strcmp(argv[1], "demo") != 0) return usage();
+  app::DemoOptions options;
+  bool verbose = false;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--verbose") != 0) return usage();
+    verbose = true;
+  }
+  options.logFile = (std::filesystem::temp_directory_path() / "tarlin-demo.log").string();
+  options.say = [](std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);  // in order with the log lines echoed to standard error
+  };
+  return app::runDemo(options, verbose);
 }

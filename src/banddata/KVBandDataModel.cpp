@@ -5,6 +5,7 @@
 #include "banddata/detail/BandDatabase.h"
 #include "base/Calendar.h"
 #include "base/Format.h"
+#include "base/SharedInstance.h"
 #include "foundation/KVLogger.h"
 
 namespace {
@@ -19,6 +20,8 @@ constexpr const char* kColumns =
 
 BandDatabaseHandle& handle() {
   static auto* h = new BandDatabaseHandle;
+  static const bool hooked = (base::registerResetHook(&KVBandDataModel::resetForTesting), true);
+  (void)hooked;
   return *h;
 }
 

@@ -5,19 +5,17 @@
 
 #include "banddata/BandDataProcess.h"
 #include "base/Calendar.h"
+#include "base/SharedInstance.h"
 #include "cloud/user/KVUserGoalHandler.h"
 #include "cloud/user/KVUserSetting.h"
 #include "foundation/KVUserInfo.h"
 
 namespace {
 
-std::mutex& registryMutex() {
-  static auto* m = new std::mutex;
-  return *m;
-}
-
-std::shared_ptr<KVDayGoalSource>& registered() {
-  static auto* slot = new std::shared_ptr<KVDayGoalSource>;
+// The registered source, or the default one until a source registers.
+base::SharedInstance<KVDayGoalSource>& registered() {
+  static auto* slot =
+      new base::SharedInstance<KVDayGoalSource>([] { return std::make_shared<KVDefaultDayGoalSource>(); });
   return *slot;
 }
 
@@ -29,14 +27,11 @@ constexpr int64_t kCaloriesGoalMax = 5000;
 KVDayGoalSource::~KVDayGoalSource() = default;
 
 std::shared_ptr<KVDayGoalSource> KVDayGoalSource::current() {
-  std::lock_guard lock(registryMutex());
-  if (!registered()) registered() = std::make_shared<KVDefaultDayGoalSource>();
-  return registered();
+  return registered().get();
 }
 
 void KVDayGoalSource::registerSource(std::shared_ptr<KVDayGoalSource> source) {
-  std::lock_guard lock(registryMutex());
-  registered() = std::move(source);
+  registered().set(std::move(source));
 }
 
 int64_t KVDefaultDayGoalSource::defaultStepGoalForAge(int64_t age) {

@@ -8,6 +8,7 @@
 #include "banddata/detail/Base64Text.h"
 #include "banddata/detail/BandDatabase.h"
 #include "base/Format.h"
+#include "base/SharedInstance.h"
 #include "ble/profile/BandRawData.h"
 #include "foundation/KVLogger.h"
 
@@ -22,6 +23,8 @@ constexpr const char* kColumns =
 
 BandDatabaseHandle& handle() {
   static auto* h = new BandDatabaseHandle;
+  static const bool hooked = (base::registerResetHook(&KVSectionalDataHandler::resetForTesting), true);
+  (void)hooked;
   return *h;
 }
 

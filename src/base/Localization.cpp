@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "base/SharedInstance.h"
+
 namespace base {
 namespace {
 
@@ -20,8 +22,8 @@ struct State {
 };
 
 State& state() {
-  static State s;
-  return s;
+  static auto* s = withResetHook(new State, [] { setLocalizationLanguage("en"); });
+  return *s;
 }
 
 // A table that cannot be read or parsed is kept as an empty one, so every

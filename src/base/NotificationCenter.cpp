@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/SharedInstance.h"
+
 namespace base {
 
 Notification::Notification(std::string name, json userInfo)
@@ -31,8 +33,8 @@ NotificationCenter::NotificationCenter() = default;
 NotificationCenter::~NotificationCenter() = default;
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-  static NotificationCenter center;
-  return center;
+  static auto* center = withResetHook(new NotificationCenter, [] { defaultCenter().removeAllObservers(); });
+  return *center;
 }
 
 ObserverToken NotificationCenter::addObserver(const void* owner, const std::string& name, Handler handler,

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/SharedInstance.h"
+
 namespace cloud {
 
 namespace {
@@ -38,7 +40,7 @@ struct Holder {
 };
 
 Holder& holder() {
-  static Holder* h = new Holder;
+  static Holder* h = base::withResetHook(new Holder, &BundleInfo::reset);
   return *h;
 }
 

@@ -6,6 +6,7 @@
 #include "base/Calendar.h"
 #include "base/Format.h"
 #include "base/Localization.h"
+#include "base/SharedInstance.h"
 #include "foundation/KVBaseModel.h"
 #include "foundation/KVLogger.h"
 #include "platform/Console.h"
@@ -49,7 +50,7 @@ bool isBundleLocalization(const std::string& localization) {
 }  // namespace
 
 KVAPPLanguageCommon& KVAPPLanguageCommon::defaultAppLanguageCommon() {
-  static auto* common = new KVAPPLanguageCommon;
+  static auto* common = base::withResetHook(new KVAPPLanguageCommon, &KVAPPLanguageCommon::resetForTesting);
   return *common;
 }
 

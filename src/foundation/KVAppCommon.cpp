@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "base/SharedInstance.h"
+
 namespace {
 
 struct Versions {
@@ -11,8 +13,8 @@ struct Versions {
 };
 
 Versions& versions() {
-  static Versions v;
-  return v;
+  static auto* v = base::withResetHook(new Versions, &KVAppCommon::resetBundleVersions);
+  return *v;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "foundation/KVAppCommonInfo.h"
 
+#include "base/SharedInstance.h"
+
 #include <mutex>
 
 namespace {
@@ -9,26 +11,19 @@ constexpr const char* kBandInfoKey = "BandInfoUploadSuccess";
 constexpr const char* kAllBandDataKey = "AllBandDataUploadSuccess";
 constexpr const char* kTestHostKey = "testhost";
 
-std::mutex& sharedMutex() {
-  static std::mutex m;
-  return m;
-}
-
-std::shared_ptr<KVAppCommonInfo>& sharedSlot() {
-  static auto* slot = new std::shared_ptr<KVAppCommonInfo>;
+base::SharedInstance<KVAppCommonInfo>& sharedSlot() {
+  static auto* slot =
+      new base::SharedInstance<KVAppCommonInfo>([] { return KVAppCommonInfo::loadFromFile<KVAppCommonInfo>(); });
   return *slot;
 }
 
 }  // namespace
 
 std::shared_ptr<KVAppCommonInfo> KVAppCommonInfo::defaultAppCommonInfo() {
-  std::lock_guard lock(sharedMutex());
-  if (!sharedSlot()) sharedSlot() = loadFromFile<KVAppCommonInfo>();
-  return sharedSlot();
+  return sharedSlot().get();
 }
 
 void KVAppCommonInfo::resetForTesting() {
-  std::lock_guard lock(sharedMutex());
   sharedSlot().reset();
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/KVBaseModel.h"
 
 #include "base/Format.h"
+#include "base/SharedInstance.h"
 #include "foundation/KVLogger.h"
 #include "foundation/KVProductCommon.h"
 #include "foundation/UserDatabaseSchema.h"
@@ -8,7 +9,7 @@
 namespace {
 
 KVUserDatabaseHandle& baseHandle() {
-  static auto* handle = new KVUserDatabaseHandle;
+  static auto* handle = base::withResetHook(new KVUserDatabaseHandle, &KVBaseModel::resetForTesting);
   return *handle;
 }
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Calendar.h"
+#include "base/SharedInstance.h"
 #include "foundation/KVAppCommon.h"
 #include "foundation/KVGetAlgorithmVersion.h"
 #include "foundation/detail/LogFiles.h"
@@ -77,7 +78,8 @@ void KVLogWithLocation(const char* file, int line, const char* function, const s
 KVLogger::KVLogger() = default;
 
 KVLogger& KVLogger::sharedInstance() {
-  static KVLogger* instance = new KVLogger;  // never destroyed: threads may log during exit
+  // Never destroyed: threads may log during exit.
+  static KVLogger* instance = base::withResetHook(new KVLogger, &KVLogger::resetForTesting);
   return *instance;
 }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/SharedInstance.h"
 #include "foundation/FileHelper.h"
 #include "platform/Preferences.h"
 
@@ -12,7 +13,7 @@ constexpr const char* kLoginFetchKey = "isLoginFetchData";
 }  // namespace
 
 KVProductInfo& KVProductInfo::instance() {
-  static KVProductInfo* info = new KVProductInfo;
+  static KVProductInfo* info = base::withResetHook(new KVProductInfo, &KVProductInfo::resetForTesting);
   return *info;
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/SharedInstance.h"
 #include "foundation/KVLogger.h"
 #include "platform/Dispatch.h"
 
@@ -11,7 +12,8 @@ constexpr double kBoardRefreshInterval = 0.1;
 }  // namespace
 
 KVRealTimeLogger& KVRealTimeLogger::logger() {
-  static KVRealTimeLogger* instance = new KVRealTimeLogger;  // lines may arrive during exit
+  // Never destroyed: lines may arrive during exit.
+  static KVRealTimeLogger* instance = base::withResetHook(new KVRealTimeLogger, &KVRealTimeLogger::resetForTesting);
   return *instance;
 }
 

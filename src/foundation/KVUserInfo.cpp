@@ -5,6 +5,7 @@
 
 #include "base/Calendar.h"
 #include "base/Format.h"
+#include "base/SharedInstance.h"
 #include "foundation/FileHelper.h"
 #include "foundation/KVAPPLanguage.h"
 #include "foundation/detail/UserPaths.h"
@@ -34,7 +35,10 @@ struct Shared {
 };
 
 Shared& shared() {
-  static auto* s = new Shared;
+  static auto* s = base::withResetHook(new Shared, [] {
+    KVUserInfo::resetForTesting();
+    KVUserInfo::setUnitSettingsReader(nullptr);
+  });
   return *s;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Json.h"
+#include "base/SharedInstance.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
 
@@ -147,6 +148,8 @@ Keychain& Keychain::shared() {
 }
 
 void Keychain::install(std::shared_ptr<Keychain> keychain) {
+  static const bool hooked = (base::registerResetHook([] { install(nullptr); }), true);
+  (void)hooked;
   std::lock_guard<std::mutex> lock(gInstallMutex);
   // Kept alive: shared() hands out references another thread may still hold.
   if (keychain) installedKeychains().push_back(keychain);

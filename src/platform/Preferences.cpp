@@ -8,6 +8,7 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 
+#include "base/SharedInstance.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
 
@@ -70,7 +71,11 @@ struct PreferencesRegistry {
   std::vector<std::shared_ptr<Preferences>> retired;  // wrappers handed out earlier
 
   static PreferencesRegistry& instance() {
-    static auto* registry = new PreferencesRegistry;
+    static auto* registry = [] {
+      auto* made = new PreferencesRegistry;
+      base::registerResetHook(&Preferences::resetAll);
+      return made;
+    }();
     return *registry;
   }
 

@@ -2,13 +2,18 @@
 
 #include <string>
 
+#include "base/SharedInstance.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 
 namespace platform {
 
 Reachability& Reachability::sharedManager() {
-  static auto* monitor = new Reachability;  // never destroyed: deliveries may be pending at exit
+  static auto* monitor = [] {
+    auto* made = new Reachability;  // never destroyed: deliveries may be pending at exit
+    base::registerResetHook(&Reachability::reset);
+    return made;
+  }();
   return *monitor;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "base/SharedInstance.h"
 #include "scale/ScaleEnvironment.h"
 
 namespace {
@@ -15,8 +16,8 @@ struct Lists {
 };
 
 Lists& lists() {
-  static Lists l;
-  return l;
+  static auto* l = base::withResetHook(new Lists, &KVDayDetailSuggestPercentDispose::reset);
+  return *l;
 }
 
 std::vector<KVBodyfatSuggestion>& listFor(bool multiple) {

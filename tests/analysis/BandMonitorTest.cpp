@@ -9,7 +9,6 @@
 
 namespace {
 
-using analysis_test::DayBuilder;
 using analysis_test::kRestIntensity;
 using analysis_test::kRunCategory;
 using analysis_test::kWalkCategory;
@@ -18,15 +17,15 @@ using analysis_test::male_person;
 const std::vector<uint8_t> kAbsent;
 
 // Awake all day: moving a little, no steps.
-DayBuilder awake_day() { return DayBuilder(0).fill(0, kMinutesPerDay - 1, 0, kRestIntensity, 0); }
+DayBuffer awake_day() { return DayBuffer(0).fill(0, kMinutesPerDay - 1, 0, kRestIntensity, 0); }
 
 // Yesterday: awake until 23:00, then the first light phase of the night.
-DayBuilder yesterday_before_night() { return awake_day().light_phase(1380, 1439); }
+DayBuffer yesterday_before_night() { return awake_day().light_phase(1380, 1439); }
 
 // Today: the night goes on until 07:00 in alternating hours of deep and light
 // sleep, then a day with a 30-minute walk at 08:00 and a 30-minute run at 18:00.
-DayBuilder today_after_night() {
-  DayBuilder day = awake_day();
+DayBuffer today_after_night() {
+  DayBuffer day = awake_day();
   day.fill(0, 59, 0, 0, 0).light_phase(60, 119).fill(120, 179, 0, 0, 0).light_phase(180, 239);
   day.fill(240, 299, 0, 0, 0).light_phase(300, 359).fill(360, 419, 0, 0, 0);
   day.fill(480, 509, kWalkCategory, 60, 100);
@@ -86,7 +85,7 @@ TEST(BandMonitorTest, LaysTheDaysOutFromYesterdaysMidnight) {
   today.fill(0, 0, 0x8C, 30, 20);
   BandMonitor monitor;
   const PersonInfo person = male_person();
-  monitor.set_data(&person, 60, awake_day().bytes(), today.bytes(), DayBuilder().bytes());
+  monitor.set_data(&person, 60, awake_day().bytes(), today.bytes(), DayBuffer().bytes());
   ASSERT_TRUE(monitor.has_data());
   EXPECT_EQ(monitor.count(), 3 * kMinutesPerDay);
   EXPECT_EQ(monitor.today_length(), kDayBytes);
@@ -250,15 +249,15 @@ TEST_P(BadInputTest, GivesTheTextsResultOrAnEmptyOne) {
   EXPECT_TRUE(a.sleep.stages.empty());
 }
 
-const std::vector<uint8_t> kWalkingDay = DayBuilder(0).fill(0, 1439, 0x11, 60, 100).bytes();
+const std::vector<uint8_t> kWalkingDay = DayBuffer(0).fill(0, 1439, 0x11, 60, 100).bytes();
 
 INSTANTIATE_TEST_SUITE_P(
     Days, BadInputTest,
     testing::Values(
-        BadDay{"AllEmpty", kAbsent, DayBuilder().bytes(), kAbsent, 0, 0, 24},
-        BadDay{"AllEmptyWithNeighbours", DayBuilder().bytes(), DayBuilder().bytes(), DayBuilder().bytes(), 0, 0, 24},
-        BadDay{"OnlyByte127", DayBuilder(127).bytes(), DayBuilder(127).bytes(), kAbsent, 0, 0, 24},
-        BadDay{"MaximalStepsAllDay", kAbsent, DayBuilder(0).fill(0, 1439, 0x21, 100, 255).bytes(), kAbsent, 3, 0, 0},
+        BadDay{"AllEmpty", kAbsent, DayBuffer().bytes(), kAbsent, 0, 0, 24},
+        BadDay{"AllEmptyWithNeighbours", DayBuffer().bytes(), DayBuffer().bytes(), DayBuffer().bytes(), 0, 0, 24},
+        BadDay{"OnlyByte127", DayBuffer(127).bytes(), DayBuffer(127).bytes(), kAbsent, 0, 0, 24},
+        BadDay{"MaximalStepsAllDay", kAbsent, DayBuffer(0).fill(0, 1439, 0x21, 100, 255).bytes(), kAbsent, 3, 0, 0},
         BadDay{"HundredMinutes", kAbsent, head(kWalkingDay, 300), kAbsent, 0, 10000, 24},
         BadDay{"PartialSample", kAbsent, head(kWalkingDay, 301), kAbsent, 0, 10000, 24},
         BadDay{"LessThanOneSample", kAbsent, head(kWalkingDay, 2), kAbsent, 0, 0, 24},

@@ -1,43 +1,20 @@
 #include "BandCloudHome.h"
 
-#include "banddata/health/KVAppleHealth.h"
-#include "cloud/BundleInfo.h"
+#include "base/SharedInstance.h"
 #include "cloud/account/KVIDHandler.h"
 #include "cloud/account/KVIDNetWorkClient.h"
-#include "cloud/network/KVNetworkApiClient.h"
 #include "cloud/network/KVNetworkCommon.h"
-#include "cloud/user/KVUserGoalHandler.h"
-#include "foundation/KVAppCommon.h"
-#include "foundation/KVAppCommonInfo.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 
 namespace tarlin::test {
 
-namespace {
-
-void resetCloudSide() {
-  KVUserGoalHandler::resetForTesting();
-  KVNetworkCommon::resetForTesting();
-  KVNetworkApiClient::resetSharedClient();
-  KVAppCommonInfo::resetForTesting();
-  KVAppleHealth::resetShared();
-  platform::health::HealthStore::install(nullptr);
-}
-
-}  // namespace
-
 void BandCloudHome::SetUp() {
   BandDataHome::SetUp();
   console.emplace(platform::Console::capture());
-  cloud::BundleInfo::reset();
-  KVAppCommon::resetBundleVersions();
-  resetCloudSide();
   cloud.accounts().setClock([] { return platform::Clock::current().now(); });
   ASSERT_TRUE(cloud.start().ok());
   band = devcloud::BandDataService::install(cloud);
-  KVIDNetWorkClient::resetShareClient();
-  KVIDHandler::resetSharedInstance();
   std::string url = cloud.baseUrl();
   KVIDNetWorkClient::shareClient()->setServiceHosts(cloud::IdServiceHosts{url, url, url, url, url, url});
   auto handler = KVIDHandler::sharedInstance();
@@ -64,12 +41,10 @@ void BandCloudHome::SetUp() {
 
 void BandCloudHome::TearDown() {
   platform::runUntilIdle();
-  KVIDHandler::resetSharedInstance();
-  KVIDNetWorkClient::resetShareClient();
+  // The clients go before the cloud stops and the home is removed.
+  base::resetSharedInstances();
   platform::runUntilIdle();
   cloud.stop();
-  resetCloudSide();
-  cloud::BundleInfo::reset();
   console.reset();
   BandDataHome::TearDown();
 }

@@ -4,15 +4,8 @@
 
 #include <filesystem>
 
-#include "banddata/KVBandDataModel.h"
-#include "banddata/KVSectionalData.h"
-#include "banddata/bandconfig/KVBandInfo.h"
-#include "banddata/bandconfig/KVBindPeripheralList.h"
-#include "banddata/bandconfig/KVWatchInfo.h"
 #include "base/Calendar.h"
-#include "foundation/KVBaseModel.h"
-#include "foundation/KVLogger.h"
-#include "foundation/KVProductInfo.h"
+#include "base/SharedInstance.h"
 #include "foundation/KVUserInfo.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
@@ -20,30 +13,15 @@
 
 namespace tarlin::test {
 
-namespace {
-void resetShared() {
-  KVLogger::resetForTesting();
-  KVUserInfo::resetForTesting();
-  KVProductInfo::resetForTesting();
-  KVBaseModel::resetForTesting();
-  KVBandInfo::resetForTesting();
-  KVBindPeripheralList::resetForTesting();
-  KVWatchInfo::resetForTesting();
-  KVBandDataModel::resetForTesting();
-  KVSectionalDataHandler::resetForTesting();
-  KVDayGoalSource::registerSource(nullptr);
-}
-}  // namespace
-
 void BandDataHome::SetUp() {
   TempHome::SetUp();
-  resetShared();
   signIn("1001");
 }
 
+// Shared state goes before the home does: open databases and the logger live there.
 void BandDataHome::TearDown() {
   platform::runUntilIdle();
-  resetShared();
+  base::resetSharedInstances();
   TempHome::TearDown();
 }
 

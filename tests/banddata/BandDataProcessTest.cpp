@@ -15,7 +15,6 @@
 
 namespace {
 
-using tarlin::test::DayMinutes;
 
 struct LibraryRun {
   SleepResult sleep;
@@ -51,7 +50,7 @@ class BandDataProcessTest : public tarlin::test::BandDataHome {
 
 TEST_F(BandDataProcessTest, TodayIsScaledToTheTimeOfDay) {
   tarlin::test::virtualClock().setNow(at("2026-03-02", 10, 30));
-  const base::Bytes minutes = DayMinutes::awake().walk(600, 640).walk(500, 520).bytes();
+  const base::Bytes minutes = DayBuffer::awake().walk(600, 640).walk(500, 520).bytes();
   const LibraryRun lib = library({}, minutes);
   ASSERT_EQ(lib.activity.hourly.size(), 24u);
 
@@ -156,7 +155,7 @@ TEST_F(BandDataProcessTest, DayWithoutSleepKeepsTheEarlierNightsFigures) {
   const KVBandSummary night = *row.summaryOfBand;
   ASSERT_EQ(night.sleepStop, 420);
 
-  const base::Bytes awake = DayMinutes::awake().walk(700, 720).bytes();
+  const base::Bytes awake = DayBuffer::awake().walk(700, 720).bytes();
   ASSERT_TRUE(new_data_post_process(row, {}, awake, {}).ok());
   const KVBandSummary& s = *row.summaryOfBand;
   EXPECT_EQ(s.sleepStart, night.sleepStart);
@@ -168,7 +167,7 @@ TEST_F(BandDataProcessTest, DayWithoutSleepKeepsTheEarlierNightsFigures) {
 }
 
 TEST_F(BandDataProcessTest, DefaultCalorieGoalFollowsTheDayAndIsSaved) {
-  const base::Bytes minutes = DayMinutes::awake().walk(500, 560).bytes();
+  const base::Bytes minutes = DayBuffer::awake().walk(500, 560).bytes();
   analysed("2026-02-27", minutes);
   const LibraryRun lib = library({}, minutes);
   std::shared_ptr<KVUserInfo> profile = KVUserInfo::defaultUserInfo();
@@ -200,7 +199,7 @@ TEST_F(BandDataProcessTest, ProfileAndGoalsMakeThePerson) {
   EXPECT_EQ(person.goal, 9000);
 
   KVDayGoalSource::registerSource(std::make_shared<tarlin::test::FixedGoals>(1999, 1800));
-  KVBandDataModel row = analysed("2026-02-27", DayMinutes::awake().bytes());
+  KVBandDataModel row = analysed("2026-02-27", DayBuffer::awake().bytes());
   EXPECT_EQ(row.summaryOfBand->stepGoal, 8000) << "a goal out of range gives 8,000";
   EXPECT_EQ(row.summaryOfBand->caloriesGoal, 1800);
 }
@@ -214,7 +213,7 @@ TEST_F(BandDataProcessTest, RefusedDaysLeaveTheRecordAlone) {
 }
 
 TEST_F(BandDataProcessTest, HourOfImpossibleStepsGivesNoHourlyOrActiveStages) {
-  const base::Bytes minutes = DayMinutes::awake().walk(400, 420).fill(720, 779, DayMinutes::kWalk, 60, 255).bytes();
+  const base::Bytes minutes = DayBuffer::awake().walk(400, 420).fill(720, 779, DayBuffer::kWalkCategory, 60, 255).bytes();
   const LibraryRun lib = library({}, minutes);
   ASSERT_EQ(lib.activity.status, ActivityMonitor::kStatusInvalidData);
   KVBandDataModel row = analysed("2026-02-27", minutes);

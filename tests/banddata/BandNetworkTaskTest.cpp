@@ -64,7 +64,7 @@ class BandNetworkTaskTest : public BandCloudHome {
 
   // A day row with analysed minutes and its sections saved from a band block.
   static KVBandDataModel bandDay(const std::string& text, int lastMinute) {
-    DayMinutes minutes = DayMinutes::awake().walk(480, 509);
+    DayBuffer minutes = DayBuffer::awake().walk(480, 509);
     EXPECT_TRUE(KVSectionalDataHandler::generateSectionalDataWithBandRawDataArray(
                     {bandBlock(text, 0, 0, minutesOf(minutes.bytes(), 0, lastMinute))})
                     .ok());
@@ -302,11 +302,11 @@ TEST_F(BandNetworkTaskTest, BadSummaryRepliesChangeNothingStored) {
 // --- details
 
 TEST_F(BandNetworkTaskTest, DetailsMergeWithTheCloudPreferredAndAreAnalysed) {
-  DayMinutes local = DayMinutes().walk(600, 609, 50);
+  DayBuffer local = DayBuffer().walk(600, 609, 50);
   KVBandDataModel row(day("2026-02-10"));
   row.dataOfBand = KVBandData::initWithRawData(local.bytes()).value();
   ASSERT_TRUE(row.save().ok());
-  DayMinutes remote = DayMinutes::awake().walk(480, 509, 100);
+  DayBuffer remote = DayBuffer::awake().walk(480, 509, 100);
   answerDownloadWith(base::json::array(
       {{{"date_time", "2026-02-10"}, {"data", banddata::detail::base64Encode(remote.bytes())}},
        {{"date_time", "2026-02-11"}, {"data", banddata::detail::base64Encode(remote.bytes())}}}));
@@ -343,7 +343,7 @@ TEST_F(BandNetworkTaskTest, DetailsReplaceAStoredDayThatCannotBeRead) {
   KVBandDataModel broken(day("2026-02-10"));
   broken.dataOfBand = KVBandData::initWithLocalJson(R"({"raw":"fgAA"})").value();
   ASSERT_TRUE(broken.save().ok());
-  DayMinutes remote = DayMinutes::awake().walk(480, 509, 100);
+  DayBuffer remote = DayBuffer::awake().walk(480, 509, 100);
   answerDownloadWith(base::json::array(
       {{{"date_time", "2026-02-10"}, {"data", banddata::detail::base64Encode(remote.bytes())}}}));
   fetch(false, "2026-02-07", "2026-03-02");
@@ -362,7 +362,7 @@ TEST_F(BandNetworkTaskTest, DownloadsLeaveADayWaitingForUploadToBeUploaded) {
   KVBandDataModel waiting = bandDay("2026-02-10", 1439);
   ASSERT_EQ(waiting.state, 1);
   ASSERT_EQ(waiting.summaryOfBand->stepTotalCount, 3000);
-  DayMinutes remote = DayMinutes().run(1080, 1109, 160);
+  DayBuffer remote = DayBuffer().run(1080, 1109, 160);
   std::string data = banddata::detail::base64Encode(remote.bytes());
   answerDownloadWith(base::json::array(
       {{{"date_time", "2026-02-10"}, {"summary", summaryWithGoal(8000, 4800)}, {"data", data}},
@@ -375,7 +375,7 @@ TEST_F(BandNetworkTaskTest, DownloadsLeaveADayWaitingForUploadToBeUploaded) {
 
   fetch(false, "2026-02-01", "2026-03-02");
   KVBandDataModel merged = storedDay("2026-02-10");
-  EXPECT_EQ(merged.dataOfBand->raw(), DayMinutes::awake().walk(480, 509).run(1080, 1109, 160).bytes());
+  EXPECT_EQ(merged.dataOfBand->raw(), DayBuffer::awake().walk(480, 509).run(1080, 1109, 160).bytes());
   EXPECT_EQ(merged.summaryOfBand->stepTotalCount, 3000 + 4800);
   EXPECT_EQ(merged.state, 1);
   EXPECT_EQ(storedDay("2026-02-11").state, 2);
@@ -383,7 +383,7 @@ TEST_F(BandNetworkTaskTest, DownloadsLeaveADayWaitingForUploadToBeUploaded) {
 }
 
 TEST_F(BandNetworkTaskTest, SynchronousFetchReturnsAfterTheRowsAreWritten) {
-  DayMinutes remote = DayMinutes::awake();
+  DayBuffer remote = DayBuffer::awake();
   answerDownloadWith(base::json::array(
       {{{"date_time", "2026-02-10"}, {"data", banddata::detail::base64Encode(remote.bytes())}}}));
   auto caller = platform::DispatchQueue::create("caller");
@@ -497,7 +497,7 @@ TEST_F(BandNetworkTaskTest, WhatArrivesDuringTheUploadIsNotMarked) {
   BandNetworkTask().pushBandDataArrayWithCompeletion({listed}, record(reply));
   ASSERT_TRUE(gate->waitForArrivals(1));
   // A synchronisation lands meanwhile: a new section and new minutes.
-  DayMinutes later = DayMinutes::awake().walk(480, 509).walk(701, 710);
+  DayBuffer later = DayBuffer::awake().walk(480, 509).walk(701, 710);
   ASSERT_TRUE(KVSectionalDataHandler::generateSectionalDataWithBandRawDataArray(
                   {bandBlock("2026-02-11", 11, 41, minutesOf(later.bytes(), 701, 710))})
                   .ok());

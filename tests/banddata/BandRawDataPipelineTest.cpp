@@ -117,8 +117,8 @@ TEST_F(BandRawDataPipelineTest, AnEmptyListOrEmptyBlocksStoreNothing) {
 
 TEST_F(BandRawDataPipelineTest, ABlockAcrossMidnightFillsTwoDaysWithTheirMinutes) {
   markFirstDownloadDone();
-  DayMinutes night = DayMinutes::awake().walk(1320, 1439, 90);
-  DayMinutes morning = DayMinutes::awake().walk(0, 119, 70);
+  DayBuffer night = DayBuffer::awake().walk(1320, 1439, 90);
+  DayBuffer morning = DayBuffer::awake().walk(0, 119, 70);
   base::Bytes minutes = minutesOf(night.bytes(), 1320, 1439);
   base::Bytes after = minutesOf(morning.bytes(), 0, 119);
   minutes.insert(minutes.end(), after.begin(), after.end());
@@ -130,7 +130,7 @@ TEST_F(BandRawDataPipelineTest, ABlockAcrossMidnightFillsTwoDaysWithTheirMinutes
   EXPECT_EQ(second.newDataEndIndex, 119);
   ASSERT_TRUE(first.dataOfBand && second.dataOfBand);
   EXPECT_EQ(minutesOf(first.dataOfBand->raw(), 1320, 1439), minutesOf(night.bytes(), 1320, 1439));
-  EXPECT_EQ(minutesOf(first.dataOfBand->raw(), 0, 0), minutesOf(DayMinutes().bytes(), 0, 0));
+  EXPECT_EQ(minutesOf(first.dataOfBand->raw(), 0, 0), minutesOf(DayBuffer().bytes(), 0, 0));
   EXPECT_EQ(minutesOf(second.dataOfBand->raw(), 0, 119), after);
   for (const KVBandDataModel& row : {first, second}) {
     EXPECT_EQ(row.source, KVBandDataModel::kSourceBand);
@@ -143,13 +143,13 @@ TEST_F(BandRawDataPipelineTest, ABlockAcrossMidnightFillsTwoDaysWithTheirMinutes
 
 TEST_F(BandRawDataPipelineTest, StoredMinutesWinButTheEndStillMovesOn) {
   markFirstDownloadDone();
-  DayMinutes stored = DayMinutes::awake().walk(600, 609, 40);
+  DayBuffer stored = DayBuffer::awake().walk(600, 609, 40);
   KVBandDataModel row(day("2026-02-28"));
   row.dataOfBand = KVBandData::initWithRawData(stored.bytes()).value();
   row.newDataEndIndex = 609;
   row.source = KVBandDataModel::kSourcePhone;
   ASSERT_TRUE(row.save().ok());
-  DayMinutes band = DayMinutes().walk(600, 619, 99);
+  DayBuffer band = DayBuffer().walk(600, 619, 99);
   deal({bandBlock("2026-02-28", 10, 0, minutesOf(band.bytes(), 600, 619))});
   KVBandDataModel merged = storedDay("2026-02-28");
   EXPECT_EQ(minutesOf(merged.dataOfBand->raw(), 600, 619), minutesOf(stored.bytes(), 600, 619));
@@ -240,7 +240,7 @@ TEST_F(BandRawDataPipelineTest, AFailedUploadIsRetriedByTheNextRun) {
   EXPECT_TRUE(band->days(userId).empty());
 
   cloud.restoreHandler("POST", kBand);
-  DayMinutes more = DayMinutes::awake().walk(120, 129, 80);
+  DayBuffer more = DayBuffer::awake().walk(120, 129, 80);
   deal({bandBlock("2026-03-02", 2, 0, minutesOf(more.bytes(), 120, 129))});
   auto days = band->days(userId);
   EXPECT_EQ(days.count("2026-02-28"), 1u);
@@ -252,7 +252,7 @@ TEST_F(BandRawDataPipelineTest, AFailedUploadIsRetriedByTheNextRun) {
 
 TEST_F(BandRawDataPipelineTest, TheFirstRunDownloadsEverythingBeforeItUploads) {
   std::string summary = nlohmann::json{{"v", 8}, {"goal", 9000}, {"stp", {{"ttl", 4321}}}}.dump();
-  std::string minutes(reinterpret_cast<const char*>(DayMinutes::awake().bytes().data()), 4320);
+  std::string minutes(reinterpret_cast<const char*>(DayBuffer::awake().bytes().data()), 4320);
   band->setDay(userId, "2026-01-05", {summary, minutes});
   deal(twoDays());
 
@@ -270,7 +270,7 @@ TEST_F(BandRawDataPipelineTest, TheFirstRunDownloadsEverythingBeforeItUploads) {
 
   KVBandDataModel downloaded = storedDay("2026-01-05");
   EXPECT_EQ(downloaded.state, 2);
-  EXPECT_EQ(downloaded.dataOfBand->raw(), DayMinutes::awake().bytes());
+  EXPECT_EQ(downloaded.dataOfBand->raw(), DayBuffer::awake().bytes());
   EXPECT_EQ(band->days(userId).count("2026-03-01"), 1u);
 }
 
@@ -295,7 +295,7 @@ TEST_F(BandRawDataPipelineTest, AFailedDownloadLeavesTheFlagForTheNextRun) {
 
   cloud.restoreHandler("GET", kBand);
   cloud.clearRequests();
-  deal({bandBlock("2026-03-02", 2, 0, minutesOf(DayMinutes::awake().bytes(), 120, 129))});
+  deal({bandBlock("2026-03-02", 2, 0, minutesOf(DayBuffer::awake().bytes(), 120, 129))});
   EXPECT_EQ(requestsTo(kBand).size(), 3u);
   EXPECT_TRUE(KVAppCommonInfo::defaultAppCommonInfo()->isFetchSuccessAllBandData());
   EXPECT_EQ(storedDay("2026-03-01").state, 2);
@@ -316,7 +316,7 @@ TEST_F(BandRawDataPipelineTest, ARefusedHealthPermissionKeepsStagesForLater) {
   // The user allows sleep in the settings; the next run exports what waited.
   health->setAuthorizationStatus(SampleType::SleepAnalysis, AuthorizationStatus::SharingAuthorized);
   size_t steps = samplesOf(SampleType::StepCount);
-  deal({bandBlock("2026-03-02", 2, 0, minutesOf(DayMinutes::awake().bytes(), 120, 129))});
+  deal({bandBlock("2026-03-02", 2, 0, minutesOf(DayBuffer::awake().bytes(), 120, 129))});
   row = storedDay("2026-03-01");
   EXPECT_FALSE(row.hkUnsynced);
   EXPECT_GE(samplesOf(SampleType::SleepAnalysis), row.summaryOfBand->sleepStages.size());
@@ -329,7 +329,7 @@ TEST_F(BandRawDataPipelineTest, TodaysOpenStagesWaitUntilTheDayIsOver) {
   markFirstDownloadDone();
   grantHealth();
   virtualClock().setNow(at("2026-03-02", 7, 30));
-  DayMinutes today = DayMinutes::awake().walk(420, 449, 100);
+  DayBuffer today = DayBuffer::awake().walk(420, 449, 100);
   deal({bandBlock("2026-03-02", 0, 0, minutesOf(today.bytes(), 0, 449))});
   KVBandDataModel row = storedDay("2026-03-02");
   EXPECT_TRUE(row.hkUnsynced);
@@ -344,7 +344,7 @@ TEST_F(BandRawDataPipelineTest, TodaysOpenStagesWaitUntilTheDayIsOver) {
   EXPECT_EQ(samplesOf(SampleType::StepCount), 0u);
 
   virtualClock().setNow(at("2026-03-03", 0, 30));
-  deal({bandBlock("2026-03-03", 0, 0, minutesOf(DayMinutes::awake().bytes(), 0, 9))});
+  deal({bandBlock("2026-03-03", 0, 0, minutesOf(DayBuffer::awake().bytes(), 0, 9))});
   row = storedDay("2026-03-02");
   EXPECT_FALSE(row.hkUnsynced);
   EXPECT_EQ(samplesOf(SampleType::StepCount), 1u);
@@ -367,7 +367,7 @@ TEST_F(BandRawDataPipelineTest, SignOutDuringTheRunStopsBeforeExportAndCloud) {
 TEST_F(BandRawDataPipelineTest, ARunAnswersWhetherItsSectionsAndDaysWereStored) {
   markFirstDownloadDone();
   EXPECT_TRUE(deal(twoDays()));
-  const BandRawData block = bandBlock("2026-03-02", 2, 0, minutesOf(DayMinutes::awake().bytes(), 120, 129));
+  const BandRawData block = bandBlock("2026-03-02", 2, 0, minutesOf(DayBuffer::awake().bytes(), 120, 129));
   for (std::string table : {"BandData", "SectionalData"}) {
     execOnFile(databasePath(), "CREATE TRIGGER refuse BEFORE INSERT ON \"" + table +
                                    "\" WHEN NEW.\"date\" = '2026-03-02' BEGIN SELECT RAISE(ABORT, 'injected'); END");
@@ -382,7 +382,7 @@ TEST_F(BandRawDataPipelineTest, AStoredDayThatIsNotAWholeDayIsReplacedAndTakesTh
   KVBandDataModel broken(day("2026-02-28"));
   broken.dataOfBand = KVBandData::initWithLocalJson(R"({"raw":"fgAA"})").value();
   ASSERT_TRUE(broken.save().ok());
-  DayMinutes band = DayMinutes().walk(600, 619, 99);
+  DayBuffer band = DayBuffer().walk(600, 619, 99);
   EXPECT_TRUE(deal({bandBlock("2026-02-28", 10, 0, minutesOf(band.bytes(), 600, 619))}));
   KVBandDataModel row = storedDay("2026-02-28");
   ASSERT_TRUE(row.dataOfBand);
@@ -397,13 +397,13 @@ TEST_F(BandRawDataPipelineTest, AStoredDayThatIsNotAWholeDayIsReplacedAndTakesTh
 // run brings the band's run of that evening; the upload at the end of the
 // download chain fails.
 TEST_F(BandRawDataPipelineTest, AFailedUploadAfterTheFirstDownloadLeavesTheBandsMinutesToSend) {
-  DayMinutes cloudDay = DayMinutes().walk(480, 509, 100);
+  DayBuffer cloudDay = DayBuffer().walk(480, 509, 100);
   std::string cloudSummary = nlohmann::json{{"v", 8}, {"goal", 9000}, {"stp", {{"ttl", 3000}}}}.dump();
   band->setDay(userId, "2026-03-01",
                {cloudSummary, std::string(cloudDay.bytes().begin(), cloudDay.bytes().end())});
   band->setDay(userId, "2026-02-27",
                {cloudSummary, std::string(cloudDay.bytes().begin(), cloudDay.bytes().end())});
-  DayMinutes evening = DayMinutes::awake().run(1080, 1109, 160);
+  DayBuffer evening = DayBuffer::awake().run(1080, 1109, 160);
   cloud.setHandler("POST", kBand, [](const devcloud::Request&) { return devcloud::envelopeReply(2, "busy", nullptr); });
   deal({bandBlock("2026-03-01", 16, 40, minutesOf(evening.bytes(), 1000, 1200))});
 
@@ -411,8 +411,8 @@ TEST_F(BandRawDataPipelineTest, AFailedUploadAfterTheFirstDownloadLeavesTheBands
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[2].method, "POST");
   EXPECT_TRUE(KVAppCommonInfo::defaultAppCommonInfo()->isFetchSuccessAllBandData());
-  DayMinutes merged = DayMinutes().walk(480, 509, 100);
-  merged.fill(1000, 1200, 0, DayMinutes::kRestIntensity, 0).run(1080, 1109, 160);
+  DayBuffer merged = DayBuffer().walk(480, 509, 100);
+  merged.fill(1000, 1200, 0, DayBuffer::kRestIntensity, 0).run(1080, 1109, 160);
   KVBandDataModel both = storedDay("2026-03-01");
   EXPECT_EQ(both.dataOfBand->raw(), merged.bytes()) << "the cloud's walk and the band's run";
   EXPECT_EQ(both.state, 1) << "the band's run has not reached the cloud";
@@ -420,7 +420,7 @@ TEST_F(BandRawDataPipelineTest, AFailedUploadAfterTheFirstDownloadLeavesTheBands
   EXPECT_EQ(storedDay("2026-02-27").state, 2) << "a day wholly from the cloud is in step";
 
   cloud.restoreHandler("POST", kBand);
-  deal({bandBlock("2026-03-02", 2, 0, minutesOf(DayMinutes::awake().bytes(), 120, 129))});
+  deal({bandBlock("2026-03-02", 2, 0, minutesOf(DayBuffer::awake().bytes(), 120, 129))});
   auto days = band->days(userId);
   ASSERT_TRUE(days.at("2026-03-01").minutes);
   EXPECT_EQ(*days.at("2026-03-01").minutes, std::string(merged.bytes().begin(), merged.bytes().end()));

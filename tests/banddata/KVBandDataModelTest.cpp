@@ -13,7 +13,6 @@
 
 namespace {
 
-using tarlin::test::DayMinutes;
 
 class KVBandDataModelTest : public tarlin::test::BandDataHome {
  protected:
@@ -49,7 +48,7 @@ class KVBandDataModelTest : public tarlin::test::BandDataHome {
 };
 
 TEST_F(KVBandDataModelTest, EveryColumnReadsBackAsSaved) {
-  KVBandDataModel row = dayWithMinutes("2026-02-27", DayMinutes::awake().walk(600, 630).bytes());
+  KVBandDataModel row = dayWithMinutes("2026-02-27", DayBuffer::awake().walk(600, 630).bytes());
   KVBandIndices indices;
   indices.addIndex(KVBandIndex::initWithStartEnd(0, 630));
   row.indicesOfBand = indices;
@@ -206,7 +205,7 @@ TEST_F(KVBandDataModelTest, ProcessHandsOnlyWholeNeighbourDaysToTheAnalysis) {
     return std::string("no length line");
   };
 
-  KVBandDataModel first = dayWithMinutes("2026-02-26", DayMinutes::awake().bytes());
+  KVBandDataModel first = dayWithMinutes("2026-02-26", DayBuffer::awake().bytes());
   EXPECT_EQ(lengths(first), "[ALGO PROCESS] yDataSize = 0, tDataSize = 4320, toDataSize = 0")
       << "the first day ever has no neighbours";
   EXPECT_EQ(first.state, 1);
@@ -217,13 +216,13 @@ TEST_F(KVBandDataModelTest, ProcessHandsOnlyWholeNeighbourDaysToTheAnalysis) {
   ASSERT_TRUE(none.ok());
   EXPECT_FALSE(none.value().has_value()) << "process does not save";
 
-  ASSERT_TRUE(dayWithMinutes("2026-02-25", DayMinutes::awake().bytes()).save().ok());
+  ASSERT_TRUE(dayWithMinutes("2026-02-25", DayBuffer::awake().bytes()).save().ok());
   KVBandDataModel brokenTomorrow(day("2026-02-27"));
   brokenTomorrow.dataOfBand = KVBandData::initWithLocalJson(R"({"raw":"fgAA"})").value();
   ASSERT_TRUE(brokenTomorrow.save().ok());
   EXPECT_EQ(lengths(first), "[ALGO PROCESS] yDataSize = 4320, tDataSize = 4320, toDataSize = 0");
 
-  ASSERT_TRUE(dayWithMinutes("2026-02-27", DayMinutes::awake().bytes()).save().ok());
+  ASSERT_TRUE(dayWithMinutes("2026-02-27", DayBuffer::awake().bytes()).save().ok());
   EXPECT_EQ(lengths(first), "[ALGO PROCESS] yDataSize = 4320, tDataSize = 4320, toDataSize = 4320");
 
   KVBandInfo::defaultBandInfo()->updateCuurentDeviceID("");

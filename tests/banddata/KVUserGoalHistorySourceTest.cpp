@@ -14,13 +14,7 @@ class KVUserGoalHistorySourceTest : public tarlin::test::BandDataHome {
  protected:
   void SetUp() override {
     BandDataHome::SetUp();
-    KVUserGoalHandler::resetForTesting();
     KVUserGoalHistorySource::registerAtStartUp();
-  }
-  void TearDown() override {
-    KVUserGoalHandler::resetForTesting();
-    KVUserInfo::setUnitSettingsReader(nullptr);
-    BandDataHome::TearDown();
   }
 };
 

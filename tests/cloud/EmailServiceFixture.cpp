@@ -1,6 +1,6 @@
 #include "EmailServiceFixture.h"
 
-#include "cloud/email/KVUSCheckHandler.h"
+#include "base/SharedInstance.h"
 #include "cloud/email/KVUSRequestTask.h"
 #include "cloud/email/WSNetWorkClient.h"
 #include "cloud/email/WSNetWorkConfig.h"
@@ -13,22 +13,17 @@ void EmailServiceTest::SetUp() {
   TempHome::SetUp();
   cloud.accounts().setClock([] { return platform::Clock::current().now(); });
   ASSERT_TRUE(cloud.start().ok());
-  WSNetWorkConfig::resetSharedInstance();
-  WSNetWorkClient::resetSharedInstance();
   WSNetWorkConfig::sharedInstance()->setHosts({cloud.baseUrl() + "/staging/", cloud.baseUrl() + "/production/"});
   KVUSRequestTask::setServiceHost(cloud.baseUrl() + "/");
   KVUSRequestTask::setRedirectAddress(redirectAddress());
-  KVUSCheckHandler::registerNoticePresenter(nullptr);
 }
 
 void EmailServiceTest::TearDown() {
   platform::runUntilIdle();
-  WSNetWorkClient::resetSharedInstance();
-  WSNetWorkConfig::resetSharedInstance();
+  // The clients go before the cloud stops and the home is removed.
+  base::resetSharedInstances();
   platform::runUntilIdle();
   cloud.stop();
-  KVUSRequestTask::resetServiceSettings();
-  KVUSCheckHandler::registerNoticePresenter(nullptr);
   TempHome::TearDown();
 }
 

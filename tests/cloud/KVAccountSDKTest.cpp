@@ -74,7 +74,6 @@ TEST(KVAccountSDKTableTest, MapsEachProviderToTheHubAndTheServicesName) {
       {0, 4, 0, "rv"},       {1, 1, 0, "wechat"},   {2, 2, 1, "qq"},           {3, 3, 1, "weibo"},
       {4, 6, 1, "facebook"}, {5, 0, 1, "email"},    {6, 0, 1, std::nullopt},   {9, 0, 1, std::nullopt},
   };
-  cloud::BundleInfo::reset();
   for (const Row& row : rows) {
     EXPECT_EQ(KVAccountSDK::authPlatformWithPlatForm(row.platform), row.hub) << row.platform;
     EXPECT_EQ(KVAccountSDK::authModeWithPlatForm(row.hub), row.mode) << row.platform;
@@ -86,7 +85,6 @@ TEST(KVAccountSDKTableTest, MapsEachProviderToTheHubAndTheServicesName) {
   EXPECT_FALSE(KVAccountSDK::thirdNameWithPlatForm(3));
   cloud::BundleInfo::setInfoDictionary(base::json::object());
   EXPECT_FALSE(KVAccountSDK::thirdNameWithPlatForm(0));
-  cloud::BundleInfo::reset();
 }
 
 TEST_F(KVAccountSDKTest, FacebookAuthorisesWithATokenAndSignsInWithOptionsSix) {

@@ -23,13 +23,7 @@ bool isUpperCaseUuid(const std::string& text) {
   return true;
 }
 
-class KVIDKeyChainStoreTest : public tarlin::test::TempHome {
- protected:
-  void TearDown() override {
-    cloud::BundleInfo::reset();
-    TempHome::TearDown();
-  }
-};
+class KVIDKeyChainStoreTest : public tarlin::test::TempHome {};
 
 TEST_F(KVIDKeyChainStoreTest, TheDeviceIdentifierIsAnUpperCaseUuidKeptForEveryLaterCall) {
   KVIDKeyChainStore store;

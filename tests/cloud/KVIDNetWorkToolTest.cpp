@@ -16,8 +16,6 @@ class KVIDNetWorkToolTest : public tarlin::test::TempHome {
  protected:
   void TearDown() override {
     base::Calendar::setDefaultLocale(tarlin::test::kLocale);
-    cloud::BundleInfo::reset();
-    KVAppCommon::resetBundleVersions();
     TempHome::TearDown();
   }
   void setLanguages(const base::json& languages) {

@@ -13,16 +13,6 @@ namespace {
 
 class KVNetworkCommonTest : public tarlin::test::TempHome {
  protected:
-  void SetUp() override {
-    TempHome::SetUp();
-    KVNetworkCommon::resetForTesting();
-  }
-  void TearDown() override {
-    KVNetworkCommon::resetForTesting();
-    cloud::BundleInfo::reset();
-    KVAppCommon::resetBundleVersions();
-    TempHome::TearDown();
-  }
   static void setRegion(std::optional<int> region) {
     if (region) {
       platform::Preferences::standard().setObjectForKey(*region, "KVIDLoginRegion");

@@ -418,17 +418,8 @@ class EmailProviderSignInTest : public cloudtest::IdServiceTest {
  protected:
   void SetUp() override {
     IdServiceTest::SetUp();
-    WSNetWorkConfig::resetSharedInstance();
-    WSNetWorkClient::resetSharedInstance();
     KVUSRequestTask::setServiceHost(cloud.baseUrl() + "/");
     KVUSRequestTask::setRedirectAddress(cloud.baseUrl() + "/signin/success");
-  }
-  void TearDown() override {
-    platform::runUntilIdle();
-    WSNetWorkClient::resetSharedInstance();
-    WSNetWorkConfig::resetSharedInstance();
-    KVUSRequestTask::resetServiceSettings();
-    IdServiceTest::TearDown();
   }
 };
 

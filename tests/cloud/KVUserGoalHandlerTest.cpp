@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "base/Calendar.h"
-#include "foundation/KVBaseModel.h"
+#include "base/SharedInstance.h"
 #include "foundation/KVUserInfo.h"
 #include "platform/Files.h"
 #include "platform/Preferences.h"
@@ -18,17 +18,12 @@ class KVUserGoalHandlerTest : public tarlin::test::TempHome {
  protected:
   void SetUp() override {
     TempHome::SetUp();
-    reset();
     signIn("1000000001");
   }
+  // The goal database lives in the home: it closes before the home goes.
   void TearDown() override {
-    reset();
+    base::resetSharedInstances();
     TempHome::TearDown();
-  }
-  static void reset() {
-    KVUserInfo::resetForTesting();
-    KVBaseModel::resetForTesting();
-    KVUserGoalHandler::resetForTesting();
   }
   static void signIn(const std::string& userId) {
     platform::Preferences::standard().setObjectForKey(userId, "TARLIN_USERINFO_SAVE_STR");

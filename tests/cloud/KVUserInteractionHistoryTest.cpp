@@ -10,17 +10,7 @@
 
 namespace {
 
-class KVUserInteractionHistoryTest : public tarlin::test::TempHome {
- protected:
-  void SetUp() override {
-    TempHome::SetUp();
-    KVUserInfo::resetForTesting();
-  }
-  void TearDown() override {
-    KVUserInfo::resetForTesting();
-    TempHome::TearDown();
-  }
-};
+class KVUserInteractionHistoryTest : public tarlin::test::TempHome {};
 
 TEST_F(KVUserInteractionHistoryTest, EachUserHasHisOwnFlagsKeptOnDisk) {
   auto& history = KVUserInteractionHistory::shareInstance();

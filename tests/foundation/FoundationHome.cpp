@@ -4,46 +4,20 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/Localization.h"
-#include "foundation/KVAPPLanguage.h"
-#include "foundation/KVAppCommonInfo.h"
-#include "foundation/KVBaseModel.h"
-#include "foundation/KVLogger.h"
-#include "foundation/KVProductInfo.h"
-#include "foundation/KVRealTimeLogger.h"
+#include "base/SharedInstance.h"
 #include "foundation/KVUserInfo.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
 #include "platform/Preferences.h"
-#include "platform/web/WebImageCache.h"
-#include "platform/web/WebImageDownloader.h"
 
 namespace tarlin::test {
 
-namespace {
-void resetFoundation() {
-  KVRealTimeLogger::resetForTesting();
-  KVLogger::resetForTesting();
-  KVUserInfo::resetForTesting();
-  KVUserInfo::setUnitSettingsReader(nullptr);
-  KVAppCommonInfo::resetForTesting();
-  KVProductInfo::resetForTesting();
-  KVBaseModel::resetForTesting();
-  KVAPPLanguageCommon::resetForTesting();
-  base::setLocalizationLanguage("en");
-  platform::web::WebImageCache::shared().clearMemory();
-  platform::web::WebImageDownloader::shared().resetLoaders();
-}
-}  // namespace
+void FoundationHome::SetUp() { TempHome::SetUp(); }
 
-void FoundationHome::SetUp() {
-  TempHome::SetUp();
-  resetFoundation();
-}
-
+// Shared state goes before the home does: the logger may still write there.
 void FoundationHome::TearDown() {
   platform::runUntilIdle();
-  resetFoundation();
+  base::resetSharedInstances();
   TempHome::TearDown();
 }
 

@@ -27,9 +27,6 @@ const scale::MemberProfile kMan{1, "1996-05"};  // 31 by calendar years in 2026
 
 class KVBodyfatSuggestionHandlerTest : public ::testing::Test {
  protected:
-  void SetUp() override { KVDayDetailSuggestPercentDispose::reset(); }
-  void TearDown() override { KVDayDetailSuggestPercentDispose::reset(); }
-
   void load(std::vector<KVBodyfatSuggestion> rows) {
     KVDayDetailSuggestPercentDispose::setSuggestionQuery([rows](const std::string& where) {
       std::vector<KVBodyfatSuggestion> out;

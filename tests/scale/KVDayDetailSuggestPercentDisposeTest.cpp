@@ -70,10 +70,8 @@ std::vector<std::string> ids(const std::vector<KVBodyfatSuggestion>& rows) {
 class KVDayDetailSuggestPercentDisposeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Dispose::reset();
     Dispose::setSuggestionQuery([this](const std::string& where) { return table.search(where); });
   }
-  void TearDown() override { Dispose::reset(); }
 
   void loadThreeCandidates() {
     table.add("1", "other", "1", 2);

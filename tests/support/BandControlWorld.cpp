@@ -9,11 +9,9 @@
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "banddata/bandconfig/KVBindPeripheralList.h"
 #include "ble/core/BLEBandTask.h"
-#include "ble/core/BLECenterManager.h"
 #include "ble/core/BLECenterTask.h"
 #include "ble/core/BLEHospital.h"
 #include "ble/core/BLEPeripheralModal.h"
-#include "ble/core/BLEQueueManager.h"
 #include "ble/core/BLETask.h"
 #include "ble/profile/BandDeviceInfo.h"
 #include "ble/profile/BandGatt.h"
@@ -26,17 +24,6 @@
 namespace bandtest {
 
 namespace {
-
-void resetStack() {
-  BLEHospital::resetForTesting();
-  BLECenterManager::resetForTesting();
-  BLEQueueManager::resetForTesting();
-  BLEOperatingRoom::setNotifyValueReceiver(nullptr);
-  KVBandInfo::resetForTesting();
-  KVBindPeripheralList::resetForTesting();
-  BandLogicBase::setAppIsOnBackgroundReader(nullptr);
-  BandLogicBase::setBandInfoUploader(nullptr);
-}
 
 std::string fileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -95,7 +82,6 @@ const char* faultName(StepFault fault) {
 
 void BandControlWorld::SetUp() {
   MakersCloudTest::SetUp();
-  resetStack();
   login_ = signIn();
   const std::string userId = login_.appToken.userId;
   std::filesystem::create_directories(platform::Files::documentsDirectory() + "/" + userId + "/UserConfig");
@@ -122,10 +108,6 @@ void BandControlWorld::SetUp() {
 void BandControlWorld::TearDown() {
   platform::runFor(5);  // work the logics left behind (statistics reads, disconnects) ends
   room_.reset();
-  resetStack();
-  BLEBandTask::setProfileCenterMaker(nullptr);
-  BLEBandTask::setRoomMaker(nullptr);
-  platform::ble::Central::installFactory(nullptr);
   MakersCloudTest::TearDown();
 }
 

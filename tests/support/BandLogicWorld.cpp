@@ -69,7 +69,6 @@ void BandLogicWorld::SetUp() {
     std::lock_guard lock(mutex_);
     handled_.clear();
   }
-  BandLogic::resetForTesting();
   BandLogic::setRawDataHandler([this](const std::vector<BandRawData>& blocks) {
     std::lock_guard lock(mutex_);
     handled_.push_back(blocks);
@@ -97,7 +96,6 @@ void BandLogicWorld::TearDown() {
   progress_.unsubscribe();
   onState_ = nullptr;
   logic_.reset();
-  BandLogic::resetForTesting();
   BandControlWorld::TearDown();
   unbind_.reset();
   upgrade_.reset();

@@ -1,10 +1,8 @@
 #include "support/IdServiceFixture.h"
 
-#include "cloud/BundleInfo.h"
+#include "base/SharedInstance.h"
 #include "cloud/account/KVIDDebugManager.h"
-#include "cloud/account/ZRSocialShareHandler.h"
 #include "devcloud/Http.h"
-#include "foundation/KVAppCommon.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 
@@ -19,13 +17,8 @@ base::Date cloudNow() { return platform::Clock::current().now(); }
 void IdServiceTest::SetUp() {
   TempHome::SetUp();
   console.emplace(platform::Console::capture());
-  cloud::BundleInfo::reset();
-  KVAppCommon::resetBundleVersions();
-  ZRSocialShareHandler::registerSharedInstance(nullptr);
   cloud.accounts().setClock(cloudNow);
   ASSERT_TRUE(cloud.start().ok());
-  KVIDNetWorkClient::resetShareClient();
-  KVIDHandler::resetSharedInstance();
   client()->setServiceHosts(hostsAt(cloud.baseUrl()));
   KVIDDebugManager::enableDebug(true);
   // The handler is made after the hosts, as at start-up.
@@ -34,13 +27,10 @@ void IdServiceTest::SetUp() {
 
 void IdServiceTest::TearDown() {
   platform::runUntilIdle();
-  KVIDDebugManager::enableDebug(false);
-  KVIDHandler::resetSharedInstance();
-  KVIDNetWorkClient::resetShareClient();
+  // The clients go before the cloud stops and the home is removed.
+  base::resetSharedInstances();
   platform::runUntilIdle();
   cloud.stop();
-  ZRSocialShareHandler::registerSharedInstance(nullptr);
-  cloud::BundleInfo::reset();
   console.reset();
   TempHome::TearDown();
 }

@@ -4,37 +4,16 @@
 
 #include <algorithm>
 
-#include "base/Localization.h"
 #include "base/NotificationCenter.h"
-#include "cloud/network/KVNetworkApiClient.h"
 #include "cloud/network/KVNetworkCommon.h"
-#include "cloud/user/KVUserGoalHandler.h"
-#include "foundation/KVAPPLanguage.h"
-#include "foundation/KVBaseModel.h"
 #include "foundation/KVUserInfo.h"
 #include "platform/Dispatch.h"
 #include "platform/Preferences.h"
 
 namespace cloudtest {
 
-namespace {
-
-void resetMakersCloud() {
-  KVUserInfo::resetForTesting();
-  KVUserInfo::setUnitSettingsReader(nullptr);
-  KVBaseModel::resetForTesting();
-  KVUserGoalHandler::resetForTesting();
-  KVAPPLanguageCommon::resetForTesting();
-  KVNetworkCommon::resetForTesting();
-  KVNetworkApiClient::resetSharedClient();
-  base::setLocalizationLanguage("en");
-}
-
-}  // namespace
-
 void MakersCloudTest::SetUp() {
   IdServiceTest::SetUp();
-  resetMakersCloud();
   settings = devcloud::UserSettingsService::install(cloud);
   std::string host = appHost();
   ASSERT_TRUE(KVNetworkCommon::setCustomUrls({host, host, host, host}));
@@ -44,7 +23,6 @@ void MakersCloudTest::SetUp() {
 void MakersCloudTest::TearDown() {
   platform::runUntilIdle();
   base::NotificationCenter::defaultCenter().removeObserver(this);
-  resetMakersCloud();
   IdServiceTest::TearDown();
 }
 

@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "base/SharedInstance.h"
 #include "ble/core/BLEBandTask.h"
 #include "ble/core/BLECenterManager.h"
 #include "ble/core/BLECenterTask.h"
@@ -13,7 +14,6 @@
 namespace tarlin::test {
 
 void SimulatedDevicesWorld::SetUp() {
-  resetStack();
   BLEORBand::installForBandTasks();
   BLEORScale::installForScaleTasks();
   sim_ = platform::ble::SimulatedCentral::create();
@@ -28,20 +28,9 @@ void SimulatedDevicesWorld::SetUp() {
 }
 
 void SimulatedDevicesWorld::TearDown() {
-  resetStack();
-  BLEBandTask::setProfileCenterMaker(nullptr);
-  BLEBandTask::setRoomMaker(nullptr);
-  BLEScaleTask::setProfileCenterMaker(nullptr);
-  BLEScaleTask::setRoomMaker(nullptr);
-  platform::ble::Central::installFactory(nullptr);
+  // The stack goes before the simulator and the worker it runs on.
+  base::resetSharedInstances();
   worker_.reset();
-}
-
-void SimulatedDevicesWorld::resetStack() {
-  BLEHospital::resetForTesting();
-  BLECenterManager::resetForTesting();
-  BLEQueueManager::resetForTesting();
-  BLEOperatingRoom::setNotifyValueReceiver(nullptr);
 }
 
 bool SimulatedDevicesWorld::waitOnWorker(const std::shared_ptr<BLETask>& task) {

@@ -8,6 +8,7 @@
 
 #include "TestSupport.h"
 #include "base/Calendar.h"
+#include "base/SharedInstance.h"
 #include "platform/Files.h"
 
 namespace tarlin::test {
@@ -21,9 +22,12 @@ std::shared_ptr<platform::VirtualClock>& clockSlot() {
   return *clock;
 }
 
-// Each test starts on the same wall date, whatever earlier tests did to it.
-class ResetWallClock : public ::testing::EmptyTestEventListener {
+// Each test starts on the same wall date, whatever earlier tests did to it,
+// and finds no shared instance an earlier test made: every one registered its
+// reset hook, and they run once the test's fixture is gone.
+class ResetBetweenTests : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override { virtualClock().setNow(kStartDate); }
+  void OnTestEnd(const ::testing::TestInfo&) override { base::resetSharedInstances(); }
 };
 
 }  // namespace
@@ -63,7 +67,7 @@ int main(int argc, char** argv) {
   platform::Files::setRoot(root);
   if (owner) ::setenv(kProcessRootVariable, root.c_str(), 1);
 
-  ::testing::UnitTest::GetInstance()->listeners().Append(new ResetWallClock);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ResetBetweenTests);
   int result = RUN_ALL_TESTS();
 
   std::error_code ec;

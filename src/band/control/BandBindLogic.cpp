@@ -7,6 +7,7 @@
 #include "banddata/bandconfig/KVBindPeripheralList.h"
 #include "banddata/network/BandNetworkTask.h"
 #include "base/Format.h"
+#include "base/SharedInstance.h"
 #include "ble/band/BLEORBand.h"
 #include "ble/core/BLECenterManager.h"
 #include "ble/core/BLECenterTask.h"
@@ -38,7 +39,7 @@ std::mutex& servicesMutex() {
 }
 
 BandBindLogic::Services& servicesSlot() {
-  static auto* slot = new BandBindLogic::Services;
+  static auto* slot = base::withResetHook(new BandBindLogic::Services, [] { BandBindLogic::setServices({}); });
   return *slot;
 }
 

@@ -8,6 +8,7 @@
 #include "banddata/network/BandNetworkTask.h"
 #include "base/Calendar.h"
 #include "base/Format.h"
+#include "base/SharedInstance.h"
 #include "ble/band/BLEORBand.h"
 #include "ble/core/BLEBandTask.h"
 #include "ble/core/BLEHospital.h"
@@ -30,7 +31,10 @@ constexpr int64_t kMinConnectInterval = 26;
 constexpr int64_t kMaxConnectInterval = 40;
 
 std::mutex& readerMutex() {  // guards the two hooks below
-  static auto* m = new std::mutex;
+  static auto* m = base::withResetHook(new std::mutex, [] {
+    BandLogicBase::setAppIsOnBackgroundReader(nullptr);
+    BandLogicBase::setBandInfoUploader(nullptr);
+  });
   return *m;
 }
 

@@ -9,6 +9,7 @@
 #include "banddata/pipeline/BandRawDataPipeline.h"
 #include "base/Calendar.h"
 #include "base/Format.h"
+#include "base/SharedInstance.h"
 #include "ble/band/BLEORBand.h"
 #include "ble/core/BLECenterTask.h"
 #include "ble/core/BLEHospital.h"
@@ -35,14 +36,17 @@ constexpr int64_t kMsgDisconnected = 1002;
 
 struct Registry {
   std::mutex mutex;  // guards every field
-  std::shared_ptr<BandLogic> instance;
   BandUnbindLogicMaker unbindMaker;
   BandFwUpgradeLogicMaker fwUpgradeMaker;
   BandLogic::RawDataHandler rawDataHandler;
 };
 
 Registry& registry() {
-  static auto* r = new Registry;
+  static auto* r = base::withResetHook(new Registry, [] {
+    BandLogic::setUnbindLogicMaker(nullptr);
+    BandLogic::setFwUpgradeLogicMaker(nullptr);
+    BandLogic::setRawDataHandler(nullptr);
+  });
   return *r;
 }
 
@@ -61,26 +65,21 @@ std::string describeDate(const std::optional<base::Date>& date) {
 BandLogic::BandLogic() = default;
 BandLogic::~BandLogic() = default;
 
-std::shared_ptr<BandLogic> BandLogic::shareInstance() {
-  std::shared_ptr<BandLogic> logic;
-  {
-    std::lock_guard lock(registry().mutex);
-    if (registry().instance) return registry().instance;
-    registry().instance = std::shared_ptr<BandLogic>(new BandLogic());
-    logic = registry().instance;
-  }
-  // Outside the registry lock: the room subscription may call back at once.
-  logic->initBandOperRoom();
-  return logic;
+base::SharedInstance<BandLogic>& BandLogic::instanceSlot() {
+  static auto* slot = new base::SharedInstance<BandLogic>(
+      [] { return std::shared_ptr<BandLogic>(new BandLogic()); },
+      // Outside the slot's lock: the room subscription may call back at once.
+      [](const std::shared_ptr<BandLogic>& logic) { logic->initBandOperRoom(); });
+  return *slot;
 }
 
+std::shared_ptr<BandLogic> BandLogic::shareInstance() { return instanceSlot().get(); }
+
 void BandLogic::resetForTesting() {
-  std::shared_ptr<BandLogic> old;
-  std::lock_guard lock(registry().mutex);
-  old = std::move(registry().instance);
-  registry().unbindMaker = nullptr;
-  registry().fwUpgradeMaker = nullptr;
-  registry().rawDataHandler = nullptr;
+  instanceSlot().reset();
+  setUnbindLogicMaker(nullptr);
+  setFwUpgradeLogicMaker(nullptr);
+  setRawDataHandler(nullptr);
 }
 
 void BandLogic::setUnbindLogicMaker(BandUnbindLogicMaker maker) {

@@ -21,6 +21,11 @@
 class BLEPeripheralModal;
 class BandRawData;
 
+namespace base {
+template <class T>
+class SharedInstance;
+}
+
 // What the band controller publishes on bandStateSignal.
 enum BandState : int64_t {
   kBandStateConnecting = 0,
@@ -151,6 +156,7 @@ class BandLogic : public BandLogicBase,
 
  private:
   BandLogic();
+  static base::SharedInstance<BandLogic>& instanceSlot();
   std::shared_ptr<BandLogic> self();
   std::weak_ptr<BandLogic> weakSelf();
 

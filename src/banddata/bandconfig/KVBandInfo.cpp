@@ -7,6 +7,7 @@
 #include "banddata/KVDayGoalSource.h"
 #include "base/Calendar.h"
 #include "base/Format.h"
+#include "base/SharedInstance.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 
@@ -38,13 +39,8 @@ constexpr const char* kCallNotifyField = "inComingCallNotifyTime";
 
 constexpr const char* kDefaultWearPosition = "HAND";
 
-std::mutex& sharedMutex() {
-  static auto* m = new std::mutex;
-  return *m;
-}
-
-std::shared_ptr<KVBandInfo>& sharedSlot() {
-  static auto* slot = new std::shared_ptr<KVBandInfo>;
+base::SharedInstance<KVBandInfo>& sharedSlot() {
+  static auto* slot = new base::SharedInstance<KVBandInfo>([] { return KVBandInfo::loadFromFile<KVBandInfo>(); });
   return *slot;
 }
 
@@ -93,13 +89,10 @@ AlarmClockItem hiddenSlot(uint8_t index) {
 }  // namespace
 
 std::shared_ptr<KVBandInfo> KVBandInfo::defaultBandInfo() {
-  std::lock_guard lock(sharedMutex());
-  if (!sharedSlot()) sharedSlot() = loadFromFile<KVBandInfo>();
-  return sharedSlot();
+  return sharedSlot().get();
 }
 
 void KVBandInfo::resetForTesting() {
-  std::lock_guard lock(sharedMutex());
   sharedSlot().reset();
 }
 

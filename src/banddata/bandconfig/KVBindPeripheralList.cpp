@@ -6,6 +6,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "base/SharedInstance.h"
 #include "foundation/NSStringHex.h"
 
 namespace {
@@ -14,13 +15,9 @@ using base::json;
 
 constexpr const char* kListKey = "bandlist";
 
-std::mutex& sharedMutex() {
-  static auto* m = new std::mutex;
-  return *m;
-}
-
-std::shared_ptr<KVBindPeripheralList>& sharedSlot() {
-  static auto* slot = new std::shared_ptr<KVBindPeripheralList>;
+base::SharedInstance<KVBindPeripheralList>& sharedSlot() {
+  static auto* slot = new base::SharedInstance<KVBindPeripheralList>(
+      [] { return KVBindPeripheralList::loadFromFile<KVBindPeripheralList>(); });
   return *slot;
 }
 
@@ -145,13 +142,10 @@ int KVBindPeripheralRecord::compareUpdateDateWithPeripherial(const KVBindPeriphe
 }
 
 std::shared_ptr<KVBindPeripheralList> KVBindPeripheralList::defaultPeripheralList() {
-  std::lock_guard lock(sharedMutex());
-  if (!sharedSlot()) sharedSlot() = loadFromFile<KVBindPeripheralList>();
-  return sharedSlot();
+  return sharedSlot().get();
 }
 
 void KVBindPeripheralList::resetForTesting() {
-  std::lock_guard lock(sharedMutex());
   sharedSlot().reset();
 }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/SharedInstance.h"
 #include "foundation/KVUserInfo.h"
 #include "platform/Preferences.h"
 
@@ -9,30 +10,22 @@ namespace {
 
 constexpr const char* kBindedWatchKey = "hasBindedWatch";
 
-std::mutex& sharedMutex() {
-  static auto* m = new std::mutex;
-  return *m;
-}
-
-std::shared_ptr<KVWatchInfo>& sharedSlot() {
-  static auto* slot = new std::shared_ptr<KVWatchInfo>;
+base::SharedInstance<KVWatchInfo>& sharedSlot() {
+  static auto* slot = new base::SharedInstance<KVWatchInfo>([] {
+    auto info = std::make_shared<KVWatchInfo>();
+    info->load();
+    return info;
+  });
   return *slot;
 }
 
 }  // namespace
 
 std::shared_ptr<KVWatchInfo> KVWatchInfo::defaultWatchInfo() {
-  std::lock_guard lock(sharedMutex());
-  if (!sharedSlot()) {
-    auto info = std::make_shared<KVWatchInfo>();
-    info->load();
-    sharedSlot() = info;
-  }
-  return sharedSlot();
+  return sharedSlot().get();
 }
 
 void KVWatchInfo::resetForTesting() {
-  std::lock_guard lock(sharedMutex());
   sharedSlot().reset();
 }
 

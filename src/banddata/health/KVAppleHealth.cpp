@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "base/Format.h"
+#include "base/SharedInstance.h"
 #include "foundation/KVLogger.h"
 #include "platform/Dispatch.h"
 #include "platform/Sync.h"
@@ -20,14 +21,10 @@ using platform::health::Unit;
 
 constexpr double kFirstVersionWithHealth = 8;
 
-std::mutex& sharedMutex() {
-  static std::mutex m;
-  return m;
-}
-
-std::shared_ptr<KVAppleHealth>& sharedWriter() {
-  static std::shared_ptr<KVAppleHealth> writer;  // guarded by sharedMutex()
-  return writer;
+base::SharedInstance<KVAppleHealth>& sharedWriter() {
+  static auto* writer =
+      new base::SharedInstance<KVAppleHealth>([] { return KVAppleHealth::create(&HealthStore::device); });
+  return *writer;
 }
 
 void settle(const KVAppleHealth::Written& written, bool settled) {
@@ -37,13 +34,10 @@ void settle(const KVAppleHealth::Written& written, bool settled) {
 }  // namespace
 
 std::shared_ptr<KVAppleHealth> KVAppleHealth::shared() {
-  std::lock_guard lock(sharedMutex());
-  if (!sharedWriter()) sharedWriter() = create(&HealthStore::device);
-  return sharedWriter();
+  return sharedWriter().get();
 }
 
 void KVAppleHealth::resetShared() {
-  std::lock_guard lock(sharedMutex());
   sharedWriter().reset();
 }
 

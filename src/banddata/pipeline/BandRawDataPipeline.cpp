@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "banddata/DaySlices.h"
 #include "banddata/KVBandDataModel.h"
 #include "banddata/KVSectionalData.h"
 #include "banddata/MinuteSample.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr size_t kFirstBufferBytes = 2048;
 
 bool saveRow(const KVBandDataModel& row) {
   base::Status saved = row.save();
@@ -144,51 +144,38 @@ bool BandRawDataPipeline::dealRawDataArray(const std::vector<BandRawData>& block
 
 std::vector<KVBandDataModel> BandRawDataPipeline::mergeBlocks(const std::vector<BandRawData>& blocks) {
   std::map<std::string, KVBandDataModel> byDay;
-  base::Bytes buffer(kFirstBufferBytes);
   for (const BandRawData& block : blocks) {
     KVLogger::dbg(base::stringWithFormat("%@%@ %s:\n%@",
                                          KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, ""), "Dump",
                                          "raw", block.description()));
     KVLogger::dbgWithFormat("dealRawData:[%@]", NSStringHex::NSDataToByteTohex(block.activityData()));
-    std::optional<base::Date> start = block.date();
-    if (!start) {
-      KVERR(base::stringWithFormat("block of %@ names no moment; skipped", block.dateStr()));
+    // Only whole minutes the block really carries are read.
+    base::Result<std::vector<banddata::DaySlice>> slices = banddata::sliceBlockByDay(block);
+    if (!slices.ok()) {
+      KVERR(base::stringWithFormat("block skipped: %@", slices.error()));
       continue;
     }
     const base::Bytes& bytes = block.activityData();
-    // Only whole minutes the block really carries are read.
-    int64_t left = std::min<int64_t>(block.currentLen(), static_cast<int64_t>(bytes.size() / 3));
-    if (left <= 0) continue;
-    if (static_cast<size_t>(left * 3) > buffer.size()) buffer.assign(static_cast<size_t>(left) * 3 * 2, 0);
-    base::Date day = base::Calendar::startOfDay(*start);
-    int64_t a = block.getIndexInOneDay();
-    int64_t done = 0;
-    while (left > 0) {
-      std::string key = banddata::dayText(day);
+    for (const banddata::DaySlice& slice : slices.value()) {
+      std::string key = banddata::dayText(slice.day);
       auto found = byDay.find(key);
       if (found == byDay.end()) {
-        base::Result<std::optional<KVBandDataModel>> stored = KVBandDataModel::modelOfDate(day);
+        base::Result<std::optional<KVBandDataModel>> stored = KVBandDataModel::modelOfDate(slice.day);
         if (!stored.ok()) {
           // Writing a new row over a day that could not be read would lose it.
           KVERR(base::stringWithFormat("cannot read the day %@: %@", key, stored.error()));
         } else {
-          found = byDay.emplace(key, stored.value() ? *stored.value() : KVBandDataModel(day)).first;
+          found = byDay.emplace(key, stored.value() ? *stored.value() : KVBandDataModel(slice.day)).first;
         }
       }
-      int64_t n = std::min<int64_t>(1440 - a, left);
-      if (found != byDay.end()) {
-        KVBandDataModel& row = found->second;
-        KVBandData& minutes = banddata::detail::minutesToMergeInto(row);
-        std::copy_n(bytes.begin() + done * 3, n * 3, buffer.begin());
-        base::Status merged = minutes.mergeDataFromToIsFromServer(
-            std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n * 3)), a, a + n - 1, false);
-        if (!merged.ok()) KVERR(base::stringWithFormat("minutes of %@ not merged: %@", key, merged.error()));
-        if (a + n - 1 > row.newDataEndIndex) row.newDataEndIndex = a + n - 1;
-      }
-      day = base::Calendar::dateByAddingDays(day, 1);
-      left -= n;
-      a = 0;
-      done += n;
+      if (found == byDay.end()) continue;
+      KVBandDataModel& row = found->second;
+      KVBandData& minutes = banddata::detail::minutesToMergeInto(row);
+      base::Status merged = minutes.mergeDataFromToIsFromServer(
+          std::span<const uint8_t>(bytes.data() + slice.byteOffset, slice.byteCount()), slice.startMinute,
+          slice.endMinute(), false);
+      if (!merged.ok()) KVERR(base::stringWithFormat("minutes of %@ not merged: %@", key, merged.error()));
+      if (slice.endMinute() > row.newDataEndIndex) row.newDataEndIndex = slice.endMinute();
     }
   }
   std::vector<KVBandDataModel> days;

@@ -1,5 +1,6 @@
 #include "ble/core/BLEBandTask.h"
 
+#include "base/SharedInstance.h"
 #include "ble/core/BLEOperatingRoom.h"
 #include "ble/core/BLEProfileCenter.h"
 #include "ble/core/detail/BLETaskKind.h"
@@ -9,7 +10,10 @@ namespace {
 constexpr const char* kBandRoomType = "orBand";
 
 blecore::detail::TaskKindSupport& bandKind() {
-  static auto* kind = new blecore::detail::TaskKindSupport;
+  static auto* kind = base::withResetHook(new blecore::detail::TaskKindSupport, [] {
+    BLEBandTask::setProfileCenterMaker(nullptr);
+    BLEBandTask::setRoomMaker(nullptr);
+  });
   return *kind;
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Format.h"
+#include "base/SharedInstance.h"
 #include "ble/core/BLECenterScanRecognitionProtocol.h"
 #include "ble/core/BLECenterTask.h"
 #include "ble/core/BLEHospital.h"
@@ -19,16 +20,6 @@ using platform::ble::PeripheralState;
 
 namespace {
 
-std::mutex& instanceMutex() {  // guards instanceSlot()
-  static auto* m = new std::mutex;
-  return *m;
-}
-
-std::shared_ptr<BLECenterManager>& instanceSlot() {
-  static auto* slot = new std::shared_ptr<BLECenterManager>;
-  return *slot;
-}
-
 // The platform's identifier text: 32 hexadecimal digits in groups 8-4-4-4-12.
 bool isUuidText(const std::string& text) {
   if (text.size() != 36) return false;
@@ -41,19 +32,15 @@ bool isUuidText(const std::string& text) {
 
 }  // namespace
 
-std::shared_ptr<BLECenterManager> BLECenterManager::shareManager() {
-  std::lock_guard lock(instanceMutex());
-  if (!instanceSlot()) instanceSlot() = std::shared_ptr<BLECenterManager>(new BLECenterManager());
-  return instanceSlot();
+base::SharedInstance<BLECenterManager>& BLECenterManager::instanceSlot() {
+  static auto* slot = new base::SharedInstance<BLECenterManager>(
+      [] { return std::shared_ptr<BLECenterManager>(new BLECenterManager()); });
+  return *slot;
 }
 
-void BLECenterManager::resetForTesting() {
-  std::shared_ptr<BLECenterManager> old;
-  {
-    std::lock_guard lock(instanceMutex());
-    old.swap(instanceSlot());
-  }
-}
+std::shared_ptr<BLECenterManager> BLECenterManager::shareManager() { return instanceSlot().get(); }
+
+void BLECenterManager::resetForTesting() { instanceSlot().reset(); }
 
 std::shared_ptr<platform::ble::Central> BLECenterManager::cbManager() {
   std::lock_guard lock(centralMutex_);

@@ -10,6 +10,11 @@
 #include "platform/ble/Central.h"
 
 class BLECenterTask;
+
+namespace base {
+template <class T>
+class SharedInstance;
+}
 class BLEHospital;
 class BLETask;
 
@@ -80,6 +85,7 @@ class BLECenterManager : public platform::ble::CentralDelegate,
 
  private:
   BLECenterManager() = default;
+  static base::SharedInstance<BLECenterManager>& instanceSlot();
   // Completes and drops the pending task of `peripheral`, if any.
   void completeCurrentTask(const std::shared_ptr<platform::ble::Peripheral>& peripheral, int64_t status);
 

@@ -5,48 +5,29 @@
 
 #include "base/Format.h"
 #include "base/NotificationCenter.h"
+#include "base/SharedInstance.h"
 #include "ble/core/BLECenterManager.h"
 #include "ble/core/BLEOperatingRoom.h"
 #include "ble/core/BLEPeripheralModal.h"
 #include "foundation/KVLogger.h"
 #include "platform/ble/Central.h"
 
-namespace {
-
-std::mutex& instanceMutex() {  // guards instanceSlot()
-  static auto* m = new std::mutex;
-  return *m;
-}
-
-std::shared_ptr<BLEHospital>& instanceSlot() {
-  static auto* slot = new std::shared_ptr<BLEHospital>;
+base::SharedInstance<BLEHospital>& BLEHospital::instanceSlot() {
+  static auto* slot = new base::SharedInstance<BLEHospital>(
+      [] {
+        auto created = std::shared_ptr<BLEHospital>(new BLEHospital());
+        BLECenterManager::shareManager()->setMyHospital(created);
+        return created;
+      },
+      // Outside the slot's lock: it sleeps, and other threads may already use
+      // the registry meanwhile (the state report reaches it through the weak link).
+      [](const std::shared_ptr<BLEHospital>&) { BLECenterManager::shareManager()->doEmptyTaskToUpdateState(); });
   return *slot;
 }
 
-}  // namespace
+std::shared_ptr<BLEHospital> BLEHospital::defaultInstance() { return instanceSlot().get(); }
 
-std::shared_ptr<BLEHospital> BLEHospital::defaultInstance() {
-  std::shared_ptr<BLEHospital> created;
-  {
-    std::lock_guard lock(instanceMutex());
-    if (instanceSlot()) return instanceSlot();
-    created = std::shared_ptr<BLEHospital>(new BLEHospital());
-    BLECenterManager::shareManager()->setMyHospital(created);
-    instanceSlot() = created;
-  }
-  // Outside the lock: it sleeps, and other threads may already use the
-  // registry meanwhile (the state report reaches it through the weak link).
-  BLECenterManager::shareManager()->doEmptyTaskToUpdateState();
-  return created;
-}
-
-void BLEHospital::resetForTesting() {
-  std::shared_ptr<BLEHospital> old;
-  {
-    std::lock_guard lock(instanceMutex());
-    old.swap(instanceSlot());
-  }
-}
+void BLEHospital::resetForTesting() { instanceSlot().reset(); }
 
 void BLEHospital::registerOR(const std::shared_ptr<BLEOperatingRoom>& room) {
   if (!room) return;

@@ -9,6 +9,11 @@
 
 class BLEOperatingRoom;
 
+namespace base {
+template <class T>
+class SharedInstance;
+}
+
 namespace platform::ble {
 class Central;
 class Peripheral;
@@ -49,6 +54,7 @@ class BLEHospital : public std::enable_shared_from_this<BLEHospital> {
 
  private:
   BLEHospital() = default;
+  static base::SharedInstance<BLEHospital>& instanceSlot();
 
   std::atomic<int64_t> managerState_{0};
   mutable std::mutex mutex_;  // guards operatingRooms_

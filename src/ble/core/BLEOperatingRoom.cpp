@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "base/Format.h"
+#include "base/SharedInstance.h"
 #include "ble/core/BLECenterTask.h"
 #include "ble/core/BLEHospital.h"
 #include "ble/core/BLEPeripheral.h"
@@ -29,7 +30,8 @@ std::mutex& receiverMutex() {  // guards receiverSlot()
 }
 
 BLEOperatingRoom::NotifyValueReceiver& receiverSlot() {
-  static auto* r = new BLEOperatingRoom::NotifyValueReceiver;
+  static auto* r = base::withResetHook(new BLEOperatingRoom::NotifyValueReceiver,
+                                       [] { BLEOperatingRoom::setNotifyValueReceiver(nullptr); });
   return *r;
 }
 

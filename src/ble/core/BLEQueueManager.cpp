@@ -1,11 +1,12 @@
 #include "ble/core/BLEQueueManager.h"
 
 #include "base/Format.h"
+#include "base/SharedInstance.h"
 #include "foundation/KVLogger.h"
 #include "platform/Dispatch.h"
 
 BLEQueueManager& BLEQueueManager::shareManager() {
-  static auto* manager = new BLEQueueManager;
+  static auto* manager = base::withResetHook(new BLEQueueManager, &BLEQueueManager::resetForTesting);
   return *manager;
 }
 

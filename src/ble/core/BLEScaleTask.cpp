@@ -1,5 +1,6 @@
 #include "ble/core/BLEScaleTask.h"
 
+#include "base/SharedInstance.h"
 #include "ble/core/BLEOperatingRoom.h"
 #include "ble/core/BLEProfileCenter.h"
 #include "ble/core/detail/BLETaskKind.h"
@@ -9,7 +10,10 @@ namespace {
 constexpr const char* kScaleRoomType = "orScale";
 
 blecore::detail::TaskKindSupport& scaleKind() {
-  static auto* kind = new blecore::detail::TaskKindSupport;
+  static auto* kind = base::withResetHook(new blecore::detail::TaskKindSupport, [] {
+    BLEScaleTask::setProfileCenterMaker(nullptr);
+    BLEScaleTask::setRoomMaker(nullptr);
+  });
   return *kind;
 }
 

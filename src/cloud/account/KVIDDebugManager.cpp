@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "base/SharedInstance.h"
 #include "platform/Console.h"
 
 namespace {
@@ -13,7 +14,11 @@ KVIDDebugManager& KVIDDebugManager::sharedInstance() {
   return instance;
 }
 
-void KVIDDebugManager::enableDebug(bool enable) { debugEnabled = enable; }
+void KVIDDebugManager::enableDebug(bool enable) {
+  static const bool hooked = (base::registerResetHook([] { debugEnabled = false; }), true);
+  (void)hooked;
+  debugEnabled = enable;
+}
 
 bool KVIDDebugManager::enableDebug() { return debugEnabled; }
 

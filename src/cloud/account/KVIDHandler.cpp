@@ -4,6 +4,7 @@
 
 #include "base/Format.h"
 #include "base/NotificationCenter.h"
+#include "base/SharedInstance.h"
 #include "cloud/BundleInfo.h"
 #include "cloud/account/KVIDDebugManager.h"
 #include "cloud/account/KVIDHostManager.h"
@@ -17,13 +18,8 @@
 
 namespace {
 
-struct SharedHandler {
-  std::mutex mutex;  // guards handler
-  std::shared_ptr<KVIDHandler> handler;
-};
-
-SharedHandler& sharedHandler() {
-  static SharedHandler* shared = new SharedHandler;
+base::SharedInstance<KVIDHandler>& sharedHandler() {
+  static auto* shared = new base::SharedInstance<KVIDHandler>;
   return *shared;
 }
 
@@ -51,17 +47,11 @@ std::optional<std::string> appNameFromBundle() {
 }  // namespace
 
 std::shared_ptr<KVIDHandler> KVIDHandler::sharedInstance() {
-  SharedHandler& shared = sharedHandler();
-  std::lock_guard<std::mutex> lock(shared.mutex);
-  if (!shared.handler) shared.handler = std::make_shared<KVIDHandler>();
-  return shared.handler;
+  return sharedHandler().get();
 }
 
 void KVIDHandler::resetSharedInstance() {
-  std::shared_ptr<KVIDHandler> old;
-  SharedHandler& shared = sharedHandler();
-  std::lock_guard<std::mutex> lock(shared.mutex);
-  old.swap(shared.handler);
+  sharedHandler().reset();
 }
 
 KVIDHandler::KVIDHandler()

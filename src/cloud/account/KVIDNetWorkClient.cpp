@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Format.h"
+#include "base/SharedInstance.h"
 #include "cloud/account/KVIDBaseRequest.h"
 #include "cloud/account/KVIDDebugManager.h"
 #include "cloud/account/KVIDNetWorkTool.h"
@@ -15,13 +16,8 @@ namespace {
 
 constexpr const char* kBaseURLKey = "KVIDBaseURL";
 
-struct SharedClient {
-  std::mutex mutex;  // guards client
-  std::shared_ptr<KVIDNetWorkClient> client;
-};
-
-SharedClient& sharedClient() {
-  static SharedClient* shared = new SharedClient;
+base::SharedInstance<KVIDNetWorkClient>& sharedClient() {
+  static auto* shared = new base::SharedInstance<KVIDNetWorkClient>;
   return *shared;
 }
 
@@ -47,19 +43,11 @@ std::string responseText(const cloud::HttpResponse& response) {
 }  // namespace
 
 std::shared_ptr<KVIDNetWorkClient> KVIDNetWorkClient::shareClient() {
-  SharedClient& shared = sharedClient();
-  std::lock_guard<std::mutex> lock(shared.mutex);
-  if (!shared.client) shared.client = std::make_shared<KVIDNetWorkClient>();
-  return shared.client;
+  return sharedClient().get();
 }
 
 void KVIDNetWorkClient::resetShareClient() {
-  std::shared_ptr<KVIDNetWorkClient> old;
-  {
-    SharedClient& shared = sharedClient();
-    std::lock_guard<std::mutex> lock(shared.mutex);
-    old.swap(shared.client);
-  }
+  sharedClient().reset();
 }
 
 KVIDNetWorkClient::KVIDNetWorkClient() : requestAgent_(std::make_unique<KVIDRequestAgent>()) {}

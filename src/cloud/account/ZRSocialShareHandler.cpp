@@ -1,17 +1,13 @@
 #include "cloud/account/ZRSocialShareHandler.h"
 
-#include <mutex>
+#include "base/SharedInstance.h"
 
 namespace {
 
-struct Registry {
-  std::mutex mutex;  // guards hub
-  std::shared_ptr<ZRSocialShareHandler> hub;
-};
-
-Registry& registry() {
-  static Registry* r = new Registry;
-  return *r;
+// Filled by registration: the social layer above registers its hub.
+base::SharedInstance<ZRSocialShareHandler>& registry() {
+  static auto* hub = new base::SharedInstance<ZRSocialShareHandler>(nullptr);
+  return *hub;
 }
 
 }  // namespace
@@ -19,11 +15,9 @@ Registry& registry() {
 ZRSocialShareHandler::~ZRSocialShareHandler() = default;
 
 std::shared_ptr<ZRSocialShareHandler> ZRSocialShareHandler::sharedInstance() {
-  std::lock_guard<std::mutex> lock(registry().mutex);
-  return registry().hub;
+  return registry().get();
 }
 
 void ZRSocialShareHandler::registerSharedInstance(std::shared_ptr<ZRSocialShareHandler> hub) {
-  std::lock_guard<std::mutex> lock(registry().mutex);
-  registry().hub = std::move(hub);
+  registry().set(std::move(hub));
 }

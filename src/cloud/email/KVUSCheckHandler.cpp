@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "base/Calendar.h"
+#include "base/SharedInstance.h"
 #include "cloud/email/KVUSAccountRequestTasks.h"
 #include "cloud/email/KVUSLoginTool.h"
 #include "platform/Clock.h"
@@ -17,7 +18,8 @@ struct Presenter {
 };
 
 Presenter& registered() {
-  static Presenter* shared = new Presenter;
+  static Presenter* shared =
+      base::withResetHook(new Presenter, [] { KVUSCheckHandler::registerNoticePresenter(nullptr); });
   return *shared;
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Format.h"
+#include "base/SharedInstance.h"
 #include "cloud/email/KVUSLoginTool.h"
 #include "cloud/email/NSErrorWebServie.h"
 
@@ -23,7 +24,7 @@ struct ServiceSettings {
 };
 
 ServiceSettings& settings() {
-  static ServiceSettings* shared = new ServiceSettings;
+  static ServiceSettings* shared = base::withResetHook(new ServiceSettings, &KVUSRequestTask::resetServiceSettings);
   return *shared;
 }
 

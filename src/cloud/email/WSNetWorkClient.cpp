@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Format.h"
+#include "base/SharedInstance.h"
 #include "cloud/account/KVIDNetWorkTool.h"
 #include "cloud/email/NSErrorWebServie.h"
 #include "cloud/email/WSBaseRequest.h"
@@ -21,13 +22,8 @@ namespace {
 
 namespace mask = cloud::email::detail;
 
-struct SharedClient {
-  std::mutex mutex;  // guards client
-  std::shared_ptr<WSNetWorkClient> client;
-};
-
-SharedClient& sharedClient() {
-  static SharedClient* shared = new SharedClient;
+base::SharedInstance<WSNetWorkClient>& sharedClient() {
+  static auto* shared = new base::SharedInstance<WSNetWorkClient>;
   return *shared;
 }
 
@@ -74,17 +70,11 @@ std::string methodText(const WSBaseRequest& request) {
 }  // namespace
 
 std::shared_ptr<WSNetWorkClient> WSNetWorkClient::sharedInstance() {
-  SharedClient& shared = sharedClient();
-  std::lock_guard<std::mutex> lock(shared.mutex);
-  if (!shared.client) shared.client = std::make_shared<WSNetWorkClient>();
-  return shared.client;
+  return sharedClient().get();
 }
 
 void WSNetWorkClient::resetSharedInstance() {
-  std::shared_ptr<WSNetWorkClient> old;
-  SharedClient& shared = sharedClient();
-  std::lock_guard<std::mutex> lock(shared.mutex);
-  old.swap(shared.client);
+  sharedClient().reset();
 }
 
 WSNetWorkClient::WSNetWorkClient() : requestAgent_(std::make_unique<WSRequestAgent>()) {}

@@ -1,32 +1,23 @@
 #include "cloud/email/WSNetWorkConfig.h"
 
+#include "base/SharedInstance.h"
 #include "cloud/email/WSNetWorkTool.h"
 
 namespace {
 
-struct SharedConfig {
-  std::mutex mutex;  // guards config
-  std::shared_ptr<WSNetWorkConfig> config;
-};
-
-SharedConfig& sharedConfig() {
-  static SharedConfig* shared = new SharedConfig;
+base::SharedInstance<WSNetWorkConfig>& sharedConfig() {
+  static auto* shared = new base::SharedInstance<WSNetWorkConfig>;
   return *shared;
 }
 
 }  // namespace
 
 std::shared_ptr<WSNetWorkConfig> WSNetWorkConfig::sharedInstance() {
-  SharedConfig& shared = sharedConfig();
-  std::lock_guard<std::mutex> lock(shared.mutex);
-  if (!shared.config) shared.config = std::make_shared<WSNetWorkConfig>();
-  return shared.config;
+  return sharedConfig().get();
 }
 
 void WSNetWorkConfig::resetSharedInstance() {
-  SharedConfig& shared = sharedConfig();
-  std::lock_guard<std::mutex> lock(shared.mutex);
-  shared.config.reset();
+  sharedConfig().reset();
 }
 
 std::string WSNetWorkConfig::baseURL() {

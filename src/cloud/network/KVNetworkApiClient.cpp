@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Format.h"
+#include "base/SharedInstance.h"
 #include "cloud/http/CurlHttpTransport.h"
 #include "platform/Dispatch.h"
 
@@ -18,13 +19,11 @@ namespace {
 
 constexpr long kFileWriteUnknownError = 512;
 
-struct SharedClient {
-  std::mutex mutex;  // guards client
-  std::shared_ptr<KVNetworkApiClient> client;
-};
+std::shared_ptr<cloud::HttpTransport> makeSession();
 
-SharedClient& shared() {
-  static auto* s = new SharedClient;
+base::SharedInstance<KVNetworkApiClient>& shared() {
+  static auto* s =
+      new base::SharedInstance<KVNetworkApiClient>([] { return std::make_shared<KVNetworkApiClient>(makeSession()); });
   return *s;
 }
 
@@ -122,18 +121,11 @@ class DownloadFile {
 }  // namespace
 
 std::shared_ptr<KVNetworkApiClient> KVNetworkApiClient::sharedClient() {
-  SharedClient& s = shared();
-  std::lock_guard lock(s.mutex);
-  if (!s.client) s.client = std::make_shared<KVNetworkApiClient>(makeSession());
-  return s.client;
+  return shared().get();
 }
 
 void KVNetworkApiClient::resetSharedClient(std::shared_ptr<cloud::HttpTransport> transport) {
-  std::shared_ptr<KVNetworkApiClient> old;
-  SharedClient& s = shared();
-  std::lock_guard lock(s.mutex);
-  old.swap(s.client);
-  if (transport) s.client = std::make_shared<KVNetworkApiClient>(std::move(transport));
+  shared().set(transport ? std::make_shared<KVNetworkApiClient>(std::move(transport)) : nullptr);
 }
 
 KVNetworkApiClient::KVNetworkApiClient(std::shared_ptr<cloud::HttpTransport> transport)

@@ -9,6 +9,7 @@
 #include "base/Calendar.h"
 #include "base/Format.h"
 #include "base/Localization.h"
+#include "base/SharedInstance.h"
 #include "cloud/BundleInfo.h"
 #include "cloud/account/detail/SystemInfo.h"
 #include "foundation/KVAppCommon.h"
@@ -55,7 +56,7 @@ struct HostTable {
 };
 
 HostTable& table() {
-  static auto* hosts = new HostTable;
+  static auto* hosts = base::withResetHook(new HostTable, &KVNetworkCommon::resetForTesting);
   return *hosts;
 }
 

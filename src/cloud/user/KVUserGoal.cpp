@@ -1,6 +1,7 @@
 #include "cloud/user/KVUserGoal.h"
 
 #include "base/Calendar.h"
+#include "base/SharedInstance.h"
 #include "foundation/KVBaseModel.h"
 #include "foundation/KVProductCommon.h"
 #include "foundation/ModelColumns.h"
@@ -8,7 +9,7 @@
 namespace {
 
 KVUserDatabaseHandle& goalHandle() {
-  static auto* handle = new KVUserDatabaseHandle;
+  static auto* handle = base::withResetHook(new KVUserDatabaseHandle, &KVUserGoal::resetForTesting);
   return *handle;
 }
 

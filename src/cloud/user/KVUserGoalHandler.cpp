@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/Format.h"
+#include "base/SharedInstance.h"
 #include "foundation/KVLogger.h"
 #include "foundation/KVUserInfo.h"
 
@@ -19,7 +20,7 @@ struct Hooks {
 };
 
 Hooks& hooks() {
-  static auto* h = new Hooks;
+  static auto* h = base::withResetHook(new Hooks, &KVUserGoalHandler::resetForTesting);
   return *h;
 }
 

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "base/SharedInstance.h"
 #include "platform/ble/SimulatedCentral.h"
 
 namespace platform::ble {
@@ -42,7 +43,7 @@ std::mutex& factoryMutex() {
 }
 
 Central::Factory& installedFactory() {  // guarded by factoryMutex()
-  static auto* f = new Central::Factory;
+  static auto* f = base::withResetHook(new Central::Factory, [] { Central::installFactory(nullptr); });
   return *f;
 }
 

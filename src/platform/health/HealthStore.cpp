@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/SharedInstance.h"
 #include "platform/Dispatch.h"
 
 namespace platform::health {
@@ -42,14 +43,9 @@ void answerLater(Completion completion, bool success, std::optional<base::Error>
   globalAsync([completion = std::move(completion), success, error = std::move(error)] { completion(success, error); });
 }
 
-std::mutex& deviceMutex() {
-  static std::mutex m;
-  return m;
-}
-
-std::shared_ptr<HealthStore>& deviceStore() {
-  static std::shared_ptr<HealthStore> store;  // guarded by deviceMutex()
-  return store;
+base::SharedInstance<HealthStore>& deviceStore() {
+  static auto* store = new base::SharedInstance<HealthStore>([] { return std::make_shared<InMemoryHealthStore>(); });
+  return *store;
 }
 
 }  // namespace
@@ -72,16 +68,9 @@ const char* typeName(SampleType type) {
 
 HealthStore::~HealthStore() = default;
 
-std::shared_ptr<HealthStore> HealthStore::device() {
-  std::lock_guard lock(deviceMutex());
-  if (!deviceStore()) deviceStore() = std::make_shared<InMemoryHealthStore>();
-  return deviceStore();
-}
+std::shared_ptr<HealthStore> HealthStore::device() { return deviceStore().get(); }
 
-void HealthStore::install(std::shared_ptr<HealthStore> store) {
-  std::lock_guard lock(deviceMutex());
-  deviceStore() = std::move(store);
-}
+void HealthStore::install(std::shared_ptr<HealthStore> store) { deviceStore().set(std::move(store)); }
 
 std::string InMemoryHealthStore::systemVersion() const {
   std::lock_guard lock(mutex_);

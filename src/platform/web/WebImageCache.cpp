@@ -1,9 +1,12 @@
 #include "platform/web/WebImageCache.h"
 
+#include "base/SharedInstance.h"
+
 namespace platform::web {
 
 WebImageCache& WebImageCache::shared() {
-  static auto* cache = new WebImageCache;  // downloads may finish during exit
+  // Never destroyed: downloads may finish during exit.
+  static auto* cache = base::withResetHook(new WebImageCache, [] { WebImageCache::shared().clearMemory(); });
   return *cache;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/SharedInstance.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
@@ -112,7 +113,11 @@ WebImageDownloader::WebImageDownloader(WebImageCache& cache) : core_(std::make_s
 WebImageDownloader::~WebImageDownloader() = default;
 
 WebImageDownloader& WebImageDownloader::shared() {
-  static auto* downloader = new WebImageDownloader(WebImageCache::shared());  // loads may finish during exit
+  static auto* downloader = [] {
+    auto* made = new WebImageDownloader(WebImageCache::shared());  // loads may finish during exit
+    base::registerResetHook([made] { made->resetLoaders(); });
+    return made;
+  }();
   return *downloader;
 }
 

@@ -36,17 +36,7 @@ TEST(BandLogicBaseClock, RefusesRecordsThatNameNoMoment) {
   EXPECT_TRUE(BandLogicBase::parseBandClock({28, 1, 29, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0}).has_value()) << "leap day";
 }
 
-class BandLogicBaseUser : public tarlin::test::TempHome {
- protected:
-  void SetUp() override {
-    TempHome::SetUp();
-    KVUserInfo::resetForTesting();
-  }
-  void TearDown() override {
-    KVUserInfo::resetForTesting();
-    TempHome::TearDown();
-  }
-};
+class BandLogicBaseUser : public tarlin::test::TempHome {};
 
 TEST_F(BandLogicBaseUser, UserChecksumIsTheCrc8OfTheIdentifiersFourLowBytes) {
   const std::pair<const char*, const char*> cases[] = {

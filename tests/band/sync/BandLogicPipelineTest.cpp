@@ -15,7 +15,6 @@
 #include "banddata/health/KVAppleHealth.h"
 #include "base/Calendar.h"
 #include "devcloud/BandDataService.h"
-#include "foundation/KVAppCommonInfo.h"
 #include "platform/Dispatch.h"
 #include "platform/health/HealthStore.h"
 
@@ -33,19 +32,10 @@ class BandLogicPipelineTest : public BandLogicWorld {
  protected:
   void SetUp() override {
     BandLogicWorld::SetUp();
-    KVAppCommonInfo::resetForTesting();
-    KVAppleHealth::resetShared();
     health_ = std::make_shared<platform::health::InMemoryHealthStore>();
     platform::health::HealthStore::install(health_);
     service_ = devcloud::BandDataService::install(cloud);
     BandLogic::setRawDataHandler(nullptr);
-  }
-
-  void TearDown() override {
-    BandLogicWorld::TearDown();
-    KVAppleHealth::resetShared();
-    platform::health::HealthStore::install(nullptr);
-    KVAppCommonInfo::resetForTesting();
   }
 
   // `count` minutes of (category, intensity, steps).

@@ -10,11 +10,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class BLEQueueManagerTest : public ::testing::Test {
- protected:
-  void SetUp() override { BLEQueueManager::resetForTesting(); }
-  void TearDown() override { BLEQueueManager::resetForTesting(); }
-};
+class BLEQueueManagerTest : public ::testing::Test {};
 
 TEST_F(BLEQueueManagerTest, OneQueuePerShortNameLabelledWithThePrefix) {
   auto a = BLEQueueManager::getQueueWithName("orBand");

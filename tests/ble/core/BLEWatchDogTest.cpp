@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "ble/core/BLEQueueManager.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "support/TestSupport.h"
@@ -14,9 +13,6 @@ using tarlin::test::VirtualStopwatch;
 
 class BLEWatchDogTest : public ::testing::Test {
  protected:
-  void SetUp() override { BLEQueueManager::resetForTesting(); }
-  void TearDown() override { BLEQueueManager::resetForTesting(); }
-
   std::function<void(bool)> recorder() {
     return [this](bool value) {
       calls_++;

@@ -1,5 +1,6 @@
 #include "BleCoreTestWorld.h"
 
+#include "base/SharedInstance.h"
 #include "ble/core/BLEManifest.h"
 #include "ble/core/BLEPeripheral.h"
 #include "ble/core/BLESendData.h"
@@ -83,14 +84,8 @@ bool TestProfileCenter::fillSendDataWithManifest(BLESendData* sd, BLEManifest* m
 }
 
 void BleCoreTest::SetUp() {
-  BLEHospital::resetForTesting();
-  BLECenterManager::resetForTesting();
-  BLEQueueManager::resetForTesting();
-  BLEOperatingRoom::setNotifyValueReceiver(nullptr);
   BLEBandTask::setProfileCenterMaker([] { return std::make_unique<TestProfileCenter>(); });
   BLEBandTask::setRoomMaker([] { return TestDeviceRoom::create(); });
-  BLEScaleTask::setProfileCenterMaker(nullptr);
-  BLEScaleTask::setRoomMaker(nullptr);
   sim_ = SimulatedCentral::create();
   Central::installFactory(sim_->factory());
   band_ = makeDevice("Band", "C80F10AABBCC");
@@ -98,16 +93,9 @@ void BleCoreTest::SetUp() {
   worker_ = platform::DispatchQueue::create("test.worker");
 }
 
+// The stack goes before the simulator and the worker it runs on.
 void BleCoreTest::TearDown() {
-  BLEHospital::resetForTesting();
-  BLECenterManager::resetForTesting();
-  BLEQueueManager::resetForTesting();
-  BLEBandTask::setProfileCenterMaker(nullptr);
-  BLEBandTask::setRoomMaker(nullptr);
-  BLEScaleTask::setProfileCenterMaker(nullptr);
-  BLEScaleTask::setRoomMaker(nullptr);
-  BLEOperatingRoom::setNotifyValueReceiver(nullptr);
-  Central::installFactory(nullptr);
+  base::resetSharedInstances();
   worker_.reset();
 }
 

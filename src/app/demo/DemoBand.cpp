@@ -1,25 +1,24 @@
-#include "BandDemo.h"
+#include "DemoSteps.h"
 
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
-#include "BleDemo.h"
-#include "Demo.h"
+#include "app/Composition.h"
 #include "band/control/BandBindLogic.h"
 #include "band/sync/BandLogic.h"
 #include "banddata/KVBandDataModel.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "base/Calendar.h"
+#include "base/Format.h"
 #include "devcloud/DevCloud.h"
 #include "platform/Clock.h"
 #include "platform/Sync.h"
 #include "blesim/SimulatedBand.h"
 #include "platform/health/HealthStore.h"
 
-namespace demo {
+namespace app::demo {
 namespace {
 
 constexpr double kLimitSeconds = 120;
@@ -28,11 +27,13 @@ constexpr int kBacklogDays = 7;
 // What the bind screen would show, and the outcome.
 class BindListener : public BandBindDelegate {
  public:
+  explicit BindListener(Narrator& story) : story_(story) {}
+
   void BandBindLogicNeedKnock(BandBindLogic&, const std::shared_ptr<BLEPeripheralModal>&) override {
-    std::printf("[band] the band asks for a tap to accept the user\n");
+    story_.say("Binding: the band asks for a tap to accept the user");
   }
   void BandBindLogicWaitingServerForBind(BandBindLogic&) override {
-    std::printf("[band] the band accepted the user; registering the binding with the cloud\n");
+    story_.say("  tapped; the cloud registers the binding");
   }
   void BandBindLogicBindedSuccessWith(BandBindLogic&, const std::shared_ptr<BLEPeripheralModal>&) override {
     ok = true;
@@ -46,11 +47,14 @@ class BindListener : public BandBindDelegate {
   platform::Event done;
   std::atomic<bool> ok{false};
   std::atomic<int64_t> error{0};
+
+ private:
+  Narrator& story_;
 };
 
 // kBacklogDays of the simulated day, the last one cut at the current minute,
 // as a band last synchronised a week ago holds them.
-void storeBacklog(blesim::SimulatedBand& band) {
+void storeBacklog(Narrator& story, blesim::SimulatedBand& band) {
   base::Date now = platform::Clock::current().now();
   base::Date today = base::Calendar::startOfDay(now);
   base::Date first = base::Calendar::dateByAddingDays(today, 1 - kBacklogDays);
@@ -63,59 +67,57 @@ void storeBacklog(blesim::SimulatedBand& band) {
   auto info = KVBandInfo::defaultBandInfo();
   info->updateLastSyncDate(first);
   info->saveToFile();
-  std::printf("[band] last synchronised %s; the band holds %zu minutes since\n",
-              base::Calendar::format(first, "yyyy-MM-dd HH:mm").c_str(), minutes.size() / 3);
+  story.say(base::stringWithFormat("Synchronisation: the band holds %d minutes since its last synchronisation on %@",
+                                   static_cast<int>(minutes.size() / 3),
+                                   base::Calendar::format(first, "yyyy-MM-dd HH:mm")));
 }
 
-void printDays() {
+void tellDays(Narrator& story) {
   auto days = KVBandDataModel::allModels();
   if (!days) return;
   for (const KVBandDataModel& day : *days) {
     if (!day.summaryOfBand) continue;
     const KVBandSummary& s = *day.summaryOfBand;
-    std::printf("[banddata] %s: %lld steps, %lld m, %.0f kcal, sleep %lld min (deep %lld, light %lld)%s\n",
-                day.dateText().c_str(), static_cast<long long>(s.stepTotalCount),
-                static_cast<long long>(s.stepDistance), s.totalCalories,
-                static_cast<long long>(s.sleepDeepCount + s.sleepLightCount),
-                static_cast<long long>(s.sleepDeepCount), static_cast<long long>(s.sleepLightCount),
-                day.state == 2 ? ", uploaded" : "");
+    story.say(base::stringWithFormat("  %@: %lld steps, %lld m, %.0f kcal, slept %lld min (deep %lld, light %lld)%@",
+                                     day.dateText(), static_cast<long long>(s.stepTotalCount),
+                                     static_cast<long long>(s.stepDistance), s.totalCalories,
+                                     static_cast<long long>(s.sleepDeepCount + s.sleepLightCount),
+                                     static_cast<long long>(s.sleepDeepCount),
+                                     static_cast<long long>(s.sleepLightCount),
+                                     std::string(day.state == 2 ? ", uploaded" : "")));
   }
 }
 
 }  // namespace
 
-bool bindBand() {
-  if (!simulatedBand()) return false;
-  // The controller takes over the band once it is bound, as the bind screen hands it on.
-  BandBindLogic::setServices(
-      {[](const std::shared_ptr<BLEPeripheralModal>&) { BandLogic::shareInstance()->initBandOperRoom(); }, {}, {}});
-  auto listener = std::make_shared<BindListener>();
+bool bindBand(Stage& stage) {
+  auto listener = std::make_shared<BindListener>(stage.story);
   auto logic = BandBindLogic::initWithDelegate(listener);
   logic->startBindNearestBand();
   if (!listener->done.waitFor(kLimitSeconds) || !listener->ok) {
-    std::printf("[band] binding failed with error %lld\n", static_cast<long long>(listener->error.load()));
+    stage.story.say(base::stringWithFormat("Binding failed with error %lld",
+                                           static_cast<long long>(listener->error.load())));
     return false;
   }
   auto info = KVBandInfo::defaultBandInfo();
-  std::printf("[band] bound band %s (device id %s, firmware %s)\n", info->currentPeripheralMACID().c_str(),
-              info->currentPeripheralDeviceID().c_str(),
-              logic->deviceInfo() ? logic->deviceInfo()->prettyFirmwareVersion().c_str() : "?");
+  stage.story.say(base::stringWithFormat("  bound band %@ (device id %@, firmware %@)", info->currentPeripheralMACID(),
+                                         info->currentPeripheralDeviceID(),
+                                         logic->deviceInfo() ? logic->deviceInfo()->prettyFirmwareVersion()
+                                                             : std::string("?")));
   return true;
 }
 
-bool synchroniseBand(devcloud::DevCloud& cloud) {
-  auto band = simulatedBand();
-  if (!band) return false;
-  storeBacklog(*band);
+bool synchroniseBand(Stage& stage) {
+  Narrator& story = stage.story;
+  devcloud::DevCloud* cloud = stage.composition.developmentCloud();
+  if (cloud == nullptr) return false;
+  storeBacklog(story, *stage.band);
 
   auto controller = BandLogic::shareInstance();
-  std::atomic<int> printedTenth{-1};
   std::atomic<int64_t> outcome{-1};
   platform::Event finished;
-  auto progress = controller->syncSignal().subscribeNext([&](const double& percent) {
-    int tenth = static_cast<int>(percent / 10);
-    if (tenth > printedTenth.exchange(tenth)) std::printf("[band] synchronising: %.0f%%\n", percent);
-  });
+  // The progress arrives on the band's queue, one report after another.
+  auto progress = controller->syncSignal().subscribeNext([&](const double& percent) { story.progress(percent); });
   auto states = controller->bandStateSignal().subscribeNext([&](const int64_t& state) {
     if (state == kBandStateSyncSucceeded || state == kBandStateSyncFailed) {
       outcome = state;
@@ -124,13 +126,13 @@ bool synchroniseBand(devcloud::DevCloud& cloud) {
   });
   controller->startSyncData();
   if (!finished.waitFor(kLimitSeconds) || outcome != kBandStateSyncSucceeded) {
-    std::printf("[band] the synchronisation failed\n");
+    story.endProgress(false);
     return false;
   }
-  std::printf("[band] synchronised; the days are analysed, exported and sent to the cloud\n");
+  story.endProgress(true);
   // The first run downloads what the cloud holds before it uploads.
-  if (!cloud.waitForRequest("/v1/data/band.json", 3)) {
-    std::printf("[band] the days were not uploaded\n");
+  if (!cloud->waitForRequest("/v1/data/band.json", 3)) {
+    story.say("  the days were not uploaded");
     return false;
   }
   // The upload's reply marks the days it sent.
@@ -139,10 +141,12 @@ bool synchroniseBand(devcloud::DevCloud& cloud) {
     if (pending && pending->empty()) break;
     platform::Clock::current().sleepFor(0.1);
   }
-  printDays();
-  auto store = std::dynamic_pointer_cast<platform::health::InMemoryHealthStore>(platform::health::HealthStore::device());
-  if (store) std::printf("[health] %zu samples written to the health store\n", store->savedSamples().size());
+  tellDays(story);
+  using platform::health::InMemoryHealthStore;
+  if (auto store = std::dynamic_pointer_cast<InMemoryHealthStore>(platform::health::HealthStore::device())) {
+    story.say(base::stringWithFormat("Health store: %d samples written", static_cast<int>(store->savedSamples().size())));
+  }
   return true;
 }
 
-}  // namespace demo
+}  // namespace app::demo

@@ -1,9 +1,10 @@
-#include "BleDemo.h"
+#include "DemoSteps.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "base/Format.h"
 #include "ble/band/BLEORBand.h"
 #include "ble/core/BLEBandTask.h"
 #include "ble/core/BLECenterScanRecognitionProtocol.h"
@@ -22,17 +23,8 @@
 #include "blesim/SimulatedBand.h"
 #include "blesim/SimulatedScale.h"
 
-namespace demo {
-
+namespace app::demo {
 namespace {
-
-// On the real clock the simulated links answer within a few milliseconds.
-constexpr double kLatencySeconds = 0.003;
-
-// The demo's devices live as long as the process: later steps bind and
-// synchronise the same band.
-std::shared_ptr<platform::ble::SimulatedCentral> gCentral;
-std::shared_ptr<blesim::SimulatedBand> gBand;
 
 // Accepts the advertisement of a band: its name and the two band services.
 class DemoBandRecogniser : public BLECenterScanRecognitionProtocol {
@@ -53,9 +45,9 @@ class DemoBandRecogniser : public BLECenterScanRecognitionProtocol {
   }
 };
 
-bool runTask(const std::shared_ptr<BLETask>& task, const char* what) {
+bool runTask(Narrator& story, const std::shared_ptr<BLETask>& task, const char* what) {
   if (task->beWait()) return true;
-  std::printf("  %s failed: %s\n", what, task->receivedata().msg().c_str());
+  story.say(base::stringWithFormat("Bluetooth: %s failed: %@", what, task->receivedata().msg()));
   return false;
 }
 
@@ -65,13 +57,13 @@ std::shared_ptr<BLETask> bandTask(const char* action, const std::shared_ptr<BLEP
   return task;
 }
 
-std::shared_ptr<BLEPeripheralModal> connect(const std::shared_ptr<BLEPeripheralModal>& record) {
+std::shared_ptr<BLEPeripheralModal> connect(Narrator& story, const std::shared_ptr<BLEPeripheralModal>& record) {
   auto task = BLECenterTask::getTaskbyActionType("center.connect");
   task->senddata().setPInfo(record);
-  return runTask(task, "connect") ? record : nullptr;
+  return runTask(story, task, "connect") ? record : nullptr;
 }
 
-bool exploreBand(const std::shared_ptr<blesim::SimulatedBand>& band) {
+bool exploreBand(Narrator& story, const std::shared_ptr<blesim::SimulatedBand>& band) {
   auto recogniser = std::make_shared<DemoBandRecogniser>();
   auto scan = BLECenterTask::getTaskbyActionType("center.scan");
   scan->setSDValueForKey(std::string("pBand"), kPeripheralType);
@@ -84,15 +76,14 @@ bool exploreBand(const std::shared_ptr<blesim::SimulatedBand>& band) {
   cancel->setSDValueForKey(std::shared_ptr<BLETask>(scan), kBLETask);
   cancel->beWait();
   if (found.empty()) {
-    std::printf("  no band found\n");
+    story.say("Bluetooth: no band found");
     return false;
   }
-  auto record = connect(found.front());
+  auto record = connect(story, found.front());
   if (!record) return false;
-  std::printf("  found and connected %s (%s)\n", record->localName().c_str(), record->macAddr().c_str());
   for (const char* action :
        {"discoverService", "bandCharacter.discover0", "bandCharacter.discoverFEE7", "bandCharacter.discoverAlert"}) {
-    if (!runTask(bandTask(action, record), action)) return false;
+    if (!runTask(story, bandTask(action, record), action)) return false;
   }
   auto room = std::dynamic_pointer_cast<BLEORBand>(BLEHospital::defaultInstance()->curORWithType("orBand"));
   if (!room) return false;
@@ -100,7 +91,7 @@ bool exploreBand(const std::shared_ptr<blesim::SimulatedBand>& band) {
 
   auto read = [&](const char* action) -> std::optional<base::Bytes> {
     auto task = bandTask(action, record);
-    if (!runTask(task, action)) return std::nullopt;
+    if (!runTask(story, task, action)) return std::nullopt;
     return task->receivedata().data();
   };
   auto info = read("read.DeviceInfo");
@@ -110,68 +101,55 @@ bool exploreBand(const std::shared_ptr<blesim::SimulatedBand>& band) {
   BandDeviceInfo deviceInfo = BandDeviceInfo::initWithData(*info);
   deviceInfo.setReadMacAddr(record->macAddr());
   room->setDeviceInfo(deviceInfo);
-  std::printf("  device information: model %lld, firmware %s\n", static_cast<long long>(deviceInfo.bandType()),
-              deviceInfo.prettyFirmwareVersion().c_str());
   auto batteryInfo = BandBatteryInfo::initWithBandBatteryData(*battery);
-  std::printf("  battery: %lld%%, status %lld\n", static_cast<long long>(batteryInfo.batteryLevel()),
-              static_cast<long long>(batteryInfo.batteryStatus()));
   auto stats = BandStatisticsInfo::initWithData(*statistics);
-  std::printf("  statistics: %d reboots, average power %d\n", stats.rebootCount(), stats.avePowerWaste());
+  story.say(base::stringWithFormat("Bluetooth: found %@ %@, model %lld, firmware %@, battery %lld%%, %d reboots",
+                                   record->localName(), record->macAddr(),
+                                   static_cast<long long>(deviceInfo.bandType()), deviceInfo.prettyFirmwareVersion(),
+                                   static_cast<long long>(batteryInfo.batteryLevel()), stats.rebootCount()));
   return true;
 }
 
 // Reads the scale's clock through the scale room: the discovery tasks name
 // the scale's record, which the room then keeps for the tasks that follow.
-bool readScaleTime(const std::shared_ptr<platform::ble::SimulatedCentral>& sim,
+bool readScaleTime(Narrator& story, const std::shared_ptr<platform::ble::SimulatedCentral>& sim,
                    const std::shared_ptr<blesim::SimulatedScale>& scale) {
-  auto record = connect(BLEPeripheralModal::initWithCBPeripheral(sim->peripheralFor(*scale)));
+  auto record = connect(story, BLEPeripheralModal::initWithCBPeripheral(sim->peripheralFor(*scale)));
   if (!record) return false;
   for (const char* action : {"scaleDiscoverService", "scaleCharacter.discover0"}) {
     auto task = BLEScaleTask::getTaskbyActionType(action);
     task->senddata().setPInfo(record);
-    if (!runTask(task, action)) return false;
+    if (!runTask(story, task, action)) return false;
   }
   auto room = std::dynamic_pointer_cast<BLEORScale>(BLEHospital::defaultInstance()->curORWithType("orScale"));
   if (!room) return false;
   room->setPinfo(record);
   auto read = BLEScaleTask::getTaskbyActionType(BLESProfileCenter::kReadCurrentTime);
-  if (!runTask(read, BLESProfileCenter::kReadCurrentTime)) return false;
+  if (!runTask(story, read, BLESProfileCenter::kReadCurrentTime)) return false;
   const base::Bytes v = read->receivedata().data();
   if (v.size() < 7) {
-    std::printf("  the scale's clock could not be read (%zu bytes)\n", v.size());
+    story.say(base::stringWithFormat("Bluetooth: the scale's clock could not be read (%d bytes)",
+                                     static_cast<int>(v.size())));
     return false;
   }
-  std::printf("  scale clock: %04d-%02d-%02d %02d:%02d:%02d\n", v[0] | (v[1] << 8), v[2], v[3], v[4], v[5], v[6]);
+  story.say(base::stringWithFormat("  the scale's clock reads %04d-%02d-%02d %02d:%02d:%02d", v[0] | (v[1] << 8), v[2],
+                                   v[3], v[4], v[5], v[6]));
   return true;
 }
 
 }  // namespace
 
-bool exploreBluetooth() {
-  std::printf("Bluetooth: the simulated band and scale\n");
-  auto sim = gCentral = platform::ble::SimulatedCentral::create();
-  sim->setLatency(kLatencySeconds);
-  auto band = gBand = blesim::SimulatedBand::create();
-  band->setAdvertisingInterval(0.01);
-  auto scale = blesim::SimulatedScale::create();
-  sim->addPeripheral(band);
-  sim->addPeripheral(scale);
-  platform::ble::Central::installFactory(sim->factory());
-  BLEORBand::installForBandTasks();
-  BLEORScale::installForScaleTasks();
-  BLEHospital::defaultInstance();
-
+bool exploreBluetooth(Stage& stage) {
   bool ok = false;
+  // Bluetooth tasks wait, so they run on a worker queue of their own.
   auto worker = platform::DispatchQueue::create("demo.ble");
   worker->sync([&] {
     for (int i = 0; i < 100 && !BLEHospital::defaultInstance()->isBTHardwareON(); ++i) {
       platform::Clock::current().sleepFor(0.01);
     }
-    ok = exploreBand(band) && readScaleTime(sim, scale);
+    ok = exploreBand(stage.story, stage.band) && readScaleTime(stage.story, stage.central, stage.scale);
   });
   return ok;
 }
 
-std::shared_ptr<blesim::SimulatedBand> simulatedBand() { return gBand; }
-
-}  // namespace demo
+}  // namespace app::demo

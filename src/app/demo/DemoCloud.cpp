@@ -1,28 +1,24 @@
-#include "CloudDemo.h"
+#include "DemoSteps.h"
 
 #include <any>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "base/Format.h"
 #include "cloud/account/KVAccountSDK.h"
 #include "cloud/account/KVIDHandler.h"
-#include "cloud/account/KVIDNetWorkClient.h"
 #include "cloud/email/KVUSAccountRequestTasks.h"
 #include "cloud/email/KVUSAuthToken.h"
-#include "cloud/email/KVUSRequestTask.h"
-#include "cloud/network/KVNetworkCommon.h"
-#include "devcloud/DevCloud.h"
 #include "foundation/FileHelper.h"
 #include "foundation/KVUserInfo.h"
 #include "platform/Dispatch.h"
 #include "platform/Preferences.h"
 #include "platform/Sync.h"
 
-namespace demo {
+namespace app::demo {
 namespace {
 
 constexpr double kReplyLimitSeconds = 30;
@@ -38,17 +34,7 @@ void makeCurrentUser(const std::string& userId) {
 
 }  // namespace
 
-void pointClientsAt(const std::string& baseUrl) {
-  KVIDNetWorkClient::shareClient()->setServiceHosts(cloud::IdServiceHosts{baseUrl, baseUrl, baseUrl, baseUrl, baseUrl,
-                                                                          baseUrl});
-  KVUSRequestTask::setServiceHost(baseUrl + "/");
-  KVUSRequestTask::setRedirectAddress(baseUrl + "/signin/success");
-  std::string host = baseUrl + "/";
-  KVNetworkCommon::setCustomUrls({host, host, host, host});
-  KVNetworkCommon::setEnv(KVApiEnvironmentCustom);
-}
-
-bool signInDemoUser() {
+bool signInDemoUser(Stage& stage) {
   // Sign-up at the e-mail account service; its redirect carries the token.
   auto signUp = std::make_shared<KVUSRegisterRequestTask>();
   signUp->setEmail(kDemoAddress);
@@ -62,16 +48,16 @@ bool signInDemoUser() {
         signedUp.set();
       });
   if (!signedUp.waitFor(kReplyLimitSeconds) || failure) {
-    std::printf("[cloud] e-mail sign-up failed: %s\n", failure ? failure->description().c_str() : "no answer");
+    stage.story.say("Sign-up at the e-mail account service failed: " +
+                    (failure ? failure->description() : std::string("no answer")));
     return false;
   }
   std::any result = signUp->resultObject();
   auto* token = std::any_cast<KVUSAuthTokenPtr>(&result);
   if (token == nullptr || !*token) {
-    std::printf("[cloud] the sign-up brought no token\n");
+    stage.story.say("Sign-up at the e-mail account service brought no token");
     return false;
   }
-  std::printf("[cloud] e-mail account %s signed up\n", kDemoAddress);
 
   // The e-mail credential signs in at the ID service (provider 5).
   platform::Event finished;
@@ -91,12 +77,13 @@ bool signInDemoUser() {
   });
   handedOver.wait();
   if (!started || !finished.waitFor(kReplyLimitSeconds) || !ok || !KVAccountSDK::isLogin()) {
-    std::printf("[cloud] sign-in at the ID service failed\n");
+    stage.story.say("Sign-in at the ID service failed");
     return false;
   }
   makeCurrentUser(KVAccountSDK::userId());
-  std::printf("[cloud] signed in through the ID service; app token issued\n");
+  stage.story.say(base::stringWithFormat("Sign-in: %@ signed up by e-mail, signed in through the ID service as user %@",
+                                         kDemoAddress, KVAccountSDK::userId()));
   return true;
 }
 
-}  // namespace demo
+}  // namespace app::demo

@@ -1,0 +1,133 @@
+#include "app/Composition.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "band/control/BandBindLogic.h"
+#include "band/control/BandLogicBase.h"
+#include "band/sync/BandLogic.h"
+#include "banddata/KVDayGoalSource.h"
+#include "banddata/health/KVAppleHealth.h"
+#include "ble/band/BLEORBand.h"
+#include "ble/scale/BLEORScale.h"
+#include "cloud/account/KVIDNetWorkClient.h"
+#include "cloud/email/KVUSRequestTask.h"
+#include "cloud/http/WebImageHttpLoader.h"
+#include "cloud/network/KVNetworkCommon.h"
+#include "devcloud/BandDataService.h"
+#include "devcloud/DevCloud.h"
+#include "devcloud/UserSettingsService.h"
+#include "foundation/KVLogger.h"
+#include "foundation/KVTaskSystem.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Keychain.h"
+#include "platform/ble/Central.h"
+#include "platform/ble/SimulatedCentral.h"
+#include "platform/health/HealthStore.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kErrorDomain = "app.startup";
+// Every level of the logger: log, error and debug lines all reach the file.
+constexpr int64_t kAllLogLevels = KVLogLevelLog | KVLogLevelErr | KVLogLevelDbg;
+
+}  // namespace
+
+Composition::Composition(StartUpOptions options) : options_(std::move(options)) {}
+
+base::Result<std::unique_ptr<Composition>> Composition::startUp(StartUpOptions options) {
+  std::unique_ptr<Composition> composition(new Composition(std::move(options)));
+  // Layer order: each layer may use what the layers below it registered.
+  if (base::Status started = composition->startPlatform(); !started.ok()) return started.error();
+  composition->startFoundation();
+  if (base::Status started = composition->startCloud(); !started.ok()) return started.error();
+  composition->startBandData();
+  composition->startBluetooth();
+  composition->startBand();
+  // Later layers (the UI shell, push, usage statistics) start here, after the
+  // band: each registers the services the layers below declared for it.
+  return composition;
+}
+
+Composition::~Composition() {
+  if (cloud_) cloud_->stop();
+  if (!logFilePath_.empty()) KVLogger::stopService();
+}
+
+base::Status Composition::startPlatform() {
+  if (options_.clock) platform::Clock::install(options_.clock);
+  if (!options_.homeFolder.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options_.homeFolder, ec);
+    if (ec || !std::filesystem::is_directory(options_.homeFolder)) {
+      return base::Error{kErrorDomain, 1, "cannot use " + options_.homeFolder + " as the home folder"};
+    }
+    platform::Files::setRoot(options_.homeFolder);
+  }
+  if (options_.keychain) platform::Keychain::install(options_.keychain);
+  if (options_.healthStore) platform::health::HealthStore::install(options_.healthStore);
+  if (options_.central) platform::ble::Central::installFactory(options_.central->factory());
+  return {};
+}
+
+void Composition::startFoundation() {
+  if (!options_.logFile.empty()) {
+    std::filesystem::path path(options_.logFile);
+    if (path.is_relative()) path = std::filesystem::path(platform::Files::documentsDirectory()) / path;
+    logFilePath_ = path.string();
+    KVLogger::startServiceWithFileSwitchs(logFilePath_, kAllLogLevels);
+  }
+  KVTaskSystem::run();
+}
+
+base::Status Composition::startCloud() {
+  if (options_.developmentCloud) {
+    cloud_ = std::make_unique<devcloud::DevCloud>();
+    if (base::Status started = cloud_->start(); !started.ok()) {
+      cloud_.reset();
+      return base::Error{kErrorDomain, 2, "the development cloud did not start: " + started.error().toString()};
+    }
+    devcloud::UserSettingsService::install(*cloud_);
+    devcloud::BandDataService::install(*cloud_);
+    cloudBaseUrl_ = cloud_->baseUrl();
+  } else {
+    cloudBaseUrl_ = options_.cloudBaseUrl;
+  }
+  if (!cloudBaseUrl_.empty()) {
+    const std::string& url = cloudBaseUrl_;
+    const std::string host = url + "/";
+    KVIDNetWorkClient::shareClient()->setServiceHosts(cloud::IdServiceHosts{url, url, url, url, url, url});
+    KVUSRequestTask::setServiceHost(host);
+    KVUSRequestTask::setRedirectAddress(url + "/signin/success");
+    if (!KVNetworkCommon::setCustomUrls({host, host, host, host})) {
+      return base::Error{kErrorDomain, 3, "the app server address " + host + " was refused"};
+    }
+    KVNetworkCommon::setEnv(KVApiEnvironmentCustom);
+  }
+  cloud::WebImageHttpLoader::registerAtStartUp();
+  return {};
+}
+
+void Composition::startBandData() {
+  // The goal history behind the day analysis, and the unit settings reader.
+  KVUserGoalHistorySource::registerAtStartUp();
+  if (options_.requestHealthSharing) KVAppleHealth::shared()->requestSharing();
+}
+
+void Composition::startBluetooth() {
+  BLEORBand::installForBandTasks();
+  BLEORScale::installForScaleTasks();
+}
+
+void Composition::startBand() {
+  BandLogicBase::setAppIsOnBackgroundReader(options_.appIsOnBackground);
+  // The controller takes over a band once the bind screen has bound it.
+  BandBindLogic::setServices(
+      {[](const std::shared_ptr<BLEPeripheralModal>&) { BandLogic::shareInstance()->initBandOperRoom(); }, {}, {}});
+  // The unbind and firmware-upgrade operations register their makers here
+  // (BandLogic::setUnbindLogicMaker, setFwUpgradeLogicMaker) once they exist.
+}
+
+}  // namespace app

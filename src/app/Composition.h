@@ -1,0 +1,98 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/Result.h"
+
+namespace devcloud {
+class DevCloud;
+}
+namespace platform {
+class Clock;
+class Keychain;
+}  // namespace platform
+namespace platform::ble {
+class SimulatedCentral;
+}
+namespace platform::health {
+class HealthStore;
+}
+
+namespace app {
+
+// What differs between the executable, the demo and the tests at start-up.
+// Every field has a default that keeps what is already in place, so a test
+// names only what its world needs.
+struct StartUpOptions {
+  // The folder holding documents, caches and preferences; empty keeps the
+  // current root.
+  std::string homeFolder;
+  // The log file; empty: the logger stays off and messages reach the console
+  // only. Relative paths are under the documents folder.
+  std::string logFile;
+
+  // Platform services; null keeps the installed one.
+  std::shared_ptr<platform::Clock> clock;
+  std::shared_ptr<platform::Keychain> keychain;
+  std::shared_ptr<platform::health::HealthStore> healthStore;
+  // The central whose peripherals the Bluetooth layer sees; null keeps the
+  // platform's default.
+  std::shared_ptr<platform::ble::SimulatedCentral> central;
+  // Whether the application is in the background now (the band controller
+  // asks before it reconnects); empty answers "in the foreground".
+  std::function<bool()> appIsOnBackground;
+
+  // Starts the loopback development cloud with every service built so far
+  // and points every cloud client at it.
+  bool developmentCloud = false;
+  // Points every cloud client at this address ("http://host:port", no final
+  // "/") instead; ignored with developmentCloud.
+  std::string cloudBaseUrl;
+
+  // Asks the health store for sharing once, as the first launch does.
+  bool requestHealthSharing = true;
+};
+
+// The one place where the application's parts are wired together: the
+// platform services, then each subsystem in layer order, each handed the
+// services of the layers above it that it declared an interface for. The
+// executable, the demo and the tests start the application through here.
+//
+// One composition at a time: it owns process-wide state (the logger, the
+// registered hooks). Destroying it stops what it started (the development
+// cloud, the logger); hooks stay until the next start-up replaces them (tests
+// reset them between tests).
+class Composition {
+ public:
+  static base::Result<std::unique_ptr<Composition>> startUp(StartUpOptions options);
+  ~Composition();
+  Composition(const Composition&) = delete;
+  Composition& operator=(const Composition&) = delete;
+
+  const StartUpOptions& options() const { return options_; }
+  // The address every cloud client uses; empty when they keep the shipped hosts.
+  const std::string& cloudBaseUrl() const { return cloudBaseUrl_; }
+  // The development cloud when the options asked for one, else null.
+  devcloud::DevCloud* developmentCloud() const { return cloud_.get(); }
+  // The log file's full path; empty when logging to a file is off.
+  const std::string& logFilePath() const { return logFilePath_; }
+
+ private:
+  explicit Composition(StartUpOptions options);
+
+  base::Status startPlatform();
+  void startFoundation();
+  base::Status startCloud();
+  void startBandData();
+  void startBluetooth();
+  void startBand();
+
+  StartUpOptions options_;
+  std::unique_ptr<devcloud::DevCloud> cloud_;
+  std::string cloudBaseUrl_;
+  std::string logFilePath_;
+};
+
+}  // namespace app

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+class Composition;
+}
+namespace platform::ble {
+class SimulatedCentral;
+}  // namespace platform::ble
+namespace blesim {
+class SimulatedBand;
+class SimulatedScale;
+}  // namespace blesim
+
+// The steps of `tarlin demo`. They run in order on the demo's queue, off the
+// main thread (which delivers replies); each tells its part of the story and
+// returns false on failure, after saying why.
+namespace app::demo {
+
+// The story's voice: every line goes to the listener and, as "[Demo] ...",
+// to the log, so the log file holds the story between its details.
+class Narrator {
+ public:
+  explicit Narrator(std::function<void(std::string_view)> listener);
+  void say(const std::string& line);
+  // The synchronisation's progress, collected into one line: a mark at each
+  // tenth; endProgress says the line with how it ended.
+  void progress(double percent);
+  void endProgress(bool ok);
+
+ private:
+  std::function<void(std::string_view)> listener_;
+  std::string progressLine_;
+  int lastTenth_ = -1;
+};
+
+// What the steps share: the story, the started application and the simulated devices.
+struct Stage {
+  Narrator& story;
+  Composition& composition;
+  std::shared_ptr<platform::ble::SimulatedCentral> central;
+  std::shared_ptr<blesim::SimulatedBand> band;
+  std::shared_ptr<blesim::SimulatedScale> scale;
+};
+
+// One day of 3-byte band minutes: asleep until 07:00, then walks and a run.
+std::vector<uint8_t> simulatedDay();
+
+bool signInDemoUser(Stage& stage);     // e-mail sign-up, then sign-in through the ID service
+bool analyseDay(Stage& stage);         // one simulated day through the analysis library
+bool measureBody(Stage& stage);        // a scale reading through the body-composition calculator
+bool exploreBluetooth(Stage& stage);   // the band's information and the scale's clock over Bluetooth
+bool bindBand(Stage& stage);           // binds the simulated band to the user
+bool synchroniseBand(Stage& stage);    // a week's backlog synchronised, analysed, exported and uploaded
+
+}  // namespace app::demo

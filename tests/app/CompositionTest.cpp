@@ -1,0 +1,121 @@
+#include "app/Composition.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "band/control/BandLogicBase.h"
+#include "banddata/KVDayGoalSource.h"
+#include "ble/band/BLEORBand.h"
+#include "ble/core/BLEBandTask.h"
+#include "ble/core/BLEHospital.h"
+#include "ble/core/BLEScaleTask.h"
+#include "ble/scale/BLEORScale.h"
+#include "cloud/account/KVIDNetWorkClient.h"
+#include "cloud/email/KVUSRequestTask.h"
+#include "cloud/network/KVNetworkCommon.h"
+#include "devcloud/DevCloud.h"
+#include "foundation/KVLogger.h"
+#include "platform/Dispatch.h"
+#include "platform/Files.h"
+#include "platform/health/HealthStore.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using app::Composition;
+using app::StartUpOptions;
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+class CompositionTest : public tarlin::test::TempHome {};
+
+TEST_F(CompositionTest, PointsEveryCloudClientAtTheDevelopmentCloud) {
+  StartUpOptions options;
+  options.developmentCloud = true;
+  options.requestHealthSharing = false;
+  auto started = Composition::startUp(options);
+  ASSERT_TRUE(started.ok()) << started.error().toString();
+  devcloud::DevCloud* cloud = started.value()->developmentCloud();
+  ASSERT_NE(cloud, nullptr);
+  ASSERT_TRUE(cloud->isRunning());
+  const std::string url = cloud->baseUrl();
+  EXPECT_EQ(started.value()->cloudBaseUrl(), url);
+
+  EXPECT_EQ(KVNetworkCommon::getEnv(), KVApiEnvironmentCustom);
+  EXPECT_EQ(KVNetworkCommon::appServerHost(), url + "/");
+  EXPECT_EQ(KVUSRequestTask::serviceHost(), url + "/");
+  cloud::IdServiceHosts hosts = KVIDNetWorkClient::shareClient()->serviceHosts();
+  for (const std::string& host : {hosts.production, hosts.test, hosts.globalProduction, hosts.globalTest,
+                                  hosts.usLive, hosts.usTest}) {
+    EXPECT_EQ(host, url);
+  }
+}
+
+TEST_F(CompositionTest, WithoutCloudOptionsTheClientsKeepTheirShippedHosts) {
+  const std::string shipped = KVNetworkCommon::appServerHost();
+  auto started = Composition::startUp(StartUpOptions{});
+  ASSERT_TRUE(started.ok());
+  EXPECT_EQ(started.value()->developmentCloud(), nullptr);
+  EXPECT_EQ(started.value()->cloudBaseUrl(), "");
+  EXPECT_EQ(KVNetworkCommon::appServerHost(), shipped);
+}
+
+TEST_F(CompositionTest, RegistersWhatTheLowerLayersDeclared) {
+  bool background = true;
+  StartUpOptions options;
+  options.appIsOnBackground = [&background] { return background; };
+  options.healthStore = std::make_shared<platform::health::InMemoryHealthStore>();
+  auto started = Composition::startUp(options);
+  ASSERT_TRUE(started.ok());
+
+  EXPECT_NE(std::dynamic_pointer_cast<KVUserGoalHistorySource>(KVDayGoalSource::current()), nullptr);
+  EXPECT_TRUE(BandLogicBase::appIsOnBackground());
+  background = false;
+  EXPECT_FALSE(BandLogicBase::appIsOnBackground());
+  EXPECT_EQ(platform::health::HealthStore::device(), options.healthStore);
+  // Band and scale tasks find their rooms (made on their first task).
+  BLEBandTask::getTaskbyActionType("read.DeviceInfo")->doRegister();
+  BLEScaleTask::getTaskbyActionType("scaleDiscoverService")->doRegister();
+  EXPECT_NE(std::dynamic_pointer_cast<BLEORBand>(BLEHospital::defaultInstance()->curORWithType("orBand")), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<BLEORScale>(BLEHospital::defaultInstance()->curORWithType("orScale")),
+            nullptr);
+  platform::runUntilIdle();
+}
+
+TEST_F(CompositionTest, LogsIntoTheHomeUntilDestroyed) {
+  const std::string home = this->home() + "/app";
+  StartUpOptions options;
+  options.homeFolder = home;
+  options.logFile = "log.txt";
+  {
+    auto started = Composition::startUp(options);
+    ASSERT_TRUE(started.ok());
+    EXPECT_EQ(platform::Files::root(), home);
+    EXPECT_EQ(started.value()->logFilePath(), platform::Files::documentsDirectory() + "/log.txt");
+    KVLogger::log("started up");
+  }
+  EXPECT_FALSE(KVLogger::sharedInstance().logEnable());
+  EXPECT_NE(fileText(platform::Files::documentsDirectory() + "/log.txt").find("started up"), std::string::npos);
+}
+
+TEST_F(CompositionTest, RefusesAHomeItCannotCreate) {
+  const std::string file = home() + "/plain-file";
+  std::ofstream(file) << "not a folder";
+  StartUpOptions options;
+  options.homeFolder = file + "/home";
+  auto started = Composition::startUp(options);
+  ASSERT_FALSE(started.ok());
+  EXPECT_NE(started.error().message.find(file + "/home"), std::string::npos) << started.error().message;
+}
+
+}  // namespace
