@@ -85,7 +85,7 @@ std::string KVIDNetWorkTool::deviceType() { return cloud::detail::kPhoneIdiom ? 
 
 std::string KVIDNetWorkTool::appShortVersion() { return KVAppCommon::appShortVersion(); }
 
-cloud::HttpHeaders KVIDNetWorkTool::defaultHTTPHeaders() {
+platform::net::HttpHeaders KVIDNetWorkTool::defaultHTTPHeaders() {
   std::string acceptLanguage;
   std::vector<std::string> languages = cloud::detail::preferredLanguages();
   for (size_t i = 0; i < languages.size(); ++i) {

@@ -27,7 +27,7 @@ base::json maskSecrets(const base::json& value) { return cloud::detail::maskKeys
 
 std::string maskSecretsInUrl(const std::string& url) { return cloud::detail::maskKeysInUrl(url, isSecretKey); }
 
-base::json maskedHeaders(const HttpHeaders& headers) {
+base::json maskedHeaders(const platform::net::HttpHeaders& headers) {
   base::json object = base::json::object();
   for (const auto& [name, value] : headers) object[name] = maskSecretsInUrl(value);
   return object;

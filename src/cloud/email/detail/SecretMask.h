@@ -5,7 +5,7 @@
 
 #include "base/Json.h"
 #include "cloud/detail/KeyMask.h"
-#include "cloud/http/HttpTypes.h"
+#include "platform/net/HttpTypes.h"
 
 namespace cloud::email::detail {
 
@@ -22,7 +22,7 @@ base::json maskSecrets(const base::json& value);
 // `url` with the values of secret keys in its query masked.
 std::string maskSecretsInUrl(const std::string& url);
 // Header fields as a JSON object, URL-valued fields (such as "Location") masked.
-base::json maskedHeaders(const HttpHeaders& headers);
+base::json maskedHeaders(const platform::net::HttpHeaders& headers);
 // A body for the console: JSON masked; anything else only by its length, since
 // its secrets cannot be told apart.
 std::string maskedBody(std::string_view body);
