@@ -12,8 +12,8 @@
 #include "banddata/KVSectionalData.h"
 #include "banddata/MinuteSample.h"
 #include "banddata/bandconfig/KVBandInfo.h"
-#include "banddata/detail/Base64Text.h"
 #include "banddata/detail/MergeTarget.h"
+#include "base/Base64.h"
 #include "base/Calendar.h"
 #include "base/Format.h"
 #include "cloud/account/KVAccountSDK.h"
@@ -153,7 +153,7 @@ void storeDetails(const base::json& list) {
       KVERR(base::stringWithFormat("detail element skipped: %@", BandNetworkTask::maskedForLog(element).dump()));
       continue;
     }
-    std::optional<base::Bytes> minutes = banddata::detail::base64Decode(reply->text);
+    std::optional<base::Bytes> minutes = base::base64Decode(reply->text);
     // Anything but a whole day would be merged past its end or shifted.
     if (!minutes || minutes->size() != banddata::kDayBytes) {
       KVERR(base::stringWithFormat("detail of %@ refused: %d bytes, a day holds %d", banddata::dayText(reply->day),

@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
+#include "base/Base64.h"
 #include "base/Calendar.h"
 #include "base/Format.h"
 #include "cloud/account/detail/SystemInfo.h"
-#include "cloud/email/detail/Base64.h"
 #include "foundation/KVAppCommon.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
@@ -84,5 +84,5 @@ std::string WSNetWorkTool::deviceType() {
 std::string WSNetWorkTool::appShortVersion() { return KVAppCommon::appShortVersion(); }
 
 std::string WSNetWorkTool::base64EncodedStringFromString(const std::string& text) {
-  return cloud::email::detail::base64Encode(text);
+  return base::base64Encode(text);
 }
