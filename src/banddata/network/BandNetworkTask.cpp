@@ -17,7 +17,7 @@
 #include "base/Calendar.h"
 #include "base/Format.h"
 #include "cloud/account/KVAccountSDK.h"
-#include "cloud/detail/KeyMask.h"
+#include "cloud/KeyMask.h"
 #include "cloud/network/KVNetworkCommon.h"
 #include "cloud/user/KVUserGoalHandler.h"
 #include "foundation/KVAppCommon.h"
@@ -424,4 +424,4 @@ int64_t BandNetworkTask::rankPercentage(const base::json& data) {
   return static_cast<int64_t>(std::trunc(std::clamp(percent + (percent >= 0 ? 1e-9 : -1e-9), -1e12, 1e12)));
 }
 
-base::json BandNetworkTask::maskedForLog(const base::json& value) { return cloud::detail::maskKeys(value, isSecretKey); }
+base::json BandNetworkTask::maskedForLog(const base::json& value) { return cloud::maskKeys(value, isSecretKey); }

@@ -4,13 +4,13 @@
 #include <string_view>
 
 #include "base/Json.h"
-#include "cloud/detail/KeyMask.h"
+#include "cloud/KeyMask.h"
 #include "platform/net/HttpTypes.h"
 
 namespace cloud::email::detail {
 
 // What stands in a console line for a secret value.
-inline constexpr const char* kMaskedSecret = cloud::detail::kMaskedValue;
+inline constexpr const char* kMaskedSecret = cloud::kMaskedValue;
 
 // The names whose values are secret: the passwords and reset code this stack
 // sends ("password", "old", "reset", "new") and the tokens the service hands
