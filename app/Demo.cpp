@@ -12,7 +12,7 @@
 #include "analysis/BandMonitor.h"
 #include "banddata/KVDayGoalSource.h"
 #include "banddata/health/KVAppleHealth.h"
-#include "cloud/http/WebImageHttpLoader.h"
+#include "platform/net/WebImageHttpLoader.h"
 #include "devcloud/BandDataService.h"
 #include "devcloud/DevCloud.h"
 #include "devcloud/UserSettingsService.h"
@@ -88,7 +88,7 @@ bool startCloud() {
   // What the application wires at start-up: the goal history behind the
   // analysis, and the health store's permission asked once.
   KVUserGoalHistorySource::registerAtStartUp();
-  cloud::WebImageHttpLoader::registerAtStartUp();
+  platform::net::WebImageHttpLoader::registerAtStartUp();
   KVAppleHealth::shared()->requestSharing();
   return true;
 }

@@ -10,7 +10,7 @@
 #include "base/Format.h"
 #include "base/Localization.h"
 #include "cloud/BundleInfo.h"
-#include "cloud/account/detail/SystemInfo.h"
+#include "cloud/SystemInfo.h"
 #include "foundation/KVAppCommon.h"
 #include "platform/Clock.h"
 #include "platform/Device.h"
@@ -141,9 +141,9 @@ std::string KVNetworkCommon::curTimeZone() { return base::Calendar::defaultTimeZ
 
 std::string KVNetworkCommon::appLanguageStr() { return base::localized("app_language", "Localizable"); }
 
-std::string KVNetworkCommon::currentCountryCode() { return cloud::detail::localeRegion(); }
+std::string KVNetworkCommon::currentCountryCode() { return cloud::localeRegion(); }
 
-bool KVNetworkCommon::isPadIdiom() { return !cloud::detail::kPhoneIdiom; }
+bool KVNetworkCommon::isPadIdiom() { return !cloud::kPhoneIdiom; }
 
 void KVNetworkCommon::resetForTesting() {
   HostTable& hosts = table();
