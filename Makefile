@@ -1,5 +1,5 @@
 # `make run`   optimised build, then the demo on the simulated band and scale
-# `make test`  AddressSanitizer + UndefinedBehaviorSanitizer build, then every test
+# `make test`  the layer check, an AddressSanitizer + UndefinedBehaviorSanitizer build, then every test
 # `make bench` optimised build, then every benchmark
 # `make fuzz`  clang libFuzzer build, then every fuzz target for a bounded run
 JOBS ?= $(shell nproc)
@@ -21,6 +21,7 @@ run: deps
 	./build/release/app/tarlin demo
 
 test: deps
+	python3 scripts/check-layers.py
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DTARLIN_SANITIZE=ON
 	cmake --build build/test -j $(JOBS)
 	ctest --test-dir build/test --output-on-failure -j $(JOBS)

@@ -27,19 +27,14 @@ endfunction()
 
 # tarlin_test(<name> SOURCES ... [DEPS ...] [NO_MAIN])
 # One GoogleTest executable, registered with CTest as a whole. Links
-# tarlin_test_support (its main pins the virtual clock, time zone and locale)
-# when that library exists, GTest::gtest_main otherwise.
+# tarlin_test_support, whose main pins the virtual clock, time zone and locale.
 function(tarlin_test name)
   cmake_parse_arguments(ARG "NO_MAIN" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock Threads::Threads)
   if(NOT ARG_NO_MAIN)
-    if(TARGET tarlin_test_support)
-      target_link_libraries(${name} PRIVATE tarlin_test_support)
-    else()
-      target_link_libraries(${name} PRIVATE GTest::gtest_main)
-    endif()
+    target_link_libraries(${name} PRIVATE tarlin_test_support)
   endif()
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <nlohmann/json.hpp> <string> <vector>)
   target_compile_definitions(${name} PRIVATE TARLIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

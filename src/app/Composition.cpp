@@ -12,7 +12,7 @@
 #include "ble/scale/BLEORScale.h"
 #include "cloud/account/KVIDNetWorkClient.h"
 #include "cloud/email/KVUSRequestTask.h"
-#include "cloud/http/WebImageHttpLoader.h"
+#include "platform/net/WebImageHttpLoader.h"
 #include "cloud/network/KVNetworkCommon.h"
 #include "devcloud/BandDataService.h"
 #include "devcloud/DevCloud.h"
@@ -106,7 +106,7 @@ base::Status Composition::startCloud() {
     }
     KVNetworkCommon::setEnv(KVApiEnvironmentCustom);
   }
-  cloud::WebImageHttpLoader::registerAtStartUp();
+  platform::net::WebImageHttpLoader::registerAtStartUp();
   return {};
 }
 

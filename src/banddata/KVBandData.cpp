@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "banddata/detail/Base64Text.h"
 #include "banddata/detail/JsonRead.h"
+#include "base/Base64.h"
 #include "base/Format.h"
 
 namespace {
 
 using base::json;
-using banddata::detail::base64Decode;
-using banddata::detail::base64Encode;
+using base::base64Decode;
+using base::base64Encode;
 
 base::Error minutesError(long code, const std::string& message) {
   return base::Error{KVBandData::kErrorDomain, code, message};

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/Base64.h"
 #include "base/Format.h"
 #include "foundation/KVProductInfo.h"
-#include "foundation/detail/Base64.h"
 #include "platform/Console.h"
 #include "platform/Preferences.h"
 
@@ -63,7 +63,7 @@ bool KVBaseConfigUDStore::saveInfoWithKeyValue(const std::string& key, const bas
 bool KVBaseConfigUDStore::saveDictWithKeyDict(const std::string& key, const base::json& dict) {
   if (dict.is_null()) return saveInfoWithKeyValue(key, dict);
   std::string encoded = dict.dump(-1, ' ', false, base::json::error_handler_t::replace);
-  return saveInfoWithKeyValue(key, foundation::detail::base64Encode(encoded));
+  return saveInfoWithKeyValue(key, base::base64Encode(encoded));
 }
 
 std::optional<base::json> KVBaseConfigUDStore::dictWithKey(const std::string& key) const {
@@ -71,9 +71,9 @@ std::optional<base::json> KVBaseConfigUDStore::dictWithKey(const std::string& ke
   if (suite == nullptr) return std::nullopt;
   std::optional<std::string> stored = suite->stringForKey(key);
   if (!stored) return std::nullopt;
-  std::optional<std::string> bytes = foundation::detail::base64Decode(*stored);
+  std::optional<base::Bytes> bytes = base::base64Decode(*stored);
   if (!bytes) return std::nullopt;
-  base::json dict = base::json::parse(*bytes, nullptr, false);
+  base::json dict = base::json::parse(base::stringFromBytes(*bytes), nullptr, false);
   if (dict.is_discarded()) return std::nullopt;
   return dict;
 }

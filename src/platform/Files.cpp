@@ -204,7 +204,7 @@ base::Status Files::writeFileAtomically(const std::string& path, std::string_vie
   std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
   if (target.has_parent_path()) {
     base::Status made = files.createDirectories(folder);
-    if (!made.ok()) return base::Error{kErrorDomain, made.error().code, "cannot write " + path + ": " + made.error().message};
+    if (!made.ok()) return made;
   }
   std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(gTempCounter++);
   base::Result<std::unique_ptr<WritableFile>> created = files.createFile(temp, mode);
@@ -232,11 +232,13 @@ base::Result<std::string> Files::moveAside(const std::string& path) {
     base::Status linked = files.linkFile(path, aside);
     if (!linked.ok()) {
       if (linked.error().code == EEXIST) continue;
-      return base::Error{kErrorDomain, linked.error().code, "cannot move aside " + path + ": " + linked.error().message};
+      return base::Error{kErrorDomain, linked.error().code,
+                         "cannot move aside " + path + ": " + linked.error().message};
     }
     base::Status removed = files.removeFile(path);
     if (!removed.ok()) {
-      return base::Error{kErrorDomain, removed.error().code, "cannot remove after moving aside " + path};
+      return base::Error{kErrorDomain, removed.error().code,
+                         "cannot remove " + path + " after moving it aside: " + removed.error().message};
     }
     return aside;
   }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/Base64.h"
 #include "base/Json.h"
 #include "base/SharedInstance.h"
 #include "platform/Console.h"
@@ -18,50 +19,6 @@ namespace platform {
 namespace {
 
 constexpr int kFormatVersion = 1;
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string toBase64(const base::Bytes& in) {
-  std::string out;
-  out.reserve((in.size() + 2) / 3 * 4);
-  for (size_t i = 0; i < in.size(); i += 3) {
-    uint32_t n = uint32_t(in[i]) << 16;
-    if (i + 1 < in.size()) n |= uint32_t(in[i + 1]) << 8;
-    if (i + 2 < in.size()) n |= in[i + 2];
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += i + 1 < in.size() ? kAlphabet[(n >> 6) & 63] : '=';
-    out += i + 2 < in.size() ? kAlphabet[n & 63] : '=';
-  }
-  return out;
-}
-
-std::optional<base::Bytes> fromBase64(const std::string& in) {
-  if (in.size() % 4 != 0) return std::nullopt;
-  base::Bytes out;
-  out.reserve(in.size() / 4 * 3);
-  for (size_t i = 0; i < in.size(); i += 4) {
-    uint32_t n = 0;
-    int pad = 0;
-    for (size_t j = 0; j < 4; ++j) {
-      char c = in[i + j];
-      uint32_t v = 0;
-      if (c == '=' && i + 4 == in.size() && j >= 2) {
-        ++pad;
-      } else if (pad > 0) {
-        return std::nullopt;
-      } else if (const char* p = std::char_traits<char>::find(kAlphabet, 64, c)) {
-        v = uint32_t(p - kAlphabet);
-      } else {
-        return std::nullopt;
-      }
-      n = (n << 6) | v;
-    }
-    out.push_back(uint8_t(n >> 16));
-    if (pad < 2) out.push_back(uint8_t(n >> 8));
-    if (pad < 1) out.push_back(uint8_t(n));
-  }
-  return out;
-}
 
 base::Error storageError(const std::string& message) {
   return base::Error{Keychain::kErrorDomain, Keychain::kErrorStorage, message};
@@ -77,7 +34,7 @@ bool validItem(const base::json& item) {
   for (const char* field : {"service", "account", "accessGroup", "data"}) {
     if (!item.is_object() || !item.contains(field) || !item[field].is_string()) return false;
   }
-  return fromBase64(item["data"].get<std::string>()).has_value();
+  return base::base64Decode(item["data"].get<std::string>()).has_value();
 }
 
 bool sameItem(const base::json& item, const std::string& service, const std::string& account,
@@ -202,7 +159,7 @@ base::Status FileKeychain::setData(const base::Bytes& value, const std::string& 
   if (!items.ok()) return items.error();
   base::json list = std::move(items.value());
   base::json item = {{"service", service}, {"account", account}, {"accessGroup", accessGroup},
-                     {"data", toBase64(value)}};
+                     {"data", base::base64Encode(value)}};
   bool replaced = false;
   for (auto& existing : list) {
     if (sameItem(existing, service, account, accessGroup)) {
@@ -220,7 +177,7 @@ base::Result<base::Bytes> FileKeychain::data(const std::string& service, const s
   auto items = loadItems(path());
   if (!items.ok()) return items.error();
   for (const auto& item : items.value()) {
-    if (sameItem(item, service, account, accessGroup)) return *fromBase64(item["data"].get<std::string>());
+    if (sameItem(item, service, account, accessGroup)) return *base::base64Decode(item["data"].get<std::string>());
   }
   return notFound(service, account, accessGroup);
 }

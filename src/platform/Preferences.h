@@ -42,8 +42,9 @@ class Preferences {
   // have an empty, "." or ".." component.
   [[nodiscard]] static base::Result<Preferences*> suite(const std::string& name);
   // Tests: from now on standard() and suite() hand out `wrapper`'s object over
-  // each suite (made once per suite); nullptr hands out the suites themselves.
-  // Objects handed out earlier stay alive but are not wrapped.
+  // each suite (made once per suite, under the registry's lock: it must not
+  // ask for suites); nullptr hands out the suites themselves. Objects handed
+  // out earlier stay alive but are not wrapped.
   static void installWrapper(Wrapper wrapper);
   // Tests: removes the wrapper and forgets every suite's values without
   // writing them, so the next use reads the files under the current Files root.

@@ -10,7 +10,7 @@
 #include "banddata/KVSectionalData.h"
 #include "banddata/MinuteSample.h"
 #include "banddata/bandconfig/KVBandInfo.h"
-#include "banddata/detail/Base64Text.h"
+#include "base/Base64.h"
 #include "cloud/account/KVAccountSDK.h"
 #include "cloud/user/KVUserGoalHandler.h"
 #include "devcloud/Envelope.h"
@@ -308,8 +308,8 @@ TEST_F(BandNetworkTaskTest, DetailsMergeWithTheCloudPreferredAndAreAnalysed) {
   ASSERT_TRUE(row.save().ok());
   DayBuffer remote = DayBuffer::awake().walk(480, 509, 100);
   answerDownloadWith(base::json::array(
-      {{{"date_time", "2026-02-10"}, {"data", banddata::detail::base64Encode(remote.bytes())}},
-       {{"date_time", "2026-02-11"}, {"data", banddata::detail::base64Encode(remote.bytes())}}}));
+      {{{"date_time", "2026-02-10"}, {"data", base::base64Encode(remote.bytes())}},
+       {{"date_time", "2026-02-11"}, {"data", base::base64Encode(remote.bytes())}}}));
   std::shared_ptr<Reply> reply = fetch(false, "2026-02-07", "2026-03-02");
   ASSERT_EQ(reply->calls, 1);
   EXPECT_TRUE(reply->success);
@@ -328,10 +328,10 @@ TEST_F(BandNetworkTaskTest, DetailsThatAreNotAWholeDayAreRefused) {
   base::Bytes shortDay(4317, 0);
   base::Bytes longDay(4323, 0);
   answerDownloadWith(base::json::array({
-      {{"date_time", "2026-02-10"}, {"data", banddata::detail::base64Encode(shortDay)}},
-      {{"date_time", "2026-02-10"}, {"data", banddata::detail::base64Encode(longDay)}},
+      {{"date_time", "2026-02-10"}, {"data", base::base64Encode(shortDay)}},
+      {{"date_time", "2026-02-10"}, {"data", base::base64Encode(longDay)}},
       {{"date_time", "2026-02-10"}, {"data", "%%%"}},
-      {{"date_time", "2026-02-11"}, {"data", banddata::detail::base64Encode(shortDay)}},
+      {{"date_time", "2026-02-11"}, {"data", base::base64Encode(shortDay)}},
   }));
   std::shared_ptr<Reply> reply = fetch(false, "2026-02-07", "2026-03-02");
   EXPECT_EQ(reply->calls, 1);
@@ -345,7 +345,7 @@ TEST_F(BandNetworkTaskTest, DetailsReplaceAStoredDayThatCannotBeRead) {
   ASSERT_TRUE(broken.save().ok());
   DayBuffer remote = DayBuffer::awake().walk(480, 509, 100);
   answerDownloadWith(base::json::array(
-      {{{"date_time", "2026-02-10"}, {"data", banddata::detail::base64Encode(remote.bytes())}}}));
+      {{{"date_time", "2026-02-10"}, {"data", base::base64Encode(remote.bytes())}}}));
   fetch(false, "2026-02-07", "2026-03-02");
   KVBandDataModel row = storedDay("2026-02-10");
   EXPECT_EQ(row.dataOfBand->raw(), remote.bytes());
@@ -363,7 +363,7 @@ TEST_F(BandNetworkTaskTest, DownloadsLeaveADayWaitingForUploadToBeUploaded) {
   ASSERT_EQ(waiting.state, 1);
   ASSERT_EQ(waiting.summaryOfBand->stepTotalCount, 3000);
   DayBuffer remote = DayBuffer().run(1080, 1109, 160);
-  std::string data = banddata::detail::base64Encode(remote.bytes());
+  std::string data = base::base64Encode(remote.bytes());
   answerDownloadWith(base::json::array(
       {{{"date_time", "2026-02-10"}, {"summary", summaryWithGoal(8000, 4800)}, {"data", data}},
        {{"date_time", "2026-02-11"}, {"summary", summaryWithGoal(8000, 4800)}, {"data", data}}}));
@@ -385,7 +385,7 @@ TEST_F(BandNetworkTaskTest, DownloadsLeaveADayWaitingForUploadToBeUploaded) {
 TEST_F(BandNetworkTaskTest, SynchronousFetchReturnsAfterTheRowsAreWritten) {
   DayBuffer remote = DayBuffer::awake();
   answerDownloadWith(base::json::array(
-      {{{"date_time", "2026-02-10"}, {"data", banddata::detail::base64Encode(remote.bytes())}}}));
+      {{{"date_time", "2026-02-10"}, {"data", base::base64Encode(remote.bytes())}}}));
   auto caller = platform::DispatchQueue::create("caller");
   auto seenOnReturn = std::make_shared<bool>(false);
   caller->async([seenOnReturn] {

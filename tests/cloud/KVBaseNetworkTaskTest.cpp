@@ -37,7 +37,8 @@ class KVBaseNetworkTaskTest : public MakersCloudTest {
   void SetUp() override {
     MakersCloudTest::SetUp();
     base::NotificationCenter::defaultCenter().addObserver(
-        this, kNetworkInvalidateAuthNotification, [this](const base::Notification& note) { notes.push_back(note.userInfo()); });
+        this, kNetworkInvalidateAuthNotification,
+        [this](const base::Notification& note) { notes.push_back(note.userInfo()); });
   }
 
   KVBaseNetworkTask::Completion record(std::shared_ptr<Outcome> outcome) {
@@ -149,8 +150,8 @@ TEST_F(KVBaseNetworkTaskTest, RepliesThatAreNoEnvelopeFailWithAMessageAndNeverSi
 
 TEST_F(KVBaseNetworkTaskTest, TransportErrorsAndUploadsCodeZeroAreOrdinaryFailures) {
   auto outcome = std::make_shared<Outcome>();
-  KVBaseNetworkTask::handleReply(nullptr, base::Error{cloud::kURLErrorDomain, -1001, "The request timed out."}, true,
-                                 record(outcome));
+  KVBaseNetworkTask::handleReply(nullptr, base::Error{platform::net::kURLErrorDomain, -1001, "The request timed out."},
+                                 true, record(outcome));
   EXPECT_FALSE(outcome->success);
   EXPECT_EQ(outcome->message, "The request timed out.");
   EXPECT_TRUE(outcome->data.is_null());
@@ -328,7 +329,7 @@ TEST_F(KVBaseNetworkTaskTest, StatusAndParseFailuresReachTheCompletionWithTheirC
   platform::runUntilIdle();
   ASSERT_EQ(status->calls, 1);
   EXPECT_FALSE(status->success);
-  EXPECT_EQ(status->code, cloud::kURLErrorBadServerResponse);
+  EXPECT_EQ(status->code, platform::net::kURLErrorBadServerResponse);
   ASSERT_EQ(parse->calls, 1);
   EXPECT_FALSE(parse->success);
   EXPECT_EQ(parse->code, KVJSONResponseSerializer::kPropertyListReadCorruptError);
@@ -410,12 +411,12 @@ TEST_F(KVBaseNetworkTaskTest, PublicParametersAreElevenEntriesWithTheirOwnLangua
 
 TEST_F(KVBaseNetworkTaskTest, ALocaleWithoutARegionLeavesTheCountryOut) {
   base::Calendar::setDefaultLocale("en");
-  cloud::HttpHeaders headers = KVBaseNetworkTask::setClientHeaderWithApptoken(std::nullopt);
+  platform::net::HttpHeaders headers = KVBaseNetworkTask::setClientHeaderWithApptoken(std::nullopt);
   base::json dict = base::json::object();
   KVBaseNetworkTask::addPublicParameterToDict(&dict);
   base::Calendar::setDefaultLocale(tarlin::test::kLocale);
-  EXPECT_FALSE(cloud::headerValue(headers, "country"));
-  EXPECT_FALSE(cloud::headerValue(headers, "apptoken")) << "no token, no header";
+  EXPECT_FALSE(platform::net::headerValue(headers, "country"));
+  EXPECT_FALSE(platform::net::headerValue(headers, "apptoken")) << "no token, no header";
   EXPECT_EQ(headers.size(), 8u);
   EXPECT_FALSE(dict.contains("country"));
   EXPECT_EQ(dict.size(), 10u);

@@ -293,7 +293,7 @@ TEST_F(KVIDHandlerSignInTest, WhileOfflineOnlyAForcedSignOutClearsTheTokens) {
   ASSERT_EQ(answers.size(), 1u);
   ASSERT_TRUE(answers[0]);
   EXPECT_EQ(answers[0]->responseStatus(), 2000u);
-  EXPECT_EQ(answers[0]->code(), cloud::kURLErrorCannotConnectToHost);
+  EXPECT_EQ(answers[0]->code(), platform::net::kURLErrorCannotConnectToHost);
   EXPECT_TRUE(handler()->isLogin());
   EXPECT_TRUE(storedLoginToken());
 
@@ -301,7 +301,7 @@ TEST_F(KVIDHandlerSignInTest, WhileOfflineOnlyAForcedSignOutClearsTheTokens) {
   platform::runUntilIdle();
   ASSERT_EQ(answers.size(), 2u);
   ASSERT_TRUE(answers[1]);
-  EXPECT_EQ(answers[1]->code(), cloud::kURLErrorCannotConnectToHost);
+  EXPECT_EQ(answers[1]->code(), platform::net::kURLErrorCannotConnectToHost);
   EXPECT_FALSE(handler()->isLogin());
   EXPECT_FALSE(storedLoginToken());
 }

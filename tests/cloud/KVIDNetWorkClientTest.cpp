@@ -46,8 +46,8 @@ TEST_F(KVIDNetWorkClientBuildTest, GetAndDeleteCarryTheParametersInTheQuery) {
   EXPECT_EQ(get.url, "http://h/p");
   EXPECT_EQ(get.method, "GET");
   EXPECT_FALSE(get.body);
-  EXPECT_TRUE(cloud::headerValue(get.headers, "Accept-Language"));
-  EXPECT_TRUE(cloud::headerValue(get.headers, "User-Agent"));
+  EXPECT_TRUE(platform::net::headerValue(get.headers, "Accept-Language"));
+  EXPECT_TRUE(platform::net::headerValue(get.headers, "User-Agent"));
 }
 
 TEST_F(KVIDNetWorkClientBuildTest, PostPutAndPatchSendAFormBodyEvenWhenEmpty) {
@@ -55,7 +55,7 @@ TEST_F(KVIDNetWorkClientBuildTest, PostPutAndPatchSendAFormBodyEvenWhenEmpty) {
   for (uint64_t method : {1u, 2u, 4u}) {
     auto empty = client.requestWithMethodUrlStringParameters(method, "http://h/p", base::json());
     EXPECT_EQ(empty.body, "");
-    EXPECT_EQ(cloud::headerValue(empty.headers, "Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(platform::net::headerValue(empty.headers, "Content-Type"), "application/x-www-form-urlencoded");
     auto filled = client.requestWithMethodUrlStringParameters(method, "http://h/p", {{"k", "v&w"}});
     EXPECT_EQ(filled.url, "http://h/p");
     EXPECT_EQ(filled.body, "k=v%26w");
@@ -110,7 +110,7 @@ TEST_F(KVIDNetWorkClientBuildTest, TheSessionWaits60SecondsAndOpensFourConnectio
 
 TEST_F(KVIDNetWorkClientBuildTest, TheAgentFilesARequestUnderItsClassNameAndTaskNumber) {
   KVIDRequestAgent agent;
-  auto task = std::make_shared<cloud::HttpTask>(7, cloud::HttpRequest{}, nullptr, nullptr);
+  auto task = std::make_shared<platform::net::HttpTask>(7, platform::net::HttpRequest{}, nullptr, nullptr);
   task->setTaskDescription("KVIDLoginRequest");
   auto request = KVIDLogoutRequest::initWithLoginToken("lt");
   EXPECT_EQ(agent.requestIdWithDataTaskRequest(nullptr, request), "");
@@ -227,7 +227,7 @@ TEST_F(IdServiceTest, CancellingARunningRequestAnswersItWithTheCancellationError
 
   ASSERT_EQ(outcome->calls, 1);
   EXPECT_EQ(outcome->error->responseStatus(), 2000u);
-  EXPECT_EQ(outcome->error->code(), cloud::kURLErrorCancelled);
+  EXPECT_EQ(outcome->error->code(), platform::net::kURLErrorCancelled);
   EXPECT_FALSE(client()->isLoadingWithRequestId(id));
   EXPECT_TRUE(client()->requestAgent().allRequestIds().empty());
 }
@@ -240,7 +240,7 @@ TEST_F(IdServiceTest, ARequestTimesOutAfterSixtySecondsOfClockTime) {
   platform::runUntilIdle();
   gate->open();
   ASSERT_EQ(outcome->calls, 1);
-  EXPECT_EQ(outcome->error->code(), cloud::kURLErrorTimedOut);
+  EXPECT_EQ(outcome->error->code(), platform::net::kURLErrorTimedOut);
   EXPECT_EQ(outcome->error->responseStatus(), 2000u);
 }
 
@@ -249,8 +249,9 @@ TEST_F(IdServiceTest, NoCredentialReachesTheConsoleOrAnErrorDescription) {
     return devcloud::Reply::json(500, {{"echo", "SECRET-LT"}});
   });
   cloud.setHandler("POST", "/v1/client/search", [](const devcloud::Request&) {
-    return devcloud::Reply::json(200, {{"domain", {{"id-dns", "http://h"}}},
-                                       {"accesstoken_info", {{"token", "SECRET-CONVERTED"}, {"token_id", "SECRET-ID"}}}});
+    return devcloud::Reply::json(200,
+                                 {{"domain", {{"id-dns", "http://h"}}},
+                                  {"accesstoken_info", {{"token", "SECRET-CONVERTED"}, {"token_id", "SECRET-ID"}}}});
   });
   auto capture = platform::Console::capture();
   auto refused = loadObserved(KVIDRequireAppTokenRequest::initWithLoginTokenAppName("SECRET-LT", "tarlin"));

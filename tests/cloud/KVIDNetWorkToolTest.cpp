@@ -55,15 +55,15 @@ TEST_F(KVIDNetWorkToolTest, TheCountryCodeIsChinaForItsRegionsAndTheUnitedStates
 TEST_F(KVIDNetWorkToolTest, AcceptLanguageListsAtMostSixLanguagesWithFallingQuality) {
   setLanguages({"en-US", "de-DE", "fr-FR", "ja-JP", "ko-KR", "it-IT", "es-ES", "nl-NL"});
   auto headers = KVIDNetWorkTool::defaultHTTPHeaders();
-  EXPECT_EQ(cloud::headerValue(headers, "Accept-Language"),
+  EXPECT_EQ(platform::net::headerValue(headers, "Accept-Language"),
             "en-US;q=1, de-DE;q=0.9, fr-FR;q=0.8, ja-JP;q=0.7, ko-KR;q=0.6, it-IT;q=0.5");
   setLanguages({"zh-Hans"});
-  EXPECT_EQ(cloud::headerValue(KVIDNetWorkTool::defaultHTTPHeaders(), "Accept-Language"), "zh-Hans;q=1");
+  EXPECT_EQ(platform::net::headerValue(KVIDNetWorkTool::defaultHTTPHeaders(), "Accept-Language"), "zh-Hans;q=1");
 }
 
 TEST_F(KVIDNetWorkToolTest, TheUserAgentNamesTheApplicationInPlainAscii) {
   KVAppCommon::setBundleVersions("2.3.1", "77");
-  std::string agent = *cloud::headerValue(KVIDNetWorkTool::defaultHTTPHeaders(), "User-Agent");
+  std::string agent = *platform::net::headerValue(KVIDNetWorkTool::defaultHTTPHeaders(), "User-Agent");
   EXPECT_EQ(agent.rfind("tarlin/2.3.1 (", 0), 0u) << agent;
   EXPECT_NE(agent.find("; iOS "), std::string::npos);
   EXPECT_NE(agent.find("; Scale/2.00)"), std::string::npos);
@@ -71,13 +71,13 @@ TEST_F(KVIDNetWorkToolTest, TheUserAgentNamesTheApplicationInPlainAscii) {
   base::json info = cloud::BundleInfo::infoDictionary();
   info["CFBundleExecutable"] = "Tärlin 健康";
   cloud::BundleInfo::setInfoDictionary(info);
-  agent = *cloud::headerValue(KVIDNetWorkTool::defaultHTTPHeaders(), "User-Agent");
+  agent = *platform::net::headerValue(KVIDNetWorkTool::defaultHTTPHeaders(), "User-Agent");
   EXPECT_EQ(agent.rfind("Tarlin jian kang/2.3.1 (", 0), 0u) << agent;
 
   info.erase("CFBundleExecutable");
   cloud::BundleInfo::setInfoDictionary(info);
   KVAppCommon::setBundleVersions("", "77");
-  agent = *cloud::headerValue(KVIDNetWorkTool::defaultHTTPHeaders(), "User-Agent");
+  agent = *platform::net::headerValue(KVIDNetWorkTool::defaultHTTPHeaders(), "User-Agent");
   EXPECT_EQ(agent.rfind("com.korva.tarlin/77 (", 0), 0u) << agent;
 }
 

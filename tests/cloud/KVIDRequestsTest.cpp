@@ -185,7 +185,7 @@ TEST_F(IdServiceTest, TheSearchGoesToTheGlobalHostOfTheEnvironmentWhateverTheBas
   client()->setHostEnvironment(0);
   auto testSearch = KVIDSearchRequest::initWithAppNameThirdNameThirdToken("tarlin", "qq", "tok");
   EXPECT_EQ(testSearch->customHostName(), "http://127.0.0.1:1");
-  EXPECT_EQ(run(testSearch)->code(), cloud::kURLErrorCannotConnectToHost);
+  EXPECT_EQ(run(testSearch)->code(), platform::net::kURLErrorCannotConnectToHost);
 }
 
 TEST_F(IdServiceTest, SignInRepliesFillTheItemsWithoutStoringThem) {
@@ -197,7 +197,8 @@ TEST_F(IdServiceTest, SignInRepliesFillTheItemsWithoutStoringThem) {
   EXPECT_EQ(request->loginTokenItem()->loginToken(), issued->token);
   EXPECT_EQ(request->loginTokenItem()->loginTokenTTL(), issued->lifetime);
   ASSERT_TRUE(request->loginItem());
-  EXPECT_EQ(request->loginItem()->appTokenItem->appToken(), cloud.accounts().lastIssuedToken(devcloud::TokenKind::App)->token);
+  EXPECT_EQ(request->loginItem()->appTokenItem->appToken(),
+            cloud.accounts().lastIssuedToken(devcloud::TokenKind::App)->token);
   EXPECT_EQ(request->loginItem()->userItem->thirdId, "qq-user");
   EXPECT_EQ(request->loginItem()->registItem->region, KVLoginRegionCN);
   auto stored = KVIDKeyChainStore().stringForKey("TarLinSDKLoginToken");

@@ -6,8 +6,8 @@
 
 namespace {
 
-cloud::HttpResponse reply(long status, const std::string& contentType, const std::string& body) {
-  cloud::HttpResponse response;
+platform::net::HttpResponse reply(long status, const std::string& contentType, const std::string& body) {
+  platform::net::HttpResponse response;
   response.status = status;
   if (!contentType.empty()) response.headers.emplace_back("Content-Type", contentType);
   response.body = body;
@@ -38,17 +38,18 @@ TEST(KVJSONResponseSerializerTest, EmptyOrBlankBodiesAreNothingNotAnError) {
 TEST(KVJSONResponseSerializerTest, RefusesBadStatusesUnacceptableTypesAndBodiesThatAreNotJson) {
   KVJSONResponseSerializer serializer;
   struct Case {
-    cloud::HttpResponse response;
+    platform::net::HttpResponse response;
     std::string domain;
     long code;
   };
   const std::vector<Case> cases = {
-      {reply(404, "application/json", R"({"code":1})"), cloud::kURLErrorDomain, cloud::kURLErrorBadServerResponse},
-      {reply(500, "text/html", "oops"), cloud::kURLErrorDomain, cloud::kURLErrorBadServerResponse},
-      {reply(302, "", ""), cloud::kURLErrorDomain, cloud::kURLErrorBadServerResponse},
-      {reply(200, "text/plain", R"({"code":1})"), cloud::kURLErrorDomain,
+      {reply(404, "application/json", R"({"code":1})"), platform::net::kURLErrorDomain,
+       platform::net::kURLErrorBadServerResponse},
+      {reply(500, "text/html", "oops"), platform::net::kURLErrorDomain, platform::net::kURLErrorBadServerResponse},
+      {reply(302, "", ""), platform::net::kURLErrorDomain, platform::net::kURLErrorBadServerResponse},
+      {reply(200, "text/plain", R"({"code":1})"), platform::net::kURLErrorDomain,
        KVJSONResponseSerializer::kURLErrorCannotDecodeContentData},
-      {reply(200, "", R"({"code":1})"), cloud::kURLErrorDomain,
+      {reply(200, "", R"({"code":1})"), platform::net::kURLErrorDomain,
        KVJSONResponseSerializer::kURLErrorCannotDecodeContentData},
       {reply(200, "application/json", "{\"code\":"), KVJSONResponseSerializer::kCocoaErrorDomain,
        KVJSONResponseSerializer::kPropertyListReadCorruptError},

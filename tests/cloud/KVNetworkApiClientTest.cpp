@@ -18,11 +18,11 @@ constexpr const char* kEncoded =
 
 TEST(KVNetworkApiClientTest, GetHeadAndDeleteCarryTheParametersInTheQuery) {
   for (const char* method : {"GET", "HEAD", "DELETE"}) {
-    cloud::HttpRequest request = KVNetworkApiClient::requestWithMethod(method, "http://h/p", kParameters, {});
+    platform::net::HttpRequest request = KVNetworkApiClient::requestWithMethod(method, "http://h/p", kParameters, {});
     EXPECT_EQ(request.method, method);
     EXPECT_EQ(request.url, std::string("http://h/p?") + kEncoded);
     EXPECT_FALSE(request.body.has_value());
-    EXPECT_FALSE(cloud::headerValue(request.headers, "Content-Type"));
+    EXPECT_FALSE(platform::net::headerValue(request.headers, "Content-Type"));
   }
   EXPECT_EQ(KVNetworkApiClient::requestWithMethod("GET", "http://h/p?x=1", {{"a", "1"}}, {}).url, "http://h/p?x=1&a=1");
   EXPECT_EQ(KVNetworkApiClient::requestWithMethod("GET", "http://h/p", base::json::object(), {}).url, "http://h/p");
@@ -31,7 +31,7 @@ TEST(KVNetworkApiClientTest, GetHeadAndDeleteCarryTheParametersInTheQuery) {
 
 TEST(KVNetworkApiClientTest, BodiesAreFormEncodedWithTheFormTypeUnlessOneIsGiven) {
   for (const char* method : {"POST", "PUT", "PATCH"}) {
-    cloud::HttpRequest request =
+    platform::net::HttpRequest request =
         KVNetworkApiClient::requestWithMethod(method, "http://h/p", kParameters, {{"appname", "x"}});
     EXPECT_EQ(request.url, "http://h/p");
     EXPECT_EQ(request.body, std::string(kEncoded));
@@ -40,19 +40,19 @@ TEST(KVNetworkApiClientTest, BodiesAreFormEncodedWithTheFormTypeUnlessOneIsGiven
     EXPECT_EQ(request.headers[1],
               (std::pair<std::string, std::string>{"Content-Type", "application/x-www-form-urlencoded"}));
   }
-  cloud::HttpRequest typed =
+  platform::net::HttpRequest typed =
       KVNetworkApiClient::requestWithMethod("POST", "http://h/p", {{"a", 1}}, {{"Content-Type", "application/json"}});
-  EXPECT_EQ(cloud::headerValue(typed.headers, "Content-Type"), "application/json");
+  EXPECT_EQ(platform::net::headerValue(typed.headers, "Content-Type"), "application/json");
   EXPECT_EQ(typed.headers.size(), 1u);
   EXPECT_EQ(KVNetworkApiClient::requestWithMethod("POST", "http://h/p", nullptr, {}).body, "");
 }
 
 TEST(KVNetworkApiClientTest, MultipartFormsCarryEveryFieldThenTheFile) {
   MultipartFile file{"avatar", "me.png", "image/png", std::string("\x89PNG\0\r\n", 7)};
-  cloud::HttpRequest request =
+  platform::net::HttpRequest request =
       KVNetworkApiClient::multipartFormRequest("http://h/up", {{"t", "1"}, {"a", "x"}}, file, {{"v", "1.0"}});
   EXPECT_EQ(request.method, "POST");
-  std::string type = cloud::headerValue(request.headers, "Content-Type").value_or("");
+  std::string type = platform::net::headerValue(request.headers, "Content-Type").value_or("");
   ASSERT_EQ(type.rfind("multipart/form-data; boundary=Boundary+", 0), 0u) << type;
   std::string boundary = type.substr(type.find('=') + 1);
   EXPECT_EQ(boundary.size(), 25u);

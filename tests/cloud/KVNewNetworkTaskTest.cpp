@@ -99,8 +99,14 @@ TEST_F(KVNewNetworkTaskTest, RawBodiesGoExactlyAsGivenWithTheirParametersInTheQu
     std::function<KVNewNetworkTask::TaskPtr(KVNewNetworkTask::Completion)> send;
   };
   for (const Case& c : std::vector<Case>{
-           {"PATCH", [&](auto done) { return task.patchParametersRawCompeletion(url(), base::json{{"deviceid", "9"}}, raw, done); }},
-           {"PUT", [&](auto done) { return task.putParametersRawCompeletion(url(), base::json{{"deviceid", "9"}}, raw, done); }},
+           {"PATCH",
+            [&](auto done) {
+              return task.patchParametersRawCompeletion(url(), base::json{{"deviceid", "9"}}, raw, done);
+            }},
+           {"PUT",
+            [&](auto done) {
+              return task.putParametersRawCompeletion(url(), base::json{{"deviceid", "9"}}, raw, done);
+            }},
            {"POST", [&](auto done) { return task.postParametersRawCompeletion(url(), std::nullopt, raw, done); }}}) {
     SCOPED_TRACE(c.method);
     cloud.clearRequests();
@@ -200,7 +206,7 @@ TEST_F(KVNewNetworkTaskTest, FailuresReachTheCompletionUnchanged) {
   platform::runUntilIdle();
   ASSERT_EQ(outcome->calls, 1);
   ASSERT_TRUE(outcome->error);
-  EXPECT_EQ(outcome->error->code, cloud::kURLErrorBadServerResponse);
+  EXPECT_EQ(outcome->error->code, platform::net::kURLErrorBadServerResponse);
   EXPECT_TRUE(outcome->reply.is_null());
 }
 
@@ -208,7 +214,7 @@ struct Download {
   std::vector<float> progress;
   int successes = 0;
   std::vector<base::Error> failures;
-  std::shared_ptr<cloud::HttpTask> transfer;
+  std::shared_ptr<platform::net::HttpTask> transfer;
 };
 
 TEST_F(KVNewNetworkTaskTest, ADownloadStreamsIntoTheFileWithProgressEndingAtOne) {
@@ -223,7 +229,7 @@ TEST_F(KVNewNetworkTaskTest, ADownloadStreamsIntoTheFileWithProgressEndingAtOne)
   KVNewNetworkTask().downloadFileURLSavePathSuccessFailureProgressCompeletion(
       cloud.baseUrl() + "/files/a.bin", path, [&] { ++d.successes; },
       [&](const base::Error& e) { d.failures.push_back(e); }, [&](float f) { d.progress.push_back(f); },
-      [&](const std::shared_ptr<cloud::HttpTask>& task) { d.transfer = task; });
+      [&](const std::shared_ptr<platform::net::HttpTask>& task) { d.transfer = task; });
   EXPECT_TRUE(d.transfer) << "the transfer is handed over at once";
   platform::runUntilIdle();
   EXPECT_EQ(d.successes, 1);
@@ -252,7 +258,7 @@ TEST_F(KVNewNetworkTaskTest, DownloadFailuresReachTheFailureBlockAndLeaveTheFile
   platform::runUntilIdle();
   EXPECT_EQ(d.successes, 0);
   ASSERT_EQ(d.failures.size(), 1u);
-  EXPECT_EQ(d.failures[0].code, cloud::kURLErrorBadServerResponse);
+  EXPECT_EQ(d.failures[0].code, platform::net::kURLErrorBadServerResponse);
   EXPECT_TRUE(d.progress.empty());
   EXPECT_EQ(readFile(path), "earlier");
 
@@ -266,23 +272,23 @@ TEST_F(KVNewNetworkTaskTest, DownloadFailuresReachTheFailureBlockAndLeaveTheFile
   KVNewNetworkTask().downloadFileURLSavePathSuccessFailureProgressCompeletion(
       cloud.baseUrl() + "/files/slow", home() + "/slow.bin", [&] { ++slow.successes; },
       [&](const base::Error& e) { slow.failures.push_back(e); }, nullptr,
-      [&](const std::shared_ptr<cloud::HttpTask>& task) { slow.transfer = task; });
+      [&](const std::shared_ptr<platform::net::HttpTask>& task) { slow.transfer = task; });
   ASSERT_TRUE(gate->waitForArrivals(1));
   slow.transfer->cancel();
   platform::runUntilIdle();
   gate->open();
   ASSERT_EQ(slow.failures.size(), 1u);
-  EXPECT_EQ(slow.failures[0].code, cloud::kURLErrorCancelled);
+  EXPECT_EQ(slow.failures[0].code, platform::net::kURLErrorCancelled);
   EXPECT_EQ(slow.successes, 0);
 }
 
 TEST_F(KVNewNetworkTaskTest, AWebPageRequestCarriesTheTokenAndThePublicParametersAsHeaders) {
   devcloud::IdLogin login = signIn();
   KVWebViewRequestWithHeaders builder;
-  std::optional<cloud::HttpRequest> built;
+  std::optional<platform::net::HttpRequest> built;
   int errors = 0;
   builder.getRequestWithParametersWithURLStringSuccessError(
-      "https://pages.korva.example/help", [&](const cloud::HttpRequest& r) { built = r; }, [&] { ++errors; });
+      "https://pages.korva.example/help", [&](const platform::net::HttpRequest& r) { built = r; }, [&] { ++errors; });
   EXPECT_EQ(builder.urlString(), "https://pages.korva.example/help");
   ASSERT_TRUE(built);
   EXPECT_EQ(errors, 0);
@@ -292,15 +298,15 @@ TEST_F(KVNewNetworkTaskTest, AWebPageRequestCarriesTheTokenAndThePublicParameter
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"appname", "apptoken", "callid", "channel", "country", "cv", "device",
                                              "device_type", "lang", "timezone", "userid", "v"}));
-  EXPECT_EQ(cloud::headerValue(built->headers, "apptoken"), login.appToken.token);
-  EXPECT_EQ(cloud::headerValue(built->headers, "userid"), login.appToken.userId);
-  EXPECT_EQ(cloud::headerValue(built->headers, "lang"), "en");
+  EXPECT_EQ(platform::net::headerValue(built->headers, "apptoken"), login.appToken.token);
+  EXPECT_EQ(platform::net::headerValue(built->headers, "userid"), login.appToken.userId);
+  EXPECT_EQ(platform::net::headerValue(built->headers, "lang"), "en");
 
   // Signed out: only the error block runs.
   KVIDHandler::sharedInstance()->clear();
   built.reset();
   builder.getRequestWithParametersWithURLStringSuccessError(
-      "https://pages.korva.example/other", [&](const cloud::HttpRequest& r) { built = r; }, [&] { ++errors; });
+      "https://pages.korva.example/other", [&](const platform::net::HttpRequest& r) { built = r; }, [&] { ++errors; });
   EXPECT_FALSE(built);
   EXPECT_EQ(errors, 1);
   EXPECT_EQ(builder.urlString(), "https://pages.korva.example/other");

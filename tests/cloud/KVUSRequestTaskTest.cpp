@@ -318,7 +318,8 @@ TEST_F(KVUSRequestTaskTest, StatusRequestsSucceedOn2xxAndOtherwiseAreServerError
     }
     return std::string("(none)");
   };
-  EXPECT_EQ(sent("GET", "/registrations/bob@mail.example.com"), "/registrations/bob%40mail.example.com?region=us-west-2");
+  EXPECT_EQ(sent("GET", "/registrations/bob@mail.example.com"),
+            "/registrations/bob%40mail.example.com?region=us-west-2");
   EXPECT_EQ(sent("GET", "/registrations/bob@mail.example.com/confirmation"),
             "/registrations/bob%40mail.example.com/confirmation?marketing=ZenTrix&region=us-west-2");
   EXPECT_EQ(sent("DELETE", "/registrations/ann@mail.example.com/password"),
@@ -380,8 +381,8 @@ TEST_F(KVUSRequestTaskTest, TransportFailuresReachTheCallerUnchanged) {
                                                      signIn("a@b.example", "password1")}) {
     auto outcome = loadAndWait(request);
     ASSERT_TRUE(outcome->error) << request->className();
-    EXPECT_EQ(outcome->error->domain(), cloud::kURLErrorDomain);
-    EXPECT_EQ(outcome->error->code(), cloud::kURLErrorCannotConnectToHost);
+    EXPECT_EQ(outcome->error->domain(), platform::net::kURLErrorDomain);
+    EXPECT_EQ(outcome->error->code(), platform::net::kURLErrorCannotConnectToHost);
   }
 }
 
@@ -426,8 +427,8 @@ class EmailProviderSignInTest : public cloudtest::IdServiceTest {
 TEST_F(EmailProviderSignInTest, ASignUpsTokenSignsInAsProviderFive) {
   auto request = signUp("ann@mail.example.com", "Ann", "password1");
   std::optional<cloud::WSError> failure;
-  request->loadWithComplateHandle(
-      [&failure](const std::shared_ptr<WSBaseRequest>&, const std::optional<cloud::WSError>& error) { failure = error; });
+  request->loadWithComplateHandle([&failure](const std::shared_ptr<WSBaseRequest>&,
+                                             const std::optional<cloud::WSError>& error) { failure = error; });
   platform::runUntilIdle();
   ASSERT_FALSE(failure) << failure->description();
   KVUSAuthTokenPtr token = tokenOf(*request);

@@ -11,7 +11,7 @@
 #include "cloud/email/WSMultipartFormData.h"
 #include "cloud/email/WSNetWorkConfig.h"
 #include "cloud/email/WSRequestAgent.h"
-#include "cloud/http/CurlHttpTransport.h"
+#include "platform/net/CurlHttpTransport.h"
 #include "foundation/KVAppCommon.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
@@ -40,7 +40,7 @@ class ProbeRequest : public WSBaseRequest {
   std::optional<base::Bytes> upload;
 
   std::optional<base::Bytes> repliedBody;
-  std::optional<cloud::HttpResponse> repliedResponse;
+  std::optional<platform::net::HttpResponse> repliedResponse;
 
   std::string baseUrl() const override { return base ? *base : WSBaseRequest::baseUrl(); }
   std::string apiName() const override { return api; }
@@ -63,7 +63,7 @@ class ProbeRequest : public WSBaseRequest {
 
   void handlerResponseObjectErrorUrlResponse(const std::optional<base::Bytes>& responseObject,
                                              const std::optional<cloud::WSError>& error,
-                                             const std::optional<cloud::HttpResponse>& urlResponse) override {
+                                             const std::optional<platform::net::HttpResponse>& urlResponse) override {
     repliedBody = responseObject;
     repliedResponse = urlResponse;
     auto self = shared_from_this();
@@ -169,7 +169,8 @@ TEST_F(WSNetWorkClientTest, EveryRequestCarriesTheRunsSessionHeadersUnlessItSets
   EXPECT_EQ(get.header("timezone"), tarlin::test::kTimeZone);
   EXPECT_EQ(get.header("lang"), "en-US");
   EXPECT_EQ(get.header("country"), "US");
-  EXPECT_EQ(get.header("callid"), base::stringWithFormat("%.0f", tarlin::test::kStartDate.timeIntervalSince1970() * 1000));
+  EXPECT_EQ(get.header("callid"),
+            base::stringWithFormat("%.0f", tarlin::test::kStartDate.timeIntervalSince1970() * 1000));
   EXPECT_TRUE(get.header("Accept-Language"));
   EXPECT_TRUE(get.header("User-Agent"));
   // The same call id all run long, though time moved.
@@ -210,14 +211,16 @@ TEST_F(WSNetWorkClientTest, TimeOutIsSixtySecondsForZeroOrLessAndTheRequestsOwnO
   for (const Case& c : {Case{0, 60}, Case{-1, 60}, Case{15, 15}, Case{120, 90}}) {
     auto request = probe("echo");
     request->timeout = c.timeoutInterval;
-    base::Result<cloud::HttpRequest> built = WSNetWorkClient::sharedInstance()->urlRequetWithRequestTaskError(request);
+    base::Result<platform::net::HttpRequest> built =
+        WSNetWorkClient::sharedInstance()->urlRequetWithRequestTaskError(request);
     ASSERT_TRUE(built.ok());
     EXPECT_EQ(built->timeoutSeconds, c.timeout) << c.timeoutInterval;
   }
 
   // And the session keeps to it while the server holds the request.
   auto gate = cloud.hold("GET", "/slow");
-  auto session = std::dynamic_pointer_cast<cloud::CurlHttpTransport>(WSNetWorkClient::sharedInstance()->sessionManger());
+  auto session =
+      std::dynamic_pointer_cast<platform::net::CurlHttpTransport>(WSNetWorkClient::sharedInstance()->sessionManger());
   ASSERT_TRUE(session);
   auto request = probe("slow");
   request->timeout = 15;
@@ -234,8 +237,8 @@ TEST_F(WSNetWorkClientTest, TimeOutIsSixtySecondsForZeroOrLessAndTheRequestsOwnO
   platform::runUntilIdle();
   gate->open();
   ASSERT_EQ(outcome->calls, 1);
-  EXPECT_EQ(outcome->error->domain(), cloud::kURLErrorDomain);
-  EXPECT_EQ(outcome->error->code(), cloud::kURLErrorTimedOut);
+  EXPECT_EQ(outcome->error->domain(), platform::net::kURLErrorDomain);
+  EXPECT_EQ(outcome->error->code(), platform::net::kURLErrorTimedOut);
   EXPECT_EQ(outcome->error->response(), nullptr);
 }
 
@@ -255,7 +258,7 @@ TEST_F(WSNetWorkClientTest, ARequestThatDeclinesRedirectsSeesThe303AndItsLocatio
   EXPECT_EQ(refused->error->code(), kWSStatusErrorCode);
   ASSERT_NE(refused->error->response(), nullptr);
   EXPECT_EQ(refused->error->response()->status, 303);
-  EXPECT_EQ(cloud::headerValue(refused->error->response()->headers, "location"), target);
+  EXPECT_EQ(platform::net::headerValue(refused->error->response()->headers, "location"), target);
   EXPECT_FALSE(declining->repliedResponse);
   EXPECT_TRUE(requestsTo("/landing").empty());
 
@@ -292,7 +295,7 @@ TEST_F(WSNetWorkClientTest, AnyTwoHundredStatusSucceedsAndOthersFailWithTheReply
       ASSERT_NE(outcome->error->response(), nullptr);
       EXPECT_EQ(outcome->error->response()->status, c.status);
       EXPECT_EQ(outcome->error->response()->body, "not json");
-      EXPECT_EQ(cloud::headerValue(outcome->error->response()->headers, "X-Status"), std::to_string(c.status));
+      EXPECT_EQ(platform::net::headerValue(outcome->error->response()->headers, "X-Status"), std::to_string(c.status));
     }
   }
 }
@@ -302,7 +305,7 @@ TEST_F(WSNetWorkClientTest, ATransportFailureCarriesNoReply) {
   request->base = "http://127.0.0.1:1/";
   auto outcome = loadAndWait(request);
   ASSERT_TRUE(outcome->error);
-  EXPECT_EQ(outcome->error->domain(), cloud::kURLErrorDomain);
+  EXPECT_EQ(outcome->error->domain(), platform::net::kURLErrorDomain);
   EXPECT_EQ(outcome->error->response(), nullptr);
   EXPECT_TRUE(outcome->onMainThread);
 }
@@ -320,9 +323,12 @@ TEST_F(WSNetWorkClientTest, LocalFailuresAnswerAtOnceOnTheCallingThreadAndSendNo
       {"parameter check", [](ProbeRequest& r) { r.paramError = NSErrorWebServie::wsLocalParamErrorkey("email"); },
        kWSErrorDomain, kWSLocalParamErrorCode},
       {"unknown method", [](ProbeRequest& r) { r.method = 9; }, kWSErrorDomain, kWSLocalParamErrorCode},
-      {"relative base", [](ProbeRequest& r) { r.base = "not an address/"; }, cloud::kURLErrorDomain,
-       cloud::kURLErrorBadURL},
-      {"header with a line break", [](ProbeRequest& r) { r.headers = {{"X-Split", "a\r\nInjected: 1"}}; },
+      {"relative base", [](ProbeRequest& r) { r.base = "not an address/"; }, platform::net::kURLErrorDomain,
+       platform::net::kURLErrorBadURL},
+      {"header with a line break",
+       [](ProbeRequest& r) {
+         r.headers = {{"X-Split", "a\r\nInjected: 1"}};
+       },
        kWSErrorDomain, kWSLocalHeaderErrorCode},
   };
   for (const Case& c : cases) {
@@ -481,7 +487,8 @@ TEST_F(WSNetWorkClientTest, ARequestWritesItsDeallocLine) {
 
 TEST(WSRequestAgentTest, FilesTasksAndRequestsUnderTheirIdUntilRemoved) {
   WSRequestAgent agent;
-  auto task = std::make_shared<cloud::HttpTask>(7, cloud::HttpRequest{}, [](uint64_t) {}, [](uint64_t) {});
+  auto task = std::make_shared<platform::net::HttpTask>(
+      7, platform::net::HttpRequest{}, [](uint64_t) {}, [](uint64_t) {});
   task->setTaskDescription("ProbeRequest");
   auto request = std::make_shared<ProbeRequest>();
   EXPECT_EQ(agent.requestIdWithDataTaskRequest(nullptr, request), "");

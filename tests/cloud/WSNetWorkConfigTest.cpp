@@ -36,11 +36,15 @@ TEST(WSNetWorkConfigTest, TheSessionConfigurationIsBuiltOnceWithTheCommonHeaders
   EXPECT_EQ(first.timeoutIntervalForRequest, 60);
   EXPECT_EQ(first.timeoutIntervalForResource, 90);
   EXPECT_TRUE(first.allowsCellularAccess);
-  cloud::HttpHeaders expected = {
-      {"callid", WSNetWorkTool::callid()},         {"country", WSNetWorkTool::countryCode()},
-      {"timezone", WSNetWorkTool::systemTimeZone()}, {"lang", WSNetWorkTool::systemLanguage()},
-      {"channel", "Development"},                  {"appplatform", "ios_phone"},
-      {"cv", WSNetWorkTool::appShortVersion()},    {"Content-Type", "application/json"},
+  platform::net::HttpHeaders expected = {
+      {"callid", WSNetWorkTool::callid()},
+      {"country", WSNetWorkTool::countryCode()},
+      {"timezone", WSNetWorkTool::systemTimeZone()},
+      {"lang", WSNetWorkTool::systemLanguage()},
+      {"channel", "Development"},
+      {"appplatform", "ios_phone"},
+      {"cv", WSNetWorkTool::appShortVersion()},
+      {"Content-Type", "application/json"},
       {"Accept", "application/json"},
   };
   EXPECT_EQ(first.HTTPAdditionalHeaders, expected);

@@ -23,7 +23,7 @@ class FaultyFileSystem::File final : public platform::WritableFile {
       : owner_(owner), target_(std::move(target)), path_(std::move(path)) {}
 
   base::Status append(std::string_view data) override {
-    Verdict verdict = owner_.nextAppend(path_, data.size());
+    Verdict verdict = owner_.nextAppend(data.size());
     if (verdict.allowed > 0) {
       base::Status written = target_->append(data.substr(0, verdict.allowed));
       if (!written.ok()) return written;
@@ -71,15 +71,9 @@ int FaultyFileSystem::writes() const {
   return writes_;
 }
 
-std::vector<std::string> FaultyFileSystem::writtenPaths() const {
-  std::lock_guard lock(mutex_);
-  return paths_;
-}
-
-FaultyFileSystem::Verdict FaultyFileSystem::nextAppend(const std::string& path, size_t size) {
+FaultyFileSystem::Verdict FaultyFileSystem::nextAppend(size_t size) {
   std::lock_guard lock(mutex_);
   ++writes_;
-  paths_.push_back(path);
   if (writes_ == failAt_) return {0, failError_};
   if (!spaceLimited_) return {size, 0};
   size_t allowed = std::min(size, freeSpace_);

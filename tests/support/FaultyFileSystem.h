@@ -5,7 +5,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "platform/FileSystem.h"
 
@@ -31,21 +30,20 @@ class FaultyFileSystem : public platform::ForwardingFileSystem {
   // Every rename from now on fails with `error` (0: none does).
   void failRenames(int error);
 
-  // Appends asked for so far, and the files they went to, in order.
+  // Appends asked for so far.
   int writes() const;
-  std::vector<std::string> writtenPaths() const;
 
   base::Result<std::unique_ptr<platform::WritableFile>> createFile(const std::string& path, unsigned mode) override;
   base::Status renameFile(const std::string& from, const std::string& to) override;
 
  private:
   class File;
-  // How much of `size` bytes to `path` may be written, and the error after it.
+  // How much of `size` bytes may be written, and the error after it.
   struct Verdict {
     size_t allowed;
     int error;  // 0: the whole append succeeds
   };
-  Verdict nextAppend(const std::string& path, size_t size);
+  Verdict nextAppend(size_t size);
 
   mutable std::mutex mutex_;  // guards everything below
   int writes_ = 0;
@@ -54,7 +52,6 @@ class FaultyFileSystem : public platform::ForwardingFileSystem {
   bool spaceLimited_ = false;
   size_t freeSpace_ = 0;
   int renameError_ = 0;
-  std::vector<std::string> paths_;
 };
 
 }  // namespace tarlin::test

@@ -1,7 +1,5 @@
 #include "devcloud/BandDataService.h"
 
-#include <openssl/evp.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <variant>
@@ -9,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/Base64.h"
 #include "devcloud/DevCloud.h"
 #include "devcloud/Envelope.h"
 
@@ -54,27 +53,6 @@ bool isDayText(const std::string& text) {
   return true;
 }
 
-std::string base64Encode(const std::string& bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
-
-std::optional<std::string> base64Decode(const std::string& text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::string out(3 * (text.size() / 4), '\0');
-  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-  if (n < 0) return std::nullopt;
-  size_t padding = 0;
-  if (!text.empty() && text.back() == '=') ++padding;
-  if (text.size() > 1 && text[text.size() - 2] == '=') ++padding;
-  out.resize(static_cast<size_t>(n) - padding);
-  return out;
-}
-
 std::string emptyDay() {
   std::string day(kDayBytes, '\0');
   for (size_t m = 0; m < kDayBytes; m += 3) day[m] = static_cast<char>(126);
@@ -117,7 +95,9 @@ std::variant<std::vector<Upload>, std::string> readUploads(const std::string& te
         }
         int64_t start = section["start"].get<int64_t>();
         int64_t stop = section["stop"].get<int64_t>();
-        std::optional<std::string> bytes = base64Decode(section["value"].get<std::string>());
+        std::optional<base::Bytes> decoded = base::base64Decode(section["value"].get<std::string>());
+        std::optional<std::string> bytes;
+        if (decoded) bytes = base::stringFromBytes(*decoded);
         if (start < 0 || stop > 1439 || stop < start || !bytes ||
             bytes->size() != static_cast<size_t>(stop - start + 1) * 3) {
           return std::string("a section of " + upload.date + " does not fit its minutes");
@@ -195,7 +175,7 @@ struct BandRoutes {
       if (type == "summary" && !day.summary.empty()) {
         list.push_back({{"date_time", date}, {"summary", day.summary}});
       } else if (type == "detail" && day.minutes) {
-        list.push_back({{"date_time", date}, {"data", base64Encode(*day.minutes)}});
+        list.push_back({{"date_time", date}, {"data", base::base64Encode(*day.minutes)}});
       }
     }
     return envelopeReply(1, "success", list);

@@ -12,12 +12,12 @@
 #include "banddata/KVSectionalData.h"
 #include "banddata/MinuteSample.h"
 #include "banddata/bandconfig/KVBandInfo.h"
-#include "banddata/detail/Base64Text.h"
 #include "banddata/detail/MergeTarget.h"
+#include "base/Base64.h"
 #include "base/Calendar.h"
 #include "base/Format.h"
 #include "cloud/account/KVAccountSDK.h"
-#include "cloud/detail/KeyMask.h"
+#include "cloud/KeyMask.h"
 #include "cloud/network/KVNetworkCommon.h"
 #include "cloud/user/KVUserGoalHandler.h"
 #include "foundation/KVAppCommon.h"
@@ -153,7 +153,7 @@ void storeDetails(const base::json& list) {
       KVERR(base::stringWithFormat("detail element skipped: %@", BandNetworkTask::maskedForLog(element).dump()));
       continue;
     }
-    std::optional<base::Bytes> minutes = banddata::detail::base64Decode(reply->text);
+    std::optional<base::Bytes> minutes = base::base64Decode(reply->text);
     // Anything but a whole day would be merged past its end or shifted.
     if (!minutes || minutes->size() != banddata::kDayBytes) {
       KVERR(base::stringWithFormat("detail of %@ refused: %d bytes, a day holds %d", banddata::dayText(reply->day),
@@ -424,4 +424,4 @@ int64_t BandNetworkTask::rankPercentage(const base::json& data) {
   return static_cast<int64_t>(std::trunc(std::clamp(percent + (percent >= 0 ? 1e-9 : -1e-9), -1e12, 1e12)));
 }
 
-base::json BandNetworkTask::maskedForLog(const base::json& value) { return cloud::detail::maskKeys(value, isSecretKey); }
+base::json BandNetworkTask::maskedForLog(const base::json& value) { return cloud::maskKeys(value, isSecretKey); }

@@ -27,14 +27,14 @@ std::string parameterText(const base::json& value) {
   return base::stringWithFormat("%@", value);
 }
 
-base::json headersJson(const cloud::HttpHeaders& headers) {
+base::json headersJson(const platform::net::HttpHeaders& headers) {
   base::json object = base::json::object();
   for (const auto& [name, value] : headers) object[name] = value;
   return object;
 }
 
 // The text form of a reply: its address (credentials masked), status and headers.
-std::string responseText(const cloud::HttpResponse& response) {
+std::string responseText(const platform::net::HttpResponse& response) {
   return base::stringWithFormat("{ URL: %@ } { Status Code: %ld, Headers %@ }",
                                 cloud::detail::maskCredentialsInUrl(response.url), response.status,
                                 headersJson(response.headers));
@@ -55,17 +55,17 @@ KVIDNetWorkClient::KVIDNetWorkClient() : requestAgent_(std::make_unique<KVIDRequ
 KVIDNetWorkClient::~KVIDNetWorkClient() = default;
 
 std::string KVIDNetWorkClient::methodStringWithMethod(uint64_t method) {
-  return cloud::methodForNumber(method).value_or("GET");
+  return platform::net::methodForNumber(method).value_or("GET");
 }
 
-cloud::HttpRequest KVIDNetWorkClient::requestWithMethodUrlStringParameters(uint64_t method,
-                                                                          const std::string& urlString,
-                                                                          const base::json& parameters) const {
-  cloud::HttpRequest request;
+platform::net::HttpRequest KVIDNetWorkClient::requestWithMethodUrlStringParameters(uint64_t method,
+                                                                                   const std::string& urlString,
+                                                                                   const base::json& parameters) const {
+  platform::net::HttpRequest request;
   request.url = urlString;
   request.method = methodStringWithMethod(method);
   for (const auto& [name, value] : KVIDNetWorkTool::defaultHTTPHeaders()) {
-    if (!cloud::headerValue(request.headers, name)) request.headers.emplace_back(name, value);
+    if (!platform::net::headerValue(request.headers, name)) request.headers.emplace_back(name, value);
   }
 
   std::optional<std::string> query;
@@ -87,7 +87,7 @@ cloud::HttpRequest KVIDNetWorkClient::requestWithMethodUrlStringParameters(uint6
   bool bodyMethod = request.method != "GET" && request.method != "DELETE";
   if (bodyMethod) {
     request.body = query.value_or("");
-    if (!cloud::headerValue(request.headers, "Content-Type")) {
+    if (!platform::net::headerValue(request.headers, "Content-Type")) {
       request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     }
   } else if (query && !query->empty()) {
@@ -99,8 +99,8 @@ cloud::HttpRequest KVIDNetWorkClient::requestWithMethodUrlStringParameters(uint6
   return request;
 }
 
-cloud::CurlHttpTransport::Settings KVIDNetWorkClient::defaultSessionConfiguration() const {
-  cloud::CurlHttpTransport::Settings settings;
+platform::net::CurlHttpTransport::Settings KVIDNetWorkClient::defaultSessionConfiguration() const {
+  platform::net::CurlHttpTransport::Settings settings;
   settings.label = "KVIDNetWorkClient";
   settings.timeoutSeconds = 60;
   settings.maxConnectionsPerHost = 4;
@@ -109,13 +109,14 @@ cloud::CurlHttpTransport::Settings KVIDNetWorkClient::defaultSessionConfiguratio
   return settings;
 }
 
-std::shared_ptr<cloud::HttpTransport> KVIDNetWorkClient::defaultSession() {
+std::shared_ptr<platform::net::HttpTransport> KVIDNetWorkClient::defaultSession() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!defaultSession_) defaultSession_ = std::make_shared<cloud::CurlHttpTransport>(defaultSessionConfiguration());
+  if (!defaultSession_)
+    defaultSession_ = std::make_shared<platform::net::CurlHttpTransport>(defaultSessionConfiguration());
   return defaultSession_;
 }
 
-void KVIDNetWorkClient::setDefaultSession(std::shared_ptr<cloud::HttpTransport> session) {
+void KVIDNetWorkClient::setDefaultSession(std::shared_ptr<platform::net::HttpTransport> session) {
   std::lock_guard<std::mutex> lock(mutex_);
   defaultSession_ = std::move(session);
 }
@@ -129,7 +130,8 @@ std::string KVIDNetWorkClient::loadRequest(const std::shared_ptr<KVIDBaseRequest
   }
   base::json parameters = request->requestParamDictionary();
   uint64_t method = request->requestMethod();
-  cloud::HttpRequest http = requestWithMethodUrlStringParameters(method, request->requestUrlString(), parameters);
+  platform::net::HttpRequest http =
+      requestWithMethodUrlStringParameters(method, request->requestUrlString(), parameters);
 
   KVIDDebugManager::log(base::stringWithFormat("\n%@ \nmethod:%@ \nurl:%@ \n header:%@ \nparam:%@\n",
                                                request->className(), http.method,
@@ -138,16 +140,16 @@ std::string KVIDNetWorkClient::loadRequest(const std::shared_ptr<KVIDBaseRequest
 
   auto requestId = std::make_shared<std::string>();
   std::weak_ptr<KVIDNetWorkClient> weakSelf = weak_from_this();
-  auto task = defaultSession()->dataTask(
-      std::move(http), [weakSelf, request, requestId](const cloud::HttpResponse& response,
-                                                      const std::optional<base::Error>& error) {
-        // A client replaced while its request ran still answers the request.
-        if (auto self = weakSelf.lock()) {
-          self->handleReply(request, *requestId, response, error);
-        } else {
-          handleReplyOf(request, response, error);
-        }
-      });
+  auto task = defaultSession()->dataTask(std::move(http),
+                                         [weakSelf, request, requestId](const platform::net::HttpResponse& response,
+                                                                        const std::optional<base::Error>& error) {
+                                           // A client replaced while its request ran still answers the request.
+                                           if (auto self = weakSelf.lock()) {
+                                             self->handleReply(request, *requestId, response, error);
+                                           } else {
+                                             handleReplyOf(request, response, error);
+                                           }
+                                         });
   task->setTaskDescription(request->className());
   *requestId = requestAgent_->requestIdWithDataTaskRequest(task, request);
   request->setTaskIdentifier(*requestId);
@@ -156,13 +158,15 @@ std::string KVIDNetWorkClient::loadRequest(const std::shared_ptr<KVIDBaseRequest
 }
 
 void KVIDNetWorkClient::handleReply(const std::shared_ptr<KVIDBaseRequest>& request, const std::string& requestId,
-                                    const cloud::HttpResponse& response, const std::optional<base::Error>& error) {
+                                    const platform::net::HttpResponse& response,
+                                    const std::optional<base::Error>& error) {
   handleReplyOf(request, response, error);
   requestAgent_->removeRequestId(requestId);
 }
 
 void KVIDNetWorkClient::handleReplyOf(const std::shared_ptr<KVIDBaseRequest>& request,
-                                      const cloud::HttpResponse& response, const std::optional<base::Error>& error) {
+                                      const platform::net::HttpResponse& response,
+                                      const std::optional<base::Error>& error) {
   KVIDDebugManager::log(base::stringWithFormat("\nNSURLResponse:%@\nerror:%@\n",
                                                error ? std::string("(null)") : responseText(response),
                                                error ? error->toString() : std::string("(null)")));

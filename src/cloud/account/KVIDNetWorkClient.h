@@ -7,8 +7,8 @@
 #include <string>
 
 #include "base/Json.h"
-#include "cloud/http/CurlHttpTransport.h"
-#include "cloud/http/HttpTypes.h"
+#include "platform/net/CurlHttpTransport.h"
+#include "platform/net/HttpTypes.h"
 
 class KVIDBaseRequest;
 class KVIDRequestAgent;
@@ -56,14 +56,14 @@ class KVIDNetWorkClient : public std::enable_shared_from_this<KVIDNetWorkClient>
 
   // The HTTP request for a method number, an address and parameters (an
   // object, or null for none).
-  cloud::HttpRequest requestWithMethodUrlStringParameters(uint64_t method, const std::string& urlString,
-                                                          const base::json& parameters) const;
+  platform::net::HttpRequest requestWithMethodUrlStringParameters(uint64_t method, const std::string& urlString,
+                                                                  const base::json& parameters) const;
   static std::string methodStringWithMethod(uint64_t method);
 
-  std::shared_ptr<cloud::HttpTransport> defaultSession();
-  cloud::CurlHttpTransport::Settings defaultSessionConfiguration() const;
+  std::shared_ptr<platform::net::HttpTransport> defaultSession();
+  platform::net::CurlHttpTransport::Settings defaultSessionConfiguration() const;
   // Tests: a session of their own (e.g. a forwarding one that injects a fault).
-  void setDefaultSession(std::shared_ptr<cloud::HttpTransport> session);
+  void setDefaultSession(std::shared_ptr<platform::net::HttpTransport> session);
 
   // The base address: the held one; else (protocol 1 or 2) the one stored
   // under "KVIDBaseURL"; else the default host of the environment.
@@ -83,15 +83,15 @@ class KVIDNetWorkClient : public std::enable_shared_from_this<KVIDNetWorkClient>
 
  private:
   void handleReply(const std::shared_ptr<KVIDBaseRequest>& request, const std::string& requestId,
-                   const cloud::HttpResponse& response, const std::optional<base::Error>& error);
-  static void handleReplyOf(const std::shared_ptr<KVIDBaseRequest>& request, const cloud::HttpResponse& response,
-                            const std::optional<base::Error>& error);
+                   const platform::net::HttpResponse& response, const std::optional<base::Error>& error);
+  static void handleReplyOf(const std::shared_ptr<KVIDBaseRequest>& request,
+                            const platform::net::HttpResponse& response, const std::optional<base::Error>& error);
 
   mutable std::mutex mutex_;  // guards every field below but the agent
   std::optional<std::string> baseURL_;
   uint64_t hostVersion_ = 2;
   uint64_t hostEnvironment_ = 1;
   cloud::IdServiceHosts hosts_;
-  std::shared_ptr<cloud::HttpTransport> defaultSession_;
+  std::shared_ptr<platform::net::HttpTransport> defaultSession_;
   std::unique_ptr<KVIDRequestAgent> requestAgent_;
 };

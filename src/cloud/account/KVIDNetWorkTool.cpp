@@ -11,7 +11,7 @@
 #include "base/Calendar.h"
 #include "base/Format.h"
 #include "cloud/BundleInfo.h"
-#include "cloud/account/detail/SystemInfo.h"
+#include "cloud/SystemInfo.h"
 #include "foundation/KVAppCommon.h"
 #include "platform/Clock.h"
 #include "platform/Device.h"
@@ -65,8 +65,8 @@ std::string KVIDNetWorkTool::callid() {
 std::string KVIDNetWorkTool::systemTimeZone() { return base::Calendar::defaultTimeZone(); }
 
 std::string KVIDNetWorkTool::countryCode() {
-  std::string region = cloud::detail::localeRegion();
-  if (region.empty()) return startsWith(cloud::detail::preferredLanguages().front(), "zh-Hans") ? "CN" : "US";
+  std::string region = cloud::localeRegion();
+  if (region.empty()) return startsWith(cloud::preferredLanguages().front(), "zh-Hans") ? "CN" : "US";
   for (const char* chinese : {"HK", "MO", "CN"}) {
     if (insensitiveCompareString1String2(region, chinese)) return "CN";
   }
@@ -74,20 +74,20 @@ std::string KVIDNetWorkTool::countryCode() {
 }
 
 std::string KVIDNetWorkTool::systemLanguage() {
-  std::string first = cloud::detail::preferredLanguages().front();
+  std::string first = cloud::preferredLanguages().front();
   if (startsWith(first, "zh-Hans")) return "zh_CN";
   if (startsWith(first, "zh-Hant-HK")) return "zh_HK";
   if (startsWith(first, "zh-Hant")) return "zh_TW";
   return first;
 }
 
-std::string KVIDNetWorkTool::deviceType() { return cloud::detail::kPhoneIdiom ? "phone" : "pad"; }
+std::string KVIDNetWorkTool::deviceType() { return cloud::kPhoneIdiom ? "phone" : "pad"; }
 
 std::string KVIDNetWorkTool::appShortVersion() { return KVAppCommon::appShortVersion(); }
 
-cloud::HttpHeaders KVIDNetWorkTool::defaultHTTPHeaders() {
+platform::net::HttpHeaders KVIDNetWorkTool::defaultHTTPHeaders() {
   std::string acceptLanguage;
-  std::vector<std::string> languages = cloud::detail::preferredLanguages();
+  std::vector<std::string> languages = cloud::preferredLanguages();
   for (size_t i = 0; i < languages.size(); ++i) {
     float q = 1.0f - 0.1f * static_cast<float>(i);
     if (!acceptLanguage.empty()) acceptLanguage += ", ";

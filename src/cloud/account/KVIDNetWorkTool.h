@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/Json.h"
-#include "cloud/http/HttpTypes.h"
+#include "platform/net/HttpTypes.h"
 
 // Encodings, locale and device fields and default headers of the ID service
 // client. Stateless; every function may be called from any thread.
@@ -28,7 +28,7 @@ class KVIDNetWorkTool {
   static std::string appShortVersion();
   // "Accept-Language" (up to six preferred languages with falling quality)
   // and "User-Agent".
-  static cloud::HttpHeaders defaultHTTPHeaders();
+  static platform::net::HttpHeaders defaultHTTPHeaders();
   // Percent escapes of the UTF-8 bytes of everything but ASCII letters,
   // digits and "-._~/?".
   static std::string percentEscapedStringFromString(const std::string& text);

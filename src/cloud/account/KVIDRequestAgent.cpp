@@ -1,6 +1,6 @@
 #include "cloud/account/KVIDRequestAgent.h"
 
-#include "cloud/http/HttpTransport.h"
+#include "platform/net/HttpTransport.h"
 
 std::vector<std::string> KVIDRequestAgent::allRequestIds() const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -9,7 +9,7 @@ std::vector<std::string> KVIDRequestAgent::allRequestIds() const {
   return ids;
 }
 
-std::string KVIDRequestAgent::requestIdWithDataTaskRequest(const std::shared_ptr<cloud::HttpTask>& dataTask,
+std::string KVIDRequestAgent::requestIdWithDataTaskRequest(const std::shared_ptr<platform::net::HttpTask>& dataTask,
                                                            const std::shared_ptr<KVIDBaseRequest>& request) {
   if (!dataTask || !request) return {};
   std::string id = dataTask->taskDescription() + std::to_string(dataTask->taskIdentifier());
@@ -18,7 +18,7 @@ std::string KVIDRequestAgent::requestIdWithDataTaskRequest(const std::shared_ptr
   return id;
 }
 
-std::shared_ptr<cloud::HttpTask> KVIDRequestAgent::dataTaskWithRequestId(const std::string& requestId) const {
+std::shared_ptr<platform::net::HttpTask> KVIDRequestAgent::dataTaskWithRequestId(const std::string& requestId) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = requestPool_.find(requestId);
   return it == requestPool_.end() ? nullptr : it->second.task;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace cloud {
+namespace platform::net {
 class HttpTask;
 }
 class KVIDBaseRequest;
@@ -20,15 +20,15 @@ class KVIDRequestAgent {
  public:
   std::vector<std::string> allRequestIds() const;
   // Files both under a new id and answers it; "" when either is missing.
-  std::string requestIdWithDataTaskRequest(const std::shared_ptr<cloud::HttpTask>& dataTask,
+  std::string requestIdWithDataTaskRequest(const std::shared_ptr<platform::net::HttpTask>& dataTask,
                                            const std::shared_ptr<KVIDBaseRequest>& request);
-  std::shared_ptr<cloud::HttpTask> dataTaskWithRequestId(const std::string& requestId) const;
+  std::shared_ptr<platform::net::HttpTask> dataTaskWithRequestId(const std::string& requestId) const;
   std::shared_ptr<KVIDBaseRequest> requestWithRequestId(const std::string& requestId) const;
   void removeRequestId(const std::string& requestId);
 
  private:
   struct Entry {
-    std::shared_ptr<cloud::HttpTask> task;
+    std::shared_ptr<platform::net::HttpTask> task;
     std::shared_ptr<KVIDBaseRequest> request;
   };
 

@@ -39,8 +39,9 @@ long codeOfBadRequest(const base::json& body, long long (*integerValueOf)(std::s
 }
 
 cloud::WSError loginStatusError(long status) {
-  return cloud::WSError(kKVUSHTTPErrorDomain, status,
-                        base::json{{cloud::kLocalizedDescriptionKey, KVUSLoginTool::errorMessageWithLoginCode(status)}});
+  return cloud::WSError(
+      kKVUSHTTPErrorDomain, status,
+      base::json{{cloud::kLocalizedDescriptionKey, KVUSLoginTool::errorMessageWithLoginCode(status)}});
 }
 
 }  // namespace
@@ -77,7 +78,7 @@ void KVUSRegisterRequestTask::requestParameterConfiguration() {
 
 void KVUSRegisterRequestTask::handlerResponseObjectErrorUrlResponse(
     const std::optional<base::Bytes>& responseObject, const std::optional<cloud::WSError>& error,
-    const std::optional<cloud::HttpResponse>& urlResponse) {
+    const std::optional<platform::net::HttpResponse>& urlResponse) {
   if (!error) {
     // A sign-up succeeds only through the redirect.
     dispatchError(cloud::WSError(kKVUSHTTPErrorDomain, urlResponse ? urlResponse->status : 0));
@@ -92,7 +93,7 @@ void KVUSRegisterRequestTask::handlerResponseObjectErrorUrlResponse(
     } else {
       dispatchError(cloud::WSError(kKVUSHTTPErrorDomain, kSeeOther));
     }
-  } else if (const cloud::HttpResponse* failed = error->response()) {
+  } else if (const platform::net::HttpResponse* failed = error->response()) {
     if (failed->status == kBadRequest) {
       base::json body = base::json::parse(failed->body, nullptr, false);
       if (body.is_discarded()) {
@@ -131,9 +132,9 @@ void KVUSLoginRequestTask::requestParameterConfiguration() {
   parameters["password"] = password_;
 }
 
-void KVUSLoginRequestTask::handlerResponseObjectErrorUrlResponse(const std::optional<base::Bytes>& responseObject,
-                                                                 const std::optional<cloud::WSError>& error,
-                                                                 const std::optional<cloud::HttpResponse>& urlResponse) {
+void KVUSLoginRequestTask::handlerResponseObjectErrorUrlResponse(
+    const std::optional<base::Bytes>& responseObject, const std::optional<cloud::WSError>& error,
+    const std::optional<platform::net::HttpResponse>& urlResponse) {
   if (!error) {
     dispatchError(loginStatusError(urlResponse ? urlResponse->status : 0));
   } else if (std::optional<std::string> location = redirectLocationOf(*error)) {
@@ -149,7 +150,7 @@ void KVUSLoginRequestTask::handlerResponseObjectErrorUrlResponse(const std::opti
     } else {
       dispatchError(loginStatusError(kSeeOther));
     }
-  } else if (const cloud::HttpResponse* failed = error->response()) {
+  } else if (const platform::net::HttpResponse* failed = error->response()) {
     dispatchError(loginStatusError(failed->status));
   } else {
     dispatchError(*error);
@@ -165,7 +166,7 @@ std::string KVUSCheckEmailRequestTask::apiName() const { return pathWithEmail("r
 
 void KVUSCheckEmailRequestTask::handlerResponseObjectErrorUrlResponse(
     const std::optional<base::Bytes>& responseObject, const std::optional<cloud::WSError>& error,
-    const std::optional<cloud::HttpResponse>& urlResponse) {
+    const std::optional<platform::net::HttpResponse>& urlResponse) {
   judgeStatusReply(error, urlResponse, true);
   KVUSRequestTask::handlerResponseObjectErrorUrlResponse(responseObject, error, urlResponse);
 }
@@ -183,7 +184,7 @@ void KVUSConfirmRequestTask::requestParameterConfiguration() {
 
 void KVUSConfirmRequestTask::handlerResponseObjectErrorUrlResponse(
     const std::optional<base::Bytes>& responseObject, const std::optional<cloud::WSError>& error,
-    const std::optional<cloud::HttpResponse>& urlResponse) {
+    const std::optional<platform::net::HttpResponse>& urlResponse) {
   judgeStatusReply(error, urlResponse, false);
   KVUSRequestTask::handlerResponseObjectErrorUrlResponse(responseObject, error, urlResponse);
 }
@@ -214,7 +215,7 @@ void KVUSChangePasswordRequestTask::requestParameterConfiguration() {
 
 void KVUSChangePasswordRequestTask::handlerResponseObjectErrorUrlResponse(
     const std::optional<base::Bytes>& responseObject, const std::optional<cloud::WSError>& error,
-    const std::optional<cloud::HttpResponse>& urlResponse) {
+    const std::optional<platform::net::HttpResponse>& urlResponse) {
   judgeStatusReply(error, urlResponse, false);
   KVUSRequestTask::handlerResponseObjectErrorUrlResponse(responseObject, error, urlResponse);
 }
@@ -234,7 +235,7 @@ void KVUSResetPasswordRequestTask::requestParameterConfiguration() {
 
 void KVUSResetPasswordRequestTask::handlerResponseObjectErrorUrlResponse(
     const std::optional<base::Bytes>& responseObject, const std::optional<cloud::WSError>& error,
-    const std::optional<cloud::HttpResponse>& urlResponse) {
+    const std::optional<platform::net::HttpResponse>& urlResponse) {
   judgeStatusReply(error, urlResponse, false);
   KVUSRequestTask::handlerResponseObjectErrorUrlResponse(responseObject, error, urlResponse);
 }

@@ -33,7 +33,7 @@ class KVUSRegisterRequestTask final : public KVUSRequestTask {
   void requestParameterConfiguration() override;
   void handlerResponseObjectErrorUrlResponse(const std::optional<base::Bytes>& responseObject,
                                              const std::optional<cloud::WSError>& error,
-                                             const std::optional<cloud::HttpResponse>& urlResponse) override;
+                                             const std::optional<platform::net::HttpResponse>& urlResponse) override;
 
  private:
   std::optional<std::string> name_;
@@ -57,7 +57,7 @@ class KVUSLoginRequestTask final : public KVUSRequestTask {
   void requestParameterConfiguration() override;
   void handlerResponseObjectErrorUrlResponse(const std::optional<base::Bytes>& responseObject,
                                              const std::optional<cloud::WSError>& error,
-                                             const std::optional<cloud::HttpResponse>& urlResponse) override;
+                                             const std::optional<platform::net::HttpResponse>& urlResponse) override;
 
  private:
   std::string password_;
@@ -71,7 +71,7 @@ class KVUSCheckEmailRequestTask final : public KVUSRequestTask {
   std::string apiName() const override;
   void handlerResponseObjectErrorUrlResponse(const std::optional<base::Bytes>& responseObject,
                                              const std::optional<cloud::WSError>& error,
-                                             const std::optional<cloud::HttpResponse>& urlResponse) override;
+                                             const std::optional<platform::net::HttpResponse>& urlResponse) override;
 };
 
 // The confirmation mail again: GET "registrations/<address>/confirmation".
@@ -82,7 +82,7 @@ class KVUSConfirmRequestTask final : public KVUSRequestTask {
   void requestParameterConfiguration() override;
   void handlerResponseObjectErrorUrlResponse(const std::optional<base::Bytes>& responseObject,
                                              const std::optional<cloud::WSError>& error,
-                                             const std::optional<cloud::HttpResponse>& urlResponse) override;
+                                             const std::optional<platform::net::HttpResponse>& urlResponse) override;
 };
 
 // Password change: POST "registrations/<address>/password" with the old
@@ -104,7 +104,7 @@ class KVUSChangePasswordRequestTask final : public KVUSRequestTask {
   void requestParameterConfiguration() override;
   void handlerResponseObjectErrorUrlResponse(const std::optional<base::Bytes>& responseObject,
                                              const std::optional<cloud::WSError>& error,
-                                             const std::optional<cloud::HttpResponse>& urlResponse) override;
+                                             const std::optional<platform::net::HttpResponse>& urlResponse) override;
 
  private:
   std::string oldPassword_;
@@ -122,5 +122,5 @@ class KVUSResetPasswordRequestTask final : public KVUSRequestTask {
   void requestParameterConfiguration() override;
   void handlerResponseObjectErrorUrlResponse(const std::optional<base::Bytes>& responseObject,
                                              const std::optional<cloud::WSError>& error,
-                                             const std::optional<cloud::HttpResponse>& urlResponse) override;
+                                             const std::optional<platform::net::HttpResponse>& urlResponse) override;
 };

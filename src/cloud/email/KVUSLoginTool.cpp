@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/Base64.h"
 #include "base/Calendar.h"
 #include "base/Format.h"
 #include "base/Localization.h"
-#include "cloud/email/detail/Base64.h"
 #include "foundation/KVKeyChainStore.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
@@ -96,13 +96,15 @@ std::string KVUSLoginTool::urlEncode(const std::string& value) {
 
 std::optional<std::string> KVUSLoginTool::base64EncodeString(const std::string& value) {
   if (value.empty()) return std::nullopt;
-  return cloud::email::detail::base64Encode(value);
+  return base::base64Encode(value);
 }
 
 std::optional<std::string> KVUSLoginTool::base64DecodeString(const std::string& base64) {
-  std::optional<std::string> decoded = cloud::email::detail::base64Decode(base64);
-  if (!decoded || !isUtf8(*decoded)) return std::nullopt;
-  return decoded;
+  std::optional<base::Bytes> decoded = base::base64Decode(base64);
+  if (!decoded) return std::nullopt;
+  std::string text = base::stringFromBytes(*decoded);
+  if (!isUtf8(text)) return std::nullopt;
+  return text;
 }
 
 cloud::StyledText KVUSLoginTool::errorTipAttributeStringWithString(const std::string& value) {

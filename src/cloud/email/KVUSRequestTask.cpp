@@ -94,9 +94,9 @@ std::string KVUSRequestTask::pathWithEmail(const char* format) const {
 }
 
 std::optional<std::string> KVUSRequestTask::redirectLocationOf(const cloud::WSError& error) {
-  const cloud::HttpResponse* response = error.response();
+  const platform::net::HttpResponse* response = error.response();
   if (response == nullptr || response->status != kSeeOther) return std::nullopt;
-  std::optional<std::string> location = cloud::headerValue(response->headers, "location");
+  std::optional<std::string> location = platform::net::headerValue(response->headers, "location");
   std::string expected = redirectAddress();
   if (!location || expected.empty() || location->rfind(expected, 0) != 0) return std::nullopt;
   return location;
@@ -136,9 +136,10 @@ long long KVUSRequestTask::integerValueOf(std::string_view text) {
 }
 
 void KVUSRequestTask::judgeStatusReply(const std::optional<cloud::WSError>& error,
-                                       const std::optional<cloud::HttpResponse>& response, bool unconfirmedIsError) {
+                                       const std::optional<platform::net::HttpResponse>& response,
+                                       bool unconfirmedIsError) {
   if (error) {
-    if (const cloud::HttpResponse* failed = error->response()) {
+    if (const platform::net::HttpResponse* failed = error->response()) {
       dispatchError(cloud::WSError(
           kKVUSServerErrorDomain, failed->status,
           base::json{{cloud::kLocalizedDescriptionKey, KVUSLoginTool::errorMessageWithLoginCode(failed->status)}}));

@@ -58,8 +58,8 @@ class KVUSRequestTask : public WSBaseRequest {
   // The judgement shared by confirmation, password change and reset and the
   // address check: a failing reply is "Server Error" with its status and the
   // sign-in text of the status; a failure without reply is passed on.
-  void judgeStatusReply(const std::optional<cloud::WSError>& error, const std::optional<cloud::HttpResponse>& response,
-                        bool unconfirmedIsError);
+  void judgeStatusReply(const std::optional<cloud::WSError>& error,
+                        const std::optional<platform::net::HttpResponse>& response, bool unconfirmedIsError);
 
  private:
   std::string email_;

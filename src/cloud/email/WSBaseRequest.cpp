@@ -52,7 +52,7 @@ double WSBaseRequest::requestTTL() const { return kDefaultRequestTTL; }
 
 void WSBaseRequest::handlerResponseObjectErrorUrlResponse(const std::optional<base::Bytes>&,
                                                           const std::optional<cloud::WSError>&,
-                                                          const std::optional<cloud::HttpResponse>&) {
+                                                          const std::optional<platform::net::HttpResponse>&) {
   breakCircularReference();
 }
 

@@ -12,7 +12,7 @@
 #include "base/Bytes.h"
 #include "base/Json.h"
 #include "cloud/email/WSError.h"
-#include "cloud/http/HttpTypes.h"
+#include "platform/net/HttpTypes.h"
 
 class WSBaseRequest;
 class WSMultipartFormData;
@@ -86,7 +86,7 @@ class WSBaseRequest : public std::enable_shared_from_this<WSBaseRequest> {
   // reply inside it), nothing.
   virtual void handlerResponseObjectErrorUrlResponse(const std::optional<base::Bytes>& responseObject,
                                                      const std::optional<cloud::WSError>& error,
-                                                     const std::optional<cloud::HttpResponse>& urlResponse);
+                                                     const std::optional<platform::net::HttpResponse>& urlResponse);
 
   // Clears resultObject, then starts through the shared engine.
   void load();

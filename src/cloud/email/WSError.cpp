@@ -47,8 +47,8 @@ std::optional<std::string> WSError::localizedFailureReason() const {
   return std::nullopt;
 }
 
-void WSError::setResponse(HttpResponse response) {
-  response_ = std::make_shared<const HttpResponse>(std::move(response));
+void WSError::setResponse(platform::net::HttpResponse response) {
+  response_ = std::make_shared<const platform::net::HttpResponse>(std::move(response));
 }
 
 std::string WSError::description() const {

@@ -6,7 +6,7 @@
 
 #include "base/Error.h"
 #include "base/Json.h"
-#include "cloud/http/HttpTypes.h"
+#include "platform/net/HttpTypes.h"
 
 namespace cloud {
 
@@ -36,8 +36,8 @@ class WSError {
   std::optional<std::string> localizedFailureReason() const;
 
   // The reply of a failing status, or null.
-  const HttpResponse* response() const { return response_.get(); }
-  void setResponse(HttpResponse response);
+  const platform::net::HttpResponse* response() const { return response_.get(); }
+  void setResponse(platform::net::HttpResponse response);
 
   // Domain, code, user information and the reply's status and header fields,
   // with passwords and tokens masked (safe for the console).
@@ -47,7 +47,7 @@ class WSError {
   std::string domain_;
   long code_ = 0;
   std::shared_ptr<const base::json> userInfo_;
-  std::shared_ptr<const HttpResponse> response_;
+  std::shared_ptr<const platform::net::HttpResponse> response_;
 };
 
 }  // namespace cloud

@@ -55,9 +55,11 @@ void WSMultipartFormData::appendPartWithFileDataNameFileNameMimeType(const base:
                     base::stringFromBytes(data)});
 }
 
-void WSMultipartFormData::appendPartWithHeadersBody(const cloud::HttpHeaders& headers, const base::Bytes& body) {
+void WSMultipartFormData::appendPartWithHeadersBody(const platform::net::HttpHeaders& headers,
+                                                    const base::Bytes& body) {
   Part part;
-  for (const auto& [name, value] : headers) part.headers.emplace_back(withoutLineBreaks(name), withoutLineBreaks(value));
+  for (const auto& [name, value] : headers)
+    part.headers.emplace_back(withoutLineBreaks(name), withoutLineBreaks(value));
   part.body = base::stringFromBytes(body);
   parts_.push_back(std::move(part));
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/Bytes.h"
-#include "cloud/http/HttpTypes.h"
+#include "platform/net/HttpTypes.h"
 
 // The parts of a multipart form body ("multipart/form-data"), as a request's
 // body block appends them. Names and file names are written quoted, with
@@ -19,7 +19,7 @@ class WSMultipartFormData {
   void appendPartWithFileDataNameFileNameMimeType(const base::Bytes& data, const std::string& name,
                                                   const std::string& fileName, const std::string& mimeType);
   // A part with header fields of its own (line breaks in them are dropped).
-  void appendPartWithHeadersBody(const cloud::HttpHeaders& headers, const base::Bytes& body);
+  void appendPartWithHeadersBody(const platform::net::HttpHeaders& headers, const base::Bytes& body);
 
   const std::string& boundary() const { return boundary_; }
   // "multipart/form-data; boundary=<boundary>".
@@ -29,7 +29,7 @@ class WSMultipartFormData {
 
  private:
   struct Part {
-    cloud::HttpHeaders headers;
+    platform::net::HttpHeaders headers;
     std::string body;
   };
   std::string boundary_;

@@ -15,7 +15,7 @@
 #include "cloud/email/WSNetWorkConfig.h"
 #include "cloud/email/WSRequestAgent.h"
 #include "cloud/email/detail/SecretMask.h"
-#include "cloud/http/CurlHttpTransport.h"
+#include "platform/net/CurlHttpTransport.h"
 #include "platform/Console.h"
 
 namespace {
@@ -41,7 +41,8 @@ std::string queryText(const base::json& parameters) {
   for (auto it = parameters.begin(); it != parameters.end(); ++it) {
     if (!query.empty()) query += "&";
     query += KVIDNetWorkTool::percentEscapedStringFromString(it.key());
-    if (!it.value().is_null()) query += "=" + KVIDNetWorkTool::percentEscapedStringFromString(parameterText(it.value()));
+    if (!it.value().is_null())
+      query += "=" + KVIDNetWorkTool::percentEscapedStringFromString(parameterText(it.value()));
   }
   return query;
 }
@@ -82,28 +83,28 @@ WSNetWorkClient::WSNetWorkClient() : requestAgent_(std::make_unique<WSRequestAge
 WSNetWorkClient::~WSNetWorkClient() = default;
 
 std::optional<std::string> WSNetWorkClient::reqeustMethod(uint64_t method) {
-  return cloud::methodForNumber(method);
+  return platform::net::methodForNumber(method);
 }
 
-std::shared_ptr<cloud::HttpTransport> WSNetWorkClient::sessionManger() {
+std::shared_ptr<platform::net::HttpTransport> WSNetWorkClient::sessionManger() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!sessionManger_) {
     WSSessionConfiguration configuration = WSNetWorkConfig::sharedInstance()->sessionConfiguration();
-    cloud::CurlHttpTransport::Settings settings;
+    platform::net::CurlHttpTransport::Settings settings;
     settings.label = "WSNetWorkClient";
     settings.timeoutSeconds = configuration.timeoutIntervalForRequest;
     settings.maxConnectionsPerHost = configuration.HTTPMaximumConnectionsPerHost;
-    sessionManger_ = std::make_shared<cloud::CurlHttpTransport>(settings);
+    sessionManger_ = std::make_shared<platform::net::CurlHttpTransport>(settings);
   }
   return sessionManger_;
 }
 
-void WSNetWorkClient::setSessionManger(std::shared_ptr<cloud::HttpTransport> session) {
+void WSNetWorkClient::setSessionManger(std::shared_ptr<platform::net::HttpTransport> session) {
   std::lock_guard<std::mutex> lock(mutex_);
   sessionManger_ = std::move(session);
 }
 
-base::Result<cloud::HttpRequest> WSNetWorkClient::urlRequetWithRequestTaskError(
+base::Result<platform::net::HttpRequest> WSNetWorkClient::urlRequetWithRequestTaskError(
     const std::shared_ptr<WSBaseRequest>& request) {
   // Errors here are local: the handler receives them as WSError.
   std::optional<std::string> method = reqeustMethod(request->requestMethod());
@@ -112,11 +113,11 @@ base::Result<cloud::HttpRequest> WSNetWorkClient::urlRequetWithRequestTaskError(
                        base::stringWithFormat("%@: no HTTP method for the number %llu", request->className(),
                                               static_cast<unsigned long long>(request->requestMethod()))};
   }
-  cloud::HttpRequest http;
+  platform::net::HttpRequest http;
   http.method = *method;
   http.url = request->requestUrlString();
   if (!isHttpUrl(http.url)) {
-    return base::Error{cloud::kURLErrorDomain, cloud::kURLErrorBadURL,
+    return base::Error{platform::net::kURLErrorDomain, platform::net::kURLErrorBadURL,
                        base::stringWithFormat("%@: \"%@\" is not an absolute http(s) address", request->className(),
                                               mask::maskSecretsInUrl(http.url))};
   }
@@ -134,7 +135,7 @@ base::Result<cloud::HttpRequest> WSNetWorkClient::urlRequetWithRequestTaskError(
                          base::stringWithFormat("%@: the header field \"%@\" holds a line break or has no name",
                                                 request->className(), name)};
     }
-    cloud::setHeaderValue(http.headers, name, value);
+    platform::net::setHeaderValue(http.headers, name, value);
   }
 
   const base::json& parameters = request->parameterDictionary();
@@ -146,7 +147,7 @@ base::Result<cloud::HttpRequest> WSNetWorkClient::urlRequetWithRequestTaskError(
     }
     bodyBlock(form);
     http.body = form.body();
-    cloud::setHeaderValue(http.headers, "Content-Type", form.contentType());
+    platform::net::setHeaderValue(http.headers, "Content-Type", form.contentType());
   } else if (http.method == "GET" || http.method == "DELETE" || http.method == "POST") {
     if (!parameters.empty()) http.url = withQuery(http.url, queryText(parameters));
   } else {
@@ -157,17 +158,18 @@ base::Result<cloud::HttpRequest> WSNetWorkClient::urlRequetWithRequestTaskError(
                          base::stringWithFormat("%@: the parameters cannot be written as JSON (%@)",
                                                 request->className(), failure.what())};
     }
-    if (!cloud::headerValue(http.headers, "Content-Type")) http.headers.emplace_back("Content-Type", "application/json");
+    if (!platform::net::headerValue(http.headers, "Content-Type"))
+      http.headers.emplace_back("Content-Type", "application/json");
   }
   if (!bodyBlock) {
     if (std::optional<base::Bytes> upload = request->requestCustomUploadData()) {
       http.body = base::stringFromBytes(*upload);
-      cloud::setHeaderValue(http.headers, "Content-Type", "");
+      platform::net::setHeaderValue(http.headers, "Content-Type", "");
     }
   }
 
   for (const auto& [name, value] : session.HTTPAdditionalHeaders) {
-    if (!cloud::headerValue(http.headers, name)) http.headers.emplace_back(name, value);
+    if (!platform::net::headerValue(http.headers, name)) http.headers.emplace_back(name, value);
   }
   return http;
 }
@@ -184,15 +186,16 @@ std::string WSNetWorkClient::loadWithRequest(const std::shared_ptr<WSBaseRequest
   }
   request->requestDefaultHeaderFieldConfiguration();
   request->requestParameterConfiguration();
-  base::Result<cloud::HttpRequest> built = urlRequetWithRequestTaskError(request);
+  base::Result<platform::net::HttpRequest> built = urlRequetWithRequestTaskError(request);
   if (!built.ok()) {
     const base::Error& error = built.error();
     request->handlerResponseObjectErrorUrlResponse(
-        std::nullopt, cloud::WSError(error.domain, error.code, base::json{{cloud::kLocalizedDescriptionKey, error.message}}),
+        std::nullopt,
+        cloud::WSError(error.domain, error.code, base::json{{cloud::kLocalizedDescriptionKey, error.message}}),
         std::nullopt);
     return {};
   }
-  cloud::HttpRequest http = std::move(built).value();
+  platform::net::HttpRequest http = std::move(built).value();
 
   std::shared_ptr<WSNetWorkConfig> config = WSNetWorkConfig::sharedInstance();
   if (config->enableDebug()) {
@@ -204,15 +207,15 @@ std::string WSNetWorkClient::loadWithRequest(const std::shared_ptr<WSBaseRequest
 
   // The task is filed before it starts, so its reply always finds it; a task
   // refused by the start check is cancelled unstarted and its answer ignored.
-  auto taskHolder = std::make_shared<std::weak_ptr<cloud::HttpTask>>();
+  auto taskHolder = std::make_shared<std::weak_ptr<platform::net::HttpTask>>();
   auto started = std::make_shared<std::atomic<bool>>(false);
   std::weak_ptr<WSNetWorkClient> weakSelf = weak_from_this();
-  std::shared_ptr<cloud::HttpTask> task = sessionManger()->dataTask(
-      std::move(http), [weakSelf, request, taskHolder, started](const cloud::HttpResponse& response,
+  std::shared_ptr<platform::net::HttpTask> task = sessionManger()->dataTask(
+      std::move(http), [weakSelf, request, taskHolder, started](const platform::net::HttpResponse& response,
                                                                 const std::optional<base::Error>& error) {
         if (!started->load()) return;
         std::shared_ptr<WSNetWorkClient> self = weakSelf.lock();
-        std::shared_ptr<cloud::HttpTask> finished = taskHolder->lock();
+        std::shared_ptr<platform::net::HttpTask> finished = taskHolder->lock();
         if (self && finished) {
           self->sessionDataTaskDidFinishedHTTPResponseResponseObjectError(finished, response, error);
         } else {
@@ -238,7 +241,7 @@ std::string WSNetWorkClient::loadWithRequest(const std::shared_ptr<WSBaseRequest
 }
 
 void WSNetWorkClient::sessionDataTaskDidFinishedHTTPResponseResponseObjectError(
-    const std::shared_ptr<cloud::HttpTask>& dataTask, const cloud::HttpResponse& response,
+    const std::shared_ptr<platform::net::HttpTask>& dataTask, const platform::net::HttpResponse& response,
     const std::optional<base::Error>& error) {
   if (!dataTask) return;
   std::string requestId = WSRequestAgent::requestIdOfTask(*dataTask);
@@ -247,15 +250,15 @@ void WSNetWorkClient::sessionDataTaskDidFinishedHTTPResponseResponseObjectError(
   requestAgent_->removeRequestId(requestId);
 }
 
-void WSNetWorkClient::routeReply(const std::shared_ptr<WSBaseRequest>& request, const cloud::HttpResponse& response,
-                                 const std::optional<base::Error>& error) {
+void WSNetWorkClient::routeReply(const std::shared_ptr<WSBaseRequest>& request,
+                                 const platform::net::HttpResponse& response, const std::optional<base::Error>& error) {
   std::optional<cloud::WSError> failure;
   if (error) {
     failure = cloud::WSError::fromError(*error);
   } else if (response.status < 200 || response.status > 299) {
-    failure = cloud::WSError(
-        cloud::kURLErrorDomain, kWSStatusErrorCode,
-        base::json{{cloud::kLocalizedDescriptionKey, base::stringWithFormat("Request failed: status %ld", response.status)}});
+    failure = cloud::WSError(platform::net::kURLErrorDomain, kWSStatusErrorCode,
+                             base::json{{cloud::kLocalizedDescriptionKey,
+                                         base::stringWithFormat("Request failed: status %ld", response.status)}});
     failure->setResponse(response);
   }
   std::string url = mask::maskSecretsInUrl(request->requestUrlString());
@@ -278,7 +281,7 @@ bool WSNetWorkClient::isLoadingWithRequestId(const std::string& requestId) const
 
 void WSNetWorkClient::cancelWithRequestId(const std::string& requestId) {
   if (requestId.empty()) return;
-  if (std::shared_ptr<cloud::HttpTask> task = requestAgent_->dataTaskWithRequestId(requestId)) task->cancel();
+  if (std::shared_ptr<platform::net::HttpTask> task = requestAgent_->dataTaskWithRequestId(requestId)) task->cancel();
 }
 
 void WSNetWorkClient::cancelAllRequest() {

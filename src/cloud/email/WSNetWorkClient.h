@@ -9,8 +9,8 @@
 #include "base/Bytes.h"
 #include "base/Result.h"
 #include "cloud/email/WSError.h"
-#include "cloud/http/HttpTransport.h"
-#include "cloud/http/HttpTypes.h"
+#include "platform/net/HttpTransport.h"
+#include "platform/net/HttpTypes.h"
 
 class WSBaseRequest;
 class WSRequestAgent;
@@ -49,27 +49,27 @@ class WSNetWorkClient : public std::enable_shared_from_this<WSNetWorkClient> {
   // The HTTP request for a configured request: parameters in the query for
   // GET, DELETE and POST (sorted keys, escaped), a JSON body for PUT and PATCH;
   // the session's and the serializer's headers, then the request's own.
-  base::Result<cloud::HttpRequest> urlRequetWithRequestTaskError(const std::shared_ptr<WSBaseRequest>& request);
+  base::Result<platform::net::HttpRequest> urlRequetWithRequestTaskError(const std::shared_ptr<WSBaseRequest>& request);
   // Routes a finished task's reply to its request (main thread).
-  void sessionDataTaskDidFinishedHTTPResponseResponseObjectError(const std::shared_ptr<cloud::HttpTask>& dataTask,
-                                                                 const cloud::HttpResponse& response,
-                                                                 const std::optional<base::Error>& error);
+  void sessionDataTaskDidFinishedHTTPResponseResponseObjectError(
+      const std::shared_ptr<platform::net::HttpTask>& dataTask, const platform::net::HttpResponse& response,
+      const std::optional<base::Error>& error);
   // "GET", "POST", "PUT", "DELETE", "PATCH"; nothing for other numbers.
   static std::optional<std::string> reqeustMethod(uint64_t method);
 
   // Created on first use from WSNetWorkConfig's session configuration.
-  std::shared_ptr<cloud::HttpTransport> sessionManger();
+  std::shared_ptr<platform::net::HttpTransport> sessionManger();
   // Tests: a session of their own (a forwarding one that injects a fault).
-  void setSessionManger(std::shared_ptr<cloud::HttpTransport> session);
+  void setSessionManger(std::shared_ptr<platform::net::HttpTransport> session);
   WSRequestAgent& requestAgent() { return *requestAgent_; }
 
  private:
   // Judges the status, writes the console line and hands the reply to the request.
-  static void routeReply(const std::shared_ptr<WSBaseRequest>& request, const cloud::HttpResponse& response,
-                  const std::optional<base::Error>& error);
+  static void routeReply(const std::shared_ptr<WSBaseRequest>& request, const platform::net::HttpResponse& response,
+                         const std::optional<base::Error>& error);
 
   mutable std::mutex mutex_;  // guards sessionManger_
-  std::shared_ptr<cloud::HttpTransport> sessionManger_;
+  std::shared_ptr<platform::net::HttpTransport> sessionManger_;
   const std::unique_ptr<WSRequestAgent> requestAgent_;
 };
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "cloud/http/HttpTypes.h"
+#include "platform/net/HttpTypes.h"
 
 // The URL session settings of the e-mail account request engine.
 struct WSSessionConfiguration {
@@ -15,7 +15,7 @@ struct WSSessionConfiguration {
   double timeoutIntervalForResource = 90;  // seconds; no request runs longer
   bool allowsCellularAccess = true;
   // Sent with every request unless the request sets the field itself.
-  cloud::HttpHeaders HTTPAdditionalHeaders;
+  platform::net::HttpHeaders HTTPAdditionalHeaders;
 };
 
 // Environments of the engine.

@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
+#include "base/Base64.h"
 #include "base/Calendar.h"
 #include "base/Format.h"
-#include "cloud/account/detail/SystemInfo.h"
-#include "cloud/email/detail/Base64.h"
+#include "cloud/SystemInfo.h"
 #include "foundation/KVAppCommon.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
@@ -64,13 +64,13 @@ std::string WSNetWorkTool::callid() {
 std::string WSNetWorkTool::systemTimeZone() { return base::Calendar::defaultTimeZone(); }
 
 std::string WSNetWorkTool::countryCode() {
-  std::string region = cloud::detail::localeRegion();
+  std::string region = cloud::localeRegion();
   if (!region.empty()) return region;
-  return startsWith(cloud::detail::preferredLanguages().front(), "zh-Hans") ? "CN" : "US";
+  return startsWith(cloud::preferredLanguages().front(), "zh-Hans") ? "CN" : "US";
 }
 
 std::string WSNetWorkTool::systemLanguage() {
-  std::string first = cloud::detail::preferredLanguages().front();
+  std::string first = cloud::preferredLanguages().front();
   if (startsWith(first, "zh-Hans")) return "zh";
   if (startsWith(first, "zh-Hant-HK")) return "zh_HK";
   if (startsWith(first, "zh-Hant")) return "zh_TW";
@@ -78,11 +78,11 @@ std::string WSNetWorkTool::systemLanguage() {
 }
 
 std::string WSNetWorkTool::deviceType() {
-  return base::stringWithFormat("%@_%@", "ios", cloud::detail::kPhoneIdiom ? "phone" : "pad");
+  return base::stringWithFormat("%@_%@", "ios", cloud::kPhoneIdiom ? "phone" : "pad");
 }
 
 std::string WSNetWorkTool::appShortVersion() { return KVAppCommon::appShortVersion(); }
 
 std::string WSNetWorkTool::base64EncodedStringFromString(const std::string& text) {
-  return cloud::email::detail::base64Encode(text);
+  return base::base64Encode(text);
 }

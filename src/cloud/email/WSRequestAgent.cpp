@@ -1,10 +1,10 @@
 #include "cloud/email/WSRequestAgent.h"
 
 #include "cloud/email/WSBaseRequest.h"
-#include "cloud/http/HttpTransport.h"
+#include "platform/net/HttpTransport.h"
 #include "platform/Clock.h"
 
-std::string WSRequestAgent::requestIdOfTask(const cloud::HttpTask& dataTask) {
+std::string WSRequestAgent::requestIdOfTask(const platform::net::HttpTask& dataTask) {
   return dataTask.taskDescription() + std::to_string(dataTask.taskIdentifier());
 }
 
@@ -15,7 +15,7 @@ std::vector<std::string> WSRequestAgent::allRequestIds() const {
   return ids;
 }
 
-bool WSRequestAgent::shouldLoadDataTaskRequest(const std::shared_ptr<cloud::HttpTask>& dataTask,
+bool WSRequestAgent::shouldLoadDataTaskRequest(const std::shared_ptr<platform::net::HttpTask>& dataTask,
                                                const std::shared_ptr<WSBaseRequest>& request) {
   if (!dataTask || !request) return false;
   std::lock_guard<std::mutex> lock(mutex_);
@@ -31,7 +31,7 @@ bool WSRequestAgent::shouldLoadDataTaskRequest(const std::shared_ptr<cloud::Http
   return true;
 }
 
-std::string WSRequestAgent::requestIdWithDataTaskRequest(const std::shared_ptr<cloud::HttpTask>& dataTask,
+std::string WSRequestAgent::requestIdWithDataTaskRequest(const std::shared_ptr<platform::net::HttpTask>& dataTask,
                                                          const std::shared_ptr<WSBaseRequest>& request) {
   if (!dataTask || !request) return {};
   std::string id = requestIdOfTask(*dataTask);
@@ -49,7 +49,7 @@ std::string WSRequestAgent::requestIdWithDataTaskRequest(const std::shared_ptr<c
 void WSRequestAgent::removeRequestId(const std::string& requestId) {
   if (requestId.empty()) return;
   // Released after the lock: the pool may hold the last reference to either.
-  std::shared_ptr<cloud::HttpTask> task;
+  std::shared_ptr<platform::net::HttpTask> task;
   std::shared_ptr<WSBaseRequest> request;
   std::lock_guard<std::mutex> lock(mutex_);
   if (auto it = taskPool_.find(requestId); it != taskPool_.end()) {
@@ -62,7 +62,7 @@ void WSRequestAgent::removeRequestId(const std::string& requestId) {
   }
 }
 
-std::shared_ptr<cloud::HttpTask> WSRequestAgent::dataTaskWithRequestId(const std::string& requestId) const {
+std::shared_ptr<platform::net::HttpTask> WSRequestAgent::dataTaskWithRequestId(const std::string& requestId) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = taskPool_.find(requestId);
   return it == taskPool_.end() ? nullptr : it->second;

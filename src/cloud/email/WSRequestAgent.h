@@ -8,7 +8,7 @@
 
 #include "base/Date.h"
 
-namespace cloud {
+namespace platform::net {
 class HttpTask;
 }
 class WSBaseRequest;
@@ -30,18 +30,18 @@ class WSRequestAgent {
   std::vector<std::string> allRequestIds() const;
   // False when the request started too recently to start again; an expired
   // start date is forgotten.
-  bool shouldLoadDataTaskRequest(const std::shared_ptr<cloud::HttpTask>& dataTask,
+  bool shouldLoadDataTaskRequest(const std::shared_ptr<platform::net::HttpTask>& dataTask,
                                  const std::shared_ptr<WSBaseRequest>& request);
   // Files task, request and now under a new id and answers it; "" when either is missing.
-  std::string requestIdWithDataTaskRequest(const std::shared_ptr<cloud::HttpTask>& dataTask,
+  std::string requestIdWithDataTaskRequest(const std::shared_ptr<platform::net::HttpTask>& dataTask,
                                            const std::shared_ptr<WSBaseRequest>& request);
   // Removes the id from the task and request pools; "" or an unknown id does nothing.
   void removeRequestId(const std::string& requestId);
-  std::shared_ptr<cloud::HttpTask> dataTaskWithRequestId(const std::string& requestId) const;
+  std::shared_ptr<platform::net::HttpTask> dataTaskWithRequestId(const std::string& requestId) const;
   std::shared_ptr<WSBaseRequest> requestWithRequestId(const std::string& requestId) const;
 
   // The request id a task is filed under.
-  static std::string requestIdOfTask(const cloud::HttpTask& dataTask);
+  static std::string requestIdOfTask(const platform::net::HttpTask& dataTask);
 
  private:
   // Drops the start dates of request objects that are gone (they cannot start again).
@@ -49,7 +49,7 @@ class WSRequestAgent {
 
   mutable std::mutex mutex_;  // guards every pool below
   std::map<std::string, std::shared_ptr<WSBaseRequest>> requestPool_;
-  std::map<std::string, std::shared_ptr<cloud::HttpTask>> taskPool_;
+  std::map<std::string, std::shared_ptr<platform::net::HttpTask>> taskPool_;
   std::map<std::string, base::Date> lastUpdateDatePool_;
   // Each request object's last start, by request id.
   std::map<std::weak_ptr<WSBaseRequest>, std::string, std::owner_less<std::weak_ptr<WSBaseRequest>>> lastStart_;

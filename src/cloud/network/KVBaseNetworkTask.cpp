@@ -83,7 +83,8 @@ std::optional<std::string> malformation(const base::json& reply) {
   if (reply.is_null() || reply.is_array()) return std::nullopt;
   if (!reply.is_object()) return base::stringWithFormat("the reply is not an envelope: %@", reply.dump());
   const base::json* code = member(reply, "code");
-  if (code != nullptr && !codeValue(*code)) return base::stringWithFormat("the reply's code is not a number: %@", code->dump());
+  if (code != nullptr && !codeValue(*code))
+    return base::stringWithFormat("the reply's code is not a number: %@", code->dump());
   return std::nullopt;
 }
 
@@ -171,7 +172,7 @@ KVBaseNetworkTask::TaskPtr KVBaseNetworkTask::renewApptokenWithMethodUrlParamete
           return;
         }
         addRequestParameters(parameters, KVNetworkCommon::currentTimeMillisString());
-        cloud::HttpRequest request = KVNetworkApiClient::requestWithMethod(
+        platform::net::HttpRequest request = KVNetworkApiClient::requestWithMethod(
             method, url, parameters, setClientHeaderWithApptoken(token->appToken()));
         slot->set(KVNetworkApiClient::sharedClient()->dataTaskWithRequest(
             std::move(request), [completion](const base::json& reply, const std::optional<base::Error>& failure) {
@@ -207,7 +208,7 @@ KVBaseNetworkTask::TaskPtr KVBaseNetworkTask::UploadFileParametersCompeletionFil
           file.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
           if (!in.bad()) part = file;
         }
-        cloud::HttpRequest request = KVNetworkApiClient::multipartFormRequest(
+        platform::net::HttpRequest request = KVNetworkApiClient::multipartFormRequest(
             url, parameters, part, setClientHeaderWithApptoken(token->appToken()));
         KVNetworkApiClient::sharedClient()->dataTaskWithRequest(
             std::move(request), [completion](const base::json& reply, const std::optional<base::Error>& failure) {
@@ -217,9 +218,9 @@ KVBaseNetworkTask::TaskPtr KVBaseNetworkTask::UploadFileParametersCompeletionFil
   return nullptr;
 }
 
-cloud::HttpHeaders KVBaseNetworkTask::setClientHeaderWithApptoken(const std::optional<std::string>& appToken) {
+platform::net::HttpHeaders KVBaseNetworkTask::setClientHeaderWithApptoken(const std::optional<std::string>& appToken) {
   // No "Content-Type" of their own: a body gets the encoder's form type.
-  cloud::HttpHeaders headers;
+  platform::net::HttpHeaders headers;
   headers.emplace_back("appname", kAppName);
   headers.emplace_back("callid", KVNetworkCommon::currentTimeMillisString());
   std::string country = KVNetworkCommon::currentCountryCode();
@@ -245,7 +246,8 @@ void KVBaseNetworkTask::addPublicParameterToDict(base::json* dict) {
   if (!country.empty()) d["country"] = country;
   d["timezone"] = KVNetworkCommon::curTimeZone();
   d["device_type"] = appPlatform();
-  d["cv"] = base::stringWithFormat("%@_%@", KVNetworkCommon::appPlistKVVersionCode(), KVNetworkCommon::appShortVersion());
+  d["cv"] =
+      base::stringWithFormat("%@_%@", KVNetworkCommon::appPlistKVVersionCode(), KVNetworkCommon::appShortVersion());
   d["v"] = "1.0";
   d["device"] = base::stringWithFormat("ios_%@", KVNetworkCommon::appSystemVersion());
   d["channel"] = "appstore";

@@ -8,7 +8,7 @@
 
 #include "base/Json.h"
 #include "cloud/account/KVIDErrorItem.h"
-#include "cloud/http/HttpTransport.h"
+#include "platform/net/HttpTransport.h"
 
 // Posted on the default centre when a reply refuses the login (2001) or
 // reports a sign-in on another device (2002); the user information is
@@ -33,9 +33,9 @@ class KVBaseNetworkTask {
  public:
   // success, message (nothing for a null message), data (null when none),
   // code; see the envelope rules in the .cpp.
-  using Completion =
-      std::function<void(bool success, const std::optional<std::string>& message, const base::json& data, int64_t code)>;
-  using TaskPtr = std::shared_ptr<cloud::HttpTask>;
+  using Completion = std::function<void(bool success, const std::optional<std::string>& message, const base::json& data,
+                                        int64_t code)>;
+  using TaskPtr = std::shared_ptr<platform::net::HttpTask>;
 
   static constexpr const char* kAppName = "com.korva.borvale";
 
@@ -61,7 +61,7 @@ class KVBaseNetworkTask {
 
   // The common headers of a request, in the order sent; "apptoken" only with
   // a token.
-  static cloud::HttpHeaders setClientHeaderWithApptoken(const std::optional<std::string>& appToken);
+  static platform::net::HttpHeaders setClientHeaderWithApptoken(const std::optional<std::string>& appToken);
   // Adds the eleven public parameters; nothing for null or a non-object.
   static void addPublicParameterToDict(base::json* dict);
   // True when the envelope counts as valid; `code` is set where the rules say.

@@ -8,12 +8,13 @@
 
 namespace {
 
-std::string mimeTypeOf(const cloud::HttpResponse& response) {
-  std::string type = cloud::headerValue(response.headers, "Content-Type").value_or("");
+std::string mimeTypeOf(const platform::net::HttpResponse& response) {
+  std::string type = platform::net::headerValue(response.headers, "Content-Type").value_or("");
   type = type.substr(0, type.find(';'));
   std::string out;
   for (char c : type) {
-    if (!std::isspace(static_cast<unsigned char>(c))) out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    if (!std::isspace(static_cast<unsigned char>(c)))
+      out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   }
   return out;
 }
@@ -37,15 +38,16 @@ const char* statusClass(long status) {
 KVJSONResponseSerializer::KVJSONResponseSerializer()
     : acceptableContentTypes_{"application/json", "text/json", "text/javascript", "text/html"} {}
 
-base::Result<base::json> KVJSONResponseSerializer::responseObjectForResponse(const cloud::HttpResponse& response) const {
+base::Result<base::json> KVJSONResponseSerializer::responseObjectForResponse(
+    const platform::net::HttpResponse& response) const {
   if (response.status < 200 || response.status > 299) {
-    return base::Error{cloud::kURLErrorDomain, cloud::kURLErrorBadServerResponse,
-                       base::stringWithFormat("Request failed: %s (%ld)", statusClass(response.status),
-                                              response.status)};
+    return base::Error{
+        platform::net::kURLErrorDomain, platform::net::kURLErrorBadServerResponse,
+        base::stringWithFormat("Request failed: %s (%ld)", statusClass(response.status), response.status)};
   }
   std::string mimeType = mimeTypeOf(response);
   if (!response.body.empty() && acceptableContentTypes_.count(mimeType) == 0) {
-    return base::Error{cloud::kURLErrorDomain, kURLErrorCannotDecodeContentData,
+    return base::Error{platform::net::kURLErrorDomain, kURLErrorCannotDecodeContentData,
                        base::stringWithFormat("Request failed: unacceptable content-type: %@",
                                               mimeType.empty() ? std::string("(null)") : mimeType)};
   }

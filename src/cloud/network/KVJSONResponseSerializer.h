@@ -5,7 +5,7 @@
 
 #include "base/Json.h"
 #include "base/Result.h"
-#include "cloud/http/HttpTypes.h"
+#include "platform/net/HttpTypes.h"
 
 // The reply parser of the makers' cloud client: JSON replies of a successful
 // status. Accepted content types are "application/json", "text/json",
@@ -24,7 +24,7 @@ class KVJSONResponseSerializer {
   // outside 200-299 (kURLErrorBadServerResponse), a body whose content type is
   // not accepted (kURLErrorCannotDecodeContentData), a body that is not JSON
   // (kPropertyListReadCorruptError). Never throws.
-  [[nodiscard]] base::Result<base::json> responseObjectForResponse(const cloud::HttpResponse& response) const;
+  [[nodiscard]] base::Result<base::json> responseObjectForResponse(const platform::net::HttpResponse& response) const;
 
  private:
   std::set<std::string> acceptableContentTypes_;

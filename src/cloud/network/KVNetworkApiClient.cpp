@@ -12,14 +12,14 @@
 
 #include "base/Format.h"
 #include "base/SharedInstance.h"
-#include "cloud/http/CurlHttpTransport.h"
+#include "platform/net/CurlHttpTransport.h"
 #include "platform/Dispatch.h"
 
 namespace {
 
 constexpr long kFileWriteUnknownError = 512;
 
-std::shared_ptr<cloud::HttpTransport> makeSession();
+std::shared_ptr<platform::net::HttpTransport> makeSession();
 
 base::SharedInstance<KVNetworkApiClient>& shared() {
   static auto* s =
@@ -27,11 +27,11 @@ base::SharedInstance<KVNetworkApiClient>& shared() {
   return *s;
 }
 
-std::shared_ptr<cloud::HttpTransport> makeSession() {
-  cloud::CurlHttpTransport::Settings settings;
+std::shared_ptr<platform::net::HttpTransport> makeSession() {
+  platform::net::CurlHttpTransport::Settings settings;
   settings.label = "kv.network.api";
   settings.timeoutSeconds = 60;
-  return std::make_shared<cloud::CurlHttpTransport>(std::move(settings));
+  return std::make_shared<platform::net::CurlHttpTransport>(std::move(settings));
 }
 
 bool bodyInQuery(const std::string& method) { return method == "GET" || method == "HEAD" || method == "DELETE"; }
@@ -50,7 +50,7 @@ class DownloadFile {
       : path_(std::move(path)), progress_(std::move(progress)) {}
   ~DownloadFile() { close(); }
 
-  bool write(const cloud::HttpHeaders& headers, std::string_view chunk) {
+  bool write(const platform::net::HttpHeaders& headers, std::string_view chunk) {
     std::lock_guard lock(mutex_);
     if (error_) return false;
     if (file_ == nullptr) {
@@ -87,8 +87,8 @@ class DownloadFile {
   }
 
  private:
-  static double announcedLength(const cloud::HttpHeaders& headers) {
-    std::optional<std::string> length = cloud::headerValue(headers, "Content-Length");
+  static double announcedLength(const platform::net::HttpHeaders& headers) {
+    std::optional<std::string> length = platform::net::headerValue(headers, "Content-Length");
     if (!length) return 0;
     char* end = nullptr;
     double value = std::strtod(length->c_str(), &end);
@@ -124,23 +124,24 @@ std::shared_ptr<KVNetworkApiClient> KVNetworkApiClient::sharedClient() {
   return shared().get();
 }
 
-void KVNetworkApiClient::resetSharedClient(std::shared_ptr<cloud::HttpTransport> transport) {
+void KVNetworkApiClient::resetSharedClient(std::shared_ptr<platform::net::HttpTransport> transport) {
   shared().set(transport ? std::make_shared<KVNetworkApiClient>(std::move(transport)) : nullptr);
 }
 
-KVNetworkApiClient::KVNetworkApiClient(std::shared_ptr<cloud::HttpTransport> transport)
+KVNetworkApiClient::KVNetworkApiClient(std::shared_ptr<platform::net::HttpTransport> transport)
     : transport_(std::move(transport)) {}
 
-cloud::HttpRequest KVNetworkApiClient::requestWithMethod(const std::string& method, const std::string& url,
-                                                         const base::json& parameters, cloud::HttpHeaders headers) {
-  cloud::HttpRequest request;
+platform::net::HttpRequest KVNetworkApiClient::requestWithMethod(const std::string& method, const std::string& url,
+                                                                 const base::json& parameters,
+                                                                 platform::net::HttpHeaders headers) {
+  platform::net::HttpRequest request;
   request.method = method;
   std::string query = cloud::network::detail::queryString(parameters);
   if (bodyInQuery(method)) {
     request.url = cloud::network::detail::urlWithQuery(url, query);
   } else {
     request.url = url;
-    if (!cloud::headerValue(headers, "Content-Type")) {
+    if (!platform::net::headerValue(headers, "Content-Type")) {
       headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     }
     request.body = std::move(query);
@@ -149,24 +150,24 @@ cloud::HttpRequest KVNetworkApiClient::requestWithMethod(const std::string& meth
   return request;
 }
 
-cloud::HttpRequest KVNetworkApiClient::multipartFormRequest(
+platform::net::HttpRequest KVNetworkApiClient::multipartFormRequest(
     const std::string& url, const base::json& parameters,
-    const std::optional<cloud::network::detail::MultipartFile>& file, cloud::HttpHeaders headers) {
+    const std::optional<cloud::network::detail::MultipartFile>& file, platform::net::HttpHeaders headers) {
   std::string boundary = cloud::network::detail::makeBoundary();
-  cloud::HttpRequest request;
+  platform::net::HttpRequest request;
   request.method = "POST";
   request.url = url;
-  cloud::setHeaderValue(headers, "Content-Type", "multipart/form-data; boundary=" + boundary);
+  platform::net::setHeaderValue(headers, "Content-Type", "multipart/form-data; boundary=" + boundary);
   request.headers = std::move(headers);
   request.body = cloud::network::detail::multipartBody(boundary, parameters, file);
   return request;
 }
 
-std::shared_ptr<cloud::HttpTask> KVNetworkApiClient::dataTaskWithRequest(cloud::HttpRequest request,
-                                                                         Completion completion) {
+std::shared_ptr<platform::net::HttpTask> KVNetworkApiClient::dataTaskWithRequest(platform::net::HttpRequest request,
+                                                                                 Completion completion) {
   KVJSONResponseSerializer serializer = serializer_;
   auto task = transport_->dataTask(
-      std::move(request), [serializer, completion = std::move(completion)](const cloud::HttpResponse& response,
+      std::move(request), [serializer, completion = std::move(completion)](const platform::net::HttpResponse& response,
                                                                            const std::optional<base::Error>& error) {
         if (!completion) return;
         if (error) {
@@ -184,20 +185,20 @@ std::shared_ptr<cloud::HttpTask> KVNetworkApiClient::dataTaskWithRequest(cloud::
   return task;
 }
 
-std::shared_ptr<cloud::HttpTask> KVNetworkApiClient::downloadTaskWithRequest(cloud::HttpRequest request,
-                                                                             std::string savePath,
-                                                                             DownloadProgress progress,
-                                                                             DownloadCompletion completion) {
+std::shared_ptr<platform::net::HttpTask> KVNetworkApiClient::downloadTaskWithRequest(platform::net::HttpRequest request,
+                                                                                     std::string savePath,
+                                                                                     DownloadProgress progress,
+                                                                                     DownloadCompletion completion) {
   auto file = std::make_shared<DownloadFile>(std::move(savePath), std::move(progress));
-  request.bodySink = [file](long, const cloud::HttpHeaders& headers, std::string_view chunk) {
+  request.bodySink = [file](long, const platform::net::HttpHeaders& headers, std::string_view chunk) {
     return file->write(headers, chunk);
   };
   auto task = transport_->dataTask(
-      std::move(request), [file, completion = std::move(completion)](const cloud::HttpResponse& response,
-                                                                      const std::optional<base::Error>& error) {
+      std::move(request), [file, completion = std::move(completion)](const platform::net::HttpResponse& response,
+                                                                     const std::optional<base::Error>& error) {
         std::optional<base::Error> failure = error ? file->error().value_or(*error) : std::optional<base::Error>();
         if (!failure && (response.status < 200 || response.status > 299)) {
-          failure = base::Error{cloud::kURLErrorDomain, cloud::kURLErrorBadServerResponse,
+          failure = base::Error{platform::net::kURLErrorDomain, platform::net::kURLErrorBadServerResponse,
                                 base::stringWithFormat("Request failed: status %ld", response.status)};
         }
         if (!failure) failure = file->finish();

@@ -7,7 +7,7 @@
 
 #include "base/Error.h"
 #include "base/Json.h"
-#include "cloud/http/HttpTransport.h"
+#include "platform/net/HttpTransport.h"
 #include "cloud/network/KVJSONResponseSerializer.h"
 #include "cloud/network/detail/FormEncoding.h"
 
@@ -31,24 +31,25 @@ class KVNetworkApiClient {
   static std::shared_ptr<KVNetworkApiClient> sharedClient();
   // Tests: the next sharedClient() is a new client over `transport` (null: a
   // new libcurl session).
-  static void resetSharedClient(std::shared_ptr<cloud::HttpTransport> transport = nullptr);
+  static void resetSharedClient(std::shared_ptr<platform::net::HttpTransport> transport = nullptr);
 
-  explicit KVNetworkApiClient(std::shared_ptr<cloud::HttpTransport> transport);
+  explicit KVNetworkApiClient(std::shared_ptr<platform::net::HttpTransport> transport);
 
   // The form encoder: GET, HEAD and DELETE carry the parameters in the query
   // string; POST, PUT and PATCH in a form body with the Content-Type
   // "application/x-www-form-urlencoded" unless `headers` name one.
-  static cloud::HttpRequest requestWithMethod(const std::string& method, const std::string& url,
-                                              const base::json& parameters, cloud::HttpHeaders headers);
+  static platform::net::HttpRequest requestWithMethod(const std::string& method, const std::string& url,
+                                                      const base::json& parameters, platform::net::HttpHeaders headers);
   // A multipart POST: every parameter as a form field, then the file part
   // when there is one; the Content-Type names the boundary.
-  static cloud::HttpRequest multipartFormRequest(const std::string& url, const base::json& parameters,
-                                                 const std::optional<cloud::network::detail::MultipartFile>& file,
-                                                 cloud::HttpHeaders headers);
+  static platform::net::HttpRequest multipartFormRequest(
+      const std::string& url, const base::json& parameters,
+      const std::optional<cloud::network::detail::MultipartFile>& file, platform::net::HttpHeaders headers);
 
   // Starts the request; the completion gets the parsed reply (null for an
   // empty body) or the error.
-  std::shared_ptr<cloud::HttpTask> dataTaskWithRequest(cloud::HttpRequest request, Completion completion);
+  std::shared_ptr<platform::net::HttpTask> dataTaskWithRequest(platform::net::HttpRequest request,
+                                                               Completion completion);
 
   // Starts a transfer whose body replaces the file at `savePath` from its
   // start. `progress` follows each chunk written with bytes so far divided by
@@ -56,12 +57,13 @@ class KVNetworkApiClient {
   // none); then the completion, with an error for a transport failure, a
   // status outside 200-299 (the file is then left alone) or a failed write
   // (the part written stays).
-  std::shared_ptr<cloud::HttpTask> downloadTaskWithRequest(cloud::HttpRequest request, std::string savePath,
-                                                           DownloadProgress progress, DownloadCompletion completion);
+  std::shared_ptr<platform::net::HttpTask> downloadTaskWithRequest(platform::net::HttpRequest request,
+                                                                   std::string savePath, DownloadProgress progress,
+                                                                   DownloadCompletion completion);
 
   const KVJSONResponseSerializer& responseSerializer() const { return serializer_; }
 
  private:
-  std::shared_ptr<cloud::HttpTransport> transport_;
+  std::shared_ptr<platform::net::HttpTransport> transport_;
   KVJSONResponseSerializer serializer_;
 };

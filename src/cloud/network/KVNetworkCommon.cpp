@@ -11,7 +11,7 @@
 #include "base/Localization.h"
 #include "base/SharedInstance.h"
 #include "cloud/BundleInfo.h"
-#include "cloud/account/detail/SystemInfo.h"
+#include "cloud/SystemInfo.h"
 #include "foundation/KVAppCommon.h"
 #include "platform/Clock.h"
 #include "platform/Device.h"
@@ -142,9 +142,9 @@ std::string KVNetworkCommon::curTimeZone() { return base::Calendar::defaultTimeZ
 
 std::string KVNetworkCommon::appLanguageStr() { return base::localized("app_language", "Localizable"); }
 
-std::string KVNetworkCommon::currentCountryCode() { return cloud::detail::localeRegion(); }
+std::string KVNetworkCommon::currentCountryCode() { return cloud::localeRegion(); }
 
-bool KVNetworkCommon::isPadIdiom() { return !cloud::detail::kPhoneIdiom; }
+bool KVNetworkCommon::isPadIdiom() { return !cloud::kPhoneIdiom; }
 
 void KVNetworkCommon::resetForTesting() {
   HostTable& hosts = table();

@@ -123,7 +123,7 @@ KVNewNetworkTask::TaskPtr KVNewNetworkTask::sendWithToken(const std::string& met
   return withAppToken(completion, [method, url, params, raw = std::move(raw), completion](
                                       const std::string& appToken) mutable {
     addCommonParameters(&params);
-    cloud::HttpRequest request;
+    platform::net::HttpRequest request;
     request.method = method;
     request.url = cloud::network::detail::urlWithQuery(url, cloud::network::detail::queryString(params));
     request.headers = setClientHeaderWithApptoken(appToken);
@@ -147,11 +147,11 @@ KVNewNetworkTask::TaskPtr KVNewNetworkTask::UploadImageWithPathPostUrlCompeletio
     return nullptr;
   }
   return withAppToken(completion, [url, bytes = std::move(bytes), completion](const std::string& appToken) {
-    cloud::HttpRequest request;
+    platform::net::HttpRequest request;
     request.method = "PUT";
     request.url = url;
     request.headers = setClientHeaderWithApptoken(appToken);
-    cloud::setHeaderValue(request.headers, "Content-Type", "");
+    platform::net::setHeaderValue(request.headers, "Content-Type", "");
     request.body = bytes;
     return KVNetworkApiClient::sharedClient()->dataTaskWithRequest(std::move(request), replyHandler(completion));
   });
@@ -161,7 +161,7 @@ void KVNewNetworkTask::downloadFileURLSavePathSuccessFailureProgressCompeletion(
     const std::string& url, const std::string& savePath, std::function<void()> success,
     std::function<void(const base::Error&)> failure, std::function<void(float)> progress,
     std::function<void(const TaskPtr&)> completion) {
-  cloud::HttpRequest request;
+  platform::net::HttpRequest request;
   request.method = "GET";
   request.url = url;
   TaskPtr task = KVNetworkApiClient::sharedClient()->downloadTaskWithRequest(
@@ -187,8 +187,8 @@ void KVNewNetworkTask::commonFailedHandleInTaskError(const Completion& completio
   if (completion) completion(base::json(), error);
 }
 
-cloud::HttpHeaders KVNewNetworkTask::setClientHeaderWithApptoken(const std::optional<std::string>& appToken) {
-  cloud::HttpHeaders headers = KVBaseNetworkTask::setClientHeaderWithApptoken(std::nullopt);
+platform::net::HttpHeaders KVNewNetworkTask::setClientHeaderWithApptoken(const std::optional<std::string>& appToken) {
+  platform::net::HttpHeaders headers = KVBaseNetworkTask::setClientHeaderWithApptoken(std::nullopt);
   headers.emplace_back("Content-Type", "application/json");
   if (appToken) headers.emplace_back("apptoken", *appToken);
   return headers;

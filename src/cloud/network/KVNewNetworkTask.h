@@ -7,7 +7,7 @@
 
 #include "base/Error.h"
 #include "base/Json.h"
-#include "cloud/http/HttpTransport.h"
+#include "platform/net/HttpTransport.h"
 
 // The request layer of the application host's endpoints that answer with
 // plain JSON: GET and DELETE with the parameters in the query, raw JSON
@@ -23,7 +23,7 @@
 class KVNewNetworkTask {
  public:
   using Completion = std::function<void(const base::json& responseObject, const std::optional<base::Error>& error)>;
-  using TaskPtr = std::shared_ptr<cloud::HttpTask>;
+  using TaskPtr = std::shared_ptr<platform::net::HttpTask>;
 
   virtual ~KVNewNetworkTask();
 
@@ -66,7 +66,7 @@ class KVNewNetworkTask {
 
   // The headers of a request, in the order sent: those of the envelope layer,
   // then "Content-Type" "application/json", then "apptoken" with a token.
-  static cloud::HttpHeaders setClientHeaderWithApptoken(const std::optional<std::string>& appToken);
+  static platform::net::HttpHeaders setClientHeaderWithApptoken(const std::optional<std::string>& appToken);
   // Adds "r", "t" (whole seconds) and "userid"; nothing for null or a non-object.
   static void addCommonParameters(base::json* parameters);
   static std::string md5(const std::string& text);

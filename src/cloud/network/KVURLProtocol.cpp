@@ -1,7 +1,7 @@
 #include "cloud/network/KVURLProtocol.h"
 
-bool KVURLProtocol::canInitWithRequest(const cloud::HttpRequest&) { return false; }
+bool KVURLProtocol::canInitWithRequest(const platform::net::HttpRequest&) { return false; }
 
-std::optional<cloud::HttpRequest> KVURLProtocol::canonicalRequestForRequest(const cloud::HttpRequest&) {
+std::optional<platform::net::HttpRequest> KVURLProtocol::canonicalRequestForRequest(const platform::net::HttpRequest&) {
   return std::nullopt;
 }

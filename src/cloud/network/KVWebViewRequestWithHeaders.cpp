@@ -7,7 +7,7 @@
 #include "foundation/KVLogger.h"
 
 void KVWebViewRequestWithHeaders::getRequestWithParametersWithURLStringSuccessError(
-    const std::string& urlString, std::function<void(const cloud::HttpRequest&)> success,
+    const std::string& urlString, std::function<void(const platform::net::HttpRequest&)> success,
     std::function<void()> error) {
   setUrlString(urlString);
   KVAccountSDK::getAppTokenEventHandler([urlString, success = std::move(success), error = std::move(error)](
@@ -19,7 +19,7 @@ void KVWebViewRequestWithHeaders::getRequestWithParametersWithURLStringSuccessEr
     }
     base::json fields = base::json::object();
     KVBaseNetworkTask::addPublicParameterToDict(&fields);
-    cloud::HttpRequest request;
+    platform::net::HttpRequest request;
     request.method = "GET";
     request.url = urlString;
     request.headers.emplace_back("apptoken", token->appToken());

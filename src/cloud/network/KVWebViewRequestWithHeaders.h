@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "cloud/http/HttpTypes.h"
+#include "platform/net/HttpTypes.h"
 
 // Builds, for a page opened in a web view, a request whose headers carry the
 // app token and the public parameter set, so the page is authenticated like
@@ -16,7 +16,7 @@ class KVWebViewRequestWithHeaders {
   // built). Runs where the token handler answers (at once, or on the main
   // queue after a renewal).
   void getRequestWithParametersWithURLStringSuccessError(const std::string& urlString,
-                                                         std::function<void(const cloud::HttpRequest&)> success,
+                                                         std::function<void(const platform::net::HttpRequest&)> success,
                                                          std::function<void()> error);
 
   std::string urlString() const;

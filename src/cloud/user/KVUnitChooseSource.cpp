@@ -81,7 +81,7 @@ std::vector<KVUnitIndexPath> KVUnitChooseSource::getUnitSettingsFormUserInfo() {
           KVUnitIndexPath{2, profile->getUserHeightUnit()}};
 }
 
-std::shared_ptr<cloud::HttpTask> KVUnitChooseSource::updateUnitSettingsCompleted(
+std::shared_ptr<platform::net::HttpTask> KVUnitChooseSource::updateUnitSettingsCompleted(
     const std::vector<KVUnitIndexPath>& indexPaths, std::function<void(bool)> completed) {
   auto profile = KVUserInfo::defaultUserInfo();
   bool korean = KVAPPLanguage::isKorean();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace cloud {
+namespace platform::net {
 class HttpTask;
 }
 
@@ -30,8 +30,8 @@ class KVUnitChooseSource {
   // Sends the selected rows (other sections keep the profile's codes) as the
   // unit setting; on success stores them in the current user's settings row.
   // The completion (main queue) gets true only when both succeeded.
-  static std::shared_ptr<cloud::HttpTask> updateUnitSettingsCompleted(const std::vector<KVUnitIndexPath>& indexPaths,
-                                                                      std::function<void(bool)> completed);
+  static std::shared_ptr<platform::net::HttpTask> updateUnitSettingsCompleted(
+      const std::vector<KVUnitIndexPath>& indexPaths, std::function<void(bool)> completed);
 
   // The row of a weight code and the code of a weight row on this interface.
   static int64_t weightRowForCode(int64_t code, bool korean);

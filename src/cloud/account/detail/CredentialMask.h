@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "base/Json.h"
-#include "cloud/detail/KeyMask.h"
+#include "cloud/KeyMask.h"
 
 namespace cloud::detail {
 

@@ -23,11 +23,11 @@ bool isSecretKey(std::string_view key) {
   return false;
 }
 
-base::json maskSecrets(const base::json& value) { return cloud::detail::maskKeys(value, isSecretKey); }
+base::json maskSecrets(const base::json& value) { return cloud::maskKeys(value, isSecretKey); }
 
-std::string maskSecretsInUrl(const std::string& url) { return cloud::detail::maskKeysInUrl(url, isSecretKey); }
+std::string maskSecretsInUrl(const std::string& url) { return cloud::maskKeysInUrl(url, isSecretKey); }
 
-base::json maskedHeaders(const HttpHeaders& headers) {
+base::json maskedHeaders(const platform::net::HttpHeaders& headers) {
   base::json object = base::json::object();
   for (const auto& [name, value] : headers) object[name] = maskSecretsInUrl(value);
   return object;

@@ -4,13 +4,13 @@
 #include <string_view>
 
 #include "base/Json.h"
-#include "cloud/detail/KeyMask.h"
-#include "cloud/http/HttpTypes.h"
+#include "cloud/KeyMask.h"
+#include "platform/net/HttpTypes.h"
 
 namespace cloud::email::detail {
 
 // What stands in a console line for a secret value.
-inline constexpr const char* kMaskedSecret = cloud::detail::kMaskedValue;
+inline constexpr const char* kMaskedSecret = cloud::kMaskedValue;
 
 // The names whose values are secret: the passwords and reset code this stack
 // sends ("password", "old", "reset", "new") and the tokens the service hands
@@ -22,7 +22,7 @@ base::json maskSecrets(const base::json& value);
 // `url` with the values of secret keys in its query masked.
 std::string maskSecretsInUrl(const std::string& url);
 // Header fields as a JSON object, URL-valued fields (such as "Location") masked.
-base::json maskedHeaders(const HttpHeaders& headers);
+base::json maskedHeaders(const platform::net::HttpHeaders& headers);
 // A body for the console: JSON masked; anything else only by its length, since
 // its secrets cannot be told apart.
 std::string maskedBody(std::string_view body);

@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 
-#include "cloud/http/HttpTransport.h"
+#include "platform/net/HttpTransport.h"
 
 namespace cloud::network::detail {
 
@@ -12,18 +12,18 @@ namespace cloud::network::detail {
 // may run later on the main queue while the caller reads: guarded.
 class TaskSlot {
  public:
-  void set(std::shared_ptr<cloud::HttpTask> task) {
+  void set(std::shared_ptr<platform::net::HttpTask> task) {
     std::lock_guard lock(mutex_);
     task_ = std::move(task);
   }
-  std::shared_ptr<cloud::HttpTask> get() const {
+  std::shared_ptr<platform::net::HttpTask> get() const {
     std::lock_guard lock(mutex_);
     return task_;
   }
 
  private:
   mutable std::mutex mutex_;  // guards task_
-  std::shared_ptr<cloud::HttpTask> task_;
+  std::shared_ptr<platform::net::HttpTask> task_;
 };
 
 }  // namespace cloud::network::detail

@@ -1,4 +1,4 @@
-#include "cloud/http/CurlHttpTransport.h"
+#include "platform/net/CurlHttpTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +17,11 @@
 
 namespace {
 
-using cloud::CurlHttpTransport;
-using cloud::HttpRequest;
-using cloud::HttpResponse;
+using platform::net::CurlHttpTransport;
+using platform::net::HttpRequest;
+using platform::net::HttpResponse;
 
-HttpRequest makeRequest(std::string method, std::string url, cloud::HttpHeaders headers = {},
+HttpRequest makeRequest(std::string method, std::string url, platform::net::HttpHeaders headers = {},
                         std::optional<std::string> body = std::nullopt) {
   HttpRequest request;
   request.method = std::move(method);
@@ -51,12 +51,13 @@ class CurlHttpTransportTest : public ::testing::Test {
     });
   }
 
-  std::shared_ptr<CurlHttpTransport> makeTransport(CurlHttpTransport::Settings settings = {}) {
+  std::shared_ptr<CurlHttpTransport> makeTransport(
+      CurlHttpTransport::Settings settings = {}) {
     return std::make_shared<CurlHttpTransport>(std::move(settings));
   }
 
-  std::shared_ptr<cloud::HttpTask> start(cloud::HttpTransport& transport, HttpRequest request,
-                                         std::shared_ptr<Answer> answer) {
+  std::shared_ptr<platform::net::HttpTask> start(platform::net::HttpTransport& transport,
+                                                 HttpRequest request, std::shared_ptr<Answer> answer) {
     auto task = transport.dataTask(std::move(request), [answer](const HttpResponse& response,
                                                                 const std::optional<base::Error>& error) {
       ++answer->calls;
@@ -85,7 +86,7 @@ TEST_F(CurlHttpTransportTest, DeliversTheReplyOnTheMainQueueWithItsHeadersAndBod
   EXPECT_TRUE(answer->onMainThread);
   EXPECT_EQ(answer->response.status, 200);
   EXPECT_EQ(answer->response.body, "/echo?a=1");
-  EXPECT_EQ(cloud::headerValue(answer->response.headers, "x-seen"), "yes");
+  EXPECT_EQ(platform::net::headerValue(answer->response.headers, "x-seen"), "yes");
   EXPECT_EQ(answer->response.url, url("/echo?a=1"));
 }
 
@@ -123,8 +124,8 @@ TEST_F(CurlHttpTransportTest, TimesOutOnThePlatformClockWhileTheServerHoldsTheRe
 
   ASSERT_EQ(answer->calls, 1);
   ASSERT_TRUE(answer->error);
-  EXPECT_EQ(answer->error->domain, cloud::kURLErrorDomain);
-  EXPECT_EQ(answer->error->code, cloud::kURLErrorTimedOut);
+  EXPECT_EQ(answer->error->domain, platform::net::kURLErrorDomain);
+  EXPECT_EQ(answer->error->code, platform::net::kURLErrorTimedOut);
   EXPECT_EQ(answer->response.status, 0);
 }
 
@@ -140,7 +141,7 @@ TEST_F(CurlHttpTransportTest, ARequestsOwnTimeOutReplacesTheSessions) {
   platform::runUntilIdle();
   gate->open();
   ASSERT_TRUE(answer->error);
-  EXPECT_EQ(answer->error->code, cloud::kURLErrorTimedOut);
+  EXPECT_EQ(answer->error->code, platform::net::kURLErrorTimedOut);
 }
 
 TEST_F(CurlHttpTransportTest, VirtualTimeStandsStillWhileTheServerAnswers) {
@@ -178,11 +179,12 @@ TEST_F(CurlHttpTransportTest, CancellingEndsTheRequestOnceWithTheCancellationErr
   gate->open();
 
   auto suspended = std::make_shared<Answer>();
-  auto suspendedTask = transport->dataTask(makeRequest("GET", url("/echo")),
-                                           [suspended](const HttpResponse&, const std::optional<base::Error>& error) {
-                                             ++suspended->calls;
-                                             suspended->error = error;
-                                           });
+  auto suspendedTask =
+      transport->dataTask(makeRequest("GET", url("/echo")),
+                          [suspended](const HttpResponse&, const std::optional<base::Error>& error) {
+                            ++suspended->calls;
+                            suspended->error = error;
+                          });
   suspendedTask->cancel();
   suspendedTask->resume();
   platform::runUntilIdle();
@@ -190,7 +192,7 @@ TEST_F(CurlHttpTransportTest, CancellingEndsTheRequestOnceWithTheCancellationErr
   for (const auto& answer : {running, suspended}) {
     ASSERT_EQ(answer->calls, 1);
     ASSERT_TRUE(answer->error);
-    EXPECT_EQ(answer->error->code, cloud::kURLErrorCancelled);
+    EXPECT_EQ(answer->error->code, platform::net::kURLErrorCancelled);
   }
   EXPECT_EQ(cloud.requests().size(), 1u);  // the suspended one never went out
 }
@@ -203,7 +205,7 @@ TEST_F(CurlHttpTransportTest, AServerThatIsGoneIsACannotConnectError) {
   start(*transport, makeRequest("GET", address), answer);
   platform::runUntilIdle();
   ASSERT_TRUE(answer->error);
-  EXPECT_EQ(answer->error->code, cloud::kURLErrorCannotConnectToHost);
+  EXPECT_EQ(answer->error->code, platform::net::kURLErrorCannotConnectToHost);
 }
 
 TEST_F(CurlHttpTransportTest, RedirectsAreFollowedUnlessTheRequestDeclinesThem) {
@@ -222,7 +224,7 @@ TEST_F(CurlHttpTransportTest, RedirectsAreFollowedUnlessTheRequestDeclinesThem) 
   EXPECT_EQ(followed->response.status, 200);
   EXPECT_EQ(followed->response.body, "/echo?from=moved");
   EXPECT_EQ(seen->response.status, 303);
-  EXPECT_EQ(cloud::headerValue(seen->response.headers, "Location"), url("/echo?from=moved"));
+  EXPECT_EQ(platform::net::headerValue(seen->response.headers, "Location"), url("/echo?from=moved"));
 }
 
 // A sink receives the body of the final successful reply (after a redirect,
@@ -242,11 +244,11 @@ TEST_F(CurlHttpTransportTest, ABodySinkStreamsOnlyTheFinalSuccessfulBody) {
     std::optional<std::string> seenHeader;
   };
   auto sinkInto = [](std::shared_ptr<Sunk> sunk, bool accept) {
-    return [sunk, accept](long status, const cloud::HttpHeaders& headers, std::string_view chunk) {
+    return [sunk, accept](long status, const platform::net::HttpHeaders& headers, std::string_view chunk) {
       std::lock_guard lock(sunk->mutex);
       sunk->data.append(chunk);
       sunk->statuses.push_back(status);
-      sunk->seenHeader = cloud::headerValue(headers, "X-Seen");
+      sunk->seenHeader = platform::net::headerValue(headers, "X-Seen");
       return accept;
     };
   };
@@ -280,7 +282,7 @@ TEST_F(CurlHttpTransportTest, ABodySinkStreamsOnlyTheFinalSuccessfulBody) {
   EXPECT_TRUE(failed->data.empty());
 
   ASSERT_TRUE(refusedAnswer->error);
-  EXPECT_EQ(refusedAnswer->error->domain, cloud::kURLErrorDomain);
+  EXPECT_EQ(refusedAnswer->error->domain, platform::net::kURLErrorDomain);
   EXPECT_EQ(refusedAnswer->calls, 1);
 }
 
@@ -336,7 +338,7 @@ TEST_F(CurlHttpTransportTest, DestroyingTheSessionAnswersWhatItStillRuns) {
     for (const auto& answer : {running, suspended}) {
       ASSERT_EQ(answer->calls, 1) << ownQueue;
       ASSERT_TRUE(answer->error);
-      EXPECT_EQ(answer->error->code, cloud::kURLErrorCancelled);
+      EXPECT_EQ(answer->error->code, platform::net::kURLErrorCancelled);
     }
   }
   gate->open();

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace cloud {
+namespace platform::net {
 
 // Header fields in the order they are sent or were received.
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
@@ -66,4 +66,4 @@ inline constexpr long kURLErrorNetworkConnectionLost = -1005;
 inline constexpr long kURLErrorHTTPTooManyRedirects = -1007;
 inline constexpr long kURLErrorBadServerResponse = -1011;
 
-}  // namespace cloud
+}  // namespace platform::net

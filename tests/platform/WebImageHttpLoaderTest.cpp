@@ -1,4 +1,4 @@
-#include "cloud/http/WebImageHttpLoader.h"
+#include "platform/net/WebImageHttpLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "cloud/http/HttpTypes.h"
+#include "platform/net/HttpTypes.h"
 #include "devcloud/DevCloud.h"
-#include "foundation/KVPicture.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/graphics/Image.h"
@@ -38,7 +37,7 @@ class WebImageHttpLoaderTest : public tarlin::test::TempHome {
     cloud_.setHandler("GET", "/images/page.png", [](const devcloud::Request&) {
       return devcloud::Reply{200, {}, "<html>moved</html>", "text/html"};
     });
-    cloud::WebImageHttpLoader::registerAtStartUp();
+    platform::net::WebImageHttpLoader::registerAtStartUp();
   }
 
   void TearDown() override {
@@ -54,9 +53,8 @@ class WebImageHttpLoaderTest : public tarlin::test::TempHome {
   devcloud::DevCloud cloud_;
 };
 
-TEST_F(WebImageHttpLoaderTest, APictureAddressIsDownloadedIntoTheSharedCache) {
-  KVPicture picture;
-  picture.setUrl(url("/images/dot.png?size=2"));
+TEST_F(WebImageHttpLoaderTest, AnImageAddressIsDownloadedIntoTheSharedCache) {
+  WebImageDownloader::shared().downloadImage(url("/images/dot.png?size=2"));
   platform::runUntilIdle();
 
   std::shared_ptr<const Image> cached = WebImageCache::shared().imageForKey(url("/images/dot.png?size=2"));
@@ -101,8 +99,8 @@ TEST_F(WebImageHttpLoaderTest, AnUnreachableServerIsATransportError) {
       address, [&error](std::shared_ptr<const Image>, const std::optional<base::Error>& e) { error = e; });
   platform::runUntilIdle();
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->domain, cloud::kURLErrorDomain);
-  EXPECT_EQ(error->code, cloud::kURLErrorCannotConnectToHost) << error->message;
+  EXPECT_EQ(error->domain, platform::net::kURLErrorDomain);
+  EXPECT_EQ(error->code, platform::net::kURLErrorCannotConnectToHost) << error->message;
   EXPECT_EQ(WebImageCache::shared().imageForKey(address), nullptr);
 }
 

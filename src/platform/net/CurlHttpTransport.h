@@ -3,13 +3,13 @@
 #include <memory>
 #include <string>
 
-#include "cloud/http/HttpTransport.h"
+#include "platform/net/HttpTransport.h"
 
 namespace platform {
 class DispatchQueue;
 }
 
-namespace cloud {
+namespace platform::net {
 
 // The HTTP session of one request stack, over libcurl.
 //
@@ -23,7 +23,7 @@ namespace cloud {
 class CurlHttpTransport final : public HttpTransport {
  public:
   struct Settings {
-    std::string label = "cloud.http";  // names the session's timer queue
+    std::string label = "net.http";    // names the session's timer queue
     double timeoutSeconds = 60;        // per request, unless the request names its own
     long maxConnectionsPerHost = 0;    // 0: no limit; later requests wait for a connection
     std::shared_ptr<platform::DispatchQueue> deliveryQueue;  // null: the main queue
@@ -45,4 +45,4 @@ class CurlHttpTransport final : public HttpTransport {
   std::shared_ptr<Core> core_;
 };
 
-}  // namespace cloud
+}  // namespace platform::net

@@ -5,7 +5,7 @@
 
 #include "platform/web/ImageLoader.h"
 
-namespace cloud {
+namespace platform::net {
 
 class HttpTransport;
 
@@ -28,4 +28,4 @@ class WebImageHttpLoader final : public platform::web::ImageLoader {
   std::shared_ptr<HttpTransport> transport_;
 };
 
-}  // namespace cloud
+}  // namespace platform::net

@@ -1,15 +1,15 @@
-#include "cloud/http/WebImageHttpLoader.h"
+#include "platform/net/WebImageHttpLoader.h"
 
 #include <utility>
 
-#include "cloud/http/CurlHttpTransport.h"
+#include "platform/net/CurlHttpTransport.h"
 #include "platform/Dispatch.h"
 #include "platform/web/WebImageDownloader.h"
 
-namespace cloud {
+namespace platform::net {
 
 namespace {
-constexpr const char* kSessionLabel = "cloud.webimage";
+constexpr const char* kSessionLabel = "net.webimage";
 }  // namespace
 
 WebImageHttpLoader::WebImageHttpLoader(std::shared_ptr<HttpTransport> transport) : transport_(std::move(transport)) {}
@@ -19,7 +19,8 @@ void WebImageHttpLoader::load(const std::string& url, Completion done) {
   request.method = "GET";
   request.url = url;
   auto task = transport_->dataTask(
-      std::move(request), [url, done = std::move(done)](const HttpResponse& response, const std::optional<base::Error>& error) {
+      std::move(request),
+      [url, done = std::move(done)](const HttpResponse& response, const std::optional<base::Error>& error) {
         if (error) {
           done(*error);
         } else if (response.status < 200 || response.status > 299) {
@@ -42,4 +43,4 @@ void WebImageHttpLoader::registerAtStartUp() {
   platform::web::WebImageDownloader::shared().setLoader("https", loader);
 }
 
-}  // namespace cloud
+}  // namespace platform::net

@@ -1,4 +1,4 @@
-#include "cloud/account/detail/SystemInfo.h"
+#include "cloud/SystemInfo.h"
 
 #include <cctype>
 
@@ -7,7 +7,7 @@
 #include "base/Calendar.h"
 #include "platform/Preferences.h"
 
-namespace cloud::detail {
+namespace cloud {
 
 namespace {
 
@@ -69,4 +69,4 @@ std::string localeRegion() {
   return {};
 }
 
-}  // namespace cloud::detail
+}  // namespace cloud

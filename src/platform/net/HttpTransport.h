@@ -8,9 +8,9 @@
 #include <string>
 
 #include "base/Error.h"
-#include "cloud/http/HttpTypes.h"
+#include "platform/net/HttpTypes.h"
 
-namespace cloud {
+namespace platform::net {
 
 // One request handed to a transport: created suspended, so the caller can
 // register it before any answer can arrive, then started with resume().
@@ -76,4 +76,4 @@ class ForwardingHttpTransport : public HttpTransport {
   std::shared_ptr<HttpTransport> target_;
 };
 
-}  // namespace cloud
+}  // namespace platform::net

@@ -5,7 +5,7 @@
 
 #include "base/Json.h"
 
-namespace cloud::detail {
+namespace cloud {
 
 // What stands in a diagnostic line for a secret value.
 inline constexpr const char* kMaskedValue = "******";
@@ -20,4 +20,4 @@ base::json maskKeys(const base::json& value, SecretKeyTest isSecret);
 // percent-decoded, so an escaped key hides nothing.
 std::string maskKeysInUrl(const std::string& url, SecretKeyTest isSecret);
 
-}  // namespace cloud::detail
+}  // namespace cloud

@@ -1,4 +1,4 @@
-#include "cloud/http/CurlHttpTransport.h"
+#include "platform/net/CurlHttpTransport.h"
 
 #include <curl/curl.h>
 
@@ -12,7 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 
-namespace cloud {
+namespace platform::net {
 
 namespace {
 
@@ -398,4 +398,4 @@ size_t CurlHttpTransport::outstandingTaskCount() const {
   return core_->transfers.size();
 }
 
-}  // namespace cloud
+}  // namespace platform::net

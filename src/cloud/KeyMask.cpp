@@ -1,10 +1,10 @@
-#include "cloud/detail/KeyMask.h"
+#include "cloud/KeyMask.h"
 
 #include <nlohmann/json.hpp>
 
 #include "base/Format.h"
 
-namespace cloud::detail {
+namespace cloud {
 
 base::json maskKeys(const base::json& value, SecretKeyTest isSecret) {
   if (value.is_object()) {
@@ -50,4 +50,4 @@ std::string maskKeysInUrl(const std::string& url, SecretKeyTest isSecret) {
   return out;
 }
 
-}  // namespace cloud::detail
+}  // namespace cloud

@@ -1,10 +1,10 @@
-#include "cloud/http/HttpTransport.h"
+#include "platform/net/HttpTransport.h"
 
 #include <strings.h>
 
 #include <utility>
 
-namespace cloud {
+namespace platform::net {
 
 namespace {
 
@@ -71,4 +71,4 @@ std::shared_ptr<HttpTask> ForwardingHttpTransport::dataTask(HttpRequest request,
   return target_->dataTask(std::move(request), std::move(completion));
 }
 
-}  // namespace cloud
+}  // namespace platform::net

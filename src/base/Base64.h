@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/Bytes.h"
+
+namespace base {
+
+// Standard alphabet, padded with "=", no line breaks.
+std::string base64Encode(std::string_view bytes);
+std::string base64Encode(const Bytes& bytes);
+// Nothing unless the text is padded standard base64 (no blanks, no line
+// breaks, "=" only as the last one or two characters).
+std::optional<Bytes> base64Decode(std::string_view text);
+
+}  // namespace base
