@@ -98,6 +98,9 @@ def check_includes(root, libraries, reach):
     problems = []
     for rel in source_files(root):
         owner = deepest(by_folder, rel)
+        if owner is None and rel.startswith("src/"):
+            problems.append(f"{rel}: in no library of the layers file")
+            continue
         # tests/<folder> mirrors src/<folder>: its files may see that library's detail headers.
         tested = deepest(by_folder, "src/" + rel[len("tests/"):]) if rel.startswith("tests/") else None
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
