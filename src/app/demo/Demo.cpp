@@ -13,14 +13,14 @@
 #include "analysis/DayBuffer.h"
 #include "app/Composition.h"
 #include "base/Format.h"
+#include "blesim/SimulatedBand.h"
+#include "blesim/SimulatedScale.h"
 #include "foundation/KVLogger.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
 #include "platform/ble/SimulatedCentral.h"
-#include "platform/ble/sim/SimulatedBand.h"
-#include "platform/ble/sim/SimulatedScale.h"
 #include "scale/HTBodyfat.h"
 
 namespace app {
@@ -112,9 +112,9 @@ bool runSteps(Narrator& story, const DemoOptions& options) {
   }
   auto central = platform::ble::SimulatedCentral::create();
   central->setLatency(kLatencySeconds);
-  auto band = platform::ble::SimulatedBand::create();
+  auto band = blesim::SimulatedBand::create();
   band->setAdvertisingInterval(0.01);
-  auto scale = platform::ble::SimulatedScale::create();
+  auto scale = blesim::SimulatedScale::create();
   central->addPeripheral(band);
   central->addPeripheral(scale);
 

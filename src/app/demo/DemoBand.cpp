@@ -12,10 +12,10 @@
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "base/Calendar.h"
 #include "base/Format.h"
+#include "blesim/SimulatedBand.h"
 #include "devcloud/DevCloud.h"
 #include "platform/Clock.h"
 #include "platform/Sync.h"
-#include "platform/ble/sim/SimulatedBand.h"
 #include "platform/health/HealthStore.h"
 
 namespace app::demo {
@@ -54,7 +54,7 @@ class BindListener : public BandBindDelegate {
 
 // kBacklogDays of the simulated day, the last one cut at the current minute,
 // as a band last synchronised a week ago holds them.
-void storeBacklog(Narrator& story, platform::ble::SimulatedBand& band) {
+void storeBacklog(Narrator& story, blesim::SimulatedBand& band) {
   base::Date now = platform::Clock::current().now();
   base::Date today = base::Calendar::startOfDay(now);
   base::Date first = base::Calendar::dateByAddingDays(today, 1 - kBacklogDays);

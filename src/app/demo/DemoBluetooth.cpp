@@ -17,11 +17,11 @@
 #include "ble/profile/BandStatisticsInfo.h"
 #include "ble/scale/BLEORScale.h"
 #include "ble/scale/BLESProfileCenter.h"
+#include "blesim/SimulatedBand.h"
+#include "blesim/SimulatedScale.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/ble/SimulatedCentral.h"
-#include "platform/ble/sim/SimulatedBand.h"
-#include "platform/ble/sim/SimulatedScale.h"
 
 namespace app::demo {
 namespace {
@@ -63,7 +63,7 @@ std::shared_ptr<BLEPeripheralModal> connect(Narrator& story, const std::shared_p
   return runTask(story, task, "connect") ? record : nullptr;
 }
 
-bool exploreBand(Narrator& story, const std::shared_ptr<platform::ble::SimulatedBand>& band) {
+bool exploreBand(Narrator& story, const std::shared_ptr<blesim::SimulatedBand>& band) {
   auto recogniser = std::make_shared<DemoBandRecogniser>();
   auto scan = BLECenterTask::getTaskbyActionType("center.scan");
   scan->setSDValueForKey(std::string("pBand"), kPeripheralType);
@@ -113,7 +113,7 @@ bool exploreBand(Narrator& story, const std::shared_ptr<platform::ble::Simulated
 // Reads the scale's clock through the scale room: the discovery tasks name
 // the scale's record, which the room then keeps for the tasks that follow.
 bool readScaleTime(Narrator& story, const std::shared_ptr<platform::ble::SimulatedCentral>& sim,
-                   const std::shared_ptr<platform::ble::SimulatedScale>& scale) {
+                   const std::shared_ptr<blesim::SimulatedScale>& scale) {
   auto record = connect(story, BLEPeripheralModal::initWithCBPeripheral(sim->peripheralFor(*scale)));
   if (!record) return false;
   for (const char* action : {"scaleDiscoverService", "scaleCharacter.discover0"}) {

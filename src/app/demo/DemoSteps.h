@@ -10,11 +10,13 @@
 namespace app {
 class Composition;
 }
-namespace platform::ble {
+namespace blesim {
 class SimulatedBand;
-class SimulatedCentral;
 class SimulatedScale;
-}  // namespace platform::ble
+}  // namespace blesim
+namespace platform::ble {
+class SimulatedCentral;
+}
 
 // The steps of `tarlin demo`. They run in order on the demo's queue, off the
 // main thread (which delivers replies); each tells its part of the story and
@@ -43,8 +45,8 @@ struct Stage {
   Narrator& story;
   Composition& composition;
   std::shared_ptr<platform::ble::SimulatedCentral> central;
-  std::shared_ptr<platform::ble::SimulatedBand> band;
-  std::shared_ptr<platform::ble::SimulatedScale> scale;
+  std::shared_ptr<blesim::SimulatedBand> band;
+  std::shared_ptr<blesim::SimulatedScale> scale;
 };
 
 // One day of 3-byte band minutes: asleep until 07:00, then walks and a run.
