@@ -19,9 +19,7 @@ constexpr const char* kColumns =
     "\"apple_health_unsynced\"";
 
 BandDatabaseHandle& handle() {
-  static auto* h = new BandDatabaseHandle;
-  static const bool hooked = (base::registerResetHook(&KVBandDataModel::resetForTesting), true);
-  (void)hooked;
+  static auto* h = base::withResetHook(new BandDatabaseHandle, &KVBandDataModel::resetForTesting);
   return *h;
 }
 

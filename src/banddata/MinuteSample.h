@@ -12,7 +12,7 @@
 // for the minute; else mode in bits 0-3 (MinuteMode), level in bits 4-7),
 // intensity, steps.
 struct MinuteSample {
-  static constexpr size_t kBytes = 3;
+  static constexpr size_t kBytes = kSampleBytes;
   static constexpr uint8_t kNoDataCategory = MinuteMode::kNoData;
   // The merge also takes this category as an empty minute.
   static constexpr uint8_t kEmptyCategory = 127;
@@ -28,9 +28,9 @@ struct MinuteSample {
 
 namespace banddata {
 
-// A day of minutes runs from its local midnight.
-inline constexpr int64_t kMinutesPerDay = 1440;
-inline constexpr size_t kDayBytes = kMinutesPerDay * MinuteSample::kBytes;  // 4,320
+// A day of minutes runs from its local midnight: the analysis library's day.
+inline constexpr int64_t kMinutesPerDay = ::kMinutesPerDay;
+inline constexpr size_t kDayBytes = ::kDayBytes;  // 4,320
 
 // "yyyy-MM-dd" of the local day of `date`: the key of day rows and sections.
 std::string dayText(base::Date date);

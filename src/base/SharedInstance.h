@@ -49,8 +49,8 @@ class SharedInstance {
   SharedInstance(const SharedInstance&) = delete;
   SharedInstance& operator=(const SharedInstance&) = delete;
 
-  // The instance, made now when there is none; null only when the maker
-  // gives null (a slot filled by registration rather than made).
+  // The instance, made now when there is none. A slot without a maker is
+  // filled by registration (set) and answers null until then.
   std::shared_ptr<T> get() {
     std::shared_ptr<T> made;
     {

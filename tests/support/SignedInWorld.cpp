@@ -1,47 +1,24 @@
 #include "support/SignedInWorld.h"
 
+#include "analysis/DayBuffer.h"
 #include "band/sync/BandLogic.h"
 #include "banddata/MinuteSample.h"
 #include "banddata/health/KVAppleHealth.h"
 #include "base/Calendar.h"
 #include "devcloud/BandDataService.h"
-#include "foundation/KVAppCommonInfo.h"
 #include "platform/Dispatch.h"
 #include "platform/health/HealthStore.h"
 
 namespace tarlin::test {
 
-namespace {
-
-void fill(base::Bytes& day, int first, int last, uint8_t category, uint8_t intensity, uint8_t steps) {
-  for (int m = first; m <= last; ++m) {
-    day[m * 3] = category;
-    day[m * 3 + 1] = intensity;
-    day[m * 3 + 2] = steps;
-  }
-}
-
-}  // namespace
-
+// Asleep until 08:00 in alternating light and deep hours, a morning walk, a
+// lunchtime run and an evening walk.
 base::Bytes SignedInWorld::weekDay() {
-  constexpr uint8_t kRest = 30, kWalk = 0x11, kRun = 0x52;
-  base::Bytes day(1440 * 3);
-  fill(day, 0, 1439, 0, kRest, 0);
-  // Night: still hours with a few restless minutes.
-  for (int start = 0; start < 420; start += 120) {
-    fill(day, start, start + 119, 0, 0, 0);
-    for (int m = start + 1; m < start + 60; m += 3) fill(day, m, m, 0, 8, 0);
-  }
-  fill(day, 480, 509, kWalk, 60, 105);
-  fill(day, 720, 749, kRun, 120, 165);
-  fill(day, 1080, 1109, kWalk, 60, 100);
-  return day;
+  return DayBuffer::awake().night(0, 479).walk(480, 509, 105).run(720, 749, 165).walk(1080, 1109).bytes();
 }
 
 void SignedInWorld::SetUp() {
   BandLogicWorld::SetUp();
-  KVAppCommonInfo::resetForTesting();
-  KVAppleHealth::resetShared();
   health_ = std::make_shared<platform::health::InMemoryHealthStore>();
   platform::health::HealthStore::install(health_);
   bandData_ = devcloud::BandDataService::install(cloud);
@@ -76,9 +53,6 @@ void SignedInWorld::SetUp() {
 
 void SignedInWorld::TearDown() {
   BandLogicWorld::TearDown();
-  KVAppleHealth::resetShared();
-  platform::health::HealthStore::install(nullptr);
-  KVAppCommonInfo::resetForTesting();
   bandData_.reset();
   health_.reset();
 }

@@ -4,10 +4,8 @@
 
 #include "base/SharedInstance.h"
 #include "ble/core/BLEBandTask.h"
-#include "ble/core/BLECenterManager.h"
 #include "ble/core/BLECenterTask.h"
 #include "ble/core/BLEHospital.h"
-#include "ble/core/BLEQueueManager.h"
 #include "ble/core/BLEScaleTask.h"
 #include "ble/profile/BandDeviceInfo.h"
 
@@ -27,8 +25,8 @@ void SimulatedDevicesWorld::SetUp() {
   platform::runUntilIdle();
 }
 
+// The stack goes before the simulator and the worker it runs on.
 void SimulatedDevicesWorld::TearDown() {
-  // The stack goes before the simulator and the worker it runs on.
   base::resetSharedInstances();
   worker_.reset();
 }

@@ -30,7 +30,6 @@ class SimulatedDevicesWorld : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-
   bool waitOnWorker(const std::shared_ptr<BLETask>& task);
   // A task of the current device's kind for its record.
   std::shared_ptr<BLETask> task(const std::string& action);

@@ -13,14 +13,14 @@
 #include "analysis/DayBuffer.h"
 #include "app/Composition.h"
 #include "base/Format.h"
+#include "blesim/SimulatedBand.h"
+#include "blesim/SimulatedScale.h"
 #include "foundation/KVLogger.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
 #include "platform/ble/SimulatedCentral.h"
-#include "blesim/SimulatedBand.h"
-#include "blesim/SimulatedScale.h"
 #include "scale/HTBodyfat.h"
 
 namespace app {

@@ -12,10 +12,10 @@
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "base/Calendar.h"
 #include "base/Format.h"
+#include "blesim/SimulatedBand.h"
 #include "devcloud/DevCloud.h"
 #include "platform/Clock.h"
 #include "platform/Sync.h"
-#include "blesim/SimulatedBand.h"
 #include "platform/health/HealthStore.h"
 
 namespace app::demo {

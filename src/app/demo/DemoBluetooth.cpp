@@ -17,11 +17,11 @@
 #include "ble/profile/BandStatisticsInfo.h"
 #include "ble/scale/BLEORScale.h"
 #include "ble/scale/BLESProfileCenter.h"
+#include "blesim/SimulatedBand.h"
+#include "blesim/SimulatedScale.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/ble/SimulatedCentral.h"
-#include "blesim/SimulatedBand.h"
-#include "blesim/SimulatedScale.h"
 
 namespace app::demo {
 namespace {

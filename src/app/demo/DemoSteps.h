@@ -10,13 +10,13 @@
 namespace app {
 class Composition;
 }
-namespace platform::ble {
-class SimulatedCentral;
-}  // namespace platform::ble
 namespace blesim {
 class SimulatedBand;
 class SimulatedScale;
 }  // namespace blesim
+namespace platform::ble {
+class SimulatedCentral;
+}
 
 // The steps of `tarlin demo`. They run in order on the demo's queue, off the
 // main thread (which delivers replies); each tells its part of the story and
