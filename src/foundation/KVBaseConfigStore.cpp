@@ -53,7 +53,7 @@ bool KVBaseConfigStore::saveToFile() {
   base::json document;
   {
     std::lock_guard lock(mutex_);
-    platform::StoreCoder coder;
+    foundation::StoreCoder coder;
     encodeWithCoder(coder);
     document = {{"version", kArchiveVersion}, {"root", coder.values()}};
   }
@@ -98,5 +98,5 @@ void KVBaseConfigStore::loadFromPath(const std::string& path) {
     return;
   }
   std::lock_guard lock(mutex_);
-  initWithCoder(platform::StoreCoder(document["root"]));
+  initWithCoder(foundation::StoreCoder(document["root"]));
 }

@@ -78,7 +78,7 @@ void KVUserInfo::clear() {
   lastLoginTime_ = 0;
 }
 
-void KVUserInfo::initWithCoder(const platform::StoreCoder& coder) {
+void KVUserInfo::initWithCoder(const foundation::StoreCoder& coder) {
   KVBaseConfigStore::initWithCoder(coder);
   std::lock_guard lock(storeMutex());
   userid_ = coder.decodeString("userid").value_or("");
@@ -103,7 +103,7 @@ void KVUserInfo::initWithCoder(const platform::StoreCoder& coder) {
   updateUserInfoDict_.clear();
 }
 
-void KVUserInfo::encodeWithCoder(platform::StoreCoder& coder) const {
+void KVUserInfo::encodeWithCoder(foundation::StoreCoder& coder) const {
   KVBaseConfigStore::encodeWithCoder(coder);
   std::lock_guard lock(storeMutex());
   coder.encodeString(userid_, "userid");

@@ -37,8 +37,8 @@ class KVUserInfo : public KVBaseConfigStore {
   // Empties the texts, career -1, gender, height, weight and the times 0;
   // goals, step ranks, unit caches, calorie goal and change record stay.
   void clear() override;
-  void initWithCoder(const platform::StoreCoder& coder) override;
-  void encodeWithCoder(platform::StoreCoder& coder) const override;
+  void initWithCoder(const foundation::StoreCoder& coder) override;
+  void encodeWithCoder(foundation::StoreCoder& coder) const override;
 
   void updateUserId(const std::string& userId);
   void updateUserAppToken(const std::string& token);

@@ -54,7 +54,7 @@ class KVUserSettingNetworkTaskTest : public MakersCloudTest {
     return outcome;
   }
 
-  static int64_t goalRows() { return platform::ModelStore<KVUserGoal>::rowCountWithWhere().valueOr(-1); }
+  static int64_t goalRows() { return foundation::ModelStore<KVUserGoal>::rowCountWithWhere().valueOr(-1); }
   static base::Date today() { return platform::Clock::current().now(); }
 
   devcloud::IdLogin login;
@@ -128,7 +128,7 @@ TEST_F(KVUserSettingNetworkTaskTest, AnEntryThatCannotBeMappedIsLoggedAndStoredN
   EXPECT_TRUE(outcome->success);
   EXPECT_TRUE(outcome->data.is_null());
   EXPECT_FALSE(KVUserSetting::shareInstance().unit());
-  EXPECT_EQ(platform::ModelStore<KVUserSetting>::rowCountWithWhere().valueOr(-1), 0);
+  EXPECT_EQ(foundation::ModelStore<KVUserSetting>::rowCountWithWhere().valueOr(-1), 0);
 }
 
 TEST_F(KVUserSettingNetworkTaskTest, AFailedReadChangesNothing) {
@@ -138,7 +138,7 @@ TEST_F(KVUserSettingNetworkTaskTest, AFailedReadChangesNothing) {
   EXPECT_FALSE(outcome->success);
   EXPECT_EQ(outcome->message, "busy");
   EXPECT_EQ(outcome->code, 5);
-  EXPECT_EQ(platform::ModelStore<KVUserSetting>::rowCountWithWhere().valueOr(-1), 0);
+  EXPECT_EQ(foundation::ModelStore<KVUserSetting>::rowCountWithWhere().valueOr(-1), 0);
   EXPECT_EQ(goalRows(), 0);
 }
 

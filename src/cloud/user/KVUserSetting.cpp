@@ -10,7 +10,7 @@ namespace {
 template <typename Nested>
 base::Result<std::optional<Nested>> loadNested(const std::optional<int64_t>& ref) {
   if (!ref) return std::optional<Nested>();
-  return platform::ModelStore<Nested>::searchSingleWithWhere(platform::SqlWhere{"rowid = ?", {*ref}});
+  return foundation::ModelStore<Nested>::searchSingleWithWhere(foundation::SqlWhere{"rowid = ?", {*ref}});
 }
 
 // Writes the nested row under the row id the stored row already references
@@ -20,48 +20,48 @@ template <typename Nested>
 base::Result<std::optional<int64_t>> saveNested(std::optional<Nested>& nested, const std::optional<int64_t>& stored) {
   if (!nested) {
     if (stored) {
-      base::Status removed = platform::ModelStore<Nested>::deleteWithWhere(platform::SqlWhere{"rowid = ?", {*stored}});
+      base::Status removed = foundation::ModelStore<Nested>::deleteWithWhere(foundation::SqlWhere{"rowid = ?", {*stored}});
       if (!removed.ok()) return removed.error();
     }
     return std::optional<int64_t>();
   }
   if (stored) nested->setRowid(*stored);
-  base::Status saved = platform::ModelStore<Nested>::saveToDB(*nested);
+  base::Status saved = foundation::ModelStore<Nested>::saveToDB(*nested);
   if (!saved.ok()) return saved.error();
   return std::optional<int64_t>(nested->rowid());
 }
 
 }  // namespace
 
-const std::vector<platform::ModelColumn>& KVUserSettingUnit::columns() {
-  static const auto* c = new std::vector<platform::ModelColumn>{
-      platform::column("distance", &KVUserSettingUnit::distance_),
-      platform::column("weight", &KVUserSettingUnit::weight_),
-      platform::column("height", &KVUserSettingUnit::height_),
+const std::vector<foundation::ModelColumn>& KVUserSettingUnit::columns() {
+  static const auto* c = new std::vector<foundation::ModelColumn>{
+      foundation::column("distance", &KVUserSettingUnit::distance_),
+      foundation::column("weight", &KVUserSettingUnit::weight_),
+      foundation::column("height", &KVUserSettingUnit::height_),
   };
   return *c;
 }
 
-const std::vector<platform::ModelColumn>& KVUserSettingGoal::columns() {
-  static const auto* c = new std::vector<platform::ModelColumn>{
-      platform::column("step", &KVUserSettingGoal::step_),
-      platform::column("consumption", &KVUserSettingGoal::consumption_),
-      platform::column("showType", &KVUserSettingGoal::showType_),
+const std::vector<foundation::ModelColumn>& KVUserSettingGoal::columns() {
+  static const auto* c = new std::vector<foundation::ModelColumn>{
+      foundation::column("step", &KVUserSettingGoal::step_),
+      foundation::column("consumption", &KVUserSettingGoal::consumption_),
+      foundation::column("showType", &KVUserSettingGoal::showType_),
   };
   return *c;
 }
 
-const std::vector<platform::ModelColumn>& KVUserSetting::columns() {
-  static const auto* c = new std::vector<platform::ModelColumn>{
-      platform::column("userID", &KVUserSetting::userID_),
-      platform::column("unit", &KVUserSetting::unitRef_),
-      platform::column("goal", &KVUserSetting::goalRef_),
+const std::vector<foundation::ModelColumn>& KVUserSetting::columns() {
+  static const auto* c = new std::vector<foundation::ModelColumn>{
+      foundation::column("userID", &KVUserSetting::userID_),
+      foundation::column("unit", &KVUserSetting::unitRef_),
+      foundation::column("goal", &KVUserSetting::goalRef_),
   };
   return *c;
 }
 
 base::Result<std::optional<KVUserSetting>> KVUserSetting::settingOfUser(const std::string& userID) {
-  auto found = platform::ModelStore<KVUserSetting>::searchSingleWithWhere(platform::SqlWhere{"userID = ?", {userID}});
+  auto found = foundation::ModelStore<KVUserSetting>::searchSingleWithWhere(foundation::SqlWhere{"userID = ?", {userID}});
   if (!found.ok()) return found.error();
   std::optional<KVUserSetting> setting = std::move(found.value());
   if (!setting) return setting;
@@ -136,7 +136,7 @@ base::Status KVUserSetting::saveToDB() {
   if (!goalRef.ok()) return goalRef.error();
   unitRef_ = unitRef.value();
   goalRef_ = goalRef.value();
-  return platform::ModelStore<KVUserSetting>::saveToDB(*this);
+  return foundation::ModelStore<KVUserSetting>::saveToDB(*this);
 }
 
 base::json KVUserSetting::dictionary() const {
