@@ -22,7 +22,7 @@
 
 namespace {
 
-namespace steps = bandcontrol::detail;
+namespace steps = band::detail;
 
 constexpr double kConnectRetryPause = 2;
 constexpr int64_t kAuthWaitSeconds = 10;

@@ -15,7 +15,7 @@
 
 namespace {
 
-namespace steps = bandcontrol::detail;
+namespace steps = band::detail;
 
 constexpr double kConnectRetryPause = 4;
 constexpr int64_t kAuthWaitSeconds = 10;

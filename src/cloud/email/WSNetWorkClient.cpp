@@ -19,7 +19,7 @@
 
 namespace {
 
-namespace mask = cloud::email::detail;
+namespace mask = cloud::detail;
 
 struct SharedClient {
   std::mutex mutex;  // guards client

@@ -143,9 +143,9 @@ cloud::HttpRequest KVNetworkApiClient::requestWithMethod(const std::string& meth
                                                          const base::json& parameters, cloud::HttpHeaders headers) {
   cloud::HttpRequest request;
   request.method = method;
-  std::string query = cloud::network::detail::queryString(parameters);
+  std::string query = cloud::detail::queryString(parameters);
   if (bodyInQuery(method)) {
-    request.url = cloud::network::detail::urlWithQuery(url, query);
+    request.url = cloud::detail::urlWithQuery(url, query);
   } else {
     request.url = url;
     if (!cloud::headerValue(headers, "Content-Type")) {
@@ -159,14 +159,14 @@ cloud::HttpRequest KVNetworkApiClient::requestWithMethod(const std::string& meth
 
 cloud::HttpRequest KVNetworkApiClient::multipartFormRequest(
     const std::string& url, const base::json& parameters,
-    const std::optional<cloud::network::detail::MultipartFile>& file, cloud::HttpHeaders headers) {
-  std::string boundary = cloud::network::detail::makeBoundary();
+    const std::optional<cloud::detail::MultipartFile>& file, cloud::HttpHeaders headers) {
+  std::string boundary = cloud::detail::makeBoundary();
   cloud::HttpRequest request;
   request.method = "POST";
   request.url = url;
   cloud::setHeaderValue(headers, "Content-Type", "multipart/form-data; boundary=" + boundary);
   request.headers = std::move(headers);
-  request.body = cloud::network::detail::multipartBody(boundary, parameters, file);
+  request.body = cloud::detail::multipartBody(boundary, parameters, file);
   return request;
 }
 

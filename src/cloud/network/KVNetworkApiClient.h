@@ -43,7 +43,7 @@ class KVNetworkApiClient {
   // A multipart POST: every parameter as a form field, then the file part
   // when there is one; the Content-Type names the boundary.
   static cloud::HttpRequest multipartFormRequest(const std::string& url, const base::json& parameters,
-                                                 const std::optional<cloud::network::detail::MultipartFile>& file,
+                                                 const std::optional<cloud::detail::MultipartFile>& file,
                                                  cloud::HttpHeaders headers);
 
   // Starts the request; the completion gets the parsed reply (null for an

@@ -6,7 +6,7 @@
 
 #include "base/Format.h"
 
-namespace cloud::email::detail {
+namespace cloud::detail {
 
 namespace {
 
