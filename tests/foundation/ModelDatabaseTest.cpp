@@ -141,7 +141,7 @@ TEST_F(ModelDatabaseTest, MalformedConditionsAndOrderingsAreRefused) {
     SCOPED_TRACE(c.name);
     auto result = Gadgets::searchWithWhere(c.where, c.order);
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().domain, platform::ModelDatabase::kErrorDomain);
+    EXPECT_EQ(result.error().domain, foundation::ModelDatabase::kErrorDomain);
   }
   EXPECT_EQ(Gadgets::rowCountWithWhere().value(), 1) << "nothing was dropped";
 }

@@ -86,13 +86,13 @@ KVUserSetting KVUserSetting::shareInstance() {
 
 base::Result<KVUserSetting> KVUserSetting::initWithDictionary(const base::json& dictionary) {
   if (!dictionary.is_object()) {
-    return base::Error{platform::ModelDatabase::kErrorDomain, 3, "a setting is mapped from a dictionary"};
+    return base::Error{foundation::ModelDatabase::kErrorDomain, 3, "a setting is mapped from a dictionary"};
   }
   KVUserSetting setting;
   auto text = dictionary.find("userID");
   if (text != dictionary.end() && !text->is_null()) {
     if (!text->is_string()) {
-      return base::Error{platform::ModelDatabase::kErrorDomain, 3, "key \"userID\" is not a text: " + text->dump()};
+      return base::Error{foundation::ModelDatabase::kErrorDomain, 3, "key \"userID\" is not a text: " + text->dump()};
     }
     setting.userID_ = text->get<std::string>();
   }
@@ -117,12 +117,13 @@ void KVUserSetting::registerUnitSettingsReader() {
   KVUserInfo::setUnitSettingsReader([]() -> std::optional<KVUserUnitCodes> {
     KVUserSetting setting = shareInstance();
     if (!setting.unit_) return std::nullopt;
-    return KVUserUnitCodes{setting.unit_->distance(), setting.unit_->weight(), setting.unit_->height()};
+    return KVUserUnitCodes{KVDistanceUnit(setting.unit_->distance()), KVWeightUnit(setting.unit_->weight()),
+                           KVHeightUnit(setting.unit_->height())};
   });
 }
 
 base::Status KVUserSetting::saveToDB() {
-  if (!userID_) return base::Error{platform::ModelDatabase::kErrorDomain, 3, "a setting without a user id"};
+  if (!userID_) return base::Error{foundation::ModelDatabase::kErrorDomain, 3, "a setting without a user id"};
   // Nested rows go first. Should this row then fail, the stored row still
   // references the same row ids, now holding the new values: nothing is lost,
   // at worst the new unit shows beside the old goal.
