@@ -80,8 +80,8 @@ void KVBaseConfigStore::clearAndDestoryFile() {
   if (!saveToFile()) (void)destoryFile();
 }
 
-void KVBaseConfigStore::initWithCoder(const platform::StoreCoder&) {}
-void KVBaseConfigStore::encodeWithCoder(platform::StoreCoder&) const {}
+void KVBaseConfigStore::initWithCoder(const foundation::StoreCoder&) {}
+void KVBaseConfigStore::encodeWithCoder(foundation::StoreCoder&) const {}
 
 void KVBaseConfigStore::loadFromPath(const std::string& path) {
   base::Result<std::string> contents = platform::Files::readFile(path);
