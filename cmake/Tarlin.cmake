@@ -25,6 +25,23 @@ function(tarlin_library name)
   tarlin_apply_common(${name})
 endfunction()
 
+# One precompiled header (GoogleTest and JSON) serves every test executable,
+# so it is compiled once per build rather than once per test target.
+function(tarlin_test_pch)
+  if(TARGET tarlin_test_pch)
+    return()
+  endif()
+  set(source ${PROJECT_BINARY_DIR}/tarlin_test_pch.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "")
+  endif()
+  add_library(tarlin_test_pch OBJECT ${source})
+  target_link_libraries(tarlin_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads nlohmann_json::nlohmann_json)
+  target_precompile_headers(tarlin_test_pch PRIVATE <gtest/gtest.h> <nlohmann/json.hpp> <string> <vector>)
+  target_compile_definitions(tarlin_test_pch PRIVATE TARLIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  tarlin_apply_common(tarlin_test_pch)
+endfunction()
+
 # tarlin_test(<name> SOURCES ... [DEPS ...] [NO_MAIN])
 # One GoogleTest executable, registered with CTest as a whole. Links
 # tarlin_test_support, whose main pins the virtual clock, time zone and locale.
@@ -36,7 +53,8 @@ function(tarlin_test name)
   if(NOT ARG_NO_MAIN)
     target_link_libraries(${name} PRIVATE tarlin_test_support)
   endif()
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <nlohmann/json.hpp> <string> <vector>)
+  tarlin_test_pch()
+  target_precompile_headers(${name} REUSE_FROM tarlin_test_pch)
   target_compile_definitions(${name} PRIVATE TARLIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   tarlin_apply_common(${name})
   add_test(NAME ${name} COMMAND ${name})

@@ -12,13 +12,13 @@
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto received = base::thrift::readReceivedPushAction(data, size);
+  auto received = pushproto::readReceivedPushAction(data, size);
   if (!received.ok()) return 0;
-  auto written = base::thrift::serialize(*received->container);
+  auto written = pushproto::serialize(*received->container);
   if (!written.ok()) std::abort();
-  auto again = base::thrift::deserialize<QnPushActionContainer>(*written);
+  auto again = pushproto::deserialize<QnPushActionContainer>(*written);
   if (!again.ok()) std::abort();
-  auto rewritten = base::thrift::serialize(**again);
+  auto rewritten = pushproto::serialize(**again);
   if (!rewritten.ok() || *rewritten != *written) std::abort();
   (void)received->container->description();
   return 0;

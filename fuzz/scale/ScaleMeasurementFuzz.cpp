@@ -29,10 +29,10 @@ void check(bool ok) {
 
 void checkModel(const ScaleDataModel& m, size_t size) {
   if (size < ScaleDataModel::kReadingLength) {
-    check(m.isRestartData && m.time == 0 && m.weight == 0 && m.wUnit == 2);
+    check(m.isRestartData && m.time == 0 && m.weight == 0 && m.wUnit == ScaleWeightUnit::kilogram);
     return;
   }
-  check(m.wUnit >= 1 && m.wUnit <= 3);
+  check(m.wUnit == ScaleWeightUnit::jin || m.wUnit == ScaleWeightUnit::kilogram || m.wUnit == ScaleWeightUnit::pound);
   check(std::isfinite(m.weight) && std::isfinite(m.kgWeight) && m.weight >= 0 && m.kgWeight >= 0);
   check(m.mesure >= 0 && m.mesure <= 0xFFFF);
   if (m.isRestartData || m.isDirtyData) {

@@ -8,8 +8,8 @@
 
 namespace {
 
-using analysis_detail::round_half_up;
-using analysis_detail::truncate_to_int;
+using analysis::detail::round_half_up;
+using analysis::detail::truncate_to_int;
 
 struct MetRow {
   double speed;  // metres per minute (1.5 to 14 miles per hour)

@@ -8,7 +8,7 @@
 
 namespace {
 
-using analysis_detail::round_half_up;
+using analysis::detail::round_half_up;
 
 constexpr int32_t kSecondsPerMinute = 60;
 

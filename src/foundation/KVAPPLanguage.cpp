@@ -120,7 +120,7 @@ std::string KVAPPLanguageCommon::switchLanguage(const std::string& systemLanguag
 }
 
 void KVAPPLanguageCommon::languageHasChanged() {
-  std::shared_ptr<platform::ModelDatabase> db = KVBaseModel::getUsingDatabase();
+  std::shared_ptr<foundation::ModelDatabase> db = KVBaseModel::getUsingDatabase();
   if (!db) return;
   for (const char* table : kServerTextTables) {
     base::Status emptied = db->deleteAllRows(table);

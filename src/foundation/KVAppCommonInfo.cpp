@@ -38,7 +38,7 @@ void KVAppCommonInfo::clear() {
   uploadSuccessAllBandData_ = false;
 }
 
-void KVAppCommonInfo::initWithCoder(const platform::StoreCoder& coder) {
+void KVAppCommonInfo::initWithCoder(const foundation::StoreCoder& coder) {
   KVBaseConfigStore::initWithCoder(coder);
   std::lock_guard lock(storeMutex());
   uploadSuccessIOSDeviceInfo_ = coder.decodeBool(kDeviceInfoKey).value_or(false);
@@ -48,7 +48,7 @@ void KVAppCommonInfo::initWithCoder(const platform::StoreCoder& coder) {
   appDebugBindInfo_ = false;
 }
 
-void KVAppCommonInfo::encodeWithCoder(platform::StoreCoder& coder) const {
+void KVAppCommonInfo::encodeWithCoder(foundation::StoreCoder& coder) const {
   KVBaseConfigStore::encodeWithCoder(coder);
   std::lock_guard lock(storeMutex());
   // Booleans are archived as numbers.

@@ -20,8 +20,8 @@ class KVAppCommonInfo : public KVBaseConfigStore {
   // Empties the test host and clears the three archived flags; the two
   // run-time switches stay.
   void clear() override;
-  void initWithCoder(const platform::StoreCoder& coder) override;
-  void encodeWithCoder(platform::StoreCoder& coder) const override;
+  void initWithCoder(const foundation::StoreCoder& coder) override;
+  void encodeWithCoder(foundation::StoreCoder& coder) const override;
 
   void updateDebugTestHost(const std::string& host);
   // "" for no host; a host without a trailing "/" gets one, stored as well.

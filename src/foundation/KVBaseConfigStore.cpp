@@ -53,7 +53,7 @@ bool KVBaseConfigStore::saveToFile() {
   base::json document;
   {
     std::lock_guard lock(mutex_);
-    platform::StoreCoder coder;
+    foundation::StoreCoder coder;
     encodeWithCoder(coder);
     document = {{"version", kArchiveVersion}, {"root", coder.values()}};
   }
@@ -80,8 +80,8 @@ void KVBaseConfigStore::clearAndDestoryFile() {
   if (!saveToFile()) (void)destoryFile();
 }
 
-void KVBaseConfigStore::initWithCoder(const platform::StoreCoder&) {}
-void KVBaseConfigStore::encodeWithCoder(platform::StoreCoder&) const {}
+void KVBaseConfigStore::initWithCoder(const foundation::StoreCoder&) {}
+void KVBaseConfigStore::encodeWithCoder(foundation::StoreCoder&) const {}
 
 void KVBaseConfigStore::loadFromPath(const std::string& path) {
   base::Result<std::string> contents = platform::Files::readFile(path);
@@ -98,5 +98,5 @@ void KVBaseConfigStore::loadFromPath(const std::string& path) {
     return;
   }
   std::lock_guard lock(mutex_);
-  initWithCoder(platform::StoreCoder(document["root"]));
+  initWithCoder(foundation::StoreCoder(document["root"]));
 }

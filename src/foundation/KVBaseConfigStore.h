@@ -61,8 +61,8 @@ class KVBaseConfigStore {
   // clear, then saveToFile; when the save fails, destoryFile.
   void clearAndDestoryFile();
 
-  virtual void initWithCoder(const platform::StoreCoder& coder);
-  virtual void encodeWithCoder(platform::StoreCoder& coder) const;
+  virtual void initWithCoder(const foundation::StoreCoder& coder);
+  virtual void encodeWithCoder(foundation::StoreCoder& coder) const;
 
  protected:
   std::recursive_mutex& storeMutex() const { return mutex_; }

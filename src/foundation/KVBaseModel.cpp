@@ -15,10 +15,11 @@ KVUserDatabaseHandle& baseHandle() {
 
 }  // namespace
 
-std::shared_ptr<platform::ModelDatabase> KVUserDatabaseHandle::handleForPath(const std::string& path) {
+std::shared_ptr<foundation::ModelDatabase> KVUserDatabaseHandle::handleForPath(const std::string& path) {
   std::lock_guard lock(mutex_);
   if (handle_ && path_ == path) return handle_;
-  base::Result<std::shared_ptr<platform::ModelDatabase>> opened = platform::ModelDatabase::open(path, foundation::userDatabaseMigrations());
+  base::Result<std::shared_ptr<foundation::ModelDatabase>> opened =
+      foundation::ModelDatabase::open(path, foundation::userDatabaseMigrations());
   if (!opened.ok()) {
     // The old handle belongs to another user's file; it must not serve this one.
     handle_.reset();
@@ -37,7 +38,7 @@ void KVUserDatabaseHandle::reset() {
   path_.clear();
 }
 
-std::shared_ptr<platform::ModelDatabase> KVBaseModel::getUsingDatabase() {
+std::shared_ptr<foundation::ModelDatabase> KVBaseModel::getUsingDatabase() {
   return baseHandle().handleForPath(databasePath());
 }
 

@@ -13,13 +13,13 @@
 class KVUserDatabaseHandle {
  public:
   // The handle on `path`; null when the file cannot be opened (logged at ERR).
-  std::shared_ptr<platform::ModelDatabase> handleForPath(const std::string& path);
+  std::shared_ptr<foundation::ModelDatabase> handleForPath(const std::string& path);
   // Tests: forgets the handle.
   void reset();
 
  private:
   std::mutex mutex_;  // guards handle_ and path_
-  std::shared_ptr<platform::ModelDatabase> handle_;
+  std::shared_ptr<foundation::ModelDatabase> handle_;
   std::string path_;
 };
 
@@ -27,10 +27,10 @@ class KVUserDatabaseHandle {
 // folder ("<documents>/<user id>/data.s3db"; directly in the documents
 // folder while nobody is signed in). Every property is optional for the JSON
 // mapper, so a reply that lacks keys leaves those properties unset.
-class KVBaseModel : public platform::DbObject {
+class KVBaseModel : public foundation::DbObject {
  public:
   // The shared handle of every subclass that does not answer its own.
-  static std::shared_ptr<platform::ModelDatabase> getUsingDatabase();
+  static std::shared_ptr<foundation::ModelDatabase> getUsingDatabase();
   // The current user's database file.
   static std::string databasePath();
   static void resetForTesting();

@@ -5,16 +5,16 @@
 
 std::string KVPicture::getTableName() { return "KVPicture"; }
 
-const std::vector<platform::ModelColumn>& KVPicture::columns() {
-  static const std::vector<platform::ModelColumn> kColumns = {
-      platform::column("w", &KVPicture::w_),
-      platform::column("h", &KVPicture::h_),
-      platform::column("url", &KVPicture::url_),
+const std::vector<foundation::ModelColumn>& KVPicture::columns() {
+  static const std::vector<foundation::ModelColumn> kColumns = {
+      foundation::column("w", &KVPicture::w_),
+      foundation::column("h", &KVPicture::h_),
+      foundation::column("url", &KVPicture::url_),
   };
   return kColumns;
 }
 
-const std::vector<platform::ModelColumn>& KVPicture::modelColumns() const { return columns(); }
+const std::vector<foundation::ModelColumn>& KVPicture::modelColumns() const { return columns(); }
 
 void KVPicture::setUrl(const std::string& url) {
   url_ = url;

@@ -12,8 +12,8 @@
 class KVPicture : public KVBaseModel {
  public:
   static std::string getTableName();
-  static const std::vector<platform::ModelColumn>& columns();
-  const std::vector<platform::ModelColumn>& modelColumns() const override;
+  static const std::vector<foundation::ModelColumn>& columns();
+  const std::vector<foundation::ModelColumn>& modelColumns() const override;
 
   // Stores the address and asks the shared downloader to load it into the
   // cache; returns at once (a failed load is logged by the downloader).

@@ -6,19 +6,19 @@
 
 std::string KVStandardModel::getTableName() { return "KVStandardModel"; }
 
-const std::vector<platform::ModelColumn>& KVStandardModel::columns() {
-  static const std::vector<platform::ModelColumn> kColumns = {
-      platform::column("calory", &KVStandardModel::calory_),
-      platform::column("sleep", &KVStandardModel::sleep_),
-      platform::column("step", &KVStandardModel::step_),
+const std::vector<foundation::ModelColumn>& KVStandardModel::columns() {
+  static const std::vector<foundation::ModelColumn> kColumns = {
+      foundation::column("calory", &KVStandardModel::calory_),
+      foundation::column("sleep", &KVStandardModel::sleep_),
+      foundation::column("step", &KVStandardModel::step_),
   };
   return kColumns;
 }
 
-const std::vector<platform::ModelColumn>& KVStandardModel::modelColumns() const { return columns(); }
+const std::vector<foundation::ModelColumn>& KVStandardModel::modelColumns() const { return columns(); }
 
 KVStandardModel KVStandardModel::shareInstance() {
-  auto row = platform::ModelStore<KVStandardModel>::searchSingleWithWhere({"rowid = ?", {int64_t{1}}});
+  auto row = foundation::ModelStore<KVStandardModel>::searchSingleWithWhere({"rowid = ?", {int64_t{1}}});
   if (!row.ok()) {
     KVERR(base::stringWithFormat("reading the reference values failed: %@", row.error()));
     return KVStandardModel();

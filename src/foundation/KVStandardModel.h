@@ -11,8 +11,8 @@
 class KVStandardModel : public KVBaseModel {
  public:
   static std::string getTableName();
-  static const std::vector<platform::ModelColumn>& columns();
-  const std::vector<platform::ModelColumn>& modelColumns() const override;
+  static const std::vector<foundation::ModelColumn>& columns();
+  const std::vector<foundation::ModelColumn>& modelColumns() const override;
 
   // The row whose row id is 1, or a new unsaved object with no arrays.
   static KVStandardModel shareInstance();

@@ -82,7 +82,7 @@ void KVUserInfo::clear() {
   lastLoginTime_ = 0;
 }
 
-void KVUserInfo::initWithCoder(const platform::StoreCoder& coder) {
+void KVUserInfo::initWithCoder(const foundation::StoreCoder& coder) {
   KVBaseConfigStore::initWithCoder(coder);
   std::lock_guard lock(storeMutex());
   userid_ = coder.decodeString("userid").value_or("");
@@ -107,7 +107,7 @@ void KVUserInfo::initWithCoder(const platform::StoreCoder& coder) {
   updateUserInfoDict_.clear();
 }
 
-void KVUserInfo::encodeWithCoder(platform::StoreCoder& coder) const {
+void KVUserInfo::encodeWithCoder(foundation::StoreCoder& coder) const {
   KVBaseConfigStore::encodeWithCoder(coder);
   std::lock_guard lock(storeMutex());
   coder.encodeString(userid_, "userid");
@@ -237,17 +237,17 @@ void KVUserInfo::updateUserLastLoginTime(int64_t time) {
   lastLoginTime_ = time;
 }
 
-void KVUserInfo::updateUserHeightUnit(int64_t unit) {
+void KVUserInfo::updateUserHeightUnit(KVHeightUnit unit) {
   std::lock_guard lock(storeMutex());
   userHeightUnit_ = unit;
 }
 
-void KVUserInfo::updateUserWeightUnit(int64_t unit) {
+void KVUserInfo::updateUserWeightUnit(KVWeightUnit unit) {
   std::lock_guard lock(storeMutex());
   userWeightUnit_ = unit;
 }
 
-void KVUserInfo::updateUserDistanceUnit(int64_t unit) {
+void KVUserInfo::updateUserDistanceUnit(KVDistanceUnit unit) {
   std::lock_guard lock(storeMutex());
   userDistanceUnit_ = unit;
 }
@@ -329,36 +329,36 @@ KVUserUnitCodes KVUserInfo::readUnits() {
   return codes.value_or(KVUserUnitCodes{});
 }
 
-int64_t KVUserInfo::getUserWeightUnit() {
-  int64_t code = readUnits().weight;
+KVWeightUnit KVUserInfo::getUserWeightUnit() {
+  KVWeightUnit code = readUnits().weight;
   updateUserWeightUnit(code);
-  if (code >= 0) return code;
-  if (KVAPPLanguage::isSimplifiedChinese()) return 2;
-  return KVAPPLanguage::isLocalKorea() ? 1 : 0;
+  if (static_cast<int64_t>(code) >= 0) return code;
+  if (KVAPPLanguage::isSimplifiedChinese()) return KVWeightUnit::jin;
+  return KVAPPLanguage::isLocalKorea() ? KVWeightUnit::pound : KVWeightUnit::kilogram;
 }
 
-int64_t KVUserInfo::getUserHeightUnit() {
-  int64_t code = readUnits().height;
+KVHeightUnit KVUserInfo::getUserHeightUnit() {
+  KVHeightUnit code = readUnits().height;
   updateUserHeightUnit(code);
-  if (code >= 0) return code;
-  if (KVAPPLanguage::isSimplifiedChinese()) return 0;
-  return KVAPPLanguage::isLocalKorea() ? 1 : 0;
+  if (static_cast<int64_t>(code) >= 0) return code;
+  if (KVAPPLanguage::isSimplifiedChinese()) return KVHeightUnit::centimetre;
+  return KVAPPLanguage::isLocalKorea() ? KVHeightUnit::inch : KVHeightUnit::centimetre;
 }
 
-int64_t KVUserInfo::getUserDistanceUnit() {
-  int64_t code = readUnits().distance;
+KVDistanceUnit KVUserInfo::getUserDistanceUnit() {
+  KVDistanceUnit code = readUnits().distance;
   updateUserDistanceUnit(code);
-  if (code >= 0) return code;
-  if (KVAPPLanguage::isSimplifiedChinese()) return 0;
-  return KVAPPLanguage::isLocalKorea() ? 1 : 0;
+  if (static_cast<int64_t>(code) >= 0) return code;
+  if (KVAPPLanguage::isSimplifiedChinese()) return KVDistanceUnit::kilometre;
+  return KVAPPLanguage::isLocalKorea() ? KVDistanceUnit::mile : KVDistanceUnit::kilometre;
 }
 
 double KVUserInfo::getUserHeightWithCurrentUnit() {
-  int64_t unit = getUserHeightUnit();
+  KVHeightUnit unit = getUserHeightUnit();
   std::lock_guard lock(storeMutex());
   bool male = gender_ == 0;
   // Unknown codes read as centimetres, the unit the height is stored in.
-  if (unit == 1) {
+  if (unit == KVHeightUnit::inch) {
     if (height_ == 0) return male ? kDefaultHeightMaleInch : kDefaultHeightOtherInch;
     return height_ * kInchPerCm;
   }
@@ -367,18 +367,18 @@ double KVUserInfo::getUserHeightWithCurrentUnit() {
 }
 
 double KVUserInfo::getUserWeightWithCurrentUnit() {
-  int64_t unit = getUserWeightUnit();
+  KVWeightUnit unit = getUserWeightUnit();
   std::lock_guard lock(storeMutex());
   // Unknown codes read as kilograms, the unit the weight is stored in.
   switch (unit) {
-    case 1: return weight_ == 0 ? kDefaultWeightPound : weight_ * kPoundPerKg;
-    case 2: return weight_ == 0 ? kDefaultWeightJin : weight_ * 2;
+    case KVWeightUnit::pound: return weight_ == 0 ? kDefaultWeightPound : weight_ * kPoundPerKg;
+    case KVWeightUnit::jin: return weight_ == 0 ? kDefaultWeightJin : weight_ * 2;
     default: return weight_ == 0 ? kDefaultWeight : weight_;
   }
 }
 
 double KVUserInfo::getDistanceWithCurrentUnitByDistance(double kilometres) {
-  return getUserDistanceUnit() == 1 ? kilometres * kMilePerKm : kilometres;
+  return getUserDistanceUnit() == KVDistanceUnit::mile ? kilometres * kMilePerKm : kilometres;
 }
 
 std::string KVUserInfo::getUserIDDirPath() const {
@@ -442,9 +442,9 @@ KV_USER_INFO_PROPERTY(int64_t, dailyStepRank, setDailyStepRank, dailyStepRank_)
 KV_USER_INFO_PROPERTY(int64_t, weekStepRank, setWeekStepRank, weekStepRank_)
 KV_USER_INFO_PROPERTY(int64_t, createTime, setCreateTime, createTime_)
 KV_USER_INFO_PROPERTY(int64_t, lastLoginTime, setLastLoginTime, lastLoginTime_)
-KV_USER_INFO_GET(int64_t, userDistanceUnit, userDistanceUnit_)
-KV_USER_INFO_GET(int64_t, userHeightUnit, userHeightUnit_)
-KV_USER_INFO_GET(int64_t, userWeightUnit, userWeightUnit_)
+KV_USER_INFO_GET(KVDistanceUnit, userDistanceUnit, userDistanceUnit_)
+KV_USER_INFO_GET(KVHeightUnit, userHeightUnit, userHeightUnit_)
+KV_USER_INFO_GET(KVWeightUnit, userWeightUnit, userWeightUnit_)
 KV_USER_INFO_GET(int64_t, defaultDailyCaloriesGoal, defaultDailyCaloriesGoal_)
 KV_USER_INFO_GET(int64_t, defaultGoalType, defaultGoalType_)
 KV_USER_INFO_GET(uint64_t, stepGoal, stepGoal_)

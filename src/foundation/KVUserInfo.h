@@ -8,13 +8,14 @@
 #include <string>
 
 #include "foundation/KVBaseConfigStore.h"
+#include "foundation/KVUnitTypes.h"
 
 // The unit codes of the current user's settings row (-1: the server had no
 // setting). The settings layer registers the reader at start-up.
 struct KVUserUnitCodes {
-  int64_t distance = 0;
-  int64_t weight = 0;
-  int64_t height = 0;
+  KVDistanceUnit distance = KVDistanceUnit::kilometre;
+  KVWeightUnit weight = KVWeightUnit::kilogram;
+  KVHeightUnit height = KVHeightUnit::centimetre;
 };
 
 // The signed-in user's profile, archived as "UserInfoConfigStore". Updates
@@ -37,8 +38,8 @@ class KVUserInfo : public KVBaseConfigStore {
   // Empties the texts, career -1, gender, height, weight and the times 0;
   // goals, step ranks, unit caches, calorie goal and change record stay.
   void clear() override;
-  void initWithCoder(const platform::StoreCoder& coder) override;
-  void encodeWithCoder(platform::StoreCoder& coder) const override;
+  void initWithCoder(const foundation::StoreCoder& coder) override;
+  void encodeWithCoder(foundation::StoreCoder& coder) const override;
 
   void updateUserId(const std::string& userId);
   void updateUserAppToken(const std::string& token);
@@ -56,9 +57,9 @@ class KVUserInfo : public KVBaseConfigStore {
   void updateUserWeekStepRank(int64_t rank);
   void updateUserCreateTime(int64_t time);
   void updateUserLastLoginTime(int64_t time);
-  void updateUserHeightUnit(int64_t unit);
-  void updateUserWeightUnit(int64_t unit);
-  void updateUserDistanceUnit(int64_t unit);
+  void updateUserHeightUnit(KVHeightUnit unit);
+  void updateUserWeightUnit(KVWeightUnit unit);
+  void updateUserDistanceUnit(KVDistanceUnit unit);
   void updateDefaultDailyCaloriesGoal(int64_t goal);
   void setDefaultGoalType(int64_t type);
   void setStepGoal(uint64_t goal);
@@ -91,9 +92,9 @@ class KVUserInfo : public KVBaseConfigStore {
   // Whole years as text; "24" without a birthday (or one not in "yyyy-MM").
   std::string getUserAge() const;
   bool hasSettingProfile() const;
-  int64_t getUserWeightUnit();
-  int64_t getUserHeightUnit();
-  int64_t getUserDistanceUnit();
+  KVWeightUnit getUserWeightUnit();
+  KVHeightUnit getUserHeightUnit();
+  KVDistanceUnit getUserDistanceUnit();
   double getUserHeightWithCurrentUnit();
   double getUserWeightWithCurrentUnit();
   double getDistanceWithCurrentUnitByDistance(double kilometres);
@@ -135,9 +136,9 @@ class KVUserInfo : public KVBaseConfigStore {
   void setCreateTime(int64_t v);
   int64_t lastLoginTime() const;
   void setLastLoginTime(int64_t v);
-  int64_t userDistanceUnit() const;
-  int64_t userHeightUnit() const;
-  int64_t userWeightUnit() const;
+  KVDistanceUnit userDistanceUnit() const;
+  KVHeightUnit userHeightUnit() const;
+  KVWeightUnit userWeightUnit() const;
   int64_t defaultDailyCaloriesGoal() const;
   int64_t defaultGoalType() const;
   uint64_t stepGoal() const;
@@ -163,9 +164,9 @@ class KVUserInfo : public KVBaseConfigStore {
   int64_t weekStepRank_ = 0;
   int64_t createTime_ = 0;
   int64_t lastLoginTime_ = 0;
-  int64_t userDistanceUnit_ = 0;
-  int64_t userHeightUnit_ = 0;
-  int64_t userWeightUnit_ = 0;
+  KVDistanceUnit userDistanceUnit_ = KVDistanceUnit::kilometre;
+  KVHeightUnit userHeightUnit_ = KVHeightUnit::centimetre;
+  KVWeightUnit userWeightUnit_ = KVWeightUnit::kilogram;
   int64_t defaultDailyCaloriesGoal_ = 0;
   std::map<std::string, std::string> updateUserInfoDict_;
   int64_t defaultGoalType_ = 0;

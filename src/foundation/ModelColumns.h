@@ -14,7 +14,7 @@
 
 #include "foundation/ModelDatabase.h"
 
-namespace platform {
+namespace foundation {
 
 namespace detail {
 
@@ -145,4 +145,4 @@ ModelColumn column(std::string name, std::optional<V> T::*field) {
   return c;
 }
 
-}  // namespace platform
+}  // namespace foundation

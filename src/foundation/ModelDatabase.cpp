@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-namespace platform {
+namespace foundation {
 
 namespace {
 
@@ -411,4 +411,4 @@ bool ModelDatabase::tableExists(const std::string& tableName) {
   return exists.ok() && exists.value();
 }
 
-}  // namespace platform
+}  // namespace foundation

@@ -18,7 +18,7 @@
 // Every value reaches SQL as a bound parameter: conditions are texts with "?"
 // placeholders and their values apart, and orderings name columns that are
 // checked against the table. Nothing here formats a value into a statement.
-namespace platform {
+namespace foundation {
 
 using SqlValue = std::variant<std::monostate, int64_t, double, std::string, base::Bytes>;
 
@@ -173,4 +173,4 @@ class ModelStore {
   }
 };
 
-}  // namespace platform
+}  // namespace foundation

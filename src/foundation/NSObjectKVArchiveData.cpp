@@ -6,12 +6,12 @@
 
 NSObjectKVArchiveData::~NSObjectKVArchiveData() = default;
 
-void NSObjectKVArchiveData::kvArchive_encodeWithCoder(platform::StoreCoder* coder) {
+void NSObjectKVArchiveData::kvArchive_encodeWithCoder(foundation::StoreCoder* coder) {
   if (coder == nullptr) return;
   for (const KVArchiveVariable& v : kvArchiveVariables()) coder->encodeJson(v.get(), v.name);
 }
 
-void NSObjectKVArchiveData::kvArchive_initWithCoder(const platform::StoreCoder* coder) {
+void NSObjectKVArchiveData::kvArchive_initWithCoder(const foundation::StoreCoder* coder) {
   if (coder == nullptr) return;
   for (const KVArchiveVariable& v : kvArchiveVariables()) {
     std::optional<base::json> value = coder->decodeJson(v.name);

@@ -6,7 +6,7 @@
 
 #include "base/Json.h"
 
-namespace platform {
+namespace foundation {
 class StoreCoder;
 }
 
@@ -29,8 +29,8 @@ class NSObjectKVArchiveData {
   virtual std::vector<KVArchiveVariable> kvArchiveVariables() = 0;
 
   // A null coder does nothing.
-  void kvArchive_encodeWithCoder(platform::StoreCoder* coder);
+  void kvArchive_encodeWithCoder(foundation::StoreCoder* coder);
   // Sets each variable whose key the archive holds; a variable whose key is
   // missing keeps its value. A null coder does nothing.
-  void kvArchive_initWithCoder(const platform::StoreCoder* coder);
+  void kvArchive_initWithCoder(const foundation::StoreCoder* coder);
 };

@@ -4,7 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-namespace platform {
+namespace foundation {
 
 StoreCoder::StoreCoder() : values_(std::make_unique<base::json>(base::json::object())) {}
 
@@ -84,4 +84,4 @@ bool StoreCoder::containsValue(const std::string& key) const { return values_->c
 
 const base::json& StoreCoder::values() const { return *values_; }
 
-}  // namespace platform
+}  // namespace foundation

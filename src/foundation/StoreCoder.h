@@ -7,7 +7,7 @@
 
 #include "base/Json.h"
 
-namespace platform {
+namespace foundation {
 
 // The keyed archive of a configuration store: one value per key. Stores write
 // their fields with the encode calls and read them back with the decode calls,
@@ -47,4 +47,4 @@ class StoreCoder {
   std::unique_ptr<base::json> values_;
 };
 
-}  // namespace platform
+}  // namespace foundation

@@ -1,6 +1,6 @@
 #include "pushproto/KeyedArchive.h"
 
-namespace platform {
+namespace pushproto {
 
 namespace {
 constexpr const char* kDomain = "KeyedArchive";
@@ -91,4 +91,4 @@ base::Result<KeyedArchive::Object> KeyedArchive::decodeObjectForKey(const std::s
   return (*e)->object;
 }
 
-}  // namespace platform
+}  // namespace pushproto

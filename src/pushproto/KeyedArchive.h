@@ -11,7 +11,7 @@
 #include "base/Bytes.h"
 #include "base/Result.h"
 
-namespace platform {
+namespace pushproto {
 
 // Stand-in for the platform's keyed coding: values stored under text keys,
 // each remembering how it was coded (boolean, 32-bit, native or 64-bit integer,
@@ -58,4 +58,4 @@ class KeyedArchive {
   std::map<std::string, Entry> entries_;
 };
 
-}  // namespace platform
+}  // namespace pushproto

@@ -9,7 +9,7 @@
 
 #include "pushproto/detail/CheckedBinaryProtocol.h"
 
-namespace base::thrift {
+namespace pushproto {
 
 namespace {
 
@@ -20,27 +20,27 @@ using apache::thrift::transport::TMemoryBuffer;
 using apache::thrift::transport::TTransportException;
 
 // Library exceptions stop here and come back as errors.
-Status guarded(const char* what, const std::function<void()>& work) {
+base::Status guarded(const char* what, const std::function<void()>& work) {
   try {
     work();
     return {};
   } catch (const TTransportException& e) {
-    return Error{kTransportErrorDomain, static_cast<long>(e.getType()),
+    return base::Error{kTransportErrorDomain, static_cast<long>(e.getType()),
                  std::string(what) + ": " + e.what()};
   } catch (const TProtocolException& e) {
-    return Error{kProtocolErrorDomain, static_cast<long>(e.getType()),
+    return base::Error{kProtocolErrorDomain, static_cast<long>(e.getType()),
                  std::string(what) + ": " + e.what()};
   } catch (const TException& e) {
-    return Error{kProtocolErrorDomain, TProtocolException::UNKNOWN,
+    return base::Error{kProtocolErrorDomain, TProtocolException::UNKNOWN,
                  std::string(what) + ": " + e.what()};
   }
 }
 
 }  // namespace
 
-Result<base::Bytes> writeBinary(const std::function<uint32_t(TProtocol*)>& write) {
+base::Result<base::Bytes> writeBinary(const std::function<uint32_t(TProtocol*)>& write) {
   base::Bytes out;
-  Status status = guarded("writing", [&] {
+  base::Status status = guarded("writing", [&] {
     auto config = std::make_shared<TConfiguration>();
     config->setRecursionLimit(kMaxNestingDepth);
     auto buffer = std::make_shared<TMemoryBuffer>(config);
@@ -55,10 +55,10 @@ Result<base::Bytes> writeBinary(const std::function<uint32_t(TProtocol*)>& write
   return out;
 }
 
-Status readBinary(const uint8_t* data, size_t size,
+base::Status readBinary(const uint8_t* data, size_t size,
                   const std::function<uint32_t(TProtocol*)>& read) {
   if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-    return Error{kTransportErrorDomain, TTransportException::BAD_ARGS,
+    return base::Error{kTransportErrorDomain, TTransportException::BAD_ARGS,
                  "reading: input of " + std::to_string(size) + " bytes is too long"};
   }
   return guarded("reading", [&] {
@@ -78,4 +78,4 @@ Status readBinary(const uint8_t* data, size_t size,
   });
 }
 
-}  // namespace base::thrift
+}  // namespace pushproto

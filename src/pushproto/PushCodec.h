@@ -11,7 +11,7 @@
 #include "base/Result.h"
 #include "pushproto/PushField.h"
 
-namespace base::thrift {
+namespace pushproto {
 
 // Error domains; the code is the library exception's type number
 // (TTransportException::END_OF_FILE, TProtocolException::SIZE_LIMIT, ...).
@@ -24,32 +24,32 @@ inline constexpr int kMaxNestingDepth = 64;
 
 // Runs `write` on a binary protocol over a growing memory buffer and answers
 // the bytes written.
-[[nodiscard]] Result<base::Bytes> writeBinary(const std::function<uint32_t(TProtocol*)>& write);
+[[nodiscard]] base::Result<base::Bytes> writeBinary(const std::function<uint32_t(TProtocol*)>& write);
 
 // Runs `read` on a binary protocol over `data`. The protocol is bounded by the
 // input: no string or count longer than the input is accepted (SIZE_LIMIT),
 // so hostile lengths never allocate beyond it, and nesting is bounded by
 // kMaxNestingDepth. Trailing bytes after what `read` consumes are ignored.
-[[nodiscard]] Status readBinary(const uint8_t* data, size_t size,
+[[nodiscard]] base::Status readBinary(const uint8_t* data, size_t size,
                                 const std::function<uint32_t(TProtocol*)>& read);
 
 template <class S>
-[[nodiscard]] Result<base::Bytes> serialize(const S& s) {
+[[nodiscard]] base::Result<base::Bytes> serialize(const S& s) {
   return writeBinary([&s](TProtocol* p) { return s.write(p); });
 }
 
 // Reads a new structure; on error nothing of it reaches the caller.
 template <class S>
-[[nodiscard]] Result<std::shared_ptr<S>> deserialize(const uint8_t* data, size_t size) {
+[[nodiscard]] base::Result<std::shared_ptr<S>> deserialize(const uint8_t* data, size_t size) {
   auto s = std::make_shared<S>();
-  Status status = readBinary(data, size, [&s](TProtocol* p) { return s->read(p); });
+  base::Status status = readBinary(data, size, [&s](TProtocol* p) { return s->read(p); });
   if (!status) return status.error();
   return s;
 }
 
 template <class S>
-[[nodiscard]] Result<std::shared_ptr<S>> deserialize(const base::Bytes& bytes) {
+[[nodiscard]] base::Result<std::shared_ptr<S>> deserialize(const base::Bytes& bytes) {
   return deserialize<S>(bytes.data(), bytes.size());
 }
 
-}  // namespace base::thrift
+}  // namespace pushproto

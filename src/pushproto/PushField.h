@@ -21,11 +21,9 @@ namespace apache::thrift::protocol {
 class TProtocol;
 }
 
-namespace platform {
-class KeyedArchive;
-}
+namespace pushproto {
 
-namespace base::thrift {
+class KeyedArchive;
 
 using TProtocol = apache::thrift::protocol::TProtocol;
 
@@ -66,7 +64,7 @@ struct Field {
 // Lets the codec templates reach a structure's private field list.
 struct FieldAccess;
 
-}  // namespace base::thrift
+}  // namespace pushproto
 
 // The four accessors of a field, named after it, and its storage `name_`.
 #define PUSHPROTO_FIELD(Type, name, Name)                            \
@@ -77,7 +75,7 @@ struct FieldAccess;
   void unset##Name() { name##_.unset(); }                            \
                                                                      \
  private:                                                            \
-  ::base::thrift::Field<Type> name##_;
+  ::pushproto::Field<Type> name##_;
 
 // What every push structure declares besides its fields. A structure is an
 // identity: it is neither copied nor compared; other structures and callers
@@ -90,13 +88,13 @@ struct FieldAccess;
   Name& operator=(const Name&) = delete;                                              \
   /* Thrift library exceptions (truncated input, negative or oversized lengths)      \
      pass out of read as they came; fields read before them stay set. */             \
-  uint32_t read(::base::thrift::TProtocol* iprot);                                    \
-  uint32_t write(::base::thrift::TProtocol* oprot) const;                             \
-  void encodeWithCoder(::platform::KeyedArchive& coder) const;                        \
+  uint32_t read(::pushproto::TProtocol* iprot);                                    \
+  uint32_t write(::pushproto::TProtocol* oprot) const;                             \
+  void encodeWithCoder(::pushproto::KeyedArchive& coder) const;                        \
   [[nodiscard]] static ::base::Result<std::shared_ptr<Name>> initWithCoder(           \
-      const ::platform::KeyedArchive& coder);                                         \
+      const ::pushproto::KeyedArchive& coder);                                         \
                                                                                       \
  private:                                                                             \
-  friend struct ::base::thrift::FieldAccess;                                          \
+  friend struct ::pushproto::FieldAccess;                                          \
   template <class Self, class Visitor>                                                \
   static void forEachField(Self& self, Visitor& visit);

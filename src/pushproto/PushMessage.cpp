@@ -20,9 +20,9 @@ PUSHPROTO_DEFINE_STRUCT(PushMessage)
 PUSHPROTO_DEFINE_DESCRIPTION(PushMessage)
 
 std::shared_ptr<PushMessage> PushMessage::initWithToIdAppIdPayloadCreateAtTtlCollapseKeyPackageName(
-    std::shared_ptr<Target> to, base::thrift::Text id, base::thrift::Text appId,
-    base::thrift::Text payload, int64_t createAt, int64_t ttl, base::thrift::Text collapseKey,
-    base::thrift::Text packageName) {
+    std::shared_ptr<Target> to, pushproto::Text id, pushproto::Text appId,
+    pushproto::Text payload, int64_t createAt, int64_t ttl, pushproto::Text collapseKey,
+    pushproto::Text packageName) {
   auto s = std::make_shared<PushMessage>();
   s->setTo(std::move(to));
   s->setId(std::move(id));

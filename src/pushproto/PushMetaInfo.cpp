@@ -21,9 +21,9 @@ void PushMetaInfo::forEachField(Self& self, Visitor& visit) {
 PUSHPROTO_DEFINE_STRUCT(PushMetaInfo)
 
 std::shared_ptr<PushMetaInfo> PushMetaInfo::initWithIdMessageTsTopicTitleDescriptionNotifyTypeUrlPassThroughNotifyIdExtra(
-    base::thrift::Text id, int64_t messageTs, base::thrift::Text topic, base::thrift::Text title,
-    base::thrift::Text description, int32_t notifyType, base::thrift::Text url,
-    int32_t passThrough, int32_t notifyId, base::thrift::TextMap extra) {
+    pushproto::Text id, int64_t messageTs, pushproto::Text topic, pushproto::Text title,
+    pushproto::Text description, int32_t notifyType, pushproto::Text url,
+    int32_t passThrough, int32_t notifyId, pushproto::TextMap extra) {
   auto s = std::make_shared<PushMetaInfo>();
   s->setId(std::move(id));
   s->setMessageTs(messageTs);
@@ -38,10 +38,10 @@ std::shared_ptr<PushMetaInfo> PushMetaInfo::initWithIdMessageTsTopicTitleDescrip
   return s;
 }
 
-namespace base::thrift::detail {
+namespace pushproto::detail {
 
 std::string embeddedText(const PushMetaInfo& info) {
   return info.description() ? *info.description() : std::string("(null)");
 }
 
-}  // namespace base::thrift::detail
+}  // namespace pushproto::detail

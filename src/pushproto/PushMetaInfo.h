@@ -9,21 +9,21 @@
 // field's getter.
 class PushMetaInfo {
   PUSHPROTO_STRUCT(PushMetaInfo)
-  PUSHPROTO_FIELD(base::thrift::Text, id, Id)
+  PUSHPROTO_FIELD(pushproto::Text, id, Id)
   PUSHPROTO_FIELD(int64_t, messageTs, MessageTs)
-  PUSHPROTO_FIELD(base::thrift::Text, topic, Topic)
-  PUSHPROTO_FIELD(base::thrift::Text, title, Title)
-  PUSHPROTO_FIELD(base::thrift::Text, description, Description)
+  PUSHPROTO_FIELD(pushproto::Text, topic, Topic)
+  PUSHPROTO_FIELD(pushproto::Text, title, Title)
+  PUSHPROTO_FIELD(pushproto::Text, description, Description)
   PUSHPROTO_FIELD(int32_t, notifyType, NotifyType)
-  PUSHPROTO_FIELD(base::thrift::Text, url, Url)
+  PUSHPROTO_FIELD(pushproto::Text, url, Url)
   PUSHPROTO_FIELD(int32_t, passThrough, PassThrough)
   PUSHPROTO_FIELD(int32_t, notifyId, NotifyId)
-  PUSHPROTO_FIELD(base::thrift::TextMap, extra, Extra)
+  PUSHPROTO_FIELD(pushproto::TextMap, extra, Extra)
 
  public:
   // Stores every argument and sets every flag, also for an absent one.
   static std::shared_ptr<PushMetaInfo> initWithIdMessageTsTopicTitleDescriptionNotifyTypeUrlPassThroughNotifyIdExtra(
-      base::thrift::Text id, int64_t messageTs, base::thrift::Text topic, base::thrift::Text title,
-      base::thrift::Text description, int32_t notifyType, base::thrift::Text url,
-      int32_t passThrough, int32_t notifyId, base::thrift::TextMap extra);
+      pushproto::Text id, int64_t messageTs, pushproto::Text topic, pushproto::Text title,
+      pushproto::Text description, int32_t notifyType, pushproto::Text url,
+      int32_t passThrough, int32_t notifyId, pushproto::TextMap extra);
 };

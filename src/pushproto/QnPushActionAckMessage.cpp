@@ -22,10 +22,10 @@ PUSHPROTO_DEFINE_STRUCT(QnPushActionAckMessage)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionAckMessage)
 
 std::shared_ptr<QnPushActionAckMessage> QnPushActionAckMessage::initWithDebugTargetIdAppIdMessageTsTopicAliasNameRequestPackageNameCategory(
-    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
-    base::thrift::Text appId, int64_t messageTs, base::thrift::Text topic,
-    base::thrift::Text aliasName, std::shared_ptr<QnPushActionSendMessage> request,
-    base::thrift::Text packageName, base::thrift::Text category) {
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
+    pushproto::Text appId, int64_t messageTs, pushproto::Text topic,
+    pushproto::Text aliasName, std::shared_ptr<QnPushActionSendMessage> request,
+    pushproto::Text packageName, pushproto::Text category) {
   auto s = std::make_shared<QnPushActionAckMessage>();
   s->setDebug(std::move(debug));
   s->setTarget(std::move(target));

@@ -23,11 +23,11 @@ PUSHPROTO_DEFINE_STRUCT(QnPushActionAckNotification)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionAckNotification)
 
 std::shared_ptr<QnPushActionAckNotification> QnPushActionAckNotification::initWithDebugTargetIdAppIdTypeRequestErrorCodeReasonExtraPackageNameCategory(
-    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
-    base::thrift::Text appId, base::thrift::Text type,
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
+    pushproto::Text appId, pushproto::Text type,
     std::shared_ptr<QnPushActionNotification> request, int64_t errorCode,
-    base::thrift::Text reason, base::thrift::TextMap extra, base::thrift::Text packageName,
-    base::thrift::Text category) {
+    pushproto::Text reason, pushproto::TextMap extra, pushproto::Text packageName,
+    pushproto::Text category) {
   auto s = std::make_shared<QnPushActionAckNotification>();
   s->setDebug(std::move(debug));
   s->setTarget(std::move(target));

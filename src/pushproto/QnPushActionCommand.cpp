@@ -20,9 +20,9 @@ PUSHPROTO_DEFINE_STRUCT(QnPushActionCommand)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionCommand)
 
 std::shared_ptr<QnPushActionCommand> QnPushActionCommand::initWithDebugTargetIdAppIdCmdNameCmdArgsPackageNameCategory(
-    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
-    base::thrift::Text appId, base::thrift::Text cmdName, base::thrift::TextList cmdArgs,
-    base::thrift::Text packageName, base::thrift::Text category) {
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
+    pushproto::Text appId, pushproto::Text cmdName, pushproto::TextList cmdArgs,
+    pushproto::Text packageName, pushproto::Text category) {
   auto s = std::make_shared<QnPushActionCommand>();
   s->setDebug(std::move(debug));
   s->setTarget(std::move(target));

@@ -23,10 +23,10 @@ PUSHPROTO_DEFINE_STRUCT(QnPushActionCommandResult)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionCommandResult)
 
 std::shared_ptr<QnPushActionCommandResult> QnPushActionCommandResult::initWithDebugTargetIdAppIdCmdNameRequestErrorCodeReasonPackageNameCmdArgsCategory(
-    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
-    base::thrift::Text appId, base::thrift::Text cmdName,
-    std::shared_ptr<QnPushActionCommand> request, int64_t errorCode, base::thrift::Text reason,
-    base::thrift::Text packageName, base::thrift::TextList cmdArgs, base::thrift::Text category) {
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
+    pushproto::Text appId, pushproto::Text cmdName,
+    std::shared_ptr<QnPushActionCommand> request, int64_t errorCode, pushproto::Text reason,
+    pushproto::Text packageName, pushproto::TextList cmdArgs, pushproto::Text category) {
   auto s = std::make_shared<QnPushActionCommandResult>();
   s->setDebug(std::move(debug));
   s->setTarget(std::move(target));

@@ -20,8 +20,8 @@ PUSHPROTO_DEFINE_STRUCT(QnPushActionContainer)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionContainer)
 
 std::shared_ptr<QnPushActionContainer> QnPushActionContainer::initWithActionEncryptActionIsRequestPushActionAppidPackageNameTargetMetaInfo(
-    QnPushActionType action, bool encryptAction, bool isRequest, base::thrift::Binary pushAction,
-    base::thrift::Text appid, base::thrift::Text packageName, std::shared_ptr<Target> target,
+    QnPushActionType action, bool encryptAction, bool isRequest, pushproto::Binary pushAction,
+    pushproto::Text appid, pushproto::Text packageName, std::shared_ptr<Target> target,
     std::shared_ptr<PushMetaInfo> metaInfo) {
   auto s = std::make_shared<QnPushActionContainer>();
   s->setAction(action);

@@ -15,17 +15,17 @@ class QnPushActionContainer {
   PUSHPROTO_FIELD(QnPushActionType, action, Action)
   PUSHPROTO_FIELD(bool, encryptAction, EncryptAction)
   PUSHPROTO_FIELD(bool, isRequest, IsRequest)
-  PUSHPROTO_FIELD(base::thrift::Binary, pushAction, PushAction)
-  PUSHPROTO_FIELD(base::thrift::Text, appid, Appid)
-  PUSHPROTO_FIELD(base::thrift::Text, packageName, PackageName)
+  PUSHPROTO_FIELD(pushproto::Binary, pushAction, PushAction)
+  PUSHPROTO_FIELD(pushproto::Text, appid, Appid)
+  PUSHPROTO_FIELD(pushproto::Text, packageName, PackageName)
   PUSHPROTO_FIELD(std::shared_ptr<Target>, target, Target)
   PUSHPROTO_FIELD(std::shared_ptr<PushMetaInfo>, metaInfo, MetaInfo)
 
  public:
   // Stores every argument and sets every flag, also for an absent one.
   static std::shared_ptr<QnPushActionContainer> initWithActionEncryptActionIsRequestPushActionAppidPackageNameTargetMetaInfo(
-      QnPushActionType action, bool encryptAction, bool isRequest, base::thrift::Binary pushAction,
-      base::thrift::Text appid, base::thrift::Text packageName, std::shared_ptr<Target> target,
+      QnPushActionType action, bool encryptAction, bool isRequest, pushproto::Binary pushAction,
+      pushproto::Text appid, pushproto::Text packageName, std::shared_ptr<Target> target,
       std::shared_ptr<PushMetaInfo> metaInfo);
   // "QnPushActionContainer(", every field in id order with its label, then ")".
   std::string description() const;

@@ -22,9 +22,9 @@ PUSHPROTO_DEFINE_STRUCT(QnPushActionNotification)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionNotification)
 
 std::shared_ptr<QnPushActionNotification> QnPushActionNotification::initWithDebugTargetIdAppIdTypeRequireAckPayloadExtraPackageNameCategory(
-    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
-    base::thrift::Text appId, base::thrift::Text type, bool requireAck, base::thrift::Text payload,
-    base::thrift::TextMap extra, base::thrift::Text packageName, base::thrift::Text category) {
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
+    pushproto::Text appId, pushproto::Text type, bool requireAck, pushproto::Text payload,
+    pushproto::TextMap extra, pushproto::Text packageName, pushproto::Text category) {
   auto s = std::make_shared<QnPushActionNotification>();
   s->setDebug(std::move(debug));
   s->setTarget(std::move(target));

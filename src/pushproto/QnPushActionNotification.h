@@ -9,24 +9,24 @@
 // A typed signal between client and push service (action code 9).
 class QnPushActionNotification {
   PUSHPROTO_STRUCT(QnPushActionNotification)
-  PUSHPROTO_FIELD(base::thrift::Text, debug, Debug)
+  PUSHPROTO_FIELD(pushproto::Text, debug, Debug)
   PUSHPROTO_FIELD(std::shared_ptr<Target>, target, Target)
-  PUSHPROTO_FIELD(base::thrift::Text, id, Id)
-  PUSHPROTO_FIELD(base::thrift::Text, appId, AppId)
-  PUSHPROTO_FIELD(base::thrift::Text, type, Type)
+  PUSHPROTO_FIELD(pushproto::Text, id, Id)
+  PUSHPROTO_FIELD(pushproto::Text, appId, AppId)
+  PUSHPROTO_FIELD(pushproto::Text, type, Type)
   PUSHPROTO_FIELD(bool, requireAck, RequireAck)
-  PUSHPROTO_FIELD(base::thrift::Text, payload, Payload)
-  PUSHPROTO_FIELD(base::thrift::TextMap, extra, Extra)
-  PUSHPROTO_FIELD(base::thrift::Text, packageName, PackageName)
-  PUSHPROTO_FIELD(base::thrift::Text, category, Category)
+  PUSHPROTO_FIELD(pushproto::Text, payload, Payload)
+  PUSHPROTO_FIELD(pushproto::TextMap, extra, Extra)
+  PUSHPROTO_FIELD(pushproto::Text, packageName, PackageName)
+  PUSHPROTO_FIELD(pushproto::Text, category, Category)
 
  public:
   // Stores every argument and sets every flag, also for an absent one.
   static std::shared_ptr<QnPushActionNotification> initWithDebugTargetIdAppIdTypeRequireAckPayloadExtraPackageNameCategory(
-      base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
-      base::thrift::Text appId, base::thrift::Text type, bool requireAck,
-      base::thrift::Text payload, base::thrift::TextMap extra, base::thrift::Text packageName,
-      base::thrift::Text category);
+      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
+      pushproto::Text appId, pushproto::Text type, bool requireAck,
+      pushproto::Text payload, pushproto::TextMap extra, pushproto::Text packageName,
+      pushproto::Text category);
   // "QnPushActionNotification(", every field in id order with its label, then ")".
   std::string description() const;
 };

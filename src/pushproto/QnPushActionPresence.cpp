@@ -21,9 +21,9 @@ PUSHPROTO_DEFINE_STRUCT(QnPushActionPresence)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionPresence)
 
 std::shared_ptr<QnPushActionPresence> QnPushActionPresence::initWithDebugTargetIdAppIdAppVersionSdkVersionParamsIsOnlineFrom(
-    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
-    base::thrift::Text appId, base::thrift::Text appVersion, base::thrift::Text sdkVersion,
-    base::thrift::TextMap params, bool isOnline, base::thrift::Text from) {
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
+    pushproto::Text appId, pushproto::Text appVersion, pushproto::Text sdkVersion,
+    pushproto::TextMap params, bool isOnline, pushproto::Text from) {
   auto s = std::make_shared<QnPushActionPresence>();
   s->setDebug(std::move(debug));
   s->setTarget(std::move(target));

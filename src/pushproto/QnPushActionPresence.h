@@ -9,22 +9,22 @@
 // A presence report of the client; it has no action code.
 class QnPushActionPresence {
   PUSHPROTO_STRUCT(QnPushActionPresence)
-  PUSHPROTO_FIELD(base::thrift::Text, debug, Debug)
+  PUSHPROTO_FIELD(pushproto::Text, debug, Debug)
   PUSHPROTO_FIELD(std::shared_ptr<Target>, target, Target)
-  PUSHPROTO_FIELD(base::thrift::Text, id, Id)
-  PUSHPROTO_FIELD(base::thrift::Text, appId, AppId)
-  PUSHPROTO_FIELD(base::thrift::Text, appVersion, AppVersion)
-  PUSHPROTO_FIELD(base::thrift::Text, sdkVersion, SdkVersion)
-  PUSHPROTO_FIELD(base::thrift::TextMap, params, Params)
+  PUSHPROTO_FIELD(pushproto::Text, id, Id)
+  PUSHPROTO_FIELD(pushproto::Text, appId, AppId)
+  PUSHPROTO_FIELD(pushproto::Text, appVersion, AppVersion)
+  PUSHPROTO_FIELD(pushproto::Text, sdkVersion, SdkVersion)
+  PUSHPROTO_FIELD(pushproto::TextMap, params, Params)
   PUSHPROTO_FIELD(bool, isOnline, IsOnline)
-  PUSHPROTO_FIELD(base::thrift::Text, from, From)
+  PUSHPROTO_FIELD(pushproto::Text, from, From)
 
  public:
   // Stores every argument and sets every flag, also for an absent one.
   static std::shared_ptr<QnPushActionPresence> initWithDebugTargetIdAppIdAppVersionSdkVersionParamsIsOnlineFrom(
-      base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
-      base::thrift::Text appId, base::thrift::Text appVersion, base::thrift::Text sdkVersion,
-      base::thrift::TextMap params, bool isOnline, base::thrift::Text from);
+      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
+      pushproto::Text appId, pushproto::Text appVersion, pushproto::Text sdkVersion,
+      pushproto::TextMap params, bool isOnline, pushproto::Text from);
   // "QnPushActionPresence(", every field in id order with its label, then ")".
   std::string description() const;
 };

@@ -22,10 +22,10 @@ PUSHPROTO_DEFINE_STRUCT(QnPushActionRegistration)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionRegistration)
 
 std::shared_ptr<QnPushActionRegistration> QnPushActionRegistration::initWithDebugTargetIdAppIdAppVersionPackageNameTokenDeviceIdAliasNameSdkVersion(
-    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
-    base::thrift::Text appId, base::thrift::Text appVersion, base::thrift::Text packageName,
-    base::thrift::Text token, base::thrift::Text deviceId, base::thrift::Text aliasName,
-    base::thrift::Text sdkVersion) {
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
+    pushproto::Text appId, pushproto::Text appVersion, pushproto::Text packageName,
+    pushproto::Text token, pushproto::Text deviceId, pushproto::Text aliasName,
+    pushproto::Text sdkVersion) {
   auto s = std::make_shared<QnPushActionRegistration>();
   s->setDebug(std::move(debug));
   s->setTarget(std::move(target));

@@ -22,10 +22,10 @@ PUSHPROTO_DEFINE_STRUCT(QnPushActionRegistrationResult)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionRegistrationResult)
 
 std::shared_ptr<QnPushActionRegistrationResult> QnPushActionRegistrationResult::initWithDebugTargetIdAppIdRequestErrorCodeReasonRegIdRegSecretPackageName(
-    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
-    base::thrift::Text appId, std::shared_ptr<QnPushActionRegistration> request, int64_t errorCode,
-    base::thrift::Text reason, base::thrift::Text regId, base::thrift::Text regSecret,
-    base::thrift::Text packageName) {
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
+    pushproto::Text appId, std::shared_ptr<QnPushActionRegistration> request, int64_t errorCode,
+    pushproto::Text reason, pushproto::Text regId, pushproto::Text regSecret,
+    pushproto::Text packageName) {
   auto s = std::make_shared<QnPushActionRegistrationResult>();
   s->setDebug(std::move(debug));
   s->setTarget(std::move(target));

@@ -10,24 +10,24 @@
 // Reply to a registration; `regId` and `regSecret` on success (errorCode 0).
 class QnPushActionRegistrationResult {
   PUSHPROTO_STRUCT(QnPushActionRegistrationResult)
-  PUSHPROTO_FIELD(base::thrift::Text, debug, Debug)
+  PUSHPROTO_FIELD(pushproto::Text, debug, Debug)
   PUSHPROTO_FIELD(std::shared_ptr<Target>, target, Target)
-  PUSHPROTO_FIELD(base::thrift::Text, id, Id)
-  PUSHPROTO_FIELD(base::thrift::Text, appId, AppId)
+  PUSHPROTO_FIELD(pushproto::Text, id, Id)
+  PUSHPROTO_FIELD(pushproto::Text, appId, AppId)
   PUSHPROTO_FIELD(std::shared_ptr<QnPushActionRegistration>, request, Request)
   PUSHPROTO_FIELD(int64_t, errorCode, ErrorCode)
-  PUSHPROTO_FIELD(base::thrift::Text, reason, Reason)
-  PUSHPROTO_FIELD(base::thrift::Text, regId, RegId)
-  PUSHPROTO_FIELD(base::thrift::Text, regSecret, RegSecret)
-  PUSHPROTO_FIELD(base::thrift::Text, packageName, PackageName)
+  PUSHPROTO_FIELD(pushproto::Text, reason, Reason)
+  PUSHPROTO_FIELD(pushproto::Text, regId, RegId)
+  PUSHPROTO_FIELD(pushproto::Text, regSecret, RegSecret)
+  PUSHPROTO_FIELD(pushproto::Text, packageName, PackageName)
 
  public:
   // Stores every argument and sets every flag, also for an absent one.
   static std::shared_ptr<QnPushActionRegistrationResult> initWithDebugTargetIdAppIdRequestErrorCodeReasonRegIdRegSecretPackageName(
-      base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
-      base::thrift::Text appId, std::shared_ptr<QnPushActionRegistration> request,
-      int64_t errorCode, base::thrift::Text reason, base::thrift::Text regId,
-      base::thrift::Text regSecret, base::thrift::Text packageName);
+      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
+      pushproto::Text appId, std::shared_ptr<QnPushActionRegistration> request,
+      int64_t errorCode, pushproto::Text reason, pushproto::Text regId,
+      pushproto::Text regSecret, pushproto::Text packageName);
   // "QnPushActionRegistrationResult(", every field in id order with its label, then ")".
   std::string description() const;
 };

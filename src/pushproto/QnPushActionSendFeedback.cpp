@@ -18,8 +18,8 @@ PUSHPROTO_DEFINE_STRUCT(QnPushActionSendFeedback)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionSendFeedback)
 
 std::shared_ptr<QnPushActionSendFeedback> QnPushActionSendFeedback::initWithDebugTargetIdAppIdFeedbacksCategory(
-    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
-    base::thrift::Text appId, base::thrift::TextMap feedbacks, base::thrift::Text category) {
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
+    pushproto::Text appId, pushproto::TextMap feedbacks, pushproto::Text category) {
   auto s = std::make_shared<QnPushActionSendFeedback>();
   s->setDebug(std::move(debug));
   s->setTarget(std::move(target));

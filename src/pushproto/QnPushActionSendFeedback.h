@@ -9,18 +9,18 @@
 // A set of named feedback texts; it has no action code.
 class QnPushActionSendFeedback {
   PUSHPROTO_STRUCT(QnPushActionSendFeedback)
-  PUSHPROTO_FIELD(base::thrift::Text, debug, Debug)
+  PUSHPROTO_FIELD(pushproto::Text, debug, Debug)
   PUSHPROTO_FIELD(std::shared_ptr<Target>, target, Target)
-  PUSHPROTO_FIELD(base::thrift::Text, id, Id)
-  PUSHPROTO_FIELD(base::thrift::Text, appId, AppId)
-  PUSHPROTO_FIELD(base::thrift::TextMap, feedbacks, Feedbacks)
-  PUSHPROTO_FIELD(base::thrift::Text, category, Category)
+  PUSHPROTO_FIELD(pushproto::Text, id, Id)
+  PUSHPROTO_FIELD(pushproto::Text, appId, AppId)
+  PUSHPROTO_FIELD(pushproto::TextMap, feedbacks, Feedbacks)
+  PUSHPROTO_FIELD(pushproto::Text, category, Category)
 
  public:
   // Stores every argument and sets every flag, also for an absent one.
   static std::shared_ptr<QnPushActionSendFeedback> initWithDebugTargetIdAppIdFeedbacksCategory(
-      base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
-      base::thrift::Text appId, base::thrift::TextMap feedbacks, base::thrift::Text category);
+      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
+      pushproto::Text appId, pushproto::TextMap feedbacks, pushproto::Text category);
   // "QnPushActionSendFeedback(", every field in id order with its label, then ")".
   std::string description() const;
 };

@@ -20,9 +20,9 @@ PUSHPROTO_DEFINE_STRUCT(QnPushActionSendFeedbackResult)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionSendFeedbackResult)
 
 std::shared_ptr<QnPushActionSendFeedbackResult> QnPushActionSendFeedbackResult::initWithDebugTargetIdAppIdRequestErrorCodeReasonCategory(
-    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
-    base::thrift::Text appId, std::shared_ptr<QnPushActionSendFeedback> request, int64_t errorCode,
-    base::thrift::Text reason, base::thrift::Text category) {
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
+    pushproto::Text appId, std::shared_ptr<QnPushActionSendFeedback> request, int64_t errorCode,
+    pushproto::Text reason, pushproto::Text category) {
   auto s = std::make_shared<QnPushActionSendFeedbackResult>();
   s->setDebug(std::move(debug));
   s->setTarget(std::move(target));

@@ -23,10 +23,10 @@ PUSHPROTO_DEFINE_STRUCT(QnPushActionSendMessage)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionSendMessage)
 
 std::shared_ptr<QnPushActionSendMessage> QnPushActionSendMessage::initWithDebugTargetIdAppIdPackageNameTopicAliasNameMessageNeedAckParamsCategory(
-    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
-    base::thrift::Text appId, base::thrift::Text packageName, base::thrift::Text topic,
-    base::thrift::Text aliasName, std::shared_ptr<PushMessage> message, bool needAck,
-    base::thrift::TextMap params, base::thrift::Text category) {
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
+    pushproto::Text appId, pushproto::Text packageName, pushproto::Text topic,
+    pushproto::Text aliasName, std::shared_ptr<PushMessage> message, bool needAck,
+    pushproto::TextMap params, pushproto::Text category) {
   auto s = std::make_shared<QnPushActionSendMessage>();
   s->setDebug(std::move(debug));
   s->setTarget(std::move(target));

@@ -9,20 +9,20 @@
 // Request to join a topic (action code 3).
 class QnPushActionSubscription {
   PUSHPROTO_STRUCT(QnPushActionSubscription)
-  PUSHPROTO_FIELD(base::thrift::Text, debug, Debug)
+  PUSHPROTO_FIELD(pushproto::Text, debug, Debug)
   PUSHPROTO_FIELD(std::shared_ptr<Target>, target, Target)
-  PUSHPROTO_FIELD(base::thrift::Text, id, Id)
-  PUSHPROTO_FIELD(base::thrift::Text, appId, AppId)
-  PUSHPROTO_FIELD(base::thrift::Text, topic, Topic)
-  PUSHPROTO_FIELD(base::thrift::Text, packageName, PackageName)
-  PUSHPROTO_FIELD(base::thrift::Text, category, Category)
+  PUSHPROTO_FIELD(pushproto::Text, id, Id)
+  PUSHPROTO_FIELD(pushproto::Text, appId, AppId)
+  PUSHPROTO_FIELD(pushproto::Text, topic, Topic)
+  PUSHPROTO_FIELD(pushproto::Text, packageName, PackageName)
+  PUSHPROTO_FIELD(pushproto::Text, category, Category)
 
  public:
   // Stores every argument and sets every flag, also for an absent one.
   static std::shared_ptr<QnPushActionSubscription> initWithDebugTargetIdAppIdTopicPackageNameCategory(
-      base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
-      base::thrift::Text appId, base::thrift::Text topic, base::thrift::Text packageName,
-      base::thrift::Text category);
+      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
+      pushproto::Text appId, pushproto::Text topic, pushproto::Text packageName,
+      pushproto::Text category);
   // "QnPushActionSubscription(", every field in id order with its label, then ")".
   std::string description() const;
 };

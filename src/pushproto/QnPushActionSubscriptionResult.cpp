@@ -22,10 +22,10 @@ PUSHPROTO_DEFINE_STRUCT(QnPushActionSubscriptionResult)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionSubscriptionResult)
 
 std::shared_ptr<QnPushActionSubscriptionResult> QnPushActionSubscriptionResult::initWithDebugTargetIdAppIdRequestErrorCodeReasonTopicPackageNameCategory(
-    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
-    base::thrift::Text appId, std::shared_ptr<QnPushActionSubscription> request, int64_t errorCode,
-    base::thrift::Text reason, base::thrift::Text topic, base::thrift::Text packageName,
-    base::thrift::Text category) {
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
+    pushproto::Text appId, std::shared_ptr<QnPushActionSubscription> request, int64_t errorCode,
+    pushproto::Text reason, pushproto::Text topic, pushproto::Text packageName,
+    pushproto::Text category) {
   auto s = std::make_shared<QnPushActionSubscriptionResult>();
   s->setDebug(std::move(debug));
   s->setTarget(std::move(target));

@@ -22,10 +22,10 @@ PUSHPROTO_DEFINE_STRUCT(QnPushActionUnRegistration)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionUnRegistration)
 
 std::shared_ptr<QnPushActionUnRegistration> QnPushActionUnRegistration::initWithDebugTargetIdAppIdRegIdAppVersionPackageNameTokenDeviceIdAliasName(
-    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
-    base::thrift::Text appId, base::thrift::Text regId, base::thrift::Text appVersion,
-    base::thrift::Text packageName, base::thrift::Text token, base::thrift::Text deviceId,
-    base::thrift::Text aliasName) {
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
+    pushproto::Text appId, pushproto::Text regId, pushproto::Text appVersion,
+    pushproto::Text packageName, pushproto::Text token, pushproto::Text deviceId,
+    pushproto::Text aliasName) {
   auto s = std::make_shared<QnPushActionUnRegistration>();
   s->setDebug(std::move(debug));
   s->setTarget(std::move(target));

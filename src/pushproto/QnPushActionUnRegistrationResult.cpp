@@ -20,9 +20,9 @@ PUSHPROTO_DEFINE_STRUCT(QnPushActionUnRegistrationResult)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionUnRegistrationResult)
 
 std::shared_ptr<QnPushActionUnRegistrationResult> QnPushActionUnRegistrationResult::initWithDebugTargetIdAppIdRequestErrorCodeReasonPackageName(
-    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
-    base::thrift::Text appId, std::shared_ptr<QnPushActionUnRegistration> request,
-    int64_t errorCode, base::thrift::Text reason, base::thrift::Text packageName) {
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
+    pushproto::Text appId, std::shared_ptr<QnPushActionUnRegistration> request,
+    int64_t errorCode, pushproto::Text reason, pushproto::Text packageName) {
   auto s = std::make_shared<QnPushActionUnRegistrationResult>();
   s->setDebug(std::move(debug));
   s->setTarget(std::move(target));

@@ -19,9 +19,9 @@ PUSHPROTO_DEFINE_STRUCT(QnPushActionUnSubscription)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionUnSubscription)
 
 std::shared_ptr<QnPushActionUnSubscription> QnPushActionUnSubscription::initWithDebugTargetIdAppIdTopicPackageNameCategory(
-    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
-    base::thrift::Text appId, base::thrift::Text topic, base::thrift::Text packageName,
-    base::thrift::Text category) {
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
+    pushproto::Text appId, pushproto::Text topic, pushproto::Text packageName,
+    pushproto::Text category) {
   auto s = std::make_shared<QnPushActionUnSubscription>();
   s->setDebug(std::move(debug));
   s->setTarget(std::move(target));

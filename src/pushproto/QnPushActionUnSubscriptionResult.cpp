@@ -22,10 +22,10 @@ PUSHPROTO_DEFINE_STRUCT(QnPushActionUnSubscriptionResult)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionUnSubscriptionResult)
 
 std::shared_ptr<QnPushActionUnSubscriptionResult> QnPushActionUnSubscriptionResult::initWithDebugTargetIdAppIdRequestErrorCodeReasonTopicPackageNameCategory(
-    base::thrift::Text debug, std::shared_ptr<Target> target, base::thrift::Text id,
-    base::thrift::Text appId, std::shared_ptr<QnPushActionUnSubscription> request,
-    int64_t errorCode, base::thrift::Text reason, base::thrift::Text topic,
-    base::thrift::Text packageName, base::thrift::Text category) {
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
+    pushproto::Text appId, std::shared_ptr<QnPushActionUnSubscription> request,
+    int64_t errorCode, pushproto::Text reason, pushproto::Text topic,
+    pushproto::Text packageName, pushproto::Text category) {
   auto s = std::make_shared<QnPushActionUnSubscriptionResult>();
   s->setDebug(std::move(debug));
   s->setTarget(std::move(target));

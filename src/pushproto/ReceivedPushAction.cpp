@@ -11,22 +11,22 @@
 #include "pushproto/QnPushActionUnRegistrationResult.h"
 #include "pushproto/QnPushActionUnSubscriptionResult.h"
 
-namespace base::thrift {
+namespace pushproto {
 
 namespace {
 
 template <class S>
-Result<ReceivedAction> readAction(const base::Bytes& bytes) {
+base::Result<ReceivedAction> readAction(const base::Bytes& bytes) {
   auto action = deserialize<S>(bytes);
   if (!action) {
-    Error e = action.error();
+    base::Error e = action.error();
     e.message = std::string(S::kStructName) + " in pushAction: " + e.message;
     return e;
   }
   return ReceivedAction{std::move(action).value()};
 }
 
-using ActionReader = Result<ReceivedAction> (*)(const base::Bytes&);
+using ActionReader = base::Result<ReceivedAction> (*)(const base::Bytes&);
 
 // The structure read from pushAction under each code; none for the codes the
 // client does not receive (6, and any code outside the table).
@@ -46,7 +46,7 @@ ActionReader readerFor(QnPushActionType code) {
 
 }  // namespace
 
-Result<ReceivedPushAction> readReceivedPushAction(const uint8_t* data, size_t size,
+base::Result<ReceivedPushAction> readReceivedPushAction(const uint8_t* data, size_t size,
                                                   const PushActionDecipher& decipher) {
   auto container = deserialize<QnPushActionContainer>(data, size);
   if (!container) return container.error();
@@ -58,7 +58,7 @@ Result<ReceivedPushAction> readReceivedPushAction(const uint8_t* data, size_t si
   base::Bytes bytes = c.pushAction().value_or(base::Bytes{});
   if (c.encryptAction()) {
     if (!decipher) {
-      return Error{QnPushActionContainer::kStructName, 1,
+      return base::Error{QnPushActionContainer::kStructName, 1,
                    "pushAction of code " + std::to_string(static_cast<int32_t>(c.action())) +
                        " is enciphered and no decipher was given"};
     }
@@ -72,4 +72,4 @@ Result<ReceivedPushAction> readReceivedPushAction(const uint8_t* data, size_t si
   return received;
 }
 
-}  // namespace base::thrift
+}  // namespace pushproto

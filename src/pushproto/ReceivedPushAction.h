@@ -20,7 +20,7 @@ class QnPushActionSendMessage;
 class QnPushActionNotification;
 class QnPushActionCommandResult;
 
-namespace base::thrift {
+namespace pushproto {
 
 // The inner action, by code: 1 registration reply, 2 unregistration reply,
 // 3 subscription reply, 4 unsubscription reply, 5 delivered message,
@@ -41,14 +41,14 @@ struct ReceivedPushAction {
 };
 
 // Turns an enciphered `pushAction` into the plain serialised action.
-using PushActionDecipher = std::function<Result<base::Bytes>(const base::Bytes&)>;
+using PushActionDecipher = std::function<base::Result<base::Bytes>(const base::Bytes&)>;
 
 // Reads a received container and its inner action. Errors: the library's
 // protocol or transport error for the container or the action (an absent
 // `pushAction` under a code that has a structure is an end-of-data error), the
 // decipher's error, or an enciphered action with no decipher given. On error
 // nothing read reaches the caller.
-[[nodiscard]] Result<ReceivedPushAction> readReceivedPushAction(
+[[nodiscard]] base::Result<ReceivedPushAction> readReceivedPushAction(
     const uint8_t* data, size_t size, const PushActionDecipher& decipher = {});
 
-}  // namespace base::thrift
+}  // namespace pushproto

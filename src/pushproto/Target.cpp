@@ -17,8 +17,8 @@ PUSHPROTO_DEFINE_STRUCT(Target)
 PUSHPROTO_DEFINE_DESCRIPTION(Target)
 
 std::shared_ptr<Target> Target::initWithChannelIdUserIdServerResourceIsPreview(
-    int64_t channelId, base::thrift::Text userId, base::thrift::Text server,
-    base::thrift::Text resource, bool isPreview) {
+    int64_t channelId, pushproto::Text userId, pushproto::Text server,
+    pushproto::Text resource, bool isPreview) {
   auto s = std::make_shared<Target>();
   s->setChannelId(channelId);
   s->setUserId(std::move(userId));

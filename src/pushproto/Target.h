@@ -9,16 +9,16 @@
 class Target {
   PUSHPROTO_STRUCT(Target)
   PUSHPROTO_FIELD(int64_t, channelId, ChannelId)
-  PUSHPROTO_FIELD(base::thrift::Text, userId, UserId)
-  PUSHPROTO_FIELD(base::thrift::Text, server, Server)
-  PUSHPROTO_FIELD(base::thrift::Text, resource, Resource)
+  PUSHPROTO_FIELD(pushproto::Text, userId, UserId)
+  PUSHPROTO_FIELD(pushproto::Text, server, Server)
+  PUSHPROTO_FIELD(pushproto::Text, resource, Resource)
   PUSHPROTO_FIELD(bool, isPreview, IsPreview)
 
  public:
   // Stores every argument and sets every flag, also for an absent one.
   static std::shared_ptr<Target> initWithChannelIdUserIdServerResourceIsPreview(
-      int64_t channelId, base::thrift::Text userId, base::thrift::Text server,
-      base::thrift::Text resource, bool isPreview);
+      int64_t channelId, pushproto::Text userId, pushproto::Text server,
+      pushproto::Text resource, bool isPreview);
   // "Target(", every field in id order with its label, then ")".
   std::string description() const;
 };

@@ -13,9 +13,6 @@
 namespace {
 
 constexpr double kKilogramsPerPound = 0.45359237;
-constexpr uint8_t kJin = 1;
-constexpr uint8_t kKilogram = 2;
-constexpr uint8_t kPound = 3;
 
 // Adult class limits, index = class; 0 is no limit.
 constexpr double kAdultLower[] = {0, 0, 18.5, 25.0, 28.0, 32.0};
@@ -212,33 +209,33 @@ base::json KVBMIAndWeightCalculate::getOverBMIDataWithBirthdayGenderKgWeightHeig
   return bandsFor(1, 5, kgWeight, height, calculateOverBMIWithBMITypeIsMaxBMI);
 }
 
-float KVBMIAndWeightCalculate::getWeightWithSourceWeightSourceUnitTargetUnit(float weight, uint8_t sourceUnit,
-                                                                             uint8_t targetUnit) {
-  if (targetUnit == kJin) return getWeightOfJinWithUnit(weight, sourceUnit);
-  if (targetUnit == kPound) return getWeightOfPoundWithUnit(weight, sourceUnit);
+float KVBMIAndWeightCalculate::getWeightWithSourceWeightSourceUnitTargetUnit(float weight, ScaleWeightUnit sourceUnit,
+                                                                             ScaleWeightUnit targetUnit) {
+  if (targetUnit == ScaleWeightUnit::jin) return getWeightOfJinWithUnit(weight, sourceUnit);
+  if (targetUnit == ScaleWeightUnit::pound) return getWeightOfPoundWithUnit(weight, sourceUnit);
   return getWeightOfKgWithUnit(weight, sourceUnit);
 }
 
-float KVBMIAndWeightCalculate::getWeightOfKgWithUnit(float weight, uint8_t unit) {
+float KVBMIAndWeightCalculate::getWeightOfKgWithUnit(float weight, ScaleWeightUnit unit) {
   switch (unit) {
-    case kJin: return weight * 0.5f;
-    case kPound: return static_cast<float>(weight * kKilogramsPerPound);
+    case ScaleWeightUnit::jin: return weight * 0.5f;
+    case ScaleWeightUnit::pound: return static_cast<float>(weight * kKilogramsPerPound);
     default: return weight;
   }
 }
 
-float KVBMIAndWeightCalculate::getWeightOfJinWithUnit(float weight, uint8_t unit) {
+float KVBMIAndWeightCalculate::getWeightOfJinWithUnit(float weight, ScaleWeightUnit unit) {
   switch (unit) {
-    case kKilogram: return weight * 2;
-    case kPound: return static_cast<float>(weight * kKilogramsPerPound * 2);
+    case ScaleWeightUnit::kilogram: return weight * 2;
+    case ScaleWeightUnit::pound: return static_cast<float>(weight * kKilogramsPerPound * 2);
     default: return weight;
   }
 }
 
-float KVBMIAndWeightCalculate::getWeightOfPoundWithUnit(float weight, uint8_t unit) {
+float KVBMIAndWeightCalculate::getWeightOfPoundWithUnit(float weight, ScaleWeightUnit unit) {
   switch (unit) {
-    case kKilogram: return static_cast<float>(weight / kKilogramsPerPound);
-    case kJin: return static_cast<float>(weight * 0.5 / kKilogramsPerPound);
+    case ScaleWeightUnit::kilogram: return static_cast<float>(weight / kKilogramsPerPound);
+    case ScaleWeightUnit::jin: return static_cast<float>(weight * 0.5 / kKilogramsPerPound);
     default: return weight;
   }
 }
@@ -266,11 +263,11 @@ KVBMIAndWeightCalculate::diffBetweenKGWeightAPointReservedAAndKGWeightBPointRese
   return printWithDecimals(a - b, 1);
 }
 
-std::string KVBMIAndWeightCalculate::getStringWithWeightUnit(uint8_t unit) {
+std::string KVBMIAndWeightCalculate::getStringWithWeightUnit(ScaleWeightUnit unit) {
   switch (unit) {
-    case kJin: return scale::localized("public_catty", "PublicLocalizable");
-    case kKilogram: return scale::localized("public_kg", "PublicLocalizable");
-    case kPound: return scale::localized("public_pound", "PublicLocalizable");
+    case ScaleWeightUnit::jin: return scale::localized("public_catty", "PublicLocalizable");
+    case ScaleWeightUnit::kilogram: return scale::localized("public_kg", "PublicLocalizable");
+    case ScaleWeightUnit::pound: return scale::localized("public_pound", "PublicLocalizable");
     default: return "";
   }
 }

@@ -4,10 +4,11 @@
 #include <string>
 
 #include "base/Json.h"
+#include "scale/ScaleWeightUnit.h"
 
 // BMI from weight and height and back, BMI classes by the Chinese rule (the application
 // language family is Chinese) or the international rule, weight conversion between the
-// units of a scale reading (`ScaleWeightUnit`: 1 jin, 2 kilogram, 3 pound) and weight texts.
+// units of a scale reading (`ScaleWeightUnit`) and weight texts.
 // Heights are centimetres, weights kilograms unless stated; birthdays are "yyyy-MM" texts
 // whose age is whole months to now divided by 12.
 //
@@ -52,12 +53,13 @@ class KVBMIAndWeightCalculate {
   static base::json getOverBMIDataWithBirthdayGenderKgWeightHeight(const std::string& birthday, int64_t gender,
                                                                    double kgWeight, double height);
 
-  // Target 1 jin, 3 pound, anything else kilogram; a source outside 1 to 3 is returned
+  // Target jin, pound, anything else kilogram; a source of another code is returned
   // unchanged. Products with the pound factor are formed in double precision.
-  static float getWeightWithSourceWeightSourceUnitTargetUnit(float weight, uint8_t sourceUnit, uint8_t targetUnit);
-  static float getWeightOfKgWithUnit(float weight, uint8_t unit);
-  static float getWeightOfJinWithUnit(float weight, uint8_t unit);
-  static float getWeightOfPoundWithUnit(float weight, uint8_t unit);
+  static float getWeightWithSourceWeightSourceUnitTargetUnit(float weight, ScaleWeightUnit sourceUnit,
+                                                             ScaleWeightUnit targetUnit);
+  static float getWeightOfKgWithUnit(float weight, ScaleWeightUnit unit);
+  static float getWeightOfJinWithUnit(float weight, ScaleWeightUnit unit);
+  static float getWeightOfPoundWithUnit(float weight, ScaleWeightUnit unit);
 
   // The display weight (the kilogram weight in the user's weight unit) rounded to
   // `pointReserved` decimals by printing and reading back.
@@ -70,9 +72,9 @@ class KVBMIAndWeightCalculate {
       float kgWeightA, int64_t pointReservedA, float kgWeightB, int64_t pointReservedB,
       const std::string& outputWeightStrA, const std::string& weightStrB);
 
-  // "public_catty" (1), "public_kg" (2), "public_pound" (3) from "PublicLocalizable";
-  // the empty text for any other code.
-  static std::string getStringWithWeightUnit(uint8_t unit);
+  // "public_catty" (jin), "public_kg" (kilogram), "public_pound" (pound) from
+  // "PublicLocalizable"; the empty text for any other code.
+  static std::string getStringWithWeightUnit(ScaleWeightUnit unit);
   // Always the empty text.
   static std::string getWeightUnitString();
 };

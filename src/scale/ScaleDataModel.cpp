@@ -15,7 +15,6 @@ namespace {
 constexpr uint16_t kFirstBelievableYear = 2014;
 constexpr double kMaxSecondsAhead = 3600;
 constexpr double kPoundsPerKilogram = 2.2046226;
-constexpr uint8_t kKilogramUnit = 2;
 
 std::string twoDigits(int v) {
   char buf[16];
@@ -139,20 +138,23 @@ void ScaleDataModel::parseData(const uint8_t* data, size_t size) {
   fillWeightToKG();
 }
 
-void ScaleDataModel::setWeightUnit() { wUnit = isJin ? 1 : (isKg ? 2 : 3); }
+void ScaleDataModel::setWeightUnit() {
+  wUnit = isJin ? ScaleWeightUnit::jin : (isKg ? ScaleWeightUnit::kilogram : ScaleWeightUnit::pound);
+}
 
 void ScaleDataModel::setWeightUnitWith(uint8_t displayUnit) {
   if (displayUnit == 16) {
-    wUnit = 1;
+    wUnit = ScaleWeightUnit::jin;
   } else if (displayUnit == 1) {
-    wUnit = 3;
+    wUnit = ScaleWeightUnit::pound;
   } else {
-    wUnit = 2;
+    wUnit = ScaleWeightUnit::kilogram;
   }
 }
 
 void ScaleDataModel::fillWeightToKG() {
-  kgWeight = KVBMIAndWeightCalculate::getWeightWithSourceWeightSourceUnitTargetUnit(weight, wUnit, kKilogramUnit);
+  kgWeight =
+      KVBMIAndWeightCalculate::getWeightWithSourceWeightSourceUnitTargetUnit(weight, wUnit, ScaleWeightUnit::kilogram);
 }
 
 std::string ScaleDataModel::unitString() const { return KVBMIAndWeightCalculate::getWeightUnitString(); }

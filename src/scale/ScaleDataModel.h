@@ -8,6 +8,7 @@
 #include "base/Bytes.h"
 #include "base/Json.h"
 #include "ble/profile/ScaleReading.h"
+#include "scale/ScaleWeightUnit.h"
 
 // One weighing of the body scale, parsed from its 13-byte reading (ScaleReading).
 //
@@ -19,7 +20,7 @@ class ScaleDataModel {
   static constexpr size_t kReadingLength = ScaleReading::kLength;
   static constexpr uint16_t kOverWeightRaw = ScaleReading::kOverWeightRaw;
 
-  uint8_t wUnit = 2;               // `ScaleWeightUnit` of `weight`: 1 jin, 2 kilogram, 3 pound
+  ScaleWeightUnit wUnit = ScaleWeightUnit::kilogram;  // unit of `weight`
   int64_t dbId = 0;                // row id when the reading comes from storage
   std::string rvId;                // account id of the owner
   int64_t ownerMemberId = 0;       // family member, 0 until assigned
@@ -61,9 +62,9 @@ class ScaleDataModel {
   void parseData(const base::Bytes& data);
   void parseData(const uint8_t* data, size_t size);
 
-  // `wUnit` from the flags: 1 when jin, else 2 when kilograms, else 3.
+  // `wUnit` from the flags: jin, else kilogram when flagged, else pound.
   void setWeightUnit();
-  // `wUnit` from a scale display-unit byte: 16 jin, 1 pound, anything else kilograms.
+  // `wUnit` from a scale display-unit byte: 16 jin, 1 pound, anything else kilogram.
   void setWeightUnitWith(uint8_t displayUnit);
   // `kgWeight` from `weight` and `wUnit`.
   void fillWeightToKG();

@@ -69,7 +69,7 @@ Environment defaults() {
   env.appLanguage = defaultAppLanguage;
   env.familyLanguageType = defaultFamilyLanguageType;
   env.agesWithBirthday = defaultAgesWithBirthday;
-  env.userWeightUnit = [] { return int64_t{0}; };
+  env.userWeightUnit = [] { return KVWeightUnit::kilogram; };
   env.randomIndex = defaultRandomIndex;
   env.log = [](const std::string& line) { platform::Console::write(line); };
   return env;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/Date.h"
+#include "foundation/KVUnitTypes.h"
 
 namespace scale {
 
@@ -41,8 +42,8 @@ struct Environment {
   // Age in whole years from a "yyyy-MM" birthday: whole months to now divided by 12 and
   // cut; 0 for a text that is not such a date.
   std::function<int64_t(const std::string& birthday)> agesWithBirthday;
-  // The user's weight unit (`KVWeightUnit`): 0 kilogram, 1 pound, 2 jin. Default 0.
-  std::function<int64_t()> userWeightUnit;
+  // The user's weight unit. Default kilogram.
+  std::function<KVWeightUnit()> userWeightUnit;
   // A uniformly chosen number below `count` (count > 0).
   std::function<uint64_t(uint64_t count)> randomIndex;
   std::function<void(const std::string& line)> log;

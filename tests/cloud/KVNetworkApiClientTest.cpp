@@ -8,7 +8,7 @@
 
 namespace {
 
-using cloud::network::detail::MultipartFile;
+using cloud::detail::MultipartFile;
 
 const base::json kParameters = {{"b", "2"},     {"a", "x y"},     {"n", 5},          {"f", 1.5},
                                 {"t", true},    {"z", nullptr},   {"nested", {{"k", "v"}}},
@@ -65,10 +65,10 @@ TEST(KVNetworkApiClientTest, MultipartFormsCarryEveryFieldThenTheFile) {
 
   // Names cannot end their header or their part.
   MultipartFile hostile{"f\"", "a\r\nX-Injected: 1\".png", "image/png", "data"};
-  std::string body = cloud::network::detail::multipartBody("B", base::json::object(), hostile);
+  std::string body = cloud::detail::multipartBody("B", base::json::object(), hostile);
   EXPECT_NE(body.find("name=\"f%22\"; filename=\"a%0D%0AX-Injected: 1%22.png\""), std::string::npos) << body;
   // Without a file the form has its fields only.
-  std::string fieldsOnly = cloud::network::detail::multipartBody("B", {{"a", "1"}}, std::nullopt);
+  std::string fieldsOnly = cloud::detail::multipartBody("B", {{"a", "1"}}, std::nullopt);
   EXPECT_EQ(fieldsOnly, "--B\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--B--\r\n");
 }
 

@@ -40,9 +40,9 @@ class KVUserGoalHandlerTest : public tarlin::test::TempHome {
     row.setGoal(goal);
     row.setConsumptionGoal(consumption);
     row.setDefaultGoal(headline);
-    ASSERT_TRUE(platform::ModelStore<KVUserGoal>::saveToDB(row).ok());
+    ASSERT_TRUE(foundation::ModelStore<KVUserGoal>::saveToDB(row).ok());
   }
-  static int64_t rowCount() { return platform::ModelStore<KVUserGoal>::rowCountWithWhere().valueOr(-1); }
+  static int64_t rowCount() { return foundation::ModelStore<KVUserGoal>::rowCountWithWhere().valueOr(-1); }
   static void setCalorieDefault(int64_t calories) {
     KVUserGoalHandler::setDefaultCaloriesGoalUpdater(
         [calories] { KVUserInfo::defaultUserInfo()->updateDefaultDailyCaloriesGoal(calories); });

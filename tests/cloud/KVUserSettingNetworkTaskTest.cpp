@@ -54,7 +54,7 @@ class KVUserSettingNetworkTaskTest : public MakersCloudTest {
     return outcome;
   }
 
-  static int64_t goalRows() { return platform::ModelStore<KVUserGoal>::rowCountWithWhere().valueOr(-1); }
+  static int64_t goalRows() { return foundation::ModelStore<KVUserGoal>::rowCountWithWhere().valueOr(-1); }
   static base::Date today() { return platform::Clock::current().now(); }
 
   devcloud::IdLogin login;
@@ -83,7 +83,7 @@ TEST_F(KVUserSettingNetworkTaskTest, AReadWithoutEntriesStoresNoSettingInEveryFi
   EXPECT_EQ(outcome->data, setting.dictionary());
   EXPECT_EQ(goalRows(), 0) << "no goal went into the history";
   // The profile falls back by language and region for a unit of -1.
-  EXPECT_EQ(KVUserInfo::defaultUserInfo()->getUserWeightUnit(), 0);
+  EXPECT_EQ(KVUserInfo::defaultUserInfo()->getUserWeightUnit(), KVWeightUnit::kilogram);
 }
 
 TEST_F(KVUserSettingNetworkTaskTest, AGoalEntryWritesTodaysGoalsAndAnUnparsableUnitEntryReadsAsNoSetting) {
@@ -107,18 +107,18 @@ TEST_F(KVUserSettingNetworkTaskTest, StoredUnitsReachTheProfileAndAReadReplacesT
   settings->setEntry(login.appToken.userId, kGoal, R"({"step":"12000","consumption":"2000","showType":"0"})");
   ASSERT_TRUE(read()->success);
   auto profile = KVUserInfo::defaultUserInfo();
-  EXPECT_EQ(profile->getUserDistanceUnit(), 1);
-  EXPECT_EQ(profile->getUserWeightUnit(), 2);
-  EXPECT_EQ(profile->getUserHeightUnit(), 1);
+  EXPECT_EQ(profile->getUserDistanceUnit(), KVDistanceUnit::mile);
+  EXPECT_EQ(profile->getUserWeightUnit(), KVWeightUnit::jin);
+  EXPECT_EQ(profile->getUserHeightUnit(), KVHeightUnit::inch);
   EXPECT_EQ(KVUserGoalHandler::stepGoalOnDate(today()), 12000);
   EXPECT_EQ(KVUserGoalHandler::defaultGoalOnDate(today()), 0);
 
   settings->setEntry(login.appToken.userId, kUnit, R"({"distance":"0","weight":"0","height":"0"})");
   ASSERT_TRUE(read()->success);
-  EXPECT_EQ(profile->getUserWeightUnit(), 0);
-  EXPECT_EQ(platform::ModelStore<KVUserSettingUnit>::rowCountWithWhere().valueOr(-1), 1);
-  EXPECT_EQ(platform::ModelStore<KVUserSettingGoal>::rowCountWithWhere().valueOr(-1), 1);
-  EXPECT_EQ(platform::ModelStore<KVUserSetting>::rowCountWithWhere().valueOr(-1), 1);
+  EXPECT_EQ(profile->getUserWeightUnit(), KVWeightUnit::kilogram);
+  EXPECT_EQ(foundation::ModelStore<KVUserSettingUnit>::rowCountWithWhere().valueOr(-1), 1);
+  EXPECT_EQ(foundation::ModelStore<KVUserSettingGoal>::rowCountWithWhere().valueOr(-1), 1);
+  EXPECT_EQ(foundation::ModelStore<KVUserSetting>::rowCountWithWhere().valueOr(-1), 1);
 }
 
 TEST_F(KVUserSettingNetworkTaskTest, AnEntryThatCannotBeMappedIsLoggedAndStoredNowhere) {
@@ -128,7 +128,7 @@ TEST_F(KVUserSettingNetworkTaskTest, AnEntryThatCannotBeMappedIsLoggedAndStoredN
   EXPECT_TRUE(outcome->success);
   EXPECT_TRUE(outcome->data.is_null());
   EXPECT_FALSE(KVUserSetting::shareInstance().unit());
-  EXPECT_EQ(platform::ModelStore<KVUserSetting>::rowCountWithWhere().valueOr(-1), 0);
+  EXPECT_EQ(foundation::ModelStore<KVUserSetting>::rowCountWithWhere().valueOr(-1), 0);
 }
 
 TEST_F(KVUserSettingNetworkTaskTest, AFailedReadChangesNothing) {
@@ -138,7 +138,7 @@ TEST_F(KVUserSettingNetworkTaskTest, AFailedReadChangesNothing) {
   EXPECT_FALSE(outcome->success);
   EXPECT_EQ(outcome->message, "busy");
   EXPECT_EQ(outcome->code, 5);
-  EXPECT_EQ(platform::ModelStore<KVUserSetting>::rowCountWithWhere().valueOr(-1), 0);
+  EXPECT_EQ(foundation::ModelStore<KVUserSetting>::rowCountWithWhere().valueOr(-1), 0);
   EXPECT_EQ(goalRows(), 0);
 }
 

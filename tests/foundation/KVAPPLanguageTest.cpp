@@ -19,11 +19,11 @@ template <const char* kTable>
 class ServerText : public KVBaseModel {
  public:
   static std::string getTableName() { return kTable; }
-  static const std::vector<platform::ModelColumn>& columns() {
-    static const std::vector<platform::ModelColumn> kColumns = {platform::column("text", &ServerText::text)};
+  static const std::vector<foundation::ModelColumn>& columns() {
+    static const std::vector<foundation::ModelColumn> kColumns = {foundation::column("text", &ServerText::text)};
     return kColumns;
   }
-  const std::vector<platform::ModelColumn>& modelColumns() const override { return columns(); }
+  const std::vector<foundation::ModelColumn>& modelColumns() const override { return columns(); }
   std::optional<std::string> text;
 };
 
@@ -38,12 +38,12 @@ template <const char* kTable>
 void addRow() {
   ServerText<kTable> row;
   row.text = "hello";
-  ASSERT_TRUE(platform::ModelStore<ServerText<kTable>>::saveToDB(row).ok());
+  ASSERT_TRUE(foundation::ModelStore<ServerText<kTable>>::saveToDB(row).ok());
 }
 
 template <const char* kTable>
 int64_t rows() {
-  return platform::ModelStore<ServerText<kTable>>::rowCountWithWhere().value();
+  return foundation::ModelStore<ServerText<kTable>>::rowCountWithWhere().value();
 }
 
 class KVAPPLanguageTest : public tarlin::test::FoundationHome {

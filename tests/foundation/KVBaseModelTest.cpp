@@ -11,8 +11,8 @@
 
 namespace {
 
-using Pictures = platform::ModelStore<KVPicture>;
-using Standards = platform::ModelStore<KVStandardModel>;
+using Pictures = foundation::ModelStore<KVPicture>;
+using Standards = foundation::ModelStore<KVStandardModel>;
 
 class KVBaseModelTest : public tarlin::test::FoundationHome {
  protected:

@@ -16,6 +16,15 @@ namespace {
 using tarlin::test::virtualClock;
 using Record = std::map<std::string, std::string>;
 
+// The settings row's codes as stored, -1 included.
+KVUserUnitCodes codes(int64_t distance, int64_t weight, int64_t height) {
+  return {KVDistanceUnit(distance), KVWeightUnit(weight), KVHeightUnit(height)};
+}
+template <typename Unit>
+int64_t code(Unit unit) {
+  return static_cast<int64_t>(unit);
+}
+
 class KVUserInfoTest : public tarlin::test::FoundationHome {
  protected:
   void TearDown() override {
@@ -51,7 +60,7 @@ TEST_F(KVUserInfoTest, GenderOneWithoutHeightReads160CentimetresOr63Inches) {
   auto p = profile();
   p->updateUserGender(1);
   EXPECT_EQ(p->getUserHeight(), 160);
-  units(KVUserUnitCodes{0, 0, 1});
+  units(codes(0, 0, 1));
   EXPECT_EQ(p->getUserHeightWithCurrentUnit(), 63);
   p->updateUserGender(0);
   EXPECT_EQ(p->getUserHeightWithCurrentUnit(), 67);
@@ -66,14 +75,14 @@ TEST_F(KVUserInfoTest, WeightInEachUnitWithWholeNumberDefaults) {
   for (const auto& [unit, fresh, seventy] : cases) {
     SCOPED_TRACE(unit);
     p->setWeight(0);
-    units(KVUserUnitCodes{0, unit, 0});
+    units(codes(0, unit, 0));
     EXPECT_DOUBLE_EQ(p->getUserWeightWithCurrentUnit(), fresh);
     p->updateUserWeight(70);
     EXPECT_DOUBLE_EQ(p->getUserWeightWithCurrentUnit(), seventy);
   }
-  units(KVUserUnitCodes{1, 0, 0});
+  units(codes(1, 0, 0));
   EXPECT_DOUBLE_EQ(p->getDistanceWithCurrentUnitByDistance(10), 6.213712);
-  units(KVUserUnitCodes{0, 0, 0});
+  units(codes(0, 0, 0));
   EXPECT_DOUBLE_EQ(p->getDistanceWithCurrentUnitByDistance(10), 10);
 }
 
@@ -226,14 +235,14 @@ TEST_F(KVUserInfoTest, NegativeUnitCodesFallBackByLanguageAndRegion) {
       {"ko", "zh_CN", 0, 0, 0},
   };
   auto p = profile();
-  units(KVUserUnitCodes{-1, -1, -1});
+  units(codes(-1, -1, -1));
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.localization) + " " + c.locale);
     interface(c.localization, c.locale);
-    EXPECT_EQ(p->getUserWeightUnit(), c.weight);
-    EXPECT_EQ(p->getUserHeightUnit(), c.height);
-    EXPECT_EQ(p->getUserDistanceUnit(), c.distance);
-    EXPECT_EQ(p->userWeightUnit(), -1) << "the cache keeps the code read";
+    EXPECT_EQ(code(p->getUserWeightUnit()), c.weight);
+    EXPECT_EQ(code(p->getUserHeightUnit()), c.height);
+    EXPECT_EQ(code(p->getUserDistanceUnit()), c.distance);
+    EXPECT_EQ(code(p->userWeightUnit()), -1) << "the cache keeps the code read";
   }
 }
 
@@ -242,9 +251,9 @@ TEST_F(KVUserInfoTest, WithoutASettingsRowEveryUnitIsZero) {
   interface("zh-Hans", "ko_KR");
   for (bool registered : {false, true}) {
     if (registered) units(std::nullopt);
-    EXPECT_EQ(p->getUserWeightUnit(), 0);
-    EXPECT_EQ(p->getUserHeightUnit(), 0);
-    EXPECT_EQ(p->getUserDistanceUnit(), 0);
+    EXPECT_EQ(code(p->getUserWeightUnit()), 0);
+    EXPECT_EQ(code(p->getUserHeightUnit()), 0);
+    EXPECT_EQ(code(p->getUserDistanceUnit()), 0);
   }
 }
 

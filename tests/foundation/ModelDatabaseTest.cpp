@@ -12,21 +12,21 @@
 namespace {
 
 // A model with every kind of column, keyed by its own "code" column.
-class Gadget : public platform::DbObject {
+class Gadget : public foundation::DbObject {
  public:
   static std::string getTableName() { return "Gadget"; }
   static std::string getPrimaryKey() { return "code"; }
-  static std::shared_ptr<platform::ModelDatabase> getUsingDatabase() { return database; }
-  static const std::vector<platform::ModelColumn>& columns() {
-    static const std::vector<platform::ModelColumn> kColumns = {
-        platform::column("code", &Gadget::code),       platform::column("count", &Gadget::count),
-        platform::column("big", &Gadget::big),         platform::column("ratio", &Gadget::ratio),
-        platform::column("on", &Gadget::on),           platform::column("values", &Gadget::values),
-        platform::column("names", &Gadget::names),     platform::column("raw", &Gadget::raw),
+  static std::shared_ptr<foundation::ModelDatabase> getUsingDatabase() { return database; }
+  static const std::vector<foundation::ModelColumn>& columns() {
+    static const std::vector<foundation::ModelColumn> kColumns = {
+        foundation::column("code", &Gadget::code),       foundation::column("count", &Gadget::count),
+        foundation::column("big", &Gadget::big),         foundation::column("ratio", &Gadget::ratio),
+        foundation::column("on", &Gadget::on),           foundation::column("values", &Gadget::values),
+        foundation::column("names", &Gadget::names),     foundation::column("raw", &Gadget::raw),
     };
     return kColumns;
   }
-  const std::vector<platform::ModelColumn>& modelColumns() const override { return columns(); }
+  const std::vector<foundation::ModelColumn>& modelColumns() const override { return columns(); }
 
   std::optional<std::string> code;
   std::optional<int64_t> count;
@@ -37,32 +37,32 @@ class Gadget : public platform::DbObject {
   std::optional<std::vector<std::string>> names;
   std::optional<base::Bytes> raw;
 
-  static std::shared_ptr<platform::ModelDatabase> database;
+  static std::shared_ptr<foundation::ModelDatabase> database;
 };
-std::shared_ptr<platform::ModelDatabase> Gadget::database;
+std::shared_ptr<foundation::ModelDatabase> Gadget::database;
 
 // A model keyed by the row id.
-class Note : public platform::DbObject {
+class Note : public foundation::DbObject {
  public:
   static std::string getTableName() { return "Note"; }
-  static std::shared_ptr<platform::ModelDatabase> getUsingDatabase() { return Gadget::database; }
-  static const std::vector<platform::ModelColumn>& columns() {
-    static const std::vector<platform::ModelColumn> kColumns = {platform::column("text", &Note::text)};
+  static std::shared_ptr<foundation::ModelDatabase> getUsingDatabase() { return Gadget::database; }
+  static const std::vector<foundation::ModelColumn>& columns() {
+    static const std::vector<foundation::ModelColumn> kColumns = {foundation::column("text", &Note::text)};
     return kColumns;
   }
-  const std::vector<platform::ModelColumn>& modelColumns() const override { return columns(); }
+  const std::vector<foundation::ModelColumn>& modelColumns() const override { return columns(); }
   std::optional<std::string> text;
 };
 
-using Gadgets = platform::ModelStore<Gadget>;
-using Notes = platform::ModelStore<Note>;
+using Gadgets = foundation::ModelStore<Gadget>;
+using Notes = foundation::ModelStore<Note>;
 
 class ModelDatabaseTest : public tarlin::test::FoundationHome {
  protected:
   void SetUp() override {
     FoundationHome::SetUp();
     path_ = documents() + "/nested/folder/test.s3db";
-    Gadget::database = platform::ModelDatabase::open(path_).value();
+    Gadget::database = foundation::ModelDatabase::open(path_).value();
   }
   void TearDown() override {
     Gadget::database.reset();
@@ -128,8 +128,8 @@ TEST_F(ModelDatabaseTest, MalformedConditionsAndOrderingsAreRefused) {
   ASSERT_TRUE(Gadgets::saveToDB(g).ok());
   struct Case {
     const char* name;
-    platform::SqlWhere where;
-    std::vector<platform::SqlOrder> order;
+    foundation::SqlWhere where;
+    std::vector<foundation::SqlOrder> order;
   };
   const std::vector<Case> cases = {
       {"a value without its placeholder", {"code = 'g'", {std::string("g")}}, {}},
@@ -141,7 +141,7 @@ TEST_F(ModelDatabaseTest, MalformedConditionsAndOrderingsAreRefused) {
     SCOPED_TRACE(c.name);
     auto result = Gadgets::searchWithWhere(c.where, c.order);
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().domain, platform::ModelDatabase::kErrorDomain);
+    EXPECT_EQ(result.error().domain, foundation::ModelDatabase::kErrorDomain);
   }
   EXPECT_EQ(Gadgets::rowCountWithWhere().value(), 1) << "nothing was dropped";
 }
@@ -197,7 +197,7 @@ TEST_F(ModelDatabaseTest, AnOlderTableGainsTheNewColumns) {
     raw.exec("CREATE TABLE Gadget (code TEXT PRIMARY KEY, count INTEGER)");
     raw.exec("INSERT INTO Gadget (code, count) VALUES ('old', 5)");
   }
-  Gadget::database = platform::ModelDatabase::open(path_).value();
+  Gadget::database = foundation::ModelDatabase::open(path_).value();
   auto old = Gadgets::searchSingleWithWhere({"code = ?", {std::string("old")}}).value();
   ASSERT_TRUE(old.has_value());
   EXPECT_EQ(old->count, 5);

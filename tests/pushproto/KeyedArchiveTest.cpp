@@ -6,7 +6,7 @@
 
 namespace {
 
-using platform::KeyedArchive;
+using pushproto::KeyedArchive;
 
 TEST(KeyedArchiveTest, DecodingAnotherCodingOrAMissingKeyIsAnErrorNamingTheKey) {
   KeyedArchive a;
@@ -50,7 +50,7 @@ TEST(KeyedArchiveTest, StructureFromAnArchiveWithMistypedValueIsRefused) {
 TEST(KeyedArchiveTest, NestedStructureArchivesAndDecodesByItsOwnKeys) {
   QnPushActionCommand c;
   c.setTarget(Target::initWithChannelIdUserIdServerResourceIsPreview(5, "u", std::nullopt, "r", true));
-  c.setCmdArgs(base::thrift::StringList{"a", "b"});
+  c.setCmdArgs(pushproto::StringList{"a", "b"});
   KeyedArchive a;
   c.encodeWithCoder(a);
   auto nested = a.decodeObjectForKey("target");

@@ -39,7 +39,7 @@
 namespace {
 
 using base::Bytes;
-using platform::KeyedArchive;
+using pushproto::KeyedArchive;
 using pushtest::WireBuilder;
 
 enum class Kind { Bool, I32, Enum, I64, Text, Binary, Struct, Map, List };
@@ -112,16 +112,16 @@ StructCase makeCase(std::vector<FieldSpec> fields) {
   c.fields = std::move(fields);
   c.writePlain = [] { return pushtest::encode(S()); };
   c.readThenWrite = [](const Bytes& in) -> base::Result<Bytes> {
-    auto s = base::thrift::deserialize<S>(in);
+    auto s = pushproto::deserialize<S>(in);
     if (!s) return s.error();
-    return base::thrift::serialize(**s);
+    return pushproto::serialize(**s);
   };
   c.throughArchive = [](const Bytes& in) -> base::Result<Bytes> {
     KeyedArchive archive;
     pushtest::decode<S>(in)->encodeWithCoder(archive);
     auto back = S::initWithCoder(archive);
     if (!back) return back.error();
-    return base::thrift::serialize(**back);
+    return pushproto::serialize(**back);
   };
   c.archiveOf = [](const Bytes& in) {
     KeyedArchive archive;
@@ -270,8 +270,8 @@ TEST_P(PushFieldTest, EveryTruncationIsAnErrorAndYieldsNoStructure) {
     auto again = c().readThenWrite(prefix);
     ASSERT_FALSE(again.ok()) << "prefix of " << n << " bytes";
     const std::string& domain = again.error().domain;
-    EXPECT_TRUE(domain == base::thrift::kTransportErrorDomain ||
-                domain == base::thrift::kProtocolErrorDomain)
+    EXPECT_TRUE(domain == pushproto::kTransportErrorDomain ||
+                domain == pushproto::kProtocolErrorDomain)
         << again.error().toString();
   }
 }
@@ -309,7 +309,7 @@ TEST_P(PushFieldTest, KnownIdWithAnotherWireTypeIsSkippedAndLeftUnset) {
 
 // Checked before writing: a longer length would go out as a negative number.
 TEST(PushFieldLimitsTest, LengthsBeyondThirtyOneBitsAreRefusedOnWriting) {
-  using base::thrift::detail::checkWritableSize;
+  using pushproto::detail::checkWritableSize;
   EXPECT_NO_THROW(checkWritableSize(0x7fffffffu, "text"));
   try {
     checkWritableSize(0x80000000u, "text");

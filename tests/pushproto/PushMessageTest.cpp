@@ -58,11 +58,11 @@ TEST(PushMetaInfoTest, NegativeNotifyIdIsFourBytesOfOnes) {
 TEST(PushMetaInfoTest, DescriptionIsTheMessageTextField) {
   auto info = PushMetaInfo::initWithIdMessageTsTopicTitleDescriptionNotifyTypeUrlPassThroughNotifyIdExtra(
       "id1", 1, "topic", "title", "the alert text", 2, std::nullopt, 0, 7,
-      base::thrift::StringMap{{"k", "v"}});
+      pushproto::StringMap{{"k", "v"}});
   EXPECT_EQ(info->description(), std::optional<std::string>("the alert text"));
   auto back = pushtest::decode<PushMetaInfo>(pushtest::encode(*info));
   EXPECT_EQ(back->description(), std::optional<std::string>("the alert text"));
-  EXPECT_EQ(back->extra(), (base::thrift::TextMap{{{"k", "v"}}}));
+  EXPECT_EQ(back->extra(), (pushproto::TextMap{{{"k", "v"}}}));
   EXPECT_TRUE(back->passThroughIsSet());
   EXPECT_FALSE(back->urlIsSet());  // set but absent: not written
   back->unsetDescription();

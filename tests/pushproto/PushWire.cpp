@@ -78,7 +78,7 @@ WireBuilder& WireBuilder::raw(const base::Bytes& b) {
 }
 
 void readUnboundedWith(const base::Bytes& bytes,
-                       const std::function<void(base::thrift::TProtocol*)>& read) {
+                       const std::function<void(pushproto::TProtocol*)>& read) {
   auto buffer = std::make_shared<TMemoryBuffer>(const_cast<uint8_t*>(bytes.data()),
                                                 static_cast<uint32_t>(bytes.size()));
   tp::TBinaryProtocol protocol(buffer);
@@ -87,7 +87,7 @@ void readUnboundedWith(const base::Bytes& bytes,
 
 std::vector<int16_t> fieldIds(const base::Bytes& bytes) {
   std::vector<int16_t> ids;
-  readUnboundedWith(bytes, [&ids](base::thrift::TProtocol* p) {
+  readUnboundedWith(bytes, [&ids](pushproto::TProtocol* p) {
     std::string name;
     tp::TType type;
     int16_t id = 0;

@@ -44,14 +44,14 @@ std::vector<int16_t> fieldIds(const base::Bytes& bytes);
 
 template <class S>
 base::Bytes encode(const S& s) {
-  auto bytes = base::thrift::serialize(s);
+  auto bytes = pushproto::serialize(s);
   EXPECT_TRUE(bytes.ok()) << (bytes.ok() ? "" : bytes.error().toString());
   return bytes.ok() ? *bytes : base::Bytes{};
 }
 
 template <class S>
 std::shared_ptr<S> decode(const base::Bytes& bytes) {
-  auto s = base::thrift::deserialize<S>(bytes);
+  auto s = pushproto::deserialize<S>(bytes);
   EXPECT_TRUE(s.ok()) << (s.ok() ? "" : s.error().toString());
   return s.ok() ? *s : std::make_shared<S>();
 }
@@ -59,10 +59,10 @@ std::shared_ptr<S> decode(const base::Bytes& bytes) {
 // Reads with a plain binary protocol that has no limits of ours, so library
 // exceptions reach the caller as they came out of `read`.
 void readUnboundedWith(const base::Bytes& bytes,
-                       const std::function<void(base::thrift::TProtocol*)>& read);
+                       const std::function<void(pushproto::TProtocol*)>& read);
 template <class S>
 void readUnbounded(S& s, const base::Bytes& bytes) {
-  readUnboundedWith(bytes, [&s](base::thrift::TProtocol* p) { s.read(p); });
+  readUnboundedWith(bytes, [&s](pushproto::TProtocol* p) { s.read(p); });
 }
 
 }  // namespace pushtest

@@ -10,8 +10,8 @@
 namespace {
 
 using base::Bytes;
-using base::thrift::StringList;
-using base::thrift::TextList;
+using pushproto::StringList;
+using pushproto::TextList;
 using pushtest::toHex;
 using pushtest::WireBuilder;
 

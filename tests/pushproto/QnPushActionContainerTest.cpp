@@ -44,16 +44,16 @@ TEST(QnPushActionContainerTest, CodesOutsideTheTableAreKeptAsTheyCame) {
 TEST(QnPushActionContainerTest, ArchiveCodesTheActionAsNativeIntegerUnderLowerCaseAppid) {
   auto c = QnPushActionContainer::initWithActionEncryptActionIsRequestPushActionAppidPackageNameTargetMetaInfo(
       QnPushActionType::Notification, false, true, Bytes{1, 2}, "app", "pkg", nullptr, nullptr);
-  platform::KeyedArchive archive;
+  pushproto::KeyedArchive archive;
   c->encodeWithCoder(archive);
-  EXPECT_EQ(archive.codingForKey("action"), platform::KeyedArchive::Coding::Integer);
+  EXPECT_EQ(archive.codingForKey("action"), pushproto::KeyedArchive::Coding::Integer);
   EXPECT_EQ(archive.decodeIntegerForKey("action").valueOr(0), 9);
   EXPECT_TRUE(archive.containsValueForKey("appid"));
   EXPECT_FALSE(archive.containsValueForKey("appId"));
   EXPECT_TRUE(archive.containsValueForKey("metaInfo"));  // set, absent object
   auto back = QnPushActionContainer::initWithCoder(archive);
   ASSERT_TRUE(back.ok()) << back.error().toString();
-  EXPECT_EQ((*back)->pushAction(), (base::thrift::Binary{Bytes{1, 2}}));
+  EXPECT_EQ((*back)->pushAction(), (pushproto::Binary{Bytes{1, 2}}));
   EXPECT_TRUE((*back)->metaInfoIsSet());
   EXPECT_FALSE((*back)->metaInfo());
   EXPECT_EQ(pushtest::encode(**back), pushtest::encode(*c));

@@ -12,8 +12,8 @@
 namespace {
 
 using base::Bytes;
-using base::thrift::StringMap;
-using base::thrift::TextMap;
+using pushproto::StringMap;
+using pushproto::TextMap;
 using pushtest::toHex;
 using pushtest::WireBuilder;
 

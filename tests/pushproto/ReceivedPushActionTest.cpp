@@ -24,9 +24,9 @@
 namespace {
 
 using base::Bytes;
-using base::thrift::kProtocolErrorDomain;
-using base::thrift::kTransportErrorDomain;
-using base::thrift::readReceivedPushAction;
+using pushproto::kProtocolErrorDomain;
+using pushproto::kTransportErrorDomain;
+using pushproto::readReceivedPushAction;
 using pushtest::WireBuilder;
 using PE = apache::thrift::protocol::TProtocolException;
 using TE = apache::thrift::transport::TTransportException;
@@ -41,7 +41,7 @@ Bytes containerWith(int32_t code, std::optional<Bytes> action, bool encrypted = 
   return pushtest::encode(c);
 }
 
-base::Result<base::thrift::ReceivedPushAction> readAll(const Bytes& bytes) {
+base::Result<pushproto::ReceivedPushAction> readAll(const Bytes& bytes) {
   return readReceivedPushAction(bytes.data(), bytes.size());
 }
 
@@ -56,9 +56,9 @@ TEST(ReceivedPushActionTest, EachCodeReadsItsReceiveStructure) {
     int32_t code;
     size_t index;
     int16_t errorCodeId;
-    std::function<int64_t(const base::thrift::ReceivedAction&)> errorCode;
+    std::function<int64_t(const pushproto::ReceivedAction&)> errorCode;
   };
-  using base::thrift::ReceivedAction;
+  using pushproto::ReceivedAction;
   const Case cases[] = {
       {1, 1, 6, [](const ReceivedAction& a) { return std::get<1>(a)->errorCode(); }},
       {2, 2, 6, [](const ReceivedAction& a) { return std::get<2>(a)->errorCode(); }},
@@ -201,7 +201,7 @@ TEST(ReceivedPushActionTest, KnownMapReadsTextPairsWhateverItsHeaderTypeCodes) {
   auto received = readAll(containerWith(9, action));
   ASSERT_TRUE(received.ok()) << received.error().toString();
   EXPECT_EQ(std::get<6>(received->action)->extra(),
-            (base::thrift::TextMap{base::thrift::StringMap{{"k", "v"}}}));
+            (pushproto::TextMap{pushproto::StringMap{{"k", "v"}}}));
 }
 
 // The fuzzer starts from these: each is a container, and each that carries an
@@ -212,7 +212,7 @@ TEST(ReceivedPushActionTest, EverySeedOfTheFuzzCorpusIsAValidContainer) {
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     std::ifstream in(entry.path(), std::ios::binary);
     Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    auto container = base::thrift::deserialize<QnPushActionContainer>(bytes);
+    auto container = pushproto::deserialize<QnPushActionContainer>(bytes);
     ASSERT_TRUE(container.ok()) << entry.path() << ": " << container.error().toString();
     if ((*container)->pushAction()) {
       auto received = readAll(bytes);

@@ -37,7 +37,7 @@ TEST(TargetTest, UnsetScalarKeepsItsValueButIsNeitherWrittenNorArchived) {
   EXPECT_EQ(t.channelId(), 7);
   EXPECT_EQ(pushtest::encode(t), Bytes{0x00});
   EXPECT_NE(t.description().find("channelId:7,"), std::string::npos);
-  platform::KeyedArchive archive;
+  pushproto::KeyedArchive archive;
   t.encodeWithCoder(archive);
   EXPECT_FALSE(archive.containsValueForKey("channelId"));
 }
@@ -59,7 +59,7 @@ TEST(TargetTest, AbsentTextIsSetButNotWrittenAndArchivedAsAbsentObject) {
   EXPECT_EQ(pushtest::fieldIds(bytes), (std::vector<int16_t>{1, 3, 4, 5}));
   EXPECT_NE(t->description().find("userId:\"(null)\""), std::string::npos);
 
-  platform::KeyedArchive archive;
+  pushproto::KeyedArchive archive;
   t->encodeWithCoder(archive);
   auto object = archive.decodeObjectForKey("userId");
   ASSERT_TRUE(object.ok());

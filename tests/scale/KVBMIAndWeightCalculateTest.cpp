@@ -201,16 +201,17 @@ TEST_F(KVBMIAndWeightCalculateTest, ConvertsBetweenScaleUnits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.weight << " from " << int{c.from} << " to " << int{c.to});
-    EXPECT_FLOAT_EQ(Calc::getWeightWithSourceWeightSourceUnitTargetUnit(c.weight, c.from, c.to), c.expected);
+    EXPECT_FLOAT_EQ(Calc::getWeightWithSourceWeightSourceUnitTargetUnit(c.weight, ScaleWeightUnit(c.from),
+                                                                        ScaleWeightUnit(c.to)), c.expected);
   }
 }
 
 TEST_F(KVBMIAndWeightCalculateTest, UnitTexts) {
-  EXPECT_EQ(Calc::getStringWithWeightUnit(1), "PublicLocalizable:public_catty");
-  EXPECT_EQ(Calc::getStringWithWeightUnit(2), "PublicLocalizable:public_kg");
-  EXPECT_EQ(Calc::getStringWithWeightUnit(3), "PublicLocalizable:public_pound");
-  EXPECT_EQ(Calc::getStringWithWeightUnit(0), "");
-  EXPECT_EQ(Calc::getStringWithWeightUnit(4), "");
+  EXPECT_EQ(Calc::getStringWithWeightUnit(ScaleWeightUnit::jin), "PublicLocalizable:public_catty");
+  EXPECT_EQ(Calc::getStringWithWeightUnit(ScaleWeightUnit::kilogram), "PublicLocalizable:public_kg");
+  EXPECT_EQ(Calc::getStringWithWeightUnit(ScaleWeightUnit::pound), "PublicLocalizable:public_pound");
+  EXPECT_EQ(Calc::getStringWithWeightUnit(ScaleWeightUnit(0)), "");
+  EXPECT_EQ(Calc::getStringWithWeightUnit(ScaleWeightUnit(4)), "");
   EXPECT_EQ(Calc::getWeightUnitString(), "");
 }
 
@@ -233,7 +234,7 @@ TEST_F(KVBMIAndWeightCalculateTest, DisplayWeightsInTheUsersUnitRoundedByPrintin
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.kg << " kg in unit " << c.unit << " with " << c.decimals);
-    world.weightUnit = c.unit;
+    world.weightUnit = KVWeightUnit(c.unit);
     EXPECT_FLOAT_EQ(Calc::getWeightWithKGWeightPointReserved(c.kg, c.decimals), c.weight);
     EXPECT_EQ(Calc::getWeightStringWithKGWeightPointReserved(c.kg, c.decimals), c.text);
     EXPECT_EQ(Calc::getWeightStringAndUintStringWithKGWeightPointReserved(c.kg, c.decimals), c.text);

@@ -24,7 +24,7 @@ TEST(KVWeightUnitHelperTest, KilogramsInTheUsersUnitAndItsName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.unit);
-    world.weightUnit = c.unit;
+    world.weightUnit = KVWeightUnit(c.unit);
     EXPECT_DOUBLE_EQ(KVWeightUnitHelper::getVerifyScaleWeightWithKGWeight(60), c.weight);
     EXPECT_EQ(KVWeightUnitHelper::getWeightUnitString(), c.name);
   }

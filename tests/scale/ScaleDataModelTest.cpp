@@ -36,7 +36,7 @@ TEST_F(ScaleDataModelTest, ParsesTheExampleReading) {
   EXPECT_FALSE(m.isLeaveScale);
   EXPECT_TRUE(m.isKg);
   EXPECT_FALSE(m.isJin);
-  EXPECT_EQ(m.wUnit, 2);
+  EXPECT_EQ(m.wUnit, ScaleWeightUnit::kilogram);
   EXPECT_FLOAT_EQ(m.weight, 60.0f);
   EXPECT_FLOAT_EQ(m.kgWeight, 60.0f);
   EXPECT_FLOAT_EQ(m.impedance, 500.0f);
@@ -79,7 +79,7 @@ TEST_F(ScaleDataModelTest, ConvertsTheRawWeightByTheUnitFlags) {
     r.rawWeight = c.raw;
     ScaleDataModel m = ScaleDataModel::parseWeightData(r.data());
     EXPECT_FALSE(m.isRestartData);
-    EXPECT_EQ(m.wUnit, c.unit);
+    EXPECT_EQ(m.wUnit, ScaleWeightUnit(c.unit));
     EXPECT_FLOAT_EQ(m.weight, c.weight);
     EXPECT_NEAR(m.kgWeight, c.kgWeight, 1e-4);
     EXPECT_EQ(m.isStableData, c.stable);
@@ -109,7 +109,7 @@ TEST_F(ScaleDataModelTest, ShortOrEmptyReadingsAreRestartReadings) {
     EXPECT_EQ(m.time, 0);
     EXPECT_EQ(m.weight, 0);
     EXPECT_EQ(m.kgWeight, 0);
-    EXPECT_EQ(m.wUnit, 2);
+    EXPECT_EQ(m.wUnit, ScaleWeightUnit::kilogram);
     EXPECT_EQ(m.mesure, 0);
     EXPECT_EQ(m.impedance, 0);
     EXPECT_EQ(m.date, "");
@@ -171,7 +171,7 @@ TEST_F(ScaleDataModelTest, HistoryTimesMustBeBelievableWhileLiveReadingsTakeNow)
       EXPECT_EQ(history.time, 0);
       EXPECT_EQ(history.weight, 0);
       EXPECT_EQ(history.kgWeight, 0);
-      EXPECT_EQ(history.wUnit, 2);
+      EXPECT_EQ(history.wUnit, ScaleWeightUnit::kilogram);
       EXPECT_EQ(history.date, "");
       // Set before the time is looked at.
       EXPECT_EQ(history.mesure, 0xFFF0);
@@ -210,22 +210,22 @@ TEST_F(ScaleDataModelTest, DisplayUnitByteSetsTheUnit) {
   const std::pair<uint8_t, uint8_t> cases[] = {{16, 1}, {1, 3}, {0, 2}, {2, 2}, {17, 2}, {255, 2}};
   for (auto [display, unit] : cases) {
     ScaleDataModel m;
-    m.wUnit = 0;
+    m.wUnit = ScaleWeightUnit(0);
     m.setWeightUnitWith(display);
-    EXPECT_EQ(m.wUnit, unit) << int{display};
+    EXPECT_EQ(m.wUnit, ScaleWeightUnit(unit)) << int{display};
   }
 }
 
 TEST_F(ScaleDataModelTest, FillWeightToKGUsesTheUnit) {
   ScaleDataModel m;
   m.weight = 10;
-  m.wUnit = 1;
+  m.wUnit = ScaleWeightUnit::jin;
   m.fillWeightToKG();
   EXPECT_FLOAT_EQ(m.kgWeight, 5.0f);
-  m.wUnit = 3;
+  m.wUnit = ScaleWeightUnit::pound;
   m.fillWeightToKG();
   EXPECT_FLOAT_EQ(m.kgWeight, 4.5359237f);
-  m.wUnit = 2;
+  m.wUnit = ScaleWeightUnit::kilogram;
   m.fillWeightToKG();
   EXPECT_FLOAT_EQ(m.kgWeight, 10.0f);
 }
@@ -308,7 +308,7 @@ TEST_F(ScaleDataModelTest, ServerFormsCarryTheirKeys) {
 
 TEST_F(ScaleDataModelTest, FreshModelHasTheCreationDefaults) {
   ScaleDataModel m;
-  EXPECT_EQ(m.wUnit, 2);
+  EXPECT_EQ(m.wUnit, ScaleWeightUnit::kilogram);
   EXPECT_EQ(m.deviceType, 1);
   EXPECT_EQ(m.rvId, "");
   EXPECT_EQ(m.date, "");

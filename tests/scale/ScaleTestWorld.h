@@ -29,7 +29,7 @@ class ScaleTestWorld {
   double now = kNow;
   int64_t appLanguage = 2;
   int64_t family = 0;
-  int64_t weightUnit = 0;
+  KVWeightUnit weightUnit = KVWeightUnit::kilogram;
   // Answers of the random source, used in turn; when they run out, 0.
   std::vector<uint64_t> randomAnswers;
   std::vector<uint64_t> randomCounts;  // the counts the random source was asked for

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace analysis_detail {
+namespace analysis::detail {
 
 // Truncates toward zero. Figures come from a person record we do not control
 // (an absurd height scales every distance), so the conversion saturates
@@ -21,4 +21,4 @@ inline int32_t truncate_to_int(double value) {
 // x + 0.5 truncated toward zero: the library's rounding of every figure.
 inline int32_t round_half_up(double value) { return truncate_to_int(value + 0.5); }
 
-}  // namespace analysis_detail
+}  // namespace analysis::detail

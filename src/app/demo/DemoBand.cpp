@@ -39,8 +39,8 @@ class BindListener : public BandBindDelegate {
     ok = true;
     done.set();
   }
-  void BandBindLogicBindFailWithError(BandBindLogic&, int64_t code) override {
-    error = code;
+  void BandBindLogicBindFailWithError(BandBindLogic&, BandBindErrorType code) override {
+    error = static_cast<int64_t>(code);
     done.set();
   }
 

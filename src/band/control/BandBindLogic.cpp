@@ -23,7 +23,7 @@
 
 namespace {
 
-namespace steps = bandcontrol::detail;
+namespace steps = band::detail;
 
 constexpr double kConnectRetryPause = 2;
 constexpr int64_t kAuthWaitSeconds = 10;
@@ -62,7 +62,7 @@ void BandBindDelegate::BandBindLogicSearchedDevices(BandBindLogic&,
 void BandBindDelegate::BandBindLogicNeedKnock(BandBindLogic&, const std::shared_ptr<BLEPeripheralModal>&) {}
 void BandBindDelegate::BandBindLogicWaitingServerForBind(BandBindLogic&) {}
 void BandBindDelegate::BandBindLogicBindedSuccessWith(BandBindLogic&, const std::shared_ptr<BLEPeripheralModal>&) {}
-void BandBindDelegate::BandBindLogicBindFailWithError(BandBindLogic&, int64_t) {}
+void BandBindDelegate::BandBindLogicBindFailWithError(BandBindLogic&, BandBindErrorType) {}
 
 void BandBindLogic::setServices(Services services) {
   std::lock_guard lock(servicesMutex());
@@ -124,7 +124,7 @@ void BandBindLogic::startBindNearestBand() {
   cancelReported_ = false;
   const uint64_t attempt = ++attempt_;
   if (!bluetoothIsOpened()) {
-    sendError(attempt, kErrorBluetoothOff, "");
+    sendError(attempt, BandBindErrorType::bluetoothOff, "");
     return;
   }
   centerQueue()->async([weak = weakSelf(), attempt] {
@@ -136,7 +136,7 @@ void BandBindLogic::startBindNearestBand() {
           auto again = weak.lock();
           if (!again || again->isUserCanceled(attempt)) return;
           if (!found || !peripheral) {
-            again->sendError(attempt, kErrorNoBand, "empty scan");
+            again->sendError(attempt, BandBindErrorType::noBand, "empty scan");
             return;
           }
           {
@@ -156,7 +156,9 @@ bool BandBindLogic::isUserCanceled(uint64_t attempt) {
   cancelReported_ = true;
   KVLOG("[Band bind] send user canceling.");
   setIsWorkingOn(false);
-  onMain([](BandBindDelegate& d, BandBindLogic& l) { d.BandBindLogicBindFailWithError(l, kErrorCanceled); });
+  onMain([](BandBindDelegate& d, BandBindLogic& l) {
+    d.BandBindLogicBindFailWithError(l, BandBindErrorType::canceled);
+  });
   return true;
 }
 
@@ -203,7 +205,7 @@ void BandBindLogic::confirmNextConnectedPeripheral(uint64_t attempt) {
     auto logic = weak.lock();
     if (!logic) return;
     std::optional<BandDeviceInfo> info;
-    if (steps::discoverBandServices(candidate)) info = steps::readDeviceInfo(candidate);
+    if (logic->discoverServicesWithPeripheral(candidate)) info = steps::readDeviceInfo(candidate);
     if (info) KVLOG(base::stringWithFormat("Find the connected device info: model %@, firmware %@", info->bandType(),
                                            info->prettyFirmwareVersion()));
     const bool isBand = info && info->bandType() == kBandModel;
@@ -287,7 +289,7 @@ std::shared_ptr<BLEPeripheralModal> BandBindLogic::doScanPolicy(uint64_t attempt
 void BandBindLogic::tryToConnectRightPeripheralWithForce(uint64_t attempt,
                                                          std::shared_ptr<BLEPeripheralModal> peripheral, bool force) {
   if (!steps::connectPeripheral(peripheral, kConnectRetryPause, "10s timeout, we try reconnect it again.")) {
-    sendError(attempt, kErrorStepFailed, "base connect failed");
+    sendError(attempt, BandBindErrorType::stepFailed, "base connect failed");
     return;
   }
   if (isUserCanceled(attempt)) return;
@@ -298,23 +300,27 @@ void BandBindLogic::tryToConnectRightPeripheralWithForce(uint64_t attempt,
 
 // ---- reading the band, on "queue.band" ----
 
+bool BandBindLogic::discoverServicesWithPeripheral(const std::shared_ptr<BLEPeripheralModal>& peripheral) {
+  return steps::discoverBandServices(peripheral);
+}
+
 void BandBindLogic::readRightPeripheral(uint64_t attempt, std::shared_ptr<BLEPeripheralModal> peripheral, bool force) {
   if (isUserCanceled(attempt)) return;
-  if (!steps::discoverBandServices(peripheral)) {
-    sendError(attempt, kErrorStepFailed, "discover services and characters failed.");
+  if (!discoverServicesWithPeripheral(peripheral)) {
+    sendError(attempt, BandBindErrorType::stepFailed, "discover services and characters failed.");
     return;
   }
   if (isUserCanceled(attempt)) return;
   auto info = steps::readDeviceInfo(peripheral);
   if (!info) {
-    sendError(attempt, kErrorStepFailed, "read device info fail");
+    sendError(attempt, BandBindErrorType::stepFailed, "read device info fail");
     return;
   }
   KVLOG(base::stringWithFormat("[Device Info]:model %@, firmware %@", info->bandType(), info->prettyFirmwareVersion()));
   if (isUserCanceled(attempt)) return;
   auto address = steps::readMacAddr(peripheral);
   if (!address) {
-    sendError(attempt, kErrorStepFailed, "read mac addr fail");
+    sendError(attempt, BandBindErrorType::stepFailed, "read mac addr fail");
     return;
   }
   info->setReadMacAddr(*address);
@@ -325,7 +331,7 @@ void BandBindLogic::readRightPeripheral(uint64_t attempt, std::shared_ptr<BLEPer
   if (isUserCanceled(attempt)) return;
   auto record = steps::readUserRecord(peripheral);
   if (!record) {
-    sendError(attempt, kErrorStepFailed, "read user id crc failed");
+    sendError(attempt, BandBindErrorType::stepFailed, "read user id crc failed");
     return;
   }
   const std::string crc = record->empty() ? "" : base::stringWithFormat("%02x", static_cast<int>((*record)[0]));
@@ -354,7 +360,7 @@ void BandBindLogic::callServerCanbeBindRightPeripheralUserIDCRC(uint64_t attempt
         auto logic = weak.lock();
         if (!logic || logic->isUserCanceled(attempt)) return;
         if (!success) {
-          logic->sendError(attempt, kErrorCloud, "query can be bind, network failed");
+          logic->sendError(attempt, BandBindErrorType::cloud, "query can be bind, network failed");
           return;
         }
         KVLOG(base::stringWithFormat("query can be bind, %@", BandNetworkTask::maskedForLog(response).dump()));
@@ -364,16 +370,16 @@ void BandBindLogic::callServerCanbeBindRightPeripheralUserIDCRC(uint64_t attempt
           if (it != response.end() && !it->is_null()) status = &*it;
         }
         if (!status || !status->is_number_integer()) {
-          logic->sendError(attempt, kErrorCloud, "query can be bind, got invalid result");
+          logic->sendError(attempt, BandBindErrorType::cloud, "query can be bind, got invalid result");
           return;
         }
         const int64_t code = status->get<int64_t>();
         if (code == -1 || code == -2) {
-          logic->sendError(attempt, kErrorBoundByOther, "binded by other");
+          logic->sendError(attempt, BandBindErrorType::boundByOther, "binded by other");
           return;
         }
         if (code != 1) {
-          logic->sendError(attempt, kErrorCloud, "query can be bind, got invalid result");
+          logic->sendError(attempt, BandBindErrorType::cloud, "query can be bind, got invalid result");
           return;
         }
         if (isConnected(peripheral)) {
@@ -401,7 +407,7 @@ void BandBindLogic::continueToBindWithPeripheral(uint64_t attempt, std::shared_p
   auto notify = bandTask("notify.Notify", peripheral);
   notify->setSDValueForKey(true, kEnableNotify);
   if (!runBandTask(notify)) {
-    sendError(attempt, kErrorStepFailed, "setup control point notify error");
+    sendError(attempt, BandBindErrorType::stepFailed, "setup control point notify error");
     return;
   }
 
@@ -419,7 +425,7 @@ void BandBindLogic::continueToBindWithPeripheral(uint64_t attempt, std::shared_p
   write->setSDValueForKey(true, kForcePair);
   if (!runBandTask(write)) {
     KVERR("failed to write user info for band");
-    sendError(attempt, kErrorStepFailed, "write userinfo error.");
+    sendError(attempt, BandBindErrorType::stepFailed, "write userinfo error.");
     return;
   }
 
@@ -438,7 +444,7 @@ void BandBindLogic::continueToBindWithPeripheral(uint64_t attempt, std::shared_p
     tap->setWaitTime(kTapWaitSeconds);
     if (!runBandTask(tap)) {
       KVERR("need user knock band.");
-      sendError(attempt, kErrorNotTapped, "user auth knock failed.");
+      sendError(attempt, BandBindErrorType::notTapped, "user auth knock failed.");
       return;
     }
     KVLOG("user has knocked the band. user info auto passed. wroten the new userid.");
@@ -472,7 +478,7 @@ void BandBindLogic::continueToBindWithPeripheral(uint64_t attempt, std::shared_p
           if (!again) return;
           if (!success) {
             (void)steps::disconnectPeripheral(peripheral);
-            again->sendError(attempt, kErrorCloud, "save bind info to server failed.");
+            again->sendError(attempt, BandBindErrorType::cloud, "save bind info to server failed.");
             return;
           }
           // The clock read-back and the statistics write the band store, so
@@ -542,21 +548,25 @@ void BandBindLogic::sendSuccess(uint64_t attempt) {
   onMain([peripheral](BandBindDelegate& d, BandBindLogic& l) { d.BandBindLogicBindedSuccessWith(l, peripheral); });
 }
 
-void BandBindLogic::sendError(uint64_t attempt, int64_t code, const std::string& debugText) {
+void BandBindLogic::sendError(uint64_t attempt, BandBindErrorType error, const std::string& debugText) {
   if (isUserCanceled(attempt)) return;
   setIsWorkingOn(false);
-  KVLOG(base::stringWithFormat("[Band bind] bind fit with error: %@", code));
+  KVLOG(base::stringWithFormat("[Band bind] bind fit with error: %@", static_cast<int64_t>(error)));
   if (auto room = bandRoom()) BLEHospital::defaultInstance()->unRegisterOR(room);
   // The room gets the band only once it is read: a band dropped earlier is
   // disconnected here (without waiting, as this may run on the main queue).
   if (auto peripheral = rightPeripheral(); isConnected(peripheral)) {
     BLECenterManager::shareManager()->disconnectDevice(peripheral->peripheral());
   }
-  onMain([code](BandBindDelegate& d, BandBindLogic& l) { d.BandBindLogicBindFailWithError(l, code); });
-  if (debugText.empty() || code == kErrorBluetoothOff || code == kErrorCanceled) return;
+  onMain([error](BandBindDelegate& d, BandBindLogic& l) { d.BandBindLogicBindFailWithError(l, error); });
+  if (debugText.empty() || error == BandBindErrorType::bluetoothOff || error == BandBindErrorType::canceled) return;
+  popupDebugAlertWithMessage(debugText);
+}
+
+void BandBindLogic::popupDebugAlertWithMessage(const std::string& message) {
   if (!KVAppCommonInfo::defaultAppCommonInfo()->appDebugBindInfo()) return;
-  const std::string message = base::stringWithFormat("[DEBUG ALERT] message: %@", debugText);
-  platform::mainQueue().async([message] {
-    if (auto show = services().showDebugAlert) show(message);
+  const std::string text = base::stringWithFormat("[DEBUG ALERT] message: %@", message);
+  platform::mainQueue().async([text] {
+    if (auto show = services().showDebugAlert) show(text);
   });
 }

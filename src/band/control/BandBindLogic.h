@@ -16,6 +16,17 @@
 
 class BandBindLogic;
 
+// Why a bind failed, as the search screen hears it (7 is not used).
+enum class BandBindErrorType : int64_t {
+  bluetoothOff = 1,  // Bluetooth is off at the start
+  noBand = 2,        // no band found
+  stepFailed = 3,    // connecting, discovering, reading or writing the band failed
+  notTapped = 4,     // the user did not tap the band in time
+  boundByOther = 5,  // the cloud reports the band bound to another account
+  cloud = 6,         // the cloud query or registration failed
+  canceled = 8,      // the bind was cancelled
+};
+
 // What the band search screen hears of a bind; every call on the main queue.
 class BandBindDelegate {
  public:
@@ -29,7 +40,7 @@ class BandBindDelegate {
   virtual void BandBindLogicWaitingServerForBind(BandBindLogic& logic);
   virtual void BandBindLogicBindedSuccessWith(BandBindLogic& logic,
                                               const std::shared_ptr<BLEPeripheralModal>& peripheral);
-  virtual void BandBindLogicBindFailWithError(BandBindLogic& logic, int64_t code);
+  virtual void BandBindLogicBindFailWithError(BandBindLogic& logic, BandBindErrorType error);
 };
 
 // Binds a new band to the signed-in user: finds it (a band the phone already
@@ -41,13 +52,6 @@ class BandBindDelegate {
 // Exactly one report per start.
 class BandBindLogic : public BandLogicBase, public BLECenterScanRecognitionProtocol {
  public:
-  static constexpr int64_t kErrorBluetoothOff = 1;
-  static constexpr int64_t kErrorNoBand = 2;
-  static constexpr int64_t kErrorStepFailed = 3;
-  static constexpr int64_t kErrorNotTapped = 4;
-  static constexpr int64_t kErrorBoundByOther = 5;
-  static constexpr int64_t kErrorCloud = 6;
-  static constexpr int64_t kErrorCanceled = 8;
   static constexpr int64_t kDeviceType = 0;
   static constexpr int64_t kDeviceSource = 6;
 
@@ -102,6 +106,7 @@ class BandBindLogic : public BandLogicBase, public BLECenterScanRecognitionProto
   void tryToConnectRightPeripheralWithForce(uint64_t attempt, std::shared_ptr<BLEPeripheralModal> peripheral,
                                             bool force);
   // On "queue.band".
+  bool discoverServicesWithPeripheral(const std::shared_ptr<BLEPeripheralModal>& peripheral);
   void readRightPeripheral(uint64_t attempt, std::shared_ptr<BLEPeripheralModal> peripheral, bool force);
   void callServerCanbeBindRightPeripheralUserIDCRC(uint64_t attempt, std::shared_ptr<BLEPeripheralModal> peripheral,
                                                    const std::string& crc);
@@ -109,7 +114,10 @@ class BandBindLogic : public BandLogicBase, public BLECenterScanRecognitionProto
   void saveCurrentBindInfoWithDate(base::Date bindDate);
 
   void sendSuccess(uint64_t attempt);
-  void sendError(uint64_t attempt, int64_t code, const std::string& debugText);
+  void sendError(uint64_t attempt, BandBindErrorType error, const std::string& debugText);
+  // Shows "[DEBUG ALERT] message: <message>" on the main queue, only while the
+  // application's bind-debug switch is on.
+  void popupDebugAlertWithMessage(const std::string& message);
   void onMain(std::function<void(BandBindDelegate&, BandBindLogic&)> report);
 
   std::weak_ptr<BandBindDelegate> delegate_;

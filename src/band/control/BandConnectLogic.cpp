@@ -15,7 +15,7 @@
 
 namespace {
 
-namespace steps = bandcontrol::detail;
+namespace steps = band::detail;
 
 constexpr double kConnectRetryPause = 4;
 constexpr int64_t kAuthWaitSeconds = 10;
@@ -84,13 +84,17 @@ bool BandConnectLogic::connectToPeripheral(const std::shared_ptr<BLEPeripheralMo
   return steps::connectPeripheral(peripheral, kConnectRetryPause, "connect timeout, we try reconnect it again.");
 }
 
+std::shared_ptr<BLEPeripheralModal> BandConnectLogic::retrievePeripheralWithIdentifier(const std::string& identifier) {
+  return steps::knownPeripheral(identifier);
+}
+
 void BandConnectLogic::searchPeripheral() {
   auto store = KVBandInfo::defaultBandInfo();
   const std::string address = store->currentPeripheralMACID();
   const std::string identifier = store->currentPeripheralUUID();
   KVLOG(base::stringWithFormat("[Band connect] bound band %@, identifier %@", steps::maskedId(address),
                                steps::maskedId(identifier)));
-  if (auto known = steps::knownPeripheral(identifier)) {
+  if (auto known = retrievePeripheralWithIdentifier(identifier)) {
     std::shared_ptr<BLEPeripheralModal> target = known;
     if (!connectToPeripheral(known)) {
       // The platform still knows the band but cannot reach it: look for it on air.
@@ -203,16 +207,11 @@ void BandConnectLogic::confirmNextConnectedPeripheral() {
   bandQueue()->async([weak = std::weak_ptr<BandConnectLogic>(self()), candidate] {
     auto logic = weak.lock();
     if (!logic) return;
-    std::optional<BandDeviceInfo> info;
-    if (steps::discoverBandServices(candidate)) info = steps::readDeviceInfo(candidate);
-    const bool isBand = info && info->bandType() == kBandModel;
-    {
+    const bool read = logic->discoverServicesWithPeripheral(candidate) && logic->readDeviceInfoWithPeripheral(candidate);
+    const bool isBand = read && logic->deviceInfo()->bandType() == kBandModel;
+    if (!isBand) {
       std::lock_guard lock(logic->mutex_);
-      if (isBand) {
-        logic->deviceInfo_ = info;
-      } else {
-        logic->deviceInfo_.reset();
-      }
+      logic->deviceInfo_.reset();
     }
     centerQueue()->async([weak, candidate, isBand] {
       auto again = weak.lock();
@@ -241,18 +240,29 @@ void BandConnectLogic::confirmedConnectedPeripheral(std::shared_ptr<BLEPeriphera
 
 // ---- on the band, on "queue.band" ----
 
+bool BandConnectLogic::discoverServicesWithPeripheral(const std::shared_ptr<BLEPeripheralModal>& peripheral) {
+  return steps::discoverBandServices(peripheral);
+}
+
+bool BandConnectLogic::readDeviceInfoWithPeripheral(const std::shared_ptr<BLEPeripheralModal>& peripheral) {
+  std::optional<BandDeviceInfo> info = steps::readDeviceInfo(peripheral);
+  std::lock_guard lock(mutex_);
+  deviceInfo_ = info;
+  return info.has_value();
+}
+
 void BandConnectLogic::baseConnectBindedPeripheral() {
   auto peripheral = bindedPeripheral();
-  if (!steps::discoverBandServices(peripheral)) {
+  if (!discoverServicesWithPeripheral(peripheral)) {
+    sendError(kErrorStepFailed);
+    return;
+  }
+  // A candidate confirmed among the connected peripherals was read already.
+  if (!deviceInfo() && !readDeviceInfoWithPeripheral(peripheral)) {
     sendError(kErrorStepFailed);
     return;
   }
   std::optional<BandDeviceInfo> info = deviceInfo();
-  if (!info) info = steps::readDeviceInfo(peripheral);
-  if (!info) {
-    sendError(kErrorStepFailed);
-    return;
-  }
   auto address = steps::readMacAddr(peripheral);
   if (!address) {
     sendError(kErrorStepFailed);

@@ -69,6 +69,8 @@ class BandConnectLogic : public BandLogicBase, public BLECenterScanRecognitionPr
 
   // On "queue.center".
   bool connectToPeripheral(const std::shared_ptr<BLEPeripheralModal>& peripheral);
+  // The known peripheral with that identifier; none for an empty or unknown one.
+  std::shared_ptr<BLEPeripheralModal> retrievePeripheralWithIdentifier(const std::string& identifier);
   void searchPeripheral();
   std::shared_ptr<BLEPeripheralModal> doScanPolicyWithMacAddr(const std::string& address);
   void findRightOnePeripheralTypeWithBlock(ConfirmBlock block);
@@ -77,6 +79,10 @@ class BandConnectLogic : public BandLogicBase, public BLECenterScanRecognitionPr
   void connectFound(const std::shared_ptr<BLEPeripheralModal>& peripheral);
 
   // On "queue.band".
+  bool discoverServicesWithPeripheral(const std::shared_ptr<BLEPeripheralModal>& peripheral);
+  // Reads the device-information record into `deviceInfo`, which a failed
+  // read clears.
+  bool readDeviceInfoWithPeripheral(const std::shared_ptr<BLEPeripheralModal>& peripheral);
   void baseConnectBindedPeripheral();
   void continueToConnectWithPeripheral();
   bool waitUserInfoAuth();

@@ -50,12 +50,12 @@ bool goalInRange(int64_t goal) {
   return g >= static_cast<uint64_t>(KVBandInfo::kGoalMin) && g <= static_cast<uint64_t>(KVBandInfo::kGoalMax);
 }
 
-bool decodeFlag(const platform::StoreCoder& coder, const char* key) {
+bool decodeFlag(const foundation::StoreCoder& coder, const char* key) {
   std::optional<std::string> text = coder.decodeString(key);
   return text && !text->empty() && *text == "1";
 }
 
-std::optional<base::Date> decodeDate(const platform::StoreCoder& coder, const char* key) {
+std::optional<base::Date> decodeDate(const foundation::StoreCoder& coder, const char* key) {
   std::optional<double> seconds = coder.decodeDouble(key);
   if (!seconds) return std::nullopt;
   return base::Date{*seconds};
@@ -119,7 +119,7 @@ void KVBandInfo::clear() {
   nendWritePhoneCallNotify_ = false;
 }
 
-void KVBandInfo::initWithCoder(const platform::StoreCoder& coder) {
+void KVBandInfo::initWithCoder(const foundation::StoreCoder& coder) {
   KVBaseConfigStore::initWithCoder(coder);
   std::lock_guard lock(storeMutex());
   wearPosition_ = coder.decodeString(kWearPositionKey).value_or("");
@@ -147,7 +147,7 @@ void KVBandInfo::initWithCoder(const platform::StoreCoder& coder) {
   tmpBatteryInfo_.reset();
 }
 
-void KVBandInfo::encodeWithCoder(platform::StoreCoder& coder) const {
+void KVBandInfo::encodeWithCoder(foundation::StoreCoder& coder) const {
   KVBaseConfigStore::encodeWithCoder(coder);
   std::lock_guard lock(storeMutex());
   if (!timeOfDelay_) timeOfDelay_ = kDefaultTimeOfDelay;

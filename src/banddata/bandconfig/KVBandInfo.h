@@ -38,9 +38,9 @@ class KVBandInfo : public KVBaseConfigStore {
   // delay, dates, battery and reboot count; clears the four flags. Alarms
   // and the change record stay.
   void clear() override;
-  void initWithCoder(const platform::StoreCoder& coder) override;
+  void initWithCoder(const foundation::StoreCoder& coder) override;
   // Sets an unset delay to 3 on the object before writing it.
-  void encodeWithCoder(platform::StoreCoder& coder) const override;
+  void encodeWithCoder(foundation::StoreCoder& coder) const override;
 
   // Identity (empty texts unbind).
   void updateDeviceIDCurrentMACIDCurrentUUID(const std::string& deviceId, const std::string& mac,

@@ -157,7 +157,7 @@ void KVBindPeripheralList::clear() {
   bandList_.reset();
 }
 
-void KVBindPeripheralList::initWithCoder(const platform::StoreCoder& coder) {
+void KVBindPeripheralList::initWithCoder(const foundation::StoreCoder& coder) {
   KVBaseConfigStore::initWithCoder(coder);
   std::lock_guard lock(storeMutex());
   bandList_.reset();
@@ -170,7 +170,7 @@ void KVBindPeripheralList::initWithCoder(const platform::StoreCoder& coder) {
   bandList_ = std::move(records);
 }
 
-void KVBindPeripheralList::encodeWithCoder(platform::StoreCoder& coder) const {
+void KVBindPeripheralList::encodeWithCoder(foundation::StoreCoder& coder) const {
   KVBaseConfigStore::encodeWithCoder(coder);
   std::lock_guard lock(storeMutex());
   if (!bandList_) return;

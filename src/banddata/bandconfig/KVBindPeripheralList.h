@@ -69,8 +69,8 @@ class KVBindPeripheralList : public KVBaseConfigStore {
   std::string classStoreFileName() const override;
   // Removes the list itself (not an empty one).
   void clear() override;
-  void initWithCoder(const platform::StoreCoder& coder) override;
-  void encodeWithCoder(platform::StoreCoder& coder) const override;
+  void initWithCoder(const foundation::StoreCoder& coder) override;
+  void encodeWithCoder(foundation::StoreCoder& coder) const override;
 
   // Replaces the list with the cloud's records sorted by update time,
   // earliest first (anything but an array gives an empty list).

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "banddata/health/HKHealthStoreExtensions.h"
 #include "base/Format.h"
 #include "base/SharedInstance.h"
 #include "foundation/KVLogger.h"
@@ -153,23 +154,13 @@ std::optional<base::Date> KVAppleHealth::userBirthday() {
   return birthday.ok() ? birthday.value() : std::nullopt;
 }
 
-void KVAppleHealth::KVMostRecentQuantitySampleOfTypePredicateCompletion(HealthStore& store, SampleType type,
-                                                                        QuantityCompletion completion) {
-  store.executeSampleQuery(type, 1,
-                           [completion](const std::vector<Sample>& samples, const std::optional<base::Error>& error) {
-                             if (!completion) return;
-                             if (error) return completion(std::nullopt, error);
-                             completion(samples.empty() ? std::nullopt : samples.front().quantity, std::nullopt);
-                           });
-}
-
 std::optional<double> KVAppleHealth::latestQuantity(SampleType type, Unit unit) {
   struct Answer {
     platform::Event done;
     std::optional<double> value;
   };
   auto answer = std::make_shared<Answer>();
-  KVMostRecentQuantitySampleOfTypePredicateCompletion(
+  HKHealthStoreExtensions::KVMostRecentQuantitySampleOfTypePredicateCompletion(
       *hkStore(), type, [answer, unit](const std::optional<Quantity>& quantity, const std::optional<base::Error>&) {
         if (quantity) answer->value = quantity->doubleValueForUnit(unit);
         answer->done.set();

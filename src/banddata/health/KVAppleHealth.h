@@ -26,8 +26,6 @@ class KVAppleHealth : public std::enable_shared_from_this<KVAppleHealth> {
  public:
   using StoreFactory = std::function<std::shared_ptr<platform::health::HealthStore>()>;
   using Written = std::function<void(bool settled)>;
-  using QuantityCompletion = std::function<void(const std::optional<platform::health::Quantity>& quantity,
-                                                const std::optional<base::Error>& error)>;
 
   // The one writer, over the phone's store (platform::health::HealthStore::device()).
   static std::shared_ptr<KVAppleHealth> shared();
@@ -53,11 +51,6 @@ class KVAppleHealth : public std::enable_shared_from_this<KVAppleHealth> {
   // Centimetres and kilograms; -1 without access or without a sample.
   double userHeight();
   double userWeight();
-
-  // The quantity of the latest sample of the type (none without one).
-  static void KVMostRecentQuantitySampleOfTypePredicateCompletion(platform::health::HealthStore& store,
-                                                                  platform::health::SampleType type,
-                                                                  QuantityCompletion completion);
 
   std::shared_ptr<platform::health::HealthStore> hkStore() const;
 

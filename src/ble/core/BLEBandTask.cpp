@@ -9,8 +9,8 @@ namespace {
 
 constexpr const char* kBandRoomType = "orBand";
 
-blecore::detail::TaskKindSupport& bandKind() {
-  static auto* kind = base::withResetHook(new blecore::detail::TaskKindSupport, [] {
+ble::detail::TaskKindSupport& bandKind() {
+  static auto* kind = base::withResetHook(new ble::detail::TaskKindSupport, [] {
     BLEBandTask::setProfileCenterMaker(nullptr);
     BLEBandTask::setRoomMaker(nullptr);
   });
@@ -42,9 +42,9 @@ int64_t BLEBandTask::timeLimitForAction(const std::string& action) {
   return 3;
 }
 
-bool BLEBandTask::fillProfile() { return blecore::detail::fillWithKind(bandKind(), *this); }
+bool BLEBandTask::fillProfile() { return ble::detail::fillWithKind(bandKind(), *this); }
 
-void BLEBandTask::doRegister() { blecore::detail::registerWithKind(bandKind(), shared_from_this(), kBandRoomType); }
+void BLEBandTask::doRegister() { ble::detail::registerWithKind(bandKind(), shared_from_this(), kBandRoomType); }
 
 void BLEBandTask::setProfileCenterMaker(ProfileCenterMaker maker) {
   std::lock_guard lock(bandKind().mutex);

@@ -215,7 +215,7 @@ void BLECenterManager::centralManagerDidDisconnectPeripheralError(platform::ble:
   if (peripheral) {
     KVERR(base::stringWithFormat("NB centralManager: dis-connect %@; error:%@",
                                  platform::ble::uuidLongText(peripheral->identifier()),
-                                 blecore::detail::errorDescription(error)));
+                                 ble::detail::errorDescription(error)));
   } else {
     KVLOG("NB centralManager: dis-connected ,but peripheral is nil ???");
   }
@@ -229,7 +229,7 @@ void BLECenterManager::centralManagerDidFailToConnectPeripheralError(platform::b
   if (peripheral) {
     KVERR(base::stringWithFormat("NB centralManager: fail-connect %@; error:%@",
                                  platform::ble::uuidLongText(peripheral->identifier()),
-                                 blecore::detail::errorDescription(error)));
+                                 ble::detail::errorDescription(error)));
   } else {
     KVLOG("NB centralManager: fail-connected ,but peripheral is nil ???");
   }

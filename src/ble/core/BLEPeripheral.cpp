@@ -6,7 +6,7 @@
 #include "foundation/KVLogger.h"
 
 using base::describeBytes;
-using blecore::detail::errorDescription;
+using ble::detail::errorDescription;
 using platform::ble::Characteristic;
 using platform::ble::Peripheral;
 using platform::ble::Service;

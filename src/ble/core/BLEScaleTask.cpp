@@ -9,8 +9,8 @@ namespace {
 
 constexpr const char* kScaleRoomType = "orScale";
 
-blecore::detail::TaskKindSupport& scaleKind() {
-  static auto* kind = base::withResetHook(new blecore::detail::TaskKindSupport, [] {
+ble::detail::TaskKindSupport& scaleKind() {
+  static auto* kind = base::withResetHook(new ble::detail::TaskKindSupport, [] {
     BLEScaleTask::setProfileCenterMaker(nullptr);
     BLEScaleTask::setRoomMaker(nullptr);
   });
@@ -39,9 +39,9 @@ int64_t BLEScaleTask::timeLimitForAction(const std::string& action) {
   return 3;
 }
 
-bool BLEScaleTask::fillProfile() { return blecore::detail::fillWithKind(scaleKind(), *this); }
+bool BLEScaleTask::fillProfile() { return ble::detail::fillWithKind(scaleKind(), *this); }
 
-void BLEScaleTask::doRegister() { blecore::detail::registerWithKind(scaleKind(), shared_from_this(), kScaleRoomType); }
+void BLEScaleTask::doRegister() { ble::detail::registerWithKind(scaleKind(), shared_from_this(), kScaleRoomType); }
 
 void BLEScaleTask::setProfileCenterMaker(ProfileCenterMaker maker) {
   std::lock_guard lock(scaleKind().mutex);

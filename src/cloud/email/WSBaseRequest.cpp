@@ -87,7 +87,7 @@ std::string WSBaseRequest::requestUrlString() {
   }
   std::string base = baseUrl();
   std::string api = apiName();
-  std::string resolved = api.empty() ? base : cloud::email::detail::resolveReference(base, api);
+  std::string resolved = api.empty() ? base : cloud::detail::resolveReference(base, api);
   std::lock_guard<std::mutex> lock(mutex_);
   if (!requestUrlString_) requestUrlString_ = resolved;
   return *requestUrlString_;

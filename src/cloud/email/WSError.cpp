@@ -53,12 +53,12 @@ void WSError::setResponse(platform::net::HttpResponse response) {
 
 std::string WSError::description() const {
   std::string text = base::stringWithFormat("Error Domain=%@ Code=%ld UserInfo=%@", domain_, code_,
-                                            email::detail::maskSecrets(userInfo()));
+                                            detail::maskSecrets(userInfo()));
   if (response_) {
     text += base::stringWithFormat(" { URL: %@ } { Status Code: %ld, Headers %@ } { Body: %@ }",
-                                   email::detail::maskSecretsInUrl(response_->url), response_->status,
-                                   email::detail::maskedHeaders(response_->headers),
-                                   email::detail::maskedBody(response_->body));
+                                   detail::maskSecretsInUrl(response_->url), response_->status,
+                                   detail::maskedHeaders(response_->headers),
+                                   detail::maskedBody(response_->body));
   }
   return text;
 }

@@ -20,7 +20,7 @@
 
 namespace {
 
-namespace mask = cloud::email::detail;
+namespace mask = cloud::detail;
 
 base::SharedInstance<WSNetWorkClient>& sharedClient() {
   static auto* shared = new base::SharedInstance<WSNetWorkClient>;

@@ -22,7 +22,7 @@
 
 namespace {
 
-using cloud::network::detail::TaskSlot;
+using cloud::detail::TaskSlot;
 
 constexpr int64_t kCodeValid = 1;
 constexpr int64_t kCodeAccountFailure = 0;
@@ -190,7 +190,7 @@ KVBaseNetworkTask::TaskPtr KVBaseNetworkTask::UploadFileParametersCompeletionFil
     return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
   };
   std::string path = text("filepath");
-  cloud::network::detail::MultipartFile file{text("fileservicename"), text("filename"), text("filetype"), {}};
+  cloud::detail::MultipartFile file{text("fileservicename"), text("filename"), text("filetype"), {}};
   KVAccountSDK::getAppTokenEventHandler(
       [url, path, file, parameters = parametersOrEmpty(parameters), completion](
           const KVIDAppTokenItemPtr& token, const KVIDErrorItemPtr& error) mutable {
@@ -202,7 +202,7 @@ KVBaseNetworkTask::TaskPtr KVBaseNetworkTask::UploadFileParametersCompeletionFil
         }
         addRequestParameters(parameters, KVNetworkCommon::currentTimeSecondsString());
         // An unreadable file leaves the form without its file part.
-        std::optional<cloud::network::detail::MultipartFile> part;
+        std::optional<cloud::detail::MultipartFile> part;
         std::ifstream in(path, std::ios::binary);
         if (!path.empty() && in) {
           file.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -136,9 +136,9 @@ platform::net::HttpRequest KVNetworkApiClient::requestWithMethod(const std::stri
                                                                  platform::net::HttpHeaders headers) {
   platform::net::HttpRequest request;
   request.method = method;
-  std::string query = cloud::network::detail::queryString(parameters);
+  std::string query = cloud::detail::queryString(parameters);
   if (bodyInQuery(method)) {
-    request.url = cloud::network::detail::urlWithQuery(url, query);
+    request.url = cloud::detail::urlWithQuery(url, query);
   } else {
     request.url = url;
     if (!platform::net::headerValue(headers, "Content-Type")) {
@@ -152,14 +152,14 @@ platform::net::HttpRequest KVNetworkApiClient::requestWithMethod(const std::stri
 
 platform::net::HttpRequest KVNetworkApiClient::multipartFormRequest(
     const std::string& url, const base::json& parameters,
-    const std::optional<cloud::network::detail::MultipartFile>& file, platform::net::HttpHeaders headers) {
-  std::string boundary = cloud::network::detail::makeBoundary();
+    const std::optional<cloud::detail::MultipartFile>& file, platform::net::HttpHeaders headers) {
+  std::string boundary = cloud::detail::makeBoundary();
   platform::net::HttpRequest request;
   request.method = "POST";
   request.url = url;
   platform::net::setHeaderValue(headers, "Content-Type", "multipart/form-data; boundary=" + boundary);
   request.headers = std::move(headers);
-  request.body = cloud::network::detail::multipartBody(boundary, parameters, file);
+  request.body = cloud::detail::multipartBody(boundary, parameters, file);
   return request;
 }
 

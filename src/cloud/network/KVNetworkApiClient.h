@@ -44,7 +44,7 @@ class KVNetworkApiClient {
   // when there is one; the Content-Type names the boundary.
   static platform::net::HttpRequest multipartFormRequest(
       const std::string& url, const base::json& parameters,
-      const std::optional<cloud::network::detail::MultipartFile>& file, platform::net::HttpHeaders headers);
+      const std::optional<cloud::detail::MultipartFile>& file, platform::net::HttpHeaders headers);
 
   // Starts the request; the completion gets the parsed reply (null for an
   // empty body) or the error.

@@ -19,7 +19,7 @@
 
 namespace {
 
-using cloud::network::detail::TaskSlot;
+using cloud::detail::TaskSlot;
 
 constexpr const char* kAccountLocalDomain = "ID System Local Error";
 constexpr long kFileReadNoSuchFileError = 260;
@@ -125,7 +125,7 @@ KVNewNetworkTask::TaskPtr KVNewNetworkTask::sendWithToken(const std::string& met
     addCommonParameters(&params);
     platform::net::HttpRequest request;
     request.method = method;
-    request.url = cloud::network::detail::urlWithQuery(url, cloud::network::detail::queryString(params));
+    request.url = cloud::detail::urlWithQuery(url, cloud::detail::queryString(params));
     request.headers = setClientHeaderWithApptoken(appToken);
     // Raw bodies go exactly as given; the parameters ride in the query, as
     // their GET and DELETE twins send them.

@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr int64_t kJin = 2;
-constexpr int64_t kKilogram = 0;
-constexpr int64_t kPound = 1;
-
 std::vector<std::string> localizedAll(std::initializer_list<const char*> keys) {
   std::vector<std::string> texts;
   for (const char* key : keys) texts.push_back(base::localized(key, "Localizable"));
@@ -45,52 +41,53 @@ std::vector<std::string> KVUnitChooseSource::getCellTitleInSection(int64_t secti
   return localizedAll({"unitChoose_cellTitle_cm", "unitChoose_cellTitle_inch"});
 }
 
-int64_t KVUnitChooseSource::weightRowForCode(int64_t code, bool korean) {
-  if (korean) return code == kJin ? 0 : code;
+int64_t KVUnitChooseSource::weightRowForCode(KVWeightUnit code, bool korean) {
+  if (korean) return code == KVWeightUnit::jin ? 0 : static_cast<int64_t>(code);
   switch (code) {
-    case kJin:
+    case KVWeightUnit::jin:
       return 0;
-    case kKilogram:
+    case KVWeightUnit::kilogram:
       return 1;
-    case kPound:
+    case KVWeightUnit::pound:
       return 2;
     default:
-      return code;
+      return static_cast<int64_t>(code);
   }
 }
 
-int64_t KVUnitChooseSource::weightCodeForRow(int64_t row, bool korean) {
-  if (korean) return row;
+KVWeightUnit KVUnitChooseSource::weightCodeForRow(int64_t row, bool korean) {
+  if (korean) return KVWeightUnit(row);
   switch (row) {
     case 0:
-      return kJin;
+      return KVWeightUnit::jin;
     case 1:
-      return kKilogram;
+      return KVWeightUnit::kilogram;
     case 2:
-      return kPound;
+      return KVWeightUnit::pound;
     default:
-      return row;
+      return KVWeightUnit(row);
   }
 }
 
 std::vector<KVUnitIndexPath> KVUnitChooseSource::getUnitSettingsFormUserInfo() {
   auto profile = KVUserInfo::defaultUserInfo();
   bool korean = KVAPPLanguage::isKorean();
-  return {KVUnitIndexPath{0, profile->getUserDistanceUnit()},
+  return {KVUnitIndexPath{0, static_cast<int64_t>(profile->getUserDistanceUnit())},
           KVUnitIndexPath{1, weightRowForCode(profile->getUserWeightUnit(), korean)},
-          KVUnitIndexPath{2, profile->getUserHeightUnit()}};
+          KVUnitIndexPath{2, static_cast<int64_t>(profile->getUserHeightUnit())}};
 }
 
 std::shared_ptr<platform::net::HttpTask> KVUnitChooseSource::updateUnitSettingsCompleted(
     const std::vector<KVUnitIndexPath>& indexPaths, std::function<void(bool)> completed) {
   auto profile = KVUserInfo::defaultUserInfo();
   bool korean = KVAPPLanguage::isKorean();
-  int64_t distance = profile->getUserDistanceUnit();
-  int64_t weight = profile->getUserWeightUnit();
-  int64_t height = profile->getUserHeightUnit();
+  // The settings row and the server keep the codes as numbers.
+  int64_t distance = static_cast<int64_t>(profile->getUserDistanceUnit());
+  int64_t weight = static_cast<int64_t>(profile->getUserWeightUnit());
+  int64_t height = static_cast<int64_t>(profile->getUserHeightUnit());
   for (const KVUnitIndexPath& path : indexPaths) {
     if (path.section == 0) distance = path.row;
-    if (path.section == 1) weight = weightCodeForRow(path.row, korean);
+    if (path.section == 1) weight = static_cast<int64_t>(weightCodeForRow(path.row, korean));
     if (path.section == 2) height = path.row;
   }
   return KVUserSettingNetworkTask::sessionDataTaskWithDistanceWeightHeightCompeletion(

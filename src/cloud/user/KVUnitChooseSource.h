@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KVUnitTypes.h"
+
 namespace platform::net {
 class HttpTask;
 }
@@ -34,6 +36,6 @@ class KVUnitChooseSource {
       const std::vector<KVUnitIndexPath>& indexPaths, std::function<void(bool)> completed);
 
   // The row of a weight code and the code of a weight row on this interface.
-  static int64_t weightRowForCode(int64_t code, bool korean);
-  static int64_t weightCodeForRow(int64_t row, bool korean);
+  static int64_t weightRowForCode(KVWeightUnit code, bool korean);
+  static KVWeightUnit weightCodeForRow(int64_t row, bool korean);
 };

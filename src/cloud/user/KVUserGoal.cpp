@@ -13,15 +13,15 @@ KVUserDatabaseHandle& goalHandle() {
   return *handle;
 }
 
-platform::ModelColumn dateColumn() {
-  platform::ModelColumn c;
+foundation::ModelColumn dateColumn() {
+  foundation::ModelColumn c;
   c.name = "date";
-  c.type = platform::ColumnType::Text;
-  c.get = [](const platform::DbObject& object) -> base::json {
+  c.type = foundation::ColumnType::Text;
+  c.get = [](const foundation::DbObject& object) -> base::json {
     const auto& row = static_cast<const KVUserGoal&>(object);
     return row.date() ? KVUserGoal::dateText(*row.date()) : std::string();
   };
-  c.set = [](platform::DbObject& object, const base::json& value) -> bool {
+  c.set = [](foundation::DbObject& object, const base::json& value) -> bool {
     auto& row = static_cast<KVUserGoal&>(object);
     if (value.is_null()) {
       row.setDate(std::nullopt);
@@ -38,16 +38,16 @@ platform::ModelColumn dateColumn() {
 
 }  // namespace
 
-std::shared_ptr<platform::ModelDatabase> KVUserGoal::getUsingDatabase() {
+std::shared_ptr<foundation::ModelDatabase> KVUserGoal::getUsingDatabase() {
   return goalHandle().handleForPath(KVProductCommon::userHomePathWithFileName("data.s3db"));
 }
 
-const std::vector<platform::ModelColumn>& KVUserGoal::columns() {
-  static const auto* c = new std::vector<platform::ModelColumn>{
+const std::vector<foundation::ModelColumn>& KVUserGoal::columns() {
+  static const auto* c = new std::vector<foundation::ModelColumn>{
       dateColumn(),
-      platform::column("goal", &KVUserGoal::goal_),
-      platform::column("consumptionGoal", &KVUserGoal::consumptionGoal_),
-      platform::column("defaultGoal", &KVUserGoal::defaultGoal_),
+      foundation::column("goal", &KVUserGoal::goal_),
+      foundation::column("consumptionGoal", &KVUserGoal::consumptionGoal_),
+      foundation::column("defaultGoal", &KVUserGoal::defaultGoal_),
   };
   return *c;
 }

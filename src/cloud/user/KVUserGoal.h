@@ -14,14 +14,14 @@
 // the text "yyyy-MM-dd" in the phone's calendar and time zone (so the texts
 // compare in date order). Not a KVBaseModel: it keeps its own handle on the
 // database, opened again whenever the current user's path changes.
-class KVUserGoal : public platform::DbObject {
+class KVUserGoal : public foundation::DbObject {
  public:
   static std::string getTableName() { return "UserGoal"; }
   static std::string getPrimaryKey() { return "date"; }
   // The handle on the current user's database; null when it cannot be opened.
-  static std::shared_ptr<platform::ModelDatabase> getUsingDatabase();
-  static const std::vector<platform::ModelColumn>& columns();
-  const std::vector<platform::ModelColumn>& modelColumns() const override { return columns(); }
+  static std::shared_ptr<foundation::ModelDatabase> getUsingDatabase();
+  static const std::vector<foundation::ModelColumn>& columns();
+  const std::vector<foundation::ModelColumn>& modelColumns() const override { return columns(); }
   // Every field may be missing from a dictionary.
   bool propertyIsOptional(const std::string&) const override { return true; }
   // Tests: forgets the handle.

@@ -74,7 +74,7 @@ void updateGoal(Field field, int64_t value, base::Date date) {
   row.setDate(date);
   // The row of this day is replaced whole; a failed save leaves the history
   // as it was, since nothing else was written.
-  base::Status saved = platform::ModelStore<KVUserGoal>::saveToDB(row);
+  base::Status saved = foundation::ModelStore<KVUserGoal>::saveToDB(row);
   if (!saved.ok()) {
     KVERR(base::stringWithFormat("cannot save the goal of %@: %@", KVUserGoal::dateText(date), saved.error()));
   }
@@ -83,8 +83,8 @@ void updateGoal(Field field, int64_t value, base::Date date) {
 }  // namespace
 
 std::optional<KVUserGoal> KVUserGoalHandler::userGoalBeforeDate(base::Date date) {
-  auto found = platform::ModelStore<KVUserGoal>::searchSingleWithWhere(
-      platform::SqlWhere{"date <= ?", {KVUserGoal::dateText(date)}}, {platform::SqlOrder{"date", true}});
+  auto found = foundation::ModelStore<KVUserGoal>::searchSingleWithWhere(
+      foundation::SqlWhere{"date <= ?", {KVUserGoal::dateText(date)}}, {foundation::SqlOrder{"date", true}});
   if (!found.ok()) {
     KVERR(base::stringWithFormat("cannot read the goal history: %@", found.error()));
     return std::nullopt;

@@ -10,7 +10,7 @@ namespace {
 template <typename Nested>
 base::Result<std::optional<Nested>> loadNested(const std::optional<int64_t>& ref) {
   if (!ref) return std::optional<Nested>();
-  return platform::ModelStore<Nested>::searchSingleWithWhere(platform::SqlWhere{"rowid = ?", {*ref}});
+  return foundation::ModelStore<Nested>::searchSingleWithWhere(foundation::SqlWhere{"rowid = ?", {*ref}});
 }
 
 // Writes the nested row under the row id the stored row already references
@@ -20,48 +20,48 @@ template <typename Nested>
 base::Result<std::optional<int64_t>> saveNested(std::optional<Nested>& nested, const std::optional<int64_t>& stored) {
   if (!nested) {
     if (stored) {
-      base::Status removed = platform::ModelStore<Nested>::deleteWithWhere(platform::SqlWhere{"rowid = ?", {*stored}});
+      base::Status removed = foundation::ModelStore<Nested>::deleteWithWhere(foundation::SqlWhere{"rowid = ?", {*stored}});
       if (!removed.ok()) return removed.error();
     }
     return std::optional<int64_t>();
   }
   if (stored) nested->setRowid(*stored);
-  base::Status saved = platform::ModelStore<Nested>::saveToDB(*nested);
+  base::Status saved = foundation::ModelStore<Nested>::saveToDB(*nested);
   if (!saved.ok()) return saved.error();
   return std::optional<int64_t>(nested->rowid());
 }
 
 }  // namespace
 
-const std::vector<platform::ModelColumn>& KVUserSettingUnit::columns() {
-  static const auto* c = new std::vector<platform::ModelColumn>{
-      platform::column("distance", &KVUserSettingUnit::distance_),
-      platform::column("weight", &KVUserSettingUnit::weight_),
-      platform::column("height", &KVUserSettingUnit::height_),
+const std::vector<foundation::ModelColumn>& KVUserSettingUnit::columns() {
+  static const auto* c = new std::vector<foundation::ModelColumn>{
+      foundation::column("distance", &KVUserSettingUnit::distance_),
+      foundation::column("weight", &KVUserSettingUnit::weight_),
+      foundation::column("height", &KVUserSettingUnit::height_),
   };
   return *c;
 }
 
-const std::vector<platform::ModelColumn>& KVUserSettingGoal::columns() {
-  static const auto* c = new std::vector<platform::ModelColumn>{
-      platform::column("step", &KVUserSettingGoal::step_),
-      platform::column("consumption", &KVUserSettingGoal::consumption_),
-      platform::column("showType", &KVUserSettingGoal::showType_),
+const std::vector<foundation::ModelColumn>& KVUserSettingGoal::columns() {
+  static const auto* c = new std::vector<foundation::ModelColumn>{
+      foundation::column("step", &KVUserSettingGoal::step_),
+      foundation::column("consumption", &KVUserSettingGoal::consumption_),
+      foundation::column("showType", &KVUserSettingGoal::showType_),
   };
   return *c;
 }
 
-const std::vector<platform::ModelColumn>& KVUserSetting::columns() {
-  static const auto* c = new std::vector<platform::ModelColumn>{
-      platform::column("userID", &KVUserSetting::userID_),
-      platform::column("unit", &KVUserSetting::unitRef_),
-      platform::column("goal", &KVUserSetting::goalRef_),
+const std::vector<foundation::ModelColumn>& KVUserSetting::columns() {
+  static const auto* c = new std::vector<foundation::ModelColumn>{
+      foundation::column("userID", &KVUserSetting::userID_),
+      foundation::column("unit", &KVUserSetting::unitRef_),
+      foundation::column("goal", &KVUserSetting::goalRef_),
   };
   return *c;
 }
 
 base::Result<std::optional<KVUserSetting>> KVUserSetting::settingOfUser(const std::string& userID) {
-  auto found = platform::ModelStore<KVUserSetting>::searchSingleWithWhere(platform::SqlWhere{"userID = ?", {userID}});
+  auto found = foundation::ModelStore<KVUserSetting>::searchSingleWithWhere(foundation::SqlWhere{"userID = ?", {userID}});
   if (!found.ok()) return found.error();
   std::optional<KVUserSetting> setting = std::move(found.value());
   if (!setting) return setting;
@@ -86,13 +86,13 @@ KVUserSetting KVUserSetting::shareInstance() {
 
 base::Result<KVUserSetting> KVUserSetting::initWithDictionary(const base::json& dictionary) {
   if (!dictionary.is_object()) {
-    return base::Error{platform::ModelDatabase::kErrorDomain, 3, "a setting is mapped from a dictionary"};
+    return base::Error{foundation::ModelDatabase::kErrorDomain, 3, "a setting is mapped from a dictionary"};
   }
   KVUserSetting setting;
   auto text = dictionary.find("userID");
   if (text != dictionary.end() && !text->is_null()) {
     if (!text->is_string()) {
-      return base::Error{platform::ModelDatabase::kErrorDomain, 3, "key \"userID\" is not a text: " + text->dump()};
+      return base::Error{foundation::ModelDatabase::kErrorDomain, 3, "key \"userID\" is not a text: " + text->dump()};
     }
     setting.userID_ = text->get<std::string>();
   }
@@ -117,12 +117,13 @@ void KVUserSetting::registerUnitSettingsReader() {
   KVUserInfo::setUnitSettingsReader([]() -> std::optional<KVUserUnitCodes> {
     KVUserSetting setting = shareInstance();
     if (!setting.unit_) return std::nullopt;
-    return KVUserUnitCodes{setting.unit_->distance(), setting.unit_->weight(), setting.unit_->height()};
+    return KVUserUnitCodes{KVDistanceUnit(setting.unit_->distance()), KVWeightUnit(setting.unit_->weight()),
+                           KVHeightUnit(setting.unit_->height())};
   });
 }
 
 base::Status KVUserSetting::saveToDB() {
-  if (!userID_) return base::Error{platform::ModelDatabase::kErrorDomain, 3, "a setting without a user id"};
+  if (!userID_) return base::Error{foundation::ModelDatabase::kErrorDomain, 3, "a setting without a user id"};
   // Nested rows go first. Should this row then fail, the stored row still
   // references the same row ids, now holding the new values: nothing is lost,
   // at worst the new unit shows beside the old goal.
@@ -136,7 +137,7 @@ base::Status KVUserSetting::saveToDB() {
   if (!goalRef.ok()) return goalRef.error();
   unitRef_ = unitRef.value();
   goalRef_ = goalRef.value();
-  return platform::ModelStore<KVUserSetting>::saveToDB(*this);
+  return foundation::ModelStore<KVUserSetting>::saveToDB(*this);
 }
 
 base::json KVUserSetting::dictionary() const {

@@ -16,9 +16,9 @@ class KVUserSettingUnit : public KVBaseModel {
  public:
   static std::string getTableName() { return "UserSettingUnit"; }
   static std::string getPrimaryKey() { return "rowid"; }
-  static std::shared_ptr<platform::ModelDatabase> getUsingDatabase() { return KVBaseModel::getUsingDatabase(); }
-  static const std::vector<platform::ModelColumn>& columns();
-  const std::vector<platform::ModelColumn>& modelColumns() const override { return columns(); }
+  static std::shared_ptr<foundation::ModelDatabase> getUsingDatabase() { return KVBaseModel::getUsingDatabase(); }
+  static const std::vector<foundation::ModelColumn>& columns();
+  const std::vector<foundation::ModelColumn>& modelColumns() const override { return columns(); }
 
   // Unset fields read 0.
   int64_t distance() const { return distance_.value_or(0); }
@@ -40,9 +40,9 @@ class KVUserSettingGoal : public KVBaseModel {
  public:
   static std::string getTableName() { return "UserSettingGoal"; }
   static std::string getPrimaryKey() { return "rowid"; }
-  static std::shared_ptr<platform::ModelDatabase> getUsingDatabase() { return KVBaseModel::getUsingDatabase(); }
-  static const std::vector<platform::ModelColumn>& columns();
-  const std::vector<platform::ModelColumn>& modelColumns() const override { return columns(); }
+  static std::shared_ptr<foundation::ModelDatabase> getUsingDatabase() { return KVBaseModel::getUsingDatabase(); }
+  static const std::vector<foundation::ModelColumn>& columns();
+  const std::vector<foundation::ModelColumn>& modelColumns() const override { return columns(); }
 
   int64_t step() const { return step_.value_or(0); }
   void setStep(int64_t v) { step_ = v; }
@@ -65,9 +65,9 @@ class KVUserSetting : public KVBaseModel {
  public:
   static std::string getTableName() { return "UserSetting"; }
   static std::string getPrimaryKey() { return "userID"; }
-  static std::shared_ptr<platform::ModelDatabase> getUsingDatabase() { return KVBaseModel::getUsingDatabase(); }
-  static const std::vector<platform::ModelColumn>& columns();
-  const std::vector<platform::ModelColumn>& modelColumns() const override { return columns(); }
+  static std::shared_ptr<foundation::ModelDatabase> getUsingDatabase() { return KVBaseModel::getUsingDatabase(); }
+  static const std::vector<foundation::ModelColumn>& columns();
+  const std::vector<foundation::ModelColumn>& modelColumns() const override { return columns(); }
 
   // The current user's row (the profile's user id), read from the database on
   // every call; a new empty row (not saved, no unit, no goal) when there is

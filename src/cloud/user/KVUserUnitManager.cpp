@@ -1,34 +1,34 @@
 #include "cloud/user/KVUserUnitManager.h"
 
-double KVUserUnitManager::convertHeightWithValueByHeightUnit(double value, int64_t heightUnit) {
+double KVUserUnitManager::convertHeightWithValueByHeightUnit(double value, KVHeightUnit heightUnit) {
   switch (heightUnit) {
-    case 0:
+    case KVHeightUnit::centimetre:
       return value * 0.3937008;
-    case 1:
+    case KVHeightUnit::inch:
       return value * 2.54;
     default:
       return value;
   }
 }
 
-double KVUserUnitManager::convertWeightWithValueByWeightUnit(double value, int64_t weightUnit) {
+double KVUserUnitManager::convertWeightWithValueByWeightUnit(double value, KVWeightUnit weightUnit) {
   switch (weightUnit) {
-    case 0:
+    case KVWeightUnit::kilogram:
       return value * 2.2046226;
-    case 1:
+    case KVWeightUnit::pound:
       return value * 0.4535924;
-    case 2:
+    case KVWeightUnit::jin:
       return value * 0.5 * 2.2046226;
     default:
       return value;
   }
 }
 
-double KVUserUnitManager::convertDistanceUnitWithValueByDistanceUnit(double value, int64_t distanceUnit) {
+double KVUserUnitManager::convertDistanceUnitWithValueByDistanceUnit(double value, KVDistanceUnit distanceUnit) {
   switch (distanceUnit) {
-    case 0:
+    case KVDistanceUnit::kilometre:
       return value * 0.6213712;
-    case 1:
+    case KVDistanceUnit::mile:
       return value * 1.609344;
     default:
       return value;

@@ -1,6 +1,6 @@
 #include "pushproto/detail/CheckedBinaryProtocol.h"
 
-namespace base::thrift::detail {
+namespace pushproto::detail {
 
 namespace tp = apache::thrift::protocol;
 
@@ -110,4 +110,4 @@ uint32_t CheckedBinaryProtocol::skip_virt(TType type) {
   return tp::skip(*this, type);
 }
 
-}  // namespace base::thrift::detail
+}  // namespace pushproto::detail

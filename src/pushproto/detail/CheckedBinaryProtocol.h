@@ -15,7 +15,7 @@
 #include <thrift/protocol/TBinaryProtocol.h>
 #include <thrift/protocol/TProtocolException.h>
 
-namespace base::thrift::detail {
+namespace pushproto::detail {
 
 class CheckedBinaryProtocol : public apache::thrift::protocol::TBinaryProtocol {
  public:
@@ -51,4 +51,4 @@ class CheckedBinaryProtocol : public apache::thrift::protocol::TBinaryProtocol {
   void checkAvailable(uint32_t count, long minimumEntrySize);
 };
 
-}  // namespace base::thrift::detail
+}  // namespace pushproto::detail

@@ -15,7 +15,7 @@
 #include "pushproto/PushField.h"
 #include "pushproto/detail/WireReference.h"
 
-namespace base::thrift {
+namespace pushproto {
 
 struct FieldAccess {
   template <class S, class Visitor>
@@ -171,7 +171,7 @@ void encodeStruct(const S& s, KeyedArchive& archive) {
 }
 
 template <class S>
-Result<std::shared_ptr<S>> decodeStruct(const KeyedArchive& archive) {
+base::Result<std::shared_ptr<S>> decodeStruct(const KeyedArchive& archive) {
   auto s = std::make_shared<S>();
   FieldDecoder decoder(archive);
   FieldAccess::each(*s, decoder);
@@ -184,24 +184,24 @@ Result<std::shared_ptr<S>> decodeStruct(const KeyedArchive& archive) {
 }
 
 }  // namespace detail
-}  // namespace base::thrift
+}  // namespace pushproto
 
 // Defines the shared operations of a structure whose forEachField is defined above.
 #define PUSHPROTO_DEFINE_STRUCT(Name)                                                  \
-  uint32_t Name::read(::base::thrift::TProtocol* iprot) {                              \
-    return ::base::thrift::detail::readStruct(*this, iprot);                           \
+  uint32_t Name::read(::pushproto::TProtocol* iprot) {                              \
+    return ::pushproto::detail::readStruct(*this, iprot);                           \
   }                                                                                    \
-  uint32_t Name::write(::base::thrift::TProtocol* oprot) const {                       \
-    return ::base::thrift::detail::writeStruct(*this, oprot);                          \
+  uint32_t Name::write(::pushproto::TProtocol* oprot) const {                       \
+    return ::pushproto::detail::writeStruct(*this, oprot);                          \
   }                                                                                    \
-  void Name::encodeWithCoder(::platform::KeyedArchive& coder) const {                  \
-    ::base::thrift::detail::encodeStruct(*this, coder);                                \
+  void Name::encodeWithCoder(::pushproto::KeyedArchive& coder) const {                  \
+    ::pushproto::detail::encodeStruct(*this, coder);                                \
   }                                                                                    \
   ::base::Result<std::shared_ptr<Name>> Name::initWithCoder(                           \
-      const ::platform::KeyedArchive& coder) {                                         \
-    return ::base::thrift::detail::decodeStruct<Name>(coder);                          \
+      const ::pushproto::KeyedArchive& coder) {                                         \
+    return ::pushproto::detail::decodeStruct<Name>(coder);                          \
   }
 
 #define PUSHPROTO_DEFINE_DESCRIPTION(Name) \
-  std::string Name::description() const { return ::base::thrift::detail::describeStruct(*this); }
+  std::string Name::description() const { return ::pushproto::detail::describeStruct(*this); }
 

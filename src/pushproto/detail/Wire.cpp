@@ -4,7 +4,7 @@
 
 #include <thrift/protocol/TProtocolException.h>
 
-namespace base::thrift::detail {
+namespace pushproto::detail {
 
 std::string quoted(const Text& text) {
   return "\"" + (text ? *text : std::string("(null)")) + "\"";
@@ -48,4 +48,4 @@ base::Error archiveError(const char* key, const char* wanted) {
                      std::string("key \"") + key + "\" does not hold a " + wanted};
 }
 
-}  // namespace base::thrift::detail
+}  // namespace pushproto::detail

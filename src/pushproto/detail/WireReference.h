@@ -10,7 +10,7 @@
 
 class PushMetaInfo;
 
-namespace base::thrift::detail {
+namespace pushproto::detail {
 
 // How a structure shows inside another's text form: its own text form, except
 // PushMetaInfo, whose `description` is a field and which shows that text.
@@ -31,7 +31,7 @@ uint32_t writeText(TProtocol* p, const std::string& text);
 
 // Decodes an object that must be absent or hold a `V`.
 template <class V>
-Result<std::optional<V>> decodeOptionalObject(const KeyedArchive& a, const char* key,
+base::Result<std::optional<V>> decodeOptionalObject(const KeyedArchive& a, const char* key,
                                               const char* wanted) {
   auto object = a.decodeObjectForKey(key);
   if (!object) return object.error();
@@ -55,7 +55,7 @@ struct Wire<Text> {
   static void encode(KeyedArchive& a, const char* key, const Text& v) {
     a.encodeObjectForKey(v ? KeyedArchive::Object{*v} : KeyedArchive::Object{}, key);
   }
-  static Result<Text> decode(const KeyedArchive& a, const char* key) {
+  static base::Result<Text> decode(const KeyedArchive& a, const char* key) {
     return decodeOptionalObject<std::string>(a, key, "text");
   }
 };
@@ -80,7 +80,7 @@ struct Wire<Binary> {
   static void encode(KeyedArchive& a, const char* key, const Binary& v) {
     a.encodeObjectForKey(v ? KeyedArchive::Object{*v} : KeyedArchive::Object{}, key);
   }
-  static Result<Binary> decode(const KeyedArchive& a, const char* key) {
+  static base::Result<Binary> decode(const KeyedArchive& a, const char* key) {
     return decodeOptionalObject<base::Bytes>(a, key, "byte string");
   }
 };
@@ -120,7 +120,7 @@ struct Wire<TextMap> {
   static void encode(KeyedArchive& a, const char* key, const TextMap& v) {
     a.encodeObjectForKey(v ? KeyedArchive::Object{*v} : KeyedArchive::Object{}, key);
   }
-  static Result<TextMap> decode(const KeyedArchive& a, const char* key) {
+  static base::Result<TextMap> decode(const KeyedArchive& a, const char* key) {
     return decodeOptionalObject<StringMap>(a, key, "text map");
   }
 };
@@ -153,7 +153,7 @@ struct Wire<TextList> {
   static void encode(KeyedArchive& a, const char* key, const TextList& v) {
     a.encodeObjectForKey(v ? KeyedArchive::Object{*v} : KeyedArchive::Object{}, key);
   }
-  static Result<TextList> decode(const KeyedArchive& a, const char* key) {
+  static base::Result<TextList> decode(const KeyedArchive& a, const char* key) {
     return decodeOptionalObject<StringList>(a, key, "text list");
   }
 };
@@ -180,7 +180,7 @@ struct Wire<std::shared_ptr<S>> {
     v->encodeWithCoder(*nested);
     a.encodeObjectForKey(std::move(nested), key);
   }
-  static Result<std::shared_ptr<S>> decode(const KeyedArchive& a, const char* key) {
+  static base::Result<std::shared_ptr<S>> decode(const KeyedArchive& a, const char* key) {
     auto object = a.decodeObjectForKey(key);
     if (!object) return object.error();
     if (std::holds_alternative<std::monostate>(*object)) return std::shared_ptr<S>{};
@@ -189,4 +189,4 @@ struct Wire<std::shared_ptr<S>> {
     return S::initWithCoder(**nested);
   }
 };
-}  // namespace base::thrift::detail
+}  // namespace pushproto::detail

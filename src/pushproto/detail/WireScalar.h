@@ -13,10 +13,10 @@
 #include "pushproto/PushField.h"
 #include "pushproto/QnPushActionType.h"
 
-namespace base::thrift::detail {
+namespace pushproto::detail {
 
 namespace tp = apache::thrift::protocol;
-using platform::KeyedArchive;
+using pushproto::KeyedArchive;
 
 base::Error archiveError(const char* key, const char* wanted);
 
@@ -31,7 +31,7 @@ struct Wire<bool> {
   static bool present(bool) { return true; }
   static std::string text(bool v) { return v ? "1" : "0"; }
   static void encode(KeyedArchive& a, const char* key, bool v) { a.encodeBoolForKey(v, key); }
-  static Result<bool> decode(const KeyedArchive& a, const char* key) {
+  static base::Result<bool> decode(const KeyedArchive& a, const char* key) {
     return a.decodeBoolForKey(key);
   }
 };
@@ -44,7 +44,7 @@ struct Wire<int32_t> {
   static bool present(int32_t) { return true; }
   static std::string text(int32_t v) { return std::to_string(v); }
   static void encode(KeyedArchive& a, const char* key, int32_t v) { a.encodeInt32ForKey(v, key); }
-  static Result<int32_t> decode(const KeyedArchive& a, const char* key) {
+  static base::Result<int32_t> decode(const KeyedArchive& a, const char* key) {
     return a.decodeInt32ForKey(key);
   }
 };
@@ -67,7 +67,7 @@ struct Wire<QnPushActionType> {
   static void encode(KeyedArchive& a, const char* key, QnPushActionType v) {
     a.encodeIntegerForKey(static_cast<int32_t>(v), key);
   }
-  static Result<QnPushActionType> decode(const KeyedArchive& a, const char* key) {
+  static base::Result<QnPushActionType> decode(const KeyedArchive& a, const char* key) {
     auto v = a.decodeIntegerForKey(key);
     if (!v) return v.error();
     if (*v < std::numeric_limits<int32_t>::min() || *v > std::numeric_limits<int32_t>::max()) {
@@ -85,9 +85,9 @@ struct Wire<int64_t> {
   static bool present(int64_t) { return true; }
   static std::string text(int64_t v) { return std::to_string(v); }
   static void encode(KeyedArchive& a, const char* key, int64_t v) { a.encodeInt64ForKey(v, key); }
-  static Result<int64_t> decode(const KeyedArchive& a, const char* key) {
+  static base::Result<int64_t> decode(const KeyedArchive& a, const char* key) {
     return a.decodeInt64ForKey(key);
   }
 };
 
-}  // namespace base::thrift::detail
+}  // namespace pushproto::detail

@@ -14,6 +14,7 @@
 #include "ble/core/BLEPeripheralModal.h"
 #include "devcloud/BandDataService.h"
 #include "devcloud/Envelope.h"
+#include "foundation/KVAppCommonInfo.h"
 #include "platform/Dispatch.h"
 #include "support/TestSupport.h"
 
@@ -35,7 +36,9 @@ class BindEvents : public BandBindDelegate {
   void BandBindLogicBindedSuccessWith(BandBindLogic&, const std::shared_ptr<BLEPeripheralModal>&) override {
     add("success");
   }
-  void BandBindLogicBindFailWithError(BandBindLogic&, int64_t code) override { add("error:" + std::to_string(code)); }
+  void BandBindLogicBindFailWithError(BandBindLogic&, BandBindErrorType error) override {
+    add("error:" + std::to_string(static_cast<int64_t>(error)));
+  }
 
   std::vector<std::string> events() const { return events_; }
   bool ended() const {
@@ -223,6 +226,36 @@ TEST_F(BandBindLogicTest, BluetoothOffAndNoBand) {
   platform::runUntilIdle();
   EXPECT_THAT(events_->events(), ElementsAre("searched:0", "error:2", "error:1"));
   EXPECT_EQ(scanCount(), 1);
+}
+
+TEST_F(BandBindLogicTest, AFailuresDebugTextIsShownOnlyWhileTheBindDebugSwitchIsOn) {
+  std::vector<std::string> alerts;
+  bool alertsOnMain = true;
+  BandBindLogic::Services services;
+  services.showDebugAlert = [&](const std::string& message) {
+    alertsOnMain = alertsOnMain && platform::isMainThread();
+    alerts.push_back(message);
+  };
+  BandBindLogic::setServices(services);
+  band_->setAdvertising(false);
+
+  EXPECT_THAT(bind(), ElementsAre("searched:0", "error:2"));
+  EXPECT_THAT(alerts, IsEmpty()) << "the switch is off";
+
+  KVAppCommonInfo::defaultAppCommonInfo()->setAppDebugBindInfo(true);
+  logic_->startBindNearestBand();
+  EXPECT_TRUE(runUntil([&] { return events_->events().size() == 4; }, 400));
+  platform::runUntilIdle();
+  EXPECT_THAT(alerts, ElementsAre("[DEBUG ALERT] message: empty scan"));
+  EXPECT_TRUE(alertsOnMain);
+
+  sim_->setState(platform::ble::ManagerState::poweredOff);
+  platform::runFor(1);
+  logic_->startBindNearestBand();
+  platform::runUntilIdle();
+  EXPECT_EQ(events_->events().back(), "error:1");
+  EXPECT_EQ(alerts.size(), 1u) << "Bluetooth off has no debug text";
+  KVAppCommonInfo::defaultAppCommonInfo()->setAppDebugBindInfo(false);
 }
 
 TEST_F(BandBindLogicTest, ACancelDuringTheScanIsReportedExactlyOnce) {

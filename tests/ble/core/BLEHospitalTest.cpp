@@ -11,7 +11,7 @@
 #include "ble/core/BLEPeripheral.h"
 #include "support/TestSupport.h"
 
-namespace blecore::testing {
+namespace ble::testing {
 namespace {
 
 using ::testing::ElementsAre;
@@ -139,4 +139,4 @@ TEST_F(BLEHospitalTest, RegistryKeepsOneRoomPerTypeAndUnregisteringDisconnects) 
 }
 
 }  // namespace
-}  // namespace blecore::testing
+}  // namespace ble::testing

@@ -9,7 +9,7 @@
 #include "platform/Sync.h"
 #include "support/TestSupport.h"
 
-namespace blecore::testing {
+namespace ble::testing {
 namespace {
 
 using ::testing::ElementsAre;
@@ -205,4 +205,4 @@ TEST_F(BLEORCenterTest, TwoDevicesConnectAtTheSameTime) {
 }
 
 }  // namespace
-}  // namespace blecore::testing
+}  // namespace ble::testing

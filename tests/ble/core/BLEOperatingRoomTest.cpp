@@ -7,7 +7,7 @@
 #include "ble/core/BLEPeripheral.h"
 #include "support/TestSupport.h"
 
-namespace blecore::testing {
+namespace ble::testing {
 namespace {
 
 using ::testing::ElementsAre;
@@ -356,4 +356,4 @@ TEST_F(BLEOperatingRoomTest, DispatchFollowsTheOrderOfEachRoom) {
 }
 
 }  // namespace
-}  // namespace blecore::testing
+}  // namespace ble::testing

@@ -3,7 +3,7 @@
 #include "BleCoreTestWorld.h"
 #include "support/TestSupport.h"
 
-namespace blecore::testing {
+namespace ble::testing {
 namespace {
 
 class BLEPeripheralTest : public BleCoreTest {};
@@ -44,4 +44,4 @@ TEST_F(BLEPeripheralTest, ResultsOfARoomThatIsGoneAreDropped) {
 }
 
 }  // namespace
-}  // namespace blecore::testing
+}  // namespace ble::testing

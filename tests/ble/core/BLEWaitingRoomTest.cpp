@@ -8,7 +8,7 @@
 #include "platform/Sync.h"
 #include "support/TestSupport.h"
 
-namespace blecore::testing {
+namespace ble::testing {
 namespace {
 
 using platform::ble::GattReply;
@@ -163,4 +163,4 @@ TEST_F(BLEWaitingRoomTest, TaskCompletedWhileStillStartedReportsFailure) {
 }
 
 }  // namespace
-}  // namespace blecore::testing
+}  // namespace ble::testing

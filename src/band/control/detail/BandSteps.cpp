@@ -14,7 +14,7 @@
 #include "platform/ble/BleTypes.h"
 #include "platform/ble/Peripheral.h"
 
-namespace bandcontrol::detail {
+namespace band::detail {
 
 namespace {
 
@@ -176,4 +176,4 @@ std::string maskedId(const std::string& identifier) {
   return std::string(identifier.size() - 4, '*') + identifier.substr(identifier.size() - 4);
 }
 
-}  // namespace bandcontrol::detail
+}  // namespace band::detail

@@ -18,7 +18,7 @@ struct AdvertisementData;
 
 // The Bluetooth steps the connect and bind logics share. Each runs its task
 // synchronously on the calling worker queue.
-namespace bandcontrol::detail {
+namespace band::detail {
 
 // The advertised local names of the band family, in order.
 const std::vector<std::string>& bandNameList();
@@ -65,4 +65,4 @@ std::optional<base::Bytes> readUserRecord(const std::shared_ptr<BLEPeripheralMod
 // The identifiers of a band in log lines: only their last 4 characters.
 std::string maskedId(const std::string& identifier);
 
-}  // namespace bandcontrol::detail
+}  // namespace band::detail

@@ -1,10 +1,10 @@
 #include "ble/core/detail/BLEFormat.h"
 
 
-namespace blecore::detail {
+namespace ble::detail {
 
 std::string errorDescription(const std::optional<base::Error>& error) {
   return error ? error->toString() : std::string("(null)");
 }
 
-}  // namespace blecore::detail
+}  // namespace ble::detail

@@ -6,9 +6,9 @@
 #include "base/Bytes.h"
 #include "base/Error.h"
 
-namespace blecore::detail {
+namespace ble::detail {
 
 // An error's text, or "(null)" for none.
 std::string errorDescription(const std::optional<base::Error>& error);
 
-}  // namespace blecore::detail
+}  // namespace ble::detail

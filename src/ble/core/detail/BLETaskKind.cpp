@@ -7,7 +7,7 @@
 #include "ble/core/BLETask.h"
 #include "foundation/KVLogger.h"
 
-namespace blecore::detail {
+namespace ble::detail {
 
 bool fillWithKind(TaskKindSupport& kind, BLETask& task) {
   std::function<std::unique_ptr<BLEProfileCenter>()> make;
@@ -45,4 +45,4 @@ void registerWithKind(TaskKindSupport& kind, const std::shared_ptr<BLETask>& tas
   room->addTask(task);
 }
 
-}  // namespace blecore::detail
+}  // namespace ble::detail

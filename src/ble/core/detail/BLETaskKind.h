@@ -9,7 +9,7 @@ class BLEOperatingRoom;
 class BLEProfileCenter;
 class BLETask;
 
-namespace blecore::detail {
+namespace ble::detail {
 
 // How the tasks of one kind reach their profile centre and their room.
 struct TaskKindSupport {
@@ -24,4 +24,4 @@ bool fillWithKind(TaskKindSupport& kind, BLETask& task);
 // registering one first; without a room the task fails at once.
 void registerWithKind(TaskKindSupport& kind, const std::shared_ptr<BLETask>& task, const std::string& roomType);
 
-}  // namespace blecore::detail
+}  // namespace ble::detail

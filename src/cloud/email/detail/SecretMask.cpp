@@ -6,7 +6,7 @@
 
 #include "base/Format.h"
 
-namespace cloud::email::detail {
+namespace cloud::detail {
 
 namespace {
 
@@ -40,4 +40,4 @@ std::string maskedBody(std::string_view body) {
   return maskSecrets(parsed).dump(-1, ' ', false, base::json::error_handler_t::replace);
 }
 
-}  // namespace cloud::email::detail
+}  // namespace cloud::detail

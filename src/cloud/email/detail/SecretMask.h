@@ -7,7 +7,7 @@
 #include "cloud/KeyMask.h"
 #include "platform/net/HttpTypes.h"
 
-namespace cloud::email::detail {
+namespace cloud::detail {
 
 // What stands in a console line for a secret value.
 inline constexpr const char* kMaskedSecret = cloud::kMaskedValue;
@@ -27,4 +27,4 @@ base::json maskedHeaders(const platform::net::HttpHeaders& headers);
 // its secrets cannot be told apart.
 std::string maskedBody(std::string_view body);
 
-}  // namespace cloud::email::detail
+}  // namespace cloud::detail

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <optional>
 
-namespace cloud::email::detail {
+namespace cloud::detail {
 
 namespace {
 
@@ -124,4 +124,4 @@ std::string resolveReference(const std::string& baseText, const std::string& ref
   return compose(target);
 }
 
-}  // namespace cloud::email::detail
+}  // namespace cloud::detail

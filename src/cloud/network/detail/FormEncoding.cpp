@@ -6,7 +6,7 @@
 
 #include "base/Format.h"
 
-namespace cloud::network::detail {
+namespace cloud::detail {
 
 namespace {
 
@@ -118,4 +118,4 @@ std::string multipartBody(const std::string& boundary, const base::json& paramet
   return body;
 }
 
-}  // namespace cloud::network::detail
+}  // namespace cloud::detail

@@ -12,7 +12,7 @@
 // pairs (keys in sorted order, nested objects as "key[member]", arrays as
 // "key[]"), escaped and joined for a query string or a form body, and the
 // multipart form of uploads. Pure functions over plain values.
-namespace cloud::network::detail {
+namespace cloud::detail {
 
 // One flattened parameter; a null value has no "=" part.
 struct QueryPair {
@@ -44,4 +44,4 @@ std::string makeBoundary();
 std::string multipartBody(const std::string& boundary, const base::json& parameters,
                           const std::optional<MultipartFile>& file);
 
-}  // namespace cloud::network::detail
+}  // namespace cloud::detail

@@ -5,7 +5,7 @@
 
 #include "platform/net/HttpTransport.h"
 
-namespace cloud::network::detail {
+namespace cloud::detail {
 
 // Where a token handler leaves the task it started, so the operation can
 // answer it when the handler ran before the operation returned. The handler
@@ -26,4 +26,4 @@ class TaskSlot {
   std::shared_ptr<platform::net::HttpTask> task_;
 };
 
-}  // namespace cloud::network::detail
+}  // namespace cloud::detail
