@@ -5,8 +5,8 @@
 #include "banddata/DaySlices.h"
 #include "banddata/MinuteSample.h"
 #include "banddata/bandconfig/KVBandInfo.h"
-#include "banddata/detail/Base64Text.h"
 #include "banddata/detail/BandDatabase.h"
+#include "base/Base64.h"
 #include "base/Format.h"
 #include "base/SharedInstance.h"
 #include "ble/profile/BandRawData.h"
@@ -33,7 +33,7 @@ void insertRow(SQLite::Database& db, const KVSectionalData& row) {
   st.bind(2, row.peripheralType);
   st.bind(3, row.peripheralSource);
   st.bind(4, row.peripheralId.value_or(""));
-  st.bind(5, row.data ? banddata::detail::base64Encode(*row.data) : std::string());
+  st.bind(5, row.data ? base::base64Encode(*row.data) : std::string());
   st.bind(6, row.startTime);
   st.bind(7, row.endTime);
   st.bind(8, int64_t{row.uploaded ? 1 : 0});
@@ -52,7 +52,7 @@ KVSectionalData readRow(SQLite::Statement& st) {
   row.peripheralSource = st.getColumn(2).getInt64();
   if (std::string t = text(3); !t.empty()) row.peripheralId = t;
   if (std::string t = text(4); !t.empty()) {
-    row.data = banddata::detail::base64Decode(t);
+    row.data = base::base64Decode(t);
     if (!row.data) KVERR(base::stringWithFormat("section of %@ holds data that is not base64", text(0)));
   }
   row.startTime = st.getColumn(5).getInt64();
@@ -91,7 +91,7 @@ base::json KVSectionalData::uploadDictionary() const {
   base::json form = {
       {"start", startTime},
       {"stop", endTime},
-      {"value", data ? banddata::detail::base64Encode(*data) : std::string()},
+      {"value", data ? base::base64Encode(*data) : std::string()},
       {"source", peripheralSource},
   };
   if (peripheralId && !peripheralId->empty()) form["deviceid"] = *peripheralId;
