@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/SimulatedBandWorld.h"
+#include "support/SimulatedDevicesWorld.h"
 #include "support/TestSupport.h"
 #include "ble/profile/BandBatteryInfo.h"
 #include "ble/profile/BandGatt.h"
@@ -16,6 +16,8 @@
 
 namespace blesim::testing {
 namespace {
+
+using tarlin::test::SimulatedDevicesWorld;
 
 std::string SimulatedBleRecorderHex(const base::Bytes& b) {
   std::string out;
@@ -41,10 +43,10 @@ TEST(SimulatedBandAdvertisement, AdvertisesAsTheBandRecogniserExpects) {
   EXPECT_EQ(band->addressText(), "C80F10AABBCC");
 }
 
-class SimulatedBandTest : public SimulatedBandWorld {
+class SimulatedBandTest : public SimulatedDevicesWorld {
  protected:
   void SetUp() override {
-    SimulatedBandWorld::SetUp();
+    SimulatedDevicesWorld::SetUp();
     connectBand();
   }
 
@@ -73,8 +75,8 @@ TEST_F(SimulatedBandTest, AnswersItsRecordsThroughTheBandRoom) {
   band_->setStatistics(stats);
   band_->setRealTimeSteps(4321);
 
-  EXPECT_EQ(room()->deviceInfo().bandType(), 3);
-  EXPECT_EQ(room()->deviceInfo().prettyFirmwareVersion(), "6.16.8.16");
+  EXPECT_EQ(bandRoom()->deviceInfo().bandType(), 3);
+  EXPECT_EQ(bandRoom()->deviceInfo().prettyFirmwareVersion(), "6.16.8.16");
   ASSERT_TRUE(run("read.BatteryInfo"));
   auto parsed = BandBatteryInfo::initWithBandBatteryData(last_->receivedata().data());
   EXPECT_EQ(parsed.batteryLevel(), 57);
@@ -109,9 +111,9 @@ TEST_F(SimulatedBandTest, RefusesANewUserUntilTappedThenHoldsIt) {
 TEST_F(SimulatedBandTest, RefusesAUserRecordWhoseCheckByteIsWrong) {
   band_->setStoredUser(1234);
   // The room believes another address, so the record's check byte is masked wrongly.
-  BandDeviceInfo wrong = room()->deviceInfo();
+  BandDeviceInfo wrong = bandRoom()->deviceInfo();
   wrong.setReadMacAddr("C80F10AABB00");
-  room()->setDeviceInfo(wrong);
+  bandRoom()->setDeviceInfo(wrong);
   ASSERT_TRUE(run("notify.Notify", [](BLETask& t) { t.setSDValueForKey(true, kEnableNotify); }));
   EXPECT_FALSE(writeUser(1234));
   EXPECT_EQ(last_->receivedata().msg(), "write write.userInfo error");

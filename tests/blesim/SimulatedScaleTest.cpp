@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "platform/SimulatedBleRecorder.h"
+#include "support/SimulatedBleRecorder.h"
 #include "ble/profile/ScaleGatt.h"
 #include "platform/Dispatch.h"
 #include "platform/ble/SimulatedCentral.h"

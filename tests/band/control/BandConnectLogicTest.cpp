@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "BandControlWorld.h"
+#include "support/BandControlWorld.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "ble/core/BLECenterTask.h"
 #include "ble/core/BLEHospital.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "BandLogicWorld.h"
+#include "support/BandLogicWorld.h"
 #include "banddata/KVBandDataModel.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "cloud/account/KVAccountSDK.h"
