@@ -18,7 +18,6 @@
 namespace blesim {
 
 using platform::Clock;
-using platform::ble::AdvertisementData;
 using platform::ble::BleErrc;
 using platform::ble::bleError;
 using platform::ble::GattReply;

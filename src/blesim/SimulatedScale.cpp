@@ -15,11 +15,7 @@
 namespace blesim {
 
 using platform::Clock;
-using platform::ble::AdvertisementData;
-using platform::ble::BleErrc;
-using platform::ble::bleError;
 using platform::ble::GattReply;
-using platform::ble::SimulatedPeripheral;
 using platform::ble::SimulatedService;
 using platform::ble::Uuid;
 using platform::ble::WriteType;

@@ -16,8 +16,6 @@ using platform::ble::GattReply;
 using platform::ble::SimulatedPeripheral;
 using platform::ble::SimulatedService;
 using platform::ble::Uuid;
-using platform::ble::WriteType;
-namespace CharacteristicProperty = platform::ble::CharacteristicProperty;
 
 namespace {
 // A dropped link ends once the packets already sent have arrived.
