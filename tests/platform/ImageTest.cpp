@@ -158,7 +158,7 @@ TEST_F(ImageTest, FilesGiveTheirScaleByName) {
     base::Result<Image> read = Image::readPngFile(folder + "/" + c.name);
     ASSERT_TRUE(read.ok()) << c.name;
     EXPECT_EQ(read->scale(), c.scale) << c.name;
-    EXPECT_EQ(read->size(), (platform::ui::Size{4 / c.scale, 4 / c.scale})) << c.name;
+    EXPECT_EQ(read->size(), (platform::graphics::Size{4 / c.scale, 4 / c.scale})) << c.name;
   }
 }
 
@@ -197,7 +197,7 @@ TEST_F(ImageTest, ShrinkingAveragesWithinQuadrantsOnly) {
   base::Result<Image> small = quadrants(4).drawnInto(2, 2, 2);
   ASSERT_TRUE(small.ok()) << small.error().toString();
   EXPECT_EQ(small->scale(), 2);
-  EXPECT_EQ(small->size(), (platform::ui::Size{1, 1}));
+  EXPECT_EQ(small->size(), (platform::graphics::Size{1, 1}));
   EXPECT_TRUE(near(small->pixel(0, 0), kRed));
   EXPECT_TRUE(near(small->pixel(1, 0), kGreen));
   EXPECT_TRUE(near(small->pixel(0, 1), kBlue));

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/Result.h"
-#include "platform/ui/Geometry.h"
+#include "platform/graphics/Geometry.h"
 
 namespace platform::graphics {
 
@@ -52,7 +52,7 @@ class Image {
   int pixelHeight() const { return height_; }
   double scale() const { return scale_; }
   // The size in points: pixels divided by the scale.
-  ui::Size size() const { return {width_ / scale_, height_ / scale_}; }
+  Size size() const { return {width_ / scale_, height_ / scale_}; }
 
   // (0, 0) is the top-left pixel; coordinates must lie inside the image.
   Rgba pixel(int x, int y) const;

@@ -33,7 +33,7 @@ void TextView::layout() { setContentSize({frame().size.width, contentHeightFor(t
 
 double TextView::contentHeightFor(std::string_view text, const Font& font, double width) {
   double usable = width - 2 * kLinePadding;
-  double perLine = font.characterWidth() > 0 ? std::floor(usable / font.characterWidth()) : 0;
+  double perLine = (font.pointSize * 0.5) > 0 ? std::floor(usable / (font.pointSize * 0.5)) : 0;
   size_t charactersPerLine = perLine >= 1 ? static_cast<size_t>(perLine) : 1;
   size_t lines = 0;
   size_t start = 0;
@@ -45,7 +45,7 @@ double TextView::contentHeightFor(std::string_view text, const Font& font, doubl
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
-  return 2 * kVerticalInset + static_cast<double>(lines) * font.lineHeight();
+  return 2 * kVerticalInset + static_cast<double>(lines) * (font.pointSize * 1.2);
 }
 
 }  // namespace platform::ui
