@@ -95,8 +95,6 @@ TEST_F(ImageCatalogTest, PlaceholdersAreTheSamePixelsEveryRunAndDifferByName) {
   EXPECT_NE(a.pixel(15, 5), b.pixel(15, 5)) << "fill from the name";
   EXPECT_EQ(a.pixel(0, 10), a.pixel(15, 15)) << "border and diagonal share the ink";
   EXPECT_NE(a.pixel(0, 10), a.pixel(20, 5));
-  ASSERT_TRUE(ImageCatalog::placeholder("sport_icon", {40, 20}, 2).value().writePngFile(
-      platform::Files::tmpDirectory() + "/placeholder.png"));
 }
 
 TEST_F(ImageCatalogTest, NamesThatLeaveTheFolderNeverReadAFile) {

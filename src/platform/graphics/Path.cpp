@@ -32,6 +32,7 @@ struct Piece {
   Point from;
   Point to;
   bool startsSubpath;  // the first piece after a moveTo or a close
+  bool closed = false;  // its sub-path ends with a close
 };
 
 // The path as straight pieces, in order. Sub-paths made of a moveTo alone
@@ -40,7 +41,9 @@ std::vector<Piece> flatten(const std::vector<Path::Element>& elements) {
   std::vector<Piece> pieces;
   Point current{}, start{};
   bool fresh = true;
+  size_t subpathFirst = 0;
   auto add = [&](const Point& to) {
+    if (fresh) subpathFirst = pieces.size();
     pieces.push_back({current, to, fresh});
     fresh = false;
     current = to;
@@ -68,6 +71,7 @@ std::vector<Piece> flatten(const std::vector<Path::Element>& elements) {
       }
       case Path::ElementType::closeSubpath:
         if (current != start) add(start);
+        for (size_t k = subpathFirst; !fresh && k < pieces.size(); ++k) pieces[k].closed = true;
         current = start;
         fresh = true;
         break;
@@ -269,6 +273,78 @@ Path Path::trimmed(double start, double end) const {
     }
     at = next;
     if (at > to) break;
+  }
+  return out;
+}
+
+Path Path::strokedOutline(double width, LineCap cap, LineJoin join) const {
+  Path out;
+  const double half = width / 2;
+  if (!(half > 0) || !std::isfinite(half)) return out;
+  // Every polygon winds the same way, so the non-zero rule unites them.
+  auto polygon = [&](std::vector<Point> points) {
+    double area = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+      const Point& p = points[i];
+      const Point& q = points[(i + 1) % points.size()];
+      area += p.x * q.y - q.x * p.y;
+    }
+    if (area == 0) return;
+    if (area < 0) std::reverse(points.begin(), points.end());
+    out.moveTo(points[0]);
+    for (size_t i = 1; i < points.size(); ++i) out.lineTo(points[i]);
+    out.closeSubpath();
+  };
+  auto disk = [&](const Point& c) {
+    std::vector<Point> points;
+    for (int i = 0; i < 24; ++i) {
+      const double a = 2 * std::numbers::pi * i / 24;
+      points.push_back({c.x + half * std::cos(a), c.y + half * std::sin(a)});
+    }
+    polygon(std::move(points));
+  };
+  auto normal = [&](const Piece& p) {
+    const double len = distance(p.from, p.to);
+    return Point{-(p.to.y - p.from.y) / len * half, (p.to.x - p.from.x) / len * half};
+  };
+  auto joinAt = [&](const Point& at, const Piece& in, const Piece& next) {
+    if (join == LineJoin::round) {
+      disk(at);
+      return;
+    }
+    const Point n1 = normal(in), n2 = normal(next);
+    polygon({at, {at.x + n1.x, at.y + n1.y}, {at.x + n2.x, at.y + n2.y}});
+    polygon({at, {at.x - n1.x, at.y - n1.y}, {at.x - n2.x, at.y - n2.y}});
+  };
+
+  // Zero-length pieces have no direction; the next piece starts the sub-path in their place.
+  std::vector<Piece> pieces;
+  bool startPending = false;
+  for (Piece p : flatten(elements_)) {
+    startPending = startPending || p.startsSubpath;
+    if (distance(p.from, p.to) == 0) continue;
+    p.startsSubpath = startPending;
+    startPending = false;
+    pieces.push_back(p);
+  }
+  size_t first = 0;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& p = pieces[i];
+    if (p.startsSubpath) first = i;
+    const bool last = i + 1 == pieces.size() || pieces[i + 1].startsSubpath;
+    const double len = distance(p.from, p.to);
+    const Point d{(p.to.x - p.from.x) / len, (p.to.y - p.from.y) / len};
+    const Point n = normal(p);
+    Point a = p.from, b = p.to;
+    const bool openStart = p.startsSubpath && !p.closed;
+    const bool openEnd = last && !p.closed;
+    if (cap == LineCap::square && openStart) a = {a.x - d.x * half, a.y - d.y * half};
+    if (cap == LineCap::square && openEnd) b = {b.x + d.x * half, b.y + d.y * half};
+    polygon({{a.x + n.x, a.y + n.y}, {b.x + n.x, b.y + n.y}, {b.x - n.x, b.y - n.y}, {a.x - n.x, a.y - n.y}});
+    if (cap == LineCap::round && openStart) disk(p.from);
+    if (cap == LineCap::round && openEnd) disk(p.to);
+    if (!last) joinAt(p.to, p, pieces[i + 1]);
+    if (last && p.closed) joinAt(p.to, p, pieces[first]);
   }
   return out;
 }

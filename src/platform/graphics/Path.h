@@ -9,6 +9,10 @@
 
 namespace platform::graphics {
 
+enum class LineCap { butt, round, square };
+enum class LineJoin { miter, round, bevel };
+enum class FillRule { nonZero, evenOdd };
+
 // A path as data: sub-paths of lines and Bézier curves, as drawing code
 // builds it. Drawing contexts fill, stroke and clip to it; a recording keeps
 // it. A plain value, any thread.
@@ -64,6 +68,11 @@ class Path {
   // lines, curves become fine polylines, a closing segment a line. The whole
   // range gives the path unchanged; end <= start an empty path.
   Path trimmed(double start, double end) const;
+  // The area a stroke of that width covers, as closed polygons to fill with
+  // the non-zero rule: a quadrilateral per flattened piece, round caps and
+  // joins as polygons, square caps as extended ends. Miter joins are drawn
+  // as bevels (the tips are left out).
+  Path strokedOutline(double width, LineCap cap, LineJoin join) const;
 
  private:
   void ensureStart(const Point& p);
