@@ -118,3 +118,15 @@ TEST_F(ImageCatalogTest, AFilePathThatGivesNoImageIsNull) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SharedImageCatalogTest, ReadsTheBundleImagesFolder) {
+  // The repository's size list parses: a name it lists gets its size, others the default side.
+  auto image = platform::graphics::ImageCatalog::shared().named("an image nobody drew", 2);
+  ASSERT_NE(image, nullptr);
+  EXPECT_TRUE(image->isPlaceholder());
+  EXPECT_EQ(image->size(), (platform::graphics::Size{30, 30}));
+}
+
+}  // namespace
