@@ -122,7 +122,7 @@ TEST_F(ImageCatalogTest, AFilePathThatGivesNoImageIsNull) {
 namespace {
 
 TEST(SharedImageCatalogTest, ReadsTheBundleImagesFolder) {
-  // The repository's size list parses: a name it lists gets its size, others the default side.
+  // A name without a file in the repository's folder gets the default placeholder.
   auto image = platform::graphics::ImageCatalog::shared().named("an image nobody drew", 2);
   ASSERT_NE(image, nullptr);
   EXPECT_TRUE(image->isPlaceholder());

@@ -67,6 +67,14 @@ TEST(TextMeasurerTest, LatinCjkHangulAndNonBmpTextsMeasureTheSameEveryRun) {
   }
 }
 
+TEST(TextMeasurerTest, AZeroByteMeasuresLikeAnyOtherCharacter) {
+  const PangoTextMeasurer measurer;
+  const AttributedString withZero(std::string("ab\0cd", 5), {.font = Font::systemFontOfSize(17)});
+  const auto lines = measurer.lines(withZero, kUnbounded);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].range, (TextRange{0, 5}));
+}
+
 TEST(TextMeasurerTest, OneLineMeasuresExactlyTheFontsLineHeight) {
   const PangoTextMeasurer measurer;
   // Liberation Sans: ascent 1854 and descent 434 of 2048 units.

@@ -119,6 +119,7 @@ TEST_F(KVDeviceHelperTest, BluetoothCheckGroupsModelsAndAsksTheCentral) {
   }
   EXPECT_EQ(created, static_cast<int>(std::size(cases)));
   platform::ble::Central::installFactory(nullptr);
+  EXPECT_EQ(KVDeviceHelper::deviceBLECheck(), 2) << "the default simulated central";
 }
 
 TEST_F(KVDeviceHelperTest, ResolutionsOfPadsAndScreensThatReportLittle) {

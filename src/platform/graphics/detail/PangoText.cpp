@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace platform::graphics::detail {
 
@@ -66,7 +67,10 @@ std::mutex& textMutex() {
 PangoTextLayout::PangoTextLayout(const FontRegistry& registry, const AttributedString& text, double width) {
   if (text.length() == 0) return;
   layout_ = pango_layout_new(registry.impl().context);
-  pango_layout_set_text(layout_, text.string().data(), static_cast<int>(text.string().size()));
+  // The engine stops at a zero byte; a space of the same length keeps every offset.
+  std::string laid = text.string();
+  std::replace(laid.begin(), laid.end(), '\0', ' ');
+  pango_layout_set_text(layout_, laid.data(), static_cast<int>(laid.size()));
   PangoAttrList* attributes = attributeList(text);
   pango_layout_set_attributes(layout_, attributes);
   pango_attr_list_unref(attributes);
