@@ -16,7 +16,7 @@
 #include "devcloud/DevCloud.h"
 #include "platform/Clock.h"
 #include "platform/Sync.h"
-#include "platform/ble/sim/SimulatedBand.h"
+#include "blesim/SimulatedBand.h"
 #include "platform/health/HealthStore.h"
 
 namespace demo {
@@ -50,7 +50,7 @@ class BindListener : public BandBindDelegate {
 
 // kBacklogDays of the simulated day, the last one cut at the current minute,
 // as a band last synchronised a week ago holds them.
-void storeBacklog(platform::ble::SimulatedBand& band) {
+void storeBacklog(blesim::SimulatedBand& band) {
   base::Date now = platform::Clock::current().now();
   base::Date today = base::Calendar::startOfDay(now);
   base::Date first = base::Calendar::dateByAddingDays(today, 1 - kBacklogDays);

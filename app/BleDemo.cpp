@@ -19,8 +19,8 @@
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/ble/SimulatedCentral.h"
-#include "platform/ble/sim/SimulatedBand.h"
-#include "platform/ble/sim/SimulatedScale.h"
+#include "blesim/SimulatedBand.h"
+#include "blesim/SimulatedScale.h"
 
 namespace demo {
 
@@ -32,7 +32,7 @@ constexpr double kLatencySeconds = 0.003;
 // The demo's devices live as long as the process: later steps bind and
 // synchronise the same band.
 std::shared_ptr<platform::ble::SimulatedCentral> gCentral;
-std::shared_ptr<platform::ble::SimulatedBand> gBand;
+std::shared_ptr<blesim::SimulatedBand> gBand;
 
 // Accepts the advertisement of a band: its name and the two band services.
 class DemoBandRecogniser : public BLECenterScanRecognitionProtocol {
@@ -71,7 +71,7 @@ std::shared_ptr<BLEPeripheralModal> connect(const std::shared_ptr<BLEPeripheralM
   return runTask(task, "connect") ? record : nullptr;
 }
 
-bool exploreBand(const std::shared_ptr<platform::ble::SimulatedBand>& band) {
+bool exploreBand(const std::shared_ptr<blesim::SimulatedBand>& band) {
   auto recogniser = std::make_shared<DemoBandRecogniser>();
   auto scan = BLECenterTask::getTaskbyActionType("center.scan");
   scan->setSDValueForKey(std::string("pBand"), kPeripheralType);
@@ -123,7 +123,7 @@ bool exploreBand(const std::shared_ptr<platform::ble::SimulatedBand>& band) {
 // Reads the scale's clock through the scale room: the discovery tasks name
 // the scale's record, which the room then keeps for the tasks that follow.
 bool readScaleTime(const std::shared_ptr<platform::ble::SimulatedCentral>& sim,
-                   const std::shared_ptr<platform::ble::SimulatedScale>& scale) {
+                   const std::shared_ptr<blesim::SimulatedScale>& scale) {
   auto record = connect(BLEPeripheralModal::initWithCBPeripheral(sim->peripheralFor(*scale)));
   if (!record) return false;
   for (const char* action : {"scaleDiscoverService", "scaleCharacter.discover0"}) {
@@ -151,9 +151,9 @@ bool exploreBluetooth() {
   std::printf("Bluetooth: the simulated band and scale\n");
   auto sim = gCentral = platform::ble::SimulatedCentral::create();
   sim->setLatency(kLatencySeconds);
-  auto band = gBand = platform::ble::SimulatedBand::create();
+  auto band = gBand = blesim::SimulatedBand::create();
   band->setAdvertisingInterval(0.01);
-  auto scale = platform::ble::SimulatedScale::create();
+  auto scale = blesim::SimulatedScale::create();
   sim->addPeripheral(band);
   sim->addPeripheral(scale);
   platform::ble::Central::installFactory(sim->factory());
@@ -172,6 +172,6 @@ bool exploreBluetooth() {
   return ok;
 }
 
-std::shared_ptr<platform::ble::SimulatedBand> simulatedBand() { return gBand; }
+std::shared_ptr<blesim::SimulatedBand> simulatedBand() { return gBand; }
 
 }  // namespace demo

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-namespace platform::ble {
+namespace blesim {
 class SimulatedBand;
 }
 
@@ -14,6 +14,6 @@ namespace demo {
 
 bool exploreBluetooth();
 // The simulated band of the demo's simulated central (after exploreBluetooth).
-std::shared_ptr<platform::ble::SimulatedBand> simulatedBand();
+std::shared_ptr<blesim::SimulatedBand> simulatedBand();
 
 }  // namespace demo

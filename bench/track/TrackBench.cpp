@@ -1,6 +1,7 @@
 // Cost of the run algorithms per fix and per accelerometer sample over a long
-// run: 4 hours of one fix a second through the GPS track algorithm, and an
-// hour of 25 Hz samples through the pedometer.
+// run: 4 hours of one fix a second through the GPS track algorithm, the same
+// run twice over in two engines fed alternately (two runs side by side), and
+// an hour of 25 Hz samples through the pedometer.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sport/algorithm/sensor_algo_engine.h"
 #include "sport/algorithm/sensor_algo_gps.h"
 #include "sport/algorithm/sensor_algo_log.h"
 #include "sport/algorithm/sensor_algo_pedometer.h"
@@ -67,25 +69,29 @@ std::vector<PlannedFix> planRun() {
   return plan;
 }
 
-// Plays the run glue over the plan; answers the published distance.
-float runTrack(const std::vector<PlannedFix>& plan) {
-  gps_init();
-  gps_setMaxAccuracy(35);
-  GpsFixInput* in = gps_getFixInput();
-  *in = GpsFixInput{};
-  gps_start(kGpsStartNew, kStart);
-  bool afterLoss = false;
-  for (const PlannedFix& f : plan) {
+// The run glue of one engine: fills the fix record, calls the algorithm and
+// keeps the last-fix fields.
+class TrackPlayer {
+ public:
+  explicit TrackPlayer(SportAlgoEngine& engine) : engine_(engine) {
+    engine_.gps_init();
+    engine_.gps_setMaxAccuracy(35);
+    *engine_.gps_getFixInput() = GpsFixInput{};
+    engine_.gps_start(kGpsStartNew, kStart);
+  }
+
+  void play(const PlannedFix& f) {
     switch (f.kind) {
       case PlannedFix::kPause:
-        gps_stop(f.time);
-        continue;
+        engine_.gps_stop(f.time);
+        return;
       case PlannedFix::kResume:
-        gps_start(kGpsStartResume, f.time);
-        continue;
+        engine_.gps_start(kGpsStartResume, f.time);
+        return;
       default:
         break;
     }
+    GpsFixInput* in = engine_.gps_getFixInput();
     in->time = f.time;
     in->latitude = f.latitude;
     in->longitude = f.longitude;
@@ -94,39 +100,57 @@ float runTrack(const std::vector<PlannedFix>& plan) {
     in->step = f.step;
     in->invalid = f.kind == PlannedFix::kLost ? 1 : 0;
     int result;
-    if (f.kind == PlannedFix::kLost || afterLoss) {
-      result = gps_compensateDistance();
-      afterLoss = f.kind == PlannedFix::kLost;
-      if (!afterLoss) {
+    if (f.kind == PlannedFix::kLost || afterLoss_) {
+      result = engine_.gps_compensateDistance();
+      afterLoss_ = f.kind == PlannedFix::kLost;
+      if (!afterLoss_) {
         if (result != kGpsSampleTimeBackwards) {
           in->lastTime = in->time;
           in->lastStep = in->step;
         }
-        result = gps_receiveSample();
+        result = engine_.gps_receiveSample();
       }
     } else {
-      result = gps_receiveSample();
+      result = engine_.gps_receiveSample();
     }
     if (result != kGpsSampleTimeBackwards) {
       in->lastTime = in->time;
       in->lastStep = in->step;
       in->lastInvalid = in->invalid;
     }
-    benchmark::DoNotOptimize(gps_getRevisedLocationList(result));
+    benchmark::DoNotOptimize(engine_.gps_getRevisedLocationList(result));
   }
-  gps_stop(plan.back().time);
-  return gps_getTrackStatistics()->mTotalDistance;
+
+  float finish(uint64_t time) {
+    engine_.gps_stop(time);
+    return engine_.gps_getTrackStatistics()->mTotalDistance;
+  }
+
+ private:
+  SportAlgoEngine& engine_;
+  bool afterLoss_ = false;
+};
+
+// Plays the plan through one engine; answers the published distance.
+float runTrack(SportAlgoEngine& engine, const std::vector<PlannedFix>& plan) {
+  TrackPlayer player(engine);
+  for (const PlannedFix& f : plan) player.play(f);
+  return player.finish(plan.back().time);
+}
+
+int64_t countFixes(const std::vector<PlannedFix>& plan) {
+  int64_t fixes = 0;
+  for (const PlannedFix& f : plan) fixes += (f.kind == PlannedFix::kFix || f.kind == PlannedFix::kLost) ? 1 : 0;
+  return fixes;
 }
 
 void BM_TrackFourHourRun(benchmark::State& state) {
   sensor_algo_setLogSink(&silence);
   const std::vector<PlannedFix> plan = planRun();
-  int64_t fixes = 0;
-  for (const PlannedFix& f : plan) fixes += (f.kind == PlannedFix::kFix || f.kind == PlannedFix::kLost) ? 1 : 0;
+  const int64_t fixes = countFixes(plan);
+  SportAlgoEngine engine;
   float distance = 0;
-  // The run works on the algorithm's file-level state, so nothing here can be
-  // optimised away; the distance is only reported.
-  for (auto _ : state) distance = runTrack(plan);
+  for (auto _ : state) distance = runTrack(engine, plan);
   state.SetItemsProcessed(state.iterations() * fixes);
   state.counters["fixes"] = static_cast<double>(fixes);
   state.counters["km"] = distance / 1000.0;
@@ -136,6 +160,39 @@ void BM_TrackFourHourRun(benchmark::State& state) {
   sensor_algo_setLogSink(nullptr);
 }
 BENCHMARK(BM_TrackFourHourRun)->Unit(benchmark::kMillisecond);
+
+// Two runs side by side: two engines take the plan's fixes in turn, as two
+// recorders on one thread would. Each must end with the distance of a run
+// alone, and the cost per fix should match the single run.
+void BM_TrackTwoEnginesAlternately(benchmark::State& state) {
+  sensor_algo_setLogSink(&silence);
+  const std::vector<PlannedFix> plan = planRun();
+  const int64_t fixes = countFixes(plan);
+  SportAlgoEngine alone;
+  const float expected = runTrack(alone, plan);
+  SportAlgoEngine first;
+  SportAlgoEngine second;
+  float distances[2] = {0, 0};
+  for (auto _ : state) {
+    TrackPlayer a(first);
+    TrackPlayer b(second);
+    for (const PlannedFix& f : plan) {
+      a.play(f);
+      b.play(f);
+    }
+    distances[0] = a.finish(plan.back().time);
+    distances[1] = b.finish(plan.back().time);
+  }
+  if (distances[0] != expected || distances[1] != expected) state.SkipWithError("engines disagree with a run alone");
+  state.SetItemsProcessed(state.iterations() * 2 * fixes);
+  state.counters["fixes"] = static_cast<double>(2 * fixes);
+  state.counters["km"] = distances[0] / 1000.0;
+  state.counters["per_fix"] =
+      benchmark::Counter(static_cast<double>(2 * fixes), benchmark::Counter::kIsIterationInvariantRate |
+                                                             benchmark::Counter::kInvert);
+  sensor_algo_setLogSink(nullptr);
+}
+BENCHMARK(BM_TrackTwoEnginesAlternately)->Unit(benchmark::kMillisecond);
 
 void BM_PedometerHourOfSamples(benchmark::State& state) {
   constexpr int kSamples = 3600 * 25;
@@ -149,14 +206,15 @@ void BM_PedometerHourOfSamples(benchmark::State& state) {
                                        static_cast<int16_t>(120 - bounce / 4)};
   }
   int32_t steps = 0;
+  SportAlgoEngine engine;
   for (auto _ : state) {
-    pedometer_init();
-    PedometerAccInput* in = pedometer_getAccInput();
+    engine.pedometer_init();
+    PedometerAccInput* in = engine.pedometer_getAccInput();
     for (const PedometerAccInput& s : samples) {
       *in = s;
-      benchmark::DoNotOptimize(pedometer_receiveSample());
+      benchmark::DoNotOptimize(engine.pedometer_receiveSample());
     }
-    steps = pedometer_getTotalStep();
+    steps = engine.pedometer_getTotalStep();
   }
   state.SetItemsProcessed(state.iterations() * kSamples);
   state.counters["steps"] = steps;

@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the scale reading parser, as history record and as live
-// reading, and checks what every consumer relies on.
+// Feeds arbitrary bytes to the scale reading codec and parser, as history record and as
+// live reading, and checks what every consumer relies on.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ble/profile/ScaleReading.h"
 #include "scale/ScaleDataModel.h"
 #include "scale/ScaleEnvironment.h"
 
@@ -54,6 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScaleDataModel live = ScaleDataModel::parseWeightAdvData(bytes);
   checkModel(live, size);
   check(!live.isDirtyData);
+  // The codec gives back the first 13 bytes it read.
+  if (auto reading = ScaleReading::parse(bytes); reading.ok()) {
+    check(reading->data() == base::Bytes(data, data + ScaleReading::kLength));
+  } else {
+    check(size < ScaleReading::kLength);
+  }
   (void)history.description();
   (void)history.prepareScaleDataForServerSync();
   return 0;

@@ -18,12 +18,7 @@ constexpr const char* kColumns =
     "\"apple_health_unsynced\"";
 
 BandDatabaseHandle& handle() {
-  static auto* h = new BandDatabaseHandle({
-      "CREATE TABLE IF NOT EXISTS \"BandData\" (\"date\" TEXT PRIMARY KEY, \"band_indices\" TEXT, "
-      "\"band_data\" TEXT, \"band_summary\" TEXT, \"heartrate_data\" TEXT, \"heartrate_summary\" TEXT, "
-      "\"source\" INTEGER, \"deviceid\" TEXT, \"new_start_index\" INTEGER, \"new_end_index\" INTEGER, "
-      "\"state\" INTEGER, \"qqHealthState\" INTEGER, \"apple_health_unsynced\" INTEGER)",
-  });
+  static auto* h = new BandDatabaseHandle;
   return *h;
 }
 

@@ -21,13 +21,7 @@ constexpr const char* kColumns =
     "\"uploaded\", \"fused\"";
 
 BandDatabaseHandle& handle() {
-  static auto* h = new BandDatabaseHandle({
-      "CREATE TABLE IF NOT EXISTS \"SectionalData\" (\"date\" TEXT, \"peripheralType\" INTEGER, "
-      "\"peripheralSource\" INTEGER, \"peripheralId\" TEXT, \"data\" TEXT, \"startTime\" INTEGER, "
-      "\"endTime\" INTEGER, \"uploaded\" INTEGER, \"fused\" INTEGER)",
-      // Uploaded sections stay in the table; the day lookups must not scan it all.
-      "CREATE INDEX IF NOT EXISTS \"SectionalData_date_uploaded\" ON \"SectionalData\" (\"date\", \"uploaded\")",
-  });
+  static auto* h = new BandDatabaseHandle;
   return *h;
 }
 

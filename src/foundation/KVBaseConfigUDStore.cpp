@@ -43,29 +43,27 @@ std::string KVBaseConfigUDStore::checkStringNull(const std::optional<std::string
   return *text;
 }
 
-void KVBaseConfigUDStore::saveInfoWithKeyValue(const std::string& key, const base::json& value) {
+bool KVBaseConfigUDStore::saveInfoWithKeyValue(const std::string& key, const base::json& value) {
   platform::Preferences* suite = getUserDefaults();
   if (suite == nullptr) {
     platform::Console::write(base::stringWithFormat("save %@ key has no preference suite, dropped", key));
-    return;
+    return false;
   }
   if (value.is_null()) {
-    suite->removeObjectForKey(key);
-    suite->synchronize();
+    bool removed = suite->removeObjectForKey(key);
+    bool synced = suite->synchronize();  // retries a write that failed
     platform::Console::write(base::stringWithFormat("save %@ key is no value, removed the key", key));
-    return;
+    return removed && synced;
   }
-  suite->setObjectForKey(value, key);
-  suite->synchronize();
+  bool written = suite->setObjectForKey(value, key);
+  bool synced = suite->synchronize();
+  return written && synced;
 }
 
-void KVBaseConfigUDStore::saveDictWithKeyDict(const std::string& key, const base::json& dict) {
-  if (dict.is_null()) {
-    saveInfoWithKeyValue(key, dict);
-    return;
-  }
+bool KVBaseConfigUDStore::saveDictWithKeyDict(const std::string& key, const base::json& dict) {
+  if (dict.is_null()) return saveInfoWithKeyValue(key, dict);
   std::string encoded = dict.dump(-1, ' ', false, base::json::error_handler_t::replace);
-  saveInfoWithKeyValue(key, foundation::detail::base64Encode(encoded));
+  return saveInfoWithKeyValue(key, foundation::detail::base64Encode(encoded));
 }
 
 std::optional<base::json> KVBaseConfigUDStore::dictWithKey(const std::string& key) const {

@@ -30,10 +30,13 @@ class KVBaseConfigUDStore {
   // "" for nothing or the text "(null)", else the text.
   static std::string checkStringNull(const std::optional<std::string>& text);
   // Sets the value under the key; null removes the key (with a console line).
-  void saveInfoWithKeyValue(const std::string& key, const base::json& value);
+  // Answers whether it was stored: false without a suite, or when a write
+  // failed (a full disk: the previous file stays whole and the value is kept
+  // in memory for the next synchronisation).
+  bool saveInfoWithKeyValue(const std::string& key, const base::json& value);
   // Stores the dictionary's compact JSON encoding as data (base64 text, the
-  // platform's form for bytes); null removes the key.
-  void saveDictWithKeyDict(const std::string& key, const base::json& dict);
+  // platform's form for bytes); null removes the key. Answers as above.
+  bool saveDictWithKeyDict(const std::string& key, const base::json& dict);
   // The dictionary saveDictWithKeyDict stored under the key, or nothing.
   std::optional<base::json> dictWithKey(const std::string& key) const;
 

@@ -3,10 +3,9 @@
 #include "base/Format.h"
 #include "foundation/KVLogger.h"
 #include "foundation/KVProductCommon.h"
+#include "foundation/UserDatabaseSchema.h"
 
 namespace {
-
-constexpr const char* kDatabaseFileName = "data.s3db";
 
 KVUserDatabaseHandle& baseHandle() {
   static auto* handle = new KVUserDatabaseHandle;
@@ -18,7 +17,7 @@ KVUserDatabaseHandle& baseHandle() {
 std::shared_ptr<platform::ModelDatabase> KVUserDatabaseHandle::handleForPath(const std::string& path) {
   std::lock_guard lock(mutex_);
   if (handle_ && path_ == path) return handle_;
-  base::Result<std::shared_ptr<platform::ModelDatabase>> opened = platform::ModelDatabase::open(path);
+  base::Result<std::shared_ptr<platform::ModelDatabase>> opened = platform::ModelDatabase::open(path, foundation::userDatabaseMigrations());
   if (!opened.ok()) {
     // The old handle belongs to another user's file; it must not serve this one.
     handle_.reset();
@@ -41,7 +40,7 @@ std::shared_ptr<platform::ModelDatabase> KVBaseModel::getUsingDatabase() {
   return baseHandle().handleForPath(databasePath());
 }
 
-std::string KVBaseModel::databasePath() { return KVProductCommon::userHomePathWithFileName(kDatabaseFileName); }
+std::string KVBaseModel::databasePath() { return KVProductCommon::userHomePathWithFileName(foundation::kUserDatabaseFileName); }
 
 void KVBaseModel::resetForTesting() { baseHandle().reset(); }
 

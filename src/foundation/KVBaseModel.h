@@ -6,8 +6,9 @@
 
 #include "foundation/ModelDatabase.h"
 
-// A database handle that follows the signed-in user: it is opened on the
-// current path on first use and opened anew when the path changes (another
+// A handle on the per-user database that follows the signed-in user: it is
+// opened on the current path on first use (bringing the file through the
+// per-user schema history) and opened anew when the path changes (another
 // user signed in). One lock guards the handle and its path.
 class KVUserDatabaseHandle {
  public:

@@ -13,10 +13,6 @@ namespace platform {
 
 namespace {
 
-// The format of the file: tables follow their classes' columns (missing ones
-// are added on first use); the version marks files written by this layer.
-constexpr int kSchemaVersion = 1;
-
 base::Error dbError(long code, const std::string& message) {
   return base::Error{ModelDatabase::kErrorDomain, code, message};
 }
@@ -235,7 +231,8 @@ base::Status ModelDatabase::Impl::prepareTable(const ModelTable& table) {
 ModelDatabase::ModelDatabase(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 ModelDatabase::~ModelDatabase() = default;
 
-base::Result<std::shared_ptr<ModelDatabase>> ModelDatabase::open(const std::string& path) {
+base::Result<std::shared_ptr<ModelDatabase>> ModelDatabase::open(
+    const std::string& path, const std::vector<foundation::SchemaMigration>& history) {
   std::error_code ec;
   std::filesystem::path parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
@@ -249,12 +246,11 @@ base::Result<std::shared_ptr<ModelDatabase>> ModelDatabase::open(const std::stri
     constexpr int kBusyTimeoutMs = 10000;
     impl->db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                                                   kBusyTimeoutMs);
-    if (impl->db->execAndGet("PRAGMA user_version").getInt() == 0) {
-      impl->db->exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
-    }
   } catch (const SQLite::Exception& e) {
     return dbError(e.getErrorCode(), "opening " + path + ": " + e.what());
   }
+  base::Status migrated = foundation::migrateSchema(*impl->db, history, path);
+  if (!migrated.ok()) return migrated.error();
   return std::shared_ptr<ModelDatabase>(new ModelDatabase(std::move(impl)));
 }
 

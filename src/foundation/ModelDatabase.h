@@ -11,6 +11,7 @@
 #include "base/Bytes.h"
 #include "base/Json.h"
 #include "base/Result.h"
+#include "foundation/SchemaMigrations.h"
 
 // The object-relational mapping layer of the local database: one table per
 // model class, one row per object, one column per property, over SQLite.
@@ -90,8 +91,11 @@ class ModelDatabase {
  public:
   static constexpr const char* kErrorDomain = "platform.db";
 
-  // Opens (creating the file and its folder when missing).
-  [[nodiscard]] static base::Result<std::shared_ptr<ModelDatabase>> open(const std::string& path);
+  // Opens (creating the file and its folder when missing) and brings the
+  // file's schema through `history` (see migrateSchema); a failed step fails
+  // the open.
+  [[nodiscard]] static base::Result<std::shared_ptr<ModelDatabase>> open(
+      const std::string& path, const std::vector<foundation::SchemaMigration>& history = {});
   ~ModelDatabase();
   ModelDatabase(const ModelDatabase&) = delete;
   ModelDatabase& operator=(const ModelDatabase&) = delete;

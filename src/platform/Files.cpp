@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "platform/Console.h"
 
@@ -48,7 +49,135 @@ base::Error errnoError(const std::string& what, const std::string& path, int err
 
 std::atomic<unsigned> gTempCounter{0};
 
+struct FileSystemSlot {
+  std::mutex mutex;  // guards `kept`
+  std::vector<std::shared_ptr<FileSystem>> kept;
+  std::atomic<FileSystem*> installed{nullptr};
+  LocalFileSystem local;
+};
+
+FileSystemSlot& fileSystemSlot() {
+  static auto* slot = new FileSystemSlot;
+  return *slot;
+}
+
+class LocalWritableFile final : public WritableFile {
+ public:
+  LocalWritableFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~LocalWritableFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  base::Status append(std::string_view data) override {
+    size_t done = 0;
+    while (done < data.size()) {
+      ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errnoError("cannot write", path_, errno);
+      done += static_cast<size_t>(n);
+    }
+    return {};
+  }
+
+  base::Status sync() override {
+    if (::fsync(fd_) != 0) return errnoError("cannot flush", path_, errno);
+    return {};
+  }
+
+  base::Status close() override {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return errnoError("cannot close", path_, errno);
+    return {};
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
 }  // namespace
+
+WritableFile::~WritableFile() = default;
+FileSystem::~FileSystem() = default;
+
+base::Result<std::unique_ptr<WritableFile>> LocalFileSystem::createFile(const std::string& path, unsigned mode) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) return errnoError("cannot create", path, errno);
+  // The umask may have narrowed the mode; a private file must be exactly `mode`.
+  if (::fchmod(fd, mode) != 0) {
+    int err = errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    return errnoError("cannot set the mode of", path, err);
+  }
+  return std::unique_ptr<WritableFile>(new LocalWritableFile(fd, path));
+}
+
+base::Result<std::string> LocalFileSystem::readFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errnoError("cannot open", path, errno);
+  std::string out;
+  char buffer[16384];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      return errnoError("cannot read", path, err);
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+base::Status LocalFileSystem::renameFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return errnoError("cannot rename onto", to, errno);
+  return {};
+}
+
+base::Status LocalFileSystem::linkFile(const std::string& from, const std::string& to) {
+  if (::link(from.c_str(), to.c_str()) != 0) return errnoError("cannot link " + from + " as", to, errno);
+  return {};
+}
+
+base::Status LocalFileSystem::removeFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return errnoError("cannot remove", path, errno);
+  return {};
+}
+
+base::Status LocalFileSystem::createDirectories(const std::string& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (ec) return base::Error{Files::kErrorDomain, ec.value(), "cannot create folder " + path + ": " + ec.message()};
+  return {};
+}
+
+base::Status LocalFileSystem::syncDirectory(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errnoError("cannot open folder", path, errno);
+  int result = ::fsync(fd);
+  int err = errno;
+  ::close(fd);
+  if (result != 0) return errnoError("cannot flush folder", path, err);
+  return {};
+}
+
+FileSystem& Files::fileSystem() {
+  FileSystemSlot& slot = fileSystemSlot();
+  FileSystem* installed = slot.installed.load(std::memory_order_acquire);
+  return installed != nullptr ? *installed : slot.local;
+}
+
+void Files::install(std::shared_ptr<FileSystem> fileSystem) {
+  FileSystemSlot& slot = fileSystemSlot();
+  std::lock_guard<std::mutex> lock(slot.mutex);
+  if (fileSystem) slot.kept.push_back(fileSystem);
+  slot.installed.store(fileSystem.get(), std::memory_order_release);
+}
 
 void Files::setRoot(const std::string& path) {
   RootState& s = rootState();
@@ -70,76 +199,45 @@ std::string Files::tmpDirectory() { return ensureDirectory(root() + "/tmp"); }
 std::string Files::bundleResourceDirectory() { return TARLIN_RESOURCES_DIR; }
 
 base::Status Files::writeFileAtomically(const std::string& path, std::string_view contents, unsigned mode) {
+  FileSystem& files = fileSystem();
   fs::path target(path);
-  std::error_code ec;
+  std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
   if (target.has_parent_path()) {
-    fs::create_directories(target.parent_path(), ec);
-    if (ec) return base::Error{kErrorDomain, ec.value(), "cannot create folder for " + path + ": " + ec.message()};
+    base::Status made = files.createDirectories(folder);
+    if (!made.ok()) return base::Error{kErrorDomain, made.error().code, "cannot write " + path + ": " + made.error().message};
   }
   std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(gTempCounter++);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) return errnoError("cannot create", temp, errno);
-  // The umask may have narrowed the mode; a private file must be exactly `mode`.
-  if (::fchmod(fd, mode) != 0) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return errnoError("cannot set the mode of", temp, err);
+  base::Result<std::unique_ptr<WritableFile>> created = files.createFile(temp, mode);
+  if (!created.ok()) return created.error();
+  std::unique_ptr<WritableFile> file = std::move(created).value();
+  base::Status step = file->append(contents);
+  if (step.ok()) step = file->sync();
+  if (step.ok()) step = file->close();
+  if (step.ok()) step = files.renameFile(temp, path);
+  if (!step.ok()) {
+    file.reset();
+    (void)files.removeFile(temp);
+    return step;
   }
-  size_t done = 0;
-  while (done < contents.size()) {
-    ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return errnoError("cannot write", temp, err);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    int err = errno;
-    ::unlink(temp.c_str());
-    return errnoError("cannot flush", temp, err);
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(temp.c_str());
-    return errnoError("cannot rename onto", path, err);
-  }
-  return {};
+  return files.syncDirectory(folder);
 }
 
-base::Result<std::string> Files::readFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errnoError("cannot open", path, errno);
-  std::string out;
-  char buffer[16384];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      return errnoError("cannot read", path, err);
-    }
-    if (n == 0) break;
-    out.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return out;
-}
+base::Result<std::string> Files::readFile(const std::string& path) { return fileSystem().readFile(path); }
 
 base::Result<std::string> Files::moveAside(const std::string& path) {
-  // link() never replaces an existing file, so an earlier damaged copy survives.
+  FileSystem& files = fileSystem();
+  // A link never replaces an existing file, so an earlier damaged copy survives.
   for (int n = 1;; ++n) {
     std::string aside = path + ".corrupt-" + std::to_string(n);
-    if (::link(path.c_str(), aside.c_str()) != 0) {
-      if (errno == EEXIST) continue;
-      return errnoError("cannot move aside", path, errno);
+    base::Status linked = files.linkFile(path, aside);
+    if (!linked.ok()) {
+      if (linked.error().code == EEXIST) continue;
+      return base::Error{kErrorDomain, linked.error().code, "cannot move aside " + path + ": " + linked.error().message};
     }
-    if (::unlink(path.c_str()) != 0) return errnoError("cannot remove after moving aside", path, errno);
+    base::Status removed = files.removeFile(path);
+    if (!removed.ok()) {
+      return base::Error{kErrorDomain, removed.error().code, "cannot remove after moving aside " + path};
+    }
     return aside;
   }
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/Result.h"
+#include "platform/FileSystem.h"
 
 namespace platform {
 
@@ -13,8 +15,16 @@ namespace platform {
 // Getters create their folder on demand; a folder that cannot be created is
 // reported on the console and its path returned all the same, so the failure
 // shows at the first write. Paths are UTF-8 text. Callable from any thread.
+//
+// Reads and writes go through the installed FileSystem (the machine's own
+// unless a test installed another).
 class Files {
  public:
+  static FileSystem& fileSystem();
+  // nullptr restores the machine's own. Installed ones are kept alive, since
+  // another thread may still be inside one.
+  static void install(std::shared_ptr<FileSystem> fileSystem);
+
   // Until set, the root is "tarlin-home" in the system's temporary folder.
   static void setRoot(const std::string& path);
   static std::string root();
@@ -28,8 +38,13 @@ class Files {
   static std::string bundleResourceDirectory();
 
   // Writes `contents` to `path` so that readers see the old file or the new one,
-  // never a part: a temporary file in the same folder with `mode`, flushed, then
-  // renamed over `path`. Creates the parent folders. Errors name the path.
+  // never a part: a temporary file in the same folder with `mode`, synced, then
+  // renamed over `path` and the folder synced. Creates the parent folders.
+  // Failure policy: any failed step (a full disk, a failed write or sync)
+  // removes the temporary file and answers the error, naming the path; the
+  // previous file stays as it was up to the rename. A failed folder sync after
+  // the rename is reported too, so the caller writes again rather than trust
+  // a replacement that may not survive a crash.
   [[nodiscard]] static base::Status writeFileAtomically(const std::string& path, std::string_view contents,
                                                         unsigned mode = 0644);
   // The whole file; a missing file is an error with code kErrorNotFound.

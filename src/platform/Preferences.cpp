@@ -5,6 +5,7 @@
 #include <limits>
 #include <cstdlib>
 #include <map>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "platform/Console.h"
@@ -55,45 +56,72 @@ std::optional<double> numberOf(const base::json& value) {
 
 }  // namespace
 
-// Owns the suites; never destroyed, so references handed out stay valid.
+// Owns the suites and the wrappers over them; never destroyed, so references
+// handed out stay valid.
 struct PreferencesRegistry {
-  std::mutex mutex;  // guards `suites`
-  Preferences standard{""};
-  std::map<std::string, std::unique_ptr<Preferences>> suites;
+  struct Slot {
+    std::unique_ptr<FilePreferences> suite;
+    std::shared_ptr<Preferences> wrapped;  // made by the wrapper, when one is installed
+  };
+
+  std::mutex mutex;  // guards everything below
+  std::map<std::string, Slot> slots;  // "" is the standard suite
+  Preferences::Wrapper wrapper;
+  std::vector<std::shared_ptr<Preferences>> retired;  // wrappers handed out earlier
 
   static PreferencesRegistry& instance() {
     static auto* registry = new PreferencesRegistry;
     return *registry;
   }
 
-  Preferences* suite(const std::string& name) {
+  Preferences& suite(const std::string& name) {
     std::lock_guard<std::mutex> lock(mutex);
-    auto& slot = suites[name];
-    if (!slot) slot.reset(new Preferences(name));
-    return slot.get();
+    Slot& slot = slots[name];
+    if (!slot.suite) slot.suite = std::make_unique<FilePreferences>(name);
+    if (!wrapper) return *slot.suite;
+    if (!slot.wrapped) slot.wrapped = wrapper(*slot.suite);
+    return *slot.wrapped;
+  }
+
+  void install(Preferences::Wrapper next) {
+    std::lock_guard<std::mutex> lock(mutex);
+    wrapper = std::move(next);
+    for (auto& [name, slot] : slots) {
+      if (slot.wrapped) retired.push_back(std::move(slot.wrapped));
+    }
   }
 };
 
-Preferences& Preferences::standard() { return PreferencesRegistry::instance().standard; }
+Preferences& Preferences::standard() { return PreferencesRegistry::instance().suite(""); }
 
 base::Result<Preferences*> Preferences::suite(const std::string& name) {
   if (!validSuiteName(name)) {
     return base::Error{"platform.preferences", 1, "invalid preference suite name \"" + name + "\""};
   }
-  return PreferencesRegistry::instance().suite(name);
+  return &PreferencesRegistry::instance().suite(name);
 }
+
+void Preferences::installWrapper(Wrapper wrapper) { PreferencesRegistry::instance().install(std::move(wrapper)); }
 
 void Preferences::resetAll() {
   PreferencesRegistry& registry = PreferencesRegistry::instance();
-  registry.standard.unload();
+  registry.install(nullptr);
   std::lock_guard<std::mutex> lock(registry.mutex);
-  for (auto& [name, suite] : registry.suites) suite->unload();
+  for (auto& [name, slot] : registry.slots) slot.suite->unload();
 }
 
-Preferences::Preferences(std::string name) : name_(std::move(name)) {}
 Preferences::~Preferences() = default;
 
-void Preferences::unload() {
+std::optional<base::json> ForwardingPreferences::objectForKey(const std::string& key) const {
+  return target_.objectForKey(key);
+}
+
+base::json ForwardingPreferences::dictionaryRepresentation() const { return target_.dictionaryRepresentation(); }
+
+FilePreferences::FilePreferences(std::string name) : name_(std::move(name)) {}
+FilePreferences::~FilePreferences() = default;
+
+void FilePreferences::unload() {
   std::lock_guard<std::mutex> lock(mutex_);
   loaded_ = false;
   writable_ = true;
@@ -101,12 +129,12 @@ void Preferences::unload() {
   values_.reset();
 }
 
-std::string Preferences::filePath() const {
+std::string FilePreferences::filePath() const {
   std::string folder = Files::libraryDirectory() + "/Preferences";
   return name_.empty() ? folder + "/standard.json" : folder + "/suites/" + name_ + ".json";
 }
 
-void Preferences::ensureLoaded() const {
+void FilePreferences::ensureLoaded() const {
   if (loaded_) return;
   loaded_ = true;
   writable_ = true;
@@ -147,7 +175,7 @@ void Preferences::ensureLoaded() const {
   }
 }
 
-bool Preferences::writeLocked() {
+bool FilePreferences::writeLocked() {
   dirty_ = true;
   if (!writable_) return false;
   base::json doc = {{"version", kFormatVersion}, {"values", *values_}};
@@ -160,7 +188,7 @@ bool Preferences::writeLocked() {
   return true;
 }
 
-std::optional<base::json> Preferences::objectForKey(const std::string& key) const {
+std::optional<base::json> FilePreferences::objectForKey(const std::string& key) const {
   std::lock_guard<std::mutex> lock(mutex_);
   ensureLoaded();
   auto it = values_->find(key);
@@ -203,35 +231,32 @@ bool Preferences::boolForKey(const std::string& key) const {
   return numberOf(*value).value_or(0) != 0;
 }
 
-base::json Preferences::dictionaryRepresentation() const {
+base::json FilePreferences::dictionaryRepresentation() const {
   std::lock_guard<std::mutex> lock(mutex_);
   ensureLoaded();
   return *values_;
 }
 
-void Preferences::setObjectForKey(const base::json& value, const std::string& key) {
-  if (value.is_null()) {
-    removeObjectForKey(key);
-    return;
-  }
+bool FilePreferences::setObjectForKey(const base::json& value, const std::string& key) {
+  if (value.is_null()) return removeObjectForKey(key);
   if (holdsBytes(value)) {
     Console::write("Preferences: refused raw bytes for key \"" + key + "\"; store them as base64 text");
-    return;
+    return false;
   }
   std::lock_guard<std::mutex> lock(mutex_);
   ensureLoaded();
   (*values_)[key] = value;
-  writeLocked();
+  return writeLocked();
 }
 
-void Preferences::removeObjectForKey(const std::string& key) {
+bool FilePreferences::removeObjectForKey(const std::string& key) {
   std::lock_guard<std::mutex> lock(mutex_);
   ensureLoaded();
-  if (values_->erase(key) == 0) return;
-  writeLocked();
+  if (values_->erase(key) == 0) return !dirty_;
+  return writeLocked();
 }
 
-bool Preferences::synchronize() {
+bool FilePreferences::synchronize() {
   std::lock_guard<std::mutex> lock(mutex_);
   ensureLoaded();
   return dirty_ ? writeLocked() : true;

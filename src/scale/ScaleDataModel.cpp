@@ -70,47 +70,42 @@ ScaleDataModel ScaleDataModel::parseWeightAdvData(const base::Bytes& data) {
 void ScaleDataModel::parseData(const base::Bytes& data) { parseData(data.data(), data.size()); }
 
 void ScaleDataModel::parseData(const uint8_t* data, size_t size) {
-  if (data == nullptr || size < kReadingLength) {
+  base::Result<ScaleReading> parsed = ScaleReading::parse(data, size);
+  if (!parsed) {
     scale::log("scale modal is restart data. ??");
     isRestartData = true;
     return;
   }
-  base::ByteReader reader(data, size);
-  // The length is checked above, so every read below succeeds.
-  uint8_t flagsA = reader.u8().valueOr(0);
-  uint8_t flagsB = reader.u8().valueOr(0);
-  uint16_t year = reader.u16le().valueOr(0);
+  const ScaleReading& reading = *parsed;
   scale::LocalDateTime stamp;
-  stamp.year = year;
-  stamp.month = reader.u8().valueOr(0);
-  stamp.day = reader.u8().valueOr(0);
-  stamp.hour = reader.u8().valueOr(0);
-  stamp.minute = reader.u8().valueOr(0);
-  stamp.second = reader.u8().valueOr(0);
-  uint16_t rawImpedance = reader.u16le().valueOr(0);
-  uint16_t rawWeight = reader.u16le().valueOr(0);
+  stamp.year = reading.year;
+  stamp.month = reading.month;
+  stamp.day = reading.day;
+  stamp.hour = reading.hour;
+  stamp.minute = reading.minute;
+  stamp.second = reading.second;
 
-  mesure = rawWeight;
-  if (rawWeight == 0 && flagsA == 0) {
+  mesure = reading.rawWeight;
+  if (reading.rawWeight == 0 && reading.flagsA == 0) {
     scale::log("scale modal is restart data.");
     isRestartData = true;
     return;
   }
-  if (rawWeight == kOverWeightRaw) {
+  if (reading.rawWeight == ScaleReading::kOverWeightRaw) {
     scale::log("scale modal is overweight data.");
     isOverWeight = true;
   }
-  impedance = rawImpedance;
+  impedance = reading.impedance;
 
-  const bool jin = (flagsB & 0x40) != 0;
-  const bool kg = (flagsA & 0x01) != 0;
+  const bool jin = reading.isJin();
+  const bool kg = reading.isKilograms();
   float reported;
   if (jin) {
-    reported = static_cast<float>(rawWeight / 100.0);
+    reported = static_cast<float>(reading.rawWeight / 100.0);
   } else if (kg) {
-    reported = static_cast<float>(rawWeight / 200.0);
+    reported = static_cast<float>(reading.rawWeight / 200.0);
   } else {
-    reported = static_cast<float>(rawWeight / 200.0 * kPoundsPerKilogram);
+    reported = static_cast<float>(reading.rawWeight / 200.0 * kPoundsPerKilogram);
   }
 
   const auto& env = scale::environment();
@@ -118,7 +113,7 @@ void ScaleDataModel::parseData(const uint8_t* data, size_t size) {
   // Fields that name no moment (month 13, hour 24) are as unbelievable as a year before
   // 2014: a history record is dirty, a live reading takes the current time.
   std::optional<base::Date> stamped;
-  if (year >= kFirstBelievableYear) stamped = env.fromLocal(stamp);
+  if (reading.year >= kFirstBelievableYear) stamped = env.fromLocal(stamp);
   if (!stamped && !isAdvData) {
     isDirtyData = true;
     return;
@@ -136,8 +131,8 @@ void ScaleDataModel::parseData(const uint8_t* data, size_t size) {
   weight = reported;
   time = when.secondsSince1970;
 
-  isStableData = (flagsB & 0x20) != 0;
-  isLeaveScale = (flagsB & 0x80) != 0;
+  isStableData = reading.isStable();
+  isLeaveScale = reading.isSteppedOff();
   isKg = kg;
   isJin = jin;
   setWeightUnit();

@@ -7,19 +7,17 @@
 
 #include "base/Bytes.h"
 #include "base/Json.h"
+#include "ble/profile/ScaleReading.h"
 
-// One weighing of the body scale, parsed from its 13-byte reading (all multi-byte fields
-// little-endian): flags A (bit 0 kilograms), flags B (bit 5 stable, bit 6 jin, bit 7 stepped
-// off), year u16, month, day, hour, minute, second (the scale's local wall-clock time),
-// impedance u16, raw weight u16 (0xFFF0 above the measuring range).
+// One weighing of the body scale, parsed from its 13-byte reading (ScaleReading).
 //
 // Parsing never fails: the flags say what happened (`isRestartData` for a short or empty
 // payload, `isDirtyData` for an unbelievable history time, `isOverWeight`), and consumers
 // filter on them.
 class ScaleDataModel {
  public:
-  static constexpr size_t kReadingLength = 13;
-  static constexpr uint16_t kOverWeightRaw = 0xFFF0;
+  static constexpr size_t kReadingLength = ScaleReading::kLength;
+  static constexpr uint16_t kOverWeightRaw = ScaleReading::kOverWeightRaw;
 
   uint8_t wUnit = 2;               // `ScaleWeightUnit` of `weight`: 1 jin, 2 kilogram, 3 pound
   int64_t dbId = 0;                // row id when the reading comes from storage

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "IdServiceFixture.h"
+#include "support/IdServiceFixture.h"
 #include "cloud/BundleInfo.h"
 #include "cloud/account/KVIDHostManager.h"
 #include "cloud/account/ZRSocialShareHandler.h"

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "MakersCloudFixture.h"
+#include "support/MakersCloudFixture.h"
 #include "base/Calendar.h"
 #include "base/Localization.h"
 #include "base/NotificationCenter.h"

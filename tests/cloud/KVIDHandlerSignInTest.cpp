@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "IdServiceFixture.h"
+#include "support/IdServiceFixture.h"
 #include "base/NotificationCenter.h"
 #include "cloud/account/KVIDHandler.h"
 #include "cloud/account/KVIDHostManager.h"

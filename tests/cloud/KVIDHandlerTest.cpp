@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "IdServiceFixture.h"
+#include "support/IdServiceFixture.h"
 #include "base/NotificationCenter.h"
 #include "cloud/BundleInfo.h"
 #include "cloud/account/KVIDKeyChainStore.h"

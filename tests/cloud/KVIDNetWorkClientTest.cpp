@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "IdServiceFixture.h"
+#include "support/IdServiceFixture.h"
 #include "cloud/account/KVIDRequestAgent.h"
 #include "cloud/account/KVIDSignInRequests.h"
 #include "cloud/account/KVIDTokenRequests.h"

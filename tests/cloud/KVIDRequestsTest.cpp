@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "IdServiceFixture.h"
+#include "support/IdServiceFixture.h"
 #include "cloud/account/KVIDKeyChainStore.h"
 #include "cloud/account/KVIDSignInRequests.h"
 #include "cloud/account/KVIDTokenRequests.h"

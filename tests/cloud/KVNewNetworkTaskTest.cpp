@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "MakersCloudFixture.h"
+#include "support/MakersCloudFixture.h"
 #include "cloud/account/KVIDKeyChainStore.h"
 #include "cloud/network/KVBaseNetworkTask.h"
 #include "cloud/network/KVWebViewRequestWithHeaders.h"

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "EmailServiceFixture.h"
-#include "IdServiceFixture.h"
+#include "support/IdServiceFixture.h"
 #include "cloud/account/KVAccountSDK.h"
 #include "cloud/account/KVIDNetWorkTool.h"
 #include "cloud/email/KVUSAccountRequestTasks.h"

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "MakersCloudFixture.h"
+#include "support/MakersCloudFixture.h"
 #include "cloud/user/KVUserSetting.h"
 #include "cloud/user/KVUserSettingNetworkTask.h"
 #include "devcloud/Envelope.h"

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "MakersCloudFixture.h"
+#include "support/MakersCloudFixture.h"
 #include "cloud/user/KVUserGoalHandler.h"
 #include "cloud/user/KVUserSetting.h"
 #include "devcloud/Envelope.h"

@@ -10,6 +10,7 @@
 #include "foundation/KVLogger.h"
 #include "platform/Console.h"
 #include "platform/Preferences.h"
+#include "support/FaultyFileSystem.h"
 
 namespace {
 
@@ -124,6 +125,29 @@ TEST_F(KVBaseConfigStoreTest, ACorruptFileLoadsFreshAndIsKeptAside) {
     EXPECT_EQ(readFile(storePath("1001") + ".corrupt-1"), contents);
     EXPECT_TRUE(info->saveToFile());
   }
+}
+
+TEST_F(KVBaseConfigStoreTest, AFailedSaveAnswersNoAndTheLastSavedValuesLoadBack) {
+  signIn("1001");
+  auto info = KVAppCommonInfo::defaultAppCommonInfo();
+  info->updateDebugTestHost("http://saved/");
+  ASSERT_TRUE(info->saveToFile());
+  std::string saved = readFile(storePath("1001"));
+  auto faulty = tarlin::test::FaultyFileSystem::install();
+
+  info->updateDebugTestHost("http://unsaved/");
+  faulty->setFreeSpace(16);
+  EXPECT_FALSE(info->saveToFile()) << "full disk";
+  faulty->setFreeSpace(1 << 20);
+  faulty->failWrite(1);
+  EXPECT_FALSE(info->saveToFile()) << "failed write";
+
+  EXPECT_EQ(readFile(storePath("1001")), saved);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(documents() + "/1001/UserConfig"),
+                          std::filesystem::directory_iterator()),
+            1);
+  KVAppCommonInfo::resetForTesting();
+  EXPECT_EQ(KVAppCommonInfo::defaultAppCommonInfo()->testhost(), "http://saved/");
 }
 
 TEST_F(KVBaseConfigStoreTest, AUserIdThatIsNoFolderNameCountsAsNoUser) {

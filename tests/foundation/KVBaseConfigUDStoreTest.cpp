@@ -8,6 +8,7 @@
 #include "foundation/KVProductInfo.h"
 #include "platform/Console.h"
 #include "platform/Preferences.h"
+#include "support/FaultyFileSystem.h"
 
 namespace {
 
@@ -69,8 +70,22 @@ TEST_F(KVBaseConfigUDStoreTest, LoadOldInfoCopiesOnlyTheKeysPresentInTheStandard
 TEST_F(KVBaseConfigUDStoreTest, WithoutAUserNothingIsWritten) {
   KVProductInfo::defaultProductInfo().updateUserId("");
   EXPECT_EQ(store_.getUserDefaults(), nullptr);
-  store_.saveInfoWithKeyValue("scaleMac", "AA");
+  EXPECT_FALSE(store_.saveInfoWithKeyValue("scaleMac", "AA"));
   EXPECT_FALSE(store_.dictWithKey("scaleMac").has_value());
+}
+
+TEST_F(KVBaseConfigUDStoreTest, AWriteThatFailsIsReportedAndTheSuiteFileKeepsItsValues) {
+  ASSERT_TRUE(store_.saveInfoWithKeyValue("scaleMac", "AA:BB"));
+  auto faulty = tarlin::test::FaultyFileSystem::install();
+  faulty->setFreeSpace(0);
+
+  EXPECT_FALSE(store_.saveInfoWithKeyValue("scaleMac", "CC:DD"));
+  EXPECT_FALSE(store_.saveDictWithKeyDict("scaleInfo", base::json{{"mac", "CC:DD"}}));
+  EXPECT_FALSE(store_.saveInfoWithKeyValue("scaleMac", nullptr));
+
+  platform::Preferences::resetAll();
+  EXPECT_EQ(suite().stringForKey("scaleMac"), "AA:BB");
+  EXPECT_FALSE(suite().objectForKey("scaleInfo").has_value());
 }
 
 TEST(KVBaseConfigUDStoreCheckTest, CheckStringNullTurnsNothingAndTheNullTextIntoEmpty) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "support/FaultyFileSystem.h"
 #include "support/TestSupport.h"
 
 namespace platform {
@@ -71,6 +72,51 @@ TEST_F(FilesTest, MovingAsideKeepsEveryEarlierDamagedCopy) {
   EXPECT_FALSE(fs::exists(path));
   EXPECT_EQ(Files::readFile(path + ".corrupt-1").value(), "one");
   EXPECT_EQ(Files::readFile(path + ".corrupt-2").value(), "two");
+}
+
+// Each fault hits one step of the write; none may touch the file in place or
+// leave the temporary file behind.
+TEST_F(FilesTest, AFaultAtAnyStepKeepsThePreviousFileAndReportsTheErrno) {
+  struct Case {
+    const char* name;
+    void (*arm)(tarlin::test::FaultyFileSystem&);
+    int error;
+  };
+  const Case cases[] = {
+      {"failed write", [](tarlin::test::FaultyFileSystem& f) { f.failWrite(1); }, EIO},
+      {"disk full from the start", [](tarlin::test::FaultyFileSystem& f) { f.setFreeSpace(0); }, ENOSPC},
+      {"disk full half-way", [](tarlin::test::FaultyFileSystem& f) { f.setFreeSpace(4); }, ENOSPC},
+      {"refused rename", [](tarlin::test::FaultyFileSystem& f) { f.failRenames(EXDEV); }, EXDEV},
+  };
+  std::string path = home() + "/store/file.json";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Files::install(nullptr);
+    ASSERT_TRUE(Files::writeFileAtomically(path, "previous contents").ok());
+    auto faulty = tarlin::test::FaultyFileSystem::install();
+    c.arm(*faulty);
+
+    base::Status written = Files::writeFileAtomically(path, "new contents, longer than four bytes");
+
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().code, c.error);
+    EXPECT_NE(written.error().message.find(path), std::string::npos) << written.error().message;
+    EXPECT_EQ(Files::readFile(path).value(), "previous contents");
+    EXPECT_EQ(std::distance(fs::directory_iterator(home() + "/store"), fs::directory_iterator()), 1);
+  }
+}
+
+TEST_F(FilesTest, OnlyTheNthWriteFails) {
+  auto faulty = tarlin::test::FaultyFileSystem::install();
+  faulty->failWrite(2);
+  std::string path = home() + "/file";
+
+  EXPECT_TRUE(Files::writeFileAtomically(path, "one").ok());
+  EXPECT_FALSE(Files::writeFileAtomically(path, "two").ok());
+  EXPECT_TRUE(Files::writeFileAtomically(path, "three").ok());
+
+  EXPECT_EQ(Files::readFile(path).value(), "three");
+  EXPECT_EQ(faulty->writes(), 3);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/Console.h"
 #include "platform/Files.h"
+#include "support/FaultyFileSystem.h"
 #include "support/TestSupport.h"
 
 namespace platform {
@@ -128,6 +129,43 @@ TEST_F(KeychainTest, AnInstalledKeychainReplacesTheSharedOneUntilRemoved) {
 
   Keychain::install(nullptr);
   EXPECT_TRUE(Keychain::shared().setString("x", kService, "a", "").ok());
+}
+
+TEST_F(KeychainTest, AFullDiskIsAStorageErrorAndTheFileStaysAsItWas) {
+  Keychain& keychain = Keychain::shared();
+  ASSERT_TRUE(keychain.setString("first", kService, "kept", kGroup).ok());
+  std::string before = Files::readFile(keychainFile()).value();
+  auto faulty = tarlin::test::FaultyFileSystem::install();
+  faulty->setFreeSpace(8);
+
+  base::Status added = keychain.setString(kSecret, kService, "new", kGroup);
+  base::Status removed = keychain.remove(kService, "kept", kGroup);
+
+  ASSERT_FALSE(added.ok());
+  EXPECT_EQ(added.error().code, Keychain::kErrorStorage);
+  EXPECT_NE(added.error().message.find("No space left"), std::string::npos) << added.error().message;
+  EXPECT_EQ(added.error().message.find(kSecret), std::string::npos);
+  ASSERT_FALSE(removed.ok());
+  EXPECT_EQ(removed.error().code, Keychain::kErrorStorage);
+  EXPECT_EQ(Files::readFile(keychainFile()).value(), before);
+  EXPECT_EQ(modeOf(keychainFile()), 0600u);
+  EXPECT_EQ(keychain.string(kService, "kept", kGroup).value(), "first");
+  EXPECT_EQ(keychain.string(kService, "new", kGroup).error().code, Keychain::kErrorItemNotFound);
+}
+
+TEST_F(KeychainTest, AFailedNthWriteLosesOnlyThatChange) {
+  Keychain& keychain = Keychain::shared();
+  auto faulty = tarlin::test::FaultyFileSystem::install();
+  faulty->failWrite(2);
+
+  EXPECT_TRUE(keychain.setString("one", kService, "a", kGroup).ok());
+  EXPECT_FALSE(keychain.setString("two", kService, "b", kGroup).ok());
+  EXPECT_TRUE(keychain.setString("three", kService, "c", kGroup).ok());
+
+  FileKeychain reopened;
+  EXPECT_EQ(reopened.string(kService, "a", kGroup).value(), "one");
+  EXPECT_EQ(reopened.string(kService, "b", kGroup).error().code, Keychain::kErrorItemNotFound);
+  EXPECT_EQ(reopened.string(kService, "c", kGroup).value(), "three");
 }
 
 }  // namespace

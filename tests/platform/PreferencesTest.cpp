@@ -7,6 +7,7 @@
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
+#include "support/FaultyFileSystem.h"
 #include "support/TestSupport.h"
 
 namespace platform {
@@ -185,6 +186,75 @@ TEST_F(PreferencesTest, ConcurrentWritersLoseNothing) {
   Preferences::resetAll();
 
   EXPECT_EQ(Preferences::standard().dictionaryRepresentation().size(), 100u);
+}
+
+TEST_F(PreferencesTest, AFullDiskIsReportedToTheCallerAndTheFileKeepsTheLastValues) {
+  Preferences& prefs = *Preferences::suite("1001/ScaleInfoConfigStore").value();
+  ASSERT_TRUE(prefs.setObjectForKey("kept", "first"));
+  auto faulty = tarlin::test::FaultyFileSystem::install();
+  faulty->setFreeSpace(10);
+  auto console = Console::capture();
+
+  EXPECT_FALSE(prefs.setObjectForKey("lost for now", "second"));
+  EXPECT_FALSE(prefs.removeObjectForKey("first"));
+  EXPECT_FALSE(prefs.synchronize());
+
+  EXPECT_EQ(json::parse(Files::readFile(suiteFile("1001/ScaleInfoConfigStore")).value())["values"],
+            (json{{"first", "kept"}}));
+  ASSERT_FALSE(console.lines().empty());
+  EXPECT_NE(console.lines()[0].find("No space left"), std::string::npos) << console.lines()[0];
+  // In memory nothing is lost; once there is room the file catches up.
+  EXPECT_EQ(prefs.dictionaryRepresentation(), (json{{"second", "lost for now"}}));
+  faulty->setFreeSpace(1 << 20);
+  EXPECT_TRUE(prefs.synchronize());
+  Preferences::resetAll();
+  EXPECT_EQ(Preferences::suite("1001/ScaleInfoConfigStore").value()->dictionaryRepresentation(),
+            (json{{"second", "lost for now"}}));
+}
+
+TEST_F(PreferencesTest, AFailedNthWriteIsReportedForThatChangeOnly) {
+  Preferences& prefs = Preferences::standard();
+  auto faulty = tarlin::test::FaultyFileSystem::install();
+  faulty->failWrite(2);
+
+  EXPECT_TRUE(prefs.setObjectForKey(1, "a"));
+  EXPECT_FALSE(prefs.setObjectForKey(2, "b"));
+  EXPECT_EQ(json::parse(Files::readFile(standardFile()).value())["values"], (json{{"a", 1}}));
+  // The next change writes everything, the value of the failed one too.
+  EXPECT_TRUE(prefs.setObjectForKey(3, "c"));
+  EXPECT_EQ(json::parse(Files::readFile(standardFile()).value())["values"], (json{{"a", 1}, {"b", 2}, {"c", 3}}));
+}
+
+// Fails every change of one key, as a test of a store above might.
+class RefusingPreferences : public ForwardingPreferences {
+ public:
+  using ForwardingPreferences::ForwardingPreferences;
+  bool setObjectForKey(const json& value, const std::string& key) override {
+    if (key == "refused") return false;
+    return ForwardingPreferences::setObjectForKey(value, key);
+  }
+};
+
+TEST_F(PreferencesTest, AnInstalledWrapperServesEverySuiteUntilReset) {
+  Preferences::standard().setObjectForKey("before", "plain");
+  std::vector<std::string> wrapped;
+  Preferences::installWrapper([&wrapped](Preferences& suite) {
+    wrapped.push_back(suite.name());
+    return std::make_shared<RefusingPreferences>(suite);
+  });
+
+  Preferences& standard = Preferences::standard();
+  Preferences& named = *Preferences::suite("named").value();
+  EXPECT_EQ(&standard, &Preferences::standard());
+  EXPECT_FALSE(standard.setObjectForKey(1, "refused"));
+  EXPECT_FALSE(named.setObjectForKey(1, "refused"));
+  EXPECT_TRUE(named.setObjectForKey(1, "taken"));
+  EXPECT_EQ(standard.stringForKey("plain"), "before");
+  EXPECT_EQ(wrapped, (std::vector<std::string>{"", "named"}));
+
+  Preferences::resetAll();
+  EXPECT_TRUE(Preferences::standard().setObjectForKey(1, "refused"));
+  EXPECT_EQ(Preferences::suite("named").value()->integerForKey("taken"), 1);
 }
 
 }  // namespace

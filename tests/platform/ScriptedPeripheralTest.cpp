@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "SimulatedBleRecorder.h"
+#include "support/SimulatedBleRecorder.h"
 #include "platform/Dispatch.h"
 #include "platform/ble/SimulatedCentral.h"
 #include "support/TestSupport.h"

@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "SimulatedBleRecorder.h"
+#include "support/SimulatedBleRecorder.h"
 #include "platform/Dispatch.h"
 #include "platform/ble/ScriptedPeripheral.h"
 #include "support/TestSupport.h"

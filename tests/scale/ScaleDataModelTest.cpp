@@ -6,35 +6,14 @@
 
 #include "ScaleTestWorld.h"
 #include "base/Bytes.h"
+#include "ble/profile/ScaleReading.h"
 
 namespace {
 
 using scale::testing::ScaleTestWorld;
 
-// One 13-byte reading, field by field; encode() lays it out as the scale sends it.
-struct Reading {
-  uint8_t flagsA = 0x01;
-  uint8_t flagsB = 0x20;
-  uint16_t year = 2026;
-  uint8_t month = 3, day = 1, hour = 12, minute = 30, second = 15;
-  uint16_t impedance = 500;
-  uint16_t weight = 12000;
-
-  base::Bytes encode() const {
-    return base::ByteWriter()
-        .u8(flagsA)
-        .u8(flagsB)
-        .u16le(year)
-        .u8(month)
-        .u8(day)
-        .u8(hour)
-        .u8(minute)
-        .u8(second)
-        .u16le(impedance)
-        .u16le(weight)
-        .take();
-  }
-};
+// The example reading: 60.0 kg, stable, 2026-03-01 12:30:15, impedance 500.
+ScaleReading exampleReading() { return ScaleReading{0x01, 0x20, 2026, 3, 1, 12, 30, 15, 500, 12000}; }
 
 // 2026-03-01 12:30:15 in Asia/Shanghai.
 constexpr double kReadingTime = 1772339415;
@@ -47,7 +26,7 @@ class ScaleDataModelTest : public ::testing::Test {
 TEST_F(ScaleDataModelTest, ParsesTheExampleReading) {
   // 60.0 kg, stable, taken on 2026-03-01 at 12:30:15, impedance 500.
   base::Bytes bytes{0x01, 0x20, 0xEA, 0x07, 0x03, 0x01, 0x0C, 0x1E, 0x0F, 0xF4, 0x01, 0xE0, 0x2E};
-  EXPECT_EQ(bytes, Reading{}.encode());
+  EXPECT_EQ(bytes, exampleReading().data());
   ScaleDataModel m = ScaleDataModel::parseWeightData(bytes);
   EXPECT_FALSE(m.isRestartData);
   EXPECT_FALSE(m.isDirtyData);
@@ -94,11 +73,11 @@ TEST_F(ScaleDataModelTest, ConvertsTheRawWeightByTheUnitFlags) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Reading r;
+    ScaleReading r = exampleReading();
     r.flagsA = c.flagsA;
     r.flagsB = c.flagsB;
-    r.weight = c.raw;
-    ScaleDataModel m = ScaleDataModel::parseWeightData(r.encode());
+    r.rawWeight = c.raw;
+    ScaleDataModel m = ScaleDataModel::parseWeightData(r.data());
     EXPECT_FALSE(m.isRestartData);
     EXPECT_EQ(m.wUnit, c.unit);
     EXPECT_FLOAT_EQ(m.weight, c.weight);
@@ -110,9 +89,9 @@ TEST_F(ScaleDataModelTest, ConvertsTheRawWeightByTheUnitFlags) {
 }
 
 TEST_F(ScaleDataModelTest, OverRangeWeightIsMarkedAndStillConverted) {
-  Reading r;
-  r.weight = 0xFFF0;
-  ScaleDataModel m = ScaleDataModel::parseWeightData(r.encode());
+  ScaleReading r = exampleReading();
+  r.rawWeight = 0xFFF0;
+  ScaleDataModel m = ScaleDataModel::parseWeightData(r.data());
   EXPECT_TRUE(m.isOverWeight);
   EXPECT_FALSE(m.isRestartData);
   EXPECT_FLOAT_EQ(m.weight, 327.6f);
@@ -121,8 +100,8 @@ TEST_F(ScaleDataModelTest, OverRangeWeightIsMarkedAndStillConverted) {
 }
 
 TEST_F(ScaleDataModelTest, ShortOrEmptyReadingsAreRestartReadings) {
-  Reading full;
-  base::Bytes bytes = full.encode();
+  ScaleReading full = exampleReading();
+  base::Bytes bytes = full.data();
   for (size_t n = 0; n < 13; ++n) {
     SCOPED_TRACE(n);
     ScaleDataModel m = ScaleDataModel::parseWeightAdvData(base::Bytes(bytes.begin(), bytes.begin() + n));
@@ -137,10 +116,10 @@ TEST_F(ScaleDataModelTest, ShortOrEmptyReadingsAreRestartReadings) {
   }
   EXPECT_TRUE(world.logged("scale modal is restart data. ??"));
 
-  Reading empty;
+  ScaleReading empty = exampleReading();
   empty.flagsA = 0;
-  empty.weight = 0;
-  ScaleDataModel m = ScaleDataModel::parseWeightData(empty.encode());
+  empty.rawWeight = 0;
+  ScaleDataModel m = ScaleDataModel::parseWeightData(empty.data());
   EXPECT_TRUE(m.isRestartData);
   EXPECT_EQ(m.impedance, 0);  // parsing stops before the impedance
   EXPECT_EQ(m.time, 0);
@@ -148,7 +127,7 @@ TEST_F(ScaleDataModelTest, ShortOrEmptyReadingsAreRestartReadings) {
 }
 
 TEST_F(ScaleDataModelTest, BytesAfterTheThirteenthAreIgnored) {
-  base::Bytes bytes = Reading{}.encode();
+  base::Bytes bytes = exampleReading().data();
   bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF});
   ScaleDataModel m = ScaleDataModel::parseWeightData(bytes);
   EXPECT_FLOAT_EQ(m.kgWeight, 60.0f);
@@ -177,16 +156,16 @@ TEST_F(ScaleDataModelTest, HistoryTimesMustBeBelievableWhileLiveReadingsTakeNow)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Reading r;
+    ScaleReading r = exampleReading();
     r.year = c.year;
     r.month = c.month;
     r.day = c.day;
     r.hour = c.hour;
     r.minute = c.minute;
     r.second = c.second;
-    r.weight = 0xFFF0;
+    r.rawWeight = 0xFFF0;
 
-    ScaleDataModel history = ScaleDataModel::parseWeightData(r.encode());
+    ScaleDataModel history = ScaleDataModel::parseWeightData(r.data());
     EXPECT_EQ(history.isDirtyData, c.historyDirty);
     if (c.historyDirty) {
       EXPECT_EQ(history.time, 0);
@@ -203,7 +182,7 @@ TEST_F(ScaleDataModelTest, HistoryTimesMustBeBelievableWhileLiveReadingsTakeNow)
                                          .secondsSince1970);
     }
 
-    ScaleDataModel live = ScaleDataModel::parseWeightAdvData(r.encode());
+    ScaleDataModel live = ScaleDataModel::parseWeightAdvData(r.data());
     EXPECT_TRUE(live.isAdvData);
     EXPECT_FALSE(live.isDirtyData);
     EXPECT_FLOAT_EQ(live.weight, 327.6f);
@@ -219,11 +198,11 @@ TEST_F(ScaleDataModelTest, HistoryTimesMustBeBelievableWhileLiveReadingsTakeNow)
 
 TEST_F(ScaleDataModelTest, DateIsTheLocalDayOfTheReading) {
   // 00:30 local is still the previous day in UTC; the date follows the local calendar.
-  Reading r;
+  ScaleReading r = exampleReading();
   r.day = 2;
   r.hour = 0;
   r.minute = 30;
-  ScaleDataModel m = ScaleDataModel::parseWeightData(r.encode());
+  ScaleDataModel m = ScaleDataModel::parseWeightData(r.data());
   EXPECT_EQ(m.date, "2026-03-02");
 }
 
@@ -252,7 +231,7 @@ TEST_F(ScaleDataModelTest, FillWeightToKGUsesTheUnit) {
 }
 
 TEST_F(ScaleDataModelTest, EqualityNeedsTheSameTimeAndKilogramsWithinAHundredth) {
-  ScaleDataModel a = ScaleDataModel::parseWeightData(Reading{}.encode());
+  ScaleDataModel a = ScaleDataModel::parseWeightData(exampleReading().data());
   ScaleDataModel b = a;
   b.weight = a.weight + 0.005f;
   b.fillWeightToKG();
@@ -266,16 +245,16 @@ TEST_F(ScaleDataModelTest, EqualityNeedsTheSameTimeAndKilogramsWithinAHundredth)
 }
 
 TEST_F(ScaleDataModelTest, EqualityComparesKilogramsNotTheReportedUnit) {
-  Reading kg;  // 60 kg
-  Reading jin;
+  ScaleReading kg = exampleReading();  // 60 kg
+  ScaleReading jin = exampleReading();
   jin.flagsB = 0x60;  // 120 jin = 60 kg
-  ScaleDataModel inKg = ScaleDataModel::parseWeightData(kg.encode());
-  ScaleDataModel inJin = ScaleDataModel::parseWeightData(jin.encode());
+  ScaleDataModel inKg = ScaleDataModel::parseWeightData(kg.data());
+  ScaleDataModel inJin = ScaleDataModel::parseWeightData(jin.data());
   EXPECT_TRUE(inKg.isEqual(inJin));
 
-  Reading sixtyJin = jin;
-  sixtyJin.weight = 6000;  // 60 jin = 30 kg: the same number, not the same weight
-  EXPECT_FALSE(inKg.isEqual(ScaleDataModel::parseWeightData(sixtyJin.encode())));
+  ScaleReading sixtyJin = jin;
+  sixtyJin.rawWeight = 6000;  // 60 jin = 30 kg: the same number, not the same weight
+  EXPECT_FALSE(inKg.isEqual(ScaleDataModel::parseWeightData(sixtyJin.data())));
 }
 
 TEST_F(ScaleDataModelTest, DynamicJsonRoundTripsAndSkipsAMissingMember) {
@@ -302,7 +281,7 @@ TEST_F(ScaleDataModelTest, DynamicJsonRoundTripsAndSkipsAMissingMember) {
 }
 
 TEST_F(ScaleDataModelTest, ServerFormsCarryTheirKeys) {
-  ScaleDataModel m = ScaleDataModel::parseWeightData(Reading{}.encode());
+  ScaleDataModel m = ScaleDataModel::parseWeightData(exampleReading().data());
   m.ownerMemberId = 3;
   m.rvId = "1001";
   m.boneWeight = 2.5f;

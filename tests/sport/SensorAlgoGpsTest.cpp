@@ -6,6 +6,7 @@
 
 #include "sport/algorithm/detail/gps_statistics.h"
 #include "sport/algorithm/sensor_algo_gps.h"
+#include "sport/algorithm/sensor_algo_engine.h"
 #include "sport/algorithm/sensor_algo_log.h"
 #include "sport/algorithm/sensor_algo_numerics.h"
 
@@ -41,13 +42,13 @@ class GpsTrackTest : public ::testing::Test {
   void SetUp() override {
     gLines = &lines_;
     sensor_algo_setLogSink(&captureLine);
-    person_resetPersonInfo();
-    *gps_getFixInput() = GpsFixInput{};
-    gps_init();
-    gps_setMaxAccuracy(35);
+    engine_.person_resetPersonInfo();
+    *engine_.gps_getFixInput() = GpsFixInput{};
+    engine_.gps_init();
+    engine_.gps_setMaxAccuracy(35);
   }
   void TearDown() override {
-    gps_init();
+    engine_.gps_init();
     sensor_algo_setLogSink(nullptr);
     gLines = nullptr;
   }
@@ -56,7 +57,7 @@ class GpsTrackTest : public ::testing::Test {
   static double longitudeAt(double east) { return kLongitude + east * degreesPerMetreNorth() / std::cos(kLatitude * M_PI / 180); }
 
   int feedRaw(uint64_t time, double latitude, double longitude, double altitude, float accuracy, int32_t step) {
-    GpsFixInput* in = gps_getFixInput();
+    GpsFixInput* in = engine_.gps_getFixInput();
     in->time = time;
     in->latitude = latitude;
     in->longitude = longitude;
@@ -64,7 +65,7 @@ class GpsTrackTest : public ::testing::Test {
     in->accuracy = accuracy;
     in->invalid = 0;
     in->step = step;
-    const int result = gps_receiveSample();
+    const int result = engine_.gps_receiveSample();
     remember(result);
     return result;
   }
@@ -75,37 +76,38 @@ class GpsTrackTest : public ::testing::Test {
 
   // A fix that only marks lost signal.
   int lost(uint64_t time, int32_t step) {
-    GpsFixInput* in = gps_getFixInput();
+    GpsFixInput* in = engine_.gps_getFixInput();
     in->time = time;
     in->latitude = 181;
     in->longitude = 181;
     in->invalid = 1;
     in->step = step;
-    const int result = gps_compensateDistance();
+    const int result = engine_.gps_compensateDistance();
     remember(result);
     return result;
   }
 
   void remember(int result) {
-    GpsFixInput* in = gps_getFixInput();
+    GpsFixInput* in = engine_.gps_getFixInput();
     if (result == kGpsSampleTimeBackwards) return;
     in->lastTime = in->time;
     in->lastStep = in->step;
     in->lastInvalid = in->invalid;
   }
 
-  static int heldPoints() {
-    const GpsSample* list = gps_getRevisedLocationList(kGpsSampleSmoothed);
+  int heldPoints() {
+    const GpsSample* list = engine_.gps_getRevisedLocationList(kGpsSampleSmoothed);
     int n = 0;
     while (n < kGpsRingSize && list[n].index != -1) ++n;
     return n;
   }
 
+  SportAlgoEngine engine_;
   std::vector<std::string> lines_;
 };
 
 TEST_F(GpsTrackTest, ResultCodesFollowTheFixSequence) {
-  gps_start(kGpsStartNew, kStart);
+  engine_.gps_start(kGpsStartNew, kStart);
   struct Step {
     Fix fix;
     int expected;
@@ -142,7 +144,7 @@ TEST_F(GpsTrackTest, ResultCodesFollowTheFixSequence) {
 }
 
 TEST_F(GpsTrackTest, EveryTenthSavedPointSmoothsAndTheFullRingDropsItsOldestWindow) {
-  gps_start(kGpsStartNew, kStart);
+  engine_.gps_start(kGpsStartNew, kStart);
   for (int i = 0; i < 101; ++i) {
     const int result = feed({kStart + 2000 * static_cast<uint64_t>(i + 1), 8.0 * i, 5, 3 * i});
     const int saved = i + 1;
@@ -150,12 +152,12 @@ TEST_F(GpsTrackTest, EveryTenthSavedPointSmoothsAndTheFullRingDropsItsOldestWind
     ASSERT_EQ(result, expected) << saved;
   }
   EXPECT_EQ(heldPoints(), 91);
-  EXPECT_EQ(gps_getRevisedLocationList(kGpsSampleSmoothed)[0].index, 10);
-  EXPECT_EQ(gps_getTrackStatistics()->mCurGloIndex, 101);
+  EXPECT_EQ(engine_.gps_getRevisedLocationList(kGpsSampleSmoothed)[0].index, 10);
+  EXPECT_EQ(engine_.gps_getTrackStatistics()->mCurGloIndex, 101);
 }
 
 TEST_F(GpsTrackTest, SmoothingMovesTheTrackButNotItsFirstOrNewestPoint) {
-  gps_start(kGpsStartNew, kStart);
+  engine_.gps_start(kGpsStartNew, kStart);
   std::vector<double> longitudes;
   for (int i = 0; i < 10; ++i) {
     const double zigzag = (i % 2 == 0) ? 6.0 : -6.0;
@@ -163,31 +165,31 @@ TEST_F(GpsTrackTest, SmoothingMovesTheTrackButNotItsFirstOrNewestPoint) {
     feed({kStart + 2000 * static_cast<uint64_t>(i + 1), 10.0 * i, 5, 0, zigzag});
   }
   ASSERT_EQ(heldPoints(), 10);
-  const GpsSample* points = gps_getRevisedLocationList(kGpsSampleSmoothed);
+  const GpsSample* points = engine_.gps_getRevisedLocationList(kGpsSampleSmoothed);
   EXPECT_EQ(points[0].longitude, longitudes[0]) << "the first point of a segment stays where it was measured";
   EXPECT_EQ(points[9].longitude, longitudes[9]) << "the newest point is shown as received";
   int moved = 0;
   for (int i = 1; i < 9; ++i) moved += points[i].longitude != longitudes[static_cast<size_t>(i)] ? 1 : 0;
   EXPECT_EQ(moved, 8);
   // The smoothed zigzag is shorter than the raw one.
-  EXPECT_LT(gps_getTrackStatistics()->mTotalDistanceFallBack, 9 * std::hypot(10.0, 12.0) - 20);
+  EXPECT_LT(engine_.gps_getTrackStatistics()->mTotalDistanceFallBack, 9 * std::hypot(10.0, 12.0) - 20);
 }
 
 TEST_F(GpsTrackTest, ResumeTakesItsFirstFixAsAReferenceAndNumbersPointsRunWide) {
-  gps_start(kGpsStartNew, kStart);
+  engine_.gps_start(kGpsStartNew, kStart);
   for (int i = 0; i < 5; ++i) feed({kStart + 2000 * static_cast<uint64_t>(i + 1), 8.0 * i});
-  gps_stop(kStart + 12000);
-  gps_start(kGpsStartResume, kStart + 60000);
+  engine_.gps_stop(kStart + 12000);
+  engine_.gps_start(kGpsStartResume, kStart + 60000);
   EXPECT_EQ(feed({kStart + 61000, 200}), kGpsSampleIgnored);
   EXPECT_EQ(feed({kStart + 63000, 208}), kGpsSampleFirstPoint);
-  const GpsSample* revised = gps_getRevisedLocationList(kGpsSampleFirstPoint);
+  const GpsSample* revised = engine_.gps_getRevisedLocationList(kGpsSampleFirstPoint);
   EXPECT_EQ(revised[0].index, 5);
   EXPECT_NEAR(revised[0].latitude, latitudeAt(208), 1e-12);
   EXPECT_EQ(revised[0].time, 0u);
   EXPECT_EQ(revised[1].index, -1);
-  EXPECT_EQ(gps_getRevisedLocationList(kGpsSampleTooClose)[0].index, -1);
+  EXPECT_EQ(engine_.gps_getRevisedLocationList(kGpsSampleTooClose)[0].index, -1);
   EXPECT_EQ(feed({kStart + 65000, 216}), kGpsSampleSaved);
-  const TrackStatistics* st = gps_getTrackStatistics();
+  const TrackStatistics* st = engine_.gps_getTrackStatistics();
   EXPECT_EQ(st->mLastPauseSampleCount, 5);
   // The gap between the segments (the pause) is not run time and not distance.
   EXPECT_EQ(st->mTotalTime, 12000u + 5000u);
@@ -195,18 +197,18 @@ TEST_F(GpsTrackTest, ResumeTakesItsFirstFixAsAReferenceAndNumbersPointsRunWide) 
 }
 
 TEST_F(GpsTrackTest, PausesBeforeAnyFixCountTheTimeSinceTheSegmentStarted) {
-  gps_start(kGpsStartNew, kStart);
-  gps_stop(kStart + 5000);
-  EXPECT_EQ(gps_getTrackStatistics()->mTotalTime, 5000u);
-  gps_stop(kStart + 9000);
-  EXPECT_EQ(gps_getTrackStatistics()->mTotalTime, 5000u) << "a second stop has no effect";
-  gps_start(kGpsStartResume, kStart + 10000);
-  gps_stop(kStart + 12000);
-  EXPECT_EQ(gps_getTrackStatistics()->mTotalTime, 7000u);
+  engine_.gps_start(kGpsStartNew, kStart);
+  engine_.gps_stop(kStart + 5000);
+  EXPECT_EQ(engine_.gps_getTrackStatistics()->mTotalTime, 5000u);
+  engine_.gps_stop(kStart + 9000);
+  EXPECT_EQ(engine_.gps_getTrackStatistics()->mTotalTime, 5000u) << "a second stop has no effect";
+  engine_.gps_start(kGpsStartResume, kStart + 10000);
+  engine_.gps_stop(kStart + 12000);
+  EXPECT_EQ(engine_.gps_getTrackStatistics()->mTotalTime, 7000u);
 }
 
 TEST_F(GpsTrackTest, PublishedDistanceNeverShrinksWhenSmoothingShortensTheTrack) {
-  gps_start(kGpsStartNew, kStart);
+  engine_.gps_start(kGpsStartNew, kStart);
   float published = 0;
   bool shrankUnderneath = false;
   bool timeFrozen = false;
@@ -214,7 +216,7 @@ TEST_F(GpsTrackTest, PublishedDistanceNeverShrinksWhenSmoothingShortensTheTrack)
   for (int i = 0; i < 200; ++i) {
     const double zigzag = (i % 2 == 0) ? 7.0 : -7.0;  // GPS noise across the path
     feed({kStart + 2000 * static_cast<uint64_t>(i + 1), 6.0 * i, 5, 2 * i, zigzag});
-    const TrackStatistics* st = gps_getTrackStatistics();
+    const TrackStatistics* st = engine_.gps_getTrackStatistics();
     ASSERT_GE(st->mTotalDistance, published) << i;
     if (st->mTotalDistanceFallBack < st->mTotalDistance) {
       shrankUnderneath = true;
@@ -229,10 +231,10 @@ TEST_F(GpsTrackTest, PublishedDistanceNeverShrinksWhenSmoothingShortensTheTrack)
 }
 
 TEST_F(GpsTrackTest, StraightRunMeasuresDistanceTimeStepsAndRealtimeValues) {
-  gps_start(kGpsStartNew, kStart);
+  engine_.gps_start(kGpsStartNew, kStart);
   // 3 m/s for 300 s with 2.5 steps a second.
   for (int i = 0; i <= 150; ++i) feed({kStart + 2000 * static_cast<uint64_t>(i), 6.0 * i, 5, 5 * i});
-  const TrackStatistics* st = gps_getTrackStatistics();
+  const TrackStatistics* st = engine_.gps_getTrackStatistics();
   EXPECT_NEAR(st->mTotalDistance, 900, 1.0);
   EXPECT_EQ(st->mTotalTime, 300000u);
   EXPECT_EQ(st->mTotalValidStep, 750);
@@ -247,22 +249,22 @@ TEST_F(GpsTrackTest, StraightRunMeasuresDistanceTimeStepsAndRealtimeValues) {
   EXPECT_EQ(st->mCurSubStartTimetamp, kStart);
   EXPECT_EQ(st->mCurTimestamp, kStart + 300000);
   // Calories: 3 m/s is MET 11.0 x 3 / 3.129 over 298 s after the first two points.
-  const float bc = calorie_getBasicCaloriesPerSecond();
+  const float bc = engine_.calorie_getBasicCaloriesPerSecond();
   EXPECT_NEAR(st->mTotalCalorie, bc * (11.0f * 3.0f / 3.129f - 1) * 296, 1.5);
   EXPECT_EQ(st->mLastKilometerNum, 0);
   EXPECT_NEAR(static_cast<double>(st->mKilometerTimestamps[0]), 300000.0 * 1000 / st->mTotalDistance, 1.0);
 }
 
 TEST_F(GpsTrackTest, CrossingAKilometreProjectsItsTimeAndOpensTheNext) {
-  gps_start(kGpsStartNew, kStart);
+  engine_.gps_start(kGpsStartNew, kStart);
   int i = 0;
   TrackStatistics before{};
-  while (gps_getTrackStatistics()->mLastKilometerNum == 0) {
-    before = *gps_getTrackStatistics();
+  while (engine_.gps_getTrackStatistics()->mLastKilometerNum == 0) {
+    before = *engine_.gps_getTrackStatistics();
     feed({kStart + 2000 * static_cast<uint64_t>(i), 8.0 * i});
     ASSERT_LT(++i, 200);
   }
-  const TrackStatistics* st = gps_getTrackStatistics();
+  const TrackStatistics* st = engine_.gps_getTrackStatistics();
   ASSERT_GE(st->mMaxKilometer, 2);
   const double projected = static_cast<double>(st->mTotalTime) * 1000.0 / st->mTotalDistance;
   EXPECT_NEAR(static_cast<double>(st->mKilometerTimestamps[0]), projected, 1.0);
@@ -341,13 +343,13 @@ TEST(GpsLapTest, LaterCrossingsStartFromTheLastBoundaryAndArraysGrow) {
 }
 
 TEST_F(GpsTrackTest, MadeUpDistanceComesFromStepsAndClosesTheSegment) {
-  person_setPersonInfo(30, 1, 190.47619f, 70);  // a 0.8 m step
-  gps_init();
-  gps_setMaxAccuracy(35);
-  gps_start(kGpsStartNew, kStart);
+  engine_.person_setPersonInfo(30, 1, 190.47619f, 70);  // a 0.8 m step
+  engine_.gps_init();
+  engine_.gps_setMaxAccuracy(35);
+  engine_.gps_start(kGpsStartNew, kStart);
   EXPECT_EQ(lost(kStart + 1000, 0), kGpsSampleIgnored) << "no steps yet";
   EXPECT_EQ(lost(kStart + 121000, 300), kGpsSampleCompensated);
-  const TrackStatistics* st = gps_getTrackStatistics();
+  const TrackStatistics* st = engine_.gps_getTrackStatistics();
   EXPECT_NEAR(st->mTotalCompensateDistance, 240, 0.01);
   EXPECT_EQ(st->mTotalCompensateStep, 300);
   EXPECT_NEAR(st->mTotalDistance, 240, 0.01);
@@ -357,11 +359,11 @@ TEST_F(GpsTrackTest, MadeUpDistanceComesFromStepsAndClosesTheSegment) {
   EXPECT_EQ(st->mLastPauseSampleCount, 1) << "the made-up point took a number";
   EXPECT_NEAR(st->mTotalStepLength, 0.8, 1e-4);
   // The first valid fix goes through the made-up step once more, then is saved.
-  GpsFixInput* in = gps_getFixInput();
+  GpsFixInput* in = engine_.gps_getFixInput();
   in->invalid = 0;
   in->time = kStart + 122000;
   in->step = 302;
-  EXPECT_EQ(gps_compensateDistance(), kGpsSampleCompensated);
+  EXPECT_EQ(engine_.gps_compensateDistance(), kGpsSampleCompensated);
   remember(kGpsSampleCompensated);
   EXPECT_EQ(feed({kStart + 123000, 0, 5, 303}), kGpsSampleFirstPoint);
   EXPECT_EQ(lost(kStart + 100, 310), kGpsSampleTimeBackwards);
@@ -369,17 +371,17 @@ TEST_F(GpsTrackTest, MadeUpDistanceComesFromStepsAndClosesTheSegment) {
 }
 
 TEST_F(GpsTrackTest, RecoveryContinuesFromTheSavedRecord) {
-  gps_start(kGpsStartNew, kStart);
+  engine_.gps_start(kGpsStartNew, kStart);
   for (int i = 0; i <= 140; ++i) feed({kStart + 2000 * static_cast<uint64_t>(i), 8.0 * i, 5, 4 * i});
   TrackStatistics saved{};
-  gps_copyTrackStatistics(&saved, gps_getTrackStatistics());
+  gps_copyTrackStatistics(&saved, engine_.gps_getTrackStatistics());
   ASSERT_EQ(saved.mLastKilometerNum, 1);
 
-  gps_init();
-  gps_setMaxAccuracy(35);
-  *gps_getFixInput() = GpsFixInput{};
-  gps_recoverTrackStatistics(&saved, kStart + 400000);
-  const TrackStatistics* st = gps_getTrackStatistics();
+  engine_.gps_init();
+  engine_.gps_setMaxAccuracy(35);
+  *engine_.gps_getFixInput() = GpsFixInput{};
+  engine_.gps_recoverTrackStatistics(&saved, kStart + 400000);
+  const TrackStatistics* st = engine_.gps_getTrackStatistics();
   EXPECT_EQ(st->mTotalDistance, saved.mTotalDistance);
   EXPECT_EQ(st->mFormerSubDistance, saved.mCurSubDistance + saved.mFormerSubDistance);
   EXPECT_EQ(st->mLastKilometerNum, 1);
@@ -475,7 +477,7 @@ TEST(VincentyTest, GeodesicDistancesOfKnownPairs) {
 }
 
 TEST_F(GpsTrackTest, GarbageFixesNeverPutANumberThatIsNotFiniteIntoTheTotals) {
-  gps_start(kGpsStartNew, kStart);
+  engine_.gps_start(kGpsStartNew, kStart);
   const double inf = INFINITY;
   const double nan = std::nan("");
   uint64_t t = kStart;
@@ -492,8 +494,8 @@ TEST_F(GpsTrackTest, GarbageFixesNeverPutANumberThatIsNotFiniteIntoTheTotals) {
       default: feedRaw(t, latitudeAt(3.0 * i), longitudeAt(i), kAltitude, 5, i); break;
     }
   }
-  gps_stop(t + 1000);
-  const TrackStatistics* st = gps_getTrackStatistics();
+  engine_.gps_stop(t + 1000);
+  const TrackStatistics* st = engine_.gps_getTrackStatistics();
   for (float v : {st->mTotalDistance, st->mTotalDistanceFallBack, st->mTotalCalorie, st->mTotalSpeed, st->mTotalPace,
                   st->mTotalStepSpeed, st->mTotalStepLength, st->mRealtimeSpeed, st->mRealtimePace,
                   st->mRealtimeStepSpeed, st->mRealtimeDistance, st->mFormerSubDistance}) {
@@ -503,12 +505,12 @@ TEST_F(GpsTrackTest, GarbageFixesNeverPutANumberThatIsNotFiniteIntoTheTotals) {
 }
 
 TEST_F(GpsTrackTest, ImplausibleRealtimeValuesAreDroppedAndReported) {
-  gps_start(kGpsStartNew, kStart);
+  engine_.gps_start(kGpsStartNew, kStart);
   feed({kStart + 1000, 0, 5, 0});
   feed({kStart + 3000, 6, 5, 5});
-  const float cadence = gps_getTrackStatistics()->mRealtimeStepSpeed;
+  const float cadence = engine_.gps_getTrackStatistics()->mRealtimeStepSpeed;
   feed({kStart + 4000, 12, 5, 50000});  // a step counter jump
-  EXPECT_EQ(gps_getTrackStatistics()->mRealtimeStepSpeed, cadence);
+  EXPECT_EQ(engine_.gps_getTrackStatistics()->mRealtimeStepSpeed, cadence);
   EXPECT_EQ(lines_.back().rfind("updateRealtimeStatistics(BUG) realtimeStat is too big: ", 0), 0u) << lines_.back();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "sport/algorithm/sensor_algo_engine.h"
 #include "sport/algorithm/sensor_algo_log.h"
 #include "sport/algorithm/sensor_algo_numerics.h"
 
@@ -20,13 +21,14 @@ class RunNumericsTest : public ::testing::Test {
   void SetUp() override {
     gLines = &lines_;
     sensor_algo_setLogSink(&captureLine);
-    person_resetPersonInfo();
+    engine_.person_resetPersonInfo();
   }
   void TearDown() override {
     sensor_algo_setLogSink(nullptr);
     gLines = nullptr;
-    person_resetPersonInfo();
+    engine_.person_resetPersonInfo();
   }
+  SportAlgoEngine engine_;
   std::vector<std::string> lines_;
 };
 
@@ -45,15 +47,15 @@ TEST_F(RunNumericsTest, BasalRateFollowsMifflinStJeorOrFallsBack) {
       {0, 300, 20, 50, kDefaultBasicCaloriesPerSecond},  // a negative day is no basal rate
   };
   for (const Case& c : cases) {
-    calorie_setBasicCaloriesPerSecond(c.sex, c.age, c.weight, c.height);
-    EXPECT_NEAR(calorie_getBasicCaloriesPerSecond(), c.expected, 1e-8) << c.sex << " " << c.weight;
+    engine_.calorie_setBasicCaloriesPerSecond(c.sex, c.age, c.weight, c.height);
+    EXPECT_NEAR(engine_.calorie_getBasicCaloriesPerSecond(), c.expected, 1e-8) << c.sex << " " << c.weight;
   }
   EXPECT_EQ(lines_.back(), "calorie_setBasicCaloriesPerSecond() bc:0.018056,\n");
 }
 
 TEST_F(RunNumericsTest, ActivityCaloriesScaleTheMetOfTheFirstRowNotBelowTheSpeed) {
-  calorie_setBasicCaloriesPerSecond(1, 30, 70, 175);
-  const float bc = calorie_getBasicCaloriesPerSecond();
+  engine_.calorie_setBasicCaloriesPerSecond(1, 30, 70, 175);
+  const float bc = engine_.calorie_getBasicCaloriesPerSecond();
   struct Case {
     float speed;
     float met;  // before the floor of 1.5
@@ -69,11 +71,11 @@ TEST_F(RunNumericsTest, ActivityCaloriesScaleTheMetOfTheFirstRowNotBelowTheSpeed
   };
   for (const Case& c : cases) {
     const float expected = bc * (std::max(c.met, 1.5f) - 1.0f) * 10.0f;
-    EXPECT_NEAR(calorie_forSpeed(c.speed, 10.0f), expected, 1e-6) << c.speed;
+    EXPECT_NEAR(engine_.calorie_forSpeed(c.speed, 10.0f), expected, 1e-6) << c.speed;
   }
   EXPECT_NEAR(23.0f * 7.0f / 6.259f, 25.72f, 0.01f);
-  EXPECT_EQ(calorie_forSpeed(3.0f, -1.0f), 0.0f);
-  EXPECT_EQ(calorie_forSpeed(3.0f, INFINITY), 0.0f);
+  EXPECT_EQ(engine_.calorie_forSpeed(3.0f, -1.0f), 0.0f);
+  EXPECT_EQ(engine_.calorie_forSpeed(3.0f, INFINITY), 0.0f);
 }
 
 TEST_F(RunNumericsTest, PersonDataKeepsOnlyValuesWithinTheirBounds) {
@@ -91,21 +93,21 @@ TEST_F(RunNumericsTest, PersonDataKeepsOnlyValuesWithinTheirBounds) {
       {4, -1, 80.1f, 20.1f, {20.1f, 80.1f, 0, 4, 1}},
   };
   for (const Case& c : cases) {
-    person_resetPersonInfo();
-    person_setPersonInfo(c.age, c.sex, c.height, c.weight);
-    const RunPersonInfo* p = person_getPersonInfo();
+    engine_.person_resetPersonInfo();
+    engine_.person_setPersonInfo(c.age, c.sex, c.height, c.weight);
+    const RunPersonInfo* p = engine_.person_getPersonInfo();
     EXPECT_FLOAT_EQ(p->weight, c.expected.weight) << c.age;
     EXPECT_FLOAT_EQ(p->height, c.expected.height) << c.age;
     EXPECT_EQ(p->age, c.expected.age);
     EXPECT_EQ(p->sex, c.expected.sex);
   }
-  person_setPersonInfo(30, 1, 180, 70);
+  engine_.person_setPersonInfo(30, 1, 180, 70);
   EXPECT_EQ(lines_.back(), "person_setPersonInfo() personInfo-ht:180.000000,wt:70.000000,sx:1,age:30");
 }
 
 TEST_F(RunNumericsTest, StepLengthComesFromAValidHeight) {
-  ASSERT_EQ(person_calStepLength(), 1);
-  EXPECT_NEAR(person_getPersonInfo()->stepLength, 0.7098f, 1e-5);
+  ASSERT_EQ(engine_.person_calStepLength(), 1);
+  EXPECT_NEAR(engine_.person_getPersonInfo()->stepLength, 0.7098f, 1e-5);
   EXPECT_EQ(lines_.back(), "person_calStepLength() stepLength:0.709800\n");
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "sport/algorithm/sensor_algo_engine.h"
 #include "sport/algorithm/sensor_algo_log.h"
 #include "sport/algorithm/sensor_algo_pedometer.h"
 
@@ -19,17 +20,17 @@ class PedometerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     sensor_algo_setLogSink(&silence);
-    pedometer_init();
+    engine_.pedometer_init();
   }
   void TearDown() override { sensor_algo_setLogSink(nullptr); }
 
   int sample(int16_t x, int16_t y, int16_t z) {
-    PedometerAccInput* in = pedometer_getAccInput();
+    PedometerAccInput* in = engine_.pedometer_getAccInput();
     in->x = x;
     in->y = y;
     in->z = z;
     ++samples_;
-    return pedometer_receiveSample();
+    return engine_.pedometer_receiveSample();
   }
 
   // A phone held upright (gravity on y) by someone stepping at `stepsPerSecond`.
@@ -50,11 +51,12 @@ class PedometerTest : public ::testing::Test {
   bool walkUntilConfirmed(int patterns, int maxSamples = 2000) {
     for (int i = 0; i < maxSamples; ++i) {
       walkSample();
-      if (pedometer_getSport()->confirmedPatterns >= patterns) return true;
+      if (engine_.pedometer_getSport()->confirmedPatterns >= patterns) return true;
     }
     return false;
   }
 
+  SportAlgoEngine engine_;
   uint64_t samples_ = 0;
   uint32_t noise_ = 1;
 };
@@ -62,19 +64,19 @@ class PedometerTest : public ::testing::Test {
 TEST_F(PedometerTest, SteadyWalkingCountsTwoStepsAPattern) {
   int confirmations = 0;
   for (int i = 0; i < 60 * 25; ++i) confirmations += walkSample();
-  const int32_t total = pedometer_getTotalStep();
+  const int32_t total = engine_.pedometer_getTotalStep();
   EXPECT_EQ(total, 2 * confirmations);
   // 2 steps a second for a minute, less the start before the first patterns.
   EXPECT_GE(total, 110);
   EXPECT_LE(total, 120);
-  EXPECT_EQ(pedometer_getAxisState()->currentAxis, 1);
+  EXPECT_EQ(engine_.pedometer_getAxisState()->currentAxis, 1);
 }
 
 TEST_F(PedometerTest, AnIdlePhoneOpensWindowsButCountsNothing) {
   for (int i = 0; i < 60 * 25; ++i) EXPECT_EQ(idleSample(), 0);
-  EXPECT_GT(pedometer_getSport()->windowCounter, 10u);
-  EXPECT_EQ(pedometer_getSport()->confirmedPatterns, 0);
-  EXPECT_EQ(pedometer_getTotalStep(), 0);
+  EXPECT_GT(engine_.pedometer_getSport()->windowCounter, 10u);
+  EXPECT_EQ(engine_.pedometer_getSport()->confirmedPatterns, 0);
+  EXPECT_EQ(engine_.pedometer_getTotalStep(), 0);
 }
 
 TEST_F(PedometerTest, TooSlowOrTooWeakMovementIsNoWalking) {
@@ -82,30 +84,30 @@ TEST_F(PedometerTest, TooSlowOrTooWeakMovementIsNoWalking) {
     double amplitude, stepsPerSecond;
   };
   for (const Case c : {Case{400, 0.8}, Case{30, 2.0}}) {
-    pedometer_init();
+    engine_.pedometer_init();
     samples_ = 0;
     for (int i = 0; i < 30 * 25; ++i) walkSample(c.amplitude, c.stepsPerSecond);
-    EXPECT_EQ(pedometer_getTotalStep(), 0) << c.amplitude << " " << c.stepsPerSecond;
+    EXPECT_EQ(engine_.pedometer_getTotalStep(), 0) << c.amplitude << " " << c.stepsPerSecond;
   }
 }
 
 TEST_F(PedometerTest, FourPatternsThenAPauseCountNothing) {
   ASSERT_TRUE(walkUntilConfirmed(4));
-  EXPECT_EQ(pedometer_getTotalStep(), 0);
+  EXPECT_EQ(engine_.pedometer_getTotalStep(), 0);
   for (int i = 0; i < 3 * 25; ++i) idleSample();
-  EXPECT_EQ(pedometer_getTotalStep(), 0);
-  EXPECT_EQ(pedometer_getSport()->pattern->count, 0u) << "the streak was dropped, not banked";
-  EXPECT_EQ(pedometer_getSport()->bankedPatterns, 0);
+  EXPECT_EQ(engine_.pedometer_getTotalStep(), 0);
+  EXPECT_EQ(engine_.pedometer_getSport()->pattern->count, 0u) << "the streak was dropped, not banked";
+  EXPECT_EQ(engine_.pedometer_getSport()->bankedPatterns, 0);
 }
 
 TEST_F(PedometerTest, TheFifthPatternInRhythmMakesTheTotalJumpToTen) {
   ASSERT_TRUE(walkUntilConfirmed(5));
   walkSample();  // the streak turns confirming on the next sample
-  EXPECT_EQ(pedometer_getTotalStep(), 10);
+  EXPECT_EQ(engine_.pedometer_getTotalStep(), 10);
   // A pause then ends the streak and banks it.
   for (int i = 0; i < 3 * 25; ++i) idleSample();
-  EXPECT_EQ(pedometer_getTotalStep(), 10);
-  EXPECT_EQ(pedometer_getSport()->bankedPatterns, 5);
+  EXPECT_EQ(engine_.pedometer_getTotalStep(), 10);
+  EXPECT_EQ(engine_.pedometer_getSport()->bankedPatterns, 5);
 }
 
 TEST_F(PedometerTest, AnAxisFlippingInShortBlocksRaisesTheThresholdUntilItSettles) {
@@ -114,28 +116,28 @@ TEST_F(PedometerTest, AnAxisFlippingInShortBlocksRaisesTheThresholdUntilItSettle
   for (const auto& b : blocks) {
     for (int i = 0; i < 50; ++i) sample(b[0], b[1], b[2]);
   }
-  EXPECT_EQ(pedometer_getAxisState()->currentAxis, 1);
-  EXPECT_EQ(pedometer_getAxisState()->changeCount, 3);
-  EXPECT_EQ(pedometer_getSport()->threshold, kPedometerUnstableThreshold);
+  EXPECT_EQ(engine_.pedometer_getAxisState()->currentAxis, 1);
+  EXPECT_EQ(engine_.pedometer_getAxisState()->changeCount, 3);
+  EXPECT_EQ(engine_.pedometer_getSport()->threshold, kPedometerUnstableThreshold);
   for (int i = 0; i < 248; ++i) sample(0, 1024, 0);
-  EXPECT_EQ(pedometer_getSport()->threshold, kPedometerUnstableThreshold);
+  EXPECT_EQ(engine_.pedometer_getSport()->threshold, kPedometerUnstableThreshold);
   sample(0, 1024, 0);
-  EXPECT_EQ(pedometer_getAxisState()->stableCount, 250u);
-  EXPECT_EQ(pedometer_getSport()->threshold, kPedometerThreshold);
+  EXPECT_EQ(engine_.pedometer_getAxisState()->stableCount, 250u);
+  EXPECT_EQ(engine_.pedometer_getSport()->threshold, kPedometerThreshold);
 }
 
 TEST_F(PedometerTest, LargeSamplesChooseTheAxisWithTheMostOfThem) {
   // z holds gravity but x swings past 2 g in half the samples.
   for (int i = 0; i < 50; ++i) sample(static_cast<int16_t>(i % 2 ? 2100 : -2100), 0, 1024);
-  EXPECT_EQ(pedometer_getAxisState()->currentAxis, 0);
+  EXPECT_EQ(engine_.pedometer_getAxisState()->currentAxis, 0);
   // A slightly stronger axis without large samples does not take over (hysteresis 16).
-  pedometer_init();
+  engine_.pedometer_init();
   for (int i = 0; i < 50; ++i) sample(0, -1024, 0);
-  ASSERT_EQ(pedometer_getAxisState()->currentAxis, 1);
+  ASSERT_EQ(engine_.pedometer_getAxisState()->currentAxis, 1);
   for (int i = 0; i < 50; ++i) sample(0, -1024, 1200);  // score 75 against 64
-  EXPECT_EQ(pedometer_getAxisState()->currentAxis, 1);
+  EXPECT_EQ(engine_.pedometer_getAxisState()->currentAxis, 1);
   for (int i = 0; i < 50; ++i) sample(0, -1024, 1400);  // score 87 against 64
-  EXPECT_EQ(pedometer_getAxisState()->currentAxis, 2);
+  EXPECT_EQ(engine_.pedometer_getAxisState()->currentAxis, 2);
 }
 
 TEST_F(PedometerTest, ShortWindowsNeverStayInTheRingAndLongOnesStandAlone) {
@@ -145,19 +147,19 @@ TEST_F(PedometerTest, ShortWindowsNeverStayInTheRingAndLongOnesStandAlone) {
     const double t = samples_ / kRate;
     const double y = -1024 + 400 * std::sin(2 * M_PI * 2.0 * t) + 60 * std::sin(2 * M_PI * 9.0 * t);
     sample(30, static_cast<int16_t>(y), 100);
-    const PedometerRing* ring = pedometer_getSport()->mCurRing;
+    const PedometerRing* ring = engine_.pedometer_getSport()->mCurRing;
     for (int w = 0; w + 1 < ring->mCurWinCount; ++w) {
       ASSERT_GE(ring->windows[(ring->head + w) % ring->capacity].length, 5) << i;
     }
   }
   // A slow sway makes windows longer than 30 samples: only that window stays.
-  pedometer_init();
+  engine_.pedometer_init();
   samples_ = 0;
   for (int i = 0; i < 20 * 25; ++i) {
     walkSample(400, 0.4);
-    ASSERT_LE(pedometer_getSport()->mCurRing->mCurWinCount, 3);
+    ASSERT_LE(engine_.pedometer_getSport()->mCurRing->mCurWinCount, 3);
   }
-  EXPECT_EQ(pedometer_getTotalStep(), 0);
+  EXPECT_EQ(engine_.pedometer_getTotalStep(), 0);
 }
 
 TEST(PedometerWindowTest, ClassificationByLengthWigglesAndSignChanges) {
@@ -190,7 +192,6 @@ PedometerWindow closestToTemplate(int index) {
 }
 
 TEST(PedometerWindowTest, TemplateSimilarityOfTheClosestWholeNumberWindows) {
-  pedometer_init();
   const PedometerWindow older = closestToTemplate(0);
   const PedometerWindow newer = closestToTemplate(1);
   // Only features off by 1/128 or more count: for the older window the
@@ -219,10 +220,10 @@ TEST_F(PedometerTest, SaturatedAndErraticSamplesNeverStopTheCount) {
       case 2: sample(0, 0, 0); break;
       default: walkSample(); break;
     }
-    const int32_t total = pedometer_getTotalStep();
+    const int32_t total = engine_.pedometer_getTotalStep();
     ASSERT_GE(total, 0);
     ASSERT_EQ(total % 2, 0);
-    ASSERT_LE(pedometer_getSport()->mCurRing->mCurWinCount, 3);
+    ASSERT_LE(engine_.pedometer_getSport()->mCurRing->mCurWinCount, 3);
   }
 }
 

@@ -15,12 +15,14 @@ void TempHome::SetUp() {
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << "cannot create a temporary home from " << pattern;
   home_ = pattern;
   platform::Files::setRoot(home_);
+  platform::Files::install(nullptr);
   platform::Preferences::resetAll();
   platform::Keychain::install(nullptr);
   platform::Reachability::reset();
 }
 
 void TempHome::TearDown() {
+  platform::Files::install(nullptr);
   platform::Preferences::resetAll();
   platform::Reachability::reset();
   std::error_code ec;

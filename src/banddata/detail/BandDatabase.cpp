@@ -3,11 +3,11 @@
 #include <filesystem>
 
 #include "foundation/KVProductCommon.h"
+#include "foundation/UserDatabaseSchema.h"
 
 namespace banddata::detail {
 
 namespace {
-constexpr const char* kDatabaseFileName = "data.s3db";
 // Other connections on the file (the mapping layer's) hold their locks for
 // single statements; waiting this long for them is never a normal case.
 constexpr int kBusyTimeoutMs = 10000;
@@ -16,14 +16,14 @@ constexpr int kBusyTimeoutMs = 10000;
 BandDatabase::BandDatabase(std::string path, std::unique_ptr<SQLite::Database> db)
     : path_(std::move(path)), db_(std::move(db)) {}
 
-base::Result<std::shared_ptr<BandDatabase>> BandDatabase::open(const std::string& path,
-                                                               const std::vector<std::string>& schema) {
+base::Result<std::shared_ptr<BandDatabase>> BandDatabase::open(const std::string& path) {
   std::error_code ec;
   std::filesystem::path parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
   try {
     auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
-    for (const std::string& statement : schema) db->exec(statement);
+    base::Status migrated = foundation::migrateSchema(*db, foundation::userDatabaseMigrations(), path);
+    if (!migrated.ok()) return migrated.error();
     return std::shared_ptr<BandDatabase>(new BandDatabase(path, std::move(db)));
   } catch (const SQLite::Exception& e) {
     return base::Error{kDatabaseErrorDomain, e.getErrorCode(), "opening " + path + ": " + e.what()};
@@ -48,12 +48,12 @@ base::Status BandDatabase::transaction(const std::string& what,
 }
 
 base::Result<std::shared_ptr<BandDatabase>> BandDatabaseHandle::current() {
-  std::string path = KVProductCommon::userHomePathWithFileName(kDatabaseFileName);
+  std::string path = KVProductCommon::userHomePathWithFileName(foundation::kUserDatabaseFileName);
   std::lock_guard lock(mutex_);
   if (handle_ && handle_->path() == path) return handle_;
   // The old handle belongs to another user's file; it must not serve this one.
   handle_.reset();
-  base::Result<std::shared_ptr<BandDatabase>> opened = BandDatabase::open(path, schema_);
+  base::Result<std::shared_ptr<BandDatabase>> opened = BandDatabase::open(path);
   if (!opened.ok()) return opened.error();
   handle_ = opened.value();
   return handle_;

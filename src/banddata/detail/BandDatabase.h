@@ -7,7 +7,6 @@
 #include <mutex>
 #include <string>
 #include <type_traits>
-#include <vector>
 
 #include "base/Error.h"
 #include "base/Result.h"
@@ -23,10 +22,9 @@ inline constexpr const char* kDatabaseErrorDomain = "banddata.db";
 // on the file are waited for through SQLite's busy timeout.
 class BandDatabase {
  public:
-  // Opens (creating the file and its folder) and runs `schema`, statements
-  // that create the tables when missing.
-  static base::Result<std::shared_ptr<BandDatabase>> open(const std::string& path,
-                                                          const std::vector<std::string>& schema);
+  // Opens (creating the file and its folder) and brings the file through the
+  // per-user schema history, which makes the band data tables.
+  static base::Result<std::shared_ptr<BandDatabase>> open(const std::string& path);
 
   const std::string& path() const { return path_; }
 
@@ -62,7 +60,6 @@ class BandDatabase {
 // first use and opened anew when the path changes. One lock guards it.
 class BandDatabaseHandle {
  public:
-  explicit BandDatabaseHandle(std::vector<std::string> schema) : schema_(std::move(schema)) {}
 
   // The handle on the current user's "data.s3db", or the error of opening it.
   base::Result<std::shared_ptr<BandDatabase>> current();
@@ -70,7 +67,6 @@ class BandDatabaseHandle {
 
  private:
   std::mutex mutex_;  // guards handle_
-  const std::vector<std::string> schema_;
   std::shared_ptr<BandDatabase> handle_;
 };
 

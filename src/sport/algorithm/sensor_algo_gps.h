@@ -6,8 +6,9 @@
 // saved points in a ring, smooths the track every tenth saved point, measures
 // distance on the WGS-84 ellipsoid, splits the run into segments at pauses
 // and at GPS loss, makes up distance from steps while GPS is lost and keeps
-// the run's TrackStatistics. All state is file-level: one run at a time, on
-// the thread that drives the run (the main thread); nothing is reentrant.
+// the run's TrackStatistics. The state belongs to a run's SportAlgoEngine
+// (sensor_algo_engine.h), which has the stateful operations; here are the
+// records and the pure functions.
 //
 // Units: times in milliseconds (absolute times since 1970, run and segment
 // times elapsed), distances in metres, speeds in m/s, paces in s/m, cadences
@@ -118,31 +119,9 @@ inline constexpr int32_t kGpsDefaultMaxAccuracy = 80;
 inline constexpr float kGpsKilometre = 1000.0f;
 inline constexpr float kGpsMile = 1609.344f;
 
-// Back to the set-up state (empty ring, cleared record, accuracy limit 80 m),
-// basal calories from the person data, filters and wavelet loaded. Result 0.
-int gps_init();
-void gps_setMaxAccuracy(int32_t limit);
-// Opens a segment: kind 0 starts a run, 1 resumes (the first fix is only a
-// reference), 3 continues after made-up distance. Other kinds are ignored.
-void gps_start(int32_t kind, uint64_t time);
-// Closes the segment; a second stop has no effect.
-void gps_stop(uint64_t time);
-// The fix record the caller fills before gps_receiveSample and
-// gps_compensateDistance.
-GpsFixInput* gps_getFixInput();
-GpsSampleResult gps_receiveSample();
-// Distance made up from steps for a fix that marks lost signal (and for the
-// first valid fix after such fixes): 0, 8 or 11.
-GpsSampleResult gps_compensateDistance();
-TrackStatistics* gps_getTrackStatistics();
 // Deep copy, arrays included; a source capacity of 0 leaves the target's
 // arrays untouched and its capacity 0.
 void gps_copyTrackStatistics(TrackStatistics* target, const TrackStatistics* source);
-// Continues an interrupted run from a saved record.
-void gps_recoverTrackStatistics(const TrackStatistics* saved, uint64_t time);
-// The revised points for a result code (100 entries, read up to the first
-// index -1): the newest point for 2 and 9, every held point for 4.
-const GpsSample* gps_getRevisedLocationList(int32_t code);
 // Rebuilds a record's mile arrays from its kilometre timestamps.
 void gps_transferFromKilometerToMile(TrackStatistics* record);
 // Frees a record's split arrays and sets their capacities to 0.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "sport/algorithm/detail/engine_state.h"
+#include "sport/algorithm/sensor_algo_engine.h"
 #include "sport/algorithm/sensor_algo_log.h"
 
 const CalorieSpeedRow calorieSpeedTable[kCalorieSpeedTableRows] = {
@@ -15,28 +17,11 @@ const CalorieSpeedRow calorieSpeedTable[kCalorieSpeedTableRows] = {
 
 namespace {
 
-RunPersonInfo gPerson;
-float gBasicCaloriesPerSecond = kDefaultBasicCaloriesPerSecond;
-
 constexpr float kMinMet = 1.5f;
 
 }  // namespace
 
-void calorie_setBasicCaloriesPerSecond(int32_t sex, int32_t age, float weight, float height) {
-  float bc = kDefaultBasicCaloriesPerSecond;
-  if (weight > 0 && height > 0 && (sex == 0 || sex == 1)) {
-    const float s = sex == 1 ? 5.0f : -161.0f;
-    bc = (10.0f * weight + height / 100.0f * 625.0f - 5.0f * static_cast<float>(age) + s) / 1440.0f /
-         60.0f;
-  }
-  if (!(bc > 0)) bc = kDefaultBasicCaloriesPerSecond;
-  gBasicCaloriesPerSecond = bc;
-  sensor_algo_log("calorie_setBasicCaloriesPerSecond() bc:%f,\n", static_cast<double>(bc));
-}
-
-float calorie_getBasicCaloriesPerSecond() { return gBasicCaloriesPerSecond; }
-
-float calorie_forSpeed(float speed, float duration) {
+float calorie_forSpeedWithBasic(float basic, float speed, float duration) {
   if (!std::isfinite(duration) || duration <= 0) return 0;
   if (!std::isfinite(speed)) speed = 0;
   const CalorieSpeedRow* row = &calorieSpeedTable[kCalorieSpeedTableRows - 1];
@@ -47,34 +32,60 @@ float calorie_forSpeed(float speed, float duration) {
     }
   }
   const float met = row->met * speed / row->speed;
-  return gBasicCaloriesPerSecond * (std::max(met, kMinMet) - 1.0f) * duration;
+  return basic * (std::max(met, kMinMet) - 1.0f) * duration;
 }
 
-void person_setPersonInfo(uint32_t age, int32_t sex, float height, float weight) {
-  if (height > 80 && height < 250) gPerson.height = height;
-  if (weight > 20 && weight < 150) gPerson.weight = weight;
-  gPerson.sex = sex != 0 ? 1 : 0;
-  if (age >= 4 && age <= 99) gPerson.age = static_cast<uint8_t>(age);
+SportAlgoEngine::SportAlgoEngine() : state_(std::make_unique<SportAlgoState>()) {}
+
+SportAlgoEngine::~SportAlgoEngine() {
+  gps_releaseTrackStatistics(&state_->gps.stats);
+}
+
+void SportAlgoEngine::calorie_setBasicCaloriesPerSecond(int32_t sex, int32_t age, float weight, float height) {
+  float bc = kDefaultBasicCaloriesPerSecond;
+  if (weight > 0 && height > 0 && (sex == 0 || sex == 1)) {
+    const float s = sex == 1 ? 5.0f : -161.0f;
+    bc = (10.0f * weight + height / 100.0f * 625.0f - 5.0f * static_cast<float>(age) + s) / 1440.0f /
+         60.0f;
+  }
+  if (!(bc > 0)) bc = kDefaultBasicCaloriesPerSecond;
+  state_->basicCaloriesPerSecond = bc;
+  sensor_algo_log("calorie_setBasicCaloriesPerSecond() bc:%f,\n", static_cast<double>(bc));
+}
+
+float SportAlgoEngine::calorie_getBasicCaloriesPerSecond() const { return state_->basicCaloriesPerSecond; }
+
+float SportAlgoEngine::calorie_forSpeed(float speed, float duration) const {
+  return calorie_forSpeedWithBasic(state_->basicCaloriesPerSecond, speed, duration);
+}
+
+void SportAlgoEngine::person_setPersonInfo(uint32_t age, int32_t sex, float height, float weight) {
+  RunPersonInfo& person = state_->person;
+  if (height > 80 && height < 250) person.height = height;
+  if (weight > 20 && weight < 150) person.weight = weight;
+  person.sex = sex != 0 ? 1 : 0;
+  if (age >= 4 && age <= 99) person.age = static_cast<uint8_t>(age);
   sensor_algo_log("person_setPersonInfo() personInfo-ht:%f,wt:%f,sx:%d,age:%d",
-                  static_cast<double>(gPerson.height), static_cast<double>(gPerson.weight), gPerson.sex,
-                  gPerson.age);
+                  static_cast<double>(person.height), static_cast<double>(person.weight), person.sex,
+                  person.age);
 }
 
-int person_calStepLength() {
-  if (gPerson.height < 80 || gPerson.height > 250) {
-    sensor_algo_log("person_calStepLength() PersonHeight:%f is not valid\n", static_cast<double>(gPerson.height));
+int SportAlgoEngine::person_calStepLength() {
+  RunPersonInfo& person = state_->person;
+  if (person.height < 80 || person.height > 250) {
+    sensor_algo_log("person_calStepLength() PersonHeight:%f is not valid\n", static_cast<double>(person.height));
     return 0;
   }
-  gPerson.stepLength = gPerson.height * 0.42f / 100.0f;
-  sensor_algo_log("person_calStepLength() stepLength:%f\n", static_cast<double>(gPerson.stepLength));
+  person.stepLength = person.height * 0.42f / 100.0f;
+  sensor_algo_log("person_calStepLength() stepLength:%f\n", static_cast<double>(person.stepLength));
   return 1;
 }
 
-const RunPersonInfo* person_getPersonInfo() { return &gPerson; }
+const RunPersonInfo* SportAlgoEngine::person_getPersonInfo() const { return &state_->person; }
 
-void person_resetPersonInfo() {
-  gPerson = RunPersonInfo{};
-  gBasicCaloriesPerSecond = kDefaultBasicCaloriesPerSecond;
+void SportAlgoEngine::person_resetPersonInfo() {
+  state_->person = RunPersonInfo{};
+  state_->basicCaloriesPerSecond = kDefaultBasicCaloriesPerSecond;
 }
 
 void kalman_f64_reset(KalmanFilterF64* f) {

@@ -5,9 +5,8 @@
 // Numeric building blocks of the run algorithm: the calorie model, the person
 // data, scalar Kalman filters in double, float and 16-bit fixed point, the
 // median-of-three filters and three integer helpers. Plain functions over
-// plain records; no allocation. The person data and the basal rate are
-// process-wide and belong to the thread that drives the run (one run at a
-// time).
+// plain records; no allocation. The person data and the basal rate belong to
+// a run's SportAlgoEngine (sensor_algo_engine.h).
 
 struct RunPersonInfo {
   float weight = 66;      // kg
@@ -26,27 +25,6 @@ extern const CalorieSpeedRow calorieSpeedTable[kCalorieSpeedTableRows];
 
 // Fallback basal rate: 1560 kcal a day.
 inline constexpr float kDefaultBasicCaloriesPerSecond = 0.018055556f;
-
-// Sets the basal calories per second from the Mifflin-St Jeor equation; the
-// fallback when weight or height is not positive, the sex is neither 0 nor 1
-// or the result is not positive.
-void calorie_setBasicCaloriesPerSecond(int32_t sex, int32_t age, float weight, float height);
-float calorie_getBasicCaloriesPerSecond();
-// Calories (kcal) burnt over `duration` seconds at `speed` m/s, above the
-// basal rate. A non-finite speed counts as standing still and a non-finite or
-// negative duration burns nothing.
-float calorie_forSpeed(float speed, float duration);
-
-// Stores each value that passes its bounds (80 < height < 250,
-// 20 < weight < 150, 4 <= age <= 99); sex is 1 for any non-zero value.
-void person_setPersonInfo(uint32_t age, int32_t sex, float height, float weight);
-// Step length = height x 0.42 / 100 when 80 <= height <= 250 (result 1),
-// else result 0 and the step length is left as it was.
-int person_calStepLength();
-const RunPersonInfo* person_getPersonInfo();
-// Back to the initial person data and the fallback basal rate (a fresh
-// process); for tests.
-void person_resetPersonInfo();
 
 struct KalmanFilterF64 {
   double P = 1;

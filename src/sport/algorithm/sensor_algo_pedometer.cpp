@@ -1,13 +1,14 @@
-#include "sport/algorithm/sensor_algo_pedometer.h"
+#include "sport/algorithm/sensor_algo_engine.h"
 
 #include <cstdlib>
 
+#include "sport/algorithm/detail/engine_state.h"
 #include "sport/algorithm/sensor_algo_log.h"
 
 namespace {
 
-constexpr uint8_t kRingCapacity = 3;
-constexpr uint8_t kTemplateWindows = 2;
+constexpr uint8_t kRingCapacity = kPedometerRingCapacity;
+constexpr uint8_t kTemplateWindows = kPedometerTemplateWindows;
 constexpr int kAxisBlock = 50;
 constexpr int kLargeSample = 2040;
 constexpr int kAxisHysteresis = 16;
@@ -39,30 +40,9 @@ constexpr PedometerWindow kWalkTemplate[kTemplateWindows] = {
     {3392, 590, 1310, 1578, 655, 5339, -4800, -1986, -4506, -1974, 0, 0, 0, 0},
 };
 
-struct PedometerRecords {
-  PedometerWindow windows[kRingCapacity];
-  uint32_t windowStarts[kRingCapacity];
-  PedometerRing ring;
-  PedometerWindow templateWindows[kTemplateWindows];
-  ActionTemplate actionTemplate;
-  PatternVariant variant;
-  KalmanFilterI16 intervalKalman;
-  PedometerPattern pattern;
-  MedianFilterI16 rawMedian;
-  KalmanFilterI16 preKalman;
-  KalmanFilterI16 baselineKalman;
-  MedianFilterI16 valueMedian;
-  KalmanFilterI16 derivativeKalman;
-  PedometerSport sport;
-  PedometerAxisState axis;
-  PedometerAccInput input;
-};
-
-PedometerRecords gPed;
-
-int16_t pedometer_selectAxis(const PedometerAccInput* sample);
-int isValidAction();
-int32_t stepCount() { return pedometer_getTotalStep(); }
+int16_t pedometer_selectAxis(PedometerRecords& ped, const PedometerAccInput* sample);
+int isValidAction(PedometerRecords& ped);
+int32_t stepCount(PedometerRecords& ped);
 
 constexpr PedometerOperations kOperations = {
     &pedometer_selectAxis, &pedometer_classifyWindow, &isValidAction, &pedometer_templateSimilarity, &stepCount,
@@ -76,45 +56,45 @@ void reportBroken(const char* condition) {
   sensor_algo_log("pedometer(BUG) broken condition: %s; window discarded\n", condition);
 }
 
-PedometerRing& ring() { return gPed.ring; }
+PedometerRing& ring(PedometerRecords& ped) { return ped.ring; }
 
-int slotOf(int n) { return (ring().head + n) % ring().capacity; }
+int slotOf(PedometerRecords& ped, int n) { return (ring(ped).head + n) % ring(ped).capacity; }
 
-PedometerWindow& windowAt(int n) { return ring().windows[slotOf(n)]; }
+PedometerWindow& windowAt(PedometerRecords& ped, int n) { return ring(ped).windows[slotOf(ped, n)]; }
 
-PedometerWindow& newestWindow() { return windowAt(ring().mCurWinCount - 1); }
+PedometerWindow& newestWindow(PedometerRecords& ped) { return windowAt(ped, ring(ped).mCurWinCount - 1); }
 
-void clearRingSums() {
-  ring().rawSum = 0;
-  ring().valueSum = 0;
-  ring().squareSum = 0;
+void clearRingSums(PedometerRecords& ped) {
+  ring(ped).rawSum = 0;
+  ring(ped).valueSum = 0;
+  ring(ped).squareSum = 0;
 }
 
-void dropOldestWindows(int n) {
-  for (int i = 0; i < n && ring().mCurWinCount > 0; ++i) {
-    windowAt(0) = PedometerWindow{};
-    ring().head = static_cast<uint8_t>((ring().head + 1) % ring().capacity);
-    ring().mCurWinCount -= 1;
+void dropOldestWindows(PedometerRecords& ped, int n) {
+  for (int i = 0; i < n && ring(ped).mCurWinCount > 0; ++i) {
+    windowAt(ped, 0) = PedometerWindow{};
+    ring(ped).head = static_cast<uint8_t>((ring(ped).head + 1) % ring(ped).capacity);
+    ring(ped).mCurWinCount -= 1;
   }
 }
 
-void dropAllWindows() { dropOldestWindows(ring().mCurWinCount); }
+void dropAllWindows(PedometerRecords& ped) { dropOldestWindows(ped, ring(ped).mCurWinCount); }
 
-void keepNewestWindowOnly() {
-  if (ring().mCurWinCount > 1) dropOldestWindows(ring().mCurWinCount - 1);
+void keepNewestWindowOnly(PedometerRecords& ped) {
+  if (ring(ped).mCurWinCount > 1) dropOldestWindows(ped, ring(ped).mCurWinCount - 1);
 }
 
 // The window that takes the next sample: the newest one, or a fresh slot when
 // the ring is empty.
-PedometerWindow& openWindow() {
-  if (ring().mCurWinCount > 0) return newestWindow();
-  PedometerWindow& fresh = ring().windows[ring().head];
+PedometerWindow& openWindow(PedometerRecords& ped) {
+  if (ring(ped).mCurWinCount > 0) return newestWindow(ped);
+  PedometerWindow& fresh = ring(ped).windows[ring(ped).head];
   fresh = PedometerWindow{};
   return fresh;
 }
 
-void resetPattern() {
-  PedometerPattern& p = gPed.pattern;
+void resetPattern(PedometerRecords& ped) {
+  PedometerPattern& p = ped.pattern;
   p.count = 0;
   p.deviationSum = 0;
   p.intervalSum = 0;
@@ -127,46 +107,46 @@ void resetPattern() {
   p.runCounter = 0;
   p.pendingExtra = 0;
   p.variantsInUse = 0;
-  gPed.sport.mLastPatternEndIndex = 0;
-  gPed.sport.confirming = 0;
+  ped.sport.mLastPatternEndIndex = 0;
+  ped.sport.confirming = 0;
 }
 
-void clearVariant(PatternVariant& v) {
-  if (v.count > 0 && gPed.pattern.variantsInUse > 0) gPed.pattern.variantsInUse -= 1;
+void clearVariant(PedometerRecords& ped, PatternVariant& v) {
+  if (v.count > 0 && ped.pattern.variantsInUse > 0) ped.pattern.variantsInUse -= 1;
   v = PatternVariant{};
 }
 
-void pedometer_updatePatternState(bool force) {
-  PedometerSport& s = gPed.sport;
-  PedometerPattern& p = gPed.pattern;
-  PatternVariant& v = gPed.variant;
+void pedometer_updatePatternState(PedometerRecords& ped, bool force) {
+  PedometerSport& s = ped.sport;
+  PedometerPattern& p = ped.pattern;
+  PatternVariant& v = ped.variant;
   if (v.count > 0 && p.count == s.threshold) {
     const bool inRhythm = !force && p.maxRelativeDeviation <= kMaxRelativeDeviation &&
                           v.maxLengthDeviation < kMaxLengthDeviation;
     if (!inRhythm) {
       p.count = p.count > v.count ? p.count - v.count : 0;
-      clearVariant(v);
+      clearVariant(ped, v);
     }
   }
   if (p.variantsInUse == 0) {
-    if (s.mLastPatternEndIndex != 0) resetPattern();
+    if (s.mLastPatternEndIndex != 0) resetPattern(ped);
   } else {
     const bool gapClosed =
-        ring().mCurWinCount == 0 ||
-        static_cast<int64_t>(gPed.windowStarts[ring().head]) - static_cast<int64_t>(s.mLastPatternEndIndex) <
+        ring(ped).mCurWinCount == 0 ||
+        static_cast<int64_t>(ped.windowStarts[ring(ped).head]) - static_cast<int64_t>(s.mLastPatternEndIndex) <
             kStreakGapSamples;
     const bool windowsClosed = s.windowCounter - s.windowCountAtLastPattern < kStreakGapWindows;
     if (force || !gapClosed || !windowsClosed) {
       if (p.count > s.threshold) s.bankedPatterns += static_cast<int32_t>(p.count);
-      clearVariant(v);
-      resetPattern();
+      clearVariant(ped, v);
+      resetPattern(ped);
     }
   }
   s.confirming = (s.threshold != 0 && p.count > s.threshold) ? 1 : 0;
 }
 
-int16_t pedometer_selectAxis(const PedometerAccInput* sample) {
-  PedometerAxisState& a = gPed.axis;
+int16_t pedometer_selectAxis(PedometerRecords& ped, const PedometerAccInput* sample) {
+  PedometerAxisState& a = ped.axis;
   const int16_t axes[3] = {sample->x, sample->y, sample->z};
   for (int i = 0; i < 3; ++i) {
     a.sums[i] += axes[i];
@@ -203,29 +183,29 @@ int16_t pedometer_selectAxis(const PedometerAccInput* sample) {
   }
   if (a.chosenAxis == a.currentAxis) {
     a.stableCount += 1;
-    if (a.stableCount >= kStableAfter) gPed.sport.threshold = kPedometerThreshold;
+    if (a.stableCount >= kStableAfter) ped.sport.threshold = kPedometerThreshold;
   } else {
     if (a.stableCount < kUnstableBefore) {
       if (a.changeCount < kMaxChangeCount) a.changeCount += 1;
-      if (a.changeCount > kUnstableChanges) gPed.sport.threshold = kPedometerUnstableThreshold;
+      if (a.changeCount > kUnstableChanges) ped.sport.threshold = kPedometerUnstableThreshold;
     }
-    pedometer_updatePatternState(true);
+    pedometer_updatePatternState(ped, true);
     a.currentAxis = a.chosenAxis;
     a.stableCount = 1;
   }
   return axes[a.currentAxis];
 }
 
-AddOutcome pedometer_addSampleToWindow(PedometerWindow& w, bool forced) {
-  PedometerSport& s = gPed.sport;
+AddOutcome pedometer_addSampleToWindow(PedometerRecords& ped, PedometerWindow& w, bool forced) {
+  PedometerSport& s = ped.sport;
   const int16_t v = s.previousValue;
   const int16_t previousDerivative = s.previousDerivative;
   AddOutcome outcome;
   if (w.length == 0) {
-    gPed.windowStarts[&w - ring().windows] = s.sampleCounter;
-    ring().mCurWinCount += 1;
+    ped.windowStarts[&w - ring(ped).windows] = s.sampleCounter;
+    ring(ped).mCurWinCount += 1;
     s.windowCounter += 1;
-    clearRingSums();
+    clearRingSums(ped);
     w = PedometerWindow{};
     w.firstValue = w.maximum = w.minimum = v;
     w.maxDerivative = previousDerivative;
@@ -243,7 +223,7 @@ AddOutcome pedometer_addSampleToWindow(PedometerWindow& w, bool forced) {
         s.wiggleCount += 1;
         return kWiggle;
       }
-      clearRingSums();
+      clearRingSums(ped);
       return kWindowClosed;
     }
     if (v < w.minimum) {
@@ -270,26 +250,26 @@ AddOutcome pedometer_addSampleToWindow(PedometerWindow& w, bool forced) {
   w.lastValue = v;
   if (v != 0) s.lastNonZeroValue = v;
   if (v > 0) w.positiveCount += 1;
-  ring().rawSum += s.rawSample;
-  ring().valueSum += v;
+  ring(ped).rawSum += s.rawSample;
+  ring(ped).valueSum += v;
   const int64_t fromMean = static_cast<int64_t>(v) - w.mean;
-  ring().squareSum += static_cast<uint32_t>(fromMean * fromMean);
-  w.mean = narrow(ring().valueSum / w.length);
-  w.deviation = isqrt32(ring().squareSum / w.length);
+  ring(ped).squareSum += static_cast<uint32_t>(fromMean * fromMean);
+  w.mean = narrow(ring(ped).valueSum / w.length);
+  w.deviation = isqrt32(ring(ped).squareSum / w.length);
   if (previousDerivative != 0 || forced) s.lastLobeSign = previousDerivative > 0 ? 1 : -1;
   return outcome;
 }
 
 // The short newest window joins the one before it; the joined window is open
 // again.
-void mergeShortWindow() {
-  if (ring().mCurWinCount <= 1) {
+void mergeShortWindow(PedometerRecords& ped) {
+  if (ring(ped).mCurWinCount <= 1) {
     reportBroken("mCurRing->mCurWinCount > (1 - !(1))");
-    dropAllWindows();
+    dropAllWindows(ped);
     return;
   }
-  PedometerWindow& shortWindow = newestWindow();
-  PedometerWindow& w = windowAt(ring().mCurWinCount - 2);
+  PedometerWindow& shortWindow = newestWindow(ped);
+  PedometerWindow& w = windowAt(ped, ring(ped).mCurWinCount - 2);
   const uint32_t l1 = w.length;
   const uint32_t l2 = shortWindow.length;
   const uint32_t length = l1 + l2;
@@ -315,14 +295,14 @@ void mergeShortWindow() {
   w.lastValue = shortWindow.lastValue;
   w.positiveCount = static_cast<uint16_t>(w.positiveCount + shortWindow.positiveCount);
   w.signChanges = static_cast<uint8_t>(w.signChanges + shortWindow.signChanges);
-  ring().valueSum = static_cast<int32_t>(length) * w.mean;
-  ring().squareSum = static_cast<uint32_t>(static_cast<uint64_t>(w.deviation) * w.deviation * length);
+  ring(ped).valueSum = static_cast<int32_t>(length) * w.mean;
+  ring(ped).squareSum = static_cast<uint32_t>(static_cast<uint64_t>(w.deviation) * w.deviation * length);
   shortWindow = PedometerWindow{};
-  ring().mCurWinCount -= 1;
+  ring(ped).mCurWinCount -= 1;
 }
 
-bool IsCurRingValidAction_Walk(const PedometerWindow& n, const PedometerWindow& w0, const PedometerWindow& w1) {
-  PedometerSport& s = gPed.sport;
+bool IsCurRingValidAction_Walk(PedometerRecords& ped, const PedometerWindow& n, const PedometerWindow& w0, const PedometerWindow& w1) {
+  PedometerSport& s = ped.sport;
   if (w0.maxPosition > 11 || w0.length + n.length > 34) return false;
   if (w1.maximum < 40) return false;
   if (w1.length < 7 && (w1.positiveCount < 2 || w1.maximum - w1.minimum < 110)) return false;
@@ -337,9 +317,9 @@ bool IsCurRingValidAction_Walk(const PedometerWindow& n, const PedometerWindow& 
   return s.confirmedPatterns == 0 ? s.similarity > kFirstPatternSimilarity : s.similarity >= kPatternSimilarity;
 }
 
-int confirmPattern(const PedometerWindow& newest) {
-  PedometerSport& s = gPed.sport;
-  PedometerPattern& p = gPed.pattern;
+int confirmPattern(PedometerRecords& ped, const PedometerWindow& newest) {
+  PedometerSport& s = ped.sport;
+  PedometerPattern& p = ped.pattern;
   if (s.mCurEmpVariousIndex == 0) {
     reportBroken("mCurSport->mCurEmpVariousIndex > 0");
     return 0;
@@ -370,7 +350,7 @@ int confirmPattern(const PedometerWindow& newest) {
     if (p.relativeDeviation > p.maxRelativeDeviation) p.maxRelativeDeviation = p.relativeDeviation;
   }
 
-  PatternVariant& v = gPed.variant;
+  PatternVariant& v = ped.variant;
   if (v.count == 0) p.variantsInUse += 1;
   const uint32_t length = static_cast<uint16_t>(s.patternLength);
   v.lastEnd = tempIndex;
@@ -411,59 +391,59 @@ int confirmPattern(const PedometerWindow& newest) {
 
 // The walking check of the newest window with the two before it; confirms a
 // pattern when they walk.
-int isValidAction() {
-  if (ring().mCurWinCount != kRingCapacity) return 0;
-  const PedometerWindow& n = windowAt(2);
-  const PedometerWindow& w0 = windowAt(1);
-  const PedometerWindow& w1 = windowAt(0);
-  if (!IsCurRingValidAction_Walk(n, w0, w1)) return 0;
-  return confirmPattern(n);
+int isValidAction(PedometerRecords& ped) {
+  if (ring(ped).mCurWinCount != kRingCapacity) return 0;
+  const PedometerWindow& n = windowAt(ped, 2);
+  const PedometerWindow& w0 = windowAt(ped, 1);
+  const PedometerWindow& w1 = windowAt(ped, 0);
+  if (!IsCurRingValidAction_Walk(ped, n, w0, w1)) return 0;
+  return confirmPattern(ped, n);
 }
 
-int handleWindows() {
-  PedometerSport& s = gPed.sport;
+int handleWindows(PedometerRecords& ped) {
+  PedometerSport& s = ped.sport;
   int confirmed = 0;
-  PedometerWindow* open = &openWindow();
+  PedometerWindow* open = &openWindow(ped);
   // Each pass either ends the sample or merges away one window, so the ring
   // bounds the passes.
   for (int pass = 0; pass <= kRingCapacity; ++pass) {
-    const AddOutcome outcome = pedometer_addSampleToWindow(*open, false);
+    const AddOutcome outcome = pedometer_addSampleToWindow(ped, *open, false);
     if (outcome == kAdded || outcome == kWindowOpened || outcome == kWiggle) break;
-    if (ring().mCurWinCount == 0) {
+    if (ring(ped).mCurWinCount == 0) {
       reportBroken("mCurRing->mCurWinCount > 0");
-      dropAllWindows();
+      dropAllWindows(ped);
       break;
     }
     if (outcome == kAddedToLongWindow) {
-      confirmed |= s.operations->isValidAction();
-      keepNewestWindowOnly();
-      gPed.windowStarts[slotOf(0)] = s.sampleCounter + 1;
+      confirmed |= s.operations->isValidAction(ped);
+      keepNewestWindowOnly(ped);
+      ped.windowStarts[slotOf(ped, 0)] = s.sampleCounter + 1;
       break;
     }
     const int windowClass = s.operations->classifyWindow(open, s.wiggleCount);
     if (windowClass == kShortWindowClass) {
-      if (ring().mCurWinCount > 1) {
-        mergeShortWindow();
+      if (ring(ped).mCurWinCount > 1) {
+        mergeShortWindow(ped);
       } else {
-        dropAllWindows();  // a short window without a predecessor
+        dropAllWindows(ped);  // a short window without a predecessor
       }
-      if (ring().mCurWinCount == 0) break;
-      open = &newestWindow();
+      if (ring(ped).mCurWinCount == 0) break;
+      open = &newestWindow(ped);
       continue;
     }
-    const int found = s.operations->isValidAction();
+    const int found = s.operations->isValidAction(ped);
     confirmed |= found;
     if (windowClass == kValidWindow) {
-      if (found) keepNewestWindowOnly();
-      else if (ring().mCurWinCount == kRingCapacity) dropOldestWindows(1);
+      if (found) keepNewestWindowOnly(ped);
+      else if (ring(ped).mCurWinCount == kRingCapacity) dropOldestWindows(ped, 1);
     } else {
-      dropAllWindows();
+      dropAllWindows(ped);
     }
-    PedometerWindow& fresh = ring().windows[slotOf(ring().mCurWinCount)];
+    PedometerWindow& fresh = ring(ped).windows[slotOf(ped, ring(ped).mCurWinCount)];
     fresh = PedometerWindow{};
-    if (pedometer_addSampleToWindow(fresh, true) != kWindowOpened) {
+    if (pedometer_addSampleToWindow(ped, fresh, true) != kWindowOpened) {
       reportBroken("mIsAddSuccess == (4)");
-      dropAllWindows();
+      dropAllWindows(ped);
     }
     break;
   }
@@ -472,49 +452,51 @@ int handleWindows() {
 
 }  // namespace
 
-int pedometer_init() {
-  gPed = PedometerRecords{};
-  PedometerRing& r = gPed.ring;
-  r.windows = gPed.windows;
+int SportAlgoEngine::pedometer_init() {
+  PedometerRecords& ped = state_->ped;
+  ped = PedometerRecords{};
+  PedometerRing& r = ped.ring;
+  r.windows = ped.windows;
   r.capacity = kRingCapacity;
-  for (int i = 0; i < kTemplateWindows; ++i) gPed.templateWindows[i] = kWalkTemplate[i];
-  gPed.actionTemplate.ring = {gPed.templateWindows, 0, 0, 0, 0, kTemplateWindows, kTemplateWindows};
+  for (int i = 0; i < kTemplateWindows; ++i) ped.templateWindows[i] = kWalkTemplate[i];
+  ped.actionTemplate.ring = {ped.templateWindows, 0, 0, 0, 0, kTemplateWindows, kTemplateWindows};
 
-  kalman_i16_init(&gPed.intervalKalman, 1024, 16384);
-  kalman_i16_reset(&gPed.intervalKalman);
-  kalman_i16_init(&gPed.preKalman, 64, 256);
-  kalman_i16_reset(&gPed.preKalman);
-  kalman_i16_init(&gPed.baselineKalman, 1024, 8192);
-  kalman_i16_reset(&gPed.baselineKalman);
-  kalman_i16_init(&gPed.derivativeKalman, 1024, 16384);
-  kalman_i16_reset(&gPed.derivativeKalman);
-  median_i16_reset(&gPed.rawMedian);
-  median_i16_reset(&gPed.valueMedian);
+  kalman_i16_init(&ped.intervalKalman, 1024, 16384);
+  kalman_i16_reset(&ped.intervalKalman);
+  kalman_i16_init(&ped.preKalman, 64, 256);
+  kalman_i16_reset(&ped.preKalman);
+  kalman_i16_init(&ped.baselineKalman, 1024, 8192);
+  kalman_i16_reset(&ped.baselineKalman);
+  kalman_i16_init(&ped.derivativeKalman, 1024, 16384);
+  kalman_i16_reset(&ped.derivativeKalman);
+  median_i16_reset(&ped.rawMedian);
+  median_i16_reset(&ped.valueMedian);
 
-  gPed.pattern.variants = &gPed.variant;
-  gPed.pattern.intervalKalman = &gPed.intervalKalman;
+  ped.pattern.variants = &ped.variant;
+  ped.pattern.intervalKalman = &ped.intervalKalman;
 
-  PedometerSport& s = gPed.sport;
-  s.windowStarts = gPed.windowStarts;
-  s.mCurRing = &gPed.ring;
-  s.actionTemplate = &gPed.actionTemplate;
-  s.pattern = &gPed.pattern;
-  s.rawMedian = &gPed.rawMedian;
-  s.preKalman = &gPed.preKalman;
-  s.baselineKalman = &gPed.baselineKalman;
-  s.valueMedian = &gPed.valueMedian;
-  s.derivativeKalman = &gPed.derivativeKalman;
+  PedometerSport& s = ped.sport;
+  s.windowStarts = ped.windowStarts;
+  s.mCurRing = &ped.ring;
+  s.actionTemplate = &ped.actionTemplate;
+  s.pattern = &ped.pattern;
+  s.rawMedian = &ped.rawMedian;
+  s.preKalman = &ped.preKalman;
+  s.baselineKalman = &ped.baselineKalman;
+  s.valueMedian = &ped.valueMedian;
+  s.derivativeKalman = &ped.derivativeKalman;
   s.operations = &kOperations;
   s.threshold = kPedometerThreshold;
   return 0;
 }
 
-PedometerAccInput* pedometer_getAccInput() { return &gPed.input; }
+PedometerAccInput* SportAlgoEngine::pedometer_getAccInput() { return &state_->ped.input; }
 
-int pedometer_receiveSample() {
-  PedometerSport& s = gPed.sport;
+int SportAlgoEngine::pedometer_receiveSample() {
+  PedometerRecords& ped = state_->ped;
+  PedometerSport& s = ped.sport;
   if (s.operations == nullptr) pedometer_init();
-  const int16_t sample = s.operations->selectAxis(&gPed.input);
+  const int16_t sample = s.operations->selectAxis(ped, &ped.input);
   s.sampleCounter += 1;
   s.rawSample = narrow(-static_cast<int32_t>(sample));
   const int16_t a = median_i16_update(s.rawMedian, s.rawSample);
@@ -525,15 +507,21 @@ int pedometer_receiveSample() {
   const int16_t d = kalman_i16_update(s.derivativeKalman, narrow(static_cast<int32_t>(s.value) - s.previousValue));
   s.previousDerivative = s.derivative;
   s.derivative = (d >= -1 && d <= 1) ? 0 : d;
-  pedometer_updatePatternState(false);
-  return handleWindows();
+  pedometer_updatePatternState(ped, false);
+  return handleWindows(ped);
 }
 
-int32_t pedometer_getTotalStep() {
-  const PedometerSport& s = gPed.sport;
-  const int64_t streak = s.confirming ? static_cast<int64_t>(gPed.pattern.count) : 0;
+int32_t SportAlgoEngine::pedometer_getTotalStep() const { return stepCount(state_->ped); }
+
+namespace {
+
+int32_t stepCount(PedometerRecords& ped) {
+  const PedometerSport& s = ped.sport;
+  const int64_t streak = s.confirming ? static_cast<int64_t>(ped.pattern.count) : 0;
   return static_cast<int32_t>(2 * (static_cast<int64_t>(s.bankedPatterns) + streak));
 }
+
+}  // namespace
 
 int pedometer_classifyWindow(const PedometerWindow* window, uint8_t wiggleCount) {
   if (window->length < kShortWindow) return kShortWindowClass;
@@ -564,14 +552,13 @@ uint32_t windowSimilarity(const PedometerWindow& t, const PedometerWindow& w) {
 }  // namespace
 
 uint16_t pedometer_templateSimilarity(const PedometerWindow* newer, const PedometerWindow* older) {
-  const PedometerWindow* t = gPed.actionTemplate.ring.windows != nullptr ? gPed.templateWindows : kWalkTemplate;
-  return static_cast<uint16_t>(windowSimilarity(t[1], *newer) * windowSimilarity(t[0], *older) / 128);
+  return static_cast<uint16_t>(windowSimilarity(kWalkTemplate[1], *newer) * windowSimilarity(kWalkTemplate[0], *older) / 128);
 }
 
 const PedometerWindow* pedometer_templateWindow(int index) {
   return (index == 0 || index == 1) ? &kWalkTemplate[index] : nullptr;
 }
 
-const PedometerSport* pedometer_getSport() { return &gPed.sport; }
+const PedometerSport* SportAlgoEngine::pedometer_getSport() const { return &state_->ped.sport; }
 
-const PedometerAxisState* pedometer_getAxisState() { return &gPed.axis; }
+const PedometerAxisState* SportAlgoEngine::pedometer_getAxisState() const { return &state_->ped.axis; }

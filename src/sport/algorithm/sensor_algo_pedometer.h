@@ -8,9 +8,9 @@
 // filters it, cuts the signal into half-wave windows, compares each pair of
 // windows with a built-in walking template and confirms step patterns (one
 // pattern = two steps) that keep a steady rhythm. Samples are three signed
-// 16-bit axes in 1/1024 g at 25 Hz. All state is file-level: one pedometer per
-// process, one run at a time, on the thread that drives the run. All
-// arithmetic is integer.
+// 16-bit axes in 1/1024 g at 25 Hz. The state belongs to a run's
+// SportAlgoEngine (sensor_algo_engine.h), which has the stateful operations;
+// here are the records and the pure steps. All arithmetic is integer.
 
 // One half-wave window (26 bytes).
 struct PedometerWindow {
@@ -80,12 +80,15 @@ struct PedometerAccInput {
   int16_t z;
 };
 
+struct PedometerRecords;
+
+// The steps of the pedometer over one engine's records.
 struct PedometerOperations {
-  int16_t (*selectAxis)(const PedometerAccInput* sample);
+  int16_t (*selectAxis)(PedometerRecords& records, const PedometerAccInput* sample);
   int (*classifyWindow)(const PedometerWindow* window, uint8_t wiggleCount);
-  int (*isValidAction)();
+  int (*isValidAction)(PedometerRecords& records);
   uint16_t (*templateSimilarity)(const PedometerWindow* newer, const PedometerWindow* older);
-  int32_t (*stepCount)();
+  int32_t (*stepCount)(PedometerRecords& records);
 };
 
 struct PedometerSport {
@@ -135,16 +138,6 @@ struct PedometerAxisState {
 inline constexpr uint8_t kPedometerThreshold = 4;
 inline constexpr uint8_t kPedometerUnstableThreshold = 14;
 
-// Builds the records, filters and templates, threshold 4, all counters 0.
-// Called at the start of every run. Result 0.
-int pedometer_init();
-// The record the caller fills with each sample before pedometer_receiveSample.
-PedometerAccInput* pedometer_getAccInput();
-// The per-sample step: 1 when a pattern was confirmed with this sample.
-int pedometer_receiveSample();
-// 2 x (banked patterns + the streak's patterns while it is confirming).
-int32_t pedometer_getTotalStep();
-
 // 0 invalid, 1 too short (merged), 2 valid.
 int pedometer_classifyWindow(const PedometerWindow* window, uint8_t wiggleCount);
 // Combined similarity (0..128) of a newer and an older window with the
@@ -153,6 +146,3 @@ uint16_t pedometer_templateSimilarity(const PedometerWindow* newer, const Pedome
 // The template windows as stored (pre-scaled), 0 the older, 1 the newer.
 const PedometerWindow* pedometer_templateWindow(int index);
 
-// Read access for the run glue and for tests.
-const PedometerSport* pedometer_getSport();
-const PedometerAxisState* pedometer_getAxisState();

@@ -33,7 +33,9 @@ struct WaveletStorage {
   bool filtersLoaded;
 };
 
-WaveletStorage gWavelet;
+// Scratch of the denoising in progress: one per thread, so engines on
+// different threads never share it.
+thread_local WaveletStorage gWavelet;
 
 bool lengthSupported(int n) { return n >= kWaveletMinLength && n <= kWaveletMaxLength; }
 

@@ -3,8 +3,8 @@
 // Three-level discrete wavelet transform with the Daubechies-5 filters and
 // symmetric extension, used to denoise the coordinates of saved fixes: the
 // finest detail band is removed before the signal is rebuilt. The working
-// storage is static: one denoising at a time, on the thread that runs the
-// algorithm; nothing is allocated.
+// storage is per thread (a denoising runs start to end within one call);
+// nothing is allocated.
 
 inline constexpr int kWaveletTaps = 10;
 inline constexpr int kWaveletExtension = 9;

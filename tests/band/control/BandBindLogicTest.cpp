@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "BandControlWorld.h"
+#include "support/BandControlWorld.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "banddata/bandconfig/KVBindPeripheralList.h"
 #include "ble/core/BLECenterTask.h"

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "BandControlWorld.h"
+#include "support/BandControlWorld.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "ble/core/BLECenterTask.h"
 #include "ble/core/BLEHospital.h"
@@ -223,7 +223,7 @@ TEST_F(BandConnectLogicTest, ANotBoundBandThatIsNotSeenGives52AfterOneScan) {
 TEST_F(BandConnectLogicTest, OnlyAnotherBandOfTheFamilyInSightGives52) {
   bindBandInStore(false);
   band_->setAdvertising(false);
-  auto other = platform::ble::SimulatedBand::create("ZX", {0xC8, 0x0F, 0x10, 0x01, 0x02, 0x03});
+  auto other = blesim::SimulatedBand::create("ZX", {0xC8, 0x0F, 0x10, 0x01, 0x02, 0x03});
   sim_->addPeripheral(other);
   EXPECT_THAT(connect(), ElementsAre(52));
   EXPECT_EQ(scanCount(), 1);

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <functional>
 
-#include "BandControlWorld.h"
+#include "support/BandControlWorld.h"
 #include "band/control/BandConnectLogic.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "ble/core/BLETask.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "BandLogicWorld.h"
+#include "support/BandLogicWorld.h"
 #include "band/sync/BandLogic.h"
 #include "banddata/MinuteSample.h"
 #include "banddata/health/KVAppleHealth.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "BandLogicWorld.h"
+#include "support/BandLogicWorld.h"
 #include "band/sync/BandLogic.h"
 #include "foundation/KVAppCommonInfo.h"
 #include "platform/Dispatch.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "BandLogicWorld.h"
+#include "support/BandLogicWorld.h"
 #include "banddata/KVBandDataModel.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "cloud/account/KVAccountSDK.h"
@@ -165,7 +165,7 @@ TEST_F(BandLogicTest, SyncRequestsDuringAnUnbindChangeNothing) {
 TEST_F(BandLogicTest, AFailedTransferKeepsTheDateAndTheNextOneGetsEveryMinute) {
   struct Case {
     const char* name;
-    platform::ble::SimulatedBand::Misbehaviour fault;
+    blesim::SimulatedBand::Misbehaviour fault;
   };
   const Case cases[] = {
       {"headers of another type", {std::nullopt, false, false, true}},
@@ -376,7 +376,7 @@ TEST_F(BandLogicTest, AnUnbindWhoseSynchronisationFailsUnbindsNothingUntilAskedA
     band_->storeMinutes(from, base::Bytes(60 * 3, 4));
     setLastSyncDate(from);
     if (c.connectFirst) connectFirst();
-    platform::ble::SimulatedBand::Misbehaviour corrupt;
+    blesim::SimulatedBand::Misbehaviour corrupt;
     corrupt.corruptRecords = true;
     band_->setMisbehaviour(corrupt);
     logic_->startUnbindWithSync(true);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "BandLogicWorld.h"
+#include "support/BandLogicWorld.h"
 #include "band/sync/BandLogic.h"
 #include "platform/Dispatch.h"
 

@@ -12,12 +12,12 @@
 #include "ble/core/BLEOperatingRoom.h"
 #include "ble/profile/BandGatt.h"
 #include "platform/Dispatch.h"
-#include "platform/SimulatedBandWorld.h"
+#include "support/SimulatedDevicesWorld.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-using blesim::testing::SimulatedBandWorld;
+using tarlin::test::SimulatedDevicesWorld;
 
 // Records what the session reports, with the virtual time of each report.
 class Recorder : public BandSyncDelegate {
@@ -120,10 +120,10 @@ base::Bytes pattern(size_t count) {
   return out;
 }
 
-class BandSyncLogicTest : public SimulatedBandWorld {
+class BandSyncLogicTest : public SimulatedDevicesWorld {
  protected:
   void SetUp() override {
-    SimulatedBandWorld::SetUp();
+    SimulatedDevicesWorld::SetUp();
     connectBand();
     // As the connect logic does: the band's clock and zone become the phone's.
     ASSERT_TRUE(run("write.setTime", [](BLETask& t) { t.setSDDateValue(platform::Clock::current().now()); }));
@@ -135,7 +135,7 @@ class BandSyncLogicTest : public SimulatedBandWorld {
     BLEOperatingRoom::setNotifyValueReceiver(nullptr);
     logic_.reset();
     platform::runFor(1);
-    SimulatedBandWorld::TearDown();
+    SimulatedDevicesWorld::TearDown();
   }
 
   static base::Date now() { return platform::Clock::current().now(); }
@@ -309,7 +309,7 @@ TEST_P(BandSyncStreamTest, EndsWithTheStreamsOutcomeAndStopsTheBand) {
   };
   for (int i = 0; i < 100 && !started(); ++i) platform::runFor(0.1);
   ASSERT_TRUE(started());
-  for (const auto& packet : c.packets) room()->addNotifyValueByUUID(packet, BandGatt::kActivityData);
+  for (const auto& packet : c.packets) bandRoom()->addNotifyValueByUUID(packet, BandGatt::kActivityData);
   waitForOutcome(30);
   EXPECT_EQ(recorder_->outcomes(), 1);
   if (c.error) {

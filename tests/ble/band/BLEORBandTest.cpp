@@ -7,7 +7,8 @@
 #include <mutex>
 #include <vector>
 
-#include "SimulatedBandWorld.h"
+#include "support/SimulatedDevicesWorld.h"
+#include "ble/core/BLEBandTask.h"
 #include "ble/core/BLETask.h"
 #include "foundation/KVCRC.h"
 #include "platform/Console.h"
@@ -16,6 +17,8 @@
 
 namespace blesim::testing {
 namespace {
+
+using tarlin::test::SimulatedDevicesWorld;
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -44,10 +47,10 @@ TEST(BLEORBandDispatch, FirstMatchingRuleChoosesTheOperation) {
   }
 }
 
-class BLEORBandTest : public SimulatedBandWorld {
+class BLEORBandTest : public SimulatedDevicesWorld {
  protected:
   void SetUp() override {
-    SimulatedBandWorld::SetUp();
+    SimulatedDevicesWorld::SetUp();
     connectBand();
   }
 
@@ -81,11 +84,11 @@ class BLEORBandTest : public SimulatedBandWorld {
 
 TEST_F(BLEORBandTest, AnActionNoRuleTakesFailsWithItsText) {
   auto t = task("blink.led");
-  worker_->sync([&] { room()->addTaskToQueue(t); });
+  worker_->sync([&] { bandRoom()->addTaskToQueue(t); });
   EXPECT_EQ(t->receivedata().status(), kBLEStatusFailed);
   EXPECT_EQ(t->receivedata().msg(), "ORBAND:(blink.led) not find operation error !!");
   EXPECT_TRUE(t->waitOver());
-  EXPECT_EQ(room()->currentTask(), nullptr);
+  EXPECT_EQ(bandRoom()->currentTask(), nullptr);
   EXPECT_TRUE(run("read.BatteryInfo"));  // the room is free for the next task
 }
 
@@ -172,7 +175,7 @@ TEST_F(BLEORBandTest, AnImageOf64KiBIsRefusedBeforeAnyPacket) {
   // A task that reaches the room anyway is refused there too.
   auto t = task("longwrite.fwData");
   t->setSDDataValue(image(65536));
-  worker_->sync([&] { room()->addTaskToQueue(t); });
+  worker_->sync([&] { bandRoom()->addTaskToQueue(t); });
   EXPECT_EQ(t->receivedata().status(), kBLEStatusFailed);
   EXPECT_EQ(t->receivedata().msg(), "longwrite.fwData: firmware image of 65536 bytes, at most 65535 fit");
   platform::runFor(1);
@@ -196,7 +199,7 @@ TEST_F(BLEORBandTest, ATaskWithoutARecordTakesTheBandRoomsRecord) {
   EXPECT_EQ(t->senddata().pInfo(), record_);
   EXPECT_EQ(t->receivedata().data().size(), 10u);
 
-  room()->setPinfo(nullptr);
+  bandRoom()->setPinfo(nullptr);
   auto capture = platform::Console::capture();
   auto refused = BLEBandTask::getTaskbyActionType("read.BatteryInfo");
   EXPECT_FALSE(waitOnWorker(refused));

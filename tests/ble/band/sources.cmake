@@ -5,4 +5,3 @@ tarlin_test(ble_band_tests
     ${CMAKE_CURRENT_LIST_DIR}/BLEORBandTest.cpp
   DEPS ble blesim
 )
-target_include_directories(ble_band_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform)

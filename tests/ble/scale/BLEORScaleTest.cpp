@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "SimulatedScaleWorld.h"
+#include "support/SimulatedDevicesWorld.h"
 #include "base/Calendar.h"
+#include "ble/core/BLECenterTask.h"
 #include "ble/core/BLEPeripheral.h"
 #include "ble/core/BLETask.h"
 #include "ble/profile/ScaleCommand.h"
@@ -19,6 +20,8 @@
 
 namespace blescale::testing {
 namespace {
+
+using tarlin::test::SimulatedDevicesWorld;
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -34,10 +37,10 @@ base::Bytes image(size_t size) {
   return out;
 }
 
-class BLEORScaleTest : public SimulatedScaleWorld {
+class BLEORScaleTest : public SimulatedDevicesWorld {
  protected:
   void SetUp() override {
-    SimulatedScaleWorld::SetUp();
+    SimulatedDevicesWorld::SetUp();
     connectScale();
   }
 
@@ -66,9 +69,9 @@ class BLEORScaleTest : public SimulatedScaleWorld {
 };
 
 TEST_F(BLEORScaleTest, TheFirstScaleTaskCreatedAndRegisteredTheRoom) {
-  ASSERT_NE(room(), nullptr);
-  EXPECT_EQ(room()->operatingRoomType(), "orScale");
-  EXPECT_EQ(room()->myPeripheral()->oproom(), room());
+  ASSERT_NE(scaleRoom(), nullptr);
+  EXPECT_EQ(scaleRoom()->operatingRoomType(), "orScale");
+  EXPECT_EQ(scaleRoom()->myPeripheral()->oproom(), scaleRoom());
 }
 
 TEST_F(BLEORScaleTest, HoldsTheDeviceInformationItIsGiven) {
@@ -81,8 +84,8 @@ TEST_F(BLEORScaleTest, HoldsTheDeviceInformationItIsGiven) {
   info.deviceId = "5544330000221100";
   info.firmwareVersion = "V1.2.3";
   info.bindDate = tarlin::test::kStartDate;
-  room()->setDeviceInfo(info);
-  EXPECT_EQ(room()->deviceInfo(), info);
+  scaleRoom()->setDeviceInfo(info);
+  EXPECT_EQ(scaleRoom()->deviceInfo(), info);
   EXPECT_EQ(info.description(),
             "DeviceInfo: deviceID=5544330000221100, serialNumber=SIM0000001, companyId=1, vendorId=343, productId=0, "
             "productVersion=1, firmwareVersion=V1.2.3");
@@ -191,7 +194,7 @@ TEST_F(BLEORScaleTest, WatchersReceiveLowBatteryAndLiveReadings) {
   notifyAndWatch("notify.lowbattery", "watch.lowbattery");
   notifyAndWatch("notify.realtimedata", "watch.realtimedata");
   scale_->setLowBattery(12);
-  const platform::ble::SimulatedScale::Weighing w{tarlin::test::kStartDate, 70, 450};
+  const blesim::SimulatedScale::Weighing w{tarlin::test::kStartDate, 70, 450};
   ASSERT_TRUE(scale_->sendLiveReading(w, false));
   platform::runFor(1);
   EXPECT_THAT(watched(), ElementsAre(base::Bytes{1, 12}, scale_->reading(w, false)));
@@ -203,12 +206,12 @@ TEST_F(BLEORScaleTest, AnActionNoRuleTakesEndsWithoutErrorAndWithoutSuccess) {
   auto t = task("blink.led");
   std::atomic<int> errors{0};
   t->keepSubscription(t->receivedata().resultSignal().subscribeNextError({}, [&](const base::Error&) { ++errors; }));
-  worker_->sync([&] { room()->addTaskToQueue(t); });
+  worker_->sync([&] { scaleRoom()->addTaskToQueue(t); });
   EXPECT_EQ(t->receivedata().status(), kBLEStatusStarted);
   EXPECT_EQ(t->receivedata().msg(), "start");
   EXPECT_EQ(errors.load(), 0);
   EXPECT_TRUE(t->waitOver());
-  EXPECT_EQ(room()->currentTask(), nullptr);
+  EXPECT_EQ(scaleRoom()->currentTask(), nullptr);
   EXPECT_TRUE(run("read.serialNumber"));  // the room is free for the next task
 }
 
@@ -289,7 +292,7 @@ TEST_F(BLEORScaleTest, ALinkLostMidTransferFailsCleanly) {
   platform::runFor(1);
   EXPECT_EQ(scale_->firmwareImage(), base::Bytes(image(100)));  // only what the first confirmation covered
   EXPECT_FALSE(scale_->isConnected());
-  EXPECT_EQ(room()->currentTask(), nullptr);
+  EXPECT_EQ(scaleRoom()->currentTask(), nullptr);
   EXPECT_FALSE(run("read.serialNumber"));  // the room is free, the scale gone
 }
 
@@ -300,7 +303,7 @@ TEST_F(BLEORScaleTest, ATransferToALostLinkSendsNothing) {
   auto disconnect = BLECenterTask::getTaskbyActionType("center.disconnect");
   disconnect->senddata().setPInfo(record_);
   ASSERT_TRUE(waitOnWorker(disconnect));
-  worker_->sync([&] { room()->addTaskToQueue(t); });
+  worker_->sync([&] { scaleRoom()->addTaskToQueue(t); });
   EXPECT_EQ(t->receivedata().status(), kBLEStatusFailed);
   EXPECT_EQ(t->receivedata().msg(), "write longwrite.fwchunk error");
   platform::runFor(1);
@@ -315,7 +318,7 @@ TEST_F(BLEORScaleTest, AnImageOf64KiBIsRefusedBeforeAnyPacket) {
   t->setSDDataValue(image(250));
   ASSERT_TRUE(t->fillProfile());
   t->setSDDataValue(image(65536));
-  worker_->sync([&] { room()->addTaskToQueue(t); });
+  worker_->sync([&] { scaleRoom()->addTaskToQueue(t); });
   EXPECT_EQ(t->receivedata().msg(), "longwrite.fwchunk: firmware image of 65536 bytes, at most 65535 fit");
   platform::runFor(1);
   EXPECT_TRUE(scale_->firmwareTrace().empty());
@@ -326,7 +329,7 @@ TEST_F(BLEORScaleTest, AnEmptyImageInTheRoomSendsAndReportsNothing) {
   t->setSDDataValue(image(20));
   ASSERT_TRUE(t->fillProfile());
   t->setSDDataValue({});
-  worker_->sync([&] { room()->addTaskToQueue(t); });
+  worker_->sync([&] { scaleRoom()->addTaskToQueue(t); });
   EXPECT_EQ(t->receivedata().status(), kBLEStatusStarted);
   platform::runFor(1);
   EXPECT_TRUE(scale_->firmwareTrace().empty());

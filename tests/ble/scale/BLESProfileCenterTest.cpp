@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "SimulatedScaleWorld.h"
+#include "support/SimulatedDevicesWorld.h"
 #include "base/Calendar.h"
 #include "ble/core/BLEBandTask.h"
+#include "ble/core/BLEScaleTask.h"
 #include "ble/profile/BandUserInfo.h"
 #include "ble/profile/ScaleGatt.h"
 #include "platform/Console.h"
@@ -17,6 +18,8 @@
 
 namespace blescale::testing {
 namespace {
+
+using tarlin::test::SimulatedDevicesWorld;
 
 using platform::ble::Uuid;
 using ::testing::Contains;
@@ -54,10 +57,10 @@ struct FillCase {
 
 void PrintTo(const FillCase& c, std::ostream* os) { *os << c.action; }
 
-class BLESProfileCenterFillTest : public SimulatedScaleWorld, public ::testing::WithParamInterface<FillCase> {
+class BLESProfileCenterFillTest : public SimulatedDevicesWorld, public ::testing::WithParamInterface<FillCase> {
  protected:
   void SetUp() override {
-    SimulatedScaleWorld::SetUp();
+    SimulatedDevicesWorld::SetUp();
     connectScale();
   }
 };
@@ -170,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"read.test", {}, G::kVendorService, G::kTestSwitch},
         FillCase{"write.test", {}, G::kVendorService, G::kTestSwitch, {3, 0, 0, 0, 1}}));
 
-class BLESProfileCenterTest : public SimulatedScaleWorld {};
+class BLESProfileCenterTest : public SimulatedDevicesWorld {};
 
 TEST_F(BLESProfileCenterTest, RefusesWhatTheScaleCannotBeSent) {
   connectScale();
@@ -216,7 +219,7 @@ TEST_F(BLESProfileCenterTest, ACharacteristicNotDiscoveredIsRefusedOnTheConsole)
 }
 
 TEST_F(BLESProfileCenterTest, AServiceNotDiscoveredIsRefusedWithTheListOfServices) {
-  connect();
+  connectScale(0);
   auto capture = platform::Console::capture();
   EXPECT_FALSE(task("read.serialNumber")->fillProfile());
   EXPECT_THAT(capture.lines(), ElementsAre("error ! not find service:180A ", "all services: ()"));
@@ -232,7 +235,7 @@ TEST_F(BLESProfileCenterTest, TheTimeCharacteristicIsLookedUpBeforeTheDateIsRead
 
 TEST_F(BLESProfileCenterTest, ATaskWithoutARecordTakesTheScaleRoomsRecord) {
   connectScale();
-  room()->setPinfo(record_);
+  scaleRoom()->setPinfo(record_);
   auto t = BLEScaleTask::getTaskbyActionType("read.serialNumber");
   ASSERT_TRUE(waitOnWorker(t)) << t->receivedata().msg();
   EXPECT_EQ(t->senddata().pInfo(), record_);
@@ -244,8 +247,8 @@ TEST_F(BLESProfileCenterTest, ATaskWithoutAnyRecordIsRefused) {
   auto capture = platform::Console::capture();
   auto t = BLEScaleTask::getTaskbyActionType("read.serialNumber");
   EXPECT_FALSE(waitOnWorker(t));
-  ASSERT_NE(room(), nullptr);
-  EXPECT_EQ(room()->operatingRoomType(), "orScale");
+  ASSERT_NE(scaleRoom(), nullptr);
+  EXPECT_EQ(scaleRoom()->operatingRoomType(), "orScale");
   EXPECT_EQ(t->receivedata().msg(), "fill profile error");
   EXPECT_THAT(capture.lines(), Contains("sd.pInfo is nil!!!!!!!"));
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "SimulatedScaleWorld.h"
+#include "support/SimulatedDevicesWorld.h"
 #include "ble/profile/BleProfileError.h"
 #include "ble/profile/ScaleCommand.h"
 #include "support/TestSupport.h"
@@ -14,12 +14,14 @@
 namespace blescale::testing {
 namespace {
 
-using Misbehaviour = platform::ble::SimulatedScale::Misbehaviour;
+using tarlin::test::SimulatedDevicesWorld;
 
-class SimulatedScaleFaultsTest : public SimulatedScaleWorld {
+using Misbehaviour = blesim::SimulatedScale::Misbehaviour;
+
+class SimulatedScaleFaultsTest : public SimulatedDevicesWorld {
  protected:
   void SetUp() override {
-    SimulatedScaleWorld::SetUp();
+    SimulatedDevicesWorld::SetUp();
     connectScale();
   }
 };

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Error.h"
+#include "base/Result.h"
+
+// The phone's audio: the shared audio session (category, activation,
+// interruptions) and queue players of audio files.
+//
+// Contract: main thread only. Observers are called on the main queue, never
+// on the caller's stack. A failed category change or activation changes
+// nothing and says why.
+namespace platform::audio {
+
+inline constexpr const char* kErrorDomain = "platform.audio";
+
+enum class Category { SoloAmbient, Ambient, Playback };
+// Category options, numbered as the platform numbers them.
+inline constexpr unsigned kMixWithOthers = 1;
+inline constexpr unsigned kDuckOthers = 2;
+// Deactivation option: other audio may resume.
+inline constexpr unsigned kNotifyOthersOnDeactivation = 1;
+
+enum class InterruptionType : unsigned { Ended = 0, Began = 1 };
+
+class AudioSession {
+ public:
+  virtual ~AudioSession();
+  virtual base::Status setCategory(Category category, unsigned options) = 0;
+  virtual base::Status setActive(bool active, unsigned options) = 0;
+  virtual Category category() const = 0;
+  virtual unsigned categoryOptions() const = 0;
+  virtual bool isActive() const = 0;
+  // The interruption notification; the token removes the observer.
+  virtual uint64_t addInterruptionObserver(std::function<void(InterruptionType type)> observer) = 0;
+  virtual void removeInterruptionObserver(uint64_t token) = 0;
+};
+
+// Plays its items one after the other from play() on. An item that cannot be
+// loaded (a missing file, not audio) is dropped from the queue when playing
+// starts. When an item has played to its end, the audio system's end
+// notification is posted while the item is still first in the queue; the
+// queue then moves on.
+class QueuePlayer {
+ public:
+  virtual ~QueuePlayer();
+  virtual void play() = 0;
+  virtual void removeAllItems() = 0;
+  // The paths of the items still queued, the playing one first.
+  virtual std::vector<std::string> items() const = 0;
+};
+
+class AudioSystem {
+ public:
+  virtual ~AudioSystem();
+  virtual AudioSession& sharedSession() = 0;
+  // A queue of the files at `paths`, in order.
+  virtual std::shared_ptr<QueuePlayer> makeQueuePlayer(const std::vector<std::string>& paths) = 0;
+  // The notification that an item (of any player) played to its end.
+  virtual uint64_t addItemDidPlayToEndObserver(std::function<void(const std::string& path)> observer) = 0;
+  virtual void removeItemDidPlayToEndObserver(uint64_t token) = 0;
+
+  // The phone's audio: the installed system, else a SimulatedAudioSystem for
+  // the process. Tests install their own (null goes back to a fresh one).
+  static std::shared_ptr<AudioSystem> device();
+  static void install(std::shared_ptr<AudioSystem> system);
+};
+
+// Forwarding bases: a test overrides just the call it breaks.
+class ForwardingAudioSession : public AudioSession {
+ public:
+  explicit ForwardingAudioSession(AudioSession& target) : target_(target) {}
+  base::Status setCategory(Category category, unsigned options) override {
+    return target_.setCategory(category, options);
+  }
+  base::Status setActive(bool active, unsigned options) override { return target_.setActive(active, options); }
+  Category category() const override { return target_.category(); }
+  unsigned categoryOptions() const override { return target_.categoryOptions(); }
+  bool isActive() const override { return target_.isActive(); }
+  uint64_t addInterruptionObserver(std::function<void(InterruptionType type)> observer) override {
+    return target_.addInterruptionObserver(std::move(observer));
+  }
+  void removeInterruptionObserver(uint64_t token) override { target_.removeInterruptionObserver(token); }
+
+ protected:
+  AudioSession& target_;
+};
+
+class ForwardingAudioSystem : public AudioSystem {
+ public:
+  explicit ForwardingAudioSystem(std::shared_ptr<AudioSystem> target) : target_(std::move(target)) {}
+  AudioSession& sharedSession() override { return target_->sharedSession(); }
+  std::shared_ptr<QueuePlayer> makeQueuePlayer(const std::vector<std::string>& paths) override {
+    return target_->makeQueuePlayer(paths);
+  }
+  uint64_t addItemDidPlayToEndObserver(std::function<void(const std::string& path)> observer) override {
+    return target_->addItemDidPlayToEndObserver(std::move(observer));
+  }
+  void removeItemDidPlayToEndObserver(uint64_t token) override { target_->removeItemDidPlayToEndObserver(token); }
+
+ protected:
+  std::shared_ptr<AudioSystem> target_;
+};
+
+}  // namespace platform::audio

@@ -1,0 +1,258 @@
+#include "blesim/SimulatedBand.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+#include "support/SimulatedDevicesWorld.h"
+#include "support/TestSupport.h"
+#include "ble/profile/BandBatteryInfo.h"
+#include "ble/profile/BandGatt.h"
+#include "ble/profile/BandRawData.h"
+#include "ble/profile/BandStatisticsInfo.h"
+#include "ble/profile/BandUserInfo.h"
+
+namespace blesim::testing {
+namespace {
+
+using tarlin::test::SimulatedDevicesWorld;
+
+std::string SimulatedBleRecorderHex(const base::Bytes& b) {
+  std::string out;
+  char buf[3];
+  for (uint8_t x : b) {
+    std::snprintf(buf, sizeof buf, "%02x", x);
+    out += buf;
+  }
+  return out;
+}
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using blesim::SimulatedBand;
+
+TEST(SimulatedBandAdvertisement, AdvertisesAsTheBandRecogniserExpects) {
+  auto band = SimulatedBand::create("Zentrix", {0xC8, 0x0F, 0x10, 0xAA, 0xBB, 0xCC});
+  auto adv = band->advertisement();
+  EXPECT_EQ(adv.localName, "Zentrix");
+  EXPECT_EQ(adv.manufacturerData, (base::Bytes{0x57, 0x01, 0xC8, 0x0F, 0x10, 0xAA, 0xBB, 0xCC}));
+  EXPECT_THAT(adv.serviceUUIDs, Contains(BandGatt::kMainService));
+  EXPECT_THAT(adv.serviceUUIDs, Contains(BandGatt::kAddressService));
+  EXPECT_EQ(band->addressText(), "C80F10AABBCC");
+}
+
+class SimulatedBandTest : public SimulatedDevicesWorld {
+ protected:
+  void SetUp() override {
+    SimulatedDevicesWorld::SetUp();
+    connectBand();
+  }
+
+  std::shared_ptr<BandUserInfo> user(int32_t uid) {
+    auto u = std::make_shared<BandUserInfo>();
+    u->setUserInfoGenderAgeHeightWeightAliasForceClearForcePair(uid, 1, 30, 175, 70, "me", 0, 0);
+    return u;
+  }
+
+  bool writeUser(int32_t uid) {
+    return run("write.userInfo", [&](BLETask& t) { t.senddata().setObjValue(user(uid)); });
+  }
+
+  bool waitFor(const std::string& notifyType) {
+    return run("wait.Notify", [&](BLETask& t) { t.setNotifyType(notifyType); });
+  }
+};
+
+TEST_F(SimulatedBandTest, AnswersItsRecordsThroughTheBandRoom) {
+  BandBatteryInfo battery;
+  battery.setBatteryLevel(57);
+  battery.setBatteryStatus(BandBatteryInfo::kStatusCharging);
+  band_->setBattery(battery);
+  BandStatisticsInfo stats;
+  stats.setRebootCount(9);
+  band_->setStatistics(stats);
+  band_->setRealTimeSteps(4321);
+
+  EXPECT_EQ(bandRoom()->deviceInfo().bandType(), 3);
+  EXPECT_EQ(bandRoom()->deviceInfo().prettyFirmwareVersion(), "6.16.8.16");
+  ASSERT_TRUE(run("read.BatteryInfo"));
+  auto parsed = BandBatteryInfo::initWithBandBatteryData(last_->receivedata().data());
+  EXPECT_EQ(parsed.batteryLevel(), 57);
+  EXPECT_EQ(parsed.batteryStatus(), BandBatteryInfo::kStatusCharging);
+  ASSERT_TRUE(run("read.statistics"));
+  EXPECT_EQ(BandStatisticsInfo::initWithData(last_->receivedata().data()).rebootCount(), 9);
+  ASSERT_TRUE(run("read.RealTime"));
+  EXPECT_EQ(last_->receivedata().data(), (base::Bytes{0xE1, 0x10, 0, 0}));
+  ASSERT_TRUE(run("read.macaddr"));
+  EXPECT_EQ(last_->receivedata().data(), (base::Bytes{0xC8, 0x0F, 0x10, 0xAA, 0xBB, 0xCC}));
+}
+
+TEST_F(SimulatedBandTest, AuthenticatesTheUserItHolds) {
+  band_->setStoredUser(1234);
+  ASSERT_TRUE(run("notify.Notify", [](BLETask& t) { t.setSDValueForKey(true, kEnableNotify); }));
+  ASSERT_TRUE(writeUser(1234));
+  EXPECT_TRUE(waitFor("auth"));
+  ASSERT_TRUE(run("read.userInfo"));
+  ASSERT_FALSE(last_->receivedata().data().empty());
+  EXPECT_EQ(last_->receivedata().data()[0], BandUserInfo::uidCheckByte(1234));
+}
+
+TEST_F(SimulatedBandTest, RefusesANewUserUntilTappedThenHoldsIt) {
+  band_->setStoredUser(1);
+  ASSERT_TRUE(run("notify.Notify", [](BLETask& t) { t.setSDValueForKey(true, kEnableNotify); }));
+  ASSERT_TRUE(writeUser(77));
+  EXPECT_FALSE(waitFor("auth"));  // 6: another user
+  EXPECT_TRUE(waitFor("pair"));   // 10 after the tap
+  EXPECT_EQ(band_->storedUser(), 77);
+}
+
+TEST_F(SimulatedBandTest, RefusesAUserRecordWhoseCheckByteIsWrong) {
+  band_->setStoredUser(1234);
+  // The room believes another address, so the record's check byte is masked wrongly.
+  BandDeviceInfo wrong = bandRoom()->deviceInfo();
+  wrong.setReadMacAddr("C80F10AABB00");
+  bandRoom()->setDeviceInfo(wrong);
+  ASSERT_TRUE(run("notify.Notify", [](BLETask& t) { t.setSDValueForKey(true, kEnableNotify); }));
+  EXPECT_FALSE(writeUser(1234));
+  EXPECT_EQ(last_->receivedata().msg(), "write write.userInfo error");
+  EXPECT_FALSE(waitFor("auth"));  // no code at all: the wait runs out
+  EXPECT_EQ(band_->storedUser(), 1234);
+}
+
+TEST_F(SimulatedBandTest, KeepsTheTimeItWasSet) {
+  const base::Date set = tarlin::test::kStartDate.dateByAddingTimeInterval(-3 * 86400 + 3723);
+  ASSERT_TRUE(run("write.setTime", [&](BLETask& t) { t.setSDDateValue(set); }));
+  EXPECT_NEAR(band_->bandNow().timeIntervalSinceDate(set), 0, 1.0);
+  ASSERT_TRUE(run("read.getTime"));
+  base::Bytes clock = last_->receivedata().data();
+  ASSERT_EQ(clock.size(), 12u);
+  // 2026-02-27 01:02:03 UTC is 09:02:03 in the test's zone (+8).
+  EXPECT_THAT(base::Bytes(clock.begin(), clock.begin() + 7), ElementsAre(26, 1, 27, 9, 2, 3, 8));
+}
+
+TEST_F(SimulatedBandTest, StoresGoalAndAlarmAndRefusesMalformedCommands) {
+  ASSERT_TRUE(run("write.setGoal", [](BLETask& t) { t.setSDIntValue(8000); }));
+  EXPECT_EQ(band_->goal(), 8000);
+  ASSERT_TRUE(run("write.phoneNotify", [](BLETask& t) { t.setSDIntValue(5); }));
+  EXPECT_EQ(band_->phoneNotifySetting(), (base::Bytes{1, 5}));
+  // A wear position other than 0 or 1 is no command the band knows.
+  EXPECT_FALSE(run("write.wearPoint", [](BLETask& t) { t.setSDIntValue(7); }));
+  EXPECT_EQ(last_->receivedata().msg(), "write write.wearPoint error");
+  EXPECT_THAT(band_->received(), Contains("write FF05 0f07"));
+}
+
+class SimulatedBandStreamTest : public SimulatedBandTest {
+ protected:
+  // Enables FF07, watches it and asks for the minutes from `from`; the
+  // packets arrive while the main loop runs.
+  void startSync(base::Date from) {
+    ASSERT_TRUE(run("write.setTime", [](BLETask& t) { t.setSDDateValue(tarlin::test::kStartDate); }));
+    ASSERT_TRUE(run("notify.SyncData", [](BLETask& t) { t.setSDValueForKey(true, kEnableNotify); }));
+    auto watch = task("watch.SyncData");
+    watch->setSDValueForKey(true, kEnableNotifyWatcher);
+    watch->keepSubscription(watch->receivedata().watchSignal().subscribeNext([this](const BLEWatchValue& v) {
+      if (auto* bytes = std::get_if<base::Bytes>(&v)) {
+        std::lock_guard lock(mutex_);
+        packets_.push_back(*bytes);
+      }
+    }));
+    ASSERT_TRUE(waitOnWorker(watch));
+    watch_ = watch;
+    ASSERT_TRUE(run("write.startSyncData", [&](BLETask& t) { t.setSDDateValue(from); }));
+    platform::runFor(5);
+  }
+
+  std::vector<base::Bytes> packets() {
+    std::lock_guard lock(mutex_);
+    return packets_;
+  }
+
+  static base::Bytes minutes(int count, int seed) {
+    base::Bytes out;
+    for (int i = 0; i < count; ++i) {
+      out.push_back(static_cast<uint8_t>(i + seed));
+      out.push_back(static_cast<uint8_t>(i >> 8));
+      out.push_back(static_cast<uint8_t>(seed));
+    }
+    return out;
+  }
+
+  std::mutex mutex_;  // guards packets_
+  std::vector<base::Bytes> packets_;
+  std::shared_ptr<BLETask> watch_;
+};
+
+TEST_F(SimulatedBandStreamTest, StreamsTheMinutesFromTheRequestedDateInBlocks) {
+  const base::Date t0 = tarlin::test::kStartDate.dateByAddingTimeInterval(-86400);
+  const base::Bytes stored = minutes(300, 3);
+  band_->storeMinutes(t0, stored);
+  band_->setBlockMinutes(120);
+  startSync(t0.dateByAddingTimeInterval(60 * 60));
+
+  // Headers and minute packets, read as the synchronisation reads them.
+  std::vector<BandRawData> blocks;
+  base::Bytes received;
+  std::optional<BandRawData> closing;
+  for (const auto& p : packets()) {
+    bool open = !blocks.empty() && !blocks.back().isFull();
+    if (!open && p.size() == BandRawData::kHeaderLength) {
+      BandRawData header;
+      ASSERT_TRUE(header.fillValueWithData(p).ok()) << SimulatedBleRecorderHex(p);
+      if (header.currentLen() == 0) {
+        closing = header;
+        break;
+      }
+      blocks.push_back(header);
+      continue;
+    }
+    ASSERT_TRUE(open) << "minute packet outside a block";
+    ASSERT_NE(p.size(), BandRawData::kHeaderLength);
+    blocks.back().appendActivityData(p);
+    received.insert(received.end(), p.begin(), p.end());
+  }
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0].currentLen(), 120);
+  EXPECT_EQ(blocks[1].currentLen(), 120);
+  EXPECT_EQ(blocks[0].totalLen(), 240);
+  EXPECT_EQ(blocks[0].date()->timeIntervalSinceDate(t0), 3600);
+  EXPECT_EQ(blocks[1].date()->timeIntervalSinceDate(t0), 3600 + 120 * 60);
+  EXPECT_EQ(received, base::Bytes(stored.begin() + 60 * 3, stored.end()));
+  ASSERT_TRUE(closing.has_value());
+}
+
+TEST_F(SimulatedBandStreamTest, CorruptHeadersAndDroppedLinksAsAskedFor) {
+  band_->storeMinutes(tarlin::test::kStartDate.dateByAddingTimeInterval(-7200), minutes(60, 1));
+  band_->setPacketInterval(0.2);  // the start command is confirmed before the link drops
+  band_->setMisbehaviour({.dropLinkAfterPackets = 3, .corruptRecords = true});
+  startSync(tarlin::test::kStartDate.dateByAddingTimeInterval(-86400));
+  auto got = packets();
+  ASSERT_EQ(got.size(), 2u);  // the third packet never left: the link dropped
+  EXPECT_EQ(got[0].size(), BandRawData::kHeaderLength);
+  EXPECT_EQ(got[0][0], 2);  // not the activity type
+  EXPECT_EQ(sim_->peripheralFor(*band_)->state(), platform::ble::PeripheralState::disconnected);
+}
+
+TEST_F(SimulatedBandTest, ASilentBandLetsTheTaskRunOutOfTime) {
+  SimulatedBand::Misbehaviour silent;
+  silent.silent = true;
+  band_->setMisbehaviour(silent);
+  tarlin::test::VirtualStopwatch watch;
+  EXPECT_FALSE(run("read.BatteryInfo"));
+  EXPECT_EQ(last_->receivedata().msg(), "read read.BatteryInfo error");
+  EXPECT_GE(watch.elapsed(), 3.0);
+}
+
+TEST_F(SimulatedBandTest, ShortRecordsLoseTheirLastByte) {
+  SimulatedBand::Misbehaviour shortRecords;
+  shortRecords.shortRecords = true;
+  band_->setMisbehaviour(shortRecords);
+  ASSERT_TRUE(run("read.BatteryInfo"));
+  EXPECT_EQ(last_->receivedata().data().size(), BandBatteryInfo::kLength - 1);
+  BandBatteryInfo battery;
+  EXPECT_FALSE(battery.parseBandBatteryData(last_->receivedata().data()).ok());
+}
+
+}  // namespace
+}  // namespace blesim::testing
