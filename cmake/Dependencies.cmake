@@ -13,6 +13,8 @@ pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET GLOBAL minizip)
 pkg_check_modules(THRIFT REQUIRED IMPORTED_TARGET GLOBAL thrift)
 # Images: PNG files read and written, bitmaps drawn (src/platform/graphics).
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET GLOBAL cairo)
+# Text: layout and drawing with pinned fonts through a private font configuration.
+pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET GLOBAL pangocairo pangofc fontconfig)
 
 # Debian's cpp-httplib is a compiled library whose header must see the same
 # OpenSSL/zlib/Brotli options it was built with; its pkg-config file has them.

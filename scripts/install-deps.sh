@@ -13,7 +13,8 @@ PACKAGES=(
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
   zlib1g-dev libminizip-dev
   libicu-dev
-  libcairo2-dev
+  libcairo2-dev libpango1.0-dev
+  fonts-liberation fonts-wqy-microhei
   libthrift-dev libboost-dev
 )
 

@@ -12,19 +12,23 @@
 #include "ble/scale/BLEORScale.h"
 #include "cloud/account/KVIDNetWorkClient.h"
 #include "cloud/email/KVUSRequestTask.h"
-#include "platform/net/WebImageHttpLoader.h"
 #include "cloud/network/KVNetworkCommon.h"
+#include "base/Localization.h"
 #include "devcloud/BandDataService.h"
 #include "devcloud/DevCloud.h"
 #include "devcloud/UserSettingsService.h"
 #include "foundation/KVLogger.h"
 #include "foundation/KVTaskSystem.h"
+#include "foundation/KVUserInfo.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Keychain.h"
 #include "platform/ble/Central.h"
 #include "platform/ble/SimulatedCentral.h"
 #include "platform/health/HealthStore.h"
+#include "platform/net/WebImageHttpLoader.h"
+#include "sport/KVSportUnitsTool.h"
+#include "ui/DistanceTextProvider.h"
 
 namespace app {
 namespace {
@@ -46,6 +50,7 @@ base::Result<std::unique_ptr<Composition>> Composition::startUp(StartUpOptions o
   composition->startBandData();
   composition->startBluetooth();
   composition->startBand();
+  composition->startUi();
   // Later layers (the UI shell, push, usage statistics) start here, after the
   // band: each registers the services the layers below declared for it.
   return composition;
@@ -120,6 +125,24 @@ void Composition::startBluetooth() {
   BLEORBand::installForBandTasks();
   BLEORScale::installForScaleTasks();
 }
+
+namespace {
+
+// The UI kit's distance texts come from the sport library and the user's unit.
+class SportDistanceTexts final : public ui::DistanceTextProvider {
+ public:
+  std::string distanceStringByMeter(double meters) const override {
+    return KVSportUnitsTool::distanceStringByMeter(meters);
+  }
+  std::string currentDistanceUnit() const override {
+    bool miles = KVUserInfo::defaultUserInfo()->getUserDistanceUnit() == KVDistanceUnit::mile;
+    return base::localized(miles ? "run_history_lbl_mile" : "run_history_lbl_km", "RunLocalizable");
+  }
+};
+
+}  // namespace
+
+void Composition::startUi() { ui::registerDistanceTextProvider(std::make_shared<SportDistanceTexts>()); }
 
 void Composition::startBand() {
   BandLogicBase::setAppIsOnBackgroundReader(options_.appIsOnBackground);

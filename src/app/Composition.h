@@ -88,6 +88,7 @@ class Composition {
   void startBandData();
   void startBluetooth();
   void startBand();
+  void startUi();
 
   StartUpOptions options_;
   std::unique_ptr<devcloud::DevCloud> cloud_;

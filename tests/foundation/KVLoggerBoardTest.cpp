@@ -9,6 +9,7 @@
 #include "foundation/KVRealTimeLogger.h"
 #include "platform/Dispatch.h"
 #include "platform/ui/Screen.h"
+#include "support/FixedMetricsMeasurer.h"
 
 namespace {
 
@@ -25,7 +26,9 @@ double contentHeight(int lineCount) { return 2 * ui::TextView::kVerticalInset + 
 
 constexpr double kScreenHeight = 667;
 
-class KVLoggerBoardTest : public tarlin::test::FoundationHome {};
+class KVLoggerBoardTest : public tarlin::test::FoundationHome {
+  const tarlin::test::ScopedFixedMetrics metrics_;
+};
 
 TEST_F(KVLoggerBoardTest, ShowsTheLogInADarkReadOnlyTextViewOverTheScreen) {
   auto board = KVLoggerBoard::initWithFrame(ui::Rect::make(0, 64, 375, 500));

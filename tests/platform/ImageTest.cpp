@@ -158,7 +158,7 @@ TEST_F(ImageTest, FilesGiveTheirScaleByName) {
     base::Result<Image> read = Image::readPngFile(folder + "/" + c.name);
     ASSERT_TRUE(read.ok()) << c.name;
     EXPECT_EQ(read->scale(), c.scale) << c.name;
-    EXPECT_EQ(read->size(), (platform::ui::Size{4 / c.scale, 4 / c.scale})) << c.name;
+    EXPECT_EQ(read->size(), (platform::graphics::Size{4 / c.scale, 4 / c.scale})) << c.name;
   }
 }
 
@@ -197,7 +197,7 @@ TEST_F(ImageTest, ShrinkingAveragesWithinQuadrantsOnly) {
   base::Result<Image> small = quadrants(4).drawnInto(2, 2, 2);
   ASSERT_TRUE(small.ok()) << small.error().toString();
   EXPECT_EQ(small->scale(), 2);
-  EXPECT_EQ(small->size(), (platform::ui::Size{1, 1}));
+  EXPECT_EQ(small->size(), (platform::graphics::Size{1, 1}));
   EXPECT_TRUE(near(small->pixel(0, 0), kRed));
   EXPECT_TRUE(near(small->pixel(1, 0), kGreen));
   EXPECT_TRUE(near(small->pixel(0, 1), kBlue));
@@ -220,6 +220,47 @@ TEST_F(ImageTest, RefusesSizesOutsideTheLimits) {
   base::Result<Image> blank = Image::blank(3, 2);
   ASSERT_TRUE(blank.ok());
   EXPECT_EQ(blank->pixel(2, 1), kClear);
+}
+
+}  // namespace
+
+namespace {
+
+using platform::graphics::Color;
+using platform::graphics::Size;
+
+TEST_F(ImageTest, OneColourImagesRoundTheirPixelSize) {
+  const Image image = Image::filled(Color{1, 0.5, 0, 0.5}, Size{10.4, 3.2}, 2).value();
+  EXPECT_EQ(image.pixelWidth(), 21);
+  EXPECT_EQ(image.pixelHeight(), 6);
+  EXPECT_EQ(image.pixel(20, 5), (Rgba{255, 128, 0, 128}));
+  EXPECT_EQ(Image::filled(Color::black(), Size{0, 0}).value().pixelWidth(), 1);
+  EXPECT_FALSE(Image::filled(Color::black(), Size{1e9, 1}).ok());
+}
+
+TEST_F(ImageTest, TemplateTintKeepsOnlyTheAlpha) {
+  Image image = quadrants(1);
+  image.setPixel(1, 1, Rgba{10, 20, 30, 0});
+  image.setPixel(0, 1, Rgba{10, 20, 30, 100});
+  const Image tinted = image.withRenderingMode(Image::RenderingMode::alwaysTemplate).tinted(Color{0, 1, 0, 0.5});
+  EXPECT_EQ(tinted.renderingMode(), Image::RenderingMode::alwaysTemplate);
+  EXPECT_EQ(tinted.pixel(0, 0), (Rgba{0, 255, 0, 128}));
+  EXPECT_EQ(tinted.pixel(0, 1), (Rgba{0, 255, 0, 50}));
+  EXPECT_EQ(tinted.pixel(1, 1), (Rgba{0, 255, 0, 0}));
+}
+
+TEST_F(ImageTest, QuarterTurnedOrientationsSwapTheSize) {
+  Image image = Image::blank(40, 20, 2).value();
+  struct Case {
+    Image::Orientation orientation;
+    Size size;
+  } cases[] = {{Image::Orientation::up, {20, 10}},      {Image::Orientation::down, {20, 10}},
+               {Image::Orientation::left, {10, 20}},    {Image::Orientation::rightMirrored, {10, 20}},
+               {Image::Orientation::upMirrored, {20, 10}}};
+  for (const Case& c : cases) {
+    image.setOrientation(c.orientation);
+    EXPECT_EQ(image.size(), c.size) << static_cast<int>(c.orientation);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
+#include "support/FixedMetricsMeasurer.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ TEST(ViewTreeTest, TapsRunTheActionsOnlyOnAnEnabledVisibleButton) {
 }
 
 TEST(ViewTreeTest, TextContentHeightFollowsTheLineLayout) {
+  const tarlin::test::ScopedFixedMetrics metrics;
   const Font font = Font::systemFontOfSize(10);  // 5 points a character, 12 a line
   constexpr double kWidth = 60;                  // 50 usable: 10 characters a line
   struct Case {
@@ -134,6 +136,7 @@ TEST(ViewTreeTest, TextContentHeightFollowsTheLineLayout) {
 }
 
 TEST(ViewTreeTest, TextViewLaysOutAgainWhenTextFontOrWidthChange) {
+  const tarlin::test::ScopedFixedMetrics metrics;
   auto view = TextView::create(Rect::make(0, 0, 60, 100));
   view->setFont(Font::systemFontOfSize(10));
   view->setText(std::string(20, 'x'));

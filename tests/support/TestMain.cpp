@@ -42,6 +42,10 @@ double VirtualStopwatch::elapsed() const {
 
 }  // namespace tarlin::test
 
+// The font library keeps parts of its font sets as offsets rather than
+// pointers, so the leak checker cannot see that they are still held.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
   using namespace tarlin::test;
   ::testing::InitGoogleTest(&argc, argv);

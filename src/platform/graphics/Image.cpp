@@ -1,7 +1,6 @@
 #include "platform/graphics/Image.h"
 
-#include <cairo.h>
-
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include <ostream>
 
 #include "platform/Files.h"
+#include "platform/graphics/detail/CairoImage.h"
 
 namespace platform::graphics {
 
@@ -19,14 +19,8 @@ constexpr long kErrorInvalidSize = 1;
 constexpr long kErrorUndecodable = 2;
 constexpr long kErrorDrawing = 3;
 
-struct SurfaceDeleter {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct ContextDeleter {
-  void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-using Context = std::unique_ptr<cairo_t, ContextDeleter>;
+using detail::Surface;
+using Context = detail::Cairo;
 
 base::Error error(long code, std::string message) { return {kErrorDomain, code, std::move(message)}; }
 
@@ -262,5 +256,73 @@ base::Result<Image> Image::drawnInto(int pixelWidth, int pixelHeight, double sca
   copyFromSurface(destination.get(), target.value().rgba_, pixelWidth, pixelHeight);
   return target;
 }
+
+Size Image::size() const {
+  const Size pixels{width_ / scale_, height_ / scale_};
+  switch (orientation_) {
+    case Orientation::left:
+    case Orientation::right:
+    case Orientation::leftMirrored:
+    case Orientation::rightMirrored:
+      return {pixels.height, pixels.width};
+    default:
+      return pixels;
+  }
+}
+
+base::Result<Image> Image::filled(const Color& color, const Size& size, double scale) {
+  const double w = std::max(1.0, std::round(size.width * scale));
+  const double h = std::max(1.0, std::round(size.height * scale));
+  if (!(w <= kMaxSide && h <= kMaxSide)) {
+    return error(kErrorInvalidSize, "no image of " + std::to_string(size.width) + " x " +
+                                        std::to_string(size.height) + " points at scale " + std::to_string(scale));
+  }
+  base::Result<Image> image = blank(static_cast<int>(w), static_cast<int>(h), scale);
+  if (!image.ok()) return image;
+  auto channel = [](double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+  image.value().fill({channel(color.red), channel(color.green), channel(color.blue), channel(color.alpha)});
+  return image;
+}
+
+Image Image::withRenderingMode(RenderingMode mode) const {
+  Image copy = *this;
+  copy.renderingMode_ = mode;
+  return copy;
+}
+
+Image Image::tinted(const Color& tint) const {
+  Image out = *this;
+  auto channel = [](double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+  const uint8_t r = channel(tint.red), g = channel(tint.green), b = channel(tint.blue);
+  const double alpha = std::clamp(tint.alpha, 0.0, 1.0);
+  for (size_t i = 0; i < out.rgba_.size(); i += 4) {
+    out.rgba_[i] = r;
+    out.rgba_[i + 1] = g;
+    out.rgba_[i + 2] = b;
+    out.rgba_[i + 3] = static_cast<uint8_t>(std::lround(out.rgba_[i + 3] * alpha));
+  }
+  return out;
+}
+
+namespace detail {
+
+Surface ImagePixels::surfaceOf(const Image& image) {
+  Surface surface = newSurface(image.width_, image.height_);
+  if (cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS) {
+    copyToSurface(image.rgba_, image.width_, image.height_, surface.get());
+  }
+  return surface;
+}
+
+base::Result<Image> ImagePixels::imageOf(cairo_surface_t* surface, double scale) {
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  base::Result<Image> image = Image::blank(width, height, scale);
+  if (!image.ok()) return image;
+  copyFromSurface(surface, image.value().rgba_, width, height);
+  return image;
+}
+
+}  // namespace detail
 
 }  // namespace platform::graphics

@@ -7,9 +7,14 @@
 #include <vector>
 
 #include "base/Result.h"
-#include "platform/ui/Geometry.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
 
 namespace platform::graphics {
+
+namespace detail {
+struct ImagePixels;
+}
 
 // One pixel: 8 bits per channel, not premultiplied.
 struct Rgba {
@@ -35,6 +40,12 @@ class Image {
   static constexpr int kMaxSide = 16384;
   static constexpr int64_t kMaxPixels = int64_t{1} << 25;
 
+  // How the bitmap is shown: turned a quarter (left, right) or half (down)
+  // and mirrored, as a camera stores it. Drawing applies it; size() follows it.
+  enum class Orientation { up, down, left, right, upMirrored, downMirrored, leftMirrored, rightMirrored };
+  // A template image is drawn as a shape: its alpha in the tint colour.
+  enum class RenderingMode { automatic, alwaysOriginal, alwaysTemplate };
+
   // A transparent image; a side below 1 or above the limits, or a scale
   // that is not positive, is an error.
   static base::Result<Image> blank(int pixelWidth, int pixelHeight, double scale = 1);
@@ -43,6 +54,9 @@ class Image {
   // Reads a PNG file. As the platform does, a name ending in "@2x" or "@3x"
   // before the extension gives that scale; any other name scale 1.
   static base::Result<Image> readPngFile(const std::string& path);
+  // One colour over `size` points at `scale`; the pixel size is rounded and
+  // at least 1 a side (an error past the limits).
+  static base::Result<Image> filled(const Color& color, const Size& size, double scale = 1);
 
   base::Result<std::string> pngData() const;
   // Written atomically (see Files::writeFileAtomically).
@@ -51,8 +65,24 @@ class Image {
   int pixelWidth() const { return width_; }
   int pixelHeight() const { return height_; }
   double scale() const { return scale_; }
-  // The size in points: pixels divided by the scale.
-  ui::Size size() const { return {width_ / scale_, height_ / scale_}; }
+  // The size in points: pixels divided by the scale, width and height
+  // swapped for a quarter-turned orientation.
+  Size size() const;
+
+  // The name it was loaded by (ImageCatalog), "" for others.
+  const std::string& name() const { return name_; }
+  void setName(std::string name) { name_ = std::move(name); }
+  Orientation orientation() const { return orientation_; }
+  void setOrientation(Orientation orientation) { orientation_ = orientation; }
+  RenderingMode renderingMode() const { return renderingMode_; }
+  // The same pixels in another mode.
+  Image withRenderingMode(RenderingMode mode) const;
+  // Whether it stands in for a missing asset (ImageCatalog).
+  bool isPlaceholder() const { return placeholder_; }
+  void setPlaceholder(bool placeholder) { placeholder_ = placeholder; }
+  // The image as a template shows it: every pixel the tint colour, with
+  // alpha = the pixel's alpha times the tint's.
+  Image tinted(const Color& tint) const;
 
   // (0, 0) is the top-left pixel; coordinates must lie inside the image.
   Rgba pixel(int x, int y) const;
@@ -65,12 +95,17 @@ class Image {
   base::Result<Image> drawnInto(int pixelWidth, int pixelHeight, double scale = 1) const;
 
  private:
+  friend struct detail::ImagePixels;
   Image(int width, int height, double scale);
 
   int width_;
   int height_;
   double scale_;
   std::vector<uint8_t> rgba_;  // width_ * height_ * 4 bytes
+  std::string name_;
+  Orientation orientation_ = Orientation::up;
+  RenderingMode renderingMode_ = RenderingMode::automatic;
+  bool placeholder_ = false;
 };
 
 }  // namespace platform::graphics

@@ -4,14 +4,16 @@
 
 namespace platform::ui {
 
-// The phone's screen: the class of phone the application targets, 375 x 667
-// points at 2 pixels per point.
+// The phone's main screen, as the installed DeviceProfile describes it
+// (read on every call, so a test that installs another profile sees it at once).
 class Screen {
  public:
   static const Screen& main();
 
-  Rect bounds() const { return {{0, 0}, {375, 667}}; }
-  double scale() const { return 2; }
+  // Turned with the interface from system 8 on (DeviceProfile::screenBounds).
+  Rect bounds() const;
+  // Pixels a point; 0 when the profile's screen reports none.
+  double scale() const;
 };
 
 }  // namespace platform::ui

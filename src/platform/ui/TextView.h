@@ -10,7 +10,7 @@
 namespace platform::ui {
 
 // A scrolling text. Its content size follows the text, the font and the
-// view's width by a simple deterministic line layout (see contentHeightFor),
+// view's width through the installed text measurer (see contentHeightFor),
 // recomputed whenever one of them changes; the content offset stays where it
 // was. Defaults as the platform's: system font of 12 points, black text,
 // editable, non-contiguous layout allowed.
@@ -35,10 +35,9 @@ class TextView : public ScrollView {
   bool allowsNonContiguousLayout() const { return allowsNonContiguousLayout_; }
   void setAllowsNonContiguousLayout(bool allows) { allowsNonContiguousLayout_ = allows; }
 
-  // The layout: the text is cut into lines at every "\n" (a final "\n" opens
-  // one more, empty, line) and each line wraps after as many characters (code
-  // points) as fit in the width less the padding at both sides, at least one;
-  // the height is the lines times the font's line height plus both insets.
+  // The layout: the text in the font measured by the installed TextMeasurer
+  // in the width less the padding at both sides (an empty text as one line);
+  // the height is the lines' height plus both insets.
   static double contentHeightFor(std::string_view text, const Font& font, double width);
 
  protected:

@@ -1,0 +1,312 @@
+#include "platform/graphics/CairoContext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/graphics/FontRegistry.h"
+#include "platform/graphics/detail/CairoImage.h"
+#include "platform/graphics/detail/PangoText.h"
+
+namespace platform::graphics {
+
+namespace {
+
+using detail::Cairo;
+using detail::Surface;
+
+// Far enough to stand for "unbounded" in gradient bands.
+constexpr double kFar = 1e6;
+
+void setMatrix(cairo_t* cr, const AffineTransform& t) {
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+  cairo_set_matrix(cr, &m);
+}
+
+void setColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
+
+void addPath(cairo_t* cr, const Path& path) {
+  cairo_new_path(cr);
+  for (const Path::Element& e : path.elements()) {
+    switch (e.type) {
+      case Path::ElementType::moveTo: cairo_move_to(cr, e.points[0].x, e.points[0].y); break;
+      case Path::ElementType::lineTo: cairo_line_to(cr, e.points[0].x, e.points[0].y); break;
+      case Path::ElementType::quadCurveTo: {
+        double x0 = 0, y0 = 0;
+        cairo_get_current_point(cr, &x0, &y0);
+        const Point c = e.points[0], p = e.points[1];
+        cairo_curve_to(cr, x0 + 2.0 / 3 * (c.x - x0), y0 + 2.0 / 3 * (c.y - y0), p.x + 2.0 / 3 * (c.x - p.x),
+                       p.y + 2.0 / 3 * (c.y - p.y), p.x, p.y);
+        break;
+      }
+      case Path::ElementType::curveTo:
+        cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x, e.points[2].y);
+        break;
+      case Path::ElementType::closeSubpath: cairo_close_path(cr); break;
+    }
+  }
+}
+
+cairo_fill_rule_t fillRule(FillRule rule) {
+  return rule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
+}
+
+void applyClips(cairo_t* cr, const GraphicsState& state) {
+  for (const ClipPath& clip : state.clips) {
+    setMatrix(cr, clip.ctm);
+    addPath(cr, clip.path);
+    cairo_set_fill_rule(cr, fillRule(clip.rule));
+    cairo_clip(cr);
+  }
+  cairo_identity_matrix(cr);
+}
+
+void addStops(cairo_pattern_t* pattern, const Gradient& gradient) {
+  const std::vector<double> at = gradient.resolvedLocations();
+  for (size_t i = 0; i < gradient.colors.size(); ++i) {
+    const Color& c = gradient.colors[i];
+    cairo_pattern_add_color_stop_rgba(pattern, at[i], c.red, c.green, c.blue, c.alpha);
+  }
+}
+
+// Orientation as a map of the unit square from bitmap to display.
+cairo_matrix_t orientationMatrix(Image::Orientation o) {
+  cairo_matrix_t m;
+  switch (o) {
+    case Image::Orientation::up: cairo_matrix_init(&m, 1, 0, 0, 1, 0, 0); break;
+    case Image::Orientation::down: cairo_matrix_init(&m, -1, 0, 0, -1, 1, 1); break;
+    case Image::Orientation::left: cairo_matrix_init(&m, 0, -1, 1, 0, 0, 1); break;
+    case Image::Orientation::right: cairo_matrix_init(&m, 0, 1, -1, 0, 1, 0); break;
+    case Image::Orientation::upMirrored: cairo_matrix_init(&m, -1, 0, 0, 1, 1, 0); break;
+    case Image::Orientation::downMirrored: cairo_matrix_init(&m, 1, 0, 0, -1, 0, 1); break;
+    case Image::Orientation::leftMirrored: cairo_matrix_init(&m, 0, -1, -1, 0, 1, 1); break;
+    case Image::Orientation::rightMirrored: cairo_matrix_init(&m, 0, 1, 1, 0, 0, 0); break;
+  }
+  return m;
+}
+
+void drawLinear(cairo_t* cr, const DrawOperation& op) {
+  const double dx = op.end.x - op.start.x, dy = op.end.y - op.start.y;
+  const double len = std::hypot(dx, dy);
+  if (len == 0 || op.gradient.colors.empty()) return;
+  // The band the gradient may cover: beyond an end only when asked.
+  const double ux = dx / len, uy = dy / len;  // along the axis
+  const double from = op.drawsBeforeStart ? -kFar : 0, to = op.drawsAfterEnd ? len + kFar : len;
+  auto at = [&](double along, double across) {
+    return Point{op.start.x + ux * along - uy * across, op.start.y + uy * along + ux * across};
+  };
+  const Point corners[] = {at(from, -kFar), at(to, -kFar), at(to, kFar), at(from, kFar)};
+  cairo_new_path(cr);
+  cairo_move_to(cr, corners[0].x, corners[0].y);
+  for (int i = 1; i < 4; ++i) cairo_line_to(cr, corners[i].x, corners[i].y);
+  cairo_close_path(cr);
+  cairo_pattern_t* pattern = cairo_pattern_create_linear(op.start.x, op.start.y, op.end.x, op.end.y);
+  addStops(pattern, op.gradient);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_set_source(cr, pattern);
+  cairo_fill(cr);
+  cairo_pattern_destroy(pattern);
+}
+
+void drawRadial(cairo_t* cr, const DrawOperation& op) {
+  if (op.gradient.colors.empty()) return;
+  cairo_pattern_t* pattern =
+      cairo_pattern_create_radial(op.start.x, op.start.y, std::max(0.0, op.startRadius), op.end.x, op.end.y,
+                                  std::max(0.0, op.endRadius));
+  addStops(pattern, op.gradient);
+  // Outside the end circle only when drawing after the end; inside the start
+  // circle only when drawing before the start.
+  cairo_pattern_set_extend(pattern, op.drawsAfterEnd ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+  cairo_set_source(cr, pattern);
+  if (!op.drawsBeforeStart && op.startRadius > 0) {
+    cairo_new_path(cr);
+    cairo_rectangle(cr, -kFar, -kFar, 2 * kFar, 2 * kFar);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, op.start.x, op.start.y, op.startRadius, 0, 2 * M_PI);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_fill(cr);
+  } else {
+    cairo_paint(cr);
+  }
+  cairo_pattern_destroy(pattern);
+}
+
+void drawImage(cairo_t* cr, const DrawOperation& op) {
+  const Image& image = *op.image;
+  Surface surface = detail::ImagePixels::surfaceOf(image);
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return;
+  cairo_translate(cr, op.rect.origin.x, op.rect.origin.y);
+  cairo_scale(cr, op.rect.size.width, op.rect.size.height);
+  const cairo_matrix_t orientation = orientationMatrix(image.orientation());
+  cairo_transform(cr, &orientation);
+  cairo_scale(cr, 1.0 / image.pixelWidth(), 1.0 / image.pixelHeight());
+  cairo_set_source_surface(cr, surface.get(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_rectangle(cr, 0, 0, image.pixelWidth(), image.pixelHeight());
+  cairo_fill(cr);
+}
+
+void drawText(cairo_t* cr, const DrawOperation& op) {
+  const FontRegistry& registry = FontRegistry::shared();
+  std::lock_guard lock(detail::textMutex());
+  detail::PangoTextLayout layout(registry, op.text, op.rect.size.width);
+  const double boxWidth = op.rect.size.width;
+  for (const auto& line : layout.lines()) {
+    double x = op.rect.origin.x;
+    if (boxWidth > 0 && std::isfinite(boxWidth)) {
+      if (line.alignment == TextAlignment::center) x += (boxWidth - line.box.width) / 2;
+      if (line.alignment == TextAlignment::right) x += boxWidth - line.box.width;
+    }
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    cairo_move_to(cr, x, op.rect.origin.y + line.baseline);
+    pango_cairo_show_layout_line(cr, line.line);
+  }
+}
+
+// Draws what the operation covers, without alpha, shadow or clips.
+void render(cairo_t* cr, const DrawOperation& op) {
+  setMatrix(cr, op.state.ctm);
+  const GraphicsState& s = op.state;
+  switch (op.kind) {
+    case DrawOperation::Kind::fillPath:
+      addPath(cr, op.path);
+      cairo_set_fill_rule(cr, fillRule(op.rule));
+      setColor(cr, s.fillColor);
+      cairo_fill(cr);
+      break;
+    case DrawOperation::Kind::strokePath:
+      addPath(cr, op.path);
+      cairo_set_line_width(cr, s.lineWidth);
+      cairo_set_line_cap(cr, s.lineCap == LineCap::round    ? CAIRO_LINE_CAP_ROUND
+                             : s.lineCap == LineCap::square ? CAIRO_LINE_CAP_SQUARE
+                                                            : CAIRO_LINE_CAP_BUTT);
+      cairo_set_line_join(cr, s.lineJoin == LineJoin::round   ? CAIRO_LINE_JOIN_ROUND
+                              : s.lineJoin == LineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                              : CAIRO_LINE_JOIN_MITER);
+      cairo_set_miter_limit(cr, s.miterLimit);
+      cairo_set_dash(cr, s.dash.lengths.data(), static_cast<int>(s.dash.lengths.size()), s.dash.phase);
+      setColor(cr, s.strokeColor);
+      cairo_stroke(cr);
+      break;
+    case DrawOperation::Kind::clearRect:
+      cairo_rectangle(cr, op.rect.origin.x, op.rect.origin.y, op.rect.size.width, op.rect.size.height);
+      cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+      cairo_fill(cr);
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      break;
+    case DrawOperation::Kind::linearGradient: drawLinear(cr, op); break;
+    case DrawOperation::Kind::radialGradient: drawRadial(cr, op); break;
+    case DrawOperation::Kind::image:
+      if (op.image) drawImage(cr, op);
+      break;
+    case DrawOperation::Kind::text: drawText(cr, op); break;
+  }
+  cairo_identity_matrix(cr);
+}
+
+// Three box passes over the alpha channel approximate a gaussian blur.
+void blurAlpha(cairo_surface_t* surface, int radius) {
+  if (radius < 1) return;
+  cairo_surface_flush(surface);
+  const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  std::vector<int> alpha(static_cast<size_t>(w) * h), tmp(alpha.size());
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) alpha[static_cast<size_t>(y) * w + x] = reinterpret_cast<uint32_t*>(data + y * stride)[x] >> 24;
+  }
+  auto pass = [&](bool horizontal) {
+    const int lines = horizontal ? h : w, length = horizontal ? w : h;
+    for (int l = 0; l < lines; ++l) {
+      auto at = [&](int i) -> size_t { return horizontal ? size_t(l) * w + i : size_t(i) * w + l; };
+      int sum = 0;
+      for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < length) ? alpha[at(i)] : 0;
+      for (int i = 0; i < length; ++i) {
+        tmp[at(i)] = sum / (2 * radius + 1);
+        const int out = i - radius, in = i + radius + 1;
+        if (out >= 0) sum -= alpha[at(out)];
+        if (in < length) sum += alpha[at(in)];
+      }
+    }
+    alpha.swap(tmp);
+  };
+  for (int k = 0; k < 3; ++k) {
+    pass(true);
+    pass(false);
+  }
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+    for (int x = 0; x < w; ++x) row[x] = static_cast<uint32_t>(alpha[static_cast<size_t>(y) * w + x]) << 24;
+  }
+  cairo_surface_mark_dirty(surface);
+}
+
+}  // namespace
+
+struct CairoContext::Impl {
+  Surface surface;
+  Cairo cr;
+  double scale = 1;
+};
+
+CairoContext::CairoContext(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+CairoContext::~CairoContext() = default;
+
+base::Result<std::unique_ptr<CairoContext>> CairoContext::imageContext(const Size& size, double scale) {
+  const double w = std::round(size.width * scale), h = std::round(size.height * scale);
+  if (!(scale > 0) || !(w >= 1 && h >= 1 && w <= Image::kMaxSide && h <= Image::kMaxSide) ||
+      w * h > static_cast<double>(Image::kMaxPixels)) {
+    return base::Error{"platform.graphics", 1,
+                       "no image context of " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+                           " points at scale " + std::to_string(scale)};
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->scale = scale;
+  impl->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h)));
+  cairo_surface_set_device_scale(impl->surface.get(), scale, scale);
+  impl->cr.reset(cairo_create(impl->surface.get()));
+  if (cairo_status(impl->cr.get()) != CAIRO_STATUS_SUCCESS) {
+    return base::Error{"platform.graphics", 3, "no drawing context: " + std::string(cairo_status_to_string(
+                                                                            cairo_status(impl->cr.get())))};
+  }
+  return std::unique_ptr<CairoContext>(new CairoContext(std::move(impl)));
+}
+
+void CairoContext::draw(const DrawOperation& op) {
+  cairo_t* cr = impl_->cr.get();
+  const GraphicsState& s = op.state;
+  cairo_save(cr);
+  applyClips(cr, s);
+  if (op.kind != DrawOperation::Kind::clearRect && s.shadow && s.shadow->color.alpha > 0) {
+    cairo_surface_t* target = impl_->surface.get();
+    Surface shade(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(target),
+                                             cairo_image_surface_get_height(target)));
+    cairo_surface_set_device_scale(shade.get(), impl_->scale, impl_->scale);
+    {
+      Cairo scr(cairo_create(shade.get()));
+      render(scr.get(), op);
+    }
+    blurAlpha(shade.get(), static_cast<int>(std::lround(s.shadow->blur * impl_->scale / 2)));
+    const Color c = s.shadow->color;
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * s.alpha);
+    cairo_mask_surface(cr, shade.get(), s.shadow->offset.width, s.shadow->offset.height);
+  }
+  if (s.alpha < 1 && op.kind != DrawOperation::Kind::clearRect) {
+    cairo_push_group(cr);
+    render(cr, op);
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, s.alpha);
+  } else {
+    render(cr, op);
+  }
+  cairo_restore(cr);
+}
+
+base::Result<Image> CairoContext::image() const {
+  cairo_surface_flush(impl_->surface.get());
+  return detail::ImagePixels::imageOf(impl_->surface.get(), impl_->scale);
+}
+
+}  // namespace platform::graphics

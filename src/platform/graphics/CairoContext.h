@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+
+#include "base/Result.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
+
+namespace platform::graphics {
+
+// Draws with Cairo into a bitmap, text through the same layout as
+// PangoTextMeasurer. An image context: `size` points at `scale` pixels a
+// point, transparent at the start; image() gives what was drawn so far.
+// Shadows are blurred with three box passes.
+class CairoContext : public GraphicsContext {
+ public:
+  static base::Result<std::unique_ptr<CairoContext>> imageContext(const Size& size, double scale);
+  ~CairoContext() override;
+
+  void draw(const DrawOperation& operation) override;
+  base::Result<Image> image() const;
+
+ private:
+  struct Impl;
+  explicit CairoContext(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::graphics

@@ -1,0 +1,30 @@
+#pragma once
+
+// Bitmaps between Image and Cairo surfaces (premultiplied native ARGB).
+
+#include <cairo.h>
+
+#include <memory>
+
+#include "base/Result.h"
+#include "platform/graphics/Image.h"
+
+namespace platform::graphics::detail {
+
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct CairoDeleter {
+  void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+using Cairo = std::unique_ptr<cairo_t, CairoDeleter>;
+
+struct ImagePixels {
+  // An ARGB surface with the image's pixels (its orientation not applied).
+  static Surface surfaceOf(const Image& image);
+  // The surface's pixels as an image of that scale.
+  static base::Result<Image> imageOf(cairo_surface_t* surface, double scale);
+};
+
+}  // namespace platform::graphics::detail

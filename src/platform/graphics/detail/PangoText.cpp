@@ -1,0 +1,111 @@
+#include "platform/graphics/detail/PangoText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace platform::graphics::detail {
+
+namespace {
+
+// Pango takes widths in whole units of 1/1024 point and as an int.
+constexpr double kWidestWrap = 1e6;
+
+}  // namespace
+
+PangoFontDescription* describe(const Font& font) {
+  const FontFace face = FontRegistry::faceForName(font.name);
+  const std::string fallback =
+      face.family == FontRegistry::kFallbackFamily ? "Liberation Sans" : FontRegistry::kFallbackFamily;
+  PangoFontDescription* d = pango_font_description_new();
+  pango_font_description_set_family(d, (face.family + "," + fallback).c_str());
+  pango_font_description_set_weight(d, static_cast<PangoWeight>(face.weight));
+  const double size = std::isfinite(font.pointSize) ? std::clamp(font.pointSize, 0.0, 10000.0) : 0.0;
+  pango_font_description_set_absolute_size(d, size * PANGO_SCALE);
+  return d;
+}
+
+namespace {
+
+guint16 channel(double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); }
+
+PangoAttrList* attributeList(const AttributedString& text) {
+  PangoAttrList* list = pango_attr_list_new();
+  // A word cut at a character shows no hyphen, and none is measured.
+  pango_attr_list_insert(list, pango_attr_insert_hyphens_new(FALSE));
+  for (const AttributedString::Run& run : text.runs()) {
+    const auto start = static_cast<guint>(text.byteOffset(run.range.location));
+    const auto end = static_cast<guint>(text.byteOffset(run.range.end()));
+    auto add = [&](PangoAttribute* a) {
+      a->start_index = start;
+      a->end_index = end;
+      pango_attr_list_insert(list, a);
+    };
+    PangoFontDescription* d = describe(run.attributes.font.value_or(TextAttributes::defaultFont()));
+    add(pango_attr_font_desc_new(d));
+    pango_font_description_free(d);
+    const Color c = run.attributes.foregroundColor.value_or(Color::black());
+    add(pango_attr_foreground_new(channel(c.red), channel(c.green), channel(c.blue)));
+    add(pango_attr_foreground_alpha_new(std::max<guint16>(channel(c.alpha), 1)));
+    switch (run.attributes.underlineStyle.value_or(UnderlineStyle::none)) {
+      case UnderlineStyle::none: break;
+      case UnderlineStyle::single: add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE)); break;
+      case UnderlineStyle::thick: add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE_LINE)); break;
+      case UnderlineStyle::doubled: add(pango_attr_underline_new(PANGO_UNDERLINE_DOUBLE)); break;
+    }
+  }
+  return list;
+}
+
+}  // namespace
+
+std::mutex& textMutex() {
+  static std::mutex* mutex = new std::mutex;
+  return *mutex;
+}
+
+PangoTextLayout::PangoTextLayout(const FontRegistry& registry, const AttributedString& text, double width) {
+  if (text.length() == 0) return;
+  layout_ = pango_layout_new(registry.impl().context);
+  // The engine stops at a zero byte; a space of the same length keeps every offset.
+  std::string laid = text.string();
+  std::replace(laid.begin(), laid.end(), '\0', ' ');
+  pango_layout_set_text(layout_, laid.data(), static_cast<int>(laid.size()));
+  PangoAttrList* attributes = attributeList(text);
+  pango_layout_set_attributes(layout_, attributes);
+  pango_attr_list_unref(attributes);
+  // The layout's own default font matters only for empty lines without attributes.
+  PangoFontDescription* d = describe(TextAttributes::defaultFont());
+  pango_layout_set_font_description(layout_, d);
+  pango_font_description_free(d);
+  pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
+  if (width > 0 && width < kWidestWrap) pango_layout_set_width(layout_, static_cast<int>(width * PANGO_SCALE));
+
+  double top = 0;
+  double spacingAfterPrevious = 0;
+  for (GSList* l = pango_layout_get_lines_readonly(layout_); l != nullptr; l = l->next) {
+    auto* line = static_cast<PangoLayoutLine*>(l->data);
+    PangoRectangle logical;
+    pango_layout_line_get_extents(line, nullptr, &logical);
+    const double natural = logical.height / double(PANGO_SCALE);
+    const double ascent = -logical.y / double(PANGO_SCALE);
+    const size_t start = text.utf16Index(static_cast<size_t>(line->start_index));
+    const size_t end = text.utf16Index(static_cast<size_t>(line->start_index + line->length));
+    const ParagraphStyle style =
+        text.attributesAt(std::min(start, text.length() - 1)).valueOr({}).paragraphStyle.value_or(ParagraphStyle{});
+    double height = std::max(natural, style.minimumLineHeight);
+    if (style.maximumLineHeight > 0) height = std::min(height, style.maximumLineHeight);
+    if (!lines_.empty()) top += lines_.back().box.height + spacingAfterPrevious;
+    // Extra height from a minimum goes above the glyphs, as a taller line box does.
+    const double baseline = top + height - (natural - ascent);
+    lines_.push_back({line, {{start, end - start}, logical.width / double(PANGO_SCALE), top, height}, baseline,
+                      style.alignment});
+    spacingAfterPrevious = std::max(0.0, style.lineSpacing);
+  }
+}
+
+PangoTextLayout::~PangoTextLayout() {
+  if (layout_) g_object_unref(layout_);
+}
+
+}  // namespace platform::graphics::detail

@@ -1,0 +1,54 @@
+#pragma once
+
+// The text layout engine behind FontRegistry, PangoTextMeasurer and
+// CairoContext. Pango objects are not thread safe: hold textMutex() while
+// using any of them.
+
+#include <pango/pangocairo.h>
+
+#include <mutex>
+#include <vector>
+
+#include "platform/graphics/AttributedString.h"
+#include "platform/graphics/FontRegistry.h"
+#include "platform/graphics/TextMeasurer.h"
+
+namespace platform::graphics {
+
+struct FontRegistry::Impl {
+  PangoFontMap* fontMap = nullptr;
+  PangoContext* context = nullptr;  // 72 dpi, hinting off, unrounded positions
+  ~Impl();
+};
+
+namespace detail {
+
+std::mutex& textMutex();
+// The description of the pinned face of a font (with the fallback family);
+// the caller frees it.
+PangoFontDescription* describe(const Font& font);
+
+// A text laid out in a width, with our line boxes (see TextMeasurer).
+class PangoTextLayout {
+ public:
+  struct Line {
+    PangoLayoutLine* line;  // owned by the layout
+    TextLine box;
+    double baseline;  // from the first line's top
+    TextAlignment alignment;
+  };
+
+  PangoTextLayout(const FontRegistry& registry, const AttributedString& text, double width);
+  ~PangoTextLayout();
+  PangoTextLayout(const PangoTextLayout&) = delete;
+  PangoTextLayout& operator=(const PangoTextLayout&) = delete;
+
+  const std::vector<Line>& lines() const { return lines_; }
+
+ private:
+  PangoLayout* layout_ = nullptr;
+  std::vector<Line> lines_;
+};
+
+}  // namespace detail
+}  // namespace platform::graphics

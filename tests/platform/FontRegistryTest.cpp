@@ -1,0 +1,88 @@
+#include "platform/graphics/FontRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/graphics/detail/PangoText.h"
+
+namespace {
+
+using namespace platform::graphics;
+
+// Runs first in this suite: a machine without the pinned fonts fails here,
+// with the package to install in the message.
+TEST(FontRegistryTest, PinnedPackagesAreInstalled) {
+  const FontRegistry& registry = FontRegistry::shared();
+  ASSERT_TRUE(registry.status()) << registry.status().error().message;
+  // Only the pinned folders are seen: every family is one of theirs.
+  for (const std::string& family : registry.families()) {
+    EXPECT_TRUE(family.rfind("Liberation ", 0) == 0 || family.find("WenQuanYi") != std::string::npos ||
+                family.find("微米黑") != std::string::npos)
+        << family;
+  }
+}
+
+TEST(FontRegistryTest, MissingFolderOrFamilyNamesThePackage) {
+  const FontRegistry noFolder({{"fonts-example", "/nonexistent/fonts", {"Example Sans"}, 0}});
+  ASSERT_FALSE(noFolder.status());
+  EXPECT_NE(noFolder.status().error().message.find("apt-get install fonts-example"), std::string::npos)
+      << noFolder.status().error().message;
+
+  FontPackage liberation = FontRegistry::pinnedPackages().front();
+  liberation.families.push_back("Liberation Sans Wide");
+  const FontRegistry noFamily({liberation});
+  ASSERT_FALSE(noFamily.status());
+  EXPECT_NE(noFamily.status().error().message.find("\"Liberation Sans Wide\""), std::string::npos);
+  EXPECT_NE(noFamily.status().error().message.find("fonts-liberation"), std::string::npos);
+}
+
+TEST(FontRegistryTest, AnotherVersionOfTheFontsIsRefused) {
+  FontPackage liberation = FontRegistry::pinnedPackages().front();
+  liberation.version = 210;
+  const FontRegistry registry({liberation});
+  ASSERT_FALSE(registry.status());
+  EXPECT_NE(registry.status().error().message.find("version 1.07, not 2.10"), std::string::npos)
+      << registry.status().error().message;
+}
+
+// What the text engine really loads for each name the screens use.
+TEST(FontRegistryTest, EveryApplicationFontNameLoadsItsPinnedFace) {
+  struct Case {
+    const char* name;
+    const char* family;
+    int weight;
+  } cases[] = {
+      {"System", "Liberation Sans", 400},
+      {"System-Bold", "Liberation Sans", 700},
+      {"AvenirNextCondensed-DemiBold", "Liberation Sans Narrow", 700},
+      {"AvenirNextCondensed-Medium", "Liberation Sans Narrow", 400},
+      {"HelveticaNeue-Light", "Liberation Sans", 400},
+      {"HelveticaNeue-Medium", "Liberation Sans", 400},
+      {"HelveticaNeue-Bold", "Liberation Sans", 700},
+      {"Georgia", "Liberation Serif", 400},
+      {"STHeitiSC-Light", "WenQuanYi Micro Hei", 400},
+      {"STHeitiSC-Medium", "WenQuanYi Micro Hei", 400},
+      {"STHeitiTC-Light", "WenQuanYi Micro Hei", 400},
+      {"PingFang-SC-Light", "WenQuanYi Micro Hei", 400},
+      {"Norwester", "Liberation Sans Narrow", 700},
+      {"Captureit", "Liberation Sans", 700},
+      {"NoSuchFont-Regular", "Liberation Sans", 400},
+  };
+  const FontRegistry& registry = FontRegistry::shared();
+  std::lock_guard lock(detail::textMutex());
+  for (const Case& c : cases) {
+    EXPECT_EQ(FontRegistry::faceForName(c.name), (FontFace{c.family, c.weight})) << c.name;
+    PangoFontDescription* wanted = detail::describe(Font::fontWithNameSize(c.name, 14));
+    PangoFont* font = pango_font_map_load_font(registry.impl().fontMap, registry.impl().context, wanted);
+    ASSERT_NE(font, nullptr) << c.name;
+    PangoFontDescription* loaded = pango_font_describe(font);
+    EXPECT_STREQ(pango_font_description_get_family(loaded), c.family) << c.name;
+    EXPECT_EQ(pango_font_description_get_weight(loaded), c.weight) << c.name;
+    pango_font_description_free(loaded);
+    pango_font_description_free(wanted);
+    g_object_unref(font);
+  }
+  EXPECT_FALSE(FontRegistry::isKnownName("NoSuchFont-Regular"));
+  EXPECT_TRUE(FontRegistry::isKnownName("AvenirNextCondensed-DemiBold"));
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+#include "platform/graphics/GraphicsContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "platform/graphics/CairoContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/TextMeasurer.h"
+
+namespace {
+
+using namespace platform::graphics;
+using Kind = DrawOperation::Kind;
+
+constexpr Color kRed{1, 0, 0, 1};
+constexpr Color kBlue{0, 0, 1, 1};
+constexpr Rgba kRedPixel{255, 0, 0, 255};
+constexpr Rgba kClearPixel{0, 0, 0, 0};
+
+std::unique_ptr<CairoContext> canvas(double width, double height, double scale = 1) {
+  auto made = CairoContext::imageContext({width, height}, scale);
+  EXPECT_TRUE(made.ok());
+  return std::move(made).value();
+}
+
+// One of everything a context draws.
+void drawScene(GraphicsContext& c) {
+  auto picture = std::make_shared<Image>(Image::blank(2, 1).value());
+  const_cast<Image&>(*picture).setPixel(0, 0, kRedPixel);
+  const_cast<Image&>(*picture).setPixel(1, 0, Rgba{0, 0, 255, 255});
+
+  c.setFillColor(Color{0.9, 0.9, 0.9, 1});
+  c.fillRect(Rect::make(0, 0, 120, 90));
+  c.saveGState();
+  c.translateCTM(60, 45);
+  c.rotateCTM(0.3);
+  c.setStrokeColor(kBlue);
+  c.setLineWidth(3);
+  c.setLineDash(2, {6, 3});
+  c.strokePath(Path::roundedRect(Rect::make(-40, -30, 80, 60), 12));
+  c.restoreGState();
+  c.saveGState();
+  c.clipToPath(Path::ellipseInRect(Rect::make(10, 10, 50, 50)));
+  c.drawLinearGradient({{kRed, Color{1, 1, 0, 1}}, {}}, {10, 10}, {60, 60}, true, true);
+  c.restoreGState();
+  c.saveGState();
+  c.setLineWidth(8);
+  c.setLineCap(LineCap::round);
+  Path arc;
+  arc.addArc({90, 30}, 18, 0, 1.5 * std::numbers::pi, true);
+  c.clipToStrokedPath(arc);
+  c.drawRadialGradient({{kBlue, Color{0, 1, 0, 0.5}}, {}}, {90, 30}, 0, {90, 30}, 26, false, true);
+  c.restoreGState();
+  c.setAlpha(0.6);
+  c.setShadow(Shadow{{2, 3}, 4, Color{0, 0, 0, 0.5}});
+  c.drawImage(picture, Rect::make(70, 60, 40, 20));
+  c.setShadow(std::nullopt);
+  c.setAlpha(1);
+  c.drawText(AttributedString("Drawn text 汉字", {.font = Font::systemFontOfSize(11)}), Rect::make(5, 65, 60, 30));
+  c.clearRect(Rect::make(0, 0, 4, 4));
+}
+
+TEST(GraphicsContextTest, StateStackKeepsTransformsColoursAndClips) {
+  RecordingContext c;
+  c.saveGState();
+  c.translateCTM(10, 0);
+  c.scaleCTM(2, 2);
+  // The newest transform acts first: scale, then move.
+  EXPECT_EQ(c.state().ctm.apply(Point{1, 1}), (Point{12, 2}));
+  c.setFillColor(kRed);
+  c.clipToRect(Rect::make(0, 0, 5, 5));
+  ASSERT_EQ(c.state().clips.size(), 1u);
+  EXPECT_EQ(c.state().clips[0].ctm, c.state().ctm) << "a clip keeps the transform it was set under";
+  c.restoreGState();
+  EXPECT_EQ(c.state(), GraphicsState{});
+  c.restoreGState();  // unbalanced: nothing happens
+  EXPECT_EQ(c.state(), GraphicsState{});
+  c.setAlpha(3);
+  EXPECT_EQ(c.state().alpha, 1);
+}
+
+TEST(GraphicsContextTest, RecordingKeepsEachOperationWithItsState) {
+  RecordingContext c;
+  drawScene(c);
+  EXPECT_EQ(c.operations().size(), 7u);
+  const auto texts = c.operationsOfKind(Kind::text);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0]->text.string(), "Drawn text 汉字");
+  EXPECT_EQ(texts[0]->rect, Rect::make(5, 65, 60, 30));
+  const auto strokes = c.operationsOfKind(Kind::strokePath);
+  ASSERT_EQ(strokes.size(), 1u);
+  EXPECT_EQ(strokes[0]->state.dash, (LineDash{2, {6, 3}}));
+  EXPECT_EQ(strokes[0]->state.strokeColor, kBlue);
+  const auto images = c.operationsOfKind(Kind::image);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0]->state.alpha, 0.6);
+  ASSERT_TRUE(images[0]->state.shadow);
+  EXPECT_EQ(images[0]->state.shadow->offset, (Size{2, 3}));
+  EXPECT_EQ(c.operationsOfKind(Kind::radialGradient)[0]->state.clips.size(), 1u);
+}
+
+TEST(GraphicsContextTest, ReplayedRecordingGivesThePixelsOfDrawingDirectly) {
+  for (double scale : {1.0, 2.0}) {
+    auto direct = canvas(120, 90, scale);
+    drawScene(*direct);
+    RecordingContext recording;
+    drawScene(recording);
+    auto replayed = canvas(120, 90, scale);
+    recording.replay(*replayed);
+    const std::string png = direct->image().value().pngData().value();
+    EXPECT_EQ(replayed->image().value().pngData().value(), png) << scale;
+    EXPECT_GT(png.size(), 1000u) << "the scene drew something";
+  }
+}
+
+TEST(GraphicsContextTest, FillsClipsAndClearsLandOnThePixelsOfTheirPoints) {
+  auto c = canvas(20, 10, 2);
+  c->setFillColor(kRed);
+  c->fillRect(Rect::make(5, 0, 5, 10));
+  const Image image = c->image().value();
+  EXPECT_EQ(image.pixelWidth(), 40);
+  EXPECT_EQ(image.pixel(10, 5), kRedPixel);
+  EXPECT_EQ(image.pixel(19, 19), kRedPixel);
+  EXPECT_EQ(image.pixel(9, 5), kClearPixel);
+  EXPECT_EQ(image.pixel(20, 5), kClearPixel);
+
+  c->saveGState();
+  c->clipToRect(Rect::make(0, 0, 7, 10));
+  c->setFillColor(kBlue);
+  c->fillRect(Rect::make(0, 0, 20, 10));
+  c->restoreGState();
+  c->clearRect(Rect::make(0, 0, 1, 1));
+  const Image after = c->image().value();
+  EXPECT_EQ(after.pixel(12, 5), (Rgba{0, 0, 255, 255}));
+  EXPECT_EQ(after.pixel(16, 5), kRedPixel) << "outside the clip";
+  EXPECT_EQ(after.pixel(30, 5), kClearPixel);
+  EXPECT_EQ(after.pixel(1, 1), kClearPixel) << "cleared";
+}
+
+TEST(GraphicsContextTest, StrokedOutlineClipDrawsOnlyTheRing) {
+  auto c = canvas(40, 40);
+  c->setLineWidth(6);
+  c->clipToStrokedPath(Path::ellipseInRect(Rect::make(5, 5, 30, 30)));
+  c->drawLinearGradient({{kRed, kRed}, {}}, {0, 0}, {40, 0}, true, true);
+  const Image image = c->image().value();
+  EXPECT_EQ(image.pixel(20, 6), kRedPixel) << "on the ring";
+  EXPECT_EQ(image.pixel(6, 20), kRedPixel) << "on the ring";
+  EXPECT_EQ(image.pixel(20, 20), kClearPixel) << "inside";
+  EXPECT_EQ(image.pixel(1, 1), kClearPixel) << "outside";
+}
+
+TEST(GraphicsContextTest, LinearGradientDrawsBeyondItsEndsOnlyWhenAsked) {
+  for (bool before : {false, true}) {
+    auto c = canvas(30, 4);
+    c->drawLinearGradient({{kRed, kBlue}, {}}, {10, 0}, {20, 0}, before, false);
+    const Image image = c->image().value();
+    EXPECT_EQ(image.pixel(2, 1), before ? kRedPixel : kClearPixel);
+    EXPECT_EQ(image.pixel(27, 1), kClearPixel);
+    EXPECT_GT(image.pixel(15, 1).b, 100);
+    EXPECT_GT(image.pixel(15, 1).r, 100);
+  }
+}
+
+TEST(GraphicsContextTest, ShadowFallsAtItsOffsetUnderTheShape) {
+  auto c = canvas(30, 30);
+  c->setShadow(Shadow{{10, 10}, 0, Color{0, 0, 0, 1}});
+  c->setFillColor(kRed);
+  c->fillRect(Rect::make(0, 0, 10, 10));
+  const Image image = c->image().value();
+  EXPECT_EQ(image.pixel(5, 5), kRedPixel);
+  EXPECT_EQ(image.pixel(15, 15), (Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(image.pixel(25, 25), kClearPixel);
+}
+
+TEST(GraphicsContextTest, ImagesAreDrawnUprightInTheirOrientation) {
+  Image picture = Image::blank(2, 1).value();
+  picture.setPixel(0, 0, kRedPixel);
+  picture.setPixel(1, 0, Rgba{0, 0, 255, 255});
+  struct Case {
+    Image::Orientation orientation;
+    Rgba top, bottom;  // of a 1 x 2 point target
+  } cases[] = {{Image::Orientation::left, Rgba{0, 0, 255, 255}, kRedPixel},
+               {Image::Orientation::right, kRedPixel, Rgba{0, 0, 255, 255}}};
+  for (const Case& k : cases) {
+    picture.setOrientation(k.orientation);
+    auto c = canvas(10, 20);
+    c->drawImage(std::make_shared<Image>(picture), Rect::make(0, 0, 10, 20));
+    const Image image = c->image().value();
+    EXPECT_EQ(image.pixel(5, 2), k.top) << static_cast<int>(k.orientation);
+    EXPECT_EQ(image.pixel(5, 17), k.bottom) << static_cast<int>(k.orientation);
+  }
+}
+
+TEST(GraphicsContextTest, DrawnTextBreaksWhereTheMeasurerSaid) {
+  const AttributedString text("The quick brown fox jumps over the lazy dog 汉字测试",
+                              {.font = Font::systemFontOfSize(14)});
+  const double width = 90;
+  const auto lines = PangoTextMeasurer().lines(text, width);
+  ASSERT_GE(lines.size(), 3u);
+  auto c = canvas(width, 200, 2);
+  c->drawText(text, Rect::make(0, 0, width, 200));
+  const Image image = c->image().value();
+  // Every inked pixel lies in a measured line box (a pixel of antialiasing
+  // aside), and every box has ink: the drawing broke where the measurer did.
+  std::vector<int> inkPerLine(lines.size(), 0);
+  for (int y = 0; y < image.pixelHeight(); ++y) {
+    for (int x = 0; x < image.pixelWidth(); ++x) {
+      if (image.pixel(x, y).a == 0) continue;
+      const double top = y / 2.0, bottom = (y + 1) / 2.0, right = (x + 1) / 2.0;
+      bool placed = false;
+      for (size_t i = 0; i < lines.size() && !placed; ++i) {
+        if (top >= lines[i].top - 0.5 && bottom <= lines[i].top + lines[i].height + 0.5 &&
+            right <= lines[i].width + 0.5) {
+          ++inkPerLine[i];
+          placed = true;
+        }
+      }
+      ASSERT_TRUE(placed) << "ink at " << x << ", " << y << " outside every line";
+    }
+  }
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_GT(inkPerLine[i], 0) << i;
+}
+
+}  // namespace

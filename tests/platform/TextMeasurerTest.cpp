@@ -1,0 +1,152 @@
+#include "platform/graphics/TextMeasurer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/graphics/FontRegistry.h"
+#include "support/FixedMetricsMeasurer.h"
+
+namespace {
+
+using namespace platform::graphics;
+
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+
+AttributedString text(std::string_view s, double size = 17, const char* font = Font::kSystemFontName,
+                      ParagraphStyle paragraph = {}) {
+  return AttributedString(s, {.font = Font::fontWithNameSize(font, size), .paragraphStyle = paragraph});
+}
+
+// Every line boundary is a character boundary of the text.
+void expectWholeCharacters(const AttributedString& t, const std::vector<TextLine>& lines) {
+  for (const TextLine& line : lines) {
+    EXPECT_EQ(t.utf16Index(t.byteOffset(line.range.location)), line.range.location) << line.range.location;
+    EXPECT_EQ(t.utf16Index(t.byteOffset(line.range.end())), line.range.end()) << line.range.end();
+  }
+}
+
+// Measured once with the pinned fonts; any change of fonts, engine settings
+// or the height rule shows here.
+TEST(TextMeasurerTest, LatinCjkHangulAndNonBmpTextsMeasureTheSameEveryRun) {
+  struct Case {
+    const char* text;
+    double width;
+    int lines;
+    double measuredWidth, height;
+  } cases[] = {
+      {"Hello", kUnbounded, 1, 38.7421875, 18.9921875},
+      {"Hello", 40, 1, 38.7421875, 18.9921875},
+      {"The quick brown fox jumps over the lazy dog", kUnbounded, 1, 336.4052734, 18.9921875},
+      {"The quick brown fox jumps over the lazy dog", 200, 2, 179.5458984, 37.984375},
+      {"The quick brown fox jumps over the lazy dog", 100, 4, 91.67871094, 75.96875},
+      {"The quick brown fox jumps over the lazy dog", 40, 10, 39.6875, 189.921875},
+      {"汉字测试文本，用于换行的测量", kUnbounded, 1, 238, 19.9296875},
+      {"汉字测试文本，用于换行的测量", 200, 2, 187, 39.859375},
+      {"汉字测试文本，用于换行的测量", 100, 3, 85, 59.7890625},
+      {"汉字测试文本，用于换行的测量", 40, 8, 34, 159.4375},
+      {"한국어 텍스트 측정", kUnbounded, 1, 144.8320312, 19.9296875},
+      {"한국어 텍스트 측정", 100, 2, 89.41601562, 39.859375},
+      {"한국어 텍스트 측정", 40, 4, 38.41601562, 79.71875},
+      {"𠀀𠀁𠀂 😀😀😀 text", kUnbounded, 1, 141.4511719, 18.9921875},
+      {"𠀀𠀁𠀂 😀😀😀 text", 100, 2, 91.89160156, 37.984375},
+      {"𠀀𠀁𠀂 😀😀😀 text", 40, 4, 39.59082031, 70.55761719},
+  };
+  const PangoTextMeasurer measurer;
+  for (const Case& c : cases) {
+    const AttributedString t = text(c.text);
+    const auto lines = measurer.lines(t, c.width);
+    EXPECT_EQ(static_cast<int>(lines.size()), c.lines) << c.text << " in " << c.width;
+    const Size size = measurer.sizeFor(t, c.width);
+    EXPECT_NEAR(size.width, c.measuredWidth, 1e-6) << c.text << " in " << c.width;
+    EXPECT_NEAR(size.height, c.height, 1e-6) << c.text << " in " << c.width;
+    EXPECT_LE(size.width, c.width) << c.text;
+    expectWholeCharacters(t, lines);
+    EXPECT_EQ(measurer.lines(t, c.width), lines) << "again: " << c.text;
+  }
+}
+
+TEST(TextMeasurerTest, AZeroByteMeasuresLikeAnyOtherCharacter) {
+  const PangoTextMeasurer measurer;
+  const AttributedString withZero(std::string("ab\0cd", 5), {.font = Font::systemFontOfSize(17)});
+  const auto lines = measurer.lines(withZero, kUnbounded);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].range, (TextRange{0, 5}));
+}
+
+TEST(TextMeasurerTest, OneLineMeasuresExactlyTheFontsLineHeight) {
+  const PangoTextMeasurer measurer;
+  // Liberation Sans: ascent 1854 and descent 434 of 2048 units.
+  for (double size : {9.0, 12.0, 17.0, 30.0}) {
+    EXPECT_NEAR(measurer.sizeFor(text("Hg", size), kUnbounded).height, size * (1854 + 434) / 2048.0, 1e-3) << size;
+  }
+  EXPECT_EQ(measurer.sizeFor(AttributedString(), 100), (Size{0, 0}));
+  EXPECT_EQ(measurer.lineCount(AttributedString(), 100), 0);
+}
+
+TEST(TextMeasurerTest, BreaksAtWordsThenInsideAWordTooLongForTheLine) {
+  const PangoTextMeasurer measurer;
+  const double word = measurer.lineWidth(text("aaaa"));
+  const auto two = measurer.lines(text("aaaa bbbb"), word * 1.5);
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[0].range, (TextRange{0, 5})) << "the space stays at the end of the first line";
+  EXPECT_EQ(two[1].range, (TextRange{5, 4}));
+
+  const auto cut = measurer.lines(text("aaaaaaaaaaaa"), word + 1);
+  ASSERT_EQ(cut.size(), 3u);
+  EXPECT_EQ(cut[0].range.length, 4u);
+  // A pair of UTF-16 units is never cut, however narrow the line.
+  const AttributedString emoji = text("😀😀😀😀");
+  const auto narrow = measurer.lines(emoji, 1);
+  EXPECT_EQ(narrow.size(), 4u);
+  expectWholeCharacters(emoji, narrow);
+}
+
+TEST(TextMeasurerTest, ParagraphHeightsClampEachLineAndAddSpacingBetweenLines) {
+  const PangoTextMeasurer measurer;
+  const double h = measurer.sizeFor(text("x"), kUnbounded).height;
+  struct Case {
+    ParagraphStyle style;
+    double height;   // of three lines
+    double oneLine;  // no spacing after a single line
+  } cases[] = {
+      {{}, 3 * h, h},
+      {{.lineSpacing = 6}, 3 * h + 12, h},
+      {{.lineSpacing = 6, .minimumLineHeight = 40}, 3 * 40 + 12, 40},
+      {{.maximumLineHeight = 10}, 30, 10},
+      {{.minimumLineHeight = 5}, 3 * h, h},
+      {{.lineSpacing = -4}, 3 * h, h},
+  };
+  for (const Case& c : cases) {
+    const AttributedString t = text("one\ntwo\nthree", 17, Font::kSystemFontName, c.style);
+    EXPECT_NEAR(measurer.sizeFor(t, kUnbounded).height, c.height, 1e-9) << c.style.lineSpacing;
+    EXPECT_NEAR(measurer.sizeFor(text("one", 17, Font::kSystemFontName, c.style), kUnbounded).height, c.oneLine,
+                1e-9);
+  }
+}
+
+TEST(TextMeasurerTest, ALineCountsInABoxOnlyWhenItFitsWhole) {
+  const PangoTextMeasurer measurer;
+  const AttributedString t = text("one\ntwo\nthree");
+  const double h = measurer.sizeFor(text("x"), kUnbounded).height;
+  EXPECT_EQ(measurer.lineCount(t, Size{200, 3 * h}), 3);
+  EXPECT_EQ(measurer.lineCount(t, Size{200, 3 * h - 0.5}), 2);
+  EXPECT_EQ(measurer.lineCount(t, Size{200, h / 2}), 0);
+  EXPECT_EQ(measurer.lineCount(t, 200), 3);
+}
+
+TEST(TextMeasurerTest, InstalledMeasurerCanBeReplacedAndRestored) {
+  const auto original = TextMeasurer::installed();
+  EXPECT_NE(dynamic_cast<const PangoTextMeasurer*>(original.get()), nullptr);
+  {
+    const tarlin::test::ScopedFixedMetrics fixed;
+    // Fixed metrics: 5 points a character and 12 a line at 10 points.
+    EXPECT_EQ(TextMeasurer::installed()->sizeFor(text("abcd\nab", 10), 15), (Size{15, 36}));
+  }
+  EXPECT_EQ(TextMeasurer::installed(), original);
+  TextMeasurer::install(nullptr);
+  EXPECT_NE(dynamic_cast<const PangoTextMeasurer*>(TextMeasurer::installed().get()), nullptr);
+}
+
+}  // namespace
