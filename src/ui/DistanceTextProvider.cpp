@@ -1,38 +1,36 @@
 #include "ui/DistanceTextProvider.h"
 
-#include <mutex>
+#include <atomic>
 
+#include "base/SharedInstance.h"
 #include "platform/Console.h"
 
 namespace ui {
 
 namespace {
 
-std::mutex& providerMutex() {
-  static std::mutex* mutex = new std::mutex;
-  return *mutex;
-}
-
-std::shared_ptr<const DistanceTextProvider>& slot() {
-  static auto* provider = new std::shared_ptr<const DistanceTextProvider>;
+// Nothing is made on demand: the slot holds what start-up registered.
+base::SharedInstance<const DistanceTextProvider>& slot() {
+  static auto* provider = new base::SharedInstance<const DistanceTextProvider>(
+      [] { return std::shared_ptr<const DistanceTextProvider>(); });
   return *provider;
 }
 
 }  // namespace
 
 void registerDistanceTextProvider(std::shared_ptr<const DistanceTextProvider> provider) {
-  std::lock_guard lock(providerMutex());
-  slot() = std::move(provider);
+  slot().set(std::move(provider));
 }
 
 std::shared_ptr<const DistanceTextProvider> registeredDistanceTextProvider() {
-  std::lock_guard lock(providerMutex());
-  if (!slot()) {
-    static bool told = false;
-    if (!told) platform::Console::write("no distance text provider is registered: distances show in metres");
-    told = true;
+  std::shared_ptr<const DistanceTextProvider> provider = slot().current();
+  if (!provider) {
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) {
+      platform::Console::write("no distance text provider is registered: distances show in metres");
+    }
   }
-  return slot();
+  return provider;
 }
 
 }  // namespace ui

@@ -23,7 +23,9 @@
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
 #include "platform/health/HealthStore.h"
+#include "sport/KVSportUnitsTool.h"
 #include "support/TestSupport.h"
+#include "ui/DistanceTextProvider.h"
 
 namespace {
 
@@ -89,6 +91,11 @@ TEST_F(CompositionTest, RegistersWhatTheLowerLayersDeclared) {
   EXPECT_NE(std::dynamic_pointer_cast<BLEORBand>(BLEHospital::defaultInstance()->curORWithType("orBand")), nullptr);
   EXPECT_NE(std::dynamic_pointer_cast<BLEORScale>(BLEHospital::defaultInstance()->curORWithType("orScale")),
             nullptr);
+  // The UI kit's distance texts are the sport library's.
+  auto distances = ui::registeredDistanceTextProvider();
+  ASSERT_NE(distances, nullptr);
+  EXPECT_EQ(distances->distanceStringByMeter(12345), KVSportUnitsTool::distanceStringByMeter(12345));
+  EXPECT_FALSE(distances->currentDistanceUnit().empty());
   platform::runUntilIdle();
 }
 
