@@ -38,7 +38,6 @@ function(tarlin_test_pch)
   add_library(tarlin_test_pch OBJECT ${source})
   target_link_libraries(tarlin_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads nlohmann_json::nlohmann_json)
   target_precompile_headers(tarlin_test_pch PRIVATE <gtest/gtest.h> <nlohmann/json.hpp> <string> <vector>)
-  target_compile_definitions(tarlin_test_pch PRIVATE TARLIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   tarlin_apply_common(tarlin_test_pch)
 endfunction()
 
@@ -55,11 +54,10 @@ function(tarlin_test name)
   endif()
   tarlin_test_pch()
   target_precompile_headers(${name} REUSE_FROM tarlin_test_pch)
-  target_compile_definitions(${name} PRIVATE TARLIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   tarlin_apply_common(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "TARLIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1"
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1"
     TIMEOUT 900)
 endfunction()
 

@@ -29,7 +29,7 @@ TEST_F(FilesTest, FoldersLieUnderTheRootAndAreCreatedOnDemand) {
 }
 
 TEST_F(FilesTest, BundleResourcesAreTheRepositoryResources) {
-  EXPECT_EQ(fs::path(Files::bundleResourceDirectory()), fs::path(TARLIN_SOURCE_DIR) / "resources");
+  EXPECT_EQ(fs::path(Files::bundleResourceDirectory()), fs::path(tarlin::test::sourceDirectory()) / "resources");
 }
 
 TEST_F(FilesTest, AtomicWriteReplacesTheFileWithTheModeAskedAndLeavesNothingBehind) {

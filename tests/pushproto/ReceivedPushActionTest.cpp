@@ -13,6 +13,7 @@
 #include <thrift/transport/TTransportException.h>
 
 #include "PushWire.h"
+#include "support/TestSupport.h"
 #include "pushproto/QnPushActionCommandResult.h"
 #include "pushproto/QnPushActionNotification.h"
 #include "pushproto/QnPushActionRegistrationResult.h"
@@ -207,7 +208,7 @@ TEST(ReceivedPushActionTest, KnownMapReadsTextPairsWhateverItsHeaderTypeCodes) {
 // The fuzzer starts from these: each is a container, and each that carries an
 // action gets through to it.
 TEST(ReceivedPushActionTest, EverySeedOfTheFuzzCorpusIsAValidContainer) {
-  std::filesystem::path dir = std::filesystem::path(TARLIN_SOURCE_DIR) / "fuzz/corpus/pushproto_action_fuzz";
+  std::filesystem::path dir = std::filesystem::path(tarlin::test::sourceDirectory()) / "fuzz/corpus/pushproto_action_fuzz";
   size_t seeds = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     std::ifstream in(entry.path(), std::ios::binary);

@@ -19,6 +19,10 @@ inline constexpr const char* kLocale = "en_US";
 // runFor; installing another clock while queues hold timers is not supported.
 platform::VirtualClock& virtualClock();
 
+// The repository checkout the tests were built from (fixtures, corpora,
+// resources). Kept out of the test objects so they compile the same in any clone.
+const std::string& sourceDirectory();
+
 // Measures virtual time from its creation, in seconds rounded to the
 // microsecond: deadlines summed in double carry rounding noise far below that,
 // so tests can compare with exact values (EXPECT_EQ(watch.elapsed(), 60)).
