@@ -164,6 +164,8 @@ void ScaleBindLogic::onScannedScale(uint64_t generation, const std::shared_ptr<B
   if (model.time == lastScaleStableDMTime_.load()) return;
   lastScaleStableDMTime_ = model.time;
   scanedPerperal_ = true;
+  // The offer stops the scan: its end, which follows at once, reports nothing.
+  skipBind_ = true;
   cancelSubscription();
   onMain([peripheral, model](ScaleBindDelegate& d) { d.scaleBindReadyWithModel(peripheral, model); });
   std::shared_ptr<BLECenterTask> task;
@@ -236,7 +238,8 @@ void ScaleBindLogic::tryToConnectRightPeripheralWithBlock(const std::shared_ptr<
       std::lock_guard lock(logic->mutex_);
       logic->dinfo_ = info;
     }
-    if (!read) {
+    // A system id of another length leaves no device id: nothing to register with the cloud.
+    if (!read || scaleMACAddr(info).empty()) {
       KVLOG("get basic info failed.");
       block(false, ScaleBindResultConnectFailed, nullptr);
       return;

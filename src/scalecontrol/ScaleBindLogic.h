@@ -26,11 +26,11 @@ enum ScaleBindResult : int64_t {
 };
 
 // The scale controller: hears the states 1 (bind started), 2 (failed), 3 (bound).
-class ScaleBindStatusDelegate : public ScaleLogicDelegate {};
+class ScaleBindStatusDelegate : public virtual ScaleLogicDelegate {};
 
 // The bind screen. Every call on the main thread; an operation not
 // overridden is not implemented and not called.
-class ScaleBindDelegate : public ScaleLogicDelegate {
+class ScaleBindDelegate : public virtual ScaleLogicDelegate {
  public:
   // An unstable advertised reading.
   virtual void scaleBindSendScaleData(const ScaleDataModel& model) { (void)model; }
