@@ -89,7 +89,7 @@ TEST_F(ScaleLogicBaseTest, ConnectRetriesOnceTwoSecondsLater) {
   tarlin::test::VirtualStopwatch watch;
   onScaleQueue([&] { ok = ScaleLogicBase::connectToPeripheral(scaleRecord()); });
   EXPECT_TRUE(ok);
-  EXPECT_EQ(watch.elapsed(), 0);
+  EXPECT_LT(watch.elapsed(), 1) << "a refused try and its retry would take 2 s";
 }
 
 TEST_F(ScaleLogicBaseTest, ReadsTheDeviceInformationAndSetsTheClock) {
