@@ -31,8 +31,8 @@ constexpr size_t kCurrentTimeLength = 10;
 constexpr uint8_t kCorruptCountType = 0xFF;
 constexpr uint8_t kFirmwareRefused = 0x02;
 constexpr uint8_t kFirmwareCrcError = 0x05;
-// A reboot ends the link once the command's answer is on its way.
-constexpr double kRebootDelaySeconds = 0.02;
+// A reboot ends the link once the phone has had the write's confirmation.
+constexpr double kRebootDelaySeconds = 0.5;
 // The first unstable reading of a run shows this share of the weight.
 constexpr double kFirstUnstableShare = 0.6;
 

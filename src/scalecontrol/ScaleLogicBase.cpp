@@ -164,11 +164,15 @@ bool ScaleLogicBase::setupScaleConnectInterval(const std::shared_ptr<BLEPeripher
 }
 
 void ScaleLogicBase::doDisconnect(const std::shared_ptr<BLEPeripheralModal>& peripheral) {
-  scaleQueue()->async([peripheral] {
-    auto disconnect = BLECenterTask::getTaskbyActionType("center.disconnect");
-    disconnect->senddata().setPInfo(peripheral);
-    KVLOG(disconnect->beWait() ? "disconnect ok!" : "disconnect not ok yet !");
-  });
+  scaleQueue()->async([peripheral] { (void)disconnectAndWait(peripheral); });
+}
+
+bool ScaleLogicBase::disconnectAndWait(const std::shared_ptr<BLEPeripheralModal>& peripheral) {
+  auto disconnect = BLECenterTask::getTaskbyActionType("center.disconnect");
+  disconnect->senddata().setPInfo(peripheral);
+  const bool done = disconnect->beWait();
+  KVLOG(done ? "disconnect ok!" : "disconnect not ok yet !");
+  return done;
 }
 
 void ScaleLogicBase::stopScanTask(const std::shared_ptr<BLETask>& task) {

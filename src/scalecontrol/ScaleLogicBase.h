@@ -58,6 +58,8 @@ class ScaleLogicBase : public std::enable_shared_from_this<ScaleLogicBase> {
   static bool setupScaleConnectInterval(const std::shared_ptr<BLEPeripheralModal>& peripheral);
   // Disconnects on "queue.scale" without waiting here; the outcome is logged.
   static void doDisconnect(const std::shared_ptr<BLEPeripheralModal>& peripheral);
+  // The same on the calling worker queue, waiting for the disconnection.
+  static bool disconnectAndWait(const std::shared_ptr<BLEPeripheralModal>& peripheral);
   // Ends a running task's wait (a scan ends early).
   static void stopScanTask(const std::shared_ptr<BLETask>& task);
 

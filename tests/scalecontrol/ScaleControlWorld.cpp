@@ -16,7 +16,7 @@ namespace scalecontroltest {
 void StateRecorder::sendScaleState(int64_t state) {
   std::lock_guard lock(mutex_);
   states_.push_back(state);
-  anyOnMain_ = anyOnMain_ || platform::isMainThread();
+  onMain_.push_back(platform::isMainThread());
 }
 
 std::vector<int64_t> StateRecorder::states() const {
@@ -24,9 +24,9 @@ std::vector<int64_t> StateRecorder::states() const {
   return states_;
 }
 
-bool StateRecorder::anyOnMain() const {
+std::vector<bool> StateRecorder::onMain() const {
   std::lock_guard lock(mutex_);
-  return anyOnMain_;
+  return onMain_;
 }
 
 void ScaleControlWorld::SetUp() {

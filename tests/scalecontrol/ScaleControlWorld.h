@@ -21,14 +21,15 @@ class StateRecorder : public virtual ScaleLogicDelegate {
  public:
   void sendScaleState(int64_t state) override;
   std::vector<int64_t> states() const;
-  bool anyOnMain() const;
+  // For each state, whether it came on the main thread.
+  std::vector<bool> onMain() const;
 
  protected:
   mutable std::mutex mutex_;  // guards the fields below
 
  private:
   std::vector<int64_t> states_;
-  bool anyOnMain_ = false;
+  std::vector<bool> onMain_;
 };
 
 // A user signed in at the loopback cloud (with its device routes), the
