@@ -16,10 +16,12 @@
 #include "base/Localization.h"
 #include "devcloud/BandDataService.h"
 #include "devcloud/DevCloud.h"
+#include "devcloud/RunService.h"
 #include "devcloud/UserSettingsService.h"
 #include "foundation/KVLogger.h"
 #include "foundation/KVTaskSystem.h"
 #include "foundation/KVUserInfo.h"
+#include "base/NotificationCenter.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Keychain.h"
@@ -27,6 +29,7 @@
 #include "platform/ble/SimulatedCentral.h"
 #include "platform/health/HealthStore.h"
 #include "platform/net/WebImageHttpLoader.h"
+#include "sport/KVSportSDK.h"
 #include "sport/KVSportUnitsTool.h"
 #include "ui/DistanceTextProvider.h"
 
@@ -51,12 +54,14 @@ base::Result<std::unique_ptr<Composition>> Composition::startUp(StartUpOptions o
   composition->startBluetooth();
   composition->startBand();
   composition->startUi();
+  composition->startSport();
   // Later layers (the UI shell, push, usage statistics) start here, after the
   // band: each registers the services the layers below declared for it.
   return composition;
 }
 
 Composition::~Composition() {
+  base::NotificationCenter::defaultCenter().removeObserver(this);
   if (cloud_) cloud_->stop();
   if (!logFilePath_.empty()) KVLogger::stopService();
 }
@@ -96,6 +101,7 @@ base::Status Composition::startCloud() {
     }
     devcloud::UserSettingsService::install(*cloud_);
     devcloud::BandDataService::install(*cloud_);
+    devcloud::RunService::install(*cloud_);
     cloudBaseUrl_ = cloud_->baseUrl();
   } else {
     cloudBaseUrl_ = options_.cloudBaseUrl;
@@ -141,6 +147,22 @@ class SportDistanceTexts final : public ui::DistanceTextProvider {
 };
 
 }  // namespace
+
+// The run store belongs to the signed-in user: opened now for a user already
+// signed in and again after every sign-in, in the user's documents folder.
+void Composition::startSport() {
+  auto openRunStore = [] {
+    std::string userId = KVUserInfo::defaultUserInfo()->getUserId();
+    if (userId.empty()) return;
+    std::string folder = platform::Files::documentsDirectory() + "/" + userId;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    KVSportSDK::setupStoreDirectoryURL(folder);
+  };
+  openRunStore();
+  base::NotificationCenter::defaultCenter().addObserver(this, "KVDidLoginNotification",
+                                                        [openRunStore](const base::Notification&) { openRunStore(); });
+}
 
 void Composition::startUi() { ui::registerDistanceTextProvider(std::make_shared<SportDistanceTexts>()); }
 

@@ -89,6 +89,7 @@ class Composition {
   void startBluetooth();
   void startBand();
   void startUi();
+  void startSport();
 
   StartUpOptions options_;
   std::unique_ptr<devcloud::DevCloud> cloud_;
