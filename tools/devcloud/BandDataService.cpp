@@ -252,6 +252,15 @@ std::optional<BandDataService::Binding> BandDataService::binding(const std::stri
   return it->second;
 }
 
+std::map<std::string, BandDataService::Binding> BandDataService::bindingsOf(const std::string& userId) const {
+  std::lock_guard lock(mutex_);
+  std::map<std::string, Binding> found;
+  for (const auto& [deviceId, binding] : bindings_) {
+    if (binding.userId == userId) found.emplace(deviceId, binding);
+  }
+  return found;
+}
+
 void BandDataService::setBinding(const std::string& deviceId, const Binding& binding) {
   std::lock_guard lock(mutex_);
   bindings_[deviceId] = binding;

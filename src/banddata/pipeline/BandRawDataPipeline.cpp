@@ -110,8 +110,8 @@ BandPipelineContext BandPipelineContext::standard() {
 }
 
 BandRawDataPipeline::BandRawDataPipeline(BandPipelineContext context, std::shared_ptr<KVAppleHealth> health,
-                                         std::shared_ptr<KVQQHealthPoster> qqHealth)
-    : context_(std::move(context)), health_(std::move(health)), qqHealth_(std::move(qqHealth)) {}
+                                         std::shared_ptr<KVQQHealthPoster> qqHealth, BandPipelineSource source)
+    : context_(std::move(context)), health_(std::move(health)), qqHealth_(std::move(qqHealth)), source_(source) {}
 
 std::optional<base::Date> BandRawDataPipeline::getMinDateWithStartDate(base::Date date,
                                                                       std::optional<base::Date> startDate) {
@@ -123,7 +123,9 @@ bool BandRawDataPipeline::dealRawDataArray(const std::vector<BandRawData>& block
   if (blocks.empty()) return true;
   // The sections carry the band's own bytes to the cloud; when they cannot be
   // stored the days below still keep the minutes, so the run goes on.
-  base::Status sections = KVSectionalDataHandler::generateSectionalDataWithBandRawDataArray(blocks);
+  const bool phone = source_ == BandPipelineSource::phone;
+  base::Status sections =
+      phone ? base::Status() : KVSectionalDataHandler::generateSectionalDataWithBandRawDataArray(blocks);
   if (!sections.ok()) KVERR(base::stringWithFormat("sections not saved: %@", sections.error()));
 
   std::vector<KVBandDataModel> days = mergeBlocks(blocks);
@@ -131,6 +133,10 @@ bool BandRawDataPipeline::dealRawDataArray(const std::vector<BandRawData>& block
   if (!saved.ok()) KVERR(base::stringWithFormat("merged days not saved: %@", saved.error()));
   const bool processed = processDays(days);
   const bool stored = sections.ok() && saved.ok() && processed;
+  if (phone) {
+    syncWithCloud();
+    return stored;
+  }
 
   if (!context_.hasLogin()) {
     KVLOG("just has been logouted.");
@@ -145,10 +151,12 @@ bool BandRawDataPipeline::dealRawDataArray(const std::vector<BandRawData>& block
 std::vector<KVBandDataModel> BandRawDataPipeline::mergeBlocks(const std::vector<BandRawData>& blocks) {
   std::map<std::string, KVBandDataModel> byDay;
   for (const BandRawData& block : blocks) {
-    KVLogger::dbg(base::stringWithFormat("%@%@ %s:\n%@",
-                                         KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, ""), "Dump",
-                                         "raw", block.description()));
-    KVLogger::dbgWithFormat("dealRawData:[%@]", NSStringHex::NSDataToByteTohex(block.activityData()));
+    if (source_ == BandPipelineSource::band) {
+      KVLogger::dbg(base::stringWithFormat("%@%@ %s:\n%@",
+                                           KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, ""), "Dump",
+                                           "raw", block.description()));
+      KVLogger::dbgWithFormat("dealRawData:[%@]", NSStringHex::NSDataToByteTohex(block.activityData()));
+    }
     // Only whole minutes the block really carries are read.
     base::Result<std::vector<banddata::DaySlice>> slices = banddata::sliceBlockByDay(block);
     if (!slices.ok()) {
@@ -189,7 +197,7 @@ bool BandRawDataPipeline::processDays(std::vector<KVBandDataModel>& days) {
   std::string deviceId = context_.boundBandDeviceId();
   bool allSaved = true;
   for (KVBandDataModel& row : days) {
-    row.source = KVBandDataModel::kSourceBand;
+    row.source = source_ == BandPipelineSource::phone ? KVBandDataModel::kSourcePhone : KVBandDataModel::kSourceBand;
     row.deviceid = deviceId;
     base::Status processed = row.process();
     if (!processed.ok()) KVERR(base::stringWithFormat("day %@ not analysed: %@", row.dateText(), processed.error()));

@@ -49,6 +49,11 @@ struct BandPipelineContext {
   static BandPipelineContext standard();
 };
 
+// Whose minutes a run stores. The phone's step counter gives day rows of
+// source 7 only: no sections, no dump logs, no health export, no partner post,
+// and the cloud step runs whether or not a user is still signed in.
+enum class BandPipelineSource { band, phone };
+
 // After a successful synchronisation: the band's blocks become section rows
 // and day rows, every touched day is analysed, then (while a user is still
 // signed in) the days go to the health store, to the partner health service
@@ -64,7 +69,8 @@ class BandRawDataPipeline {
   static constexpr double kHealthWaitLimit = 30;
 
   BandRawDataPipeline(BandPipelineContext context, std::shared_ptr<KVAppleHealth> health,
-                      std::shared_ptr<KVQQHealthPoster> qqHealth);
+                      std::shared_ptr<KVQQHealthPoster> qqHealth,
+                      BandPipelineSource source = BandPipelineSource::band);
 
   // False when the sections or the days (merged or analysed) could not all
   // be stored: the caller then keeps the band's last synchronisation date, so
@@ -85,4 +91,5 @@ class BandRawDataPipeline {
   BandPipelineContext context_;
   std::shared_ptr<KVAppleHealth> health_;
   std::shared_ptr<KVQQHealthPoster> qqHealth_;
+  BandPipelineSource source_;
 };

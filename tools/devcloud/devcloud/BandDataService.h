@@ -61,6 +61,8 @@ class BandDataService {
   // --- state, for tests and the demo
   std::optional<Binding> binding(const std::string& deviceId) const;
   void setBinding(const std::string& deviceId, const Binding& binding);
+  // The account's bindings by device id.
+  std::map<std::string, Binding> bindingsOf(const std::string& userId) const;
   std::map<std::string, Day> days(const std::string& userId) const;  // by "yyyy-MM-dd"
   void setDay(const std::string& userId, const std::string& date, const Day& day);
   std::optional<int64_t> lastSyncDataTime(const std::string& userId) const;
