@@ -89,6 +89,7 @@ class Composition {
   void startBluetooth();
   void startBand();
   void startUi();
+  base::Status startPush();
 
   StartUpOptions options_;
   std::unique_ptr<devcloud::DevCloud> cloud_;

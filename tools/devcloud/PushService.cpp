@@ -44,13 +44,10 @@ std::shared_ptr<PushService> PushService::install(DevCloud& cloud) {
   auto service = std::make_shared<PushService>();
   service->now_ = [&cloud] { return cloud.accounts().now().timeIntervalSince1970(); };
   service->hostLists_ = defaultHostLists().dump();
-  std::weak_ptr<PushService> weak = service;
-  auto route = [&cloud, weak](const char* method, const char* path, std::function<Reply(PushService&, const Request&)> fn) {
-    cloud.addRoute(method, path, [weak, fn](const Request& request) {
-      auto self = weak.lock();
-      if (!self) return refusal(503, "the push service is gone");
-      return fn(*self, request);
-    });
+  // The routes share the service, so it lives as long as the cloud's routes.
+  auto route = [&cloud, service](const char* method, const char* path,
+                                 std::function<Reply(PushService&, const Request&)> fn) {
+    cloud.addRoute(method, path, [service, fn](const Request& request) { return fn(*service, request); });
   };
   route("POST", "/pass/register", [](PushService& s, const Request& r) { return s.registerDevice(r); });
   route("POST", "/v1/ios/register", [](PushService& s, const Request& r) { return s.bindToken(r); });

@@ -58,5 +58,6 @@ bool measureBody(Stage& stage);        // a scale reading through the body-compo
 bool exploreBluetooth(Stage& stage);   // the band's information and the scale's clock over Bluetooth
 bool bindBand(Stage& stage);           // binds the simulated band to the user
 bool synchroniseBand(Stage& stage);    // a week's backlog synchronised, analysed, exported and uploaded
+bool registerForPush(Stage& stage);    // push registration, token, alias, topic and one notification over HTTPS
 
 }  // namespace app::demo

@@ -68,7 +68,7 @@ class PushService {
     std::string secretOf;  // "ios" or "android": whose secret authenticated it
   };
 
-  // Adds the routes as built-in behaviour of `cloud`.
+  // Adds the routes as built-in behaviour of `cloud`; they share the returned service.
   static std::shared_ptr<PushService> install(DevCloud& cloud);
 
   // --- settings ("" accepts any application; secrets "" match nothing)
