@@ -16,6 +16,7 @@
 #include "base/Localization.h"
 #include "devcloud/BandDataService.h"
 #include "devcloud/DevCloud.h"
+#include "devcloud/PushService.h"
 #include "devcloud/RunService.h"
 #include "devcloud/UserSettingsService.h"
 #include "foundation/KVLogger.h"
@@ -29,6 +30,9 @@
 #include "platform/ble/SimulatedCentral.h"
 #include "platform/health/HealthStore.h"
 #include "platform/net/WebImageHttpLoader.h"
+#include "platform/notifications/RemoteNotifications.h"
+#include "push/RvPushNetWorkBaseUtils.h"
+#include "push/RvPushSDK.h"
 #include "sport/KVSportSDK.h"
 #include "sport/KVSportUnitsTool.h"
 #include "ui/DistanceTextProvider.h"
@@ -55,6 +59,7 @@ base::Result<std::unique_ptr<Composition>> Composition::startUp(StartUpOptions o
   composition->startBand();
   composition->startUi();
   composition->startSport();
+  if (base::Status started = composition->startPush(); !started.ok()) return started.error();
   // Later layers (the UI shell, push, usage statistics) start here, after the
   // band: each registers the services the layers below declared for it.
   return composition;
@@ -173,6 +178,27 @@ void Composition::startBand() {
       {[](const std::shared_ptr<BLEPeripheralModal>&) { BandLogic::shareInstance()->initBandOperRoom(); }, {}, {}});
   // The unbind and firmware-upgrade operations register their makers here
   // (BandLogic::setUnbindLogicMaker, setFwUpgradeLogicMaker) once they exist.
+}
+
+base::Status Composition::startPush() {
+  if (cloud_) {
+    // The push service is reached over HTTPS only: the cloud serves it with a
+    // throwaway authority that this process alone trusts.
+    if (base::Status started = cloud_->startTls(); !started.ok()) {
+      return base::Error{kErrorDomain, 4, "the development cloud's HTTPS did not start: " + started.error().toString()};
+    }
+    devcloud::PushService::install(*cloud_);
+    RvPushServiceConfig config;
+    config.productionRoot = config.sandboxRoot = cloud_->tlsBaseUrl();
+    config.resolverAddress = cloud_->tlsBaseUrl() + "/gslb/gslb/getbucket.asp";
+    config.caCertificates = cloud_->caCertificatePem();
+    RvPushNetWorkBaseUtils::setServiceConfig(config);
+  }
+  // The device token the platform hands over after the permission request is
+  // bound at once, as the application delegate does.
+  platform::RemoteNotifications::shared().setDeviceTokenHandler(
+      [](const base::Bytes& token) { RvPushSDK::bindDeviceToken(token); });
+  return {};
 }
 
 }  // namespace app

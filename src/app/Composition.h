@@ -90,6 +90,7 @@ class Composition {
   void startBand();
   void startUi();
   void startSport();
+  base::Status startPush();
 
   StartUpOptions options_;
   std::unique_ptr<devcloud::DevCloud> cloud_;

@@ -59,5 +59,6 @@ bool exploreBluetooth(Stage& stage);   // the band's information and the scale's
 bool bindBand(Stage& stage);           // binds the simulated band to the user
 bool bindScale(Stage& stage);          // someone steps on the simulated scale, which is bound to the user
 bool synchroniseBand(Stage& stage);    // a week's backlog synchronised, analysed, exported and uploaded
+bool registerForPush(Stage& stage);    // push registration, token, alias, topic and one notification over HTTPS
 
 }  // namespace app::demo

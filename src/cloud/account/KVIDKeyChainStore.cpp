@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Format.h"
-#include "cloud/BundleInfo.h"
+#include "platform/BundleInfo.h"
 #include "platform/Keychain.h"
 
 namespace {
@@ -25,7 +25,7 @@ std::mutex indexMutex;     // serialises read-modify-write of the key list
 std::mutex deviceIdMutex;  // one identifier even when first asked on two threads at once
 
 std::string readAccessGroup() {
-  base::json info = cloud::BundleInfo::infoDictionary();
+  base::json info = platform::BundleInfo::infoDictionary();
   auto sdk = info.find("KVAccountSDK");
   if (sdk == info.end() || !sdk->is_object()) return {};
   auto team = sdk->find("TeamID");

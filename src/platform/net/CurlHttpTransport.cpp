@@ -61,6 +61,10 @@ base::Error errorFromCurl(CURLcode code, const char* detail) {
       urlCode = kURLErrorNetworkConnectionLost;
       message = "The network connection was lost.";
       break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+      urlCode = kURLErrorServerCertificateUntrusted;
+      message = "The certificate for this server is invalid.";
+      break;
     case CURLE_WEIRD_SERVER_REPLY:
       urlCode = kURLErrorBadServerResponse;
       message = "The server returned a bad response.";
@@ -238,6 +242,12 @@ void CurlHttpTransport::Core::startOnCurlThread(const std::shared_ptr<Transfer>&
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
+  if (!settings.caCertificates.empty()) {
+    // libcurl copies the blob, so the settings need not outlive the transfer.
+    curl_blob trusted{const_cast<char*>(settings.caCertificates.data()), settings.caCertificates.size(),
+                      CURL_BLOB_COPY};
+    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &trusted);
+  }
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);

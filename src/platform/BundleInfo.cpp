@@ -1,4 +1,4 @@
-#include "cloud/BundleInfo.h"
+#include "platform/BundleInfo.h"
 
 #include <memory>
 #include <mutex>
@@ -7,7 +7,7 @@
 
 #include "base/SharedInstance.h"
 
-namespace cloud {
+namespace platform {
 
 namespace {
 
@@ -56,6 +56,15 @@ void BundleInfo::setInfoDictionary(const base::json& info) {
   holder().info = info.is_object() ? info : base::json::object();
 }
 
+void BundleInfo::setValueForKey(const std::string& key, const base::json& value) {
+  std::lock_guard<std::mutex> lock(holder().mutex);
+  if (value.is_null()) {
+    holder().info.erase(key);
+  } else {
+    holder().info[key] = value;
+  }
+}
+
 void BundleInfo::reset() { setInfoDictionary(shippedInfo()); }
 
 std::optional<std::string> BundleInfo::stringForKey(const std::string& key) {
@@ -65,4 +74,4 @@ std::optional<std::string> BundleInfo::stringForKey(const std::string& key) {
   return it->get<std::string>();
 }
 
-}  // namespace cloud
+}  // namespace platform

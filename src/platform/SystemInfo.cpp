@@ -1,4 +1,4 @@
-#include "cloud/SystemInfo.h"
+#include "platform/SystemInfo.h"
 
 #include <cctype>
 
@@ -7,7 +7,7 @@
 #include "base/Calendar.h"
 #include "platform/Preferences.h"
 
-namespace cloud {
+namespace platform {
 
 namespace {
 
@@ -69,4 +69,4 @@ std::string localeRegion() {
   return {};
 }
 
-}  // namespace cloud
+}  // namespace platform

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace cloud {
+namespace platform {
 
 // The user's preferred languages, most preferred first: the standard
 // preferences' "AppleLanguages" list when it holds texts, else the default
@@ -14,4 +14,4 @@ std::string localeRegion();
 // The application runs as on a phone, not a tablet.
 inline constexpr bool kPhoneIdiom = true;
 
-}  // namespace cloud
+}  // namespace platform

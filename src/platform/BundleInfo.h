@@ -5,13 +5,16 @@
 
 #include "base/Json.h"
 
-namespace cloud {
+namespace platform {
 
-// The application's information dictionary as far as the cloud layers read it:
-// "CFBundleIdentifier", "CFBundleExecutable", "CFBundleURLTypes" (the URL type
+// The application's information dictionary (its property list) as the layers
+// above read it: "CFBundleIdentifier", "CFBundleExecutable", "CFBundleURLTypes" (the URL type
 // named "KVAccount" carries the application's name at the ID service) and
 // "KVAccountSDK" ("TeamID", the keychain team; "ThirdName", the provider names
-// at the ID service). The versions come from KVAppCommon.
+// at the ID service), and the push client's "RvSDKAppID", "RvSDKAppKey",
+// "RvSDKRun", "RvSDKAppSecretIOS" and "RvSDKAppSecretANDROID", which ship
+// absent: the key and secrets are deployment secrets, set at start-up, never
+// kept in the repository. The versions come from KVAppCommon.
 //
 // The values ship with the application; start-up or a test may replace the
 // whole dictionary. Thread safe.
@@ -19,6 +22,8 @@ class BundleInfo {
  public:
   static base::json infoDictionary();
   static void setInfoDictionary(const base::json& info);
+  // Sets one top-level key; null removes it.
+  static void setValueForKey(const std::string& key, const base::json& value);
   // Back to the shipped values.
   static void reset();
 
@@ -26,4 +31,4 @@ class BundleInfo {
   static std::optional<std::string> stringForKey(const std::string& key);
 };
 
-}  // namespace cloud
+}  // namespace platform
