@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Format.h"
+#include "base/JsonParse.h"
 #include "platform/BundleInfo.h"
 #include "platform/Keychain.h"
 
@@ -66,7 +67,7 @@ base::Result<std::optional<std::string>> KVIDKeyChainStore::stringForKey(const s
 std::vector<std::string> KVIDKeyChainStore::keys() const {
   auto index = platform::Keychain::shared().string(kServiceName, kKeyIndex, accessGroup_);
   if (!index.ok()) return {};
-  base::json list = base::json::parse(index.value(), nullptr, false);
+  base::json list = base::parseJson(index.value());
   std::vector<std::string> keys;
   if (!list.is_array()) return keys;
   for (const auto& entry : list) {
