@@ -51,6 +51,8 @@ class RvPushSDKController : public std::enable_shared_from_this<RvPushSDKControl
   void syncSDKFlag();
   void enableConnect();
   bool isConnectEnabled() const { return enableXMPP_; }
+  // The long connection started by checkOrStartXMPP, or null.
+  std::shared_ptr<RvPushLongConnection> getXMPP() const { return connection_; }
 
   void requestRegisterRvPushWithLogName(const std::string& logName);
   void reqeustRegisterTokenLogName(const base::json& token, const std::string& logName);
