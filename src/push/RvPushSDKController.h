@@ -45,9 +45,7 @@ class RvPushSDKController : public std::enable_shared_from_this<RvPushSDKControl
 
   std::shared_ptr<platform::DispatchQueue> getTaskQueue();
   void setDelegate(RvPushSDKDelegate* delegate);
-  RvPushSDKDelegate* delegate() const { return delegate_; }
   void setNotificationType(uint64_t types);
-  uint64_t notificationType() const { return notifyType_; }
   void syncSDKFlag();
   void enableConnect();
   bool isConnectEnabled() const { return enableXMPP_; }
