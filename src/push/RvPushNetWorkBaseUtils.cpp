@@ -154,6 +154,29 @@ RvPushResultCode RvPushNetWorkBaseUtils::judgeReply(std::string_view body, base:
 }
 
 std::optional<base::json> RvPushNetWorkBaseUtils::jsonDictionary(std::string_view bytes) {
+  // Copying, comparing and writing a JSON value recurse once per level: a
+  // reply nested deeper than any reply of the service could overflow the
+  // stack later, so it is refused as not JSON before it is parsed.
+  int depth = 0;
+  bool inText = false;
+  bool escaped = false;
+  for (char c : bytes) {
+    if (inText) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inText = false;
+      }
+    } else if (c == '"') {
+      inText = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) return std::nullopt;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
   base::json parsed = base::json::parse(bytes.begin(), bytes.end(), nullptr, false);
   if (parsed.is_discarded()) return std::nullopt;
   return parsed;
@@ -234,6 +257,9 @@ RvPushRequestOutcome RvPushNetWorkBaseUtils::exchange(const std::string& method,
   request.method = method;
   request.url = url;
   request.timeoutSeconds = config.timeoutSeconds;
+  // A redirect could lead the form off the verified service (or to plain
+  // HTTP); the reply of a 3xx is judged like any other body instead.
+  request.followRedirects = false;
   if (body) {
     request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
     request.body = std::move(body);

@@ -45,12 +45,12 @@ class RvPushSDKController : public std::enable_shared_from_this<RvPushSDKControl
 
   std::shared_ptr<platform::DispatchQueue> getTaskQueue();
   void setDelegate(RvPushSDKDelegate* delegate);
-  RvPushSDKDelegate* delegate() const { return delegate_; }
   void setNotificationType(uint64_t types);
-  uint64_t notificationType() const { return notifyType_; }
   void syncSDKFlag();
   void enableConnect();
   bool isConnectEnabled() const { return enableXMPP_; }
+  // The long connection started by checkOrStartXMPP, or null.
+  std::shared_ptr<RvPushLongConnection> getXMPP() const { return connection_; }
 
   void requestRegisterRvPushWithLogName(const std::string& logName);
   void reqeustRegisterTokenLogName(const base::json& token, const std::string& logName);

@@ -28,7 +28,6 @@ class RvPushServerSDKController : public std::enable_shared_from_this<RvPushServ
   static std::shared_ptr<RvPushServerSDKController> sharedRvPushServerSDKSingleton();
 
   void setDelegate(RvPushServerSDKDelegate* delegate) { delegate_ = delegate; }
-  RvPushServerSDKDelegate* delegate() const { return delegate_; }
   // The device core's flag check: a changed service flag clears the stored
   // registration, so one service's registration is never used on the other.
   void syncSDKFlag();

@@ -49,6 +49,21 @@ TEST(RvPushReplyJudgementTest, TurnsEachReplyFormIntoItsCodeAndOutput) {
   }
 }
 
+TEST(RvPushReplyJudgementTest, RefusesNestingDeeperThanAnyReplyOfTheService) {
+  auto nested = [](int levels) {
+    return R"({"result":"error","x":)" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+  };
+  base::json output = base::json::object();
+  EXPECT_EQ(RvPushNetWorkBaseUtils::judgeReply(nested(RvPushNetWorkBaseUtils::kMaxJsonDepth), output), -5);
+  output = base::json::object();
+  EXPECT_EQ(RvPushNetWorkBaseUtils::judgeReply(nested(RvPushNetWorkBaseUtils::kMaxJsonDepth + 1), output), -6);
+  EXPECT_EQ(RvPushNetWorkBaseUtils::judgeReply(std::string(500000, '[') + std::string(500000, ']'), output), -6);
+  // Brackets inside texts, escaped quotes included, do not count.
+  std::string quoted = R"({"result":"ok","data":{"t":"\"[[[[)" + std::string(100, '{') + R"("}})";
+  output = base::json::object();
+  EXPECT_EQ(RvPushNetWorkBaseUtils::judgeReply(quoted, output), 0);
+}
+
 TEST(RvPushReplyJudgementTest, MergesIntoWhatTheOutputAlreadyHolds) {
   base::json output{{"alias", "a"}, {"regid", "old"}};
   EXPECT_EQ(RvPushNetWorkBaseUtils::judgeReply(R"({"result":"ok","data":{"regid":"new"}})", output), 0);
@@ -147,6 +162,7 @@ TEST_F(RvPushRequestBaseTest, CommandsPostAFormAndListsGetAQueryUnderTheSandboxR
   EXPECT_EQ(headerValue(sent[0].headers, "Content-Type"), "application/x-www-form-urlencoded; charset=utf-8");
   EXPECT_EQ(headerValue(sent[0].headers, "Authorization"), std::nullopt);
   EXPECT_EQ(sent[0].timeoutSeconds, 10);
+  EXPECT_FALSE(sent[0].followRedirects) << "the form never leaves the verified service";
   EXPECT_EQ(sent[1].method, "GET");
   EXPECT_EQ(sent[1].url, "https://sandbox.example/v1/client/api/alias/all?appkey=k&regid=r%2F1");
   EXPECT_EQ(sent[1].body, std::nullopt);

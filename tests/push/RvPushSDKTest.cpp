@@ -491,6 +491,18 @@ TEST_F(RvPushSDKTest, AServerWhoseCertificateIsNotTrustedIsRefused) {
   EXPECT_EQ(stored(kRvPushUserIdKey), "");
 }
 
+TEST_F(RvPushSDKTest, ARedirectIsNotFollowedOffTheVerifiedService) {
+  ASSERT_TRUE(cloud.start().ok());
+  const std::string plain = cloud.baseUrl() + "/elsewhere";
+  cloud.setHandler("POST", "/pass/register",
+                   [plain](const devcloud::Request&) { return devcloud::Reply::redirect(307, plain); });
+  RvPushSDK::registerRvPush(&delegate);
+  settle();
+  ASSERT_EQ(delegate.results.size(), 1u);
+  EXPECT_EQ(delegate.results[0].code, -6) << "the redirect's own body is judged";
+  EXPECT_TRUE(requestsTo("/elsewhere").empty());
+}
+
 class FakeConnection : public RvPushLongConnection {
  public:
   void start(const std::string& userId, const std::string& domain, const std::string& resource,
@@ -516,6 +528,7 @@ TEST_F(RvPushSDKTest, TheLongConnectionStartsOnlyWhenAskedForOnTheProductionServ
   settle();
   EXPECT_FALSE(RvPushSDKController::sharedRvPushSDKSingleton()->isConnectEnabled()) << "the sandbox never connects";
   EXPECT_TRUE(connection->starts.empty());
+  EXPECT_EQ(RvPushSDKController::sharedRvPushSDKSingleton()->getXMPP(), nullptr);
 
   restart("online");
   RvPushSDKController::registerLongConnection(connection);
@@ -528,6 +541,7 @@ TEST_F(RvPushSDKTest, TheLongConnectionStartsOnlyWhenAskedForOnTheProductionServ
   RvPushSDK::registerRvPushTypeConnect(&delegate, 0, true);
   settle();
   ASSERT_EQ(connection->starts.size(), 1u);
+  EXPECT_EQ(RvPushSDKController::sharedRvPushSDKSingleton()->getXMPP(), connection);
   EXPECT_EQ(connection->starts[0], stored(kRvPushUserIdKey) + "@" + RvPushSDKCoreParam::getXMPPDomain() + "/" +
                                        RvPushSDKCoreParam::getResourceID());
   EXPECT_EQ(connection->delegates[0], &delegate);
