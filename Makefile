@@ -22,7 +22,7 @@ run: deps
 
 test: deps
 	python3 scripts/check-layers.py
-	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DTARLIN_SANITIZE=ON
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" -DTARLIN_SANITIZE=ON
 	cmake --build build/test -j $(JOBS)
 	ctest --test-dir build/test --output-on-failure -j $(JOBS)
 
@@ -32,7 +32,8 @@ bench: deps
 	@set -e; for b in build/bench/benchmarks/*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
 
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARLIN_TESTS=OFF -DTARLIN_FUZZ=ON
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DTARLIN_TESTS=OFF -DTARLIN_FUZZ=ON
 	cmake --build build/fuzz --target fuzzers -j $(JOBS)
 	@set -e; for f in build/fuzz/fuzzers/*; do [ -x "$$f" ] || continue; n=$$(basename $$f); \
 	  echo "== $$n"; mkdir -p build/fuzz/corpus/$$n; \

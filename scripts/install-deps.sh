@@ -13,7 +13,7 @@ PACKAGES=(
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
   zlib1g-dev libminizip-dev
   libicu-dev
-  libcairo2-dev libpango1.0-dev
+  libcairo2-dev libpango1.0-dev libpng-dev
   fonts-liberation fonts-wqy-microhei
   libthrift-dev libboost-dev
 )

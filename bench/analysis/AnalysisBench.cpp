@@ -1,5 +1,7 @@
 // Days per second of the day analysis: one realistic day (a night of sleep,
-// walks and a run) and a year of such days, each with its two neighbours.
+// walks and a run) and a year of such days, each with its two neighbours;
+// beside them one decoding pass over a day's bytes, the floor the analysis
+// cost is read against.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "analysis/BandMonitor.h"
+#include "analysis/MinuteRecord.h"
 
 namespace {
 
@@ -96,6 +99,22 @@ void BM_AnalyseOneDay(benchmark::State& state) {
   state.counters["days/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AnalyseOneDay);
+
+// Unpacking the 4,320 bytes into minute records, as the analysis does first.
+void BM_DecodeOneDay(benchmark::State& state) {
+  DayMaker maker(7);
+  const auto day = maker.make();
+  std::vector<MinuteRecord> records(kMinutesPerDay);
+  std::vector<uint8_t> flags(kMinutesPerDay);
+  for (auto _ : state) {
+    unpack_raw_minutes(records, flags, day);
+    benchmark::DoNotOptimize(records.data());
+    benchmark::DoNotOptimize(flags.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["days/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DecodeOneDay);
 
 void BM_AnalyseOneYear(benchmark::State& state) {
   constexpr int kDays = 365;

@@ -1,6 +1,10 @@
-// A year of band minutes handed over as a synchronisation would: cut into
-// upload sections, merged into day rows, every day analysed and saved, one
-// transaction per batch. Next to it, a plain SQLite insert of the same bytes.
+// A year of band minutes on the road a synchronisation takes: the band's
+// notifications framed into blocks, then the post-synchronisation pipeline
+// (sections, merge, day rows, analysis earliest day first, the in-memory
+// health store, the upload answered at once in process). Next to it, in the
+// same run, the bare work: a plain SQLite insert of the same day rows in one
+// transaction and the analysis of the same days alone; and the radio's time
+// for the same bytes.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -8,29 +12,53 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
-#include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "banddata/DaySlices.h"
-#include "banddata/KVBandDataModel.h"
-#include "banddata/KVSectionalData.h"
+#include "analysis/BandMonitor.h"
+#include "band/sync/BandSyncFraming.h"
 #include "banddata/bandconfig/KVBandInfo.h"
+#include "banddata/health/KVAppleHealth.h"
+#include "banddata/pipeline/BandRawDataPipeline.h"
 #include "base/Calendar.h"
+#include "base/SharedInstance.h"
 #include "ble/profile/BandRawData.h"
+#include "cloud/account/KVIDHandler.h"
+#include "cloud/account/KVIDAppTokenItem.h"
+#include "cloud/account/KVIDLoginTokenItem.h"
+#include "cloud/network/KVNetworkApiClient.h"
+#include "foundation/KVAppCommonInfo.h"
 #include "foundation/KVUserInfo.h"
+#include "platform/Clock.h"
 #include "platform/Console.h"
+#include "platform/Dispatch.h"
 #include "platform/Files.h"
+#include "platform/Keychain.h"
 #include "platform/Preferences.h"
+#include "platform/health/HealthStore.h"
+#include "platform/net/HttpTransport.h"
 
 namespace {
 
 constexpr int kDays = 365;
 constexpr int kBlockMinutes = 1440;
+constexpr size_t kMinutePacketBytes = 18;  // six whole minutes, never mistaken for an 11-byte header
 
-// One day of minutes: a night, an awake day with walks and a run.
+// The link: 20-byte notifications, 4 of them per connection event, one event
+// every 30 ms.
+constexpr double kNotificationBytes = 20;
+constexpr double kNotificationsPerEvent = 4;
+constexpr double kEventInterval = 0.030;
+
+const PersonInfo kPerson{0, 175, 70, 35, 10000};
+
+// One day of minutes: a night, an awake day with walks and now and then a run.
 base::Bytes dayMinutes(int seed) {
   base::Bytes day(4320, 0);
   for (int m = 0; m < 1440; ++m) {
@@ -55,142 +83,249 @@ base::Bytes dayMinutes(int seed) {
   return day;
 }
 
-// The year as the band streams it: blocks of a day's length from 10:00, so
-// every block crosses a midnight.
-std::vector<BandRawData> backlog(base::Date first) {
-  base::Bytes all;
-  for (int d = 0; d <= kDays; ++d) {
-    base::Bytes day = dayMinutes(d);
-    all.insert(all.end(), day.begin(), day.end());
+// The year's days (and the day after, which the last block reaches into),
+// from `first`, the local midnight a year before today.
+struct Year {
+  base::Date first;
+  std::vector<base::Bytes> days;
+
+  Year() : first(base::Calendar::dateByAddingDays(base::Calendar::startOfDay(platform::Clock::current().now()), -kDays)) {
+    for (int d = 0; d <= kDays; ++d) days.push_back(dayMinutes(d));
   }
-  std::vector<BandRawData> blocks;
-  for (int d = 0; d < kDays; ++d) {
-    base::DateComponents c = base::Calendar::components(base::Calendar::dateByAddingDays(first, d));
+};
+
+// The band's notifications for the year: a block of a day's length from
+// 10:00 of every day (so every block crosses a midnight), each an 11-byte
+// header and its minutes, then the closing header.
+std::vector<base::Bytes> notifications(const Year& year) {
+  base::Bytes all;
+  for (const base::Bytes& day : year.days) all.insert(all.end(), day.begin(), day.end());
+  auto header = [&](base::Date start, int64_t minutes) {
+    base::DateComponents c = base::Calendar::components(start);
     BandRawData block;
+    block.setTimezone(BandRawData::kActivityHeaderType);  // the type byte
     block.setYear(c.year);
     block.setMonth(c.month);
     block.setDay(c.day);
-    block.setHour(10);
-    block.setMinite(0);
-    block.setTotalLen(kBlockMinutes * kDays);
-    block.setCurrentLen(kBlockMinutes);
+    block.setHour(c.hour);
+    block.setMinite(c.minute);
+    // The transfer's total is a 16-bit field; a year of minutes does not fit.
+    block.setTotalLen(std::min<int64_t>(int64_t{kBlockMinutes} * kDays, 0xFFFF));
+    block.setCurrentLen(minutes);
+    return block.headerData().value();
+  };
+  std::vector<base::Bytes> packets;
+  for (int d = 0; d < kDays; ++d) {
+    base::Date start = base::Calendar::dateByAddingDays(year.first, d).dateByAddingTimeInterval(10 * 3600);
+    packets.push_back(header(start, kBlockMinutes));
     size_t offset = (static_cast<size_t>(d) * 1440 + 600) * 3;
-    block.appendActivityData(base::Bytes(all.begin() + static_cast<std::ptrdiff_t>(offset),
-                                         all.begin() + static_cast<std::ptrdiff_t>(offset + kBlockMinutes * 3)));
-    blocks.push_back(std::move(block));
+    for (size_t at = 0; at < kBlockMinutes * 3; at += kMinutePacketBytes) {
+      auto from = all.begin() + static_cast<std::ptrdiff_t>(offset + at);
+      packets.emplace_back(from, from + static_cast<std::ptrdiff_t>(std::min(kMinutePacketBytes, kBlockMinutes * 3 - at)));
+    }
   }
-  return blocks;
+  packets.push_back(header(platform::Clock::current().now(), 0));
+  return packets;
 }
 
-class TempRoot {
+double radioSeconds(const std::vector<base::Bytes>& packets) {
+  double bytes = 0;
+  for (const base::Bytes& p : packets) bytes += static_cast<double>(p.size());
+  return std::ceil(bytes / kNotificationBytes) / kNotificationsPerEvent * kEventInterval;
+}
+
+// The cloud, answered at once in process: every request succeeds with an
+// empty data object, delivered from the global pool as a real session would.
+class AnsweringTransport : public platform::net::HttpTransport {
  public:
-  TempRoot() {
+  std::shared_ptr<platform::net::HttpTask> dataTask(platform::net::HttpRequest request, Completion completion) override {
+    auto answer = std::make_shared<Completion>(std::move(completion));
+    auto once = std::make_shared<std::atomic<bool>>(false);
+    auto deliver = [answer, once, url = request.url](bool cancelled) {
+      if (once->exchange(true)) return;
+      platform::globalAsync([answer, url, cancelled] {
+        platform::net::HttpResponse response;
+        if (cancelled) {
+          (*answer)(response, base::Error{platform::net::kURLErrorDomain, platform::net::kURLErrorCancelled, "cancelled"});
+          return;
+        }
+        response.url = url;
+        response.status = 200;
+        response.headers = {{"Content-Type", "application/json"}};
+        response.body = R"({"code":1,"message":null,"data":{}})";
+        (*answer)(response, std::nullopt);
+      });
+    };
+    return std::make_shared<platform::net::HttpTask>(
+        ++next_, std::move(request), [deliver](uint64_t) { deliver(false); }, [deliver](uint64_t) { deliver(true); });
+  }
+
+ private:
+  std::atomic<uint64_t> next_{0};
+};
+
+// A signed-in user's fresh home: a band bound, the first full download done
+// (so the run uploads), the health store granted.
+class SignedInHome {
+ public:
+  SignedInHome() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tarlin-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    base::resetSharedInstances();
     platform::Files::setRoot(path_);
     platform::Preferences::resetAll();
+    platform::Keychain::install(nullptr);
     platform::Preferences::standard().setObjectForKey("2001", "TARLIN_USERINFO_SAVE_STR");
     std::filesystem::create_directories(platform::Files::documentsDirectory() + "/2001/UserConfig");
-    KVUserInfo::resetForTesting();
     KVUserInfo::defaultUserInfo()->updateUserId("2001");
-    KVBandInfo::resetForTesting();
     KVBandInfo::defaultBandInfo()->updateDeviceIDCurrentMACIDCurrentUUID("BENCH", "A1B2C3D4E5F6", "");
-    KVBandDataModel::resetForTesting();
-    KVSectionalDataHandler::resetForTesting();
+    auto ids = KVIDHandler::sharedInstance();
+    ids->loginTokenItem()->setLoginToken("login-token");
+    ids->loginTokenItem()->setLoginTokenTTL(30 * 86400);
+    ids->appTokenItem()->setAppToken("app-token");
+    ids->appTokenItem()->setAppTokenTTL(30 * 86400);
+    ids->appTokenItem()->setUserid("2001");
+    KVNetworkApiClient::resetSharedClient(std::make_shared<AnsweringTransport>());
+    KVAppCommonInfo::defaultAppCommonInfo()->updateFetchAllBandData(true);
+    store_ = std::make_shared<platform::health::InMemoryHealthStore>();
+    health_ = KVAppleHealth::create([store = store_] { return store; });
+    health_->requestSharing();
+    platform::runUntilIdle();
   }
-  ~TempRoot() {
-    KVBandDataModel::resetForTesting();
-    KVSectionalDataHandler::resetForTesting();
+  ~SignedInHome() {
+    platform::runUntilIdle();
+    base::resetSharedInstances();
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }
   const std::string& path() const { return path_; }
+  std::shared_ptr<KVAppleHealth> health() const { return health_; }
+  size_t samples() const { return store_->savedSamples().size(); }
 
  private:
   std::string path_;
+  std::shared_ptr<platform::health::InMemoryHealthStore> store_;
+  std::shared_ptr<KVAppleHealth> health_;
 };
 
-// What a synchronisation does with the blocks, batch by batch.
-void storeAndAnalyse(const std::vector<BandRawData>& blocks, benchmark::State& state) {
-  if (!KVSectionalDataHandler::generateSectionalDataWithBandRawDataArray(blocks).ok()) {
-    state.SkipWithError("saving the sections failed");
-    return;
+// The road, timed by the caller: framing on this thread, the pipeline on the
+// band queue as the controller runs it, the replies on the main queue.
+bool road(const std::vector<base::Bytes>& packets, const SignedInHome& home,
+          const std::shared_ptr<platform::DispatchQueue>& bandQueue) {
+  BandSyncFraming framing;
+  for (const base::Bytes& packet : packets) {
+    BandSyncFraming::Step step = framing.handlePacket(packet);
+    benchmark::DoNotOptimize(step.progress);
+    if (step.outcome == BandSyncFraming::Outcome::failed) return false;
   }
-  std::map<std::string, KVBandDataModel> rows;
-  for (const BandRawData& block : blocks) {
-    auto slices = banddata::sliceBlockByDay(block);
-    if (!slices.ok()) continue;
-    for (const banddata::DaySlice& slice : slices.value()) {
-      std::string key = banddata::dayText(slice.day);
-      auto it = rows.find(key);
-      if (it == rows.end()) {
-        auto stored = KVBandDataModel::modelOfDate(slice.day);
-        KVBandDataModel row = stored.ok() && stored.value() ? *stored.value() : KVBandDataModel(slice.day);
-        if (!row.dataOfBand) row.dataOfBand = KVBandData();
-        it = rows.emplace(key, std::move(row)).first;
-      }
-      std::span<const uint8_t> bytes(block.activityData().data() + slice.byteOffset, slice.byteCount());
-      (void)it->second.dataOfBand->mergeDataFromToIsFromServer(bytes, slice.startMinute, slice.endMinute(), false);
-      it->second.newDataEndIndex = std::max(it->second.newDataEndIndex, slice.endMinute());
-    }
-  }
-  std::vector<KVBandDataModel> days;
-  for (auto& [key, row] : rows) days.push_back(std::move(row));
-  if (!KVBandDataModel::saveModels(days).ok()) {
-    state.SkipWithError("saving the days failed");
-    return;
-  }
-  for (KVBandDataModel& row : days) {
-    row.source = KVBandDataModel::kSourceBand;
-    if (row.process().ok()) row.hkUnsynced = true;
-  }
-  if (!KVBandDataModel::saveModels(days).ok()) state.SkipWithError("saving the summaries failed");
+  if (!framing.isFinished()) return false;
+  std::vector<BandRawData> blocks = framing.blocks();
+  BandSyncFraming::removeBlocksOfInvalidTime(blocks);
+  if (blocks.size() != kDays) return false;
+
+  BandRawDataPipeline pipeline(BandPipelineContext::standard(), home.health(), std::make_shared<KVQQHealthPlaceholder>());
+  bool stored = false;
+  bandQueue->async([&] { stored = pipeline.dealRawDataArray(blocks); });
+  platform::runUntilIdle();
+  bandQueue->sync([] {});
+  platform::runUntilIdle();
+  return stored;
 }
 
+void plainInsert(const Year& year, const std::string& path) {
+  SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  db.exec("CREATE TABLE days (date TEXT PRIMARY KEY, data BLOB)");
+  SQLite::Transaction txn(db);
+  SQLite::Statement insert(db, "INSERT INTO days VALUES (?, ?)");
+  for (int d = 0; d < kDays; ++d) {
+    insert.bind(1, std::to_string(d));
+    insert.bind(2, year.days[d].data(), static_cast<int>(year.days[d].size()));
+    insert.exec();
+    insert.reset();
+  }
+  txn.commit();
+}
+
+void analyseAlone(const Year& year) {
+  static const std::vector<uint8_t> kNone;
+  for (int d = 0; d < kDays; ++d) {
+    BandMonitor monitor;
+    monitor.set_data(&kPerson, 60, d > 0 ? year.days[d - 1] : kNone, year.days[d], year.days[d + 1]);
+    monitor.run();
+    SleepResult sleep;
+    ActivityResult activity;
+    monitor.get_results(sleep, activity);
+    benchmark::DoNotOptimize(activity.steps);
+  }
+}
+
+double secondsOf(const std::function<void()>& work) {
+  auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The road's wall time per iteration; beside it, measured in the same
+// iteration, the bare work (plain insert + analysis alone) and the ratio,
+// and the road's time per day against the radio's.
 void BM_SynchronisedYear(benchmark::State& state) {
-  base::Date first = base::Calendar::startOfDay(base::Date{1735689600});  // 2025-01-01
-  std::vector<BandRawData> blocks = backlog(first);
+  Year year;
+  std::vector<base::Bytes> packets = notifications(year);
+  auto bandQueue = platform::DispatchQueue::create("queue.band");
+  platform::ConsoleCapture quiet = platform::Console::capture();
+  double roadTotal = 0;
+  double bareTotal = 0;
+  double samples = 0;
   for (auto _ : state) {
-    state.PauseTiming();
+    double seconds = 0;
     {
-      TempRoot root;
-      platform::ConsoleCapture quiet = platform::Console::capture();
-      state.ResumeTiming();
-      storeAndAnalyse(blocks, state);
-      state.PauseTiming();
-    }
-    state.ResumeTiming();
-  }
-  state.counters["days/s"] = benchmark::Counter(static_cast<double>(kDays) * state.iterations(), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_SynchronisedYear)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_PlainSqliteInsertOfTheSameBytes(benchmark::State& state) {
-  std::vector<base::Bytes> days;
-  for (int d = 0; d < kDays; ++d) days.push_back(dayMinutes(d));
-  for (auto _ : state) {
-    state.PauseTiming();
-    {
-      TempRoot root;
-      std::string path = root.path() + "/plain.s3db";
-      state.ResumeTiming();
-      SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-      db.exec("CREATE TABLE days (date TEXT PRIMARY KEY, data BLOB)");
-      SQLite::Transaction txn(db);
-      SQLite::Statement insert(db, "INSERT INTO days VALUES (?, ?)");
-      for (int d = 0; d < kDays; ++d) {
-        insert.bind(1, std::to_string(d));
-        insert.bind(2, days[d].data(), static_cast<int>(days[d].size()));
-        insert.exec();
-        insert.reset();
+      SignedInHome home;
+      bool stored = false;
+      seconds = secondsOf([&] { stored = road(packets, home, bandQueue); });
+      if (!stored) {
+        state.SkipWithError("the year was not stored");
+        break;
       }
-      txn.commit();
+      samples = static_cast<double>(home.samples());
+      std::string plain = home.path() + "/plain.s3db";
+      bareTotal += secondsOf([&] { plainInsert(year, plain); }) + secondsOf([&] { analyseAlone(year); });
+    }
+    roadTotal += seconds;
+    state.SetIterationTime(seconds);
+  }
+  double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  double radioPerDay = radioSeconds(packets) / kDays;
+  state.counters["bare_ms"] = bareTotal / n * 1e3;
+  state.counters["ratio"] = bareTotal > 0 ? roadTotal / bareTotal : 0;
+  state.counters["ms/day"] = roadTotal / n / kDays * 1e3;
+  state.counters["radio_ms/day"] = radioPerDay * 1e3;
+  state.counters["radio/road"] = roadTotal > 0 ? radioPerDay / (roadTotal / n / kDays) : 0;
+  state.counters["health_samples"] = samples;
+}
+BENCHMARK(BM_SynchronisedYear)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_PlainSqliteInsertOfTheSameDays(benchmark::State& state) {
+  Year year;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      SignedInHome home;
+      std::string path = home.path() + "/plain.s3db";
+      state.ResumeTiming();
+      plainInsert(year, path);
       state.PauseTiming();
     }
     state.ResumeTiming();
   }
   state.counters["days/s"] = benchmark::Counter(static_cast<double>(kDays) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_PlainSqliteInsertOfTheSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainSqliteInsertOfTheSameDays)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AnalysisOfTheSameDaysAlone(benchmark::State& state) {
+  Year year;
+  for (auto _ : state) analyseAlone(year);
+  state.counters["days/s"] = benchmark::Counter(static_cast<double>(kDays) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AnalysisOfTheSameDaysAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

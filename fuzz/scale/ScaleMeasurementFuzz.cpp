@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the scale reading codec and parser, as history record and as
-// live reading, and checks what every consumer relies on.
+// live reading, and checks what every consumer relies on; a reading made from the
+// bytes' fields survives encoding and parsing.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +61,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(reading->data() == base::Bytes(data, data + ScaleReading::kLength));
   } else {
     check(size < ScaleReading::kLength);
+  }
+  // Encode then parse: every field value the codec can hold comes back.
+  if (size >= ScaleReading::kLength) {
+    base::ByteReader r(data, size);
+    ScaleReading made;
+    made.flagsA = r.u8().value();
+    made.flagsB = r.u8().value();
+    made.year = r.u16le().value();
+    made.month = r.u8().value();
+    made.day = r.u8().value();
+    made.hour = r.u8().value();
+    made.minute = r.u8().value();
+    made.second = r.u8().value();
+    made.impedance = r.u16le().value();
+    made.rawWeight = r.u16le().value();
+    base::Bytes encoded = made.data();
+    check(encoded.size() == ScaleReading::kLength);
+    auto back = ScaleReading::parse(encoded);
+    check(back.ok() && *back == made);
   }
   (void)history.description();
   (void)history.prepareScaleDataForServerSync();

@@ -18,10 +18,13 @@
 #include "devcloud/BandDataService.h"
 #include "devcloud/DevCloud.h"
 #include "devcloud/ProfileService.h"
+#include "devcloud/PushService.h"
+#include "devcloud/RunService.h"
 #include "devcloud/UserSettingsService.h"
 #include "foundation/KVLogger.h"
 #include "foundation/KVTaskSystem.h"
 #include "foundation/KVUserInfo.h"
+#include "base/NotificationCenter.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Keychain.h"
@@ -29,6 +32,10 @@
 #include "platform/ble/SimulatedCentral.h"
 #include "platform/health/HealthStore.h"
 #include "platform/net/WebImageHttpLoader.h"
+#include "platform/notifications/RemoteNotifications.h"
+#include "push/RvPushNetWorkBaseUtils.h"
+#include "push/RvPushSDK.h"
+#include "sport/KVSportSDK.h"
 #include "sport/KVSportUnitsTool.h"
 #include "ui/DistanceTextProvider.h"
 
@@ -53,12 +60,15 @@ base::Result<std::unique_ptr<Composition>> Composition::startUp(StartUpOptions o
   composition->startBluetooth();
   composition->startBand();
   composition->startUi();
+  composition->startSport();
+  if (base::Status started = composition->startPush(); !started.ok()) return started.error();
   // Later layers (the UI shell, push, usage statistics) start here, after the
   // band: each registers the services the layers below declared for it.
   return composition;
 }
 
 Composition::~Composition() {
+  base::NotificationCenter::defaultCenter().removeObserver(this);
   if (cloud_) cloud_->stop();
   if (!logFilePath_.empty()) KVLogger::stopService();
 }
@@ -98,6 +108,7 @@ base::Status Composition::startCloud() {
     }
     devcloud::UserSettingsService::install(*cloud_);
     devcloud::ProfileService::install(*cloud_, devcloud::BandDataService::install(*cloud_));
+    devcloud::RunService::install(*cloud_);
     cloudBaseUrl_ = cloud_->baseUrl();
   } else {
     cloudBaseUrl_ = options_.cloudBaseUrl;
@@ -145,6 +156,22 @@ class SportDistanceTexts final : public ui::DistanceTextProvider {
 
 }  // namespace
 
+// The run store belongs to the signed-in user: opened now for a user already
+// signed in and again after every sign-in, in the user's documents folder.
+void Composition::startSport() {
+  auto openRunStore = [] {
+    std::string userId = KVUserInfo::defaultUserInfo()->getUserId();
+    if (userId.empty()) return;
+    std::string folder = platform::Files::documentsDirectory() + "/" + userId;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    KVSportSDK::setupStoreDirectoryURL(folder);
+  };
+  openRunStore();
+  base::NotificationCenter::defaultCenter().addObserver(this, "KVDidLoginNotification",
+                                                        [openRunStore](const base::Notification&) { openRunStore(); });
+}
+
 void Composition::startUi() { ui::registerDistanceTextProvider(std::make_shared<SportDistanceTexts>()); }
 
 void Composition::startBand() {
@@ -154,6 +181,27 @@ void Composition::startBand() {
       {[](const std::shared_ptr<BLEPeripheralModal>&) { BandLogic::shareInstance()->initBandOperRoom(); }, {}, {}});
   // The unbind and firmware-upgrade operations register their makers here
   // (BandLogic::setUnbindLogicMaker, setFwUpgradeLogicMaker) once they exist.
+}
+
+base::Status Composition::startPush() {
+  if (cloud_) {
+    // The push service is reached over HTTPS only: the cloud serves it with a
+    // throwaway authority that this process alone trusts.
+    if (base::Status started = cloud_->startTls(); !started.ok()) {
+      return base::Error{kErrorDomain, 4, "the development cloud's HTTPS did not start: " + started.error().toString()};
+    }
+    devcloud::PushService::install(*cloud_);
+    RvPushServiceConfig config;
+    config.productionRoot = config.sandboxRoot = cloud_->tlsBaseUrl();
+    config.resolverAddress = cloud_->tlsBaseUrl() + "/gslb/gslb/getbucket.asp";
+    config.caCertificates = cloud_->caCertificatePem();
+    RvPushNetWorkBaseUtils::setServiceConfig(config);
+  }
+  // The device token the platform hands over after the permission request is
+  // bound at once, as the application delegate does.
+  platform::RemoteNotifications::shared().setDeviceTokenHandler(
+      [](const base::Bytes& token) { RvPushSDK::bindDeviceToken(token); });
+  return {};
 }
 
 }  // namespace app

@@ -89,6 +89,8 @@ class Composition {
   void startBluetooth();
   void startBand();
   void startUi();
+  void startSport();
+  base::Status startPush();
 
   StartUpOptions options_;
   std::unique_ptr<devcloud::DevCloud> cloud_;

@@ -6,6 +6,7 @@
 #include "banddata/detail/JsonRead.h"
 #include "base/Base64.h"
 #include "base/Format.h"
+#include "base/JsonParse.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ base::Error minutesError(long code, const std::string& message) {
 
 // The bytes of {"raw": base64}; an error names what is wrong with the text.
 base::Result<base::Bytes> readRaw(const std::string& text) {
-  json d = json::parse(text, nullptr, false);
+  json d = base::parseJson(text);
   if (!d.is_object()) return minutesError(1, "minute data is not a JSON object");
   const std::string* raw = banddata::detail::readText(d, "raw");
   if (raw == nullptr) return minutesError(1, "minute data has no \"raw\" text");
@@ -180,7 +181,7 @@ KVBandIndices KVBandIndices::initWithLocalJson(const std::string& text) {
 
 void KVBandIndices::setLocalJson(const std::string& text) {
   indices_.clear();
-  json list = json::parse(text, nullptr, false);
+  json list = base::parseJson(text);
   if (!list.is_array()) return;
   for (const json& e : list) {
     if (e.is_object()) indices_.push_back(KVBandIndex::initWithDictionary(e));

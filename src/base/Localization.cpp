@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "base/JsonParse.h"
 #include "base/SharedInstance.h"
 
 namespace base {
@@ -34,7 +35,7 @@ std::shared_ptr<const Table> load(const std::string& path) {
   if (!in) return table;
   std::stringstream buffer;
   buffer << in.rdbuf();
-  nlohmann::json doc = nlohmann::json::parse(buffer.str(), nullptr, false);
+  nlohmann::json doc = parseJson(buffer.str());
   if (!doc.is_object()) return table;
   for (const auto& [key, value] : doc.items()) {
     if (value.is_string()) (*table)[key] = value.get<std::string>();

@@ -5,9 +5,12 @@
 
 #include "base/Calendar.h"
 #include "ble/profile/ScaleCommand.h"
+#include "ble/profile/ScaleDeviceInformation.h"
+#include "ble/profile/ScaleFirmwareControl.h"
 #include "ble/profile/ScaleFirmwareFraming.h"
 #include "ble/profile/ScaleGatt.h"
 #include "ble/profile/ScaleReading.h"
+#include "foundation/KVCRC.h"
 #include "foundation/KVLogger.h"
 #include "foundation/NSDataHexDump.h"
 #include "platform/Clock.h"
@@ -26,6 +29,12 @@ namespace {
 constexpr uint8_t kHistoryEnd = 3;  // the notification that ends the stored weighings
 constexpr size_t kCurrentTimeLength = 10;
 constexpr uint8_t kCorruptCountType = 0xFF;
+constexpr uint8_t kFirmwareRefused = 0x02;
+constexpr uint8_t kFirmwareCrcError = 0x05;
+// A reboot ends the link once the phone has had the write's confirmation.
+constexpr double kRebootDelaySeconds = 0.5;
+// The first unstable reading of a run shows this share of the weight.
+constexpr double kFirstUnstableShare = 0.6;
 
 base::Bytes text(const char* s) { return base::Bytes(s, s + std::char_traits<char>::length(s)); }
 
@@ -41,7 +50,7 @@ std::vector<SimulatedService> scaleServices() {
       {G::kDeviceInformationService,
        {{G::kSerialNumber, kRead, text("SIM0000001")},
         {G::kSoftwareRevision, kRead, text("V1.2.3")},
-        {G::kSystemId, kRead, {0x55, 0x44, 0x33, 0, 0, 0x22, 0x11, 0xF0}},
+        {G::kSystemId, kRead, {}},  // set from the address
         {G::kPnpId, kRead, {1, 0x57, 0x01, 0x00, 0x00, 0x01, 0x00}}}},
       {G::kVendorService,
        {{G::kFirmwareData, kWriteWithoutResponse, {}},
@@ -61,6 +70,7 @@ std::shared_ptr<SimulatedScale> SimulatedScale::create(std::string name, std::ar
 SimulatedScale::SimulatedScale(std::string name, std::array<uint8_t, 6> address)
     : SimulatedVendorDevice(std::move(name), "scale", address, {ScaleGatt::kBodyCompositionService},
                             scaleServices()) {
+  setValue(ScaleGatt::kSystemId, ScaleDeviceInformation::systemIdForAddress(address));
 }
 
 base::Date SimulatedScale::scaleNow() const {
@@ -79,6 +89,10 @@ size_t SimulatedScale::storedWeighingCount() const {
 }
 
 base::Bytes SimulatedScale::reading(const Weighing& w, bool stable) const {
+  return reading(w, stable ? ReadingKind::stable : ReadingKind::unstable);
+}
+
+base::Bytes SimulatedScale::reading(const Weighing& w, ReadingKind kind) const {
   double offset;
   bool shortRecords;
   bool corrupt;
@@ -91,7 +105,8 @@ base::Bytes SimulatedScale::reading(const Weighing& w, bool stable) const {
   auto c = base::Calendar::components(w.time.dateByAddingTimeInterval(offset));
   ScaleReading r;
   r.flagsA = ScaleReading::kFlagsAKilograms;
-  r.flagsB = stable ? ScaleReading::kFlagsBStable : 0;
+  if (kind != ReadingKind::unstable) r.flagsB = ScaleReading::kFlagsBStable;
+  if (kind == ReadingKind::steppedOff) r.flagsB |= ScaleReading::kFlagsBSteppedOff;
   r.year = static_cast<uint16_t>(c.year);
   // A corrupt reading names no moment.
   r.month = static_cast<uint8_t>(corrupt ? 13 : c.month);
@@ -101,10 +116,90 @@ base::Bytes SimulatedScale::reading(const Weighing& w, bool stable) const {
   r.second = static_cast<uint8_t>(c.second);
   r.impedance = w.impedance;
   // The scale counts kilograms in steps of 5 g.
-  r.rawWeight = static_cast<uint16_t>(std::lround(w.kilograms * 200));
+  r.rawWeight = kind == ReadingKind::overRange ? ScaleReading::kOverWeightRaw
+                                               : static_cast<uint16_t>(std::lround(w.kilograms * 200));
   base::Bytes bytes = r.data();
   if (shortRecords) bytes.pop_back();
   return bytes;
+}
+
+void SimulatedScale::setAdvertisedReading(std::optional<base::Bytes> serviceData) {
+  platform::ble::AdvertisementData adv = advertisement();
+  if (serviceData) {
+    adv.serviceData[ScaleGatt::kBodyCompositionService] = std::move(*serviceData);
+  } else {
+    adv.serviceData.erase(ScaleGatt::kBodyCompositionService);
+  }
+  setAdvertisement(std::move(adv));
+}
+
+void SimulatedScale::advertiseReading(const Weighing& weighing, ReadingKind kind) {
+  log("shows " + NSDataHexDump::hexval(reading(weighing, kind)));
+  setAdvertisedReading(reading(weighing, kind));
+}
+
+void SimulatedScale::stepOn(double kilograms, uint16_t impedance, WeighingRun run) {
+  uint64_t generation;
+  {
+    std::lock_guard lock(stateMutex_);
+    generation = ++runGeneration_;
+    stableShown_.reset();
+  }
+  after(0, [weak = weak_from_this(), generation, kilograms, impedance, run] {
+    if (auto self = std::static_pointer_cast<SimulatedScale>(weak.lock())) {
+      self->showRunStep(generation, 0, kilograms, impedance, run);
+    }
+  });
+}
+
+void SimulatedScale::showRunStep(uint64_t generation, int step, double kilograms, uint16_t impedance,
+                                 WeighingRun run) {
+  std::optional<base::Bytes> held;
+  {
+    std::lock_guard lock(stateMutex_);
+    if (generation != runGeneration_) return;
+    held = stableShown_;
+  }
+  const Weighing now{Clock::current().now(), kilograms, impedance};
+  double next = run.interval;
+  if (step < run.unstableSteps) {
+    const double share = kFirstUnstableShare + (1 - kFirstUnstableShare) * step / std::max(1, run.unstableSteps);
+    advertiseReading(Weighing{now.time, kilograms * share, impedance}, ReadingKind::unstable);
+  } else if (step == run.unstableSteps) {
+    base::Bytes stable = reading(now, ReadingKind::stable);
+    {
+      std::lock_guard lock(stateMutex_);
+      stableShown_ = stable;
+    }
+    log("shows " + NSDataHexDump::hexval(stable));
+    setAdvertisedReading(stable);
+    next = run.holdStable;
+  } else if (step == run.unstableSteps + 1 && held) {
+    // The stepped-off reading repeats the stable one with bit 7 set.
+    base::Bytes off = *held;
+    if (off.size() > 1) off[1] |= ScaleReading::kFlagsBSteppedOff;
+    log("shows " + NSDataHexDump::hexval(off));
+    setAdvertisedReading(off);
+    next = run.holdSteppedOff;
+  } else {
+    setAdvertisedReading(std::nullopt);
+    return;
+  }
+  after(next, [weak = weak_from_this(), generation, step, kilograms, impedance, run] {
+    if (auto self = std::static_pointer_cast<SimulatedScale>(weak.lock())) {
+      self->showRunStep(generation, step + 1, kilograms, impedance, run);
+    }
+  });
+}
+
+std::string SimulatedScale::firmwareRevision() const {
+  base::Bytes v = value(ScaleGatt::kSoftwareRevision).value_or(base::Bytes{});
+  return std::string(v.begin(), v.end());
+}
+
+void SimulatedScale::setNextFirmwareRevision(std::string revision) {
+  std::lock_guard lock(stateMutex_);
+  nextFirmwareRevision_ = std::move(revision);
 }
 
 bool SimulatedScale::sendLiveReading(const Weighing& weighing, bool stable) {
@@ -207,21 +302,99 @@ GattReply SimulatedScale::onWrite(const Uuid& c, const base::Bytes& v, WriteType
   if (c == ScaleGatt::kFirmwareData) {
     if (countPacket([this] { dropLocked(); })) return GattReply::silent();
     if (v.empty() || v.size() > ScaleFirmwareFraming::kPacketSize) return refused("image packet of " + NSDataHexDump::hexval(v));
-    std::lock_guard lock(stateMutex_);
-    firmwareTrace_.push_back("data " + std::to_string(v.size()));
-    incomingImage_.insert(incomingImage_.end(), v.begin(), v.end());
-    if (incomingImage_.size() > ScaleFirmwareFraming::kMaxImageLength) incomingImage_.clear();
+    bool complete;
+    {
+      std::lock_guard lock(stateMutex_);
+      firmwareTrace_.push_back("data " + std::to_string(v.size()));
+      incomingImage_.insert(incomingImage_.end(), v.begin(), v.end());
+      if (incomingImage_.size() > ScaleFirmwareFraming::kMaxImageLength) incomingImage_.clear();
+      complete = announcedLength_ && incomingImage_.size() == *announcedLength_;
+    }
+    if (complete) answerFirmware(ScaleFirmwareControl::kImageReceived, ScaleFirmwareControl::kStatusSuccess);
     return GattReply::done();
   }
-  if (c == ScaleGatt::kFirmwareControl) {
-    if (v.empty()) return refused("empty firmware command");
-    // Every confirmation acknowledges what has arrived so far.
+  if (c == ScaleGatt::kFirmwareControl) return firmwareCommand(v);
+  return refused("write to " + c.toString());
+}
+
+GattReply SimulatedScale::firmwareCommand(const base::Bytes& v) {
+  using Control = ScaleFirmwareControl;
+  if (v.empty()) return refused("empty firmware command");
+  {
     std::lock_guard lock(stateMutex_);
     firmwareTrace_.push_back("control " + NSDataHexDump::hexval(v));
-    firmwareImage_ = incomingImage_;
-    return GattReply::done();
+    // Every confirmation acknowledges what has arrived so far.
+    if (v == base::Bytes{ScaleFirmwareFraming::kConfirmByte}) {
+      firmwareImage_ = incomingImage_;
+      return GattReply::done();
+    }
   }
-  return refused("write to " + c.toString());
+  auto command = Control::parseCommand(v);
+  if (!command) return refused(command.error().message);
+  switch (command->op) {
+    case Control::kLength: {
+      bool refuse;
+      {
+        std::lock_guard lock(stateMutex_);
+        refuse = misbehaviour_.refuseFirmwareLength || command->argument > ScaleFirmwareFraming::kMaxImageLength;
+        announcedLength_ = command->argument;
+        imageVerified_ = false;
+        incomingImage_.clear();
+      }
+      answerFirmware(Control::kLength, refuse ? kFirmwareRefused : Control::kStatusSuccess);
+      break;
+    }
+    case Control::kStart: {
+      std::lock_guard lock(stateMutex_);
+      incomingImage_.clear();
+      imageVerified_ = false;
+      break;
+    }
+    case Control::kCrc: {
+      bool match;
+      {
+        std::lock_guard lock(stateMutex_);
+        const uint16_t crc = KVCRC16(incomingImage_.data(), static_cast<int32_t>(incomingImage_.size()));
+        match = !misbehaviour_.failFirmwareCrc && announcedLength_ && incomingImage_.size() == *announcedLength_ &&
+                crc == command->argument;
+        imageVerified_ = match;
+        if (match) firmwareImage_ = incomingImage_;
+      }
+      answerFirmware(Control::kCrc, match ? Control::kStatusSuccess : kFirmwareCrcError);
+      break;
+    }
+    case Control::kReboot:
+      after(kRebootDelaySeconds, [weak = weak_from_this()] {
+        auto self = std::static_pointer_cast<SimulatedScale>(weak.lock());
+        if (!self) return;
+        std::string revision;
+        {
+          std::lock_guard lock(self->stateMutex_);
+          if (self->imageVerified_) revision = self->nextFirmwareRevision_;
+          self->imageVerified_ = false;
+          self->announcedLength_.reset();
+        }
+        self->log(revision.empty() ? "reboot without a verified image" : "reboot into " + revision);
+        if (!revision.empty()) self->setValue(ScaleGatt::kSoftwareRevision, base::Bytes(revision.begin(), revision.end()));
+        self->dropLink();
+      });
+      break;
+    default:
+      break;
+  }
+  return GattReply::done();
+}
+
+void SimulatedScale::answerFirmware(uint8_t op, uint8_t status) {
+  {
+    std::lock_guard lock(stateMutex_);
+    if (misbehaviour_.silentFirmwareAnswer == op) return;
+  }
+  // After the write's own reply, as the scale answers once it has acted.
+  const base::Bytes answer = ScaleFirmwareControl::Answer{op, status}.data();
+  after(0, [weak = weak_from_this(), answer] {
+    if (auto self = weak.lock()) self->notify(ScaleGatt::kFirmwareControl, answer);
+  });
 }
 
 GattReply SimulatedScale::historyCommand(const base::Bytes& v) {
@@ -295,6 +468,8 @@ void SimulatedScale::onDisconnect() {
   linkDropping_ = false;
   ++historyGeneration_;
   incomingImage_.clear();
+  announcedLength_.reset();
+  imageVerified_ = false;
 }
 
 }  // namespace blesim

@@ -14,12 +14,30 @@
 
 namespace blesim {
 
+// A weighing as the advertisements show it: `unstableSteps` unstable
+// readings climbing to the weight, `interval` seconds apart, then the
+// stable reading held for `holdStable` seconds, then the person steps off
+// (the stable reading flagged stepped off, `holdSteppedOff` seconds) and
+// the service data goes away.
+struct ScaleWeighingRun {
+  int unstableSteps = 3;
+  double interval = 0.5;
+  double holdStable = 5;
+  double holdSteppedOff = 2;
+};
+
 // A body-composition scale as the scale profile describes it, hosted by a
 // SimulatedCentral. It advertises as the scale ("RVBCS", manufacturer data
-// 0x57 0x01 and its address, service 181B), keeps its clock, its device
-// information and stored weighings, answers the history commands on the
-// history channel, sends live readings on 2A9C and takes a firmware image
-// (20-byte packets on 1532, a confirmation byte on 1531 every 100 bytes).
+// 0x57 0x01 and its address, service 181B, the current reading as service
+// data of 181B while someone weighs), keeps its clock, its device
+// information (a system id that carries its address) and stored weighings,
+// answers the history commands on the history channel, sends live readings
+// on 2A9C and takes a firmware image through the control point 1531:
+// 01 length (answered 10 01 01), 03 start, 20-byte packets on 1532 with a
+// confirmation byte 0 on 1531 every 100 bytes (the whole image answered
+// 10 02 01), 04 CRC-16 (answered 10 04 01 when it matches the image, else
+// 10 04 05) and 05, after which it reboots into the next firmware revision
+// (when the image was verified) and drops the link.
 // Readings are 13-byte ScaleReadings in kilograms.
 //
 // Thread safety: as SimulatedBand.
@@ -33,7 +51,18 @@ class SimulatedScale final : public SimulatedVendorDevice {
     // Readings name no moment (month 13) and the count answer carries a
     // wrong type byte.
     bool corruptRecords = false;
+    // The firmware control point answers 01 with status 02 (length refused).
+    bool refuseFirmwareLength = false;
+    // The firmware control point answers 04 with status 05 whatever the image.
+    bool failFirmwareCrc = false;
+    // The answer to this firmware command (2: the end of the image) never comes.
+    std::optional<uint8_t> silentFirmwareAnswer{};
   };
+
+  // What a reading in the advertisement says of the person on the scale.
+  enum class ReadingKind { unstable, stable, steppedOff, overRange };
+
+  using WeighingRun = ScaleWeighingRun;
 
   struct Weighing {
     base::Date time;
@@ -55,6 +84,19 @@ class SimulatedScale final : public SimulatedVendorDevice {
   void setMisbehaviour(Misbehaviour misbehaviour);
   // The 13-byte reading of a weighing at the scale's clock offset.
   base::Bytes reading(const Weighing& weighing, bool stable) const;
+  base::Bytes reading(const Weighing& weighing, ReadingKind kind) const;
+
+  // Advertises `serviceData` as the service data of 181B; none removes it.
+  void setAdvertisedReading(std::optional<base::Bytes> serviceData);
+  void advertiseReading(const Weighing& weighing, ReadingKind kind);
+  // Someone steps on the scale now: the readings of `run`, each stamped with
+  // the scale's clock when it is shown (the held stable reading keeps its
+  // stamp). A later call replaces a run still going.
+  void stepOn(double kilograms, uint16_t impedance = 500, WeighingRun run = {});
+
+  // The firmware revision 2A28 reads (the next one after a verified upgrade).
+  std::string firmwareRevision() const;
+  void setNextFirmwareRevision(std::string revision);
 
   // The image as acknowledged by the last confirmation byte on 1531.
   base::Bytes firmwareImage() const;
@@ -80,6 +122,10 @@ class SimulatedScale final : public SimulatedVendorDevice {
   void sendHistory(size_t index, uint64_t generation);
   // The drop fault fired: pending history stops and nothing more is confirmed.
   void dropLocked();
+  void showRunStep(uint64_t generation, int step, double kilograms, uint16_t impedance, WeighingRun run);
+  platform::ble::GattReply firmwareCommand(const base::Bytes& value);
+  // Sends 10 <op> <status> on 1531 unless that answer is to stay silent.
+  void answerFirmware(uint8_t op, uint8_t status);
 
   double clockOffset_ = 0;
   std::vector<Weighing> weighings_;
@@ -90,6 +136,11 @@ class SimulatedScale final : public SimulatedVendorDevice {
   base::Bytes incomingImage_;
   std::vector<std::string> firmwareTrace_;
   base::Bytes firmwareImage_;
+  std::optional<uint32_t> announcedLength_;  // by command 01
+  bool imageVerified_ = false;               // command 04 matched what arrived
+  std::string nextFirmwareRevision_ = "V1.2.4";
+  uint64_t runGeneration_ = 0;
+  std::optional<base::Bytes> stableShown_;   // the stable reading of the run being held
   std::optional<base::Bytes> connectionParameters_;
 };
 

@@ -63,31 +63,32 @@ std::string CMathCalculate::roundingStringWithSourceReserved(float value, int64_
   return fixed(static_cast<double>(value), decimals);
 }
 
-KVPoint CMathCalculate::getCirclePointWithCenterRadiusAngle(KVPoint center, double radius, double angle) {
+CMathCalculate::Point CMathCalculate::getCirclePointWithCenterRadiusAngle(Point center, double radius, double angle) {
   const float a = static_cast<float>(angle);
-  return KVPoint{center.x + radius * static_cast<double>(std::cos(a)),
+  return Point{center.x + radius * static_cast<double>(std::cos(a)),
                  center.y + radius * static_cast<double>(std::sin(a))};
 }
 
-double CMathCalculate::calculateRounedCornerAngleInRectRounedRadius(KVRect rect, double radius) {
-  const double x = (rect.width - 2 * radius) / 2;
-  const double h = rect.height / 2;
+double CMathCalculate::calculateRounedCornerAngleInRectRounedRadius(Rect rect, double radius) {
+  const double x = (rect.size.width - 2 * radius) / 2;
+  const double h = rect.size.height / 2;
   const float root = std::sqrt(static_cast<float>(h * h + x * x));
   const float arc = std::asin(static_cast<float>(x / static_cast<double>(root)));
   return 2 * (M_PI / 4 - static_cast<double>(arc));
 }
 
-KVTransform3D CMathCalculate::CATransform3DMakePerspectiveWithCenterDistanceZ(KVPoint center, float distance) {
-  KVTransform3D toCenter = KVTransform3D::translation(-center.x, -center.y, 0);
-  KVTransform3D fromCenter = KVTransform3D::translation(center.x, center.y, 0);
-  KVTransform3D perspective;
+CMathCalculate::Transform3D CMathCalculate::CATransform3DMakePerspectiveWithCenterDistanceZ(Point center,
+                                                                                        float distance) {
+  Transform3D toCenter = Transform3D::translation(-center.x, -center.y, 0);
+  Transform3D fromCenter = Transform3D::translation(center.x, center.y, 0);
+  Transform3D perspective;
   perspective.m34 = -1.0 / static_cast<double>(distance);
-  return KVTransform3D::concat(KVTransform3D::concat(toCenter, perspective), fromCenter);
+  return toCenter.concatenating(perspective).concatenating(fromCenter);
 }
 
-KVTransform3D CMathCalculate::CATransform3DPerspectTransformCenterDistnaceZ(const KVTransform3D& t, KVPoint center,
-                                                                           float distance) {
-  return KVTransform3D::concat(t, CATransform3DMakePerspectiveWithCenterDistanceZ(center, distance));
+CMathCalculate::Transform3D CMathCalculate::CATransform3DPerspectTransformCenterDistnaceZ(const Transform3D& t,
+                                                                                         Point center, float distance) {
+  return t.concatenating(CATransform3DMakePerspectiveWithCenterDistanceZ(center, distance));
 }
 
 std::string CMathCalculate::getStringWithLengthUnit(KVLengthUnit unit) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/Json.h"
-#include "foundation/KVGeometry.h"
+#include "platform/graphics/Geometry.h"
 
 // Length units. Codes 1 to 8 convert directly into each other; 9 to 12 are
 // reached only through metres. Other codes are accepted and answer 0.
@@ -33,6 +33,11 @@ enum class KVVolumeUnit : uint8_t {
 // are computed in single precision with single-precision unit ratios.
 class CMathCalculate {
  public:
+  using Point = platform::graphics::Point;
+  using Rect = platform::graphics::Rect;
+  using Transform3D = platform::graphics::Transform3D;
+
+
   // The value printed with `decimals` decimals and read back (negative
   // decimals count as 0, more than 150 as 150: a float has no more).
   static float roundingWithSourceReserved(float value, int64_t decimals);
@@ -40,14 +45,13 @@ class CMathCalculate {
 
   // (centre.x + radius cos a, centre.y + radius sin a), sine and cosine in
   // single precision.
-  static KVPoint getCirclePointWithCenterRadiusAngle(KVPoint center, double radius, double angle);
+  static Point getCirclePointWithCenterRadiusAngle(Point center, double radius, double angle);
   // 2 (pi/4 - asin(x / sqrt(h^2 + x^2))) with x = (width - 2r)/2, h = height/2.
-  static double calculateRounedCornerAngleInRectRounedRadius(KVRect rect, double radius);
+  static double calculateRounedCornerAngleInRectRounedRadius(Rect rect, double radius);
   // Perspective about `center`: m34 = -1/distance between a move to and from
   // the centre. A distance of 0 gives infinite entries, as the division does.
-  static KVTransform3D CATransform3DMakePerspectiveWithCenterDistanceZ(KVPoint center, float distance);
-  static KVTransform3D CATransform3DPerspectTransformCenterDistnaceZ(const KVTransform3D& t, KVPoint center,
-                                                                     float distance);
+  static Transform3D CATransform3DMakePerspectiveWithCenterDistanceZ(Point center, float distance);
+  static Transform3D CATransform3DPerspectTransformCenterDistnaceZ(const Transform3D& t, Point center, float distance);
 
   // Localised unit name from the table "PublicLocalizable"; "" for units
   // without one.

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Format.h"
+#include "base/JsonParse.h"
 #include "foundation/FileHelper.h"
 #include "foundation/KVLogger.h"
 #include "foundation/detail/UserPaths.h"
@@ -87,7 +88,7 @@ void KVBaseConfigStore::loadFromPath(const std::string& path) {
   base::Result<std::string> contents = platform::Files::readFile(path);
   if (!contents.ok() && contents.error().code == platform::Files::kErrorNotFound) return;
   base::json document;
-  if (contents.ok()) document = base::json::parse(contents.value(), nullptr, false);
+  if (contents.ok()) document = base::parseJson(contents.value());
   bool valid = document.is_object() && document.contains("version") && document["version"].is_number_integer() &&
                document["version"].get<int>() == kArchiveVersion && document.contains("root") &&
                document["root"].is_object();

@@ -4,6 +4,7 @@
 
 #include "base/Base64.h"
 #include "base/Format.h"
+#include "base/JsonParse.h"
 #include "foundation/KVProductInfo.h"
 #include "platform/Console.h"
 #include "platform/Preferences.h"
@@ -73,7 +74,7 @@ std::optional<base::json> KVBaseConfigUDStore::dictWithKey(const std::string& ke
   if (!stored) return std::nullopt;
   std::optional<base::Bytes> bytes = base::base64Decode(*stored);
   if (!bytes) return std::nullopt;
-  base::json dict = base::json::parse(base::stringFromBytes(*bytes), nullptr, false);
+  base::json dict = base::parseJson(base::stringFromBytes(*bytes));
   if (dict.is_discarded()) return std::nullopt;
   return dict;
 }

@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/JsonParse.h"
 #include "foundation/ModelDatabase.h"
 
 namespace foundation {
@@ -36,7 +37,7 @@ struct ColumnTraits<V, std::enable_if_t<std::is_integral_v<V> && !std::is_same_v
       return fits(static_cast<long double>(d), static_cast<int64_t>(d));
     }
     if (j.is_string()) {
-      base::json parsed = base::json::parse(j.get<std::string>(), nullptr, false);
+      base::json parsed = base::parseJson(j.get<std::string>());
       if (parsed.is_number()) return fromJson(parsed);
     }
     return std::nullopt;
@@ -58,7 +59,7 @@ struct ColumnTraits<V, std::enable_if_t<std::is_floating_point_v<V>>> {
   static std::optional<V> fromJson(const base::json& j) {
     if (j.is_number()) return static_cast<V>(j.get<double>());
     if (j.is_string()) {
-      base::json parsed = base::json::parse(j.get<std::string>(), nullptr, false);
+      base::json parsed = base::parseJson(j.get<std::string>());
       if (parsed.is_number()) return static_cast<V>(parsed.get<double>());
     }
     return std::nullopt;

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "base/JsonParse.h"
+
 namespace foundation {
 
 namespace {
@@ -119,7 +121,7 @@ base::json readColumn(const ModelColumn& column, const SQLite::Column& c) {
     case ColumnType::Bool: return c.getInt64() != 0;
     case ColumnType::Text: return c.getString();
     case ColumnType::Json: {
-      base::json parsed = base::json::parse(c.getString(), nullptr, false);
+      base::json parsed = base::parseJson(c.getString());
       return parsed.is_discarded() ? base::json(nullptr) : parsed;
     }
     case ColumnType::Blob: {

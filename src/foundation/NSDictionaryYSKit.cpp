@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "base/Format.h"
+#include "base/JsonParse.h"
 #include "foundation/detail/TextCoding.h"
 #include "platform/Console.h"
 
@@ -130,22 +131,19 @@ std::optional<std::string> NSDictionaryYSKit::ys_JSONString(const base::json& di
 }
 
 std::optional<base::json> NSDictionaryYSKit::ys_dictionaryWithJSON(const std::string& text) {
-  try {
-    return base::json::parse(text);
-  } catch (const base::json::exception& e) {
-    platform::Console::write(
-        base::stringWithFormat("fail to get dictioanry from JSON: %@, error: %@", text, e.what()));
+  std::string problem;
+  base::json value = base::parseJson(text, &problem);
+  if (value.is_discarded()) {
+    platform::Console::write(base::stringWithFormat("fail to get dictioanry from JSON: %@, error: %@", text, problem));
     return std::nullopt;
   }
+  return value;
 }
 
 base::Result<base::json> NSDictionaryYSKit::ys_dictionaryWithContentsOfDataError(const base::Bytes& data) {
-  base::json doc;
-  try {
-    doc = base::json::parse(data.begin(), data.end());
-  } catch (const base::json::exception& e) {
-    return base::Error{kDomain, 1, std::string("unreadable dictionary data: ") + e.what()};
-  }
+  std::string problem;
+  base::json doc = base::parseJson(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), &problem);
+  if (doc.is_discarded()) return base::Error{kDomain, 1, "unreadable dictionary data: " + problem};
   if (!doc.is_object()) {
     return base::Error{kDomain, 2, std::string("the data holds a ") + doc.type_name() + ", not a dictionary"};
   }

@@ -12,6 +12,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "base/JsonParse.h"
 #include "foundation/NSStringURLCoder.h"
 #include "foundation/detail/TextCoding.h"
 
@@ -161,7 +162,7 @@ std::string NSStringYSKit::ys_extractedHTMLContent(const std::string& text) {
 }
 
 std::optional<base::json> NSStringYSKit::ys_JSONValue(const std::string& text) {
-  base::json value = base::json::parse(text, nullptr, false);
+  base::json value = base::parseJson(text);
   if (value.is_discarded() || !(value.is_object() || value.is_array())) return std::nullopt;
   return value;
 }

@@ -122,11 +122,18 @@ std::shared_ptr<QueueCore>& mainCore() {
 
 enum class Pump { kUntilIdle, kUntilDeadline, kUntilStopped };
 
+// Main thread only.
+std::function<void()>& turnEndHook() {
+  static auto* hook = new std::function<void()>;
+  return *hook;
+}
+
 void pumpMain(Pump mode, double end) {
   if (!isMainThread()) refuse("the main queue can only be pumped on the main thread");
   World& world = World::instance();
   QueueCore& core = *mainCore();
   std::unique_lock<std::mutex> lk(world.mutex());
+  bool turnEnded = false;
   for (;;) {
     if (mode == Pump::kUntilStopped && core.stopRequested) {
       core.stopRequested = false;
@@ -135,7 +142,17 @@ void pumpMain(Pump mode, double end) {
     moveDueTimers(core);
     if (!core.work.empty()) {
       runFront(core, lk);
+      turnEnded = false;
       continue;
+    }
+    if (!turnEnded) {
+      turnEnded = true;
+      if (std::function<void()> hook = turnEndHook()) {
+        lk.unlock();
+        hook();
+        lk.lock();
+        continue;
+      }
     }
     if (mode == Pump::kUntilIdle && world.onlyCallerRunning()) return;
     double deadline = nextDue(core);
@@ -290,6 +307,8 @@ void runFor(double seconds) {
   pumpMain(Pump::kUntilDeadline, end);
   pumpMain(Pump::kUntilIdle, 0);
 }
+
+void setMainLoopTurnEndHook(std::function<void()> hook) { turnEndHook() = std::move(hook); }
 
 void runMainLoop() { pumpMain(Pump::kUntilStopped, 0); }
 

@@ -68,6 +68,12 @@ void runUntilIdle();
 // to now + seconds, then it settles as runUntilIdle does at that instant.
 void runFor(double seconds);
 
+// Runs on the main thread at the end of every turn of the main loop: after
+// main-queue work ran and before the loop waits, moves time or returns from
+// runUntilIdle and runFor. The UI's layout, display and animation passes use
+// it. One hook per process; null removes it.
+void setMainLoopTurnEndHook(std::function<void()> hook);
+
 // The executable's run loop (main thread): runs main-queue work until
 // stopMainLoop is called from any thread.
 void runMainLoop();

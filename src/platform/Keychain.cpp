@@ -10,6 +10,7 @@
 
 #include "base/Base64.h"
 #include "base/Json.h"
+#include "base/JsonParse.h"
 #include "base/SharedInstance.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
@@ -51,7 +52,7 @@ base::Result<base::json> loadItems(const std::string& path) {
   if (!contents.ok()) {
     problem = "cannot be read";
   } else {
-    base::json doc = base::json::parse(contents.value(), nullptr, false);
+    base::json doc = base::parseJson(contents.value());
     if (doc.is_discarded()) {
       problem = "not JSON";
     } else if (!doc.is_object() || !doc.contains("version") || doc["version"] != kFormatVersion) {

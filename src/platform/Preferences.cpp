@@ -8,6 +8,7 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 
+#include "base/JsonParse.h"
 #include "base/SharedInstance.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
@@ -155,7 +156,7 @@ void FilePreferences::ensureLoaded() const {
   if (!contents.ok()) {
     problem = contents.error().message;
   } else {
-    base::json doc = base::json::parse(contents.value(), nullptr, false);
+    base::json doc = base::parseJson(contents.value());
     if (doc.is_discarded()) {
       problem = "not JSON";
     } else if (!doc.is_object() || !doc.contains("version") || !doc["version"].is_number_integer()) {

@@ -36,6 +36,11 @@ int Reachability::networkReachabilityStatus() const {
   return reported_;
 }
 
+int Reachability::currentNetworkStatus() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return network_;
+}
+
 bool Reachability::isReachable() const {
   int status = networkReachabilityStatus();
   return status == kStatusReachableViaWWAN || status == kStatusReachableViaWiFi;

@@ -27,6 +27,9 @@ class Reachability {
   static void reset();
 
   int networkReachabilityStatus() const;
+  // The network as it is now, read at once as the system's synchronous flags
+  // are, monitoring or not (never unknown once set).
+  int currentNetworkStatus() const;
   bool isReachable() const;
   bool isReachableViaWWAN() const;
   bool isReachableViaWiFi() const;

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/JsonParse.h"
+
 namespace {
 
 constexpr char kJsonDomain[] = "kvSport.json";
@@ -69,7 +71,7 @@ std::string kvSport_TrimSpecialCode(std::string_view text) {
 }
 
 std::optional<base::json> kvSport_StringToDictionaryError(std::string_view text, base::Error* error) {
-  base::json value = base::json::parse(text, nullptr, false);
+  base::json value = base::parseJson(text);
   if (value.is_discarded()) {
     fail(error, kJsonReadError, "not valid JSON (" + std::to_string(text.size()) + " bytes)");
     return std::nullopt;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Format.h"
+#include "base/JsonParse.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
@@ -21,11 +22,10 @@ void KVSportSimulatedLocationHandle::loadSimulationLocationsFromFile(const std::
     platform::Console::write(base::stringWithFormat("%@", text.error().toString()));
     return;
   }
-  nlohmann::json list;
-  try {
-    list = nlohmann::json::parse(*text);
-  } catch (const nlohmann::json::parse_error& e) {
-    platform::Console::write(base::stringWithFormat("%@", "replay file " + path + ": " + e.what()));
+  std::string problem;
+  nlohmann::json list = base::parseJson(*text, &problem);
+  if (list.is_discarded()) {
+    platform::Console::write(base::stringWithFormat("%@", "replay file " + path + ": " + problem));
     return;
   }
   if (!list.is_array()) {

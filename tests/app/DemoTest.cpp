@@ -111,6 +111,8 @@ TEST_F(DemoTest, TellsAShortStoryAndLeavesTheDetailToTheLogFile) {
   }
   EXPECT_EQ(progressLines, 1);
   EXPECT_GE(dayLines, 7);
+  // The push step ends the story: one notification handed over twice is heard once.
+  EXPECT_NE(all.find("Push: one notification handed over twice reached the delegate once\n"), std::string::npos);
 
   // The log file holds the story and the detail behind it.
   const std::string log = fileText(logFile());

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/IdServiceFixture.h"
-#include "cloud/BundleInfo.h"
+#include "platform/BundleInfo.h"
 #include "cloud/account/KVIDHostManager.h"
 #include "cloud/account/ZRSocialShareHandler.h"
 #include "platform/Dispatch.h"
@@ -79,11 +79,11 @@ TEST(KVAccountSDKTableTest, MapsEachProviderToTheHubAndTheServicesName) {
     EXPECT_EQ(KVAccountSDK::authModeWithPlatForm(row.hub), row.mode) << row.platform;
     EXPECT_EQ(KVAccountSDK::thirdNameWithPlatForm(row.platform), row.name) << row.platform;
   }
-  base::json info = cloud::BundleInfo::infoDictionary();
+  base::json info = platform::BundleInfo::infoDictionary();
   info["KVAccountSDK"]["ThirdName"].erase("Sina");
-  cloud::BundleInfo::setInfoDictionary(info);
+  platform::BundleInfo::setInfoDictionary(info);
   EXPECT_FALSE(KVAccountSDK::thirdNameWithPlatForm(3));
-  cloud::BundleInfo::setInfoDictionary(base::json::object());
+  platform::BundleInfo::setInfoDictionary(base::json::object());
   EXPECT_FALSE(KVAccountSDK::thirdNameWithPlatForm(0));
 }
 

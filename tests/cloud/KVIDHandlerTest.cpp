@@ -9,7 +9,7 @@
 
 #include "support/IdServiceFixture.h"
 #include "base/NotificationCenter.h"
-#include "cloud/BundleInfo.h"
+#include "platform/BundleInfo.h"
 #include "cloud/account/KVIDKeyChainStore.h"
 #include "platform/Dispatch.h"
 #include "platform/Preferences.h"
@@ -320,15 +320,15 @@ TEST_F(KVIDHandlerTokenTest, VersionAndEnvironmentReachTheClient) {
 
 TEST_F(KVIDHandlerTokenTest, TheAppNameIsTheSchemeOfTheKVAccountUrlType) {
   EXPECT_EQ(handler()->appName(), "tarlin");
-  base::json info = cloud::BundleInfo::infoDictionary();
+  base::json info = platform::BundleInfo::infoDictionary();
   info["CFBundleURLTypes"] = base::json::array(
       {{{"CFBundleURLName", "other"}, {"CFBundleURLSchemes", {"no"}}},
        {{"CFBundleURLName", "KVAccount"}, {"CFBundleURLSchemes", {"first", "second"}}}});
-  cloud::BundleInfo::setInfoDictionary(info);
+  platform::BundleInfo::setInfoDictionary(info);
   KVIDHandler::resetSharedInstance();
   EXPECT_EQ(handler()->appName(), "first");
   info.erase("CFBundleURLTypes");
-  cloud::BundleInfo::setInfoDictionary(info);
+  platform::BundleInfo::setInfoDictionary(info);
   KVIDHandler::resetSharedInstance();
   EXPECT_EQ(handler()->appName(), "");
   handler()->setAppName("set");

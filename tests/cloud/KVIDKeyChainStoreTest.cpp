@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cloud/BundleInfo.h"
+#include "platform/BundleInfo.h"
 #include "platform/Keychain.h"
 #include "support/TestSupport.h"
 
@@ -38,9 +38,9 @@ TEST_F(KVIDKeyChainStoreTest, TheDeviceIdentifierIsAnUpperCaseUuidKeptForEveryLa
 
 TEST_F(KVIDKeyChainStoreTest, TheAccessGroupIsTheTeamFollowedBySharedAndAbsentWithoutATeam) {
   EXPECT_EQ(KVIDKeyChainStore().accessGroup(), "K0RVA7TARL.shared");
-  base::json info = cloud::BundleInfo::infoDictionary();
+  base::json info = platform::BundleInfo::infoDictionary();
   info["KVAccountSDK"].erase("TeamID");
-  cloud::BundleInfo::setInfoDictionary(info);
+  platform::BundleInfo::setInfoDictionary(info);
   EXPECT_EQ(KVIDKeyChainStore().accessGroup(), "");
 }
 

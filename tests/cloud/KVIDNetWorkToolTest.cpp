@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Calendar.h"
-#include "cloud/BundleInfo.h"
+#include "platform/BundleInfo.h"
 #include "foundation/KVAppCommon.h"
 #include "platform/Preferences.h"
 #include "support/TestSupport.h"
@@ -68,14 +68,14 @@ TEST_F(KVIDNetWorkToolTest, TheUserAgentNamesTheApplicationInPlainAscii) {
   EXPECT_NE(agent.find("; iOS "), std::string::npos);
   EXPECT_NE(agent.find("; Scale/2.00)"), std::string::npos);
 
-  base::json info = cloud::BundleInfo::infoDictionary();
+  base::json info = platform::BundleInfo::infoDictionary();
   info["CFBundleExecutable"] = "Tärlin 健康";
-  cloud::BundleInfo::setInfoDictionary(info);
+  platform::BundleInfo::setInfoDictionary(info);
   agent = *platform::net::headerValue(KVIDNetWorkTool::defaultHTTPHeaders(), "User-Agent");
   EXPECT_EQ(agent.rfind("Tarlin jian kang/2.3.1 (", 0), 0u) << agent;
 
   info.erase("CFBundleExecutable");
-  cloud::BundleInfo::setInfoDictionary(info);
+  platform::BundleInfo::setInfoDictionary(info);
   KVAppCommon::setBundleVersions("", "77");
   agent = *platform::net::headerValue(KVIDNetWorkTool::defaultHTTPHeaders(), "User-Agent");
   EXPECT_EQ(agent.rfind("com.korva.tarlin/77 (", 0), 0u) << agent;

@@ -55,9 +55,12 @@ TEST(KVJSONResponseSerializerTest, RefusesBadStatusesUnacceptableTypesAndBodiesT
        KVJSONResponseSerializer::kPropertyListReadCorruptError},
       {reply(200, "text/html", "<html></html>"), KVJSONResponseSerializer::kCocoaErrorDomain,
        KVJSONResponseSerializer::kPropertyListReadCorruptError},
+      // 200 KB nested 100,000 deep: refused before any walk can overflow the stack.
+      {reply(200, "application/json", R"({"code":200,"data":)" + std::string(100000, '[') + std::string(100000, ']') + "}"),
+       KVJSONResponseSerializer::kCocoaErrorDomain, KVJSONResponseSerializer::kPropertyListReadCorruptError},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.response.body);
+    SCOPED_TRACE(c.response.body.substr(0, 40));
     base::Result<base::json> parsed = serializer.responseObjectForResponse(c.response);
     ASSERT_FALSE(parsed.ok());
     EXPECT_EQ(parsed.error().domain, c.domain);

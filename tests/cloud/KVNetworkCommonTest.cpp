@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cloud/BundleInfo.h"
+#include "platform/BundleInfo.h"
 #include "foundation/KVAppCommon.h"
 #include "platform/Preferences.h"
 #include "support/TestSupport.h"
@@ -94,12 +94,12 @@ TEST_F(KVNetworkCommonTest, ClientFactsComeFromTheBundleTheClockAndTheLocale) {
   KVAppCommon::setBundleVersions("2.3.4", "77");
   EXPECT_EQ(KVNetworkCommon::appShortVersion(), "2.3.4");
   EXPECT_EQ(KVNetworkCommon::appPlistKVVersionCode(), "77");
-  base::json info = cloud::BundleInfo::infoDictionary();
+  base::json info = platform::BundleInfo::infoDictionary();
   info["KVVersionCode"] = 412;
-  cloud::BundleInfo::setInfoDictionary(info);
+  platform::BundleInfo::setInfoDictionary(info);
   EXPECT_EQ(KVNetworkCommon::appPlistKVVersionCode(), "412");
   info["KVVersionCode"] = "413";
-  cloud::BundleInfo::setInfoDictionary(info);
+  platform::BundleInfo::setInfoDictionary(info);
   EXPECT_EQ(KVNetworkCommon::appPlistKVVersionCode(), "413");
 
   // The test world starts at 2026-03-02T00:00:00Z.

@@ -71,6 +71,8 @@ HttpAnswer send(const HttpCall& call) {
 
   curl_easy_setopt(curl, CURLOPT_URL, call.url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROXY, "");
+  curl_blob trusted{const_cast<char*>(call.caPem.data()), call.caPem.size(), CURL_BLOB_COPY};
+  if (!call.caPem.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &trusted);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, call.method.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);

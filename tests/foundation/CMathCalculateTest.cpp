@@ -13,10 +13,14 @@ namespace {
 using U = KVLengthUnit;
 using V = KVVolumeUnit;
 
+using Point = CMathCalculate::Point;
+using Rect = CMathCalculate::Rect;
+using Transform3D = CMathCalculate::Transform3D;
+
 U unit(int code) { return static_cast<U>(code); }
 
-void expectNear(const KVTransform3D& a, const KVTransform3D& b) {
-  using T = KVTransform3D;
+void expectNear(const Transform3D& a, const Transform3D& b) {
+  using T = Transform3D;
   constexpr double T::*kEntries[] = {&T::m11, &T::m12, &T::m13, &T::m14, &T::m21, &T::m22, &T::m23, &T::m24,
                                      &T::m31, &T::m32, &T::m33, &T::m34, &T::m41, &T::m42, &T::m43, &T::m44};
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(a.*kEntries[i], b.*kEntries[i], 1e-12) << "entry " << i;
@@ -137,23 +141,24 @@ TEST_F(CMathCalculateTest, AgeAndHeartRateZonesFromTheClock) {
 }
 
 TEST_F(CMathCalculateTest, Geometry) {
-  KVPoint p = CMathCalculate::getCirclePointWithCenterRadiusAngle({10, 20}, 5, M_PI / 2);
+  Point p = CMathCalculate::getCirclePointWithCenterRadiusAngle({10, 20}, 5, M_PI / 2);
   EXPECT_NEAR(p.x, 10, 1e-6);
   EXPECT_NEAR(p.y, 25, 1e-6);
   // A square with no corner radius: x = h, so the angle is 2 (pi/4 - pi/4) = 0.
-  EXPECT_NEAR(CMathCalculate::calculateRounedCornerAngleInRectRounedRadius({0, 0, 100, 100}, 0), 0, 1e-6);
+  EXPECT_NEAR(CMathCalculate::calculateRounedCornerAngleInRectRounedRadius(Rect::make(0, 0, 100, 100), 0), 0, 1e-6);
   // Corners as round as the half height: x = 0, the whole quarter turn.
-  EXPECT_NEAR(CMathCalculate::calculateRounedCornerAngleInRectRounedRadius({0, 0, 100, 100}, 50), M_PI / 2, 1e-6);
+  EXPECT_NEAR(CMathCalculate::calculateRounedCornerAngleInRectRounedRadius(Rect::make(0, 0, 100, 100), 50), M_PI / 2,
+              1e-6);
 
-  KVTransform3D t = CMathCalculate::CATransform3DMakePerspectiveWithCenterDistanceZ({100, 50}, 500);
-  KVTransform3D want;
+  Transform3D t = CMathCalculate::CATransform3DMakePerspectiveWithCenterDistanceZ({100, 50}, 500);
+  Transform3D want;
   want.m31 = -100.0 / 500;
   want.m32 = -50.0 / 500;
   want.m34 = -1.0 / 500;
   expectNear(t, want);
-  KVTransform3D moved = CMathCalculate::CATransform3DPerspectTransformCenterDistnaceZ(
-      KVTransform3D::translation(1, 2, 3), {100, 50}, 500);
-  expectNear(moved, KVTransform3D::concat(KVTransform3D::translation(1, 2, 3), want));
+  Transform3D moved = CMathCalculate::CATransform3DPerspectTransformCenterDistnaceZ(
+      Transform3D::translation(1, 2, 3), {100, 50}, 500);
+  expectNear(moved, Transform3D::translation(1, 2, 3).concatenating(want));
   EXPECT_NEAR(moved.m44, 1 - 3.0 / 500, 1e-12);
 }
 

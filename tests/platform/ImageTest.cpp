@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <string>
 
 #include "platform/Files.h"
@@ -202,6 +204,65 @@ TEST_F(ImageTest, ShrinkingAveragesWithinQuadrantsOnly) {
   EXPECT_TRUE(near(small->pixel(1, 0), kGreen));
   EXPECT_TRUE(near(small->pixel(0, 1), kBlue));
   EXPECT_TRUE(near(small->pixel(1, 1), kWhite));
+}
+
+// A black 1-bit grey PNG: a few kilobytes however large it claims to be.
+std::string blackPng(uint32_t width, uint32_t height) {
+  auto chunk = [](const std::string& type, const std::string& data) {
+    std::string out(4, '\0');
+    setBigEndian32(out, 0, static_cast<uint32_t>(data.size()));
+    out += type + data;
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(out.data() + 4), static_cast<uInt>(out.size() - 4));
+    std::string tail(4, '\0');
+    setBigEndian32(tail, 0, static_cast<uint32_t>(crc));
+    return out + tail;
+  };
+  std::string header(13, '\0');
+  setBigEndian32(header, 0, width);
+  setBigEndian32(header, 4, height);
+  header[8] = 1;  // bit depth; colour type 0 (grey), no interlace
+  std::string raw(static_cast<size_t>(height) * (1 + (width + 7) / 8), '\0');
+  std::string packed(compressBound(static_cast<uLong>(raw.size())), '\0');
+  uLongf packedSize = packed.size();
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+                      static_cast<uLong>(raw.size()), 9),
+            Z_OK);
+  packed.resize(packedSize);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", "");
+}
+
+// A 4 KB file of 16384 x 2048 would decode into hundreds of megabytes: decoding
+// stops at what a screen shows, before any pixel is allocated.
+TEST_F(ImageTest, DecodingIsHeldToScreenSizedImages) {
+  struct Case {
+    uint32_t width;
+    uint32_t height;
+    bool decoded;
+  };
+  const Case cases[] = {
+      {16384, 2048, false},
+      {Image::kMaxDecodedSide + 1, 1, false},
+      {1, Image::kMaxDecodedSide + 1, false},
+      {2048, 2049, false},
+      {Image::kMaxDecodedSide, 1024, true},
+      {1290, 2796, true},  // a large phone screen
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const std::string png = blackPng(c.width, c.height);
+    ASSERT_LT(png.size(), 8192u);
+    base::Result<Image> image = Image::fromPngData(png);
+    if (!c.decoded) {
+      ASSERT_FALSE(image.ok());
+      EXPECT_EQ(image.error().code, 1);
+      EXPECT_NE(image.error().message.find("refused"), std::string::npos) << image.error().message;
+      continue;
+    }
+    ASSERT_TRUE(image.ok()) << image.error().toString();
+    EXPECT_EQ(image->pixelWidth(), static_cast<int>(c.width));
+    EXPECT_EQ(image->pixelHeight(), static_cast<int>(c.height));
+    EXPECT_EQ(image->pixel(static_cast<int>(c.width) - 1, static_cast<int>(c.height) - 1), (Rgba{0, 0, 0, 255}));
+  }
 }
 
 TEST_F(ImageTest, RefusesSizesOutsideTheLimits) {

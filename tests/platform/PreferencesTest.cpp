@@ -125,8 +125,11 @@ TEST_F(PreferencesTest, SuitesAreSeparateFilesAndOneObjectPerName) {
 }
 
 TEST_F(PreferencesTest, ACorruptFileIsMovedAsideReportedAndTheSuiteStartsEmpty) {
-  for (const char* damage : {"{\"version\":1,\"values\":{\"tok", "[1,2]", "{\"version\":9,\"values\":{}}"}) {
-    SCOPED_TRACE(damage);
+  // A value nested 100,000 deep would overflow the stack once read and written back.
+  const std::string deep = "{\"version\":1,\"values\":{\"tok\":" + std::string(100000, '[') + std::string(100000, ']') + "}}";
+  for (const std::string& damage : {std::string("{\"version\":1,\"values\":{\"tok"), std::string("[1,2]"),
+                                    std::string("{\"version\":9,\"values\":{}}"), deep}) {
+    SCOPED_TRACE(damage.substr(0, 40));
     Preferences::resetAll();
     fs::remove_all(home() + "/Library/Preferences");
     ASSERT_TRUE(Files::writeFileAtomically(standardFile(), damage).ok());

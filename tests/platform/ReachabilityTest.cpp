@@ -26,6 +26,14 @@ class ReachabilityTest : public tarlin::test::TempHome {
   int reportedInside = -2;
 };
 
+TEST_F(ReachabilityTest, TheCurrentNetworkIsReadAtOnceWithoutMonitoring) {
+  EXPECT_EQ(monitor().currentNetworkStatus(), Reachability::kStatusReachableViaWiFi);
+  monitor().setStatus(Reachability::kStatusNotReachable);
+  EXPECT_EQ(monitor().currentNetworkStatus(), Reachability::kStatusNotReachable);
+  EXPECT_EQ(monitor().networkReachabilityStatus(), Reachability::kStatusUnknown);
+  EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(ReachabilityTest, StatusIsUnknownUntilMonitoringDeterminesIt) {
   EXPECT_EQ(monitor().networkReachabilityStatus(), Reachability::kStatusUnknown);
   EXPECT_FALSE(monitor().isReachable());

@@ -6,7 +6,6 @@
 #include "platform/Console.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
 #include "support/FixedMetricsMeasurer.h"
@@ -64,8 +63,8 @@ TEST(ViewTreeTest, BoundsStartAtTheContentOffset) {
 
 TEST(ViewTreeTest, ButtonTitlesFallBackToTheNormalTitleAndShowInTheTitleLabel) {
   auto button = Button::create(Rect::make(0, 0, 80, 44));
-  ASSERT_EQ(button->subviews().size(), 1u);
-  EXPECT_EQ(button->subviews().front(), button->titleLabel());
+  ASSERT_EQ(button->subviews().size(), 3u);
+  EXPECT_EQ(button->subviews().back(), button->titleLabel()) << "the title is in front";
   EXPECT_EQ(button->currentTitle(), std::nullopt);
 
   button->setTitle("Save", ControlState::normal);
@@ -78,33 +77,6 @@ TEST(ViewTreeTest, ButtonTitlesFallBackToTheNormalTitleAndShowInTheTitleLabel) {
   EXPECT_EQ(button->titleLabel()->text(), "Save");
   button->setEnabled(false);
   EXPECT_EQ(button->state(), ControlState::disabled);
-}
-
-TEST(ViewTreeTest, TapsRunTheActionsOnlyOnAnEnabledVisibleButton) {
-  auto screen = View::create(Screen::main().bounds());
-  auto button = Button::create();
-  screen->addSubview(button);
-  std::string ran;
-  button->addAction([&ran] { ran += "a"; });
-  button->addAction([&ran] { ran += "b"; });
-  EXPECT_TRUE(button->tap());
-  EXPECT_EQ(ran, "ab");
-
-  struct Case {
-    const char* name;
-    bool enabled;
-    bool hidden;
-    bool screenHidden;
-  };
-  for (const Case& c : {Case{"disabled", false, false, false}, Case{"hidden", true, true, false},
-                        Case{"inside a hidden view", true, false, true}}) {
-    button->setEnabled(c.enabled);
-    button->setHidden(c.hidden);
-    screen->setHidden(c.screenHidden);
-    ran.clear();
-    EXPECT_FALSE(button->tap()) << c.name;
-    EXPECT_EQ(ran, "") << c.name;
-  }
 }
 
 TEST(ViewTreeTest, TextContentHeightFollowsTheLineLayout) {

@@ -1,8 +1,10 @@
 #include "ui/KVMDStyleHelper.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <fstream>
 #include <limits>
 
 #include "base/Calendar.h"
@@ -227,6 +229,26 @@ TEST(KVMDStyleHelperTest, DistancesComeFromTheRegisteredProvider) {
             (std::vector<Piece>{{"5.x", kNumber}, {" ", kSpace}, {"mi", kUnit}}));
   ui::registerDistanceTextProvider(nullptr);
   EXPECT_EQ(S::distanceAttributedStringWithDistanceStyle(5230, 0).string(), "5230 m");
+}
+
+// A key without a text reaches the screen as the key itself.
+TEST(KVMDStyleHelperTest, EveryUnitWordHasATextInEachLanguage) {
+  struct Key {
+    const char* key;
+    const char* table;
+  } keys[] = {{"public_step", "Localizable"},       {"public_km", "Localizable"},
+              {"public_thousandClories", "Localizable"}, {"public_sleepTime", "Localizable"},
+              {"public_lastSleep", "Localizable"},  {"day", "Localizable"},
+              {"styleHelper_day", "Localizable"},   {"run_history_lbl_km", "RunLocalizable"},
+              {"run_history_lbl_mile", "RunLocalizable"}};
+  for (const char* language : {"en", "zh-Hans"}) {
+    for (const Key& k : keys) {
+      std::ifstream in(base::localizationRoot() + "/strings/" + language + "/" + k.table + ".json");
+      const nlohmann::json table = nlohmann::json::parse(in, nullptr, false);
+      EXPECT_TRUE(table.contains(k.key) && table[k.key].is_string()) << language << " " << k.key;
+    }
+  }
+  EXPECT_NE(word("day"), word("styleHelper_day"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Base64.h"
+#include "base/JsonParse.h"
 #include "devcloud/DevCloud.h"
 #include "devcloud/Envelope.h"
 
@@ -72,7 +73,7 @@ struct Upload {
 
 // The entries of data_json, or why they are refused.
 std::variant<std::vector<Upload>, std::string> readUploads(const std::string& text) {
-  nlohmann::json list = nlohmann::json::parse(text, nullptr, false);
+  nlohmann::json list = base::parseJson(text);
   if (!list.is_array()) return std::string("data_json is not a list");
   std::vector<Upload> uploads;
   for (const auto& entry : list) {
@@ -285,7 +286,7 @@ std::optional<int64_t> BandDataService::lastSyncDataTime(const std::string& user
 }
 
 int64_t BandDataService::stepsOfSummary(const std::string& summary) {
-  nlohmann::json d = nlohmann::json::parse(summary, nullptr, false);
+  nlohmann::json d = base::parseJson(summary);
   if (!d.is_object() || !d.contains("stp") || !d["stp"].is_object()) return 0;
   const nlohmann::json& steps = d["stp"];
   auto total = steps.find("ttl");

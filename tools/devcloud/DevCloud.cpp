@@ -9,6 +9,7 @@
 #include "devcloud/detail/EmailAccountService.h"
 #include "devcloud/detail/IdService.h"
 #include "devcloud/detail/RecordingServer.h"
+#include "devcloud/detail/TlsIdentity.h"
 
 namespace devcloud {
 
@@ -31,12 +32,29 @@ DevCloud::~DevCloud() { stop(); }
 
 base::Status DevCloud::start(int port) {
   std::lock_guard lock(lifecycle_);
-  if (server_) return base::Error{kDomain, 1, "already running on port " + std::to_string(port_.load())};
-  auto server = std::make_unique<detail::RecordingServer>([this](Request request) { return handle(std::move(request)); });
+  if (listener_.server) return base::Error{kDomain, 1, "already running on port " + std::to_string(port_.load())};
+  return listen(listener_, port_, port, nullptr);
+}
+
+base::Status DevCloud::startTls(int port) {
+  std::lock_guard lock(lifecycle_);
+  if (tlsListener_.server) return base::Error{kDomain, 1, "already serving HTTPS on port " + std::to_string(tlsPort_.load())};
+  if (!tls_) {
+    auto made = detail::TlsIdentity::make();
+    if (!made.ok()) return made.error();
+    tls_ = made.value();
+  }
+  return listen(tlsListener_, tlsPort_, port, tls_);
+}
+
+base::Status DevCloud::listen(Listener& listener, std::atomic<int>& boundPort, int port,
+                              std::shared_ptr<detail::TlsIdentity> tls) {
+  auto server = std::make_unique<detail::RecordingServer>([this](Request request) { return handle(std::move(request)); },
+                                                          std::move(tls));
   int bound = server->bind(port);
   if (bound <= 0) return base::Error{kDomain, 2, "cannot bind 127.0.0.1:" + std::to_string(port)};
   auto returned = std::make_shared<std::atomic<bool>>(false);
-  listener_ = std::thread([raw = server.get(), returned] {
+  std::thread thread([raw = server.get(), returned] {
     raw->run();
     *returned = true;
   });
@@ -44,17 +62,26 @@ base::Status DevCloud::start(int port) {
   // socket already queues connections, so this wait is short.
   while (!server->isRunning() && !*returned) std::this_thread::yield();
   if (*returned) {
-    listener_.join();
+    thread.join();
     return base::Error{kDomain, 3, "server on 127.0.0.1:" + std::to_string(bound) + " ended at once"};
   }
-  server_ = std::move(server);
-  port_ = bound;
+  listener.server = std::move(server);
+  listener.thread = std::move(thread);
+  boundPort = bound;
   return {};
+}
+
+void DevCloud::close(Listener& listener, std::atomic<int>& boundPort) {
+  if (!listener.server) return;
+  listener.server->stop();
+  listener.thread.join();
+  listener.server.reset();
+  boundPort = 0;
 }
 
 void DevCloud::stop() {
   std::lock_guard lock(lifecycle_);
-  if (!server_) return;
+  if (!listener_.server && !tlsListener_.server) return;
   {
     std::lock_guard state(mutex_);
     stopping_ = true;
@@ -63,10 +90,8 @@ void DevCloud::stop() {
     }
     gates_.clear();
   }
-  server_->stop();
-  listener_.join();
-  server_.reset();
-  port_ = 0;
+  close(listener_, port_);
+  close(tlsListener_, tlsPort_);
   std::lock_guard state(mutex_);
   stopping_ = false;
 }
@@ -76,6 +101,15 @@ bool DevCloud::isRunning() const { return port_ != 0; }
 int DevCloud::port() const { return port_; }
 
 std::string DevCloud::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_.load()); }
+
+int DevCloud::tlsPort() const { return tlsPort_; }
+
+std::string DevCloud::tlsBaseUrl() const { return "https://127.0.0.1:" + std::to_string(tlsPort_.load()); }
+
+std::string DevCloud::caCertificatePem() const {
+  std::lock_guard lock(lifecycle_);
+  return tls_ ? tls_->caPem() : std::string();
+}
 
 std::vector<Request> DevCloud::requests() const {
   std::lock_guard lock(mutex_);

@@ -15,6 +15,9 @@
 #include <string_view>
 
 #include <httplib.h>
+#include <openssl/ssl.h>
+
+#include "devcloud/detail/TlsIdentity.h"
 
 namespace devcloud::detail {
 
@@ -60,9 +63,12 @@ std::string_view trim(std::string_view text) {
 // - httplib parses form bodies itself and refuses those over 8 KB with 413,
 //   and parses multipart bodies into parts: "Content-Type" is renamed, so it
 //   reads every body as plain bytes and the handlers parse what they need.
+//
+// With a TLS session the bytes go through it; the session's own buffer counts
+// as readable input.
 class CapturingStream final : public httplib::Stream {
  public:
-  explicit CapturingStream(int sock) : sock_(sock) {}
+  explicit CapturingStream(int sock, SSL* tls = nullptr) : sock_(sock), tls_(tls) {}
 
   bool is_readable() const override { return pending() > 0 || waitFor(POLLIN, kReadTimeoutMs); }
   bool is_writable() const override { return waitFor(POLLOUT, kWriteTimeoutMs); }
@@ -87,6 +93,10 @@ class CapturingStream final : public httplib::Stream {
 
   ssize_t write(const char* ptr, size_t size) override {
     if (!is_writable()) return -1;
+    if (tls_ != nullptr) {
+      int sent = SSL_write(tls_, ptr, static_cast<int>(std::min<size_t>(size, 1 << 30)));
+      return sent > 0 ? sent : -1;
+    }
     ssize_t sent;
     do {
       sent = ::send(sock_, ptr, size, MSG_NOSIGNAL);
@@ -126,7 +136,10 @@ class CapturingStream final : public httplib::Stream {
  private:
   static constexpr size_t kMaxHeaderBytes = 64 * 1024;
 
-  size_t pending() const { return (head_.size() - headPos_) + (in_.size() - inPos_); }
+  size_t pending() const {
+    size_t buffered = tls_ != nullptr ? static_cast<size_t>(SSL_pending(tls_)) : 0;
+    return (head_.size() - headPos_) + (in_.size() - inPos_) + buffered;
+  }
 
   static void adjustForHttplib(std::string& head) {
     escapeLaterQuestionMarks(head);
@@ -166,8 +179,17 @@ class CapturingStream final : public httplib::Stream {
 
   // Appends what the socket has to in_; the count, 0 at its end, -1 on failure or time-out.
   ssize_t receive() {
-    if (!waitFor(POLLIN, kReadTimeoutMs)) return -1;
     char chunk[16384];
+    if (tls_ != nullptr) {
+      if (SSL_pending(tls_) == 0 && !waitFor(POLLIN, kReadTimeoutMs)) return -1;
+      int got = SSL_read(tls_, chunk, sizeof chunk);
+      if (got > 0) {
+        in_.append(chunk, static_cast<size_t>(got));
+        return got;
+      }
+      return SSL_get_error(tls_, got) == SSL_ERROR_ZERO_RETURN ? 0 : -1;
+    }
+    if (!waitFor(POLLIN, kReadTimeoutMs)) return -1;
     ssize_t received;
     do {
       received = ::recv(sock_, chunk, sizeof chunk, 0);
@@ -198,6 +220,7 @@ class CapturingStream final : public httplib::Stream {
   }
 
   int sock_;
+  SSL* tls_;  // null for plain HTTP
   std::string head_;  // the header block as handed to httplib
   size_t headPos_ = 0;
   std::string in_;  // bytes received after the header block
@@ -237,13 +260,22 @@ class Server final : public httplib::Server {
  public:
   explicit Server(Connections& connections) : connections_(connections) {}
 
+  void setTls(std::shared_ptr<TlsIdentity> tls) { tls_ = std::move(tls); }
+
  private:
   // httplib's own loop reads through its socket stream; this one reads
   // through CapturingStream and otherwise keeps httplib's request handling.
   bool process_and_close_socket(socket_t sock) override {
     bool ok = false;
     if (connections_.add(sock)) {
-      CapturingStream stream(sock);
+      SSL* session = tls_ ? handshake(sock) : nullptr;
+      if (tls_ && session == nullptr) {
+        connections_.remove(sock);
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        return false;
+      }
+      CapturingStream stream(sock, session);
       for (size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
         if (!stream.awaitRequest()) break;
         bool closed = false;
@@ -253,6 +285,10 @@ class Server final : public httplib::Server {
         tCurrentStream = nullptr;
         if (!ok || closed) break;
       }
+      if (session != nullptr) {
+        SSL_shutdown(session);
+        SSL_free(session);
+      }
       connections_.remove(sock);
     }
     ::shutdown(sock, SHUT_RDWR);
@@ -260,7 +296,24 @@ class Server final : public httplib::Server {
     return ok;
   }
 
+  // The server side of the TLS handshake, bounded by the read time-out so a
+  // peer that never speaks (or refuses the certificate) frees its worker.
+  SSL* handshake(int sock) {
+    timeval limit{kReadTimeoutMs / 1000, 0};
+    ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    SSL* session = SSL_new(tls_->serverContext());
+    if (session == nullptr) return nullptr;
+    SSL_set_fd(session, sock);
+    if (SSL_accept(session) != 1) {
+      SSL_free(session);
+      return nullptr;
+    }
+    return session;
+  }
+
   Connections& connections_;
+  std::shared_ptr<TlsIdentity> tls_;
 };
 
 Request toRequest(const httplib::Request& in) {
@@ -316,8 +369,10 @@ struct RecordingServer::Impl {
   }
 };
 
-RecordingServer::RecordingServer(Dispatch dispatch) : impl_(std::make_unique<Impl>()) {
+RecordingServer::RecordingServer(Dispatch dispatch, std::shared_ptr<TlsIdentity> tls)
+    : impl_(std::make_unique<Impl>()) {
   impl_->dispatch = std::move(dispatch);
+  impl_->server.setTls(std::move(tls));
   Impl* impl = impl_.get();
   auto serve = [impl](const httplib::Request& in, httplib::Response& out) { impl->serve(in, out); };
   impl->server.Get(kAnyPath, serve);

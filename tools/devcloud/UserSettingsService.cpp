@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/JsonParse.h"
 #include "devcloud/DevCloud.h"
 #include "devcloud/Envelope.h"
 
@@ -31,7 +32,7 @@ std::shared_ptr<UserSettingsService> UserSettingsService::install(DevCloud& clou
   cloud.addRoute("POST", kPath, [&cloud, service](const Request& request) {
     AppTokenCheck check = cloud.checkAppToken(request);
     if (!check.ok()) return check.refusal;
-    base::json list = base::json::parse(request.paramOr("settingslist"), nullptr, false);
+    base::json list = base::parseJson(request.paramOr("settingslist"));
     if (!list.is_object()) return envelopeReply(kInvalidRequest, "settingslist is not an object", nullptr);
     for (const auto& [entry, value] : list.items()) {
       if (!value.is_object()) return envelopeReply(kInvalidRequest, "entry " + entry + " is not an object", nullptr);

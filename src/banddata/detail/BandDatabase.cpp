@@ -22,6 +22,13 @@ base::Result<std::shared_ptr<BandDatabase>> BandDatabase::open(const std::string
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
   try {
     auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
+    // A write-ahead log makes a commit one append and one sync of the log,
+    // instead of a journal file made, synced and deleted for every batch; the
+    // mode stays with the file, so every connection on it uses the log. FULL
+    // syncs the log at each commit: a committed row survives a crash or a
+    // power cut, which is what lets the band's minutes be acknowledged.
+    db->exec("PRAGMA journal_mode=WAL");
+    db->exec("PRAGMA synchronous=FULL");
     base::Status migrated = foundation::migrateSchema(*db, foundation::userDatabaseMigrations(), path);
     if (!migrated.ok()) return migrated.error();
     return std::shared_ptr<BandDatabase>(new BandDatabase(path, std::move(db)));

@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "base/JsonParse.h"
+
 namespace banddata::detail {
 
 using nlohmann::json;
@@ -17,7 +19,7 @@ const json* find(const json& object, const char* key) {
 }  // namespace
 
 json parseObject(const std::string& text) {
-  json parsed = json::parse(text, nullptr, false);
+  json parsed = base::parseJson(text);
   return parsed.is_object() ? parsed : json::object();
 }
 

@@ -16,6 +16,7 @@
 #include "base/Base64.h"
 #include "base/Calendar.h"
 #include "base/Format.h"
+#include "base/JsonParse.h"
 #include "cloud/account/KVAccountSDK.h"
 #include "cloud/KeyMask.h"
 #include "cloud/network/KVNetworkCommon.h"
@@ -110,7 +111,7 @@ void storeSummaries(const base::json& list) {
     }
     std::optional<base::json> parsed;
     if (!reply->text.empty()) {
-      parsed = base::json::parse(reply->text, nullptr, false);
+      parsed = base::parseJson(reply->text);
       // A text that is no summary would replace the stored one with zeros.
       if (!parsed->is_object()) {
         KVERR(base::stringWithFormat("summary of %@ is not a JSON object", banddata::dayText(reply->day)));

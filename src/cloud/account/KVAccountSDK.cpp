@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cloud/BundleInfo.h"
+#include "platform/BundleInfo.h"
 #include "cloud/account/ZRSocialShareHandler.h"
 #include "cloud/account/detail/JsonValues.h"
 
@@ -122,7 +122,7 @@ uint64_t KVAccountSDK::authModeWithPlatForm(uint64_t hubPlatform) {
 
 std::optional<std::string> KVAccountSDK::thirdNameWithPlatForm(uint64_t platform) {
   if (platform > KVLoginPlatformEmail) return std::nullopt;
-  base::json info = cloud::BundleInfo::infoDictionary();
+  base::json info = platform::BundleInfo::infoDictionary();
   const base::json* sdk = cloud::detail::member(info, "KVAccountSDK");
   const base::json* names = sdk ? cloud::detail::member(*sdk, "ThirdName") : nullptr;
   const base::json* name = names ? cloud::detail::member(*names, kProviders[platform].thirdNameKey) : nullptr;

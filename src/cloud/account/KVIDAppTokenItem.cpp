@@ -4,7 +4,7 @@
 
 #include "base/Calendar.h"
 #include "base/Format.h"
-#include "cloud/BundleInfo.h"
+#include "platform/BundleInfo.h"
 #include "cloud/account/KVIDKeyChainStore.h"
 #include "cloud/account/detail/JsonValues.h"
 #include "cloud/account/detail/TokenClock.h"
@@ -39,7 +39,7 @@ KVIDKeyChainStore& KVIDAppTokenItem::storeLocked() {
 
 const std::string& KVIDAppTokenItem::bundleIdentifierLocked() {
   if (!bundleIdentifierRead_) {
-    bundleIdentifier_ = cloud::BundleInfo::stringForKey("CFBundleIdentifier").value_or("");
+    bundleIdentifier_ = platform::BundleInfo::stringForKey("CFBundleIdentifier").value_or("");
     bundleIdentifierRead_ = true;
   }
   return bundleIdentifier_;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Format.h"
+#include "base/JsonParse.h"
 #include "cloud/account/KVIDDebugManager.h"
 #include "cloud/account/KVIDNetWorkClient.h"
 #include "cloud/account/KVIDNetWorkTool.h"
@@ -72,13 +73,12 @@ void KVIDBaseRequest::complateHandleWithDataError(const std::optional<std::strin
     handleError(KVIDErrorItem::initWithError(error));
     return;
   }
-  base::json body;
-  try {
-    body = base::json::parse(data.value_or(""));
-  } catch (const base::json::exception& parsing) {
+  std::string problem;
+  base::json body = base::parseJson(data.value_or(""), &problem);
+  if (body.is_discarded()) {
     handleError(KVIDErrorItem::initWithError(
         base::Error{kKVIDReplyErrorDomain, kKVIDReplyFormatErrorCode,
-                    base::stringWithFormat("%@: the reply is not JSON (%@)", className(), parsing.what())}));
+                    base::stringWithFormat("%@: the reply is not JSON (%@)", className(), problem)}));
     return;
   }
   if (!body.is_object()) {

@@ -5,7 +5,7 @@
 #include "base/Format.h"
 #include "base/NotificationCenter.h"
 #include "base/SharedInstance.h"
-#include "cloud/BundleInfo.h"
+#include "platform/BundleInfo.h"
 #include "cloud/account/KVIDDebugManager.h"
 #include "cloud/account/KVIDHostManager.h"
 #include "cloud/account/KVIDKeyChainStore.h"
@@ -28,7 +28,7 @@ bool appTokenFresh(KVIDAppTokenItem& item) {
 }
 
 std::optional<std::string> appNameFromBundle() {
-  base::json info = cloud::BundleInfo::infoDictionary();
+  base::json info = platform::BundleInfo::infoDictionary();
   auto types = info.find("CFBundleURLTypes");
   if (types == info.end() || !types->is_array()) return std::nullopt;
   for (const auto& type : *types) {

@@ -10,7 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Format.h"
-#include "cloud/BundleInfo.h"
+#include "base/JsonParse.h"
+#include "platform/BundleInfo.h"
 #include "platform/Keychain.h"
 
 namespace {
@@ -25,7 +26,7 @@ std::mutex indexMutex;     // serialises read-modify-write of the key list
 std::mutex deviceIdMutex;  // one identifier even when first asked on two threads at once
 
 std::string readAccessGroup() {
-  base::json info = cloud::BundleInfo::infoDictionary();
+  base::json info = platform::BundleInfo::infoDictionary();
   auto sdk = info.find("KVAccountSDK");
   if (sdk == info.end() || !sdk->is_object()) return {};
   auto team = sdk->find("TeamID");
@@ -66,7 +67,7 @@ base::Result<std::optional<std::string>> KVIDKeyChainStore::stringForKey(const s
 std::vector<std::string> KVIDKeyChainStore::keys() const {
   auto index = platform::Keychain::shared().string(kServiceName, kKeyIndex, accessGroup_);
   if (!index.ok()) return {};
-  base::json list = base::json::parse(index.value(), nullptr, false);
+  base::json list = base::parseJson(index.value());
   std::vector<std::string> keys;
   if (!list.is_array()) return keys;
   for (const auto& entry : list) {

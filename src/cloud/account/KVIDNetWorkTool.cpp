@@ -10,8 +10,8 @@
 
 #include "base/Calendar.h"
 #include "base/Format.h"
-#include "cloud/BundleInfo.h"
-#include "cloud/SystemInfo.h"
+#include "platform/BundleInfo.h"
+#include "platform/SystemInfo.h"
 #include "foundation/KVAppCommon.h"
 #include "platform/Clock.h"
 #include "platform/Device.h"
@@ -65,8 +65,8 @@ std::string KVIDNetWorkTool::callid() {
 std::string KVIDNetWorkTool::systemTimeZone() { return base::Calendar::defaultTimeZone(); }
 
 std::string KVIDNetWorkTool::countryCode() {
-  std::string region = cloud::localeRegion();
-  if (region.empty()) return startsWith(cloud::preferredLanguages().front(), "zh-Hans") ? "CN" : "US";
+  std::string region = platform::localeRegion();
+  if (region.empty()) return startsWith(platform::preferredLanguages().front(), "zh-Hans") ? "CN" : "US";
   for (const char* chinese : {"HK", "MO", "CN"}) {
     if (insensitiveCompareString1String2(region, chinese)) return "CN";
   }
@@ -74,20 +74,20 @@ std::string KVIDNetWorkTool::countryCode() {
 }
 
 std::string KVIDNetWorkTool::systemLanguage() {
-  std::string first = cloud::preferredLanguages().front();
+  std::string first = platform::preferredLanguages().front();
   if (startsWith(first, "zh-Hans")) return "zh_CN";
   if (startsWith(first, "zh-Hant-HK")) return "zh_HK";
   if (startsWith(first, "zh-Hant")) return "zh_TW";
   return first;
 }
 
-std::string KVIDNetWorkTool::deviceType() { return cloud::kPhoneIdiom ? "phone" : "pad"; }
+std::string KVIDNetWorkTool::deviceType() { return platform::kPhoneIdiom ? "phone" : "pad"; }
 
 std::string KVIDNetWorkTool::appShortVersion() { return KVAppCommon::appShortVersion(); }
 
 platform::net::HttpHeaders KVIDNetWorkTool::defaultHTTPHeaders() {
   std::string acceptLanguage;
-  std::vector<std::string> languages = cloud::preferredLanguages();
+  std::vector<std::string> languages = platform::preferredLanguages();
   for (size_t i = 0; i < languages.size(); ++i) {
     float q = 1.0f - 0.1f * static_cast<float>(i);
     if (!acceptLanguage.empty()) acceptLanguage += ", ";
@@ -95,8 +95,8 @@ platform::net::HttpHeaders KVIDNetWorkTool::defaultHTTPHeaders() {
     if (q <= 0.5f) break;
   }
 
-  std::string name = cloud::BundleInfo::stringForKey("CFBundleExecutable")
-                         .value_or(cloud::BundleInfo::stringForKey("CFBundleIdentifier").value_or(""));
+  std::string name = platform::BundleInfo::stringForKey("CFBundleExecutable")
+                         .value_or(platform::BundleInfo::stringForKey("CFBundleIdentifier").value_or(""));
   std::string version = KVAppCommon::appShortVersion();
   if (version.empty()) version = KVAppCommon::appBuildVersion();
   std::string userAgent = base::stringWithFormat("%@/%@ (%@; iOS %@; Scale/%0.2f)", name, version,

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/JsonParse.h"
 #include "cloud/email/KVUSAuthToken.h"
 #include "cloud/email/KVUSLoginTool.h"
 #include "cloud/email/NSErrorWebServie.h"
@@ -95,7 +96,7 @@ void KVUSRegisterRequestTask::handlerResponseObjectErrorUrlResponse(
     }
   } else if (const platform::net::HttpResponse* failed = error->response()) {
     if (failed->status == kBadRequest) {
-      base::json body = base::json::parse(failed->body, nullptr, false);
+      base::json body = base::parseJson(failed->body);
       if (body.is_discarded()) {
         dispatchError(cloud::WSError(kKVUSHTTPErrorDomain, kBadRequest));
       } else {

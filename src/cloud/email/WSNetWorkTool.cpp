@@ -11,7 +11,7 @@
 #include "base/Base64.h"
 #include "base/Calendar.h"
 #include "base/Format.h"
-#include "cloud/SystemInfo.h"
+#include "platform/SystemInfo.h"
 #include "foundation/KVAppCommon.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
@@ -64,13 +64,13 @@ std::string WSNetWorkTool::callid() {
 std::string WSNetWorkTool::systemTimeZone() { return base::Calendar::defaultTimeZone(); }
 
 std::string WSNetWorkTool::countryCode() {
-  std::string region = cloud::localeRegion();
+  std::string region = platform::localeRegion();
   if (!region.empty()) return region;
-  return startsWith(cloud::preferredLanguages().front(), "zh-Hans") ? "CN" : "US";
+  return startsWith(platform::preferredLanguages().front(), "zh-Hans") ? "CN" : "US";
 }
 
 std::string WSNetWorkTool::systemLanguage() {
-  std::string first = cloud::preferredLanguages().front();
+  std::string first = platform::preferredLanguages().front();
   if (startsWith(first, "zh-Hans")) return "zh";
   if (startsWith(first, "zh-Hant-HK")) return "zh_HK";
   if (startsWith(first, "zh-Hant")) return "zh_TW";
@@ -78,7 +78,7 @@ std::string WSNetWorkTool::systemLanguage() {
 }
 
 std::string WSNetWorkTool::deviceType() {
-  return base::stringWithFormat("%@_%@", "ios", cloud::kPhoneIdiom ? "phone" : "pad");
+  return base::stringWithFormat("%@_%@", "ios", platform::kPhoneIdiom ? "phone" : "pad");
 }
 
 std::string WSNetWorkTool::appShortVersion() { return KVAppCommon::appShortVersion(); }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Format.h"
+#include "base/JsonParse.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ base::Result<base::json> KVJSONResponseSerializer::responseObjectForResponse(
                                               mimeType.empty() ? std::string("(null)") : mimeType)};
   }
   if (isBlank(response.body)) return base::json();
-  base::json parsed = base::json::parse(response.body, nullptr, false);
+  base::json parsed = base::parseJson(response.body);
   if (parsed.is_discarded()) {
     return base::Error{kCocoaErrorDomain, kPropertyListReadCorruptError,
                        base::stringWithFormat("The data couldn't be read because it isn't in the correct format "

@@ -10,8 +10,8 @@
 #include "base/Format.h"
 #include "base/Localization.h"
 #include "base/SharedInstance.h"
-#include "cloud/BundleInfo.h"
-#include "cloud/SystemInfo.h"
+#include "platform/BundleInfo.h"
+#include "platform/SystemInfo.h"
 #include "foundation/KVAppCommon.h"
 #include "platform/Clock.h"
 #include "platform/Device.h"
@@ -119,7 +119,7 @@ int64_t KVNetworkCommon::currentLoginRegion() {
 std::string KVNetworkCommon::appShortVersion() { return KVAppCommon::appShortVersion(); }
 
 std::string KVNetworkCommon::appPlistKVVersionCode() {
-  base::json info = cloud::BundleInfo::infoDictionary();
+  base::json info = platform::BundleInfo::infoDictionary();
   auto code = info.find("KVVersionCode");
   if (code != info.end()) {
     if (code->is_string()) return code->get<std::string>();
@@ -142,9 +142,9 @@ std::string KVNetworkCommon::curTimeZone() { return base::Calendar::defaultTimeZ
 
 std::string KVNetworkCommon::appLanguageStr() { return base::localized("app_language", "Localizable"); }
 
-std::string KVNetworkCommon::currentCountryCode() { return cloud::localeRegion(); }
+std::string KVNetworkCommon::currentCountryCode() { return platform::localeRegion(); }
 
-bool KVNetworkCommon::isPadIdiom() { return !cloud::kPhoneIdiom; }
+bool KVNetworkCommon::isPadIdiom() { return !platform::kPhoneIdiom; }
 
 void KVNetworkCommon::resetForTesting() {
   HostTable& hosts = table();

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Format.h"
+#include "base/JsonParse.h"
 #include "cloud/network/KVNetworkCommon.h"
 #include "cloud/user/KVUserGoalHandler.h"
 #include "cloud/user/KVUserSetting.h"
@@ -21,7 +22,7 @@ std::optional<base::json> entryObject(const base::json& data, const char* name) 
   auto it = data.find(name);
   if (it == data.end()) return std::nullopt;
   base::json value = *it;
-  if (value.is_string()) value = base::json::parse(value.get<std::string>(), nullptr, false);
+  if (value.is_string()) value = base::parseJson(value.get<std::string>());
   if (!value.is_object()) return std::nullopt;
   return value;
 }

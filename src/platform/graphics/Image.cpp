@@ -1,8 +1,12 @@
 #include "platform/graphics/Image.h"
 
+#include <png.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -43,7 +47,12 @@ uint32_t readBigEndian32(std::string_view bytes, size_t offset) {
          static_cast<uint32_t>(static_cast<uint8_t>(bytes[offset + 3]));
 }
 
-// The signature and the header chunk, checked before Cairo allocates anything.
+bool validDecodedSize(int64_t width, int64_t height) {
+  return width >= 1 && height >= 1 && width <= Image::kMaxDecodedSide && height <= Image::kMaxDecodedSide &&
+         width * height <= Image::kMaxDecodedPixels;
+}
+
+// The signature and the header chunk, checked before anything is allocated.
 base::Status checkPngHeader(std::string_view bytes) {
   static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
   if (bytes.size() < 24 || bytes.substr(0, 8) != kSignature || bytes.substr(12, 4) != "IHDR") {
@@ -51,24 +60,78 @@ base::Status checkPngHeader(std::string_view bytes) {
   }
   uint32_t width = readBigEndian32(bytes, 16);
   uint32_t height = readBigEndian32(bytes, 20);
-  if (!validSize(width, height)) {
+  if (!validDecodedSize(width, height)) {
     return error(kErrorInvalidSize, "a PNG image of " + std::to_string(width) + " x " + std::to_string(height) +
-                                        " pixels is refused (" + limitsText() + ")");
+                                        " pixels is refused (sides up to " + std::to_string(Image::kMaxDecodedSide) +
+                                        " pixels, at most " + std::to_string(Image::kMaxDecodedPixels) +
+                                        " pixels decoded)");
   }
   return {};
 }
 
-struct PngReader {
+// Ancillary chunks (text, colour profiles) are small; a compressed one may
+// not inflate past this.
+constexpr png_alloc_size_t kMaxPngChunkBytes = 256 * 1024;
+
+struct PngSource {
   std::string_view bytes;
   size_t offset = 0;
+  char message[200] = {};
 };
 
-cairo_status_t readPngChunk(void* closure, unsigned char* out, unsigned int length) {
-  auto* reader = static_cast<PngReader*>(closure);
-  if (reader->bytes.size() - reader->offset < length) return CAIRO_STATUS_READ_ERROR;
-  std::memcpy(out, reader->bytes.data() + reader->offset, length);
-  reader->offset += length;
-  return CAIRO_STATUS_SUCCESS;
+void readPngBytes(png_structp png, png_bytep out, size_t length) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (source->bytes.size() - source->offset < length) png_error(png, "the data ends early");
+  std::memcpy(out, source->bytes.data() + source->offset, length);
+  source->offset += length;
+}
+
+[[noreturn]] void onPngError(png_structp png, png_const_charp message) {
+  auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+  std::snprintf(source->message, sizeof source->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+// Decodes into `rgba`, width * height * 4 bytes laid out as Image keeps them
+// (8-bit RGBA, not premultiplied): the one buffer of the decode. Empty on
+// success, else libpng's reason. libpng reports errors by longjmp, so every
+// object with a destructor is made before setjmp.
+std::string decodePng(std::string_view bytes, uint8_t* rgba, int width, int height) {
+  PngSource source{bytes};
+  std::vector<png_bytep> rows(static_cast<size_t>(height));
+  for (size_t y = 0; y < rows.size(); ++y) rows[y] = rgba + y * static_cast<size_t>(width) * 4;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, onPngError, onPngWarning);
+  if (png == nullptr) return "libpng could not start";
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return "libpng could not start";
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return source.message;
+  }
+  png_set_user_limits(png, Image::kMaxDecodedSide, Image::kMaxDecodedSide);
+  png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+  png_set_read_fn(png, &source, readPngBytes);
+  png_read_info(png, info);
+  if (png_get_image_width(png, info) != static_cast<png_uint_32>(width) ||
+      png_get_image_height(png, info) != static_cast<png_uint_32>(height)) {
+    png_error(png, "the header chunk is not the first");
+  }
+  png_set_expand(png);  // palette and low depths to 8 bits, transparency to alpha
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);  // only where there is no alpha
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) png_error(png, "unexpected row layout");
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return {};
 }
 
 cairo_status_t writePngChunk(void* closure, const unsigned char* data, unsigned int length) {
@@ -150,28 +213,12 @@ void copyToSurface(const std::vector<uint8_t>& rgba, int width, int height, cair
 
 base::Result<Image> Image::fromPngData(std::string_view bytes, double scale) {
   if (base::Status header = checkPngHeader(bytes); !header.ok()) return header.error();
-  PngReader reader{bytes};
-  Surface decoded(cairo_image_surface_create_from_png_stream(readPngChunk, &reader));
-  if (cairo_surface_status(decoded.get()) != CAIRO_STATUS_SUCCESS) {
-    return error(kErrorUndecodable, std::string("the PNG image cannot be decoded: ") +
-                                        cairo_status_to_string(cairo_surface_status(decoded.get())));
-  }
-  int width = cairo_image_surface_get_width(decoded.get());
-  int height = cairo_image_surface_get_height(decoded.get());
+  const int width = static_cast<int>(readBigEndian32(bytes, 16));
+  const int height = static_cast<int>(readBigEndian32(bytes, 20));
   base::Result<Image> image = blank(width, height, scale);
   if (!image.ok()) return image;
-  // Painting converts whatever format Cairo decoded into (opaque images come
-  // without alpha) to ARGB.
-  Surface argb = newSurface(width, height);
-  Context cr(cairo_create(argb.get()));
-  cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr.get(), decoded.get(), 0, 0);
-  cairo_paint(cr.get());
-  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
-    return error(kErrorDrawing, std::string("the PNG image cannot be converted: ") +
-                                    cairo_status_to_string(cairo_status(cr.get())));
-  }
-  copyFromSurface(argb.get(), image.value().rgba_, width, height);
+  std::string problem = decodePng(bytes, image.value().rgba_.data(), width, height);
+  if (!problem.empty()) return error(kErrorUndecodable, "the PNG image cannot be decoded: " + problem);
   return image;
 }
 

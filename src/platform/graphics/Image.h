@@ -30,15 +30,21 @@ std::ostream& operator<<(std::ostream& out, const Rgba& pixel);
 // in rows from the top. A value: copies are deep. Any thread; one image is
 // not to be changed from two threads at once.
 //
-// PNG files are read and written with Cairo, which stays behind this header.
-// Cairo keeps colours premultiplied, so a semi-transparent pixel may come
-// back one step off after writing or drawing; opaque and clear ones do not.
-// Sides are limited to kMaxSide pixels and the area to kMaxPixels, so that a
-// hostile file cannot make a huge bitmap.
+// PNG files are decoded with libpng straight into the image's pixels and
+// written with Cairo; both stay behind this header. Cairo keeps colours
+// premultiplied, so a semi-transparent pixel may come back one step off after
+// writing or drawing; opaque and clear ones do not.
+// Sides are limited to kMaxSide pixels and the area to kMaxPixels. A decoded
+// PNG is held to what the application shows, a screen-sized picture or an
+// avatar: sides of at most kMaxDecodedSide and at most kMaxDecodedPixels
+// (16 MB of pixels), checked before any pixel is allocated, so a few
+// kilobytes of hostile file cannot claim hundreds of megabytes.
 class Image {
  public:
   static constexpr int kMaxSide = 16384;
   static constexpr int64_t kMaxPixels = int64_t{1} << 25;
+  static constexpr int kMaxDecodedSide = 4096;
+  static constexpr int64_t kMaxDecodedPixels = int64_t{2048} * 2048;
 
   // How the bitmap is shown: turned a quarter (left, right) or half (down)
   // and mirrored, as a camera stores it. Drawing applies it; size() follows it.
@@ -49,7 +55,8 @@ class Image {
   // A transparent image; a side below 1 or above the limits, or a scale
   // that is not positive, is an error.
   static base::Result<Image> blank(int pixelWidth, int pixelHeight, double scale = 1);
-  // Decodes a PNG (any colour type and depth).
+  // Decodes a PNG (any colour type and depth; 16-bit channels keep their high
+  // byte) within the decoded limits.
   static base::Result<Image> fromPngData(std::string_view bytes, double scale = 1);
   // Reads a PNG file. As the platform does, a name ending in "@2x" or "@3x"
   // before the extension gives that scale; any other name scale 1.

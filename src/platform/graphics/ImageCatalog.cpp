@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/JsonParse.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
 
@@ -82,7 +83,7 @@ Size ImageCatalog::placeholderSize(const std::string& name) {
     const std::string path = folder_ + "/placeholder-sizes.json";
     base::Result<std::string> text = Files::readFile(path);
     if (text.ok()) {
-      const nlohmann::json sizes = nlohmann::json::parse(text.value(), nullptr, false);
+      const nlohmann::json sizes = base::parseJson(text.value());
       if (!sizes.is_object()) Console::write("ImageCatalog: " + path + " is not a JSON object; placeholders are 30 x 30");
       for (auto it = sizes.begin(); sizes.is_object() && it != sizes.end(); ++it) {
         const nlohmann::json& v = it.value();

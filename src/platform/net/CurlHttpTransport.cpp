@@ -61,6 +61,10 @@ base::Error errorFromCurl(CURLcode code, const char* detail) {
       urlCode = kURLErrorNetworkConnectionLost;
       message = "The network connection was lost.";
       break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+      urlCode = kURLErrorServerCertificateUntrusted;
+      message = "The certificate for this server is invalid.";
+      break;
     case CURLE_WEIRD_SERVER_REPLY:
       urlCode = kURLErrorBadServerResponse;
       message = "The server returned a bad response.";
@@ -87,6 +91,9 @@ struct CurlHttpTransport::Core : std::enable_shared_from_this<Core> {
     HttpResponse response;              // curl thread only
     char errorBuffer[CURL_ERROR_SIZE] = {};
     bool sinkRefused = false;           // curl thread only
+    size_t bodyLimit = 0;               // curl thread only
+    size_t bodyBytes = 0;               // curl thread only
+    bool bodyTooLarge = false;          // curl thread only
     std::unique_ptr<platform::ExternalWork> work;  // from resume() until delivery
   };
 
@@ -193,6 +200,11 @@ void CurlHttpTransport::Core::finish(const std::shared_ptr<Transfer>& transfer, 
 size_t CurlHttpTransport::Core::writeBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   size_t length = size * count;
+  transfer->bodyBytes += length;
+  if (transfer->bodyBytes > transfer->bodyLimit) {
+    transfer->bodyTooLarge = true;
+    return 0;  // libcurl ends the transfer with a write error
+  }
   if (const auto& sink = transfer->request.bodySink) {
     long status = 0;
     curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
@@ -234,10 +246,18 @@ void CurlHttpTransport::Core::startOnCurlThread(const std::shared_ptr<Transfer>&
   }
   transfer->easy = easy;
   const HttpRequest& request = transfer->request;
+  transfer->bodyLimit = request.maxBodyBytes.value_or(request.bodySink ? settings.maxStreamedBodyBytes
+                                                                        : settings.maxBodyBytes);
   curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
+  if (!settings.caCertificates.empty()) {
+    // libcurl copies the blob, so the settings need not outlive the transfer.
+    curl_blob trusted{const_cast<char*>(settings.caCertificates.data()), settings.caCertificates.size(),
+                      CURL_BLOB_COPY};
+    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &trusted);
+  }
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
@@ -315,6 +335,12 @@ void CurlHttpTransport::Core::run() {
         if (it != transfers.end()) transfer = it->second;
       }
       if (!transfer) continue;
+      if (transfer->bodyTooLarge) {
+        finish(transfer, urlError(kURLErrorDataLengthExceedsMaximum,
+                                  "The reply's body is larger than the limit of " +
+                                      std::to_string(transfer->bodyLimit) + " bytes."));
+        continue;
+      }
       if (transfer->sinkRefused) {
         finish(transfer, urlError(kURLErrorUnknown, "the receiver of the body refused it"));
         continue;

@@ -27,6 +27,15 @@ class CurlHttpTransport final : public HttpTransport {
     double timeoutSeconds = 60;        // per request, unless the request names its own
     long maxConnectionsPerHost = 0;    // 0: no limit; later requests wait for a connection
     std::shared_ptr<platform::DispatchQueue> deliveryQueue;  // null: the main queue
+    // PEM certificates of the authorities trusted for HTTPS in place of the
+    // system's; empty: the system's. Peers are always verified.
+    std::string caCertificates;
+    // A body (counted after decompression, so a small compressed reply cannot
+    // inflate without bound) that passes its limit ends the request with
+    // kURLErrorDataLengthExceedsMaximum. Replies kept in memory are API
+    // answers of a few kilobytes; a body sink streams a download to a file.
+    size_t maxBodyBytes = size_t{8} << 20;
+    size_t maxStreamedBodyBytes = size_t{1} << 30;
   };
 
   explicit CurlHttpTransport(Settings settings);

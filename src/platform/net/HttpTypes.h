@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -42,6 +43,9 @@ struct HttpRequest {
   // the reply's status and headers (its body stays empty). Returning false
   // ends the request with an error.
   std::function<bool(long status, const HttpHeaders& headers, std::string_view chunk)> bodySink;
+  // Overrides the session's body limit for this request (bytes after
+  // decompression, kept or streamed).
+  std::optional<size_t> maxBodyBytes;
 };
 
 // What came back. On a transport failure the status is 0 and the rest empty.
@@ -65,5 +69,7 @@ inline constexpr long kURLErrorCannotConnectToHost = -1004;
 inline constexpr long kURLErrorNetworkConnectionLost = -1005;
 inline constexpr long kURLErrorHTTPTooManyRedirects = -1007;
 inline constexpr long kURLErrorBadServerResponse = -1011;
+inline constexpr long kURLErrorDataLengthExceedsMaximum = -1103;
+inline constexpr long kURLErrorServerCertificateUntrusted = -1202;
 
 }  // namespace platform::net

@@ -2,12 +2,34 @@
 
 namespace platform::ui {
 
-Button::Button(const Rect& frame) : View(frame), titleLabel_(Label::create({{0, 0}, frame.size})) {}
+Button::Button(const Rect& frame)
+    : Control(frame),
+      backgroundView_(ImageView::create({{0, 0}, frame.size})),
+      imageView_(ImageView::create({{0, 0}, frame.size})),
+      titleLabel_(Label::create({{0, 0}, frame.size})) {
+  titleLabel_->setTextColor(Color::white());
+}
 
 std::shared_ptr<Button> Button::create(const Rect& frame) {
   auto button = std::make_shared<Button>(frame);
+  button->addSubview(button->backgroundView_);
+  button->addSubview(button->imageView_);
   button->addSubview(button->titleLabel_);
   return button;
+}
+
+template <class T>
+std::optional<T> Button::lookUp(const std::map<ControlState, T>& table, ControlState state) {
+  auto own = table.find(state);
+  if (own != table.end()) return own->second;
+  // A highlighted selected button falls back to its selected look.
+  if (has(state, ControlState::selected)) {
+    auto selected = table.find(ControlState::selected);
+    if (selected != table.end()) return selected->second;
+  }
+  auto normal = table.find(ControlState::normal);
+  if (normal != table.end()) return normal->second;
+  return std::nullopt;
 }
 
 void Button::setTitle(std::optional<std::string> title, ControlState state) {
@@ -16,49 +38,65 @@ void Button::setTitle(std::optional<std::string> title, ControlState state) {
   } else {
     titles_.erase(state);
   }
-  showCurrentTitle();
+  showCurrentState();
 }
 
-std::optional<std::string> Button::titleForState(ControlState state) const {
-  auto own = titles_.find(state);
-  if (own != titles_.end()) return own->second;
-  auto normal = titles_.find(ControlState::normal);
-  if (normal != titles_.end()) return normal->second;
-  return std::nullopt;
+std::optional<std::string> Button::titleForState(ControlState state) const { return lookUp(titles_, state); }
+
+void Button::setTitleColor(std::optional<Color> color, ControlState state) {
+  if (color) {
+    titleColors_[state] = *color;
+  } else {
+    titleColors_.erase(state);
+  }
+  showCurrentState();
 }
 
-void Button::setEnabled(bool enabled) {
-  enabled_ = enabled;
-  showCurrentTitle();
+Color Button::titleColorForState(ControlState state) const {
+  return lookUp(titleColors_, state).value_or(Color::white());
 }
 
-void Button::setSelected(bool selected) {
-  selected_ = selected;
-  showCurrentTitle();
+void Button::setImage(Image image, ControlState state) {
+  if (image) {
+    images_[state] = std::move(image);
+  } else {
+    images_.erase(state);
+  }
+  showCurrentState();
 }
 
-ControlState Button::state() const {
-  if (!enabled_) return ControlState::disabled;
-  if (selected_) return ControlState::selected;
-  return ControlState::normal;
+Button::Image Button::imageForState(ControlState state) const { return lookUp(images_, state).value_or(nullptr); }
+
+void Button::setBackgroundImage(Image image, ControlState state) {
+  if (image) {
+    backgroundImages_[state] = std::move(image);
+  } else {
+    backgroundImages_.erase(state);
+  }
+  showCurrentState();
+}
+
+Button::Image Button::backgroundImageForState(ControlState state) const {
+  return lookUp(backgroundImages_, state).value_or(nullptr);
 }
 
 void Button::addAction(std::function<void()> action) {
-  if (action) actions_.push_back(std::move(action));
+  if (action) Control::addAction([action = std::move(action)](Control&) { action(); }, kTouchUpInside);
 }
 
-bool Button::tap() {
-  if (!enabled_) return false;
-  if (isHidden()) return false;
-  for (auto v = superview(); v; v = v->superview()) {
-    if (v->isHidden()) return false;
-  }
-  // An action may add another; it runs from the next tap on.
-  std::vector<std::function<void()>> actions = actions_;
-  for (const auto& action : actions) action();
-  return true;
+void Button::frameDidChange() {
+  const Rect all{{0, 0}, bounds().size};
+  backgroundView_->setFrame(all);
+  imageView_->setFrame(all);
+  titleLabel_->setFrame(all);
 }
 
-void Button::showCurrentTitle() { titleLabel_->setText(currentTitle().value_or("")); }
+void Button::showCurrentState() {
+  const ControlState s = state();
+  titleLabel_->setText(titleForState(s).value_or(""));
+  titleLabel_->setTextColor(titleColorForState(s));
+  imageView_->setImage(imageForState(s));
+  backgroundView_->setImage(backgroundImageForState(s));
+}
 
 }  // namespace platform::ui

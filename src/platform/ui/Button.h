@@ -1,31 +1,28 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "platform/graphics/Image.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
 namespace platform::ui {
 
-// Control states as bits; normal is none of them.
-enum class ControlState : uint32_t {
-  normal = 0,
-  highlighted = 1u << 0,
-  disabled = 1u << 1,
-  selected = 1u << 2,
-};
-
-// A button: a title per control state shown by its title label (a subview),
-// and actions that a tap runs. A state without a title of its own shows the
-// normal title, as the platform does.
-class Button : public View {
+// A button: per control state a title, a title colour, an image and a
+// background image, shown by its subviews (background image view, image
+// view, title label). A state without a value of its own shows the normal
+// state's, as the platform does.
+class Button : public Control {
  public:
-  // Use create(), which also puts the title label into the tree.
+  UI_VIEW_CLASS(Button, Control)
+  using Image = std::shared_ptr<const graphics::Image>;
+
+  // Use create(), which also puts the subviews into the tree.
   explicit Button(const Rect& frame = {});
   static std::shared_ptr<Button> create(const Rect& frame = {});
 
@@ -34,29 +31,38 @@ class Button : public View {
   // The state's own title, else the normal title.
   std::optional<std::string> titleForState(ControlState state) const;
   std::optional<std::string> currentTitle() const { return titleForState(state()); }
+  void setTitleColor(std::optional<Color> color, ControlState state);
+  Color titleColorForState(ControlState state) const;
+  void setImage(Image image, ControlState state);
+  Image imageForState(ControlState state) const;
+  Image currentImage() const { return imageForState(state()); }
+  void setBackgroundImage(Image image, ControlState state);
+  Image backgroundImageForState(ControlState state) const;
+  Image currentBackgroundImage() const { return backgroundImageForState(state()); }
+
   const std::shared_ptr<Label>& titleLabel() const { return titleLabel_; }
+  const std::shared_ptr<ImageView>& imageView() const { return imageView_; }
 
-  bool isEnabled() const { return enabled_; }
-  void setEnabled(bool enabled);
-  bool isSelected() const { return selected_; }
-  void setSelected(bool selected);
-  // The current state: disabled, then selected; normal otherwise.
-  ControlState state() const;
-
-  // Actions run in the order they were added.
+  // Runs on touch-up-inside.
   void addAction(std::function<void()> action);
-  // A user's tap: runs the actions when the button is enabled and neither it
-  // nor a view above it is hidden; whether they ran.
-  bool tap();
+  using Control::addAction;
+
+ protected:
+  void stateDidChange() override { showCurrentState(); }
+  void frameDidChange() override;
 
  private:
-  void showCurrentTitle();
+  template <class T>
+  static std::optional<T> lookUp(const std::map<ControlState, T>& table, ControlState state);
+  void showCurrentState();
 
   std::map<ControlState, std::string> titles_;
+  std::map<ControlState, Color> titleColors_;
+  std::map<ControlState, Image> images_;
+  std::map<ControlState, Image> backgroundImages_;
+  std::shared_ptr<ImageView> backgroundView_;
+  std::shared_ptr<ImageView> imageView_;
   std::shared_ptr<Label> titleLabel_;
-  bool enabled_ = true;
-  bool selected_ = false;
-  std::vector<std::function<void()>> actions_;
 };
 
 }  // namespace platform::ui

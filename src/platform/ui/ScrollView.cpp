@@ -2,10 +2,8 @@
 
 namespace platform::ui {
 
-Rect ScrollView::bounds() const { return {contentOffset_, frame().size}; }
-
 void ScrollView::setContentOffset(const Point& offset, bool animated) {
-  contentOffset_ = offset;
+  setBounds({offset, bounds().size});
   lastOffsetChangeAnimated_ = animated;
 }
 

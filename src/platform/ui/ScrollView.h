@@ -10,17 +10,15 @@ namespace platform::ui {
 // content point at the view's top-left corner, and the bounds' origin.
 class ScrollView : public View {
  public:
+  UI_VIEW_CLASS(ScrollView, View)
   explicit ScrollView(const Rect& frame = {}) : View(frame) {}
   static std::shared_ptr<ScrollView> create(const Rect& frame = {}) { return std::make_shared<ScrollView>(frame); }
 
-  Rect bounds() const override;
-
   const Size& contentSize() const { return contentSize_; }
   void setContentSize(const Size& size) { contentSize_ = size; }
-  const Point& contentOffset() const { return contentOffset_; }
-  // Sets the offset as given (nothing clamps it, as on the platform). There
-  // are no animations here: an animated change takes effect at once and is
-  // remembered as animated.
+  Point contentOffset() const { return bounds().origin; }
+  // Sets the offset as given (nothing clamps it, as on the platform). An
+  // animated change takes effect at once and is remembered as animated.
   void setContentOffset(const Point& offset, bool animated);
   void setContentOffset(const Point& offset) { setContentOffset(offset, false); }
   // Whether the last change of the offset was asked to be animated.
@@ -28,7 +26,6 @@ class ScrollView : public View {
 
  private:
   Size contentSize_;
-  Point contentOffset_;
   bool lastOffsetChangeAnimated_ = false;
 };
 

@@ -99,7 +99,7 @@ TEST_F(BLEORScaleTest, ReadsTheDeviceInformationAndPrintsItOnTheConsoleOnly) {
   const Case cases[] = {
       {"read.serialNumber", text("SIM0000001")},
       {"read.firmwareV", text("V1.2.3")},
-      {"read.deviceId", {0x55, 0x44, 0x33, 0, 0, 0x22, 0x11, 0xF0}},
+      {"read.deviceId", {0xF0, 0x11, 0x22, 0, 0, 0x33, 0x44, 0x55}},
       {"read.PnpId", {1, 0x57, 0x01, 0x00, 0x00, 0x01, 0x00}},
   };
   for (const auto& c : cases) {

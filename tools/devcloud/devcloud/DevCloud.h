@@ -21,6 +21,7 @@ namespace devcloud {
 
 namespace detail {
 class RecordingServer;
+class TlsIdentity;
 }
 
 // The outcome of the makers' cloud app-token check.
@@ -71,6 +72,16 @@ class DevCloud {
   bool isRunning() const;
   int port() const;             // 0 when stopped
   std::string baseUrl() const;  // "http://127.0.0.1:<port>", no trailing "/"
+
+  // --- HTTPS: a second listener on its own port, serving the same routes and
+  // record over TLS with a certificate for 127.0.0.1 and "localhost" from a
+  // throwaway authority made at the first call (kept for the cloud's life,
+  // never written to disk). stop() ends it too; it needs a start() of its own.
+  base::Status startTls(int port = 0);
+  int tlsPort() const;             // 0 when not serving HTTPS
+  std::string tlsBaseUrl() const;  // "https://127.0.0.1:<port>", no trailing "/"
+  // The authority's certificate in PEM, for clients to trust; "" before startTls().
+  std::string caCertificatePem() const;
 
   // --- the record of every request, in arrival order (recorded before its handler runs)
   std::vector<Request> requests() const;
@@ -129,10 +140,20 @@ class DevCloud {
   std::vector<std::weak_ptr<Gate>> gates_;
   bool stopping_ = false;
 
-  std::mutex lifecycle_;  // guards server_ and listener_ across start() and stop()
-  std::unique_ptr<detail::RecordingServer> server_;
-  std::thread listener_;
+  struct Listener {
+    std::unique_ptr<detail::RecordingServer> server;
+    std::thread thread;
+  };
+  base::Status listen(Listener& listener, std::atomic<int>& boundPort, int port,
+                      std::shared_ptr<detail::TlsIdentity> tls);
+  static void close(Listener& listener, std::atomic<int>& boundPort);
+
+  mutable std::mutex lifecycle_;  // guards listener_, tls_ and tlsListener_ across start, startTls and stop
+  Listener listener_;
   std::atomic<int> port_{0};
+  std::shared_ptr<detail::TlsIdentity> tls_;
+  Listener tlsListener_;
+  std::atomic<int> tlsPort_{0};
 };
 
 }  // namespace devcloud

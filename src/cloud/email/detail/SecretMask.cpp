@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Format.h"
+#include "base/JsonParse.h"
 
 namespace cloud::detail {
 
@@ -35,7 +36,7 @@ base::json maskedHeaders(const platform::net::HttpHeaders& headers) {
 
 std::string maskedBody(std::string_view body) {
   if (body.empty()) return {};
-  base::json parsed = base::json::parse(body, nullptr, false);
+  base::json parsed = base::parseJson(body);
   if (parsed.is_discarded()) return base::stringWithFormat("<%lu bytes>", static_cast<unsigned long>(body.size()));
   return maskSecrets(parsed).dump(-1, ' ', false, base::json::error_handler_t::replace);
 }

@@ -7,14 +7,17 @@
 
 namespace devcloud::detail {
 
+class TlsIdentity;
+
 // The HTTP transport of the development cloud: an HTTP/1.1 server on
 // 127.0.0.1 that hands every request, with its headers and query in arrival
 // order, to one dispatch function on a worker thread, and writes its reply.
+// With a TLS identity it speaks HTTPS (TLS 1.2 and later) instead.
 class RecordingServer {
  public:
   using Dispatch = std::function<Reply(Request)>;
 
-  explicit RecordingServer(Dispatch dispatch);
+  explicit RecordingServer(Dispatch dispatch, std::shared_ptr<TlsIdentity> tls = nullptr);
   ~RecordingServer();
   RecordingServer(const RecordingServer&) = delete;
   RecordingServer& operator=(const RecordingServer&) = delete;

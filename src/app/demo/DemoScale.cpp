@@ -1,0 +1,78 @@
+#include "DemoSteps.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "base/Format.h"
+#include "blesim/SimulatedScale.h"
+#include "platform/Sync.h"
+#include "scale/ScaleDataModel.h"
+#include "scalecontrol/KVScaleInfo.h"
+#include "scalecontrol/ScaleBindLogic.h"
+
+namespace app::demo {
+namespace {
+
+constexpr double kLimitSeconds = 120;
+constexpr double kDemoWeightKg = 68.4;
+
+// What the bind screen would hear: the offered scale and the result.
+class ScaleBindListener : public ScaleBindDelegate {
+ public:
+  void scaleBindReadyWithModel(const std::shared_ptr<BLEPeripheralModal>& peripheral,
+                               const ScaleDataModel& model) override {
+    {
+      std::lock_guard lock(mutex_);
+      offered_ = peripheral;
+    }
+    kilograms = model.kgWeight;
+    ready.set();
+  }
+  void scaleBindResult(int64_t result) override {
+    this->result = result;
+    done.set();
+  }
+  std::shared_ptr<BLEPeripheralModal> offered() const {
+    std::lock_guard lock(mutex_);
+    return offered_;
+  }
+
+  platform::Event ready;
+  platform::Event done;
+  std::atomic<float> kilograms{0};
+  std::atomic<int64_t> result{-1};
+
+ private:
+  mutable std::mutex mutex_;  // guards offered_
+  std::shared_ptr<BLEPeripheralModal> offered_;
+};
+
+}  // namespace
+
+bool bindScale(Stage& stage) {
+  auto listener = std::make_shared<ScaleBindListener>();
+  auto logic = ScaleBindLogic::initWithStatusDelegate({});
+  logic->setDelegate(listener);
+  logic->startSearchNearestScale();
+  stage.scale->stepOn(kDemoWeightKg, 520, {.unstableSteps = 2, .interval = 0.2, .holdStable = 30});
+  if (!listener->ready.waitFor(kLimitSeconds)) {
+    stage.story.say(base::stringWithFormat("Scale: no stable weighing was offered (result %lld)",
+                                           static_cast<long long>(listener->result.load())));
+    return false;
+  }
+  stage.story.say(base::stringWithFormat("Scale: someone steps on it; %.2f kg stable, the scale is offered for binding",
+                                         static_cast<double>(listener->kilograms.load())));
+  logic->bindScale(listener->offered());
+  if (!listener->done.waitFor(kLimitSeconds) || listener->result != ScaleBindResultBound) {
+    stage.story.say(base::stringWithFormat("  binding the scale failed with result %lld",
+                                           static_cast<long long>(listener->result.load())));
+    return false;
+  }
+  auto info = KVScaleInfo::defaultScaleInfo();
+  stage.story.say(base::stringWithFormat("  bound scale %@ (device id %@, firmware %@)", info->prettyScaleMacAddr(),
+                                         info->getScaleDeviceID(), info->prettyScaleFirmwareVersion()));
+  return true;
+}
+
+}  // namespace app::demo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "base/Json.h"
+
+namespace platform {
+
+// The application's information dictionary (its property list) as the layers
+// above read it: "CFBundleIdentifier", "CFBundleExecutable", "CFBundleURLTypes" (the URL type
+// named "KVAccount" carries the application's name at the ID service) and
+// "KVAccountSDK" ("TeamID", the keychain team; "ThirdName", the provider names
+// at the ID service), and the push client's "RvSDKAppID", "RvSDKAppKey",
+// "RvSDKRun", "RvSDKAppSecretIOS" and "RvSDKAppSecretANDROID", which ship
+// absent: the key and secrets are deployment secrets, set at start-up, never
+// kept in the repository. The versions come from KVAppCommon.
+//
+// The values ship with the application; start-up or a test may replace the
+// whole dictionary. Thread safe.
+class BundleInfo {
+ public:
+  static base::json infoDictionary();
+  static void setInfoDictionary(const base::json& info);
+  // Sets one top-level key; null removes it.
+  static void setValueForKey(const std::string& key, const base::json& value);
+  // Back to the shipped values.
+  static void reset();
+
+  // The text under a top-level key; nothing when absent or not text.
+  static std::optional<std::string> stringForKey(const std::string& key);
+};
+
+}  // namespace platform

@@ -1,0 +1,168 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/Result.h"
+#include "platform/objectstore/ObjectModel.h"
+#include "platform/objectstore/PersistentStore.h"
+
+namespace platform {
+class DispatchQueue;
+}
+
+namespace platform::objectstore {
+
+class ObjectContext;
+
+// An object of one entity, registered in one context. Its values are read and
+// written on any thread (the context guards them), but by the store's rules
+// only inside a perform of its context; objects never leave their context:
+// callers turn them into plain records there.
+class ManagedObject {
+ public:
+  const ObjectID& objectID() const { return id_; }
+  const std::string& entityName() const { return id_.entity; }
+  // None for an unset attribute (or one the entity does not have).
+  Value value(const std::string& key) const;
+  // Sets an attribute (converted to its kind); an unknown key is ignored.
+  void setValue(const std::string& key, Value value);
+  bool isDeleted() const;
+  std::shared_ptr<ObjectContext> managedObjectContext() const { return context_.lock(); }
+
+ private:
+  friend class ObjectContext;
+  ManagedObject(ObjectID id, std::weak_ptr<ObjectContext> context) : id_(std::move(id)), context_(std::move(context)) {}
+
+  ObjectID id_;
+  std::weak_ptr<ObjectContext> context_;
+  // Guarded by the context's mutex.
+  Values values_;
+  bool fault_ = false;  // values not loaded yet
+  bool deleted_ = false;
+};
+
+using ManagedObjectPtr = std::shared_ptr<ManagedObject>;
+
+struct FetchRequest {
+  std::string entityName;
+  std::string predicateFormat;  // "" for every object
+  std::vector<Value> arguments;
+  std::vector<SortDescriptor> sortDescriptors;
+  size_t fetchLimit = 0;               // 0: all
+  bool includesPropertyValues = true;  // false: values are loaded on first read
+
+  static FetchRequest fetchRequestWithEntityName(std::string entity) { return FetchRequest{std::move(entity)}; }
+};
+
+// What a save from a child changed in a main-queue context.
+struct ObjectsDidChange {
+  std::vector<ObjectID> inserted, updated, deleted;
+};
+
+enum class ConcurrencyType { PrivateQueue = 1, MainQueue = 2 };
+
+// A scratch pad of objects over a parent context or, for the writer, over a
+// persistent store. Fetches see the store, overlaid with the unsaved changes
+// of every context up the chain and of this one. save() moves this context's
+// changes one level up: into the parent context or, for the writer, into the
+// store in one transaction. A failed writer save keeps its changes for the
+// next save, so nothing is lost.
+//
+// Merging is property by property with the in-memory value winning: a level
+// above takes only the attributes a save changed and keeps the others.
+//
+// Threads: a private-queue context runs its performs on a serial queue of its
+// own, a main-queue context on the main queue. performAndWait from the
+// context's own queue runs at once. The object graph is guarded by a mutex
+// per context, so a child may read its parent's state from its own queue.
+// Observers of a main-queue context are called on the main queue.
+class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
+ public:
+  static std::shared_ptr<ObjectContext> create(ConcurrencyType type, std::string label = "objectstore.context");
+  ~ObjectContext();
+  ObjectContext(const ObjectContext&) = delete;
+  ObjectContext& operator=(const ObjectContext&) = delete;
+
+  ConcurrencyType concurrencyType() const { return type_; }
+  void setParentContext(std::shared_ptr<ObjectContext> parent);
+  std::shared_ptr<ObjectContext> parentContext() const;
+  // The writer's store; set on the top context only.
+  void setPersistentStore(std::shared_ptr<PersistentStore> store);
+  // The store at the top of the chain (none when the writer has none).
+  std::shared_ptr<PersistentStore> persistentStore() const;
+  // The model of the chain's store, or the one given to a store-less chain.
+  void setModel(std::shared_ptr<const Model> model);
+  std::shared_ptr<const Model> model() const;
+
+  void perform(std::function<void()> work);
+  void performAndWait(const std::function<void()>& work);
+
+  bool hasChanges() const;
+  base::Status save();
+
+  base::Result<std::vector<ManagedObjectPtr>> executeFetchRequest(const FetchRequest& request);
+  // None for an unknown or abstract entity.
+  ManagedObjectPtr insertNewObjectForEntityForName(const std::string& entity);
+  void deleteObject(const ManagedObjectPtr& object);
+
+  using ObjectsDidChangeObserver = std::function<void(const ObjectsDidChange&)>;
+  uint64_t addObjectsDidChangeObserver(ObjectsDidChangeObserver observer);
+  void removeObjectsDidChangeObserver(uint64_t token);
+
+ private:
+  friend class ManagedObject;
+  enum class Kind { Insert, Update, Delete };
+  struct Pending {
+    Kind kind = Kind::Update;
+    ObjectID id;
+    std::set<std::string> changed;
+    ManagedObjectPtr object;  // none for a delete merged from a child
+  };
+  // A change as a save hands it up: the object's values taken at the save.
+  struct Change {
+    Kind kind = Kind::Update;
+    ObjectID id;
+    Values values;
+    std::set<std::string> changed;
+  };
+  struct Row {
+    ObjectID id;
+    Values values;
+    bool hasValues = true;
+  };
+
+  ObjectContext(ConcurrencyType type, std::string label);
+  // The rows this context sees for the fetch: the parent's (or the store's)
+  // overlaid with this context's unsaved changes.
+  base::Result<std::map<int64_t, Row>> visibleRows(const StoreFetch& fetch, const std::set<std::string>& entities,
+                                                   size_t extraLimit);
+  size_t pendingCount(const std::set<std::string>& entities) const;
+  void merge(const std::vector<Change>& changes);
+  void markChanged(const ManagedObjectPtr& object, const std::string& key);
+  void fulfillFault(ManagedObject& object);
+  ManagedObjectPtr registeredObject(int64_t key) const;
+  void notify(ObjectsDidChange change);
+
+  const ConcurrencyType type_;
+  const std::string label_;
+  std::shared_ptr<DispatchQueue> queue_;  // private-queue contexts
+  mutable std::mutex mutex_;  // guards every field below and the values of registered objects
+  std::shared_ptr<ObjectContext> parent_;
+  std::shared_ptr<PersistentStore> store_;
+  std::shared_ptr<const Model> model_;
+  std::map<int64_t, std::weak_ptr<ManagedObject>> registered_;
+  size_t purgeAt_ = 1024;
+  std::map<int64_t, Pending> pending_;
+  std::map<uint64_t, ObjectsDidChangeObserver> observers_;
+  uint64_t nextObserver_ = 1;
+};
+
+}  // namespace platform::objectstore

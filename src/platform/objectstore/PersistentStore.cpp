@@ -1,0 +1,294 @@
+#include "platform/objectstore/PersistentStore.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace platform::objectstore {
+
+namespace {
+
+constexpr const char* kDomain = "ObjectStore";
+constexpr const char* kKeyColumn = "Z_PK";
+
+std::string quoteName(const std::string& name) {
+  return "\"" + name + "\"";
+}
+
+const char* columnType(AttributeKind kind) {
+  switch (kind) {
+    case AttributeKind::Integer: return "INTEGER";
+    case AttributeKind::Double: return "REAL";
+    case AttributeKind::String: return "TEXT";
+  }
+  return "";
+}
+
+void bindValue(SQLite::Statement& statement, int index, const Value& value) {
+  if (const auto* i = std::get_if<int64_t>(&value)) statement.bind(index, *i);
+  else if (const auto* d = std::get_if<double>(&value)) statement.bind(index, *d);
+  else if (const auto* s = std::get_if<std::string>(&value)) statement.bind(index, *s);
+  else statement.bind(index);
+}
+
+Value readColumn(const SQLite::Column& column) {
+  switch (column.getType()) {
+    case SQLITE_INTEGER: return column.getInt64();
+    case SQLITE_FLOAT: return column.getDouble();
+    case SQLITE_TEXT: return column.getString();
+    default: return Value{};
+  }
+}
+
+int compareRows(const StoreRow& a, const StoreRow& b, const std::vector<SortDescriptor>& sort) {
+  for (const SortDescriptor& d : sort) {
+    auto ia = a.values.find(d.key), ib = b.values.find(d.key);
+    int c = compareValues(ia == a.values.end() ? Value{} : ia->second, ib == b.values.end() ? Value{} : ib->second);
+    if (c != 0) return d.ascending ? c : -c;
+  }
+  return a.id.key < b.id.key ? -1 : (a.id.key > b.id.key ? 1 : 0);
+}
+
+}  // namespace
+
+PersistentStore::~PersistentStore() = default;
+
+struct SqlitePersistentStore::Impl {
+  std::mutex mutex;  // guards db and statements: SQLite connections are not shared across threads
+  std::unique_ptr<SQLite::Database> db;
+  std::map<std::string, std::unique_ptr<SQLite::Statement>> statements;
+  std::atomic<int64_t> lastKey{0};
+
+  // A prepared statement for the text, kept for the next call (per-row writes
+  // repeat the same few texts).
+  SQLite::Statement& statement(const std::string& sql) {
+    auto& slot = statements[sql];
+    if (!slot) slot = std::make_unique<SQLite::Statement>(*db, sql);
+    slot->reset();
+    slot->clearBindings();
+    return *slot;
+  }
+};
+
+base::Result<std::shared_ptr<SqlitePersistentStore>> SqlitePersistentStore::open(const std::string& path,
+                                                                                std::shared_ptr<const Model> model) {
+  if (!model) return base::Error{kDomain, 10, "no model for " + path};
+  if (auto valid = model->validate(); !valid.ok()) return valid.error();
+  std::error_code ec;
+  std::filesystem::path file(path);
+  if (!std::filesystem::is_directory(file.parent_path(), ec)) {
+    return base::Error{kDomain, 11, "store folder missing: " + file.parent_path().string()};
+  }
+  bool exists = std::filesystem::exists(file, ec);
+  auto impl = std::make_unique<Impl>();
+  try {
+    int flags = SQLite::OPEN_READWRITE | (exists ? 0 : SQLite::OPEN_CREATE);
+    impl->db = std::make_unique<SQLite::Database>(path, flags);
+    impl->db->setBusyTimeout(5000);
+    // Read before writing anything: a damaged file fails here, untouched.
+    int fileVersion = impl->db->execAndGet("PRAGMA user_version").getInt();
+    std::map<std::string, std::set<std::string>> columns;
+    {
+      SQLite::Statement tables(*impl->db, "SELECT name FROM sqlite_master WHERE type='table'");
+      while (tables.executeStep()) columns[tables.getColumn(0).getString()];
+    }
+    for (auto& [table, names] : columns) {
+      SQLite::Statement info(*impl->db, "SELECT name FROM pragma_table_info(?)");
+      info.bind(1, table);
+      while (info.executeStep()) names.insert(info.getColumn(0).getString());
+    }
+    if (fileVersion > model->version()) {
+      return base::Error{kDomain, 12,
+                         path + ": written by model version " + std::to_string(fileVersion) +
+                             ", newer than this model's " + std::to_string(model->version())};
+    }
+    // A file whose tables lack a key column is not one of ours.
+    for (const auto& [table, names] : columns) {
+      if (model->entity(table) && !names.count(kKeyColumn)) {
+        return base::Error{kDomain, 13, path + ": table " + table + " has no " + kKeyColumn};
+      }
+    }
+
+    impl->db->exec("PRAGMA journal_mode=WAL");
+    impl->db->exec("PRAGMA synchronous=NORMAL");
+    std::vector<std::string> changes;
+    for (const std::string& entity : model->concreteEntities()) {
+      auto attributes = model->allAttributes(entity);
+      auto found = columns.find(entity);
+      if (found == columns.end()) {
+        std::string sql = "CREATE TABLE " + quoteName(entity) + " (" + kKeyColumn + " INTEGER PRIMARY KEY";
+        for (const Attribute& a : attributes) sql += ", " + quoteName(a.name) + " " + columnType(a.kind);
+        changes.push_back(sql + ")");
+      } else {
+        for (const Attribute& a : attributes) {
+          if (!found->second.count(a.name)) {
+            changes.push_back("ALTER TABLE " + quoteName(entity) + " ADD COLUMN " + quoteName(a.name) + " " +
+                              columnType(a.kind));
+          }
+        }
+      }
+      for (const Attribute& a : attributes) {
+        if (a.indexed) {
+          changes.push_back("CREATE INDEX IF NOT EXISTS " + quoteName(entity + "_" + a.name) + " ON " + quoteName(entity) +
+                            " (" + quoteName(a.name) + ")");
+        }
+      }
+    }
+    if (fileVersion != model->version() || !changes.empty()) {
+      SQLite::Transaction transaction(*impl->db);
+      for (const std::string& sql : changes) impl->db->exec(sql);
+      impl->db->exec("PRAGMA user_version=" + std::to_string(model->version()));
+      transaction.commit();
+    }
+    int64_t lastKey = 0;
+    for (const std::string& entity : model->concreteEntities()) {
+      lastKey = std::max<int64_t>(lastKey, impl->db->execAndGet("SELECT IFNULL(MAX(Z_PK), 0) FROM " + quoteName(entity))
+                                               .getInt64());
+    }
+    impl->lastKey = lastKey;
+  } catch (const std::exception& e) {
+    return base::Error{kDomain, 14, path + ": " + e.what()};
+  }
+  return std::shared_ptr<SqlitePersistentStore>(new SqlitePersistentStore(path, std::move(model), std::move(impl)));
+}
+
+SqlitePersistentStore::SqlitePersistentStore(std::string path, std::shared_ptr<const Model> model,
+                                             std::unique_ptr<Impl> impl)
+    : path_(std::move(path)), model_(std::move(model)), impl_(std::move(impl)) {}
+
+SqlitePersistentStore::~SqlitePersistentStore() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->statements.clear();
+}
+
+int64_t SqlitePersistentStore::newObjectKey() {
+  return ++impl_->lastKey;
+}
+
+base::Result<std::vector<StoreRow>> SqlitePersistentStore::fetch(const StoreFetch& request) {
+  std::vector<std::string> entities = model_->concreteEntities(request.entity);
+  if (entities.empty()) return base::Error{kDomain, 20, "fetch of unknown entity \"" + request.entity + "\""};
+  for (const SortDescriptor& d : request.sort) {
+    if (!model_->attribute(request.entity, d.key)) {
+      return base::Error{kDomain, 21, "sort key \"" + d.key + "\" not in " + request.entity};
+    }
+  }
+  std::vector<StoreRow> rows;
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  try {
+    for (const std::string& entity : entities) {
+      auto attributes = model_->allAttributes(entity);
+      bool withValues = request.includesPropertyValues || !request.sort.empty();
+      std::string sql = std::string("SELECT ") + kKeyColumn;
+      if (withValues) {
+        for (const Attribute& a : attributes) sql += ", " + quoteName(a.name);
+      }
+      sql += " FROM " + quoteName(entity);
+      std::vector<Value> bound;
+      std::string where;
+      if (request.predicate) request.predicate->appendSql(where, bound);
+      if (request.objectKey) {
+        where += (where.empty() ? "" : " AND ") + std::string(kKeyColumn) + " = ?";
+        bound.push_back(*request.objectKey);
+      }
+      if (!where.empty()) sql += " WHERE " + where;
+      if (!request.sort.empty()) {
+        sql += " ORDER BY ";
+        for (const SortDescriptor& d : request.sort) sql += quoteName(d.key) + (d.ascending ? " ASC, " : " DESC, ");
+        sql += kKeyColumn;
+      }
+      if (request.limit > 0) sql += " LIMIT " + std::to_string(request.limit);
+      SQLite::Statement& statement = impl_->statement(sql);
+      for (size_t i = 0; i < bound.size(); ++i) bindValue(statement, static_cast<int>(i + 1), bound[i]);
+      while (statement.executeStep()) {
+        StoreRow row;
+        row.id = ObjectID{entity, statement.getColumn(0).getInt64()};
+        row.hasValues = withValues;
+        if (withValues) {
+          for (size_t i = 0; i < attributes.size(); ++i) {
+            Value v = readColumn(statement.getColumn(static_cast<int>(i + 1)));
+            if (!isNone(v)) row.values[attributes[i].name] = std::move(v);
+          }
+        }
+        rows.push_back(std::move(row));
+      }
+      statement.reset();
+    }
+  } catch (const std::exception& e) {
+    return base::Error{kDomain, 22, "fetch of " + request.entity + " from " + path_ + ": " + e.what()};
+  }
+  if (entities.size() > 1) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const StoreRow& a, const StoreRow& b) { return compareRows(a, b, request.sort) < 0; });
+    if (request.limit > 0 && rows.size() > request.limit) rows.resize(request.limit);
+  }
+  return rows;
+}
+
+base::Status SqlitePersistentStore::save(const std::vector<StoreChange>& changes) {
+  if (changes.empty()) return {};
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  try {
+    SQLite::Transaction transaction(*impl_->db);
+    for (const StoreChange& change : changes) {
+      const Entity* entity = model_->entity(change.id.entity);
+      if (!entity || entity->abstract) {
+        return base::Error{kDomain, 30, "save of unknown or abstract entity \"" + change.id.entity + "\""};
+      }
+      std::vector<std::pair<std::string, Value>> values;
+      for (const auto& [name, value] : change.values) {
+        const Attribute* attribute = model_->attribute(change.id.entity, name);
+        if (!attribute) return base::Error{kDomain, 31, change.id.entity + " has no attribute \"" + name + "\""};
+        values.emplace_back(name, coerce(value, attribute->kind));
+      }
+      std::string sql;
+      switch (change.kind) {
+        case StoreChange::Kind::Insert: {
+          sql = "INSERT INTO " + quoteName(change.id.entity) + " (" + kKeyColumn;
+          std::string marks = "?";
+          for (const auto& [name, value] : values) {
+            sql += ", " + quoteName(name);
+            marks += ", ?";
+          }
+          sql += ") VALUES (" + marks + ")";
+          SQLite::Statement& s = impl_->statement(sql);
+          s.bind(1, change.id.key);
+          for (size_t i = 0; i < values.size(); ++i) bindValue(s, static_cast<int>(i + 2), values[i].second);
+          s.exec();
+          break;
+        }
+        case StoreChange::Kind::Update: {
+          if (values.empty()) break;
+          sql = "UPDATE " + quoteName(change.id.entity) + " SET ";
+          for (size_t i = 0; i < values.size(); ++i) sql += (i ? ", " : "") + quoteName(values[i].first) + " = ?";
+          sql += std::string(" WHERE ") + kKeyColumn + " = ?";
+          SQLite::Statement& s = impl_->statement(sql);
+          for (size_t i = 0; i < values.size(); ++i) bindValue(s, static_cast<int>(i + 1), values[i].second);
+          s.bind(static_cast<int>(values.size() + 1), change.id.key);
+          s.exec();
+          break;
+        }
+        case StoreChange::Kind::Delete: {
+          SQLite::Statement& s =
+              impl_->statement("DELETE FROM " + quoteName(change.id.entity) + " WHERE " + kKeyColumn + " = ?");
+          s.bind(1, change.id.key);
+          s.exec();
+          break;
+        }
+      }
+    }
+    transaction.commit();
+  } catch (const std::exception& e) {
+    return base::Error{kDomain, 32, "save of " + std::to_string(changes.size()) + " changes to " + path_ + ": " +
+                                        e.what()};
+  }
+  return {};
+}
+
+}  // namespace platform::objectstore

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Result.h"
+#include "platform/objectstore/ObjectModel.h"
+#include "platform/objectstore/Predicate.h"
+
+namespace platform::objectstore {
+
+struct SortDescriptor {
+  std::string key;
+  bool ascending = true;
+};
+
+// One fetch as a store runs it: the rows of `entity` and its concrete
+// descendants that match, ordered, at most `limit` (0: all).
+struct StoreFetch {
+  std::string entity;
+  std::optional<Predicate> predicate;
+  std::optional<int64_t> objectKey;  // only the row with this key
+  std::vector<SortDescriptor> sort;
+  size_t limit = 0;
+  bool includesPropertyValues = true;  // false: keys only
+};
+
+struct StoreRow {
+  ObjectID id;
+  Values values;  // empty when the fetch asked for keys only
+  bool hasValues = true;
+};
+
+// One change a writer context hands to its store.
+struct StoreChange {
+  enum class Kind { Insert, Update, Delete } kind = Kind::Insert;
+  ObjectID id;
+  Values values;  // Insert: every set attribute; Update: the changed ones
+};
+
+// The file (or other medium) under the writer context. Thread safe.
+class PersistentStore {
+ public:
+  virtual ~PersistentStore();
+  virtual const Model& model() const = 0;
+  virtual base::Result<std::vector<StoreRow>> fetch(const StoreFetch& fetch) = 0;
+  // Applies every change or none (one transaction).
+  virtual base::Status save(const std::vector<StoreChange>& changes) = 0;
+  // A key not used by any row, new on every call.
+  virtual int64_t newObjectKey() = 0;
+};
+
+// Forwards to another store; a test overrides one call to fail the Nth fetch
+// or save.
+class ForwardingPersistentStore : public PersistentStore {
+ public:
+  explicit ForwardingPersistentStore(std::shared_ptr<PersistentStore> target) : target_(std::move(target)) {}
+  const Model& model() const override { return target_->model(); }
+  base::Result<std::vector<StoreRow>> fetch(const StoreFetch& fetch) override { return target_->fetch(fetch); }
+  base::Status save(const std::vector<StoreChange>& changes) override { return target_->save(changes); }
+  int64_t newObjectKey() override { return target_->newObjectKey(); }
+
+ private:
+  std::shared_ptr<PersistentStore> target_;
+};
+
+// The SQLite store: one table per concrete entity (key column "Z_PK", one
+// column per attribute), the model version in PRAGMA user_version.
+//
+// Opening checks before it writes anything: a missing folder, a file that is
+// not a database and a file written by a newer model version are refused with
+// the file left as it was. An older version is migrated in one transaction by
+// adding the tables and columns the model has gained (lightweight migration).
+class SqlitePersistentStore : public PersistentStore {
+ public:
+  static base::Result<std::shared_ptr<SqlitePersistentStore>> open(const std::string& path,
+                                                                   std::shared_ptr<const Model> model);
+  ~SqlitePersistentStore() override;
+
+  const Model& model() const override { return *model_; }
+  base::Result<std::vector<StoreRow>> fetch(const StoreFetch& fetch) override;
+  base::Status save(const std::vector<StoreChange>& changes) override;
+  int64_t newObjectKey() override;
+  const std::string& path() const { return path_; }
+
+  struct Impl;
+
+ private:
+  SqlitePersistentStore(std::string path, std::shared_ptr<const Model> model, std::unique_ptr<Impl> impl);
+  std::string path_;
+  std::shared_ptr<const Model> model_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::objectstore

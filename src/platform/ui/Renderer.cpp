@@ -1,0 +1,226 @@
+#include "platform/ui/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/graphics/CairoContext.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/GradientLayer.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/ReplicatorLayer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ShapeLayer.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace platform::ui {
+
+namespace {
+
+using graphics::GraphicsContext;
+using graphics::Path;
+
+Color tinted(const Color& c, const Color& tint) {
+  return {c.red * tint.red, c.green * tint.green, c.blue * tint.blue, c.alpha * tint.alpha};
+}
+
+Path outline(const Rect& bounds, double radius) {
+  return radius > 0 ? Path::roundedRect(bounds, radius) : Path::rect(bounds);
+}
+
+// A recorded operation drawn under the target's current transform, clips and alpha.
+void replay(const graphics::RecordingContext& recording, GraphicsContext& context) {
+  const graphics::GraphicsState& outer = context.state();
+  for (graphics::DrawOperation op : recording.operations()) {
+    op.state.ctm = op.state.ctm.concatenating(outer.ctm);
+    for (auto& clip : op.state.clips) clip.ctm = clip.ctm.concatenating(outer.ctm);
+    op.state.clips.insert(op.state.clips.begin(), outer.clips.begin(), outer.clips.end());
+    op.state.alpha *= outer.alpha;
+    context.draw(op);
+  }
+}
+
+Rect gravityRect(const Rect& b, const Size& image, ContentsGravity gravity) {
+  if (gravity == ContentsGravity::resize || image.width <= 0 || image.height <= 0) return b;
+  double w = image.width, h = image.height;
+  if (gravity != ContentsGravity::center) {
+    const double sx = b.size.width / w, sy = b.size.height / h;
+    const double s = gravity == ContentsGravity::resizeAspect ? std::min(sx, sy) : std::max(sx, sy);
+    w *= s;
+    h *= s;
+  }
+  return Rect::make(b.midX() - w / 2, b.midY() - h / 2, w, h);
+}
+
+class Painter {
+ public:
+  explicit Painter(double scale) : scale_(scale) {}
+
+  // The layer in its superlayer's space.
+  void sublayer(const Layer& model, GraphicsContext& c, double time, const Color& tint) {
+    const std::shared_ptr<Layer> p = model.presentationLayer(time);
+    if (p->isHidden() || p->opacity() <= 0) return;
+    c.saveGState();
+    c.translateCTM(p->position().x, p->position().y);
+    c.concatCTM(p->transform().affine());
+    const Rect b = p->bounds();
+    c.translateCTM(-b.origin.x - b.size.width * p->anchorPoint().x, -b.origin.y - b.size.height * p->anchorPoint().y);
+    if (model.mask()) {
+      masked(model, *p, c, time, tint);
+    } else {
+      own(model, *p, c, time, tint);
+    }
+    c.restoreGState();
+  }
+
+  // The layer in its own space (bounds coordinates).
+  void own(const Layer& model, const Layer& p, GraphicsContext& c, double time, const Color& tint) {
+    const Rect b = p.bounds();
+    c.saveGState();
+    c.setAlpha(c.state().alpha * p.opacity());
+    const Path shape = outline(b, p.cornerRadius());
+    if (p.masksToBounds()) c.clipToPath(shape);
+    const bool shadow = p.shadowOpacity() > 0;
+    if (shadow) {
+      c.setShadow(graphics::Shadow{p.shadowOffset(), p.shadowRadius(),
+                                   p.shadowColor().withAlpha(p.shadowColor().alpha * p.shadowOpacity())});
+    }
+    if (p.backgroundColor() && p.backgroundColor()->alpha > 0) {
+      c.setFillColor(tinted(*p.backgroundColor(), tint));
+      c.fillPath(shape);
+    }
+    if (const auto* g = dynamic_cast<const GradientLayer*>(&p); g && !g->colors.empty()) {
+      c.saveGState();
+      c.clipToPath(shape);
+      graphics::Gradient gradient;
+      for (const Color& color : g->colors) gradient.colors.push_back(tinted(color, tint));
+      gradient.locations = g->locations;
+      c.drawLinearGradient(gradient, {b.minX() + g->startPoint.x * b.size.width, b.minY() + g->startPoint.y * b.size.height},
+                           {b.minX() + g->endPoint.x * b.size.width, b.minY() + g->endPoint.y * b.size.height}, true,
+                           true);
+      c.restoreGState();
+    }
+    if (p.contents()) c.drawImage(p.contents(), gravityRect(b, p.contents()->size(), p.contentsGravity()));
+    if (p.drawing()) replay(*p.drawing(), c);
+    if (const auto* s = dynamic_cast<const ShapeLayer*>(&p); s && !s->path().isEmpty()) {
+      if (s->fillColor() && s->fillColor()->alpha > 0) {
+        c.setFillColor(tinted(*s->fillColor(), tint));
+        c.fillPath(s->path(), s->fillRule());
+      }
+      if (s->strokeColor() && s->strokeColor()->alpha > 0 && s->lineWidth() > 0) {
+        const Path part = s->path().trimmed(s->strokeStart(), s->strokeEnd());
+        if (!part.isEmpty()) {
+          c.setStrokeColor(tinted(*s->strokeColor(), tint));
+          c.setLineWidth(s->lineWidth());
+          c.setLineCap(s->lineCap());
+          c.setLineJoin(s->lineJoin());
+          c.setLineDash(s->lineDashPhase(), s->lineDashPattern());
+          c.strokePath(part);
+        }
+      }
+    }
+    if (shadow) c.setShadow(std::nullopt);
+    if (p.borderWidth() > 0) {
+      const double w = p.borderWidth();
+      c.setStrokeColor(tinted(p.borderColor(), tint));
+      c.setLineWidth(w);
+      c.strokePath(outline(b.inset({w / 2, w / 2, w / 2, w / 2}), std::max(0.0, p.cornerRadius() - w / 2)));
+    }
+    const auto* replicator = dynamic_cast<const ReplicatorLayer*>(&p);
+    const int copies = replicator ? std::max(replicator->instanceCount, 0) : 1;
+    graphics::AffineTransform step;
+    for (int i = 0; i < copies; ++i) {
+      c.saveGState();
+      c.concatCTM(step);
+      const Color instanceTint = replicator ? tinted(replicator->colorOfInstance(i), tint) : tint;
+      const double instanceTime = replicator ? time - i * replicator->instanceDelay : time;
+      for (const auto& sub : model.sublayers()) sublayer(*sub, c, instanceTime, instanceTint);
+      c.restoreGState();
+      if (replicator) step = step.concatenating(replicator->instanceTransform.affine());
+    }
+    c.restoreGState();
+  }
+
+  // The layer drawn offscreen, its alpha multiplied by its mask's.
+  void masked(const Layer& model, const Layer& p, GraphicsContext& c, double time, const Color& tint) {
+    const Rect b = p.bounds();
+    if (b.isEmpty()) return;
+    auto content = offscreen(b, [&](GraphicsContext& off) { own(model, p, off, time, tint); });
+    auto mask = offscreen(b, [&](GraphicsContext& off) { sublayer(*model.mask(), off, time, Color::white()); });
+    if (!content.ok() || !mask.ok()) return;
+    graphics::Image image = content.value();
+    for (int y = 0; y < image.pixelHeight(); ++y) {
+      for (int x = 0; x < image.pixelWidth(); ++x) {
+        graphics::Rgba px = image.pixel(x, y);
+        px.a = static_cast<uint8_t>(px.a * mask.value().pixel(x, y).a / 255);
+        image.setPixel(x, y, px);
+      }
+    }
+    c.drawImage(std::make_shared<const graphics::Image>(std::move(image)), b);
+  }
+
+ private:
+  template <class Draw>
+  base::Result<graphics::Image> offscreen(const Rect& b, Draw draw) {
+    auto context = graphics::CairoContext::imageContext(b.size, scale_);
+    if (!context.ok()) return context.error();
+    auto& off = *context.value();
+    off.translateCTM(-b.origin.x, -b.origin.y);
+    draw(off);
+    return off.image();
+  }
+
+  double scale_;
+};
+
+}  // namespace
+
+void Renderer::renderInContext(const Layer& layer, GraphicsContext& context, double time, double scale) {
+  const std::shared_ptr<Layer> p = layer.presentationLayer(time);
+  if (p->isHidden()) return;
+  context.saveGState();
+  context.translateCTM(-p->bounds().origin.x, -p->bounds().origin.y);
+  Painter painter(scale);
+  if (layer.mask()) {
+    painter.masked(layer, *p, context, time, Color::white());
+  } else {
+    painter.own(layer, *p, context, time, Color::white());
+  }
+  context.restoreGState();
+}
+
+base::Result<graphics::Image> Renderer::imageOfLayer(const Layer& layer, double scale, double time) {
+  auto context = graphics::CairoContext::imageContext(layer.bounds().size, scale);
+  if (!context.ok()) return context.error();
+  renderInContext(layer, *context.value(), time, scale);
+  return context.value()->image();
+}
+
+base::Result<graphics::Image> Renderer::imageOfView(View& view, double scale, double time) {
+  View::preparePassesForRendering(view);
+  return imageOfLayer(*view.layer(), scale, time);
+}
+
+base::Result<graphics::Image> Renderer::imageOfView(View& view) {
+  return imageOfView(view, Screen::main().scale(), currentMediaTime());
+}
+
+base::Result<graphics::Image> Renderer::imageOfScreen(double scale, double time) {
+  auto context = graphics::CairoContext::imageContext(Screen::main().bounds().size, scale);
+  if (!context.ok()) return context.error();
+  Painter painter(scale);
+  for (const auto& window : Window::windows()) {
+    if (window->isHidden()) continue;
+    View::preparePassesForRendering(*window);
+    painter.sublayer(*window->layer(), *context.value(), time, Color::white());
+  }
+  return context.value()->image();
+}
+
+base::Result<std::string> Renderer::pngOfView(View& view, double scale, double time) {
+  auto image = imageOfView(view, scale, time);
+  if (!image.ok()) return image.error();
+  return image.value().pngData();
+}
+
+}  // namespace platform::ui

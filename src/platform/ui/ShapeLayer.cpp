@@ -1,0 +1,65 @@
+#include "platform/ui/ShapeLayer.h"
+
+namespace platform::ui {
+
+void ShapeLayer::setFillColor(std::optional<Color> color) {
+  if (color == fillColor_) return;
+  if (color && fillColor_) willChange("fillColor");
+  fillColor_ = color;
+}
+
+void ShapeLayer::setStrokeColor(std::optional<Color> color) {
+  if (color == strokeColor_) return;
+  if (color && strokeColor_) willChange("strokeColor");
+  strokeColor_ = color;
+}
+
+void ShapeLayer::setLineWidth(double width) {
+  if (width == lineWidth_) return;
+  willChange("lineWidth");
+  lineWidth_ = width;
+}
+
+void ShapeLayer::setStrokeStart(double start) {
+  if (start == strokeStart_) return;
+  willChange("strokeStart");
+  strokeStart_ = start;
+}
+
+void ShapeLayer::setStrokeEnd(double end) {
+  if (end == strokeEnd_) return;
+  willChange("strokeEnd");
+  strokeEnd_ = end;
+}
+
+void ShapeLayer::setLineDashPhase(double phase) {
+  if (phase == lineDashPhase_) return;
+  willChange("lineDashPhase");
+  lineDashPhase_ = phase;
+}
+
+std::optional<LayerValue> ShapeLayer::valueForKeyPath(std::string_view k) const {
+  if (k == "strokeStart") return strokeStart_;
+  if (k == "strokeEnd") return strokeEnd_;
+  if (k == "lineWidth") return lineWidth_;
+  if (k == "lineDashPhase") return lineDashPhase_;
+  if (k == "strokeColor") return strokeColor_.value_or(Color::clear());
+  if (k == "fillColor") return fillColor_.value_or(Color::clear());
+  return Layer::valueForKeyPath(k);
+}
+
+bool ShapeLayer::setValueForKeyPath(std::string_view k, const LayerValue& v) {
+  if (const double* d = std::get_if<double>(&v)) {
+    if (k == "strokeStart") return setStrokeStart(*d), true;
+    if (k == "strokeEnd") return setStrokeEnd(*d), true;
+    if (k == "lineWidth") return setLineWidth(*d), true;
+    if (k == "lineDashPhase") return setLineDashPhase(*d), true;
+  }
+  if (const Color* c = std::get_if<Color>(&v)) {
+    if (k == "strokeColor") return setStrokeColor(*c), true;
+    if (k == "fillColor") return setFillColor(*c), true;
+  }
+  return Layer::setValueForKeyPath(k, v);
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,179 @@
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+
+#include "platform/Dispatch.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/UiPasses.h"
+
+namespace platform::ui {
+
+namespace {
+
+struct Registry {
+  std::vector<std::weak_ptr<Window>> windows;
+  std::weak_ptr<Window> key;
+  uint64_t nextOrder = 0;
+  bool passesDue = false;
+  bool hookInstalled = false;
+};
+
+Registry& registry() {
+  static auto* r = new Registry;
+  return *r;
+}
+
+void layoutTree(View& v) { v.layoutIfNeeded(); }
+
+void displayTree(View& v) {
+  v.displayIfNeeded();
+  std::vector<std::shared_ptr<View>> subs = v.subviews();
+  for (const auto& s : subs) displayTree(*s);
+}
+
+// Whether an enabled control lies between the touched view (included) and
+// the recogniser's view (excluded).
+bool controlBelow(const View& hit, const View& recognizerView) {
+  for (auto v = const_cast<View&>(hit).shared_from_this(); v && v.get() != &recognizerView; v = v->superview()) {
+    if (v->isKindOfClass("Control") && static_cast<const Control&>(*v).isEnabled()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void schedulePasses() {
+  Registry& r = registry();
+  r.passesDue = true;
+  if (!r.hookInstalled) {
+    r.hookInstalled = true;
+    setMainLoopTurnEndHook([] {
+      if (registry().passesDue) runPasses();
+    });
+  }
+}
+
+void runPasses() {
+  registry().passesDue = false;
+  const auto windows = Window::windows();
+  for (const auto& w : windows) layoutTree(*w);
+  for (const auto& w : windows) displayTree(*w);
+}
+
+Window::Window(const Rect& frame) : View(frame) {
+  layer()->setIsWindowRoot(true);
+  setHidden(true);
+}
+
+Window::~Window() {
+  auto& list = registry().windows;
+  list.erase(std::remove_if(list.begin(), list.end(), [](const auto& w) { return w.expired(); }), list.end());
+}
+
+std::shared_ptr<Window> Window::create() { return create(Screen::main().bounds()); }
+
+std::shared_ptr<Window> Window::create(const Rect& frame) {
+  auto window = std::make_shared<Window>(frame);
+  window->order_ = registry().nextOrder++;
+  registry().windows.push_back(window);
+  return window;
+}
+
+void Window::makeKeyAndVisible() {
+  setHidden(false);
+  order_ = registry().nextOrder++;
+  makeKeyWindow();
+  schedulePasses();
+}
+
+void Window::makeKeyWindow() { registry().key = std::static_pointer_cast<Window>(shared_from_this()); }
+
+bool Window::isKeyWindow() const { return registry().key.lock().get() == this; }
+
+std::vector<std::shared_ptr<Window>> Window::windows() {
+  std::vector<std::shared_ptr<Window>> alive;
+  for (const auto& w : registry().windows) {
+    if (auto s = w.lock()) alive.push_back(s);
+  }
+  std::stable_sort(alive.begin(), alive.end(), [](const auto& a, const auto& b) {
+    if (a->level_ != b->level_) return a->level_ < b->level_;
+    return a->order_ < b->order_;
+  });
+  return alive;
+}
+
+std::shared_ptr<Window> Window::keyWindow() { return registry().key.lock(); }
+
+void Window::recognized(Session& session, GestureRecognizer& winner) {
+  for (const auto& other : session.recognizers) {
+    if (other.get() == &winner || other->isDone()) continue;
+    auto da = winner.delegate.lock();
+    auto db = other->delegate.lock();
+    const bool together = (da && da->gestureRecognizerShouldRecognizeSimultaneouslyWith(winner, *other)) ||
+                          (db && db->gestureRecognizerShouldRecognizeSimultaneouslyWith(*other, winner));
+    if (!together) other->cancel();
+  }
+  if (winner.cancelsTouchesInView && !session.viewCancelled) {
+    session.viewCancelled = true;
+    if (auto view = session.view.lock()) {
+      Touch cancelled;
+      cancelled.phase = TouchPhase::cancelled;
+      cancelled.view = view;
+      view->touchesCancelled({cancelled});
+    }
+  }
+}
+
+void Window::sendTouch(Touch touch) {
+  std::shared_ptr<Window> keep = std::static_pointer_cast<Window>(shared_from_this());
+  if (touch.phase == TouchPhase::began) {
+    sessions_.erase(touch.id);
+    std::shared_ptr<View> hit = hitTest(touch.locationInWindow);
+    if (!hit) return;
+    touch.view = hit;
+    Session& session = sessions_[touch.id];
+    session.view = hit;
+    for (auto v = hit; v; v = v->superview()) {
+      for (const auto& r : v->gestureRecognizers()) {
+        if (!r->isEnabled()) continue;
+        if (dynamic_cast<TapGestureRecognizer*>(r.get()) && controlBelow(*hit, *v)) continue;
+        if (auto d = r->delegate.lock(); d && !d->gestureRecognizerShouldReceiveTouch(*r, touch)) continue;
+        session.recognizers.push_back(r);
+      }
+    }
+    const int id = touch.id;
+    std::weak_ptr<Window> weak = keep;
+    for (const auto& r : session.recognizers) {
+      r->begin(touch, [weak, id](GestureRecognizer& winner) {
+        auto w = weak.lock();
+        if (!w) return;
+        auto it = w->sessions_.find(id);
+        if (it != w->sessions_.end()) w->recognized(it->second, winner);
+      });
+    }
+    if (!session.viewCancelled) hit->touchesBegan({touch});
+    return;
+  }
+  auto it = sessions_.find(touch.id);
+  if (it == sessions_.end()) return;
+  std::shared_ptr<View> view = it->second.view.lock();
+  touch.view = view;
+  std::vector<std::shared_ptr<GestureRecognizer>> recognizers = it->second.recognizers;
+  for (const auto& r : recognizers) {
+    if (touch.phase == TouchPhase::moved) r->move(touch);
+    if (touch.phase == TouchPhase::ended) r->end(touch);
+    if (touch.phase == TouchPhase::cancelled) r->cancel();
+  }
+  it = sessions_.find(touch.id);
+  if (it == sessions_.end()) return;
+  const bool cancelled = it->second.viewCancelled;
+  const bool last = touch.phase == TouchPhase::ended || touch.phase == TouchPhase::cancelled;
+  if (last) sessions_.erase(it);
+  if (!view || cancelled) return;
+  if (touch.phase == TouchPhase::moved) view->touchesMoved({touch});
+  if (touch.phase == TouchPhase::ended) view->touchesEnded({touch});
+  if (touch.phase == TouchPhase::cancelled) view->touchesCancelled({touch});
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+
+namespace platform::ui {
+
+class GestureRecognizer;
+
+// The root of a view tree on the screen: a level, a hidden flag (windows
+// start hidden) and the key state. Every window made is in the ordered
+// window list while it lives (the list holds them weakly): by level, then
+// in the order they were last made visible, back to front.
+//
+// A window delivers touches: sendTouch() hit-tests a touch that begins,
+// hands it to the gesture recognisers of the view it landed on and of that
+// view's superviews, and to the view itself; a recogniser that recognises
+// cancels the view's touches (when it says so) and makes the others fail
+// unless their delegates let them recognise together. A tap recogniser
+// stands back for an enabled control below its view. Main thread only.
+class Window : public View {
+ public:
+  UI_VIEW_CLASS(Window, View)
+  static constexpr double kLevelNormal = 0;
+  static constexpr double kLevelStatusBar = 1000;
+  static constexpr double kLevelAlert = 2000;
+
+  explicit Window(const Rect& frame);
+  ~Window() override;
+  // A window of the main screen's size unless a frame is given.
+  static std::shared_ptr<Window> create();
+  static std::shared_ptr<Window> create(const Rect& frame);
+
+  double windowLevel() const { return level_; }
+  void setWindowLevel(double level) { level_ = level; }
+  // Shows the window in front of its level and makes it key.
+  void makeKeyAndVisible();
+  void makeKeyWindow();
+  bool isKeyWindow() const;
+
+  static std::vector<std::shared_ptr<Window>> windows();
+  static std::shared_ptr<Window> keyWindow();
+
+  // One touch event: `touch.id` names the finger; its location is in the
+  // window's coordinates. A touch that was not begun is ignored.
+  void sendTouch(Touch touch);
+
+ private:
+  struct Session {
+    std::weak_ptr<View> view;
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
+    bool viewCancelled = false;
+  };
+  void recognized(Session& session, GestureRecognizer& winner);
+
+  double level_ = kLevelNormal;
+  uint64_t order_ = 0;
+  std::map<int, Session> sessions_;
+};
+
+}  // namespace platform::ui

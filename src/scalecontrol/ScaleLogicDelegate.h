@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+// The states the scale parts report to their owner (the scale controller).
+enum ScaleState : int64_t {
+  ScaleStateBindStarted = 1,
+  ScaleStateBindFailed = 2,
+  ScaleStateBound = 3,
+  ScaleStateUnbindStarted = 10,
+  ScaleStateUnbindFailed = 11,
+  ScaleStateUnbound = 12,
+};
+
+// What every scale part tells its owner. An operation a receiver does not
+// override is not implemented: the part then says nothing.
+class ScaleLogicDelegate {
+ public:
+  virtual ~ScaleLogicDelegate() = default;
+  virtual void sendScaleState(int64_t state) { (void)state; }
+};

@@ -1,0 +1,186 @@
+#include "sport/KVSportActivityStore.h"
+
+#include "base/Format.h"
+#include "platform/Console.h"
+#include "platform/Dispatch.h"
+#include "sport/KVSportActivityTrack.h"
+#include "sport/KVSportPersistenceStack.h"
+#include "sport/detail/StoreFetch.h"
+
+using platform::objectstore::ObjectContext;
+using sport::detail::fetchOrLog;
+using sport::detail::fetchRequest;
+using sport::detail::mainContextOrLog;
+
+namespace {
+
+constexpr const char* kPointFault = "查询KVSportActivityTrack Error:%@";
+constexpr const char* kPointsFault = "查询KVSportActivityTrackError:%@";
+constexpr const char* kRecoveryFault = "查询KVSportActivityRecovery Error:%@";
+constexpr const char* kHeartRateFault = "查询KVSportActivityHeartRate Error:%@";
+
+void save(const std::shared_ptr<ObjectContext>& context) {
+  KVSportPersistenceStack::sharedInstance()->saveContext(context);
+}
+
+// Upsert of a point by index: the last match gets the item's set fields.
+bool upsertPoint(ObjectContext& context, const KVSportActivityDataItem& item, const char* format) {
+  auto found = fetchOrLog(context, fetchRequest(KVSportActivityTrack::entityName(), format, {item.index()}),
+                          kPointFault);
+  if (!found) return false;
+  if (!found->empty()) {
+    KVSportActivityTrack(found->back()).updateWithItem(item);
+  } else {
+    KVSportActivityTrack::insertNewObjectItemInManagedObjectContext(&item, context);
+  }
+  return true;
+}
+
+void deleteAll(ObjectContext& context, const std::string& entity, const char* fault) {
+  auto request = fetchRequest(entity);
+  request.includesPropertyValues = false;
+  auto found = fetchOrLog(context, request, fault);
+  if (!found) return;
+  for (const auto& object : *found) context.deleteObject(object);
+}
+
+// Reads every row of an entity in a private child, ordered by `key`, and
+// answers on the main queue once.
+template <typename Item, typename Convert>
+void readAll(const std::string& entity, const char* key, const char* fault, Convert convert,
+             std::function<void(const std::vector<Item>&, const std::optional<base::Error>&)> handler) {
+  if (!handler) return;
+  auto context = KVSportPersistenceStack::sharedInstance()->createPrivateManagedObjectContext();
+  context->perform([context, entity, key, fault, convert, handler] {
+    auto request = fetchRequest(entity);
+    request.sortDescriptors = {{key, true}};
+    auto found = context->executeFetchRequest(request);
+    std::vector<Item> items;
+    std::optional<base::Error> error;
+    if (found.ok()) {
+      for (const auto& object : found.value()) items.push_back(convert(object));
+    } else {
+      platform::Console::write(base::stringWithFormat(fault, found.error().toString()));
+      error = found.error();
+    }
+    platform::mainQueue().async([handler, items = std::move(items), error] { handler(items, error); });
+  });
+}
+
+}  // namespace
+
+void KVSportActivityStore::insertDataItemRecoveryItem(const KVSportActivityDataItem* item,
+                                                      const KVSportActivityRecoveryItem* recoveryItem) const {
+  if (!item || !recoveryItem) return;
+  auto context = mainContextOrLog("insertDataItem");
+  if (!context) return;
+  context->performAndWait([&] {
+    if (!upsertPoint(*context, *item, "index==%@")) return;
+    auto rows = fetchOrLog(*context, fetchRequest(KVSportActivityRecovery::entityName(), "trackId==%@",
+                                                  {item->trackId()}),
+                           kRecoveryFault);
+    if (!rows) return;
+    if (!rows->empty()) {
+      KVSportActivityRecovery(rows->back()).updateWithItem(*recoveryItem);
+    } else {
+      KVSportActivityRecovery::insertNewObjectItemInManagedObjectContext(recoveryItem, *context);
+    }
+    save(context);
+  });
+}
+
+void KVSportActivityStore::updateDataItems(const std::vector<KVSportActivityDataItem>& items) const {
+  if (items.empty()) return;
+  auto context = mainContextOrLog("updateDataItems");
+  if (!context) return;
+  context->performAndWait([&] {
+    for (const KVSportActivityDataItem& item : items) {
+      if (!upsertPoint(*context, item, "index==%d")) return;
+    }
+    save(context);
+  });
+}
+
+void KVSportActivityStore::updateMaxDataItemWithState(int64_t state) const {
+  auto context = mainContextOrLog("updateMaxDataItemWithState");
+  if (!context) return;
+  context->performAndWait([&] {
+    auto request = fetchRequest(KVSportActivityTrack::entityName());
+    request.sortDescriptors = {{"index", false}};
+    request.fetchLimit = 1;
+    auto found = fetchOrLog(*context, request, kPointsFault);
+    if (!found || found->empty()) return;
+    found->front()->setValue("state", state);
+    save(context);
+  });
+}
+
+void KVSportActivityStore::fetchAllTrackRecordCompleteHandle(PointsHandler handler) const {
+  readAll<KVSportActivityDataItem>(
+      KVSportActivityTrack::entityName(), "index", kPointsFault,
+      [](const platform::objectstore::ManagedObjectPtr& object) {
+        return KVSportActivityTrack(object).activityDataItem();
+      },
+      std::move(handler));
+}
+
+std::optional<KVSportActivityRecoveryItem> KVSportActivityStore::activityRecoveryItem() const {
+  std::optional<KVSportActivityRecoveryItem> item;
+  auto context = mainContextOrLog("activityRecoveryItem");
+  if (!context) return item;
+  context->performAndWait([&] {
+    auto rows = fetchOrLog(*context, fetchRequest(KVSportActivityRecovery::entityName()), kRecoveryFault);
+    // Rows come in the order they were made: the last is the newest.
+    if (rows && !rows->empty()) {
+      item = KVSportActivityRecoveryItem::initWithActivityRecovery(KVSportActivityRecovery(rows->back()));
+    }
+  });
+  return item;
+}
+
+void KVSportActivityStore::clearActivityRecord() const {
+  auto context = mainContextOrLog("clearActivityRecord");
+  if (!context) return;
+  context->perform([context] {
+    deleteAll(*context, KVSportActivityTrack::entityName(), kPointFault);
+    deleteAll(*context, KVSportActivityRecovery::entityName(), kRecoveryFault);
+    save(context);
+  });
+}
+
+void KVSportActivityStore::insertHeartRateWithTrackIdTimeHeartRate(int64_t trackId, int64_t time,
+                                                                   int64_t heartRate) const {
+  auto context = mainContextOrLog("insertHeartRate");
+  if (!context) return;
+  context->perform([context, trackId, time, heartRate] {
+    auto found = fetchOrLog(*context, fetchRequest(KVSportActivityHeartRate::entityName(),
+                                                   "trackId==%@ AND time==%@", {trackId, time}),
+                            kHeartRateFault);
+    if (!found) return;
+    if (!found->empty()) {
+      KVSportActivityHeartRate(found->front()).setHeartRate(heartRate);
+    } else {
+      KVSportActivityHeartRate::insertNewObjectWithTrackIdTimeHeartRateInManagedObjectContext(trackId, time, heartRate,
+                                                                                             *context);
+    }
+    save(context);
+  });
+}
+
+void KVSportActivityStore::fetchAllHeartRateCompleteHandle(HeartRatesHandler handler) const {
+  readAll<KVSportActivityHeartRateItem>(
+      KVSportActivityHeartRate::entityName(), "time", kHeartRateFault,
+      [](const platform::objectstore::ManagedObjectPtr& object) {
+        return KVSportActivityHeartRate(object).activityHeartRateItem();
+      },
+      std::move(handler));
+}
+
+void KVSportActivityStore::clearActivityHeartRate() const {
+  auto context = mainContextOrLog("clearActivityHeartRate");
+  if (!context) return;
+  context->perform([context] {
+    deleteAll(*context, KVSportActivityHeartRate::entityName(), kHeartRateFault);
+    save(context);
+  });
+}

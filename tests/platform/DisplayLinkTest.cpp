@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "platform/Dispatch.h"
+#include "platform/ui/DisplayLink.h"
+#include "platform/ui/LayerValue.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using namespace platform::ui;
+
+// Frame numbers of the timestamps, for exact comparisons.
+std::vector<long> frames(const std::vector<double>& stamps) {
+  std::vector<long> out;
+  for (double t : stamps) out.push_back(std::lround(t * 60));
+  return out;
+}
+
+TEST(DisplayLinkTest, TicksAtWholeFramesOfTheVirtualClockAndStops) {
+  auto owner = std::make_shared<int>(0);
+  std::vector<double> stamps, every3;
+  auto link = DisplayLink::create(owner, [&](DisplayLink& l) { stamps.push_back(l.timestamp()); });
+  auto slow = DisplayLink::create(owner, [&](DisplayLink& l) { every3.push_back(l.timestamp()); }, 3);
+  const long first = std::lround(std::floor(currentMediaTime() * 60 + 1e-9)) + 1;
+  platform::runUntilIdle();
+  EXPECT_TRUE(stamps.empty()) << "runUntilIdle never moves time";
+
+  platform::runFor(6.0 / 60);
+  ASSERT_EQ(stamps.size(), 6u);
+  for (size_t i = 0; i < stamps.size(); ++i) EXPECT_EQ(frames(stamps)[i], first + static_cast<long>(i));
+  EXPECT_EQ(frames(every3), (std::vector<long>{first + 2, first + 5}));
+  EXPECT_DOUBLE_EQ(slow->duration(), 3.0 / 60);
+
+  link->setPaused(true);
+  platform::runFor(2.0 / 60);
+  EXPECT_EQ(stamps.size(), 6u) << "paused";
+  link->setPaused(false);
+  link->invalidate();
+  slow->invalidate();
+  platform::runFor(1);
+  EXPECT_EQ(stamps.size(), 6u) << "invalidated";
+  EXPECT_FALSE(link->isValid());
+}
+
+TEST(DisplayLinkTest, NeitherKeepsAReleasedTargetAlive) {
+  struct Widget {
+    int ticks = 0;
+  };
+  auto widget = std::make_shared<Widget>();
+  std::weak_ptr<Widget> weakWidget = widget;
+  std::weak_ptr<DisplayLink> weakLink;
+  std::weak_ptr<Timer> weakTimer;
+  {
+    auto link = DisplayLink::create(widget, [weakWidget](DisplayLink&) {
+      if (auto w = weakWidget.lock()) ++w->ticks;
+    });
+    auto timer = Timer::scheduled(0.05, true, widget, [weakWidget](Timer&) {
+      if (auto w = weakWidget.lock()) ++w->ticks;
+    });
+    weakLink = link;
+    weakTimer = timer;
+  }
+  platform::runFor(0.1);
+  EXPECT_GT(widget->ticks, 0);
+  widget.reset();
+  EXPECT_TRUE(weakWidget.expired()) << "neither holds the widget";
+  platform::runFor(0.1);
+  EXPECT_TRUE(weakLink.expired()) << "the link let itself go at its next frame";
+  EXPECT_TRUE(weakTimer.expired());
+}
+
+TEST(DisplayLinkTest, TimersFireAtMultiplesOfTheirIntervalAndOnceWhenNotRepeating) {
+  auto owner = std::make_shared<int>(0);
+  const tarlin::test::VirtualStopwatch watch;
+  std::vector<double> repeating, once;
+  auto timer = Timer::scheduled(0.05, true, owner, [&](Timer&) { repeating.push_back(watch.elapsed()); });
+  auto single = Timer::scheduled(0.3, false, owner, [&](Timer&) { once.push_back(watch.elapsed()); });
+  platform::runFor(0.2);
+  EXPECT_EQ(repeating, (std::vector<double>{0.05, 0.1, 0.15, 0.2}));
+  timer->invalidate();
+  platform::runFor(1);
+  EXPECT_EQ(repeating.size(), 4u);
+  EXPECT_EQ(once, (std::vector<double>{0.3}));
+  EXPECT_FALSE(single->isValid());
+
+  int stops = 0;
+  auto selfStopping = Timer::scheduled(0.1, true, owner, [&](Timer& t) {
+    if (++stops == 2) t.invalidate();
+  });
+  platform::runFor(1);
+  EXPECT_EQ(stops, 2) << "a timer may invalidate itself from its callback";
+}
+
+}  // namespace

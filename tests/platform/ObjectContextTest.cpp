@@ -1,0 +1,268 @@
+#include "platform/objectstore/ObjectContext.h"
+
+#include <gtest/gtest.h>
+
+#include "ObjectStoreFixture.h"
+#include "platform/Dispatch.h"
+
+namespace objectstoretest {
+namespace {
+
+ManagedObjectPtr insertSummary(ObjectContext& context, int64_t trackId, const std::string& source, int64_t dis) {
+  auto object = context.insertNewObjectForEntityForName("Summary");
+  object->setValue("trackId", trackId);
+  object->setValue("source", source);
+  object->setValue("dis", dis);
+  return object;
+}
+
+FetchRequest byTrackId(int64_t trackId) {
+  FetchRequest request = FetchRequest::fetchRequestWithEntityName("Summary");
+  request.predicateFormat = "trackId==%@";
+  request.arguments = {trackId};
+  return request;
+}
+
+TEST_F(ObjectStoreTest, ChangesClimbOneLevelPerSaveAndReachTheFileOnlyFromTheWriter) {
+  auto scratch = child();
+  scratch->performAndWait([&] { insertSummary(*scratch, 100, "phone", 1000); });
+
+  // Unsaved, the row is seen only by the child.
+  EXPECT_EQ(fetch(scratch, byTrackId(100)).size(), 1u);
+  EXPECT_TRUE(fetch(main, byTrackId(100)).empty());
+
+  scratch->performAndWait([&] { ASSERT_TRUE(scratch->save().ok()); });
+  EXPECT_FALSE(scratch->hasChanges());
+  EXPECT_TRUE(main->hasChanges());
+  EXPECT_EQ(fetch(main, byTrackId(100)).size(), 1u);
+  EXPECT_TRUE(fileRows("Summary").empty());
+
+  ASSERT_TRUE(main->save().ok());
+  EXPECT_TRUE(writer->hasChanges());
+  EXPECT_TRUE(fileRows("Summary").empty());
+
+  writer->performAndWait([&] { ASSERT_TRUE(writer->save().ok()); });
+  auto rows = fileRows("Summary");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].values["trackId"], Value{int64_t{100}});
+  EXPECT_EQ(rows[0].values["source"], Value{std::string("phone")});
+  EXPECT_EQ(rows[0].values["dis"], Value{int64_t{1000}});
+}
+
+TEST_F(ObjectStoreTest, MergeKeepsEachSaversChangedPropertiesOnly) {
+  auto seed = insertSummary(*main, 7, "phone", 10);
+  seed->setValue("pace", 1.5);
+  ASSERT_TRUE(main->save().ok());
+  ASSERT_TRUE(writer->save().ok());
+
+  // Two children change different properties of the same stored object.
+  auto first = child(), second = child();
+  auto a = fetch(first, byTrackId(7));
+  auto b = fetch(second, byTrackId(7));
+  ASSERT_EQ(a.size(), 1u);
+  ASSERT_EQ(b.size(), 1u);
+  a[0]->setValue("dis", int64_t{20});
+  b[0]->setValue("pace", 2.5);
+  ASSERT_TRUE(first->save().ok());
+  ASSERT_TRUE(second->save().ok());
+  ASSERT_TRUE(main->save().ok());
+  ASSERT_TRUE(writer->save().ok());
+
+  auto rows = fileRows("Summary");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].values["dis"], Value{int64_t{20}});
+  EXPECT_EQ(rows[0].values["pace"], Value{2.5});
+  EXPECT_EQ(rows[0].values["source"], Value{std::string("phone")});
+}
+
+TEST_F(ObjectStoreTest, DeletesClimbTheChainAndAnUnsavedInsertDeletedLeavesNothing) {
+  insertSummary(*main, 1, "phone", 1);
+  insertSummary(*main, 2, "phone", 2);
+  ASSERT_TRUE(main->save().ok());
+  ASSERT_TRUE(writer->save().ok());
+
+  auto scratch = child();
+  auto stored = fetch(scratch, byTrackId(1));
+  ASSERT_EQ(stored.size(), 1u);
+  scratch->deleteObject(stored[0]);
+  auto fresh = insertSummary(*scratch, 3, "phone", 3);
+  scratch->deleteObject(fresh);
+  EXPECT_TRUE(stored[0]->isDeleted());
+  EXPECT_TRUE(fetch(scratch, byTrackId(1)).empty());
+  EXPECT_EQ(fetch(main, byTrackId(1)).size(), 1u);
+
+  ASSERT_TRUE(scratch->save().ok());
+  EXPECT_TRUE(fetch(main, byTrackId(1)).empty());
+  ASSERT_TRUE(main->save().ok());
+  ASSERT_TRUE(writer->save().ok());
+  auto rows = fileRows("Summary");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].values["trackId"], Value{int64_t{2}});
+}
+
+TEST_F(ObjectStoreTest, SortedLimitedFetchSeesUnsavedChangesAboveTheFile) {
+  for (int64_t i = 0; i < 10; ++i) {
+    auto p = main->insertNewObjectForEntityForName("Point");
+    p->setValue("index", i);
+  }
+  ASSERT_TRUE(main->save().ok());
+  ASSERT_TRUE(writer->save().ok());
+
+  // In main, unsaved: the highest stored point moves down, one new point
+  // tops them all, and the second highest is deleted.
+  FetchRequest highest = FetchRequest::fetchRequestWithEntityName("Point");
+  highest.sortDescriptors = {{"index", false}};
+  highest.fetchLimit = 2;
+  auto top = fetch(main, highest);
+  ASSERT_EQ(top.size(), 2u);
+  top[0]->setValue("index", int64_t{-5});
+  main->deleteObject(top[1]);
+  main->insertNewObjectForEntityForName("Point")->setValue("index", int64_t{50});
+
+  auto scratch = child();
+  auto seen = fetch(scratch, highest);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0]->value("index"), Value{int64_t{50}});
+  EXPECT_EQ(seen[1]->value("index"), Value{int64_t{7}});
+}
+
+TEST_F(ObjectStoreTest, ObjectsFetchedWithoutValuesLoadThemOnFirstRead) {
+  insertSummary(*main, 5, "watch", 55);
+  ASSERT_TRUE(main->save().ok());
+  ASSERT_TRUE(writer->save().ok());
+
+  auto scratch = child();
+  FetchRequest keysOnly = FetchRequest::fetchRequestWithEntityName("Summary");
+  keysOnly.includesPropertyValues = false;
+  auto found = fetch(scratch, keysOnly);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->value("dis"), Value{int64_t{55}});
+  EXPECT_EQ(found[0]->value("source"), Value{std::string("watch")});
+}
+
+TEST_F(ObjectStoreTest, AbstractEntityFetchCoversItsChildrenAndCannotBeInserted) {
+  EXPECT_EQ(main->insertNewObjectForEntityForName("Base"), nullptr);
+  EXPECT_EQ(main->insertNewObjectForEntityForName("Nothing"), nullptr);
+  insertSummary(*main, 1, "phone", 1);
+  auto detail = main->insertNewObjectForEntityForName("Detail");
+  detail->setValue("trackId", int64_t{1});
+  detail->setValue("source", std::string("phone"));
+  ASSERT_TRUE(main->save().ok());
+  ASSERT_TRUE(writer->save().ok());
+
+  FetchRequest base = FetchRequest::fetchRequestWithEntityName("Base");
+  base.predicateFormat = "trackId==%@ AND source==%@";
+  base.arguments = {int64_t{1}, std::string("phone")};
+  auto found = fetch(child(), base);
+  ASSERT_EQ(found.size(), 2u);
+  std::set<std::string> entities{found[0]->entityName(), found[1]->entityName()};
+  EXPECT_EQ(entities, (std::set<std::string>{"Summary", "Detail"}));
+}
+
+TEST_F(ObjectStoreTest, ValuesAreConvertedToTheAttributeKindAndUnknownKeysIgnored) {
+  auto object = main->insertNewObjectForEntityForName("Summary");
+  object->setValue("dis", std::string("42"));
+  object->setValue("pace", int64_t{3});
+  object->setValue("source", int64_t{9});
+  object->setValue("missing", int64_t{1});
+  EXPECT_EQ(object->value("dis"), Value{int64_t{42}});
+  EXPECT_EQ(object->value("pace"), Value{3.0});
+  EXPECT_EQ(object->value("source"), Value{std::string("9")});
+  EXPECT_TRUE(isNone(object->value("missing")));
+}
+
+TEST_F(ObjectStoreTest, MainContextObserversHearWhatAChildSaved) {
+  insertSummary(*main, 1, "phone", 1);
+  ASSERT_TRUE(main->save().ok());
+  ASSERT_TRUE(writer->save().ok());
+
+  std::vector<ObjectsDidChange> heard;
+  std::vector<bool> onMain;
+  main->addObjectsDidChangeObserver([&](const ObjectsDidChange& change) {
+    heard.push_back(change);
+    onMain.push_back(platform::isMainThread());
+  });
+  auto scratch = child();
+  scratch->performAndWait([&] {
+    fetch(scratch, byTrackId(1))[0]->setValue("dis", int64_t{2});
+    insertSummary(*scratch, 2, "phone", 2);
+    ASSERT_TRUE(scratch->save().ok());
+  });
+  platform::runUntilIdle();
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].inserted.size(), 1u);
+  EXPECT_EQ(heard[0].updated.size(), 1u);
+  EXPECT_TRUE(heard[0].deleted.empty());
+  EXPECT_EQ(onMain, std::vector<bool>{true});
+}
+
+// Fails the chosen saves and fetches of the file; the others go through.
+class FaultyStore : public ForwardingPersistentStore {
+ public:
+  using ForwardingPersistentStore::ForwardingPersistentStore;
+  base::Result<std::vector<StoreRow>> fetch(const StoreFetch& fetch) override {
+    if (++fetches == failFetch) return base::Error{"Faulty", 1, "fetch " + std::to_string(fetches) + " refused"};
+    return ForwardingPersistentStore::fetch(fetch);
+  }
+  base::Status save(const std::vector<StoreChange>& changes) override {
+    if (++saves == failSave) return base::Error{"Faulty", 2, "save " + std::to_string(saves) + " refused"};
+    return ForwardingPersistentStore::save(changes);
+  }
+  int fetches = 0, saves = 0;
+  int failFetch = -1, failSave = -1;
+};
+
+class ObjectStoreFaultTest : public ObjectStoreTest {
+ protected:
+  std::shared_ptr<PersistentStore> storeOverFile() override {
+    faulty = std::make_shared<FaultyStore>(file);
+    return faulty;
+  }
+  std::shared_ptr<FaultyStore> faulty;
+};
+
+TEST_F(ObjectStoreFaultTest, AFailedWriterSaveKeepsItsChangesForTheNextSave) {
+  faulty->failSave = 1;
+  insertSummary(*main, 1, "phone", 1);
+  ASSERT_TRUE(main->save().ok());
+  auto failed = writer->save();
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().message, "save 1 refused");
+  EXPECT_TRUE(fileRows("Summary").empty());
+  EXPECT_TRUE(writer->hasChanges());
+
+  // A change made after the failure joins the kept insert.
+  fetch(main, byTrackId(1))[0]->setValue("dis", int64_t{9});
+  ASSERT_TRUE(main->save().ok());
+  ASSERT_TRUE(writer->save().ok());
+  auto rows = fileRows("Summary");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].values["dis"], Value{int64_t{9}});
+}
+
+TEST_F(ObjectStoreFaultTest, AFailedFetchReachesEveryLevelAsAnError) {
+  faulty->failFetch = 2;
+  EXPECT_TRUE(main->executeFetchRequest(byTrackId(1)).ok());
+  auto failed = child()->executeFetchRequest(byTrackId(1));
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().message, "fetch 2 refused");
+  EXPECT_TRUE(main->executeFetchRequest(byTrackId(1)).ok());
+}
+
+TEST(ObjectContextWithoutStore, FetchesAndWriterSavesFailWhileChildSavesClimb) {
+  auto model = testModel();
+  auto writer = ObjectContext::create(ConcurrencyType::PrivateQueue, "bare.writer");
+  writer->setModel(model);
+  auto main = ObjectContext::create(ConcurrencyType::MainQueue, "bare.main");
+  main->setParentContext(writer);
+  EXPECT_FALSE(main->executeFetchRequest(FetchRequest::fetchRequestWithEntityName("Summary")).ok());
+  auto object = main->insertNewObjectForEntityForName("Summary");
+  ASSERT_NE(object, nullptr);
+  EXPECT_LT(object->objectID().key, 0);
+  EXPECT_TRUE(main->save().ok());
+  EXPECT_FALSE(writer->save().ok());
+  EXPECT_TRUE(writer->hasChanges());
+}
+
+}  // namespace
+}  // namespace objectstoretest

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/ReplicatorLayer.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/ShapeLayer.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+#include "support/ui/UiDriver.h"
+#include "support/ui/UiWorld.h"
+
+namespace {
+
+using namespace platform::ui;
+using platform::graphics::Image;
+using platform::graphics::Rgba;
+
+constexpr Rgba kWhite{255, 255, 255, 255};
+constexpr Rgba kRed{255, 0, 0, 255};
+constexpr Rgba kBlue{0, 0, 255, 255};
+constexpr Rgba kClear{0, 0, 0, 0};
+
+// Every pixel of a rectangle (in points) has the colour.
+::testing::AssertionResult solid(const Image& image, const Rect& points, const Rgba& colour) {
+  const double s = image.scale();
+  for (int y = static_cast<int>(points.minY() * s); y < static_cast<int>(points.maxY() * s); ++y) {
+    for (int x = static_cast<int>(points.minX() * s); x < static_cast<int>(points.maxX() * s); ++x) {
+      if (image.pixel(x, y) != colour) {
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << image.pixel(x, y);
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// With TARLIN_KEEP_RENDERINGS set to a folder, renderings are kept there to look at.
+void keep(const Image& image, const std::string& name) {
+  if (const char* folder = std::getenv("TARLIN_KEEP_RENDERINGS")) {
+    ASSERT_TRUE(image.writePngFile(std::string(folder) + "/" + name + ".png").ok());
+  }
+}
+
+class RendererTest : public ::testing::Test {
+ protected:
+  tarlin::test::UiWorld world{DeviceProfile::phone4Inch()};
+  std::shared_ptr<Window> window = world.keyWindow();
+  void SetUp() override { window->setBackgroundColor(Color::white()); }
+};
+
+TEST_F(RendererTest, AWindowRendersAtThePixelSizeOfTheProfileWithSolidAreas) {
+  auto red = View::create(Rect::make(10, 10, 100, 50));
+  red->setBackgroundColor(Color{1, 0, 0, 1});
+  auto hidden = View::create(Rect::make(200, 10, 50, 50));
+  hidden->setBackgroundColor(Color{0, 0, 1, 1});
+  hidden->setHidden(true);
+  auto clipped = View::create(Rect::make(10, 100, 40, 40));
+  clipped->setClipsToBounds(true);
+  auto child = View::create(Rect::make(20, 20, 100, 100));
+  child->setBackgroundColor(Color{0, 0, 1, 1});
+  window->addSubview(red);
+  window->addSubview(hidden);
+  window->addSubview(clipped);
+  clipped->addSubview(child);
+
+  auto png = Renderer::pngOfView(*window, 2, world.now());
+  ASSERT_TRUE(png.ok());
+  auto image = Image::fromPngData(png.value(), 2);
+  ASSERT_TRUE(image.ok());
+  keep(image.value(), "window");
+  EXPECT_EQ(image.value().pixelWidth(), 640);
+  EXPECT_EQ(image.value().pixelHeight(), 1136);
+  EXPECT_TRUE(solid(image.value(), Rect::make(10, 10, 100, 50), kRed));
+  EXPECT_TRUE(solid(image.value(), Rect::make(200, 10, 50, 50), kWhite)) << "hidden views draw nothing";
+  EXPECT_TRUE(solid(image.value(), Rect::make(30, 120, 20, 20), kBlue));
+  EXPECT_TRUE(solid(image.value(), Rect::make(50, 120, 70, 20), kWhite)) << "clipped to the superview";
+}
+
+TEST_F(RendererTest, RenderingShowsPresentationValuesAtTheInstant) {
+  auto box = View::create(Rect::make(0, 0, 20, 20));
+  box->setBackgroundColor(Color{1, 0, 0, 1});
+  window->addSubview(box);
+  const double start = world.now();
+  View::animate(1, {.curve = ViewAnimationOptions::Curve::linear}, [&] { box->setCenter({110, 10}); });
+  auto halfway = Renderer::imageOfView(*window, 1, start + 0.5);
+  ASSERT_TRUE(halfway.ok());
+  EXPECT_TRUE(solid(halfway.value(), Rect::make(50, 0, 20, 20), kRed)) << "halfway along";
+  EXPECT_TRUE(solid(halfway.value(), Rect::make(100, 0, 20, 20), kWhite));
+  auto after = Renderer::imageOfView(*window, 1, start + 2);
+  ASSERT_TRUE(after.ok());
+  EXPECT_TRUE(solid(after.value(), Rect::make(100, 0, 20, 20), kRed)) << "the model after the end";
+}
+
+TEST_F(RendererTest, ShapesMasksCornersAndReplicators) {
+  auto host = View::create(Rect::make(0, 0, 200, 200));
+  window->addSubview(host);
+
+  auto bar = ShapeLayer::create();
+  bar->setFrame(Rect::make(0, 0, 200, 20));
+  platform::graphics::Path line;
+  line.moveTo({0, 10});
+  line.lineTo({200, 10});
+  bar->setPath(line);
+  bar->setStrokeColor(Color{0, 0, 1, 1});
+  bar->setLineWidth(20);
+  bar->setStrokeEnd(0.5);
+  host->layer()->addSublayer(bar);
+
+  auto masked = Layer::create();
+  masked->setFrame(Rect::make(0, 40, 100, 40));
+  masked->setBackgroundColor(Color{1, 0, 0, 1});
+  auto mask = Layer::create();
+  mask->setFrame(Rect::make(0, 0, 50, 40));
+  mask->setBackgroundColor(Color::black());
+  masked->setMask(mask);
+  host->layer()->addSublayer(masked);
+
+  auto rounded = Layer::create();
+  rounded->setFrame(Rect::make(0, 100, 40, 40));
+  rounded->setBackgroundColor(Color{1, 0, 0, 1});
+  rounded->setCornerRadius(20);
+  rounded->setMasksToBounds(true);
+  host->layer()->addSublayer(rounded);
+
+  auto replicator = ReplicatorLayer::create();
+  replicator->setFrame(Rect::make(100, 100, 100, 20));
+  replicator->instanceCount = 3;
+  replicator->instanceTransform = Transform3D::translation(30, 0, 0);
+  replicator->instanceColor = {1, 1, 1, 1};
+  replicator->instanceGreenOffset = 0;
+  auto square = Layer::create();
+  square->setFrame(Rect::make(0, 0, 10, 10));
+  square->setBackgroundColor(Color{1, 0, 0, 1});
+  replicator->addSublayer(square);
+  host->layer()->addSublayer(replicator);
+
+  auto image = Renderer::imageOfView(*host, 1, world.now());
+  ASSERT_TRUE(image.ok());
+  keep(image.value(), "shapes");
+  EXPECT_TRUE(solid(image.value(), Rect::make(1, 1, 98, 18), kBlue)) << "the first half of the stroke";
+  EXPECT_TRUE(solid(image.value(), Rect::make(101, 1, 98, 18), kClear)) << "the stroke ends halfway";
+  EXPECT_TRUE(solid(image.value(), Rect::make(0, 40, 50, 40), kRed)) << "inside the mask";
+  EXPECT_TRUE(solid(image.value(), Rect::make(50, 40, 50, 40), kClear)) << "outside the mask";
+  EXPECT_EQ(image.value().pixel(1, 101), kClear) << "the rounded corner is cut";
+  EXPECT_EQ(image.value().pixel(20, 120), kRed);
+  for (double x : {100.0, 130.0, 160.0}) {
+    EXPECT_TRUE(solid(image.value(), Rect::make(x, 100, 10, 10), kRed)) << "instance at " << x;
+  }
+  EXPECT_TRUE(solid(image.value(), Rect::make(190, 100, 10, 10), kClear)) << "three instances only";
+}
+
+TEST_F(RendererTest, ViewsReplayTheirLastDrawing) {
+  auto label = Label::create(Rect::make(0, 0, 200, 40));
+  label->setText("Steps");
+  window->addSubview(label);
+  world.settle();
+  EXPECT_EQ(tarlin::test::UiDriver::drawnTexts(*window), (std::vector<std::string>{"Steps"}));
+  const int draws = label->displayCount();
+  auto image = Renderer::imageOfView(*window, 1, world.now());
+  ASSERT_TRUE(image.ok());
+  EXPECT_EQ(label->displayCount(), draws) << "rendering does not redraw";
+  keep(image.value(), "label");
+  bool inked = false;
+  for (int x = 0; x < 100 && !inked; ++x) {
+    for (int y = 0; y < 40 && !inked; ++y) inked = image.value().pixel(x, y).r < 128;
+  }
+  EXPECT_TRUE(inked) << "the text is drawn";
+  label->setText("Sleep");
+  world.settle();
+  EXPECT_EQ(label->displayCount(), draws + 1);
+  world.settle();
+  EXPECT_EQ(label->displayCount(), draws + 1) << "no redraw without a change";
+}
+
+}  // namespace

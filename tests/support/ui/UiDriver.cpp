@@ -1,0 +1,159 @@
+#include "support/ui/UiDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/Dispatch.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/UiPasses.h"
+#include "support/ui/UiQuery.h"
+
+namespace tarlin::test {
+
+using platform::ui::Point;
+using platform::ui::Rect;
+using platform::ui::TouchPhase;
+using platform::ui::View;
+
+namespace {
+
+Rect intersection(const Rect& a, const Rect& b) {
+  const double x0 = std::max(a.minX(), b.minX()), y0 = std::max(a.minY(), b.minY());
+  const double x1 = std::min(a.maxX(), b.maxX()), y1 = std::min(a.maxY(), b.maxY());
+  if (x1 <= x0 || y1 <= y0) return {};
+  return Rect::make(x0, y0, x1 - x0, y1 - y0);
+}
+
+std::string nameOf(const View& view) {
+  std::string name = view.className();
+  if (!view.accessibilityIdentifier().empty()) name += " \"" + view.accessibilityIdentifier() + "\"";
+  if (auto text = UiQuery::shownText(view); text && !text->empty()) name += " showing \"" + *text + "\"";
+  return name;
+}
+
+}  // namespace
+
+std::optional<Point> UiDriver::visibleCentre(const View& view) const {
+  Rect visible = view.convertRectToView(view.bounds(), nullptr);
+  for (auto v = view.superview(); v; v = v->superview()) {
+    if (v->clipsToBounds()) visible = intersection(visible, v->convertRectToView(v->bounds(), nullptr));
+  }
+  visible = intersection(visible, window_->bounds());
+  if (visible.isEmpty()) return std::nullopt;
+  return Point{visible.midX(), visible.midY()};
+}
+
+bool UiDriver::aimAt(const std::shared_ptr<View>& view, Point& point) const {
+  platform::ui::runPasses();
+  if (!view || view->window() != window_) {
+    ADD_FAILURE() << "the view " << (view ? nameOf(*view) : "(null)") << " is not in the driver's window";
+    return false;
+  }
+  auto centre = visibleCentre(*view);
+  if (!centre) {
+    ADD_FAILURE() << "no part of " << nameOf(*view) << " is visible\n" << UiQuery::dump(*window_);
+    return false;
+  }
+  point = *centre;
+  auto hit = window_->hitTest(point);
+  if (!hit || !hit->isDescendantOf(*view)) {
+    ADD_FAILURE() << "a touch at " << point << " aimed at " << nameOf(*view) << " reached "
+                  << (hit ? nameOf(*hit) : "no view") << "\n"
+                  << UiQuery::dump(*window_);
+    return false;
+  }
+  return true;
+}
+
+void UiDriver::send(TouchPhase phase, const Point& point) {
+  if (phase == TouchPhase::began) touch_ = nextTouch_++;
+  platform::ui::Touch touch;
+  touch.id = touch_;
+  touch.phase = phase;
+  touch.locationInWindow = point;
+  touch.timestamp = platform::ui::currentMediaTime();
+  window_->sendTouch(touch);
+}
+
+bool UiDriver::tap(const std::shared_ptr<View>& view) {
+  Point point;
+  if (!aimAt(view, point)) return false;
+  send(TouchPhase::began, point);
+  send(TouchPhase::ended, point);
+  platform::runUntilIdle();
+  return true;
+}
+
+std::shared_ptr<View> UiDriver::tapAt(const Point& point) {
+  platform::ui::runPasses();
+  auto hit = window_->hitTest(point);
+  send(TouchPhase::began, point);
+  send(TouchPhase::ended, point);
+  platform::runUntilIdle();
+  return hit;
+}
+
+bool UiDriver::longPress(const std::shared_ptr<View>& view, double seconds) {
+  Point point;
+  if (!aimAt(view, point)) return false;
+  send(TouchPhase::began, point);
+  platform::runFor(seconds);
+  send(TouchPhase::ended, point);
+  platform::runUntilIdle();
+  return true;
+}
+
+void UiDriver::pan(const Point& from, const Point& to, int steps) {
+  steps = std::max(steps, 1);
+  send(TouchPhase::began, from);
+  for (int i = 1; i <= steps; ++i) {
+    platform::runFor(1.0 / 60);
+    send(TouchPhase::moved, {from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+  }
+  send(TouchPhase::ended, to);
+  platform::runUntilIdle();
+}
+
+bool UiDriver::swipe(const std::shared_ptr<View>& view, unsigned direction, double distance) {
+  Point from;
+  if (!aimAt(view, from)) return false;
+  Point to = from;
+  if (direction & platform::ui::kSwipeRight) to.x += distance;
+  if (direction & platform::ui::kSwipeLeft) to.x -= distance;
+  if (direction & platform::ui::kSwipeDown) to.y += distance;
+  if (direction & platform::ui::kSwipeUp) to.y -= distance;
+  pan(from, to);
+  return true;
+}
+
+std::vector<std::string> UiDriver::drawnTexts(const View& view) {
+  std::vector<std::string> texts;
+  const std::function<void(const View&)> walk = [&](const View& v) {
+    if (const auto& drawing = v.layer()->drawing()) {
+      for (const auto* op : drawing->operationsOfKind(platform::graphics::DrawOperation::Kind::text)) {
+        texts.push_back(op->text.string());
+      }
+    }
+    for (const auto& s : v.subviews()) walk(*s);
+  };
+  walk(view);
+  return texts;
+}
+
+platform::graphics::Image UiDriver::render() const {
+  auto image = platform::ui::Renderer::imageOfView(*window_, platform::ui::Screen::main().scale(),
+                                                   platform::ui::currentMediaTime());
+  if (!image.ok()) {
+    ADD_FAILURE() << "rendering the window failed: " << image.error().message;
+    return platform::graphics::Image::blank(1, 1).value();
+  }
+  return image.value();
+}
+
+}  // namespace tarlin::test

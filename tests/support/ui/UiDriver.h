@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Window.h"
+
+namespace platform::graphics {
+class Image;
+}
+
+namespace tarlin::test {
+
+// Touches a window the way a finger would: every touch goes through the
+// window's hit testing, recognisers and controls; time moves on the virtual
+// clock. The gestures aimed at a view touch the centre of its visible part
+// (its bounds cut by every clipping view above it and by the window) and
+// fail the test, naming the view that took the touch, when it is not that
+// view or one below it. Main thread only.
+class UiDriver {
+ public:
+  explicit UiDriver(std::shared_ptr<platform::ui::Window> window) : window_(std::move(window)) {}
+
+  // Whether the touch reached `view`; the main queue is run afterwards.
+  bool tap(const std::shared_ptr<platform::ui::View>& view);
+  // A tap at a window point; the view that took it (null: none).
+  std::shared_ptr<platform::ui::View> tapAt(const platform::ui::Point& point);
+  // Holds a finger on the view for `seconds` of virtual time, then lifts.
+  bool longPress(const std::shared_ptr<platform::ui::View>& view, double seconds = 0.6);
+  // Moves a finger from `from` to `to` (window points) in `steps` moves,
+  // 1/60 s apart.
+  void pan(const platform::ui::Point& from, const platform::ui::Point& to, int steps = 6);
+  // A pan of `distance` points from the view's centre in a direction
+  // (platform::ui::kSwipe*).
+  bool swipe(const std::shared_ptr<platform::ui::View>& view, unsigned direction, double distance = 120);
+
+  // The centre of the view's visible part in window points; none when no
+  // part of it is visible.
+  std::optional<platform::ui::Point> visibleCentre(const platform::ui::View& view) const;
+
+  // Texts drawn in the last drawings of the view's tree, back to front.
+  static std::vector<std::string> drawnTexts(const platform::ui::View& view);
+  // The window as it is presented now, at the profile's scale.
+  platform::graphics::Image render() const;
+
+ private:
+  bool aimAt(const std::shared_ptr<platform::ui::View>& view, platform::ui::Point& point) const;
+  void send(platform::ui::TouchPhase phase, const platform::ui::Point& point);
+
+  std::shared_ptr<platform::ui::Window> window_;
+  int nextTouch_ = 1;
+  int touch_ = 0;
+};
+
+}  // namespace tarlin::test
