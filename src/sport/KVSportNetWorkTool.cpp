@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "base/Format.h"
-#include "cloud/BundleInfo.h"
-#include "cloud/SystemInfo.h"
 #include "cloud/network/KVNetworkCommon.h"
 #include "foundation/KVAppCommon.h"
+#include "platform/BundleInfo.h"
 #include "platform/Clock.h"
 #include "platform/Device.h"
+#include "platform/SystemInfo.h"
 #include "platform/ui/Screen.h"
 
 namespace {
@@ -72,7 +72,7 @@ std::string KVSportNetWorkTool::systemTimeZone() {
 }
 
 std::string KVSportNetWorkTool::systemLanguage() {
-  auto languages = cloud::preferredLanguages();
+  auto languages = platform::preferredLanguages();
   return systemLanguageForLanguage(languages.empty() ? std::string() : languages.front());
 }
 
@@ -84,7 +84,7 @@ std::string KVSportNetWorkTool::systemLanguageForLanguage(const std::string& lan
 }
 
 std::string KVSportNetWorkTool::deviceType() {
-  return base::stringWithFormat("%@_%@", "ios", cloud::kPhoneIdiom ? "phone" : "pad");
+  return base::stringWithFormat("%@_%@", "ios", platform::kPhoneIdiom ? "phone" : "pad");
 }
 
 std::string KVSportNetWorkTool::appShortVersion() {
@@ -94,7 +94,7 @@ std::string KVSportNetWorkTool::appShortVersion() {
 platform::net::HttpHeaders KVSportNetWorkTool::defaultHTTPHeaders() {
   platform::net::HttpHeaders headers;
   std::string acceptLanguage;
-  std::vector<std::string> languages = cloud::preferredLanguages();
+  std::vector<std::string> languages = platform::preferredLanguages();
   for (size_t i = 0; i < languages.size(); ++i) {
     float q = 1.0f - 0.1f * static_cast<float>(i);
     if (!acceptLanguage.empty()) acceptLanguage += ", ";
@@ -103,8 +103,8 @@ platform::net::HttpHeaders KVSportNetWorkTool::defaultHTTPHeaders() {
   }
   headers.emplace_back("Accept-Language", acceptLanguage);
 
-  std::string name = cloud::BundleInfo::stringForKey("CFBundleExecutable")
-                         .value_or(cloud::BundleInfo::stringForKey("CFBundleIdentifier").value_or(""));
+  std::string name = platform::BundleInfo::stringForKey("CFBundleExecutable")
+                         .value_or(platform::BundleInfo::stringForKey("CFBundleIdentifier").value_or(""));
   std::string version = KVAppCommon::appShortVersion();
   if (version.empty()) version = KVAppCommon::appBuildVersion();
   std::string userAgent = base::stringWithFormat("%@/%@ (%@; iOS %@; Scale/%0.2f)", name, version,
