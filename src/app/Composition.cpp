@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "app/ProfileStores.h"
 #include "band/control/BandBindLogic.h"
 #include "band/control/BandLogicBase.h"
 #include "band/sync/BandLogic.h"
@@ -16,6 +17,7 @@
 #include "base/Localization.h"
 #include "devcloud/BandDataService.h"
 #include "devcloud/DevCloud.h"
+#include "devcloud/ProfileService.h"
 #include "devcloud/PushService.h"
 #include "devcloud/RunService.h"
 #include "devcloud/UserSettingsService.h"
@@ -105,7 +107,7 @@ base::Status Composition::startCloud() {
       return base::Error{kErrorDomain, 2, "the development cloud did not start: " + started.error().toString()};
     }
     devcloud::UserSettingsService::install(*cloud_);
-    devcloud::BandDataService::install(*cloud_);
+    devcloud::ProfileService::install(*cloud_, devcloud::BandDataService::install(*cloud_));
     devcloud::RunService::install(*cloud_);
     cloudBaseUrl_ = cloud_->baseUrl();
   } else {
@@ -129,6 +131,7 @@ base::Status Composition::startCloud() {
 void Composition::startBandData() {
   // The goal history behind the day analysis, and the unit settings reader.
   KVUserGoalHistorySource::registerAtStartUp();
+  registerProfileStores();
   if (options_.requestHealthSharing) KVAppleHealth::shared()->requestSharing();
 }
 

@@ -133,7 +133,8 @@ bool runSteps(Narrator& story, const DemoOptions& options) {
                                        composition.value()->cloudBaseUrl()));
       Stage stage{story, *composition.value(), central, band, scale};
       ok = signInDemoUser(stage) && analyseDay(stage) && measureBody(stage) && exploreBluetooth(stage) &&
-           bindBand(stage) && synchroniseBand(stage) && bindScale(stage) && registerForPush(stage);
+           fillTodayFromPhone(stage) && bindBand(stage) && synchroniseBand(stage) && bindScale(stage) &&
+           registerForPush(stage);
     }
   }
   std::error_code ignored;

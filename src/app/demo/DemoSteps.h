@@ -56,6 +56,7 @@ bool signInDemoUser(Stage& stage);     // e-mail sign-up, then sign-in through t
 bool analyseDay(Stage& stage);         // one simulated day through the analysis library
 bool measureBody(Stage& stage);        // a scale reading through the body-composition calculator
 bool exploreBluetooth(Stage& stage);   // the band's information and the scale's clock over Bluetooth
+bool fillTodayFromPhone(Stage& stage);  // before binding: today from the phone's steps, read back by day and week
 bool bindBand(Stage& stage);           // binds the simulated band to the user
 bool bindScale(Stage& stage);          // someone steps on the simulated scale, which is bound to the user
 bool synchroniseBand(Stage& stage);    // a week's backlog synchronised, analysed, exported and uploaded

@@ -209,7 +209,7 @@ std::string KVBandInfo::prettyBandMacAddr() const {
                                 mac.substr(6, 2), mac.substr(8, 2), mac.substr(10, 2));
 }
 
-void KVBandInfo::updateCurrentFirmwareV(int64_t version) {
+void KVBandInfo::updateCurrentFirmwareV(std::optional<int64_t> version) {
   std::lock_guard lock(storeMutex());
   firmwareNumberV_ = version;
 }
@@ -223,7 +223,7 @@ std::string KVBandInfo::prettyBandFirmwareVersion() {
   return base::stringWithFormat("%d.%d.%d.%d", (v >> 24) & 0xFF, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
 }
 
-void KVBandInfo::updateLastSyncDate(base::Date date) {
+void KVBandInfo::updateLastSyncDate(std::optional<base::Date> date) {
   std::lock_guard lock(storeMutex());
   lastSyncDate_ = date;
 }
@@ -263,7 +263,7 @@ std::string KVBandInfo::getyRebootCount() const {
   return std::to_string(rebootCount_.value_or(0));
 }
 
-void KVBandInfo::updateBatteryInfo(const BandBatteryInfo& info) {
+void KVBandInfo::updateBatteryInfo(const std::optional<BandBatteryInfo>& info) {
   std::lock_guard lock(storeMutex());
   tmpBatteryInfo_ = info;
 }

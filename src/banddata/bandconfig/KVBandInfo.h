@@ -53,13 +53,13 @@ class KVBandInfo : public KVBaseConfigStore {
   std::string prettyBandMacAddr() const;
 
   // Firmware a.b.c.d packed as a<<24 | b<<16 | c<<8 | d.
-  void updateCurrentFirmwareV(int64_t version);
+  void updateCurrentFirmwareV(std::optional<int64_t> version);  // nothing forgets it
   // "a.b.c.d" of the stored number, or of the one under
   // "PeripheralFirmwareVersion" in the standard preferences (written back);
   // "" when neither is above 0.
   std::string prettyBandFirmwareVersion();
 
-  void updateLastSyncDate(base::Date date);
+  void updateLastSyncDate(std::optional<base::Date> date);  // nothing forgets it
   // The stored date, or the start of today.
   base::Date getLastSyncDate() const;
   void updateOldSyncDate(base::Date date);
@@ -70,7 +70,7 @@ class KVBandInfo : public KVBaseConfigStore {
   // The count as decimal text, "0" when none.
   std::string getyRebootCount() const;
 
-  void updateBatteryInfo(const BandBatteryInfo& info);
+  void updateBatteryInfo(const std::optional<BandBatteryInfo>& info);  // nothing forgets it
   // The kept record when it reports itself valid.
   std::optional<BandBatteryInfo> currentBatteryInfo();
 
