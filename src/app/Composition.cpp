@@ -35,6 +35,7 @@
 #include "platform/notifications/RemoteNotifications.h"
 #include "push/RvPushNetWorkBaseUtils.h"
 #include "push/RvPushSDK.h"
+#include "scalecontrol/ScaleInfoBoundScaleReceiver.h"
 #include "sport/KVSportSDK.h"
 #include "sport/KVSportUnitsTool.h"
 #include "ui/DistanceTextProvider.h"
@@ -59,6 +60,7 @@ base::Result<std::unique_ptr<Composition>> Composition::startUp(StartUpOptions o
   composition->startBandData();
   composition->startBluetooth();
   composition->startBand();
+  composition->startScale();
   composition->startUi();
   composition->startSport();
   if (base::Status started = composition->startPush(); !started.ok()) return started.error();
@@ -133,6 +135,11 @@ void Composition::startBandData() {
   KVUserGoalHistorySource::registerAtStartUp();
   registerProfileStores();
   if (options_.requestHealthSharing) KVAppleHealth::shared()->requestSharing();
+}
+
+void Composition::startScale() {
+  // The profile intake takes a bound scale of the cloud's list into the bound-scale record.
+  ScaleInfoBoundScaleReceiver::registerAtStartUp();
 }
 
 void Composition::startBluetooth() {

@@ -88,6 +88,7 @@ class Composition {
   void startBandData();
   void startBluetooth();
   void startBand();
+  void startScale();
   void startUi();
   void startSport();
   base::Status startPush();

@@ -179,11 +179,9 @@ void KVScaleInfo::updateAutomerge(bool automerge) {
   saveDictWithKeyDict(kSysServiceConfigDict, config);
 }
 
-void KVScaleInfo::updateScaleHasBindIfBindWithMacAddrDeviceIDPeripheralUUIDFirmwareV(bool bound,
-                                                                                     const std::string& mac,
-                                                                                     const std::string& deviceId,
-                                                                                     const std::string& identifier,
-                                                                                     const std::string& firmware) {
+void KVScaleInfo::updateScaleHasBindIfBindWithMacAddrDeviceIDPeripheralUUIDFirmwareV(
+    bool bound, const std::optional<std::string>& mac, const std::optional<std::string>& deviceId,
+    const std::optional<std::string>& identifier, const std::optional<std::string>& firmware) {
   updateScaleHasBind(bound);
   updateScaleMacAddr(mac);
   updateScaleDeviceId(deviceId);

@@ -46,11 +46,12 @@ class KVScaleInfo : public KVBaseConfigUDStore {
   void updateBabyModeSafeAlert(bool alert);
   // Also kept as "automerge" in the service configuration dictionary.
   void updateAutomerge(bool automerge);
-  // The five single setters in order.
-  void updateScaleHasBindIfBindWithMacAddrDeviceIDPeripheralUUIDFirmwareV(bool bound, const std::string& mac,
-                                                                          const std::string& deviceId,
-                                                                          const std::string& identifier,
-                                                                          const std::string& firmware);
+  // The five single setters in order (a text given as nothing is left as it is).
+  void updateScaleHasBindIfBindWithMacAddrDeviceIDPeripheralUUIDFirmwareV(bool bound,
+                                                                          const std::optional<std::string>& mac,
+                                                                          const std::optional<std::string>& deviceId,
+                                                                          const std::optional<std::string>& identifier,
+                                                                          const std::optional<std::string>& firmware);
 
   // The stored MAC; a 17-character colon form is given as its 12 digits.
   std::string getScaleMacAddr() const;

@@ -1,7 +1,7 @@
 #include "scalecontrol/ScaleFWUdLogic.h"
 
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "base/Format.h"
 #include "base/Signal.h"
@@ -18,11 +18,19 @@ namespace {
 
 using Control = ScaleFirmwareControl;
 
+// The image file's bytes; none for a path that names no readable file, and
+// none for a file the transfer could not carry (nothing that large is read).
 std::optional<base::Bytes> readImage(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size == 0 || size > ScaleFirmwareFraming::kMaxImageLength) {
+    KVLOG(base::stringWithFormat("firmware image of %@ bytes, 1 to 65535 fit", static_cast<int64_t>(size)));
+    return std::nullopt;
+  }
+  base::Bytes image(static_cast<size_t>(size));
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  base::Bytes image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  if (!in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()))) return std::nullopt;
   return image;
 }
 
@@ -40,14 +48,10 @@ bool ScaleFWUdLogic::upgradeFW(const std::string& path) {
   auto peripheral = room ? room->pinfo() : nullptr;
   if (!bluetoothIsOpened() || path.empty() || !peripheral) return false;
   (void)setupScaleConnectInterval(peripheral);
+  // Refused before command 01: the scale would take a length the long write cannot deliver.
   auto image = readImage(path);
   if (!image) {
-    KVLOG(base::stringWithFormat("firmware image %@ cannot be read", path));
-    return false;
-  }
-  // Refused before command 01: the scale would take a length the long write cannot deliver.
-  if (image->empty() || image->size() > ScaleFirmwareFraming::kMaxImageLength) {
-    KVLOG(base::stringWithFormat("firmware image of %@ bytes, 1 to 65535 fit", static_cast<int64_t>(image->size())));
+    KVLOG(base::stringWithFormat("firmware image %@ cannot be used", path));
     return false;
   }
   if (!setupFwNotifyAndWatch(true)) return false;

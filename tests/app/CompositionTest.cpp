@@ -18,11 +18,13 @@
 #include "cloud/account/KVIDNetWorkClient.h"
 #include "cloud/email/KVUSRequestTask.h"
 #include "cloud/network/KVNetworkCommon.h"
+#include "cloud/user/KVProfileStores.h"
 #include "devcloud/DevCloud.h"
 #include "foundation/KVLogger.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
 #include "platform/health/HealthStore.h"
+#include "scalecontrol/ScaleInfoBoundScaleReceiver.h"
 #include "sport/KVSportUnitsTool.h"
 #include "support/TestSupport.h"
 #include "ui/DistanceTextProvider.h"
@@ -85,6 +87,8 @@ TEST_F(CompositionTest, RegistersWhatTheLowerLayersDeclared) {
   background = false;
   EXPECT_FALSE(BandLogicBase::appIsOnBackground());
   EXPECT_EQ(platform::health::HealthStore::device(), options.healthStore);
+  // A bound scale of the profile intake reaches the bound-scale record.
+  EXPECT_NE(std::dynamic_pointer_cast<ScaleInfoBoundScaleReceiver>(KVBoundScaleReceiver::current()), nullptr);
   // Band and scale tasks find their rooms (made on their first task).
   BLEBandTask::getTaskbyActionType("read.DeviceInfo")->doRegister();
   BLEScaleTask::getTaskbyActionType("scaleDiscoverService")->doRegister();

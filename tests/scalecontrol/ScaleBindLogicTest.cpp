@@ -179,6 +179,7 @@ TEST_F(ScaleBindLogicTest, ScanResults) {
   const std::vector<Case> cases = {
       {"no scale", [&] { scale_->setAdvertising(false); }, {"result:2"}},
       {"no reading", [&] { scale_->setAdvertisedReading(std::nullopt); }, {"result:2"}},
+      {"an empty reading", [&] { scale_->setAdvertisedReading(base::Bytes{}); }, {"result:2"}},
       {"over range only", [&] { scale_->advertiseReading(weighing, Kind::overRange); }, {"result:2"}},
       {"stepped off only", [&] { scale_->advertiseReading(weighing, Kind::steppedOff); }, {"result:2"}},
       {"unstable only", [&] { scale_->advertiseReading(weighing, Kind::unstable); }, {"unstable:61.00", "result:3"}},

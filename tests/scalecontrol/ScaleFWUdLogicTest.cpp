@@ -113,6 +113,7 @@ TEST_F(ScaleFWUdLogicTest, NothingIsSentForAnImageItCannotTransfer) {
   const std::vector<Case> cases = {
       {"no path", ""},
       {"a missing file", platform::Files::documentsDirectory() + "/missing.bin"},
+      {"a folder", platform::Files::documentsDirectory()},
       {"an empty image", writeImage({}, "empty.bin")},
       {"64 KiB", writeImage(syntheticImage(65536), "large.bin")},
   };
@@ -155,22 +156,42 @@ TEST_F(ScaleFWUdLogicTest, EachFailingStepEndsTheTransfer) {
   }
 }
 
-TEST_F(ScaleFWUdLogicTest, OtherAnswersToTheCrcAreOnlyLogged) {
-  // A scale that answers 04 with a text of its own still gets the reboot.
+TEST_F(ScaleFWUdLogicTest, AnswersOfOtherFormsToTheLengthFailAndToTheCrcAreOnlyLogged) {
   const base::Bytes image = syntheticImage(60);
-  scale_->setMisbehaviour({.silentFirmwareAnswer = 4});
-  std::atomic<bool> done{false};
-  bool ok = false;
-  ScaleLogicBase::scaleQueue()->async([&] {
-    ok = logic_->upgradeFW(writeImage(image));
-    done = true;
-  });
-  ASSERT_TRUE(runUntil([&] { return controlWrites().size() == 3; }, 10));
-  platform::runFor(0.5);
-  scale_->notifyWithoutSubscription(ScaleGatt::kFirmwareControl, {0x20, 0x04, 0x02});
-  ASSERT_TRUE(runUntil([&] { return done.load(); }, 30));
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(controlWrites().back(), "05");
+  const std::string path = writeImage(image);
+  struct Case {
+    const char* name;
+    uint8_t command;       // whose own answer stays silent
+    base::Bytes answer;    // sent instead
+    bool ok;
+    std::string lastSent;
+  };
+  const std::vector<Case> cases = {
+      {"a short answer to 01", 1, {0x10, 0x01}, false, "013c0000"},
+      {"an answer to 01 naming another command", 1, {0x10, 0x04, 0x01}, false, "013c0000"},
+      {"an answer to 04 of another form", 4, {0x20, 0x04, 0x02}, true, "05"},
+      {"a short answer to 04", 4, {0x10}, true, "05"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!scale_->isConnected()) connectScaleIntoRoom();
+    scale_->setMisbehaviour({.silentFirmwareAnswer = c.command});
+    const size_t from = scale_->firmwareTrace().size();
+    const size_t sentBefore = c.command == 1 ? 1 : 3;
+    std::atomic<bool> done{false};
+    bool ok = !c.ok;
+    ScaleLogicBase::scaleQueue()->async([&] {
+      ok = logic_->upgradeFW(path);
+      done = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return controlWrites(from).size() == sentBefore; }, 10));
+    platform::runFor(0.5);
+    scale_->notifyWithoutSubscription(ScaleGatt::kFirmwareControl, c.answer);
+    ASSERT_TRUE(runUntil([&] { return done.load(); }, 30));
+    EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(controlWrites(from).back(), c.lastSent);
+    platform::runFor(2);
+  }
 }
 
 }  // namespace
