@@ -29,6 +29,7 @@
 #include "platform/net/WebImageHttpLoader.h"
 #include "sport/KVSportUnitsTool.h"
 #include "ui/DistanceTextProvider.h"
+#include "ui/UIViewEnlargeEdge.h"
 
 namespace app {
 namespace {
@@ -142,7 +143,10 @@ class SportDistanceTexts final : public ui::DistanceTextProvider {
 
 }  // namespace
 
-void Composition::startUi() { ui::registerDistanceTextProvider(std::make_shared<SportDistanceTexts>()); }
+void Composition::startUi() {
+  ui::registerDistanceTextProvider(std::make_shared<SportDistanceTexts>());
+  UIViewEnlargeEdge::installTouchAreas();
+}
 
 void Composition::startBand() {
   BandLogicBase::setAppIsOnBackgroundReader(options_.appIsOnBackground);

@@ -77,7 +77,7 @@ class View : public std::enable_shared_from_this<View> {
   // centre or bounds with a value that is not finite is refused with a
   // console line.
   Rect frame() const { return layer_->frame(); }
-  void setFrame(const Rect& frame);
+  virtual void setFrame(const Rect& frame);
   Rect bounds() const { return layer_->bounds(); }
   void setBounds(const Rect& bounds);
   Point center() const { return layer_->position(); }
