@@ -9,6 +9,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
+#include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
 #include "ui/KVAnimationLabel.h"
 #include "ui/KVMDCircularProgressView.h"
@@ -110,6 +111,7 @@ TEST_F(ProgressWidgetsTest, TheRingDrawsAGradientClippedToItsArcAndAKnobFromItsO
 
   auto image = Renderer::imageOfView(*ring, 2, world.now());
   ASSERT_TRUE(image.ok());
+  tarlin::test::UiDriver::keepRendering(image.value(), "ring");
   const auto arc = image.value().pixel(2 * 52, 2 * 12);  // on the quarter arc at the top right
   EXPECT_GT(arc.r, 200);
   EXPECT_LT(arc.b, 60) << "orange";

@@ -11,6 +11,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/ShapeLayer.h"
 #include "platform/ui/Window.h"
+#include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
 #include "ui/RoundedWaitingView.h"
 
@@ -31,9 +32,10 @@ class RoundedWaitingViewTest : public ::testing::Test {
     return std::get<double>(*named(layer)->presentationValue(keyPath, at));
   }
   // Pixels of the trails' orange in a rendering.
-  int orangePixels() const {
-    auto image = Renderer::imageOfView(*view, 1, world.now());
+  int orangePixels(const std::string& keepAs = "") const {
+    auto image = Renderer::imageOfView(*view, 2, world.now());
     EXPECT_TRUE(image.ok());
+    if (!keepAs.empty()) tarlin::test::UiDriver::keepRendering(image.value(), keepAs);
     int count = 0;
     for (int y = 0; y < image.value().pixelHeight(); ++y) {
       for (int x = 0; x < image.value().pixelWidth(); ++x) {
@@ -153,7 +155,7 @@ TEST_F(RoundedWaitingViewTest, TheRotationAnimatesTrailsAndMaskAndHoldsTheMirror
   const auto mirror = std::get<Transform3D>(*named("replicatorContainer")->presentationValue("transform", world.now()));
   EXPECT_EQ(mirror, Transform3D::scaling(1, -1, 1)) << "held after its end";
   EXPECT_TRUE(named("replicatorContainer")->transform().isIdentity()) << "the model is untouched";
-  EXPECT_GT(orangePixels(), 50) << "the trails show";
+  EXPECT_GT(orangePixels("waiting"), 50) << "the trails show";
 
   view->addRotationAnimation();
   EXPECT_EQ(named("roundedRect")->animationKeys().size(), 1u) << "adding again replaces";
@@ -184,7 +186,7 @@ TEST_F(RoundedWaitingViewTest, AfterRemovingEverythingOnlyTheTrackAndPictureRema
   EXPECT_EQ(named("replicatorContainer")->superlayer(), nullptr);
   EXPECT_EQ(view->layer()->sublayers(),
             (std::vector<std::shared_ptr<Layer>>{named("backgroundTrack"), named("imageLayer")}));
-  EXPECT_EQ(orangePixels(), 0) << "trails and mask stay invisible";
+  EXPECT_EQ(orangePixels("waiting-removed"), 0) << "trails and mask stay invisible";
 }
 
 TEST_F(RoundedWaitingViewTest, ACompletionBlockRunsOnceAndFinishesTheRotation) {

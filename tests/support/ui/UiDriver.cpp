@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "platform/Dispatch.h"
@@ -154,6 +155,12 @@ platform::graphics::Image UiDriver::render() const {
     return platform::graphics::Image::blank(1, 1).value();
   }
   return image.value();
+}
+
+void UiDriver::keepRendering(const platform::graphics::Image& image, const std::string& name) {
+  if (const char* folder = std::getenv("TARLIN_KEEP_RENDERINGS")) {
+    EXPECT_TRUE(image.writePngFile(std::string(folder) + "/" + name + ".png").ok()) << name;
+  }
 }
 
 }  // namespace tarlin::test
