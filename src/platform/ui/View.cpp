@@ -74,8 +74,7 @@ Point Touch::locationInView(const View* view) const {
   return view->convertPointFromView(locationInWindow, nullptr);
 }
 
-View::View(const Rect& frame) : layer_(Layer::create()) {
-  assertUiThread("View");
+View::View(const Rect& frame) : layer_((assertUiThread("View"), Layer::create())) {
   layer_->setView(this);
   if (finite(frame)) layer_->setFrame(frame);
 }
