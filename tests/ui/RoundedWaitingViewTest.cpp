@@ -127,7 +127,10 @@ TEST_F(RoundedWaitingViewTest, TheRoundedRectanglePathStartsOnTheTopEdge) {
 TEST_F(RoundedWaitingViewTest, TheRotationAnimatesTrailsAndMaskAndHoldsTheMirror) {
   view->addRotationAnimation();
   const double start = world.now();
-  EXPECT_EQ(named("roundedRect")->animationKeys(), (std::vector<std::string>{"roundedRectRotationAnim"}));
+  EXPECT_EQ(tarlin::test::UiDriver::runningAnimations(*view),
+            (std::vector<std::string>{"replicatorContainer/replicatorContainerRotationAnim",
+                                      "maskLayer/maskLayerRotationAnim", "roundedRect/roundedRectRotationAnim",
+                                      "roundedRectReplicator/roundedRectReplicatorRotationAnim"}));
   EXPECT_EQ(named("maskLayer")->animationForKey("maskLayerRotationAnim")->duration, 2);
   EXPECT_EQ(named("replicatorContainer")->animationForKey("replicatorContainerRotationAnim")->duration, 1);
 
@@ -181,6 +184,7 @@ TEST_F(RoundedWaitingViewTest, AfterRemovingEverythingOnlyTheTrackAndPictureRema
   view->addRotationAnimation();
   world.advance(0.5);
   view->removeAllAnimations();
+  EXPECT_TRUE(tarlin::test::UiDriver::runningAnimations(*view).empty());
   view->addRotationAnimation();
   world.advance(0.5);
   EXPECT_EQ(named("replicatorContainer")->superlayer(), nullptr);
