@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "base/SharedInstance.h"
-
 namespace {
 
 // All four margins; attached together by both setters.
@@ -33,9 +31,6 @@ UIViewEnlargeEdge::Rect UIViewEnlargeEdge::enlargedRect(const View& view) {
 bool UIViewEnlargeEdge::pointInside(const View& view, const Point& point) { return enlargedRect(view).contains(point); }
 
 void UIViewEnlargeEdge::installTouchAreas() {
-  // Tests start from the platform's own touch test.
-  static const bool registered = (base::registerResetHook([] { View::setPointInsideHook(nullptr); }), true);
-  (void)registered;
   View::setPointInsideHook([](const View& view, const Point& point) {
     if (view.isKindOfClass("Button")) return UIButtonLargeRange::pointInside(view, point);
     return pointInside(view, point);
