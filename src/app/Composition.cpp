@@ -39,6 +39,7 @@
 #include "sport/KVSportSDK.h"
 #include "sport/KVSportUnitsTool.h"
 #include "ui/DistanceTextProvider.h"
+#include "ui/UIViewEnlargeEdge.h"
 
 namespace app {
 namespace {
@@ -179,7 +180,10 @@ void Composition::startSport() {
                                                         [openRunStore](const base::Notification&) { openRunStore(); });
 }
 
-void Composition::startUi() { ui::registerDistanceTextProvider(std::make_shared<SportDistanceTexts>()); }
+void Composition::startUi() {
+  ui::registerDistanceTextProvider(std::make_shared<SportDistanceTexts>());
+  UIViewEnlargeEdge::installTouchAreas();
+}
 
 void Composition::startBand() {
   BandLogicBase::setAppIsOnBackgroundReader(options_.appIsOnBackground);

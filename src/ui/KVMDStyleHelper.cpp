@@ -15,6 +15,7 @@
 #include "foundation/NSDateKVLib.h"
 #include "platform/graphics/TextMeasurer.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
 #include "ui/DistanceTextProvider.h"
 #include "ui/KVAppColor.h"
 #include "ui/KVAppFonts.h"
@@ -313,4 +314,9 @@ std::string KVMDStyleHelper::timeStringWithTimeMinutesStartEnd(int64_t start, in
 int KVMDStyleHelper::boundingNumberOfLinesWithSizeAttributedString(const platform::graphics::Size& size,
                                                                    const Text& text) {
   return platform::graphics::TextMeasurer::installed()->lineCount(text, size);
+}
+
+void KVMDStyleHelper::applyRoundSyleToView(platform::ui::View& view) {
+  view.layer()->setMasksToBounds(true);
+  view.layer()->setCornerRadius(view.bounds().size.height / 2);
 }

@@ -9,6 +9,10 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 
+namespace platform::ui {
+class View;
+}
+
 // The common typography of the screens: attribute sets, ready attributed
 // texts for numbers with units, captions, body, alert, toast and HUD texts.
 // Style 0 is dark text for light backgrounds, any other value light text.
@@ -85,6 +89,9 @@ class KVMDStyleHelper {
   // when it starts the text. A range past the end changes nothing.
   static void addAlarmClockTimeSpaceToAttributedStringAttributesSymbolRange(Text& text, const Attributes& attributes,
                                                                           platform::graphics::TextRange range);
+
+  // Clips the view's layer to its bounds with corners of half the view's height.
+  static void applyRoundSyleToView(platform::ui::View& view);
 
   // Minutes into one day as the duration and time texts take them: a
   // negative count becomes 1440 - (-m mod 1440) (a multiple of 1440 gives

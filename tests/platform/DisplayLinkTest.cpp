@@ -25,7 +25,7 @@ TEST(DisplayLinkTest, TicksAtWholeFramesOfTheVirtualClockAndStops) {
   std::vector<double> stamps, every3;
   auto link = DisplayLink::create(owner, [&](DisplayLink& l) { stamps.push_back(l.timestamp()); });
   auto slow = DisplayLink::create(owner, [&](DisplayLink& l) { every3.push_back(l.timestamp()); }, 3);
-  const long first = std::lround(std::floor(currentMediaTime() * 60 + 1e-9)) + 1;
+  const long first = std::lround(std::floor(currentMediaTime() / DisplayLink::kFrameDuration)) + 1;
   platform::runUntilIdle();
   EXPECT_TRUE(stamps.empty()) << "runUntilIdle never moves time";
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -40,12 +39,7 @@ constexpr Rgba kClear{0, 0, 0, 0};
   return ::testing::AssertionSuccess();
 }
 
-// With TARLIN_KEEP_RENDERINGS set to a folder, renderings are kept there to look at.
-void keep(const Image& image, const std::string& name) {
-  if (const char* folder = std::getenv("TARLIN_KEEP_RENDERINGS")) {
-    ASSERT_TRUE(image.writePngFile(std::string(folder) + "/" + name + ".png").ok());
-  }
-}
+void keep(const Image& image, const std::string& name) { tarlin::test::UiDriver::keepRendering(image, name); }
 
 class RendererTest : public ::testing::Test {
  protected:

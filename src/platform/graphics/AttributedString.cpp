@@ -71,6 +71,7 @@ TextAttributes TextAttributes::mergedWith(const TextAttributes& other) const {
   if (other.font) out.font = other.font;
   if (other.foregroundColor) out.foregroundColor = other.foregroundColor;
   if (other.underlineStyle) out.underlineStyle = other.underlineStyle;
+  if (other.underlineColor) out.underlineColor = other.underlineColor;
   if (other.paragraphStyle) out.paragraphStyle = other.paragraphStyle;
   return out;
 }

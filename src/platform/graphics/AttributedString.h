@@ -34,6 +34,8 @@ struct TextAttributes {
   std::optional<Font> font = std::nullopt;
   std::optional<Color> foregroundColor = std::nullopt;
   std::optional<UnderlineStyle> underlineStyle = std::nullopt;
+  // None: the underline takes the text's colour.
+  std::optional<Color> underlineColor = std::nullopt;
   std::optional<ParagraphStyle> paragraphStyle = std::nullopt;
   bool operator==(const TextAttributes&) const = default;
 

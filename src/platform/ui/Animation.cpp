@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/SharedInstance.h"
 #include "platform/Dispatch.h"
 #include "platform/ui/Layer.h"
 
@@ -178,7 +179,7 @@ struct Frame {
 };
 
 std::vector<Frame>& frames() {
-  static auto* stack = new std::vector<Frame>;
+  static auto* stack = base::withResetHook(new std::vector<Frame>, [] { frames().clear(); });
   return *stack;
 }
 

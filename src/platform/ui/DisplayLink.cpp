@@ -10,8 +10,8 @@ namespace platform::ui {
 
 std::shared_ptr<DisplayLink> DisplayLink::create(std::weak_ptr<void> target, Callback callback, int frameInterval) {
   auto link = std::make_shared<DisplayLink>(std::move(target), std::move(callback), frameInterval);
-  // The frame after now; a frame instant that is now counts as passed.
-  const auto now = static_cast<int64_t>(std::floor(currentMediaTime() / kFrameDuration + 1e-9));
+  // The first frame instant after now.
+  const auto now = static_cast<int64_t>(std::floor(currentMediaTime() / kFrameDuration));
   link->schedule(now + link->frameInterval_);
   return link;
 }

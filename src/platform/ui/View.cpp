@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/SharedInstance.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -17,7 +18,7 @@ namespace platform::ui {
 namespace {
 
 View::PointInsideHook& pointInsideHook() {
-  static auto* hook = new View::PointInsideHook;
+  static auto* hook = base::withResetHook(new View::PointInsideHook, [] { pointInsideHook() = nullptr; });
   return *hook;
 }
 
@@ -74,8 +75,7 @@ Point Touch::locationInView(const View* view) const {
   return view->convertPointFromView(locationInWindow, nullptr);
 }
 
-View::View(const Rect& frame) : layer_(Layer::create()) {
-  assertUiThread("View");
+View::View(const Rect& frame) : layer_((assertUiThread("View"), Layer::create())) {
   layer_->setView(this);
   if (finite(frame)) layer_->setFrame(frame);
 }
@@ -87,11 +87,11 @@ View::~View() {
 
 std::shared_ptr<View> View::create(const Rect& frame) { return std::make_shared<View>(frame); }
 
-void View::willAnimate(const char* keyPath) {
+std::shared_ptr<BasicAnimation> View::willAnimate(const char* keyPath) {
   std::shared_ptr<AnimationContext> context = currentAnimation();
-  if (!context || context->duration <= 0) return;
+  if (!context || context->duration <= 0) return nullptr;
   auto from = layer_->valueForKeyPath(keyPath);
-  if (!from) return;
+  if (!from) return nullptr;
   auto animation = BasicAnimation::withKeyPath(keyPath);
   animation->fromValue = *from;
   animation->duration = context->duration;
@@ -109,6 +109,11 @@ void View::willAnimate(const char* keyPath) {
     context->finishIfDone();
   };
   layer_->addAnimation(animation, keyPath, std::move(attach));
+  return animation;
+}
+
+void View::didAnimate(const std::shared_ptr<BasicAnimation>& record, const char* keyPath) {
+  if (record) record->toValue = layer_->valueForKeyPath(keyPath);
 }
 
 void View::animate(double duration, const ViewAnimationOptions& options, const std::function<void()>& changes,
@@ -136,9 +141,11 @@ void View::setFrame(const Rect& frame) {
   const Size old = bounds().size;
   const Point anchor = layer_->anchorPoint();
   const Point position{frame.origin.x + frame.size.width * anchor.x, frame.origin.y + frame.size.height * anchor.y};
-  if (position != layer_->position()) willAnimate("position");
-  if (frame.size != old) willAnimate("bounds");
+  auto moved = position != layer_->position() ? willAnimate("position") : nullptr;
+  auto resized = frame.size != old ? willAnimate("bounds") : nullptr;
   layer_->setFrame(frame);
+  didAnimate(moved, "position");
+  didAnimate(resized, "bounds");
   if (frame.size != old) sizeChanged();
 }
 
@@ -149,8 +156,9 @@ void View::setBounds(const Rect& bounds) {
   }
   if (bounds == layer_->bounds()) return;
   const Size old = layer_->bounds().size;
-  willAnimate("bounds");
+  auto record = willAnimate("bounds");
   layer_->setBounds(bounds);
+  didAnimate(record, "bounds");
   if (bounds.size != old) sizeChanged();
 }
 
@@ -160,27 +168,31 @@ void View::setCenter(const Point& center) {
     return;
   }
   if (center == layer_->position()) return;
-  willAnimate("position");
+  auto record = willAnimate("position");
   layer_->setPosition(center);
+  didAnimate(record, "position");
 }
 
 void View::setTransform(const graphics::AffineTransform& transform) {
   const Transform3D t = Transform3D::fromAffine(transform);
   if (t == layer_->transform()) return;
-  willAnimate("transform");
+  auto record = willAnimate("transform");
   layer_->setTransform(t);
+  didAnimate(record, "transform");
 }
 
 void View::setBackgroundColor(std::optional<Color> color) {
   if (color == layer_->backgroundColor()) return;
-  if (color && layer_->backgroundColor()) willAnimate("backgroundColor");
+  auto record = color && layer_->backgroundColor() ? willAnimate("backgroundColor") : nullptr;
   layer_->setBackgroundColor(color);
+  didAnimate(record, "backgroundColor");
 }
 
 void View::setAlpha(double alpha) {
   if (!std::isfinite(alpha) || alpha == layer_->opacity()) return;
-  willAnimate("opacity");
+  auto record = willAnimate("opacity");
   layer_->setOpacity(alpha);
+  didAnimate(record, "opacity");
 }
 
 void View::sizeChanged() {

@@ -77,7 +77,7 @@ class View : public std::enable_shared_from_this<View> {
   // centre or bounds with a value that is not finite is refused with a
   // console line.
   Rect frame() const { return layer_->frame(); }
-  void setFrame(const Rect& frame);
+  virtual void setFrame(const Rect& frame);
   Rect bounds() const { return layer_->bounds(); }
   void setBounds(const Rect& bounds);
   Point center() const { return layer_->position(); }
@@ -157,7 +157,8 @@ class View : public std::enable_shared_from_this<View> {
   bool basePointInside(const Point& point) const;
   // One hook replacing the base test of every view class that does not
   // define its own (the kit installs its touch areas from the composition
-  // root). It gets the view and the point in its bounds. Null removes it.
+  // root). It gets the view and the point in its bounds. Null removes it, and
+  // so does the reset of shared state between tests.
   using PointInsideHook = std::function<bool(const View& view, const Point& point)>;
   static void setPointInsideHook(PointInsideHook hook);
   // Whether the view takes part in hit testing now: shown, interactive,
@@ -208,8 +209,10 @@ class View : public std::enable_shared_from_this<View> {
   virtual void drawRect(graphics::GraphicsContext& /*context*/, const Rect& /*rect*/) {}
   // After the view entered or left a window.
   virtual void didMoveToWindow() {}
-  // Records an animated change of `keyPath` inside animate(); call before the change.
-  void willAnimate(const char* keyPath);
+  // Inside animate(): records a change of `keyPath` from its value now; the
+  // record's end is set by didAnimate after the change. Null outside.
+  std::shared_ptr<BasicAnimation> willAnimate(const char* keyPath);
+  void didAnimate(const std::shared_ptr<BasicAnimation>& record, const char* keyPath);
 
  private:
   friend class Window;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/SharedInstance.h"
 #include "platform/Dispatch.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -20,7 +21,8 @@ struct Registry {
 };
 
 Registry& registry() {
-  static auto* r = new Registry;
+  // The windows are held weakly; a test forgets which one was key.
+  static auto* r = base::withResetHook(new Registry, [] { registry().key.reset(); });
   return *r;
 }
 

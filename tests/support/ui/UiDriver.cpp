@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "platform/Dispatch.h"
@@ -146,6 +147,18 @@ std::vector<std::string> UiDriver::drawnTexts(const View& view) {
   return texts;
 }
 
+std::vector<std::string> UiDriver::runningAnimations(const View& view) {
+  std::vector<std::string> found;
+  const std::function<void(const platform::ui::Layer&)> walk = [&](const platform::ui::Layer& layer) {
+    const std::string name = layer.name.empty() ? layer.className() : layer.name;
+    for (const auto& key : layer.animationKeys()) found.push_back(name + "/" + key);
+    if (layer.mask()) walk(*layer.mask());
+    for (const auto& sub : layer.sublayers()) walk(*sub);
+  };
+  walk(*view.layer());
+  return found;
+}
+
 platform::graphics::Image UiDriver::render() const {
   auto image = platform::ui::Renderer::imageOfView(*window_, platform::ui::Screen::main().scale(),
                                                    platform::ui::currentMediaTime());
@@ -154,6 +167,12 @@ platform::graphics::Image UiDriver::render() const {
     return platform::graphics::Image::blank(1, 1).value();
   }
   return image.value();
+}
+
+void UiDriver::keepRendering(const platform::graphics::Image& image, const std::string& name) {
+  if (const char* folder = std::getenv("TARLIN_KEEP_RENDERINGS")) {
+    EXPECT_TRUE(image.writePngFile(std::string(folder) + "/" + name + ".png").ok()) << name;
+  }
 }
 
 }  // namespace tarlin::test

@@ -43,8 +43,14 @@ class UiDriver {
 
   // Texts drawn in the last drawings of the view's tree, back to front.
   static std::vector<std::string> drawnTexts(const platform::ui::View& view);
+  // The animations attached in the view's layer tree (masks included), as
+  // "<layer name or class>/<key>", depth first.
+  static std::vector<std::string> runningAnimations(const platform::ui::View& view);
   // The window as it is presented now, at the profile's scale.
   platform::graphics::Image render() const;
+  // With TARLIN_KEEP_RENDERINGS set to a folder, writes the image there as
+  // <name>.png for a person to look at; otherwise nothing.
+  static void keepRendering(const platform::graphics::Image& image, const std::string& name);
 
  private:
   bool aimAt(const std::shared_ptr<platform::ui::View>& view, platform::ui::Point& point) const;

@@ -53,6 +53,10 @@ PangoAttrList* attributeList(const AttributedString& text) {
       case UnderlineStyle::thick: add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE_LINE)); break;
       case UnderlineStyle::doubled: add(pango_attr_underline_new(PANGO_UNDERLINE_DOUBLE)); break;
     }
+    // The layout engine colours an underline without alpha.
+    if (const auto& u = run.attributes.underlineColor) {
+      add(pango_attr_underline_color_new(channel(u->red), channel(u->green), channel(u->blue)));
+    }
   }
   return list;
 }

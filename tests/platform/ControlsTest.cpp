@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ProgressView.h"
+#include "platform/ui/Switch.h"
+#include "support/ui/UiDriver.h"
+#include "support/ui/UiWorld.h"
+
+namespace {
+
+using namespace platform::ui;
+
+std::shared_ptr<const platform::graphics::Image> dot(double scale) {
+  return std::make_shared<const platform::graphics::Image>(
+      platform::graphics::Image::filled(Color{1, 0, 0, 1}, {4, 2}, scale).value());
+}
+
+TEST(ControlsTest, ButtonImagesFollowTheStateWithFallbacks) {
+  auto button = Button::create(Rect::make(0, 0, 40, 40));
+  auto normal = dot(1), pressed = dot(2), chosen = dot(3);
+  button->setImage(normal, ControlState::normal);
+  button->setImage(pressed, ControlState::highlighted);
+  button->setImage(chosen, ControlState::selected);
+  EXPECT_EQ(button->imageView()->image(), normal);
+  button->setHighlighted(true);
+  EXPECT_EQ(button->imageView()->image(), pressed);
+  button->setSelected(true);
+  EXPECT_EQ(button->state(), ControlState::highlighted | ControlState::selected);
+  EXPECT_EQ(button->currentImage(), chosen) << "no image of its own: the selected one";
+  button->setEnabled(false);
+  EXPECT_EQ(button->state(), ControlState::disabled);
+  EXPECT_FALSE(button->isHighlighted()) << "disabling drops the highlight";
+  EXPECT_EQ(button->currentImage(), normal);
+  button->setTitleColor(Color{0, 1, 0, 1}, ControlState::disabled);
+  EXPECT_EQ(button->titleLabel()->textColor(), (Color{0, 1, 0, 1}));
+}
+
+TEST(ControlsTest, ImageSwitchProgressAndSpinner) {
+  tarlin::test::UiWorld world;
+  auto image = ImageView::withImage(dot(2));
+  EXPECT_EQ(image->frame(), Rect::make(0, 0, 4, 2)) << "sized in points, not pixels";
+  EXPECT_FALSE(image->isUserInteractionEnabled());
+
+  auto toggle = Switch::create(Rect::make(10, 10, 200, 200));
+  EXPECT_EQ(toggle->frame().size, Switch::kSize);
+  int changes = 0;
+  toggle->addAction([&](Control&) { ++changes; }, kValueChanged);
+  toggle->setOn(true);
+  EXPECT_EQ(changes, 0) << "set in code: no event";
+  world.keyWindow()->addSubview(toggle);
+  tarlin::test::UiDriver(world.keyWindow()).tap(toggle);
+  EXPECT_FALSE(toggle->isOn());
+  EXPECT_EQ(changes, 1);
+
+  auto bar = ProgressView::create(Rect::make(0, 0, 100, 2));
+  for (const auto& [given, kept] : std::vector<std::pair<double, double>>{{0.5, 0.5}, {2, 1}, {-1, 0}, {NAN, 0}}) {
+    bar->setProgress(given);
+    EXPECT_EQ(bar->progress(), kept) << given;
+  }
+
+  auto spinner = ActivityIndicatorView::create();
+  world.keyWindow()->addSubview(spinner);
+  EXPECT_TRUE(spinner->isHidden()) << "hidden while stopped";
+  spinner->startAnimating();
+  EXPECT_FALSE(spinner->isHidden());
+  const double start = world.now();
+  EXPECT_NEAR(std::get<double>(*spinner->layer()->presentationValue("transform.rotation.z", start + 0.25)),
+              std::acos(-1.0) / 2, 1e-9);
+  spinner->removeFromSuperview();
+  EXPECT_EQ(spinner->layer()->animationForKey("spin"), nullptr) << "leaving the window stops the spin";
+  world.keyWindow()->addSubview(spinner);
+  EXPECT_NE(spinner->layer()->animationForKey("spin"), nullptr) << "and coming back resumes it";
+  spinner->stopAnimating();
+  EXPECT_TRUE(spinner->isHidden());
+  EXPECT_EQ(spinner->layer()->animationForKey("spin"), nullptr);
+}
+
+}  // namespace
