@@ -171,13 +171,12 @@ void BM_ReadFourHoursOfPoints(benchmark::State& state) {
   std::string folder = freshFolder();
   openStore(folder);
   KVSportActivityStore store;
-  std::vector<KVSportActivityDataItem> batch;
   for (int64_t i = 0; i < kHours * kPointsPerHour; ++i) {
     auto point = pointAt(i);
-    batch.push_back(point);
+    auto recovery = recoveryAt(i);
+    store.insertDataItemRecoveryItem(&point, &recovery);
+    platform::runUntilIdle();
   }
-  store.updateDataItems(batch);
-  platform::runUntilIdle();
   size_t read = 0;
   for (auto _ : state) {
     store.fetchAllTrackRecordCompleteHandle([&](const auto& points, const auto&) { read = points.size(); });

@@ -78,7 +78,8 @@ platform::net::HttpRequest KVSportNetWorkClient::requestWithMethodUrlStringParam
       if (!query.empty()) query += "&";
       query += KVSportNetWorkTool::percentEscapedStringFromString(it.key());
       if (!it.value().is_null()) {
-        query += "=" + KVSportNetWorkTool::percentEscapedStringFromString(parameterText(it.value()));
+        query += '=';
+        query += KVSportNetWorkTool::percentEscapedStringFromString(parameterText(it.value()));
       }
     }
   }
@@ -88,7 +89,8 @@ platform::net::HttpRequest KVSportNetWorkClient::requestWithMethodUrlStringParam
       request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     }
   } else if (parameters.is_object()) {
-    request.url += (request.url.find('?') != std::string::npos ? "&" : "?") + query;
+    request.url += request.url.find('?') != std::string::npos ? '&' : '?';
+    request.url += query;
   }
   return request;
 }

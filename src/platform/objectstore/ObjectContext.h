@@ -59,7 +59,11 @@ struct FetchRequest {
   size_t fetchLimit = 0;               // 0: all
   bool includesPropertyValues = true;  // false: values are loaded on first read
 
-  static FetchRequest fetchRequestWithEntityName(std::string entity) { return FetchRequest{std::move(entity)}; }
+  static FetchRequest fetchRequestWithEntityName(std::string entity) {
+    FetchRequest request;
+    request.entityName = std::move(entity);
+    return request;
+  }
 };
 
 // What a save from a child changed in a main-queue context.
