@@ -197,6 +197,23 @@ TEST_F(KVSportNetWorkClientTest, TheClientRefusesARequestWithoutAppTokenOrApplic
   EXPECT_TRUE(requestsTo("/v1/sport/probe.json").empty());
 }
 
+TEST_F(KVSportNetWorkClientTest, TheRunHostRefusesAnUnknownAppTokenAsAnAccountFailure) {
+  int notes = 0;
+  base::NotificationCenter::defaultCenter().addObserver(this, "network_invalidate_auth_notification",
+                                                        [&notes](const base::Notification&) { ++notes; });
+  auto delegate = std::make_shared<RecordingDelegate>();
+  auto request = std::make_shared<KVSportStatRequest>();
+  request->delegate = delegate;
+  request->apptoken = "not-a-token";
+  request->requestUrlString();
+  KVSportNetWorkClient::shareClient()->loadRequest(request);
+  platform::runUntilIdle();
+  ASSERT_EQ(delegate->errors.size(), 1u);
+  EXPECT_EQ(notes, 1);
+  EXPECT_EQ(request->responseJson()["code"], 0);
+  EXPECT_FALSE(request->resultObject().has_value());
+}
+
 TEST_F(KVSportNetWorkClientTest, TheEnvelopeDecidesHandlerAndOutcome) {
   struct Case {
     std::string body;
@@ -314,13 +331,16 @@ TEST_F(KVSportNetWorkClientTest, PersonalBestsAreStoredBeforeTheCompletionAndEmp
   runs->setPersonalBests(login.appToken.userId, base::json::parse(R"([{"trackid": 1772409600, "pb_type": 1,
       "pb_data": "5k", "run_time": 1500, "dis": 5000, "pace": 0.3}, {"pb_type": 2, "pace": null}])"));
   size_t storedAtCompletion = 0;
+  int calls = 0;
   auto request = std::make_shared<KVSportPersonalBestRequest>();
   request->uid = login.appToken.userId;
   request->loadWithComplateHandle([&](const auto&, const auto& error) {
     EXPECT_FALSE(error);
+    ++calls;
     storedAtCompletion = KVSportPersonBestStore().fetchAllItems().size();
   });
   platform::runUntilIdle();
+  ASSERT_EQ(calls, 1);
   EXPECT_EQ(storedAtCompletion, 2u);
   EXPECT_EQ(request->resultObject()->size(), 2u);
   EXPECT_EQ(cloud.lastRequest("/v1/sport/run/personal_best.json")->paramOr("uid"), login.appToken.userId);
