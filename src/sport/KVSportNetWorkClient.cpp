@@ -78,7 +78,8 @@ platform::net::HttpRequest KVSportNetWorkClient::requestWithMethodUrlStringParam
       if (!query.empty()) query += "&";
       query += KVSportNetWorkTool::percentEscapedStringFromString(it.key());
       if (!it.value().is_null()) {
-        query += "=" + KVSportNetWorkTool::percentEscapedStringFromString(parameterText(it.value()));
+        query += '=';
+        query += KVSportNetWorkTool::percentEscapedStringFromString(parameterText(it.value()));
       }
     }
   }
@@ -88,7 +89,8 @@ platform::net::HttpRequest KVSportNetWorkClient::requestWithMethodUrlStringParam
       request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     }
   } else if (parameters.is_object()) {
-    request.url += (request.url.find('?') != std::string::npos ? "&" : "?") + query;
+    request.url += request.url.find('?') != std::string::npos ? '&' : '?';
+    request.url += query;
   }
   return request;
 }
@@ -96,28 +98,18 @@ platform::net::HttpRequest KVSportNetWorkClient::requestWithMethodUrlStringParam
 KVSportNetWorkClient::Session KVSportNetWorkClient::defaultSession() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!session_) {
+    platform::net::CurlHttpTransport::Settings settings;
+    settings.label = "KVSportNetWorkClient";
+    settings.timeoutSeconds = kTimeoutSeconds;
+    settings.maxConnectionsPerHost = kMaxConnectionsPerHost;
+    // Replies are read off the main queue, one at a time.
+    settings.deliveryQueue = platform::DispatchQueue::create("KVSportNetWorkClient.session");
     Session session;
-    if (factory_) {
-      session.transport = factory_();
-    } else {
-      platform::net::CurlHttpTransport::Settings settings;
-      settings.label = "KVSportNetWorkClient";
-      settings.timeoutSeconds = kTimeoutSeconds;
-      settings.maxConnectionsPerHost = kMaxConnectionsPerHost;
-      // Replies are read off the main queue, one at a time.
-      settings.deliveryQueue = platform::DispatchQueue::create("KVSportNetWorkClient.session");
-      session.transport = std::make_shared<platform::net::CurlHttpTransport>(std::move(settings));
-    }
+    session.transport = std::make_shared<platform::net::CurlHttpTransport>(std::move(settings));
     session.headers = defaultSessionHeaders();
     session_ = std::move(session);
   }
   return *session_;
-}
-
-void KVSportNetWorkClient::setSessionFactory(std::function<std::shared_ptr<platform::net::HttpTransport>()> factory) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  factory_ = std::move(factory);
-  session_.reset();
 }
 
 void KVSportNetWorkClient::loadRequest(const std::shared_ptr<KVSportBaseRequest>& request) {
@@ -197,14 +189,6 @@ void KVSportNetWorkClient::cancelAllRequests() {
   for (const auto& [key, request] : pool) {
     if (auto task = request->task()) task->cancel();
   }
-}
-
-bool KVSportNetWorkClient::isRequestInPool(const std::shared_ptr<KVSportBaseRequest>& request) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (const auto& [key, pooled] : requestPool_) {
-    if (pooled == request) return true;
-  }
-  return false;
 }
 
 size_t KVSportNetWorkClient::poolSize() const {

@@ -40,7 +40,6 @@ class KVSportNetWorkClient : public std::enable_shared_from_this<KVSportNetWorkC
   // Empties the pool and drops the session, cancelling its tasks; the next
   // load makes a new session.
   void cancelAllRequests();
-  bool isRequestInPool(const std::shared_ptr<KVSportBaseRequest>& request) const;
   size_t poolSize() const;
 
   static std::optional<std::string> methodStringWithMethod(uint64_t method);
@@ -52,10 +51,6 @@ class KVSportNetWorkClient : public std::enable_shared_from_this<KVSportNetWorkC
   // and "Content-Type", as of now.
   static platform::net::HttpHeaders defaultSessionHeaders();
 
-  // Tests: the session to use instead of a new libcurl one (e.g. a
-  // forwarding transport that injects a fault).
-  void setSessionFactory(std::function<std::shared_ptr<platform::net::HttpTransport>()> factory);
-
  private:
   struct Session {
     std::shared_ptr<platform::net::HttpTransport> transport;
@@ -65,7 +60,6 @@ class KVSportNetWorkClient : public std::enable_shared_from_this<KVSportNetWorkC
 
   mutable std::mutex mutex_;  // guards every field
   std::optional<Session> session_;
-  std::function<std::shared_ptr<platform::net::HttpTransport>()> factory_;
   std::map<std::string, std::shared_ptr<KVSportBaseRequest>> requestPool_;
   uint64_t sequence_ = 0;
 };

@@ -24,6 +24,10 @@
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
 #include "platform/health/HealthStore.h"
+#include "platform/objectstore/ObjectContext.h"
+#include "base/NotificationCenter.h"
+#include "foundation/KVUserInfo.h"
+#include "sport/KVSportPersistenceStack.h"
 #include "scalecontrol/ScaleInfoBoundScaleReceiver.h"
 #include "sport/KVSportUnitsTool.h"
 #include "support/TestSupport.h"
@@ -63,6 +67,26 @@ TEST_F(CompositionTest, PointsEveryCloudClientAtTheDevelopmentCloud) {
                                   hosts.usLive, hosts.usTest}) {
     EXPECT_EQ(host, url);
   }
+}
+
+TEST_F(CompositionTest, TheRunStoreFollowsTheSignedInUser) {
+  auto started = Composition::startUp(StartUpOptions{});
+  ASSERT_TRUE(started.ok()) << started.error().toString();
+  auto stack = KVSportPersistenceStack::sharedInstance();
+  EXPECT_EQ(stack->mainManagedObjectContext(), nullptr) << "nobody is signed in";
+
+  for (const char* userId : {"10001", "20002"}) {
+    KVUserInfo::defaultUserInfo()->updateUserId(userId);
+    base::NotificationCenter::defaultCenter().postNotificationName("KVDidLoginNotification");
+    std::string folder = platform::Files::documentsDirectory() + "/" + userId;
+    EXPECT_EQ(stack->storeDirectoryURL(), folder);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/KVSportModel"));
+    EXPECT_NE(stack->parentWriteContext()->persistentStore(), nullptr);
+  }
+  started.value().reset();
+  KVUserInfo::defaultUserInfo()->updateUserId("30003");
+  base::NotificationCenter::defaultCenter().postNotificationName("KVDidLoginNotification");
+  EXPECT_EQ(stack->storeDirectoryURL(), platform::Files::documentsDirectory() + "/20002");
 }
 
 TEST_F(CompositionTest, WithoutCloudOptionsTheClientsKeepTheirShippedHosts) {

@@ -249,6 +249,65 @@ TEST_F(ObjectStoreFaultTest, AFailedFetchReachesEveryLevelAsAnError) {
   EXPECT_TRUE(main->executeFetchRequest(byTrackId(1)).ok());
 }
 
+// Runs a probe while the file is being written.
+class ProbingStore : public ForwardingPersistentStore {
+ public:
+  using ForwardingPersistentStore::ForwardingPersistentStore;
+  base::Status save(const std::vector<StoreChange>& changes) override {
+    if (duringSave) duringSave();
+    return ForwardingPersistentStore::save(changes);
+  }
+  std::function<void()> duringSave;
+};
+
+class ObjectStoreSaveWindowTest : public ObjectStoreTest {
+ protected:
+  std::shared_ptr<PersistentStore> storeOverFile() override {
+    probing = std::make_shared<ProbingStore>(file);
+    return probing;
+  }
+  std::shared_ptr<ProbingStore> probing;
+};
+
+TEST_F(ObjectStoreSaveWindowTest, ChangesStayVisibleWhileTheWriterWritesThem) {
+  insertSummary(*main, 1, "phone", 1);
+  ASSERT_TRUE(main->save().ok());
+  ASSERT_TRUE(writer->save().ok());
+  main->deleteObject(fetch(main, byTrackId(1))[0]);
+  insertSummary(*main, 2, "phone", 2);
+  ASSERT_TRUE(main->save().ok());
+
+  std::vector<size_t> seen;
+  probing->duringSave = [&] {
+    auto reader = child();
+    seen.push_back(fetch(reader, byTrackId(1)).size());
+    seen.push_back(fetch(reader, byTrackId(2)).size());
+  };
+  ASSERT_TRUE(writer->save().ok());
+  EXPECT_EQ(seen, (std::vector<size_t>{0, 1}));
+  EXPECT_FALSE(writer->hasChanges());
+  EXPECT_TRUE(fetch(child(), byTrackId(1)).empty());
+  EXPECT_EQ(fetch(child(), byTrackId(2)).size(), 1u);
+}
+
+TEST_F(ObjectStoreSaveWindowTest, AnInsertDeletedWhileItIsWrittenIsDeletedFromTheFileToo) {
+  insertSummary(*main, 3, "phone", 3);
+  ASSERT_TRUE(main->save().ok());
+  probing->duringSave = [&] {
+    probing->duringSave = nullptr;
+    // A child deletes the row the writer is inserting right now.
+    auto other = child();
+    other->deleteObject(fetch(other, byTrackId(3))[0]);
+    ASSERT_TRUE(other->save().ok());
+    ASSERT_TRUE(main->save().ok());
+  };
+  ASSERT_TRUE(writer->save().ok());
+  EXPECT_EQ(fileRows("Summary").size(), 1u);
+  EXPECT_TRUE(writer->hasChanges());
+  ASSERT_TRUE(writer->save().ok());
+  EXPECT_TRUE(fileRows("Summary").empty());
+}
+
 TEST(ObjectContextWithoutStore, FetchesAndWriterSavesFailWhileChildSavesClimb) {
   auto model = testModel();
   auto writer = ObjectContext::create(ConcurrencyType::PrivateQueue, "bare.writer");

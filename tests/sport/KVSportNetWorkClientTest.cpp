@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <filesystem>
-#include <regex>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +13,7 @@
 #include "cloud/account/KVIDHandler.h"
 #include "devcloud/RunService.h"
 #include "platform/Dispatch.h"
+#include "platform/net/HttpTypes.h"
 #include "platform/Preferences.h"
 #include "sport/KVSportBaseRequest.h"
 #include "sport/KVSportPersistenceStack.h"
@@ -110,10 +110,15 @@ TEST_F(KVSportNetWorkClientTest, AStatisticsRequestCarriesTheRunServiceHeadersAn
 
   auto sent = cloud.lastRequest("/v1/sport/run/stat.json");
   ASSERT_TRUE(sent.has_value());
-  std::regex target("/v1/sport/run/stat\\.json\\?r=([^&]+)&t=([0-9]+\\.[0-9]{6})&source=([^&]+)&type=all");
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(sent->target, match, target)) << sent->target;
-  EXPECT_EQ(match[1], KVAccountSDK::uniqueDeviceIdentifier());
+  // "?r=<device id>&t=<milliseconds with six decimals>&source=...&type=all"
+  std::string prefix = "/v1/sport/run/stat.json?r=" + KVAccountSDK::uniqueDeviceIdentifier() + "&t=";
+  ASSERT_EQ(sent->target.rfind(prefix, 0), 0u) << sent->target;
+  std::string rest = sent->target.substr(prefix.size());
+  size_t point = rest.find('.');
+  size_t amp = rest.find('&');
+  ASSERT_NE(point, std::string::npos);
+  EXPECT_EQ(amp - point, 7u) << rest;
+  EXPECT_EQ(rest.substr(amp), "&source=" + std::string(KVSportPhoneRunSource) + "&type=all");
   EXPECT_EQ(sent->header("apptoken"), login.appToken.token);
   EXPECT_EQ(sent->header("appname"), KVAccountSDK::appName());
   EXPECT_EQ(sent->header("v"), "0.0");
@@ -195,6 +200,23 @@ TEST_F(KVSportNetWorkClientTest, TheClientRefusesARequestWithoutAppTokenOrApplic
   EXPECT_EQ(delegate->errors[1], (base::Error{"local require header error", 601, "appname 必填项不能为空"}));
   EXPECT_EQ(delegate->finished, 0);
   EXPECT_TRUE(requestsTo("/v1/sport/probe.json").empty());
+}
+
+TEST_F(KVSportNetWorkClientTest, TheRunHostRefusesAnUnknownAppTokenAsAnAccountFailure) {
+  int notes = 0;
+  base::NotificationCenter::defaultCenter().addObserver(this, "network_invalidate_auth_notification",
+                                                        [&notes](const base::Notification&) { ++notes; });
+  auto delegate = std::make_shared<RecordingDelegate>();
+  auto request = std::make_shared<KVSportStatRequest>();
+  request->delegate = delegate;
+  request->apptoken = "not-a-token";
+  request->requestUrlString();
+  KVSportNetWorkClient::shareClient()->loadRequest(request);
+  platform::runUntilIdle();
+  ASSERT_EQ(delegate->errors.size(), 1u);
+  EXPECT_EQ(notes, 1);
+  EXPECT_EQ(request->responseJson()["code"], 0);
+  EXPECT_FALSE(request->resultObject().has_value());
 }
 
 TEST_F(KVSportNetWorkClientTest, TheEnvelopeDecidesHandlerAndOutcome) {
@@ -299,6 +321,45 @@ TEST_F(KVSportNetWorkClientTest, LoadsAtTheSameInstantAllComplete) {
   EXPECT_EQ(requestsTo("/v1/sport/probe.json").size(), 3u);
 }
 
+TEST_F(KVSportNetWorkClientTest, CancellingEndsTheRequestsInFlightAndEmptiesThePool) {
+  auto gate = cloud.hold("GET", "/v1/sport/run/stat.json");
+  auto client = KVSportNetWorkClient::shareClient();
+  auto first = std::make_shared<KVSportStatRequest>();
+  auto firstOutcome = std::make_shared<Outcome>();
+  first->loadWithComplateHandle(record(firstOutcome));
+  ASSERT_TRUE(gate->waitForArrivals(1));
+  EXPECT_EQ(client->poolSize(), 1u);
+  first->cancel();
+  EXPECT_EQ(client->poolSize(), 0u);
+  platform::runUntilIdle();
+  ASSERT_EQ(firstOutcome->calls, 1);
+  ASSERT_TRUE(firstOutcome->error);
+  EXPECT_EQ(firstOutcome->error->code, platform::net::kURLErrorCancelled);
+
+  std::vector<std::shared_ptr<Outcome>> outcomes;
+  for (int64_t type : {KVSportStatTypeAll, KVSportStatTypeAll}) {
+    auto request = std::make_shared<KVSportStatRequest>();
+    request->type = type;
+    outcomes.push_back(std::make_shared<Outcome>());
+    request->loadWithComplateHandle(record(outcomes.back()));
+  }
+  ASSERT_TRUE(gate->waitForArrivals(3));
+  EXPECT_EQ(client->poolSize(), 2u);
+  client->cancelAllRequests();
+  EXPECT_EQ(client->poolSize(), 0u);
+  platform::runUntilIdle();
+  for (const auto& outcome : outcomes) {
+    ASSERT_EQ(outcome->calls, 1);
+    ASSERT_TRUE(outcome->error);
+    EXPECT_EQ(outcome->error->code, platform::net::kURLErrorCancelled);
+  }
+  gate->open();
+
+  // A new session serves the next load.
+  cloud.restoreHandler("GET", "/v1/sport/run/stat.json");
+  EXPECT_FALSE(run(std::make_shared<KVSportStatRequest>())->error);
+}
+
 TEST_F(KVSportNetWorkClientTest, PersonalBestsAreStoredBeforeTheCompletionAndEmptyRepliesStoreNothing) {
   std::string folder = home() + "/Documents/" + login.appToken.userId;
   std::filesystem::create_directories(folder);
@@ -314,13 +375,16 @@ TEST_F(KVSportNetWorkClientTest, PersonalBestsAreStoredBeforeTheCompletionAndEmp
   runs->setPersonalBests(login.appToken.userId, base::json::parse(R"([{"trackid": 1772409600, "pb_type": 1,
       "pb_data": "5k", "run_time": 1500, "dis": 5000, "pace": 0.3}, {"pb_type": 2, "pace": null}])"));
   size_t storedAtCompletion = 0;
+  int calls = 0;
   auto request = std::make_shared<KVSportPersonalBestRequest>();
   request->uid = login.appToken.userId;
   request->loadWithComplateHandle([&](const auto&, const auto& error) {
     EXPECT_FALSE(error);
+    ++calls;
     storedAtCompletion = KVSportPersonBestStore().fetchAllItems().size();
   });
   platform::runUntilIdle();
+  ASSERT_EQ(calls, 1);
   EXPECT_EQ(storedAtCompletion, 2u);
   EXPECT_EQ(request->resultObject()->size(), 2u);
   EXPECT_EQ(cloud.lastRequest("/v1/sport/run/personal_best.json")->paramOr("uid"), login.appToken.userId);
@@ -381,7 +445,9 @@ TEST(KVSportNetWorkClientRequestTest, BuildsQueriesAndBodiesByMethod) {
     EXPECT_EQ(request.method, *KVSportNetWorkClient::methodStringWithMethod(c.method));
     auto contentType = platform::net::headerValue(request.headers, "Content-Type");
     EXPECT_EQ(contentType.has_value(), c.body.has_value());
-    if (contentType) EXPECT_EQ(*contentType, "application/x-www-form-urlencoded");
+    if (contentType) {
+      EXPECT_EQ(*contentType, "application/x-www-form-urlencoded");
+    }
     EXPECT_EQ(request.timeoutSeconds, 15);
   }
   EXPECT_FALSE(KVSportNetWorkClient::methodStringWithMethod(5).has_value());

@@ -150,6 +150,7 @@ void ObjectContext::markChanged(const ManagedObjectPtr& object, const std::strin
   if (it->second.kind == Kind::Delete) return;
   it->second.object = object;
   it->second.changed.insert(key);
+  it->second.version = nextVersion_++;
 }
 
 size_t ObjectContext::pendingCount(const std::set<std::string>& entities) const {
@@ -166,12 +167,28 @@ size_t ObjectContext::pendingCount(const std::set<std::string>& entities) const 
 base::Result<std::map<int64_t, ObjectContext::Row>> ObjectContext::visibleRows(const StoreFetch& fetch,
                                                                                 const std::set<std::string>& entities,
                                                                                 size_t extraLimit) {
+  // This level's changes are taken before the level above is read: a save
+  // keeps them here until the level above holds them, so whichever moment
+  // the read meets, no change is missing.
+  struct Overlay {
+    int64_t key;
+    ObjectID id;
+    bool removed;
+    Values values;
+  };
+  std::vector<Overlay> overlay;
   std::shared_ptr<ObjectContext> parent;
   std::shared_ptr<PersistentStore> store;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     parent = parent_;
     store = store_;
+    for (const auto& [key, pending] : pending_) {
+      if (!entities.count(pending.id.entity)) continue;
+      if (fetch.objectKey && key != *fetch.objectKey) continue;
+      bool removed = pending.kind == Kind::Delete || !pending.object;
+      overlay.push_back({key, pending.id, removed, removed ? Values{} : pending.object->values_});
+    }
   }
   std::map<int64_t, Row> rows;
   if (store) {
@@ -190,20 +207,11 @@ base::Result<std::map<int64_t, ObjectContext::Row>> ObjectContext::visibleRows(c
   } else {
     return base::Error{kDomain, 1, label_ + ": no persistent store for a fetch of " + fetch.entity};
   }
-
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (const auto& [key, pending] : pending_) {
-    if (!entities.count(pending.id.entity)) continue;
-    if (fetch.objectKey && key != *fetch.objectKey) continue;
-    if (pending.kind == Kind::Delete || !pending.object) {
-      rows.erase(key);
-      continue;
-    }
-    const Values& values = pending.object->values_;
-    if (!fetch.predicate || fetch.predicate->evaluate(values)) {
-      rows[key] = Row{pending.id, values, true};
+  for (Overlay& change : overlay) {
+    if (!change.removed && (!fetch.predicate || fetch.predicate->evaluate(change.values))) {
+      rows[change.key] = Row{change.id, std::move(change.values), true};
     } else {
-      rows.erase(key);
+      rows.erase(change.key);
     }
   }
   return rows;
@@ -277,10 +285,7 @@ base::Result<std::vector<ManagedObjectPtr>> ObjectContext::executeFetchRequest(c
     });
   }
   if (fetch.limit > 0 && objects.size() > fetch.limit) objects.resize(fetch.limit);
-  if (registered_.size() > purgeAt_) {
-    std::erase_if(registered_, [](const auto& entry) { return entry.second.expired(); });
-    purgeAt_ = std::max<size_t>(1024, registered_.size() * 2);
-  }
+  purgeRegistered();
   return objects;
 }
 
@@ -293,7 +298,7 @@ ManagedObjectPtr ObjectContext::insertNewObjectForEntityForName(const std::strin
   ManagedObjectPtr object(new ManagedObject(ObjectID{entityName, key}, weak_from_this()));
   std::lock_guard<std::mutex> lock(mutex_);
   registered_[key] = object;
-  pending_[key] = Pending{Kind::Insert, object->id_, {}, object};
+  pending_[key] = Pending{Kind::Insert, object->id_, {}, object, nextVersion_++};
   return object;
 }
 
@@ -301,37 +306,42 @@ void ObjectContext::deleteObject(const ManagedObjectPtr& object) {
   if (!object || object->context_.lock().get() != this) return;
   std::lock_guard<std::mutex> lock(mutex_);
   object->deleted_ = true;
-  auto it = pending_.find(object->id_.key);
-  if (it != pending_.end() && it->second.kind == Kind::Insert) {
+  int64_t key = object->id_.key;
+  auto it = pending_.find(key);
+  // An insert not yet handed up disappears; one being saved must be deleted above.
+  if (it != pending_.end() && it->second.kind == Kind::Insert && !savingInserts_.count(key)) {
     pending_.erase(it);
     return;
   }
-  pending_[object->id_.key] = Pending{Kind::Delete, object->id_, {}, object};
+  pending_[key] = Pending{Kind::Delete, object->id_, {}, object, nextVersion_++};
 }
 
 base::Status ObjectContext::save() {
   std::shared_ptr<ObjectContext> parent;
   std::shared_ptr<PersistentStore> store;
   std::vector<Change> changes;
-  std::map<int64_t, Pending> taken;
+  std::map<int64_t, std::pair<uint64_t, Kind>> saved;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (pending_.empty()) return {};
     parent = parent_;
     store = store_;
     if (!parent && !store) return base::Error{kDomain, 5, label_ + ": save without a persistent store"};
-    taken.swap(pending_);
-    for (const auto& [key, pending] : taken) {
+    for (const auto& [key, pending] : pending_) {
       Change change{pending.kind, pending.id, {}, pending.changed};
       if (pending.object && pending.kind != Kind::Delete) change.values = pending.object->values_;
       if (pending.kind == Kind::Insert) {
         for (const auto& [name, value] : change.values) change.changed.insert(name);
+        savingInserts_.insert(key);
       }
+      saved[key] = {pending.version, pending.kind};
       changes.push_back(std::move(change));
     }
   }
+  // The changes stay here until the level above holds them (see visibleRows).
   if (!store) {
     parent->merge(changes);
+    settleSaved(saved);
     return {};
   }
   std::vector<StoreChange> storeChanges;
@@ -359,17 +369,35 @@ base::Status ObjectContext::save() {
     storeChanges.push_back(std::move(out));
   }
   base::Status status = store->save(storeChanges);
-  if (!status.ok()) {
-    // Keep the changes for the next save; what changed meanwhile stays on top.
+  if (status.ok()) {
+    settleSaved(saved);
+  } else {
+    // Everything stays for the next save.
     std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& [key, pending] : taken) {
-      auto [it, added] = pending_.try_emplace(key, pending);
-      if (added) continue;
-      if (it->second.kind == Kind::Update && pending.kind == Kind::Insert) it->second.kind = Kind::Insert;
-      it->second.changed.insert(pending.changed.begin(), pending.changed.end());
+    for (const auto& [key, taken] : saved) {
+      if (taken.second == Kind::Insert) savingInserts_.erase(key);
     }
   }
   return status;
+}
+
+void ObjectContext::settleSaved(const std::map<int64_t, std::pair<uint64_t, Kind>>& saved) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& [key, taken] : saved) {
+    if (taken.second == Kind::Insert) savingInserts_.erase(key);
+    auto it = pending_.find(key);
+    if (it == pending_.end()) continue;
+    if (it->second.version == taken.first) {
+      pending_.erase(it);
+    } else if (taken.second == Kind::Insert && it->second.kind == Kind::Insert) {
+      // Changed meanwhile: the level above has the row now, so it goes up as
+      // an update of every attribute.
+      it->second.kind = Kind::Update;
+      if (it->second.object) {
+        for (const auto& [name, value] : it->second.object->values_) it->second.changed.insert(name);
+      }
+    }
+  }
 }
 
 void ObjectContext::merge(const std::vector<Change>& changes) {
@@ -389,7 +417,7 @@ void ObjectContext::merge(const std::vector<Change>& changes) {
           object->values_ = change.values;
           object->fault_ = false;
           object->deleted_ = false;
-          pending_[key] = Pending{Kind::Insert, change.id, change.changed, object};
+          pending_[key] = Pending{Kind::Insert, change.id, change.changed, object, nextVersion_++};
           note.inserted.push_back(change.id);
           break;
         }
@@ -410,10 +438,11 @@ void ObjectContext::merge(const std::vector<Change>& changes) {
             }
           }
           if (it == pending_.end()) {
-            pending_[key] = Pending{Kind::Update, change.id, change.changed, object};
+            pending_[key] = Pending{Kind::Update, change.id, change.changed, object, nextVersion_++};
           } else {
             it->second.object = object;
             it->second.changed.insert(change.changed.begin(), change.changed.end());
+            it->second.version = nextVersion_++;
           }
           note.updated.push_back(change.id);
           break;
@@ -421,10 +450,10 @@ void ObjectContext::merge(const std::vector<Change>& changes) {
         case Kind::Delete: {
           if (object) object->deleted_ = true;
           auto it = pending_.find(key);
-          if (it != pending_.end() && it->second.kind == Kind::Insert) {
+          if (it != pending_.end() && it->second.kind == Kind::Insert && !savingInserts_.count(key)) {
             pending_.erase(it);
           } else {
-            pending_[key] = Pending{Kind::Delete, change.id, {}, object};
+            pending_[key] = Pending{Kind::Delete, change.id, {}, object, nextVersion_++};
           }
           note.deleted.push_back(change.id);
           break;
@@ -432,7 +461,18 @@ void ObjectContext::merge(const std::vector<Change>& changes) {
       }
     }
   }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    purgeRegistered();
+  }
   if (type_ == ConcurrencyType::MainQueue) notify(std::move(note));
+}
+
+void ObjectContext::purgeRegistered() {
+  // Objects nobody holds leave the registry, so a long run does not grow it.
+  if (registered_.size() <= purgeAt_) return;
+  std::erase_if(registered_, [](const auto& entry) { return entry.second.expired(); });
+  purgeAt_ = std::max<size_t>(1024, registered_.size() * 2);
 }
 
 uint64_t ObjectContext::addObjectsDidChangeObserver(ObjectsDidChangeObserver observer) {

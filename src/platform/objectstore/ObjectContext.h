@@ -59,7 +59,11 @@ struct FetchRequest {
   size_t fetchLimit = 0;               // 0: all
   bool includesPropertyValues = true;  // false: values are loaded on first read
 
-  static FetchRequest fetchRequestWithEntityName(std::string entity) { return FetchRequest{std::move(entity)}; }
+  static FetchRequest fetchRequestWithEntityName(std::string entity) {
+    FetchRequest request;
+    request.entityName = std::move(entity);
+    return request;
+  }
 };
 
 // What a save from a child changed in a main-queue context.
@@ -125,6 +129,7 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
     ObjectID id;
     std::set<std::string> changed;
     ManagedObjectPtr object;  // none for a delete merged from a child
+    uint64_t version = 0;     // raised by every change, so a save knows what changed meanwhile
   };
   // A change as a save hands it up: the object's values taken at the save.
   struct Change {
@@ -147,8 +152,12 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
   size_t pendingCount(const std::set<std::string>& entities) const;
   void merge(const std::vector<Change>& changes);
   void markChanged(const ManagedObjectPtr& object, const std::string& key);
+  // After the level above holds the changes saved (taken at `versions`):
+  // drops the entries unchanged since; a changed insert is now an update.
+  void settleSaved(const std::map<int64_t, std::pair<uint64_t, Kind>>& saved);
   void fulfillFault(ManagedObject& object);
   ManagedObjectPtr registeredObject(int64_t key) const;
+  void purgeRegistered();  // with mutex_ held
   void notify(ObjectsDidChange change);
 
   const ConcurrencyType type_;
@@ -161,6 +170,8 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
   std::map<int64_t, std::weak_ptr<ManagedObject>> registered_;
   size_t purgeAt_ = 1024;
   std::map<int64_t, Pending> pending_;
+  uint64_t nextVersion_ = 1;
+  std::set<int64_t> savingInserts_;  // inserts a save is handing up right now
   std::map<uint64_t, ObjectsDidChangeObserver> observers_;
   uint64_t nextObserver_ = 1;
 };
