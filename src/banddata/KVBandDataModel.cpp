@@ -69,9 +69,9 @@ std::optional<KVBandDataModel> readRow(SQLite::Statement& st) {
   return row;
 }
 
-void insertRow(SQLite::Database& db, const KVBandDataModel& row) {
-  SQLite::Statement st(db, std::string("INSERT OR REPLACE INTO \"BandData\" (") + kColumns +
-                               ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+// One statement serves a whole batch: bound, run and reset per row.
+void insertRow(SQLite::Statement& st, const KVBandDataModel& row) {
+  st.reset();
   st.bind(1, row.dateText());
   st.bind(2, objectText(row.indicesOfBand));
   st.bind(3, objectText(row.dataOfBand));
@@ -154,12 +154,16 @@ base::Status KVBandDataModel::saveModels(std::span<const KVBandDataModel> rows) 
   base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
   if (!db.ok()) return db.error();
   return db.value()->transaction("saving BandData", [&](SQLite::Database& conn) -> base::Status {
-    for (const KVBandDataModel& row : rows) insertRow(conn, row);
+    SQLite::Statement insert(conn, std::string("INSERT OR REPLACE INTO \"BandData\" (") + kColumns +
+                                       ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (const KVBandDataModel& row : rows) insertRow(insert, row);
     return {};
   });
 }
 
-base::Status KVBandDataModel::process() {
+base::Status KVBandDataModel::process() { return process(HeldDays{}); }
+
+base::Status KVBandDataModel::process(const HeldDays& held) {
   if (!dataOfBand) return dayError(1, base::stringWithFormat("day %@ has no minutes to analyse", dateText()));
   if (!dataOfBand->isWholeDay()) {
     return dayError(2, base::stringWithFormat("day %@ holds %d bytes of minutes, not %d", dateText(),
@@ -167,16 +171,25 @@ base::Status KVBandDataModel::process() {
                                               static_cast<int64_t>(banddata::kDayBytes)));
   }
   // A neighbour that is missing or not a whole day is absent for the analysis.
-  auto neighbour = [&](int days) -> base::Result<base::Bytes> {
-    auto row = modelOfDate(base::Calendar::dateByAddingDays(date, days));
+  auto neighbour = [&](int days, base::Bytes& storage) -> base::Result<std::span<const uint8_t>> {
+    base::Date day = base::Calendar::dateByAddingDays(date, days);
+    if (auto it = held.find(banddata::dayText(day)); it != held.end()) {
+      const KVBandData* minutes = it->second;
+      if (minutes == nullptr || !minutes->isWholeDay()) return std::span<const uint8_t>();
+      return std::span<const uint8_t>(minutes->raw());
+    }
+    auto row = modelOfDate(day);
     if (!row.ok()) return row.error();
-    const std::optional<KVBandDataModel>& found = row.value();
-    if (!found || !found->dataOfBand || !found->dataOfBand->isWholeDay()) return base::Bytes{};
-    return found->dataOfBand->raw();
+    std::optional<KVBandDataModel>& found = row.value();
+    if (!found || !found->dataOfBand || !found->dataOfBand->isWholeDay()) return std::span<const uint8_t>();
+    storage = found->dataOfBand->raw();
+    return std::span<const uint8_t>(storage);
   };
-  base::Result<base::Bytes> yesterday = neighbour(-1);
+  base::Bytes yesterdayBytes;
+  base::Bytes tomorrowBytes;
+  base::Result<std::span<const uint8_t>> yesterday = neighbour(-1, yesterdayBytes);
   if (!yesterday.ok()) return yesterday.error();
-  base::Result<base::Bytes> tomorrow = neighbour(1);
+  base::Result<std::span<const uint8_t>> tomorrow = neighbour(1, tomorrowBytes);
   if (!tomorrow.ok()) return tomorrow.error();
 
   state = 1;

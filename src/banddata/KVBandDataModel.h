@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,6 +50,12 @@ class KVBandDataModel {
   // save. A day without minutes, or whose minutes are not exactly 4,320
   // bytes, is refused with an error and the row is left unchanged.
   base::Status process();
+  // The minutes of days a caller already holds, by "yyyy-MM-dd".
+  using HeldDays = std::map<std::string, const KVBandData*>;
+  // As process(), taking a neighbour from `held` when it is there (a batch
+  // that has just merged and saved those days would read them back as they
+  // are) and from the database otherwise.
+  base::Status process(const HeldDays& held);
 
   // "yyyy-MM-dd" of `date`.
   std::string dateText() const;

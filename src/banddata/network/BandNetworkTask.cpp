@@ -333,18 +333,24 @@ void BandNetworkTask::pushBandDataArrayWithCompeletion(const std::vector<KVBandD
                                  int64_t code) {
         logReply(success, message, data, code);
         if (success) {
-          for (size_t n = 0; n < plan->sentDays.size(); ++n) {
-            const KVBandDataModel& sent = (*listed)[plan->sentDays[n]];
-            base::Status marked = KVSectionalDataHandler::updateUploadedOfSectionalDataRows(plan->sectionRows[n]);
-            if (!marked.ok()) KVERR(base::stringWithFormat("sections of %@ not marked: %@", sent.dateText(), marked.error()));
+          // The sections and the days that went out, each in one transaction.
+          std::vector<int64_t> sectionRows;
+          for (const std::vector<int64_t>& rows : plan->sectionRows) sectionRows.insert(sectionRows.end(), rows.begin(), rows.end());
+          base::Status marked = KVSectionalDataHandler::updateUploadedOfSectionalDataRows(sectionRows);
+          if (!marked.ok()) KVERR(base::stringWithFormat("uploaded sections not marked: %@", marked.error()));
+          std::vector<KVBandDataModel> inStep;
+          for (size_t index : plan->sentDays) {
+            const KVBandDataModel& sent = (*listed)[index];
             std::optional<KVBandDataModel> stored = rowOfDay(sent.date);
             // A day changed since it was listed keeps its newer minutes and
             // its state; it goes out with the next upload.
             if (!stored || !(*stored == sent)) continue;
             stored->newDataStartIndex = stored->newDataEndIndex;
             stored->state = 2;
-            saveRow(*stored);
+            inStep.push_back(std::move(*stored));
           }
+          base::Status saved = KVBandDataModel::saveModels(inStep);
+          if (!saved.ok()) KVERR(base::stringWithFormat("uploaded days not marked: %@", saved.error()));
         }
         if (completion) completion(success, message, data, code);
       });

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "banddata/BandDataProcess.h"
 #include "banddata/DaySlices.h"
 #include "banddata/KVBandDataModel.h"
 #include "banddata/KVSectionalData.h"
@@ -187,17 +188,24 @@ bool BandRawDataPipeline::processDays(std::vector<KVBandDataModel>& days) {
   std::stable_sort(days.begin(), days.end(),
                    [](const KVBandDataModel& a, const KVBandDataModel& b) { return a.date < b.date; });
   std::string deviceId = context_.boundBandDeviceId();
-  bool allSaved = true;
-  for (KVBandDataModel& row : days) {
-    row.source = KVBandDataModel::kSourceBand;
-    row.deviceid = deviceId;
-    base::Status processed = row.process();
-    if (!processed.ok()) KVERR(base::stringWithFormat("day %@ not analysed: %@", row.dateText(), processed.error()));
-    row.hkUnsynced = true;
-    // Unsaved, a new day would keep state 0 and never be uploaded.
-    allSaved = saveRow(row) && allSaved;
+  // The days of this run are their own neighbours, as just merged and saved.
+  KVBandDataModel::HeldDays held;
+  for (const KVBandDataModel& row : days) held.emplace(row.dateText(), row.dataOfBand ? &*row.dataOfBand : nullptr);
+  {
+    banddata::ProfileSaveBatch profileSave;
+    for (KVBandDataModel& row : days) {
+      row.source = KVBandDataModel::kSourceBand;
+      row.deviceid = deviceId;
+      base::Status processed = row.process(held);
+      if (!processed.ok()) KVERR(base::stringWithFormat("day %@ not analysed: %@", row.dateText(), processed.error()));
+      row.hkUnsynced = true;
+    }
   }
-  return allSaved;
+  // One transaction for the batch. Unsaved, a new day would keep state 0 and
+  // never be uploaded: the caller then keeps the band's date.
+  base::Status saved = KVBandDataModel::saveModels(days);
+  if (!saved.ok()) KVERR(base::stringWithFormat("analysed days not saved: %@", saved.error()));
+  return saved.ok();
 }
 
 void BandRawDataPipeline::exportToHealth() {
@@ -205,7 +213,8 @@ void BandRawDataPipeline::exportToHealth() {
   base::Date today = base::Calendar::startOfDay(now);
   base::DateComponents parts = base::Calendar::components(now);
   int64_t nowMinute = parts.hour * 60 + parts.minute;
-  for (KVBandDataModel& row : rowsOr(KVBandDataModel::hkUnsynchronizedModels(), "health")) {
+  std::vector<KVBandDataModel> rows = rowsOr(KVBandDataModel::hkUnsynchronizedModels(), "health");
+  for (KVBandDataModel& row : rows) {
     bool isToday = row.date == today;
     auto open = [&](int64_t end) { return isToday && end >= nowMinute; };
     auto at = [&](int64_t minute) { return row.date.dateByAddingTimeInterval(static_cast<double>(minute) * 60); };
@@ -265,8 +274,11 @@ void BandRawDataPipeline::exportToHealth() {
       }
     }
     if (!isToday && complete) row.hkUnsynced = false;
-    saveRow(row);
   }
+  // The marks of every day in one transaction. Lost (a crash, a failed
+  // commit), they only make the next run write those samples again.
+  base::Status saved = KVBandDataModel::saveModels(rows);
+  if (!saved.ok()) KVERR(base::stringWithFormat("health marks not saved: %@", saved.error()));
 }
 
 void BandRawDataPipeline::postQQHealth() {
