@@ -90,8 +90,13 @@ void insertRow(SQLite::Statement& st, const KVBandDataModel& row) {
 
 using Arg = std::variant<int64_t, std::string>;
 
+const KVBandDataModel::HeldRows kNoRowsHeld;
+
+// A held row stands in for its stored copy; only the date column of such a
+// row is read.
 base::Result<std::vector<KVBandDataModel>> search(const std::string& where, const std::vector<Arg>& args,
-                                                  int64_t limit = -1) {
+                                                  int64_t limit = -1,
+                                                  const KVBandDataModel::HeldRows& held = kNoRowsHeld) {
   base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
   if (!db.ok()) return db.error();
   using Rows = std::vector<KVBandDataModel>;
@@ -103,6 +108,13 @@ base::Result<std::vector<KVBandDataModel>> search(const std::string& where, cons
     st.bind(index, limit);
     Rows rows;
     while (st.executeStep()) {
+      if (!held.empty()) {
+        auto it = held.find(st.getColumn(0).getString());
+        if (it != held.end()) {
+          rows.push_back(*it->second);
+          continue;
+        }
+      }
       std::optional<KVBandDataModel> row = readRow(st);
       if (row) rows.push_back(std::move(*row));
     }
@@ -131,16 +143,22 @@ base::Result<std::vector<KVBandDataModel>> KVBandDataModel::modelsOfWeek(base::D
   return search("\"date\" >= ? AND \"date\" <= ?", {banddata::dayText(monday), banddata::dayText(sunday)}, 7);
 }
 
-base::Result<std::vector<KVBandDataModel>> KVBandDataModel::srvUnsynchronizedModels() {
-  return search("\"state\" = ?", {int64_t{1}});
+base::Result<std::vector<KVBandDataModel>> KVBandDataModel::srvUnsynchronizedModels() { return srvUnsynchronizedModels(kNoRowsHeld); }
+
+base::Result<std::vector<KVBandDataModel>> KVBandDataModel::qqHealthUnsynchronizedModels() { return qqHealthUnsynchronizedModels(kNoRowsHeld); }
+
+base::Result<std::vector<KVBandDataModel>> KVBandDataModel::hkUnsynchronizedModels() { return hkUnsynchronizedModels(kNoRowsHeld); }
+
+base::Result<std::vector<KVBandDataModel>> KVBandDataModel::srvUnsynchronizedModels(const HeldRows& held) {
+  return search("\"state\" = ?", {int64_t{1}}, -1, held);
 }
 
-base::Result<std::vector<KVBandDataModel>> KVBandDataModel::qqHealthUnsynchronizedModels() {
-  return search("\"qqHealthState\" = ?", {int64_t{1}});
+base::Result<std::vector<KVBandDataModel>> KVBandDataModel::qqHealthUnsynchronizedModels(const HeldRows& held) {
+  return search("\"qqHealthState\" = ?", {int64_t{1}}, -1, held);
 }
 
-base::Result<std::vector<KVBandDataModel>> KVBandDataModel::hkUnsynchronizedModels() {
-  return search("\"apple_health_unsynced\" = ?", {int64_t{1}});
+base::Result<std::vector<KVBandDataModel>> KVBandDataModel::hkUnsynchronizedModels(const HeldRows& held) {
+  return search("\"apple_health_unsynced\" = ?", {int64_t{1}}, -1, held);
 }
 
 base::Result<std::vector<KVBandDataModel>> KVBandDataModel::allModels() {
@@ -161,9 +179,9 @@ base::Status KVBandDataModel::saveModels(std::span<const KVBandDataModel> rows) 
   });
 }
 
-base::Status KVBandDataModel::process() { return process(HeldDays{}); }
+base::Status KVBandDataModel::process() { return process(HeldRows{}); }
 
-base::Status KVBandDataModel::process(const HeldDays& held) {
+base::Status KVBandDataModel::process(const HeldRows& held) {
   if (!dataOfBand) return dayError(1, base::stringWithFormat("day %@ has no minutes to analyse", dateText()));
   if (!dataOfBand->isWholeDay()) {
     return dayError(2, base::stringWithFormat("day %@ holds %d bytes of minutes, not %d", dateText(),
@@ -174,8 +192,8 @@ base::Status KVBandDataModel::process(const HeldDays& held) {
   auto neighbour = [&](int days, base::Bytes& storage) -> base::Result<std::span<const uint8_t>> {
     base::Date day = base::Calendar::dateByAddingDays(date, days);
     if (auto it = held.find(banddata::dayText(day)); it != held.end()) {
-      const KVBandData* minutes = it->second;
-      if (minutes == nullptr || !minutes->isWholeDay()) return std::span<const uint8_t>();
+      const std::optional<KVBandData>& minutes = it->second->dataOfBand;
+      if (!minutes || !minutes->isWholeDay()) return std::span<const uint8_t>();
       return std::span<const uint8_t>(minutes->raw());
     }
     auto row = modelOfDate(day);

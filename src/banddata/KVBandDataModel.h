@@ -38,6 +38,14 @@ class KVBandDataModel {
   static base::Result<std::vector<KVBandDataModel>> srvUnsynchronizedModels();
   static base::Result<std::vector<KVBandDataModel>> qqHealthUnsynchronizedModels();
   static base::Result<std::vector<KVBandDataModel>> hkUnsynchronizedModels();
+
+  // Rows a caller holds exactly as they are stored, by "yyyy-MM-dd".
+  using HeldRows = std::map<std::string, const KVBandDataModel*>;
+  // The same three queries, answering a copy of the held row for a day the
+  // caller holds instead of reading and decoding the stored one.
+  static base::Result<std::vector<KVBandDataModel>> srvUnsynchronizedModels(const HeldRows& held);
+  static base::Result<std::vector<KVBandDataModel>> qqHealthUnsynchronizedModels(const HeldRows& held);
+  static base::Result<std::vector<KVBandDataModel>> hkUnsynchronizedModels(const HeldRows& held);
   static base::Result<std::vector<KVBandDataModel>> allModels();
 
   // Inserts the row, or replaces the row of the same date.
@@ -50,12 +58,10 @@ class KVBandDataModel {
   // save. A day without minutes, or whose minutes are not exactly 4,320
   // bytes, is refused with an error and the row is left unchanged.
   base::Status process();
-  // The minutes of days a caller already holds, by "yyyy-MM-dd".
-  using HeldDays = std::map<std::string, const KVBandData*>;
   // As process(), taking a neighbour from `held` when it is there (a batch
   // that has just merged and saved those days would read them back as they
   // are) and from the database otherwise.
-  base::Status process(const HeldDays& held);
+  base::Status process(const HeldRows& held);
 
   // "yyyy-MM-dd" of `date`.
   std::string dateText() const;

@@ -82,6 +82,23 @@ std::optional<KVBandDataModel> rowOfDay(base::Date day) {
   return KVBandDataModel(day);
 }
 
+// A flat dictionary as ordered JSON, keys in its sorted order, without
+// printing and parsing it again.
+nlohmann::ordered_json orderedForm(const base::json& dictionary) {
+  nlohmann::ordered_json form = nlohmann::ordered_json::object();
+  for (auto it = dictionary.begin(); it != dictionary.end(); ++it) {
+    const base::json& v = it.value();
+    if (v.is_string()) {
+      form[it.key()] = v.get_ref<const std::string&>();
+    } else if (v.is_number_integer()) {
+      form[it.key()] = v.get<int64_t>();
+    } else {
+      form[it.key()] = nlohmann::ordered_json::parse(v.dump());
+    }
+  }
+  return form;
+}
+
 void saveRow(const KVBandDataModel& row) {
   base::Status saved = row.save();
   if (!saved.ok()) KVERR(base::stringWithFormat("cannot save the day %@: %@", row.dateText(), saved.error()));
@@ -294,9 +311,7 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
     entry["source"] = day.source;
     entry["summary"] = summary;
     nlohmann::ordered_json forms = nlohmann::ordered_json::array();
-    for (const KVSectionalData& section : sections.value().sections) {
-      forms.push_back(nlohmann::ordered_json::parse(section.uploadDictionary().dump()));
-    }
+    for (const KVSectionalData& section : sections.value().sections) forms.push_back(orderedForm(section.uploadDictionary()));
     entry["data"] = std::move(forms);
     entries.push_back(std::move(entry));
     plan.sentDays.push_back(i);

@@ -122,6 +122,7 @@ std::optional<base::Date> BandRawDataPipeline::getMinDateWithStartDate(base::Dat
 
 bool BandRawDataPipeline::dealRawDataArray(const std::vector<BandRawData>& blocks) {
   if (blocks.empty()) return true;
+  banddata::DayTextMemo dayTexts;
   // The sections carry the band's own bytes to the cloud; when they cannot be
   // stored the days below still keep the minutes, so the run goes on.
   base::Status sections = KVSectionalDataHandler::generateSectionalDataWithBandRawDataArray(blocks);
@@ -137,9 +138,20 @@ bool BandRawDataPipeline::dealRawDataArray(const std::vector<BandRawData>& block
     KVLOG("just has been logouted.");
     return stored;
   }
-  exportToHealth();
-  postQQHealth();
-  syncWithCloud();
+  // The days of this run, as stored once their batch was saved, stand in for
+  // their stored copies in the steps below.
+  KVBandDataModel::HeldRows held;
+  if (processed) {
+    for (KVBandDataModel& row : days) {
+      // A summary reads back rounded (calories to whole kilocalories, scores
+      // to single precision); what stands in for the stored row must too.
+      if (row.summaryOfBand) row.summaryOfBand = KVBandSummary::initWithLocalJson(row.summaryOfBand->localJson());
+      held.emplace(row.dateText(), &row);
+    }
+  }
+  exportToHealth(days, held);
+  postQQHealth(held);
+  syncWithCloud(held);
   return stored;
 }
 
@@ -189,8 +201,8 @@ bool BandRawDataPipeline::processDays(std::vector<KVBandDataModel>& days) {
                    [](const KVBandDataModel& a, const KVBandDataModel& b) { return a.date < b.date; });
   std::string deviceId = context_.boundBandDeviceId();
   // The days of this run are their own neighbours, as just merged and saved.
-  KVBandDataModel::HeldDays held;
-  for (const KVBandDataModel& row : days) held.emplace(row.dateText(), row.dataOfBand ? &*row.dataOfBand : nullptr);
+  KVBandDataModel::HeldRows held;
+  for (const KVBandDataModel& row : days) held.emplace(row.dateText(), &row);
   {
     banddata::ProfileSaveBatch profileSave;
     for (KVBandDataModel& row : days) {
@@ -208,12 +220,12 @@ bool BandRawDataPipeline::processDays(std::vector<KVBandDataModel>& days) {
   return saved.ok();
 }
 
-void BandRawDataPipeline::exportToHealth() {
+void BandRawDataPipeline::exportToHealth(std::vector<KVBandDataModel>& days, KVBandDataModel::HeldRows& held) {
   base::Date now = platform::Clock::current().now();
   base::Date today = base::Calendar::startOfDay(now);
   base::DateComponents parts = base::Calendar::components(now);
   int64_t nowMinute = parts.hour * 60 + parts.minute;
-  std::vector<KVBandDataModel> rows = rowsOr(KVBandDataModel::hkUnsynchronizedModels(), "health");
+  std::vector<KVBandDataModel> rows = rowsOr(KVBandDataModel::hkUnsynchronizedModels(held), "health");
   for (KVBandDataModel& row : rows) {
     bool isToday = row.date == today;
     auto open = [&](int64_t end) { return isToday && end >= nowMinute; };
@@ -278,11 +290,21 @@ void BandRawDataPipeline::exportToHealth() {
   // The marks of every day in one transaction. Lost (a crash, a failed
   // commit), they only make the next run write those samples again.
   base::Status saved = KVBandDataModel::saveModels(rows);
-  if (!saved.ok()) KVERR(base::stringWithFormat("health marks not saved: %@", saved.error()));
+  if (!saved.ok()) {
+    KVERR(base::stringWithFormat("health marks not saved: %@", saved.error()));
+    held.clear();
+    return;
+  }
+  std::map<std::string, KVBandDataModel*> ofRun;
+  for (KVBandDataModel& day : days) ofRun.emplace(day.dateText(), &day);
+  for (KVBandDataModel& row : rows) {
+    auto it = ofRun.find(row.dateText());
+    if (it != ofRun.end() && held.count(it->first) != 0) *it->second = std::move(row);
+  }
 }
 
-void BandRawDataPipeline::postQQHealth() {
-  for (const KVBandDataModel& row : rowsOr(KVBandDataModel::qqHealthUnsynchronizedModels(), "partner health")) {
+void BandRawDataPipeline::postQQHealth(const KVBandDataModel::HeldRows& held) {
+  for (const KVBandDataModel& row : rowsOr(KVBandDataModel::qqHealthUnsynchronizedModels(held), "partner health")) {
     KVBandSummary summary = row.summaryOfBand.value_or(KVBandSummary());
     int64_t duration = 0;
     for (const KVStepStage& stage : summary.stepStages) duration += stage.endTime - stage.startTime;
@@ -305,8 +327,8 @@ void BandRawDataPipeline::postQQHealth() {
   }
 }
 
-void BandRawDataPipeline::syncWithCloud() {
-  std::vector<KVBandDataModel> pending = rowsOr(KVBandDataModel::srvUnsynchronizedModels(), "cloud");
+void BandRawDataPipeline::syncWithCloud(const KVBandDataModel::HeldRows& held) {
+  std::vector<KVBandDataModel> pending = rowsOr(KVBandDataModel::srvUnsynchronizedModels(held), "cloud");
   auto flags = KVAppCommonInfo::defaultAppCommonInfo();
   if (flags->isFetchSuccessAllBandData()) {
     if (!pending.empty()) BandNetworkTask().pushBandDataArrayWithCompeletion(pending, nullptr);
