@@ -349,6 +349,7 @@ void BandNetworkTask::pushBandDataArrayWithCompeletion(const std::vector<KVBandD
         logReply(success, message, data, code);
         if (success) {
           // The sections and the days that went out, each in one transaction.
+          banddata::DayTextMemo dayTexts;
           std::vector<int64_t> sectionRows;
           for (const std::vector<int64_t>& rows : plan->sectionRows) sectionRows.insert(sectionRows.end(), rows.begin(), rows.end());
           base::Status marked = KVSectionalDataHandler::updateUploadedOfSectionalDataRows(sectionRows);
