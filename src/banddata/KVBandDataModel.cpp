@@ -143,11 +143,17 @@ base::Result<std::vector<KVBandDataModel>> KVBandDataModel::modelsOfWeek(base::D
   return search("\"date\" >= ? AND \"date\" <= ?", {banddata::dayText(monday), banddata::dayText(sunday)}, 7);
 }
 
-base::Result<std::vector<KVBandDataModel>> KVBandDataModel::srvUnsynchronizedModels() { return srvUnsynchronizedModels(kNoRowsHeld); }
+base::Result<std::vector<KVBandDataModel>> KVBandDataModel::srvUnsynchronizedModels() {
+  return srvUnsynchronizedModels(kNoRowsHeld);
+}
 
-base::Result<std::vector<KVBandDataModel>> KVBandDataModel::qqHealthUnsynchronizedModels() { return qqHealthUnsynchronizedModels(kNoRowsHeld); }
+base::Result<std::vector<KVBandDataModel>> KVBandDataModel::qqHealthUnsynchronizedModels() {
+  return qqHealthUnsynchronizedModels(kNoRowsHeld);
+}
 
-base::Result<std::vector<KVBandDataModel>> KVBandDataModel::hkUnsynchronizedModels() { return hkUnsynchronizedModels(kNoRowsHeld); }
+base::Result<std::vector<KVBandDataModel>> KVBandDataModel::hkUnsynchronizedModels() {
+  return hkUnsynchronizedModels(kNoRowsHeld);
+}
 
 base::Result<std::vector<KVBandDataModel>> KVBandDataModel::srvUnsynchronizedModels(const HeldRows& held) {
   return search("\"state\" = ?", {int64_t{1}}, -1, held);
@@ -175,6 +181,29 @@ base::Status KVBandDataModel::saveModels(std::span<const KVBandDataModel> rows) 
     SQLite::Statement insert(conn, std::string("INSERT OR REPLACE INTO \"BandData\" (") + kColumns +
                                        ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (const KVBandDataModel& row : rows) insertRow(insert, row);
+    return {};
+  });
+}
+
+base::Status KVBandDataModel::markInStepIfUnchanged(std::span<const KVBandDataModel> listed) {
+  if (listed.empty()) return {};
+  base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
+  if (!db.ok()) return db.error();
+  return db.value()->transaction("marking BandData in step", [&](SQLite::Database& conn) -> base::Status {
+    SQLite::Statement read(conn, std::string("SELECT ") + kColumns + " FROM \"BandData\" WHERE \"date\" = ?");
+    SQLite::Statement mark(conn, "UPDATE \"BandData\" SET \"state\" = 2, \"new_start_index\" = \"new_end_index\" "
+                                 "WHERE \"date\" = ?");
+    for (const KVBandDataModel& row : listed) {
+      std::string day = row.dateText();
+      read.reset();
+      read.bind(1, day);
+      if (!read.executeStep()) continue;
+      std::optional<KVBandDataModel> stored = readRow(read);
+      if (!stored || !(*stored == row)) continue;
+      mark.reset();
+      mark.bind(1, day);
+      mark.exec();
+    }
     return {};
   });
 }

@@ -52,6 +52,11 @@ class KVBandDataModel {
   base::Status save() const;
   // Saves every row in one transaction: all of them or none.
   static base::Status saveModels(std::span<const KVBandDataModel> rows);
+  // After an upload: each listed day whose stored row is still the listed
+  // one is marked in step with the cloud (state 2, newDataStartIndex moved to
+  // newDataEndIndex); a day changed or gone since is left alone. One
+  // transaction, so no writer slips in between the check and the mark.
+  static base::Status markInStepIfUnchanged(std::span<const KVBandDataModel> listed);
 
   // Analyses the day with its stored neighbours into summaryOfBand, sets
   // state and qqHealthState to 1 and deviceid to the bound band's. Does not

@@ -88,8 +88,8 @@ class BandDataCrashTest : public BandDataHome, public ::testing::WithParamInterf
           continue;
         }
         const base::Bytes& raw = row.value()->dataOfBand->raw();
-        base::Bytes sent(block.activityData().begin() + static_cast<std::ptrdiff_t>(slice.byteOffset),
-                         block.activityData().begin() + static_cast<std::ptrdiff_t>(slice.byteOffset + slice.byteCount()));
+        auto from = block.activityData().begin() + static_cast<std::ptrdiff_t>(slice.byteOffset);
+        base::Bytes sent(from, from + static_cast<std::ptrdiff_t>(slice.byteCount()));
         base::Bytes kept(raw.begin() + slice.startMinute * 3, raw.begin() + (slice.endMinute() + 1) * 3);
         EXPECT_EQ(kept, sent) << banddata::dayText(slice.day);
         present += slice.minuteCount;

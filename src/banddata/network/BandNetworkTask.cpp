@@ -311,7 +311,9 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
     entry["source"] = day.source;
     entry["summary"] = summary;
     nlohmann::ordered_json forms = nlohmann::ordered_json::array();
-    for (const KVSectionalData& section : sections.value().sections) forms.push_back(orderedForm(section.uploadDictionary()));
+    for (const KVSectionalData& section : sections.value().sections) {
+      forms.push_back(orderedForm(section.uploadDictionary()));
+    }
     entry["data"] = std::move(forms);
     entries.push_back(std::move(entry));
     plan.sentDays.push_back(i);
@@ -351,22 +353,17 @@ void BandNetworkTask::pushBandDataArrayWithCompeletion(const std::vector<KVBandD
           // The sections and the days that went out, each in one transaction.
           banddata::DayTextMemo dayTexts;
           std::vector<int64_t> sectionRows;
-          for (const std::vector<int64_t>& rows : plan->sectionRows) sectionRows.insert(sectionRows.end(), rows.begin(), rows.end());
+          for (const std::vector<int64_t>& rows : plan->sectionRows) {
+            sectionRows.insert(sectionRows.end(), rows.begin(), rows.end());
+          }
           base::Status marked = KVSectionalDataHandler::updateUploadedOfSectionalDataRows(sectionRows);
           if (!marked.ok()) KVERR(base::stringWithFormat("uploaded sections not marked: %@", marked.error()));
-          std::vector<KVBandDataModel> inStep;
-          for (size_t index : plan->sentDays) {
-            const KVBandDataModel& sent = (*listed)[index];
-            std::optional<KVBandDataModel> stored = rowOfDay(sent.date);
-            // A day changed since it was listed keeps its newer minutes and
-            // its state; it goes out with the next upload.
-            if (!stored || !(*stored == sent)) continue;
-            stored->newDataStartIndex = stored->newDataEndIndex;
-            stored->state = 2;
-            inStep.push_back(std::move(*stored));
-          }
-          base::Status saved = KVBandDataModel::saveModels(inStep);
-          if (!saved.ok()) KVERR(base::stringWithFormat("uploaded days not marked: %@", saved.error()));
+          // A day changed since it was listed keeps its newer minutes and its
+          // state; it goes out with the next upload.
+          std::vector<KVBandDataModel> sent;
+          for (size_t index : plan->sentDays) sent.push_back((*listed)[index]);
+          base::Status inStep = KVBandDataModel::markInStepIfUnchanged(sent);
+          if (!inStep.ok()) KVERR(base::stringWithFormat("uploaded days not marked: %@", inStep.error()));
         }
         if (completion) completion(success, message, data, code);
       });
