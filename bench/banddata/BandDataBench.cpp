@@ -233,18 +233,25 @@ bool roadOfTheYear(const std::vector<base::Bytes>& packets, const SignedInHome& 
   return stored;
 }
 
-void plainInsert(const Year& year, const std::string& path) {
-  SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-  db.exec("CREATE TABLE days (date TEXT PRIMARY KEY, data BLOB)");
-  SQLite::Transaction txn(db);
-  SQLite::Statement insert(db, "INSERT INTO days VALUES (?, ?)");
-  for (int d = 0; d < kDays; ++d) {
-    insert.bind(1, std::to_string(d));
-    insert.bind(2, year.days[d].data(), static_cast<int>(year.days[d].size()));
-    insert.exec();
-    insert.reset();
+// False (the library's message in `error`) when SQLite refused, a full disk say.
+bool plainInsert(const Year& year, const std::string& path, std::string& error) {
+  try {
+    SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec("CREATE TABLE days (date TEXT PRIMARY KEY, data BLOB)");
+    SQLite::Transaction txn(db);
+    SQLite::Statement insert(db, "INSERT INTO days VALUES (?, ?)");
+    for (int d = 0; d < kDays; ++d) {
+      insert.bind(1, std::to_string(d));
+      insert.bind(2, year.days[d].data(), static_cast<int>(year.days[d].size()));
+      insert.exec();
+      insert.reset();
+    }
+    txn.commit();
+    return true;
+  } catch (const SQLite::Exception& e) {
+    error = e.what();
+    return false;
   }
-  txn.commit();
 }
 
 void analyseAlone(const Year& year) {
@@ -312,7 +319,13 @@ void BM_SynchronisedYear(benchmark::State& state) {
       }
       samples = static_cast<double>(home.samples());
       std::string plain = home.path() + "/plain.s3db";
-      bare += spentOn([&] { plainInsert(year, plain); });
+      std::string error;
+      bool inserted = false;
+      bare += spentOn([&] { inserted = plainInsert(year, plain, error); });
+      if (!inserted) {
+        state.SkipWithError(("the plain insert failed: " + error).c_str());
+        break;
+      }
       bare += spentOn([&] { analyseAlone(year); });
     }
     road += once;
@@ -338,7 +351,11 @@ void BM_PlainSqliteInsertOfTheSameDays(benchmark::State& state) {
       SignedInHome home;
       std::string path = home.path() + "/plain.s3db";
       state.ResumeTiming();
-      plainInsert(year, path);
+      std::string error;
+      if (!plainInsert(year, path, error)) {
+        state.SkipWithError(("the plain insert failed: " + error).c_str());
+        break;
+      }
       state.PauseTiming();
     }
     state.ResumeTiming();
