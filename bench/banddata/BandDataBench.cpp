@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -210,7 +211,7 @@ class SignedInHome {
 
 // The road, timed by the caller: framing on this thread, the pipeline on the
 // band queue as the controller runs it, the replies on the main queue.
-bool road(const std::vector<base::Bytes>& packets, const SignedInHome& home,
+bool roadOfTheYear(const std::vector<base::Bytes>& packets, const SignedInHome& home,
           const std::shared_ptr<platform::DispatchQueue>& bandQueue) {
   BandSyncFraming framing;
   for (const base::Bytes& packet : packets) {
@@ -232,18 +233,25 @@ bool road(const std::vector<base::Bytes>& packets, const SignedInHome& home,
   return stored;
 }
 
-void plainInsert(const Year& year, const std::string& path) {
-  SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-  db.exec("CREATE TABLE days (date TEXT PRIMARY KEY, data BLOB)");
-  SQLite::Transaction txn(db);
-  SQLite::Statement insert(db, "INSERT INTO days VALUES (?, ?)");
-  for (int d = 0; d < kDays; ++d) {
-    insert.bind(1, std::to_string(d));
-    insert.bind(2, year.days[d].data(), static_cast<int>(year.days[d].size()));
-    insert.exec();
-    insert.reset();
+// False (the library's message in `error`) when SQLite refused, a full disk say.
+bool plainInsert(const Year& year, const std::string& path, std::string& error) {
+  try {
+    SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec("CREATE TABLE days (date TEXT PRIMARY KEY, data BLOB)");
+    SQLite::Transaction txn(db);
+    SQLite::Statement insert(db, "INSERT INTO days VALUES (?, ?)");
+    for (int d = 0; d < kDays; ++d) {
+      insert.bind(1, std::to_string(d));
+      insert.bind(2, year.days[d].data(), static_cast<int>(year.days[d].size()));
+      insert.exec();
+      insert.reset();
+    }
+    txn.commit();
+    return true;
+  } catch (const SQLite::Exception& e) {
+    error = e.what();
+    return false;
   }
-  txn.commit();
 }
 
 void analyseAlone(const Year& year) {
@@ -259,47 +267,78 @@ void analyseAlone(const Year& year) {
   }
 }
 
-double secondsOf(const std::function<void()>& work) {
+// CPU seconds of every thread of the process so far: the road runs on
+// several queues, and on a busy machine its wall time says more about the
+// neighbours than about the work.
+double processCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct Spent {
+  double wall = 0;
+  double cpu = 0;
+  Spent& operator+=(const Spent& other) {
+    wall += other.wall;
+    cpu += other.cpu;
+    return *this;
+  }
+};
+
+Spent spentOn(const std::function<void()>& work) {
+  double cpu = processCpuSeconds();
   auto start = std::chrono::steady_clock::now();
   work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return Spent{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+               processCpuSeconds() - cpu};
 }
 
 // The road's wall time per iteration; beside it, measured in the same
-// iteration, the bare work (plain insert + analysis alone) and the ratio,
-// and the road's time per day against the radio's.
+// iteration, the bare work (plain insert + analysis alone) and the ratio of
+// wall times (and of CPU times), and the road's time per day against the
+// radio's.
 void BM_SynchronisedYear(benchmark::State& state) {
   Year year;
   std::vector<base::Bytes> packets = notifications(year);
   auto bandQueue = platform::DispatchQueue::create("queue.band");
   platform::ConsoleCapture quiet = platform::Console::capture();
-  double roadTotal = 0;
-  double bareTotal = 0;
+  Spent road;
+  Spent bare;
   double samples = 0;
   for (auto _ : state) {
-    double seconds = 0;
+    Spent once;
     {
       SignedInHome home;
       bool stored = false;
-      seconds = secondsOf([&] { stored = road(packets, home, bandQueue); });
+      once = spentOn([&] { stored = roadOfTheYear(packets, home, bandQueue); });
       if (!stored) {
         state.SkipWithError("the year was not stored");
         break;
       }
       samples = static_cast<double>(home.samples());
       std::string plain = home.path() + "/plain.s3db";
-      bareTotal += secondsOf([&] { plainInsert(year, plain); }) + secondsOf([&] { analyseAlone(year); });
+      std::string error;
+      bool inserted = false;
+      bare += spentOn([&] { inserted = plainInsert(year, plain, error); });
+      if (!inserted) {
+        state.SkipWithError(("the plain insert failed: " + error).c_str());
+        break;
+      }
+      bare += spentOn([&] { analyseAlone(year); });
     }
-    roadTotal += seconds;
-    state.SetIterationTime(seconds);
+    road += once;
+    state.SetIterationTime(once.wall);
   }
   double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
   double radioPerDay = radioSeconds(packets) / kDays;
-  state.counters["bare_ms"] = bareTotal / n * 1e3;
-  state.counters["ratio"] = bareTotal > 0 ? roadTotal / bareTotal : 0;
-  state.counters["ms/day"] = roadTotal / n / kDays * 1e3;
+  state.counters["bare_ms"] = bare.wall / n * 1e3;
+  state.counters["ratio"] = bare.wall > 0 ? road.wall / bare.wall : 0;
+  state.counters["cpu_ratio"] = bare.cpu > 0 ? road.cpu / bare.cpu : 0;
+  state.counters["ms/day"] = road.wall / n / kDays * 1e3;
   state.counters["radio_ms/day"] = radioPerDay * 1e3;
-  state.counters["radio/road"] = roadTotal > 0 ? radioPerDay / (roadTotal / n / kDays) : 0;
+  state.counters["radio/road"] = road.wall > 0 ? radioPerDay / (road.wall / n / kDays) : 0;
   state.counters["health_samples"] = samples;
 }
 BENCHMARK(BM_SynchronisedYear)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
@@ -312,7 +351,11 @@ void BM_PlainSqliteInsertOfTheSameDays(benchmark::State& state) {
       SignedInHome home;
       std::string path = home.path() + "/plain.s3db";
       state.ResumeTiming();
-      plainInsert(year, path);
+      std::string error;
+      if (!plainInsert(year, path, error)) {
+        state.SkipWithError(("the plain insert failed: " + error).c_str());
+        break;
+      }
       state.PauseTiming();
     }
     state.ResumeTiming();

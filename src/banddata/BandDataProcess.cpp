@@ -152,7 +152,34 @@ void writeActiveStages(KVBandSummary& summary, const ActivityResult& activity, c
   summary.activeStages = std::move(stages);
 }
 
+// The profile saves of this thread's open batches.
+struct PendingProfileSave {
+  int batches = 0;
+  bool due = false;
+};
+thread_local PendingProfileSave pendingProfileSave;
+
+void writeProfile(KVUserInfo& profile) {
+  if (!profile.saveToFile()) KVDBG("the profile was not saved (no user folder)");
+}
+
+void saveProfile(KVUserInfo& profile) {
+  if (pendingProfileSave.batches > 0) {
+    pendingProfileSave.due = true;
+    return;
+  }
+  writeProfile(profile);
+}
+
 }  // namespace
+
+ProfileSaveBatch::ProfileSaveBatch() { ++pendingProfileSave.batches; }
+
+ProfileSaveBatch::~ProfileSaveBatch() {
+  if (--pendingProfileSave.batches > 0 || !pendingProfileSave.due) return;
+  pendingProfileSave.due = false;
+  writeProfile(*KVUserInfo::defaultUserInfo());
+}
 
 PersonInfo personFromProfile(int32_t goal) {
   std::shared_ptr<KVUserInfo> profile = KVUserInfo::defaultUserInfo();
@@ -230,7 +257,7 @@ base::Status new_data_post_process(KVBandDataModel& dayRecord, std::span<const u
 
   std::shared_ptr<KVUserInfo> profile = KVUserInfo::defaultUserInfo();
   profile->updateDefaultDailyCaloriesGoal(banddata::roundDownToTens(activity.dailyCalories));
-  if (!profile->saveToFile()) KVDBG("the profile was not saved (no user folder)");
+  banddata::saveProfile(*profile);
 
   banddata::writeStepStages(summary, activity, isToday, now);
   banddata::writeActiveStages(summary, activity, dayRecord.dateText());

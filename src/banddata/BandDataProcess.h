@@ -15,7 +15,7 @@ struct PersonInfo;
 // that is not a whole day (4,320 bytes) is taken as absent. Today must be a
 // whole day: anything else is refused with an error and the record is left
 // as it was. Recomputes the profile's default daily calorie goal and saves
-// the profile; does not save the record. Runs on the caller's thread.
+// the profile (see ProfileSaveBatch); does not save the record. Runs on the caller's thread.
 //
 // Health-store marks of the previous summary follow their stages: a sleep
 // stage keeps its mark when the new analysis finds the same stage (start,
@@ -28,6 +28,17 @@ struct PersonInfo;
 void update_default_calories_goal();
 
 namespace banddata {
+// While one is alive on a thread, the analysis runs on that thread leave the
+// profile's save to it, and it saves the profile once when it ends (when a
+// run updated the goal): a batch of days writes the profile file once.
+class ProfileSaveBatch {
+ public:
+  ProfileSaveBatch();
+  ~ProfileSaveBatch();
+  ProfileSaveBatch(const ProfileSaveBatch&) = delete;
+  ProfileSaveBatch& operator=(const ProfileSaveBatch&) = delete;
+};
+
 // The person record of the profile; `goal` is the step goal passed in.
 PersonInfo personFromProfile(int32_t goal);
 // A calorie figure cut to whole kilocalories, then down to tens.

@@ -1,6 +1,7 @@
 #include "banddata/KVBandData.h"
 
 #include <algorithm>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 #include "banddata/detail/JsonRead.h"
@@ -18,8 +19,23 @@ base::Error minutesError(long code, const std::string& message) {
   return base::Error{KVBandData::kErrorDomain, code, message};
 }
 
+constexpr std::string_view kRawOpen = "{\"raw\":\"";
+constexpr std::string_view kRawClose = "\"}";
+
 // The bytes of {"raw": base64}; an error names what is wrong with the text.
 base::Result<base::Bytes> readRaw(const std::string& text) {
+  // Every day row is read, often many at once: the form written below is
+  // decoded without building a JSON value; any other text goes through the
+  // parser.
+  std::string_view view(text);
+  if (view.size() >= kRawOpen.size() + kRawClose.size() && view.starts_with(kRawOpen) && view.ends_with(kRawClose)) {
+    std::string_view body = view.substr(kRawOpen.size(), view.size() - kRawOpen.size() - kRawClose.size());
+    if (body.find_first_of("\"\\") == std::string_view::npos) {
+      std::optional<base::Bytes> bytes = base64Decode(body);
+      if (!bytes) return minutesError(1, "minute data \"raw\" is not base64");
+      return std::move(*bytes);
+    }
+  }
   json d = base::parseJson(text);
   if (!d.is_object()) return minutesError(1, "minute data is not a JSON object");
   const std::string* raw = banddata::detail::readText(d, "raw");
@@ -29,7 +45,14 @@ base::Result<base::Bytes> readRaw(const std::string& text) {
   return std::move(*bytes);
 }
 
-std::string rawJson(const base::Bytes& raw) { return banddata::detail::serialise(json{{"raw", base64Encode(raw)}}); }
+// What the JSON writer makes of {"raw": base64} (base64 needs no escapes),
+// without building the value.
+std::string rawJson(const base::Bytes& raw) {
+  std::string text(kRawOpen);
+  text += base64Encode(raw);
+  text += kRawClose;
+  return text;
+}
 
 }  // namespace
 

@@ -69,9 +69,9 @@ std::optional<KVBandDataModel> readRow(SQLite::Statement& st) {
   return row;
 }
 
-void insertRow(SQLite::Database& db, const KVBandDataModel& row) {
-  SQLite::Statement st(db, std::string("INSERT OR REPLACE INTO \"BandData\" (") + kColumns +
-                               ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+// One statement serves a whole batch: bound, run and reset per row.
+void insertRow(SQLite::Statement& st, const KVBandDataModel& row) {
+  st.reset();
   st.bind(1, row.dateText());
   st.bind(2, objectText(row.indicesOfBand));
   st.bind(3, objectText(row.dataOfBand));
@@ -90,8 +90,13 @@ void insertRow(SQLite::Database& db, const KVBandDataModel& row) {
 
 using Arg = std::variant<int64_t, std::string>;
 
+const KVBandDataModel::HeldRows kNoRowsHeld;
+
+// A held row stands in for its stored copy; only the date column of such a
+// row is read.
 base::Result<std::vector<KVBandDataModel>> search(const std::string& where, const std::vector<Arg>& args,
-                                                  int64_t limit = -1) {
+                                                  int64_t limit = -1,
+                                                  const KVBandDataModel::HeldRows& held = kNoRowsHeld) {
   base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
   if (!db.ok()) return db.error();
   using Rows = std::vector<KVBandDataModel>;
@@ -103,6 +108,13 @@ base::Result<std::vector<KVBandDataModel>> search(const std::string& where, cons
     st.bind(index, limit);
     Rows rows;
     while (st.executeStep()) {
+      if (!held.empty()) {
+        auto it = held.find(st.getColumn(0).getString());
+        if (it != held.end()) {
+          rows.push_back(*it->second);
+          continue;
+        }
+      }
       std::optional<KVBandDataModel> row = readRow(st);
       if (row) rows.push_back(std::move(*row));
     }
@@ -132,15 +144,27 @@ base::Result<std::vector<KVBandDataModel>> KVBandDataModel::modelsOfWeek(base::D
 }
 
 base::Result<std::vector<KVBandDataModel>> KVBandDataModel::srvUnsynchronizedModels() {
-  return search("\"state\" = ?", {int64_t{1}});
+  return srvUnsynchronizedModels(kNoRowsHeld);
 }
 
 base::Result<std::vector<KVBandDataModel>> KVBandDataModel::qqHealthUnsynchronizedModels() {
-  return search("\"qqHealthState\" = ?", {int64_t{1}});
+  return qqHealthUnsynchronizedModels(kNoRowsHeld);
 }
 
 base::Result<std::vector<KVBandDataModel>> KVBandDataModel::hkUnsynchronizedModels() {
-  return search("\"apple_health_unsynced\" = ?", {int64_t{1}});
+  return hkUnsynchronizedModels(kNoRowsHeld);
+}
+
+base::Result<std::vector<KVBandDataModel>> KVBandDataModel::srvUnsynchronizedModels(const HeldRows& held) {
+  return search("\"state\" = ?", {int64_t{1}}, -1, held);
+}
+
+base::Result<std::vector<KVBandDataModel>> KVBandDataModel::qqHealthUnsynchronizedModels(const HeldRows& held) {
+  return search("\"qqHealthState\" = ?", {int64_t{1}}, -1, held);
+}
+
+base::Result<std::vector<KVBandDataModel>> KVBandDataModel::hkUnsynchronizedModels(const HeldRows& held) {
+  return search("\"apple_health_unsynced\" = ?", {int64_t{1}}, -1, held);
 }
 
 base::Result<std::vector<KVBandDataModel>> KVBandDataModel::allModels() {
@@ -154,12 +178,39 @@ base::Status KVBandDataModel::saveModels(std::span<const KVBandDataModel> rows) 
   base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
   if (!db.ok()) return db.error();
   return db.value()->transaction("saving BandData", [&](SQLite::Database& conn) -> base::Status {
-    for (const KVBandDataModel& row : rows) insertRow(conn, row);
+    SQLite::Statement insert(conn, std::string("INSERT OR REPLACE INTO \"BandData\" (") + kColumns +
+                                       ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (const KVBandDataModel& row : rows) insertRow(insert, row);
     return {};
   });
 }
 
-base::Status KVBandDataModel::process() {
+base::Status KVBandDataModel::markInStepIfUnchanged(std::span<const KVBandDataModel> listed) {
+  if (listed.empty()) return {};
+  base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
+  if (!db.ok()) return db.error();
+  return db.value()->transaction("marking BandData in step", [&](SQLite::Database& conn) -> base::Status {
+    SQLite::Statement read(conn, std::string("SELECT ") + kColumns + " FROM \"BandData\" WHERE \"date\" = ?");
+    SQLite::Statement mark(conn, "UPDATE \"BandData\" SET \"state\" = 2, \"new_start_index\" = \"new_end_index\" "
+                                 "WHERE \"date\" = ?");
+    for (const KVBandDataModel& row : listed) {
+      std::string day = row.dateText();
+      read.reset();
+      read.bind(1, day);
+      if (!read.executeStep()) continue;
+      std::optional<KVBandDataModel> stored = readRow(read);
+      if (!stored || !(*stored == row)) continue;
+      mark.reset();
+      mark.bind(1, day);
+      mark.exec();
+    }
+    return {};
+  });
+}
+
+base::Status KVBandDataModel::process() { return process(HeldRows{}); }
+
+base::Status KVBandDataModel::process(const HeldRows& held) {
   if (!dataOfBand) return dayError(1, base::stringWithFormat("day %@ has no minutes to analyse", dateText()));
   if (!dataOfBand->isWholeDay()) {
     return dayError(2, base::stringWithFormat("day %@ holds %d bytes of minutes, not %d", dateText(),
@@ -167,16 +218,25 @@ base::Status KVBandDataModel::process() {
                                               static_cast<int64_t>(banddata::kDayBytes)));
   }
   // A neighbour that is missing or not a whole day is absent for the analysis.
-  auto neighbour = [&](int days) -> base::Result<base::Bytes> {
-    auto row = modelOfDate(base::Calendar::dateByAddingDays(date, days));
+  auto neighbour = [&](int days, base::Bytes& storage) -> base::Result<std::span<const uint8_t>> {
+    base::Date day = base::Calendar::dateByAddingDays(date, days);
+    if (auto it = held.find(banddata::dayText(day)); it != held.end()) {
+      const std::optional<KVBandData>& minutes = it->second->dataOfBand;
+      if (!minutes || !minutes->isWholeDay()) return std::span<const uint8_t>();
+      return std::span<const uint8_t>(minutes->raw());
+    }
+    auto row = modelOfDate(day);
     if (!row.ok()) return row.error();
-    const std::optional<KVBandDataModel>& found = row.value();
-    if (!found || !found->dataOfBand || !found->dataOfBand->isWholeDay()) return base::Bytes{};
-    return found->dataOfBand->raw();
+    std::optional<KVBandDataModel>& found = row.value();
+    if (!found || !found->dataOfBand || !found->dataOfBand->isWholeDay()) return std::span<const uint8_t>();
+    storage = found->dataOfBand->raw();
+    return std::span<const uint8_t>(storage);
   };
-  base::Result<base::Bytes> yesterday = neighbour(-1);
+  base::Bytes yesterdayBytes;
+  base::Bytes tomorrowBytes;
+  base::Result<std::span<const uint8_t>> yesterday = neighbour(-1, yesterdayBytes);
   if (!yesterday.ok()) return yesterday.error();
-  base::Result<base::Bytes> tomorrow = neighbour(1);
+  base::Result<std::span<const uint8_t>> tomorrow = neighbour(1, tomorrowBytes);
   if (!tomorrow.ok()) return tomorrow.error();
 
   state = 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,18 +38,35 @@ class KVBandDataModel {
   static base::Result<std::vector<KVBandDataModel>> srvUnsynchronizedModels();
   static base::Result<std::vector<KVBandDataModel>> qqHealthUnsynchronizedModels();
   static base::Result<std::vector<KVBandDataModel>> hkUnsynchronizedModels();
+
+  // Rows a caller holds exactly as they are stored, by "yyyy-MM-dd".
+  using HeldRows = std::map<std::string, const KVBandDataModel*>;
+  // The same three queries, answering a copy of the held row for a day the
+  // caller holds instead of reading and decoding the stored one.
+  static base::Result<std::vector<KVBandDataModel>> srvUnsynchronizedModels(const HeldRows& held);
+  static base::Result<std::vector<KVBandDataModel>> qqHealthUnsynchronizedModels(const HeldRows& held);
+  static base::Result<std::vector<KVBandDataModel>> hkUnsynchronizedModels(const HeldRows& held);
   static base::Result<std::vector<KVBandDataModel>> allModels();
 
   // Inserts the row, or replaces the row of the same date.
   base::Status save() const;
   // Saves every row in one transaction: all of them or none.
   static base::Status saveModels(std::span<const KVBandDataModel> rows);
+  // After an upload: each listed day whose stored row is still the listed
+  // one is marked in step with the cloud (state 2, newDataStartIndex moved to
+  // newDataEndIndex); a day changed or gone since is left alone. One
+  // transaction, so no writer slips in between the check and the mark.
+  static base::Status markInStepIfUnchanged(std::span<const KVBandDataModel> listed);
 
   // Analyses the day with its stored neighbours into summaryOfBand, sets
   // state and qqHealthState to 1 and deviceid to the bound band's. Does not
   // save. A day without minutes, or whose minutes are not exactly 4,320
   // bytes, is refused with an error and the row is left unchanged.
   base::Status process();
+  // As process(), taking a neighbour from `held` when it is there (a batch
+  // that has just merged and saved those days would read them back as they
+  // are) and from the database otherwise.
+  base::Status process(const HeldRows& held);
 
   // "yyyy-MM-dd" of `date`.
   std::string dateText() const;

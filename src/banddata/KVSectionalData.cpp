@@ -26,9 +26,13 @@ BandDatabaseHandle& handle() {
   return *h;
 }
 
-void insertRow(SQLite::Database& db, const KVSectionalData& row) {
-  SQLite::Statement st(db, std::string("INSERT INTO \"SectionalData\" (") + kColumns +
-                               ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+std::string insertStatement() {
+  return std::string("INSERT INTO \"SectionalData\" (") + kColumns + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+}
+
+// One statement serves a whole batch: bound, run and reset per row.
+void insertRow(SQLite::Statement& st, const KVSectionalData& row) {
+  st.reset();
   st.bind(1, row.date ? banddata::dayText(*row.date) : std::string());
   st.bind(2, row.peripheralType);
   st.bind(3, row.peripheralSource);
@@ -82,7 +86,8 @@ base::Status KVSectionalData::save() const {
   base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
   if (!db.ok()) return db.error();
   return db.value()->run("saving to SectionalData", [&](SQLite::Database& conn) -> base::Status {
-    insertRow(conn, *this);
+    SQLite::Statement insert(conn, insertStatement());
+    insertRow(insert, *this);
     return {};
   });
 }
@@ -127,7 +132,8 @@ base::Status KVSectionalDataHandler::generateSectionalDataWithBandRawDataArray(c
   base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
   if (!db.ok()) return db.error();
   return db.value()->transaction("saving SectionalData", [&](SQLite::Database& conn) -> base::Status {
-    for (const KVSectionalData& section : sections) insertRow(conn, section);
+    SQLite::Statement insert(conn, insertStatement());
+    for (const KVSectionalData& section : sections) insertRow(insert, section);
     return {};
   });
 }

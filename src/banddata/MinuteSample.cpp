@@ -1,5 +1,7 @@
 #include "banddata/MinuteSample.h"
 
+#include <map>
+
 #include "base/Calendar.h"
 #include "base/Format.h"
 #include "platform/Clock.h"
@@ -20,14 +22,49 @@ bool digits(const std::string& text, size_t from, size_t count, int& value) {
   }
   return true;
 }
-}  // namespace
 
-std::string dayText(base::Date date) {
+// The answers remembered for this thread's open memos.
+struct Memo {
+  int scopes = 0;
+  std::map<double, std::string> texts;
+  std::map<std::string, base::Date> days;
+};
+thread_local Memo memo;
+
+std::string computeDayText(base::Date date) {
   base::DateComponents c = base::Calendar::components(date);
   return base::stringWithFormat("%04d-%02d-%02d", c.year, c.month, c.day);
 }
 
+base::Result<base::Date> computeDayFromText(const std::string& text);
+}  // namespace
+
+DayTextMemo::DayTextMemo() { ++memo.scopes; }
+
+DayTextMemo::~DayTextMemo() {
+  if (--memo.scopes > 0) return;
+  memo.texts.clear();
+  memo.days.clear();
+}
+
+std::string dayText(base::Date date) {
+  if (memo.scopes == 0) return computeDayText(date);
+  auto it = memo.texts.find(date.timeIntervalSince1970());
+  if (it == memo.texts.end()) it = memo.texts.emplace(date.timeIntervalSince1970(), computeDayText(date)).first;
+  return it->second;
+}
+
 base::Result<base::Date> dayFromText(const std::string& text) {
+  if (memo.scopes == 0) return computeDayFromText(text);
+  auto it = memo.days.find(text);
+  if (it != memo.days.end()) return it->second;
+  base::Result<base::Date> day = computeDayFromText(text);
+  if (day.ok()) memo.days.emplace(text, day.value());
+  return day;
+}
+
+namespace {
+base::Result<base::Date> computeDayFromText(const std::string& text) {
   base::DateComponents c;
   bool ok = text.size() == 10 && text[4] == '-' && text[7] == '-' && digits(text, 0, 4, c.year) &&
             digits(text, 5, 2, c.month) && digits(text, 8, 2, c.day);
@@ -37,6 +74,7 @@ base::Result<base::Date> dayFromText(const std::string& text) {
   }
   return base::Error{kErrorDomain, 1, base::stringWithFormat("\"%@\" is no day of the form yyyy-MM-dd", text)};
 }
+}  // namespace
 
 bool isToday(base::Date date) { return dayText(date) == dayText(platform::Clock::current().now()); }
 

@@ -39,4 +39,15 @@ base::Result<base::Date> dayFromText(const std::string& text);
 // Whether `date` lies on today's local day (the platform clock's now).
 bool isToday(base::Date date);
 
+// While one is alive on a thread, dayText and dayFromText on that thread
+// remember their answers: a batch of days reads the calendar once per day
+// instead of once per use, and sees one time zone throughout.
+class DayTextMemo {
+ public:
+  DayTextMemo();
+  ~DayTextMemo();
+  DayTextMemo(const DayTextMemo&) = delete;
+  DayTextMemo& operator=(const DayTextMemo&) = delete;
+};
+
 }  // namespace banddata

@@ -135,6 +135,30 @@ TEST_F(KVBandDataModelTest, MarkQueriesSelectTheirRows) {
   EXPECT_EQ(dates(KVBandDataModel::allModels()).size(), 4u);
 }
 
+// The database chooses the rows; a held row only replaces the decoding of
+// its stored copy.
+TEST_F(KVBandDataModelTest, MarkQueriesTakeHeldRowsForTheDaysTheySelect) {
+  KVBandDataModel pending(day("2026-02-26"));
+  pending.state = 1;
+  KVBandDataModel other = pending;
+  other.date = day("2026-02-27");
+  KVBandDataModel inStep = pending;
+  inStep.date = day("2026-02-28");
+  inStep.state = 2;
+  ASSERT_TRUE(KVBandDataModel::saveModels(std::vector<KVBandDataModel>{pending, other, inStep}).ok());
+
+  KVBandDataModel heldPending = pending;
+  heldPending.deviceid = "held";
+  KVBandDataModel heldInStep = inStep;
+  heldInStep.state = 1;  // held, but not what the database says
+  KVBandDataModel::HeldRows held{{"2026-02-26", &heldPending}, {"2026-02-28", &heldInStep}};
+  auto rows = KVBandDataModel::srvUnsynchronizedModels(held);
+  ASSERT_TRUE(rows.ok());
+  ASSERT_EQ(dates(rows), (std::vector<std::string>{"2026-02-26", "2026-02-27"}));
+  EXPECT_EQ(rows.value()[0].deviceid, "held");
+  EXPECT_EQ(rows.value()[1], other);
+}
+
 TEST_F(KVBandDataModelTest, ABatchIsStoredWholeOrNotAtAll) {
   KVBandDataModel before(day("2026-02-26"));
   before.state = 2;

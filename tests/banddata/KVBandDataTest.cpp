@@ -129,9 +129,23 @@ TEST(KVBandDataTest, DayOfAnotherLengthIsKeptButRefused) {
   EXPECT_EQ(day.raw(), (base::Bytes{126, 0, 0})) << "nothing changed";
 }
 
+// The compact form is read without the JSON parser; every way of writing
+// the same object must read the same.
+TEST(KVBandDataTest, StoredFormsReadTheSameHoweverWritten) {
+  for (const char* text : {R"({"raw":"fgAA"})", R"({ "raw" : "fgAA" })", R"({"raw":"fgAA","other":"x"})",
+                           R"({"raw":"fg\u0041A"})", R"({"other":"\"}","raw":"fgAA"})"}) {
+    KVBandData day;
+    EXPECT_TRUE(day.setLocalJson(text).ok()) << text;
+    EXPECT_EQ(day.raw(), (base::Bytes{126, 0, 0})) << text;
+  }
+  KVBandData fresh;
+  EXPECT_EQ(fresh.localJson(), json({{"raw", json::parse(fresh.localJson())["raw"]}}).dump())
+      << "written as the JSON writer writes it";
+}
+
 TEST(KVBandDataTest, UnreadableStoredFormsAreErrors) {
   for (const char* text : {"", "not json", "[]", R"({"raw": 5})", R"({"raw": "***"})", R"({"raw": "fgA"})",
-                           R"({"raw": "fg==AA=="})"}) {
+                           R"({"raw": "fg==AA=="})", R"({"raw":"***"})", R"({"raw":"fgA"})", R"({"raw":"fgAA"}x)"}) {
     KVBandData day;
     EXPECT_FALSE(day.setLocalJson(text).ok()) << text;
     EXPECT_TRUE(day.raw().empty()) << text;

@@ -83,6 +83,23 @@ std::optional<KVBandDataModel> rowOfDay(base::Date day) {
   return KVBandDataModel(day);
 }
 
+// A flat dictionary as ordered JSON, keys in its sorted order, without
+// printing and parsing it again.
+nlohmann::ordered_json orderedForm(const base::json& dictionary) {
+  nlohmann::ordered_json form = nlohmann::ordered_json::object();
+  for (auto it = dictionary.begin(); it != dictionary.end(); ++it) {
+    const base::json& v = it.value();
+    if (v.is_string()) {
+      form[it.key()] = v.get_ref<const std::string&>();
+    } else if (v.is_number_integer()) {
+      form[it.key()] = v.get<int64_t>();
+    } else {
+      form[it.key()] = nlohmann::ordered_json::parse(v.dump());
+    }
+  }
+  return form;
+}
+
 void saveRow(const KVBandDataModel& row) {
   base::Status saved = row.save();
   if (!saved.ok()) KVERR(base::stringWithFormat("cannot save the day %@: %@", row.dateText(), saved.error()));
@@ -296,7 +313,7 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
     entry["summary"] = summary;
     nlohmann::ordered_json forms = nlohmann::ordered_json::array();
     for (const KVSectionalData& section : sections.value().sections) {
-      forms.push_back(nlohmann::ordered_json::parse(section.uploadDictionary().dump()));
+      forms.push_back(orderedForm(section.uploadDictionary()));
     }
     entry["data"] = std::move(forms);
     entries.push_back(std::move(entry));
@@ -334,18 +351,20 @@ void BandNetworkTask::pushBandDataArrayWithCompeletion(const std::vector<KVBandD
                                  int64_t code) {
         logReply(success, message, data, code);
         if (success) {
-          for (size_t n = 0; n < plan->sentDays.size(); ++n) {
-            const KVBandDataModel& sent = (*listed)[plan->sentDays[n]];
-            base::Status marked = KVSectionalDataHandler::updateUploadedOfSectionalDataRows(plan->sectionRows[n]);
-            if (!marked.ok()) KVERR(base::stringWithFormat("sections of %@ not marked: %@", sent.dateText(), marked.error()));
-            std::optional<KVBandDataModel> stored = rowOfDay(sent.date);
-            // A day changed since it was listed keeps its newer minutes and
-            // its state; it goes out with the next upload.
-            if (!stored || !(*stored == sent)) continue;
-            stored->newDataStartIndex = stored->newDataEndIndex;
-            stored->state = 2;
-            saveRow(*stored);
+          // The sections and the days that went out, each in one transaction.
+          banddata::DayTextMemo dayTexts;
+          std::vector<int64_t> sectionRows;
+          for (const std::vector<int64_t>& rows : plan->sectionRows) {
+            sectionRows.insert(sectionRows.end(), rows.begin(), rows.end());
           }
+          base::Status marked = KVSectionalDataHandler::updateUploadedOfSectionalDataRows(sectionRows);
+          if (!marked.ok()) KVERR(base::stringWithFormat("uploaded sections not marked: %@", marked.error()));
+          // A day changed since it was listed keeps its newer minutes and its
+          // state; it goes out with the next upload.
+          std::vector<KVBandDataModel> sent;
+          for (size_t index : plan->sentDays) sent.push_back((*listed)[index]);
+          base::Status inStep = KVBandDataModel::markInStepIfUnchanged(sent);
+          if (!inStep.ok()) KVERR(base::stringWithFormat("uploaded days not marked: %@", inStep.error()));
         }
         if (completion) completion(success, message, data, code);
       });

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "banddata/BandDataProcess.h"
 #include "banddata/DaySlices.h"
 #include "banddata/KVBandDataModel.h"
 #include "banddata/KVSectionalData.h"
@@ -121,6 +122,7 @@ std::optional<base::Date> BandRawDataPipeline::getMinDateWithStartDate(base::Dat
 
 bool BandRawDataPipeline::dealRawDataArray(const std::vector<BandRawData>& blocks) {
   if (blocks.empty()) return true;
+  banddata::DayTextMemo dayTexts;
   // The sections carry the band's own bytes to the cloud; when they cannot be
   // stored the days below still keep the minutes, so the run goes on.
   const bool phone = source_ == BandPipelineSource::phone;
@@ -142,9 +144,20 @@ bool BandRawDataPipeline::dealRawDataArray(const std::vector<BandRawData>& block
     KVLOG("just has been logouted.");
     return stored;
   }
-  exportToHealth();
-  postQQHealth();
-  syncWithCloud();
+  // The days of this run, as stored once their batch was saved, stand in for
+  // their stored copies in the steps below.
+  KVBandDataModel::HeldRows held;
+  if (processed) {
+    for (KVBandDataModel& row : days) {
+      // A summary reads back rounded (calories to whole kilocalories, scores
+      // to single precision); what stands in for the stored row must too.
+      if (row.summaryOfBand) row.summaryOfBand = KVBandSummary::initWithLocalJson(row.summaryOfBand->localJson());
+      held.emplace(row.dateText(), &row);
+    }
+  }
+  exportToHealth(days, held);
+  postQQHealth(held);
+  syncWithCloud(held);
   return stored;
 }
 
@@ -195,25 +208,33 @@ bool BandRawDataPipeline::processDays(std::vector<KVBandDataModel>& days) {
   std::stable_sort(days.begin(), days.end(),
                    [](const KVBandDataModel& a, const KVBandDataModel& b) { return a.date < b.date; });
   std::string deviceId = context_.boundBandDeviceId();
-  bool allSaved = true;
-  for (KVBandDataModel& row : days) {
-    row.source = source_ == BandPipelineSource::phone ? KVBandDataModel::kSourcePhone : KVBandDataModel::kSourceBand;
-    row.deviceid = deviceId;
-    base::Status processed = row.process();
-    if (!processed.ok()) KVERR(base::stringWithFormat("day %@ not analysed: %@", row.dateText(), processed.error()));
-    row.hkUnsynced = true;
-    // Unsaved, a new day would keep state 0 and never be uploaded.
-    allSaved = saveRow(row) && allSaved;
+  // The days of this run are their own neighbours, as just merged and saved.
+  KVBandDataModel::HeldRows held;
+  for (const KVBandDataModel& row : days) held.emplace(row.dateText(), &row);
+  {
+    banddata::ProfileSaveBatch profileSave;
+    for (KVBandDataModel& row : days) {
+      row.source = source_ == BandPipelineSource::phone ? KVBandDataModel::kSourcePhone : KVBandDataModel::kSourceBand;
+      row.deviceid = deviceId;
+      base::Status processed = row.process(held);
+      if (!processed.ok()) KVERR(base::stringWithFormat("day %@ not analysed: %@", row.dateText(), processed.error()));
+      row.hkUnsynced = true;
+    }
   }
-  return allSaved;
+  // One transaction for the batch. Unsaved, a new day would keep state 0 and
+  // never be uploaded: the caller then keeps the band's date.
+  base::Status saved = KVBandDataModel::saveModels(days);
+  if (!saved.ok()) KVERR(base::stringWithFormat("analysed days not saved: %@", saved.error()));
+  return saved.ok();
 }
 
-void BandRawDataPipeline::exportToHealth() {
+void BandRawDataPipeline::exportToHealth(std::vector<KVBandDataModel>& days, KVBandDataModel::HeldRows& held) {
   base::Date now = platform::Clock::current().now();
   base::Date today = base::Calendar::startOfDay(now);
   base::DateComponents parts = base::Calendar::components(now);
   int64_t nowMinute = parts.hour * 60 + parts.minute;
-  for (KVBandDataModel& row : rowsOr(KVBandDataModel::hkUnsynchronizedModels(), "health")) {
+  std::vector<KVBandDataModel> rows = rowsOr(KVBandDataModel::hkUnsynchronizedModels(held), "health");
+  for (KVBandDataModel& row : rows) {
     bool isToday = row.date == today;
     auto open = [&](int64_t end) { return isToday && end >= nowMinute; };
     auto at = [&](int64_t minute) { return row.date.dateByAddingTimeInterval(static_cast<double>(minute) * 60); };
@@ -273,12 +294,25 @@ void BandRawDataPipeline::exportToHealth() {
       }
     }
     if (!isToday && complete) row.hkUnsynced = false;
-    saveRow(row);
+  }
+  // The marks of every day in one transaction. Lost (a crash, a failed
+  // commit), they only make the next run write those samples again.
+  base::Status saved = KVBandDataModel::saveModels(rows);
+  if (!saved.ok()) {
+    KVERR(base::stringWithFormat("health marks not saved: %@", saved.error()));
+    held.clear();
+    return;
+  }
+  std::map<std::string, KVBandDataModel*> ofRun;
+  for (KVBandDataModel& day : days) ofRun.emplace(day.dateText(), &day);
+  for (KVBandDataModel& row : rows) {
+    auto it = ofRun.find(row.dateText());
+    if (it != ofRun.end() && held.count(it->first) != 0) *it->second = std::move(row);
   }
 }
 
-void BandRawDataPipeline::postQQHealth() {
-  for (const KVBandDataModel& row : rowsOr(KVBandDataModel::qqHealthUnsynchronizedModels(), "partner health")) {
+void BandRawDataPipeline::postQQHealth(const KVBandDataModel::HeldRows& held) {
+  for (const KVBandDataModel& row : rowsOr(KVBandDataModel::qqHealthUnsynchronizedModels(held), "partner health")) {
     KVBandSummary summary = row.summaryOfBand.value_or(KVBandSummary());
     int64_t duration = 0;
     for (const KVStepStage& stage : summary.stepStages) duration += stage.endTime - stage.startTime;
@@ -301,8 +335,8 @@ void BandRawDataPipeline::postQQHealth() {
   }
 }
 
-void BandRawDataPipeline::syncWithCloud() {
-  std::vector<KVBandDataModel> pending = rowsOr(KVBandDataModel::srvUnsynchronizedModels(), "cloud");
+void BandRawDataPipeline::syncWithCloud(const KVBandDataModel::HeldRows& held) {
+  std::vector<KVBandDataModel> pending = rowsOr(KVBandDataModel::srvUnsynchronizedModels(held), "cloud");
   auto flags = KVAppCommonInfo::defaultAppCommonInfo();
   if (flags->isFetchSuccessAllBandData()) {
     if (!pending.empty()) BandNetworkTask().pushBandDataArrayWithCompeletion(pending, nullptr);

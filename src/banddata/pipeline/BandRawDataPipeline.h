@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,9 +85,10 @@ class BandRawDataPipeline {
   std::vector<KVBandDataModel> mergeBlocks(const std::vector<BandRawData>& blocks);
   // False when a processed day could not be saved.
   bool processDays(std::vector<KVBandDataModel>& days);
-  void exportToHealth();
-  void postQQHealth();
-  void syncWithCloud();
+  // `held`: the rows of this run as stored; the export keeps it so.
+  void exportToHealth(std::vector<KVBandDataModel>& days, std::map<std::string, const KVBandDataModel*>& held);
+  void postQQHealth(const std::map<std::string, const KVBandDataModel*>& held);
+  void syncWithCloud(const std::map<std::string, const KVBandDataModel*>& held);
 
   BandPipelineContext context_;
   std::shared_ptr<KVAppleHealth> health_;
