@@ -188,11 +188,27 @@ TEST(BandNetworkTaskCodes, RankPercentageIsCutToWholePercent) {
 }
 
 TEST(BandNetworkTaskCodes, LogCopiesMaskIdentifiersAtAnyDepth) {
-  base::json masked = BandNetworkTask::maskedForLog(
-      {{"uuid", "phone-1"}, {"deviceid", "band-1"}, {"data", {{{"deviceid", "band-2"}, {"start", 3}}}}});
+  // The upload carries its day records as JSON text, itself holding JSON text.
+  const base::json dayRecords = base::json::array(
+      {{{"date", "2026-12-11"},
+        {"summary", base::json{{"mac", "band-4"}, {"goal", 8000}}.dump()},
+        {"data", base::json::array({{{"deviceid", "band-3"}, {"start", 0}}})}}});
+  base::json masked = BandNetworkTask::maskedForLog({{"uuid", "phone-1"},
+                                                    {"deviceid", "band-1"},
+                                                    {"data", {{{"deviceid", "band-2"}, {"start", 3}}}},
+                                                    {"data_json", dayRecords.dump()},
+                                                    {"note", "[not JSON"}});
   std::string text = masked.dump();
-  for (const char* secret : {"phone-1", "band-1", "band-2"}) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+  for (const char* secret : {"phone-1", "band-1", "band-2", "band-3", "band-4"}) {
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text;
+  }
   EXPECT_EQ(masked["data"][0]["start"], 3);
+  ASSERT_TRUE(masked["data_json"].is_string()) << "JSON text stays text";
+  base::json inner = base::json::parse(masked["data_json"].get<std::string>());
+  EXPECT_EQ(inner[0]["date"], "2026-12-11");
+  EXPECT_EQ(inner[0]["data"][0]["deviceid"], "******");
+  EXPECT_EQ(base::json::parse(inner[0]["summary"].get<std::string>())["goal"], 8000);
+  EXPECT_EQ(masked["note"], "[not JSON");
 }
 
 // --- step rank
