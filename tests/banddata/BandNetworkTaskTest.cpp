@@ -15,8 +15,10 @@
 #include "cloud/user/KVUserGoalHandler.h"
 #include "devcloud/Envelope.h"
 #include "foundation/KVAppCommonInfo.h"
+#include "foundation/KVProductCommon.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "platform/Files.h"
 
 namespace tarlin::test {
 namespace {
@@ -367,9 +369,15 @@ TEST_F(BandNetworkTaskTest, DetailsReplaceAStoredDayThatCannotBeRead) {
   EXPECT_EQ(row.dataOfBand->raw(), remote.bytes());
   EXPECT_EQ(row.summaryOfBand->stepTotalCount, 3000);
   EXPECT_EQ(row.state, 2);
-  EXPECT_NE(console->text().find(
-                "stored minutes of 2026-02-10 unreadable (3 bytes, a day holds 4320); replaced by an empty day"),
-            std::string::npos);
+  // The unreadable minutes were kept aside first, beside the database.
+  const std::string aside = KVProductCommon::userHomePathWithFileName("BandData-2026-02-10.corrupt-1");
+  EXPECT_NE(console->text().find("stored minutes of 2026-02-10 unreadable (3 bytes, a day holds 4320); kept in " + aside +
+                                 "; replaced by an empty day"),
+            std::string::npos)
+      << console->text();
+  base::Result<std::string> kept = platform::Files::readFile(aside);
+  ASSERT_TRUE(kept.ok()) << kept.error().toString();
+  EXPECT_EQ(nlohmann::json::parse(kept.value()), (nlohmann::json{{"date", "2026-02-10"}, {"raw", "fgAA"}}));
 }
 
 // A day whose band minutes the cloud has not received yet: downloads merge

@@ -15,8 +15,10 @@
 #include "base/Base64.h"
 #include "devcloud/Envelope.h"
 #include "foundation/KVAppCommonInfo.h"
+#include "foundation/KVProductCommon.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "platform/Files.h"
 
 namespace tarlin::test {
 namespace {
@@ -388,9 +390,15 @@ TEST_F(BandRawDataPipelineTest, AStoredDayThatIsNotAWholeDayIsReplacedAndTakesTh
   ASSERT_TRUE(row.dataOfBand);
   EXPECT_EQ(row.dataOfBand->raw(), band.bytes());
   EXPECT_EQ(row.summaryOfBand->stepTotalCount, 20 * 99);
-  EXPECT_NE(console->text().find(
-                "stored minutes of 2026-02-28 unreadable (3 bytes, a day holds 4320); replaced by an empty day"),
-            std::string::npos);
+  // The unreadable minutes were kept aside first, beside the database.
+  const std::string aside = KVProductCommon::userHomePathWithFileName("BandData-2026-02-28.corrupt-1");
+  EXPECT_NE(console->text().find("stored minutes of 2026-02-28 unreadable (3 bytes, a day holds 4320); kept in " + aside +
+                                 "; replaced by an empty day"),
+            std::string::npos)
+      << console->text();
+  base::Result<std::string> kept = platform::Files::readFile(aside);
+  ASSERT_TRUE(kept.ok()) << kept.error().toString();
+  EXPECT_EQ(nlohmann::json::parse(kept.value()), (nlohmann::json{{"date", "2026-02-28"}, {"raw", "fgAA"}}));
 }
 
 // The cloud already holds 03-01 (a walk from another phone) when the first
