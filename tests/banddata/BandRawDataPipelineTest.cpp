@@ -15,6 +15,7 @@
 #include "base/Base64.h"
 #include "devcloud/Envelope.h"
 #include "foundation/KVAppCommonInfo.h"
+#include "foundation/KVBaseModel.h"
 #include "foundation/KVProductCommon.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
@@ -274,6 +275,38 @@ TEST_F(BandRawDataPipelineTest, TheFirstRunDownloadsEverythingBeforeItUploads) {
   EXPECT_EQ(downloaded.state, 2);
   EXPECT_EQ(downloaded.dataOfBand->raw(), DayBuffer::awake().bytes());
   EXPECT_EQ(band->days(userId).count("2026-03-01"), 1u);
+}
+
+// A damaged per-user database would fail every synchronisation while the
+// band's backlog grows: it is kept aside, and the same synchronisation fills
+// a fresh file from the band and, through the first download again, the cloud.
+TEST_F(BandRawDataPipelineTest, ADamagedDatabaseIsKeptAsideAndRefilledFromTheBandAndTheCloud) {
+  std::string summary = nlohmann::json{{"v", 8}, {"goal", 9000}, {"stp", {{"ttl", 4321}}}}.dump();
+  std::string minutes(reinterpret_cast<const char*>(DayBuffer::awake().bytes().data()), 4320);
+  band->setDay(userId, "2026-01-05", {summary, minutes});
+  for (int n = 1; n <= 2; ++n) {
+    SCOPED_TRACE(n == 1 ? "not a database" : "malformed");
+    markFirstDownloadDone();
+    ASSERT_TRUE(deal({bandBlock("2026-02-27", 2, 0, minutesOf(DayBuffer::awake().bytes(), 120, 129))}));
+    KVBandDataModel::resetForTesting();
+    KVBaseModel::resetForTesting();
+    std::string damaged = platform::Files::readFile(databasePath()).value();
+    if (n == 1) {
+      damaged = std::string(1000, 'x');
+    } else {
+      std::fill(damaged.begin() + 4096, damaged.end(), '\xA5');
+    }
+    ASSERT_TRUE(platform::Files::writeFileAtomically(databasePath(), damaged).ok());
+    cloud.clearRequests();
+
+    deal(twoDays());
+    EXPECT_EQ(platform::Files::readFile(databasePath() + ".corrupt-" + std::to_string(n)).value(), damaged);
+    ASSERT_EQ(requestsTo(kBand).size(), 3u) << "the first download ran again, then the upload";
+    EXPECT_EQ(requestsTo(kBand)[0].paramOr("from_date"), "2015-08-08");
+    EXPECT_EQ(storedDay("2026-01-05").dataOfBand->raw(), DayBuffer::awake().bytes()) << "from the cloud";
+    EXPECT_EQ(storedDay("2026-03-01").dataOfBand->raw(), dayAfterNight().bytes()) << "from the band";
+    EXPECT_TRUE(KVAppCommonInfo::defaultAppCommonInfo()->isFetchSuccessAllBandData());
+  }
 }
 
 TEST_F(BandRawDataPipelineTest, TheFirstDownloadStartsFromTheBoundBandsLastSynchronisation) {
