@@ -70,5 +70,6 @@ inline constexpr long kURLErrorNetworkConnectionLost = -1005;
 inline constexpr long kURLErrorHTTPTooManyRedirects = -1007;
 inline constexpr long kURLErrorBadServerResponse = -1011;
 inline constexpr long kURLErrorDataLengthExceedsMaximum = -1103;
+inline constexpr long kURLErrorServerCertificateUntrusted = -1202;
 
 }  // namespace platform::net
