@@ -2,15 +2,18 @@
 # `make test`  the layer check, an AddressSanitizer + UndefinedBehaviorSanitizer build, then every test
 # `make bench` optimised build, then every benchmark
 # `make fuzz`  clang libFuzzer build, then every fuzz target for a bounded run
+# `make fuzz-long`  the same build, then every fuzz target for 10 million runs or 15 minutes
 JOBS ?= $(shell nproc)
 FUZZ_RUNS ?= 20000
+FUZZ_LONG_RUNS ?= 10000000
+FUZZ_LONG_SECONDS ?= 900
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
 # Clones in other folders share the cache: paths are hashed relative to the checkout.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps run test bench fuzz clean
+.PHONY: deps run test bench fuzz fuzz-build fuzz-long clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -31,13 +34,22 @@ bench: deps
 	cmake --build build/bench -j $(JOBS)
 	@set -e; for b in build/bench/benchmarks/*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
 
-fuzz: deps
+fuzz-build: deps
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DTARLIN_TESTS=OFF -DTARLIN_FUZZ=ON
 	cmake --build build/fuzz --target fuzzers -j $(JOBS)
+
+fuzz: fuzz-build
 	@set -e; for f in build/fuzz/fuzzers/*; do [ -x "$$f" ] || continue; n=$$(basename $$f); \
 	  echo "== $$n"; mkdir -p build/fuzz/corpus/$$n; \
 	  "$$f" -runs=$(FUZZ_RUNS) -max_len=4096 build/fuzz/corpus/$$n fuzz/corpus/$$n; done
+
+# Each target's final statistics (executions, coverage, corpus) close its run.
+fuzz-long: fuzz-build
+	@set -e; for f in build/fuzz/fuzzers/*; do [ -x "$$f" ] || continue; n=$$(basename $$f); \
+	  echo "== $$n"; mkdir -p build/fuzz/corpus/$$n; \
+	  "$$f" -runs=$(FUZZ_LONG_RUNS) -max_total_time=$(FUZZ_LONG_SECONDS) -max_len=4096 -print_final_stats=1 \
+	    build/fuzz/corpus/$$n fuzz/corpus/$$n; done
 
 clean:
 	rm -rf build

@@ -14,6 +14,7 @@
 #include "base/Format.h"
 #include "foundation/KVLogger.h"
 #include "foundation/KVLoggerDump.h"
+#include "foundation/LogMask.h"
 #include "foundation/KVUserInfo.h"
 #include "platform/Clock.h"
 
@@ -47,7 +48,7 @@ std::string describeRecord(const KVBandDataModel& record) {
   base::json dump = {
       {"date", record.dateText()},
       {"source", record.source},
-      {"deviceid", record.deviceid},
+      {"deviceid", foundation::maskedIdentity(record.deviceid)},
       {"newDataStartIndex", record.newDataStartIndex},
       {"newDataEndIndex", record.newDataEndIndex},
       {"state", record.state},

@@ -2,6 +2,7 @@
 
 #include "base/Format.h"
 #include "base/SharedInstance.h"
+#include "foundation/DamagedDatabase.h"
 #include "foundation/KVLogger.h"
 #include "foundation/KVProductCommon.h"
 #include "foundation/UserDatabaseSchema.h"
@@ -17,7 +18,9 @@ KVUserDatabaseHandle& baseHandle() {
 
 std::shared_ptr<foundation::ModelDatabase> KVUserDatabaseHandle::handleForPath(const std::string& path) {
   std::lock_guard lock(mutex_);
-  if (handle_ && path_ == path) return handle_;
+  // A file moved aside as damaged since the open is not this path's any more.
+  const uint64_t generation = foundation::databaseGeneration(path);
+  if (handle_ && path_ == path && generation_ == generation) return handle_;
   base::Result<std::shared_ptr<foundation::ModelDatabase>> opened =
       foundation::ModelDatabase::open(path, foundation::userDatabaseMigrations());
   if (!opened.ok()) {
@@ -29,6 +32,7 @@ std::shared_ptr<foundation::ModelDatabase> KVUserDatabaseHandle::handleForPath(c
   }
   handle_ = opened.value();
   path_ = path;
+  generation_ = foundation::databaseGeneration(path);
   return handle_;
 }
 

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "base/JsonParse.h"
+#include "foundation/DamagedDatabase.h"
 
 namespace foundation {
 
@@ -193,6 +194,8 @@ auto ModelDatabase::Impl::guarded(const std::string& what, F body) -> decltype(b
   try {
     return body();
   } catch (const SQLite::Exception& e) {
+    // Found damaged while in use: the next open starts on a fresh file.
+    if (isDamagedDatabaseCode(e.getErrorCode())) (void)moveDamagedDatabaseAside(path);
     return dbError(e.getErrorCode(), what + " in " + path + ": " + e.what());
   }
 }
@@ -242,17 +245,29 @@ base::Result<std::shared_ptr<ModelDatabase>> ModelDatabase::open(
   impl->path = path;
   impl->fileLock = lockForFile(path);
   std::lock_guard lock(*impl->fileLock);
-  try {
-    // Other connections to the same file (the band-data tables keep their own
-    // for transactions) may hold it briefly: wait for them rather than fail.
-    constexpr int kBusyTimeoutMs = 10000;
-    impl->db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                                                  kBusyTimeoutMs);
-  } catch (const SQLite::Exception& e) {
-    return dbError(e.getErrorCode(), "opening " + path + ": " + e.what());
+  auto attempt = [&]() -> base::Status {
+    try {
+      // Other connections to the same file (the band-data tables keep their own
+      // for transactions) may hold it briefly: wait for them rather than fail.
+      constexpr int kBusyTimeoutMs = 10000;
+      impl->db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                                                    kBusyTimeoutMs);
+    } catch (const SQLite::Exception& e) {
+      return dbError(e.getErrorCode(), "opening " + path + ": " + e.what());
+    }
+    base::Status checked = checkDatabaseFile(*impl->db, path);
+    if (!checked.ok()) return checked;
+    return foundation::migrateSchema(*impl->db, history, path);
+  };
+  base::Status opened = attempt();
+  if (!opened.ok() && isDamagedDatabaseCode(static_cast<int>(opened.error().code))) {
+    // A damaged file would fail every later statement: keep it aside, start afresh.
+    impl->db.reset();
+    base::Result<std::string> aside = moveDamagedDatabaseAside(path);
+    if (!aside.ok()) return aside.error();
+    opened = attempt();
   }
-  base::Status migrated = foundation::migrateSchema(*impl->db, history, path);
-  if (!migrated.ok()) return migrated.error();
+  if (!opened.ok()) return opened.error();
   return std::shared_ptr<ModelDatabase>(new ModelDatabase(std::move(impl)));
 }
 

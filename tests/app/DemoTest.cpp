@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "blesim/SimulatedBand.h"
+#include "blesim/SimulatedScale.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
@@ -73,13 +75,100 @@ class DemoTest : public tarlin::test::TempHome {
     platform::ConsoleCapture quiet = platform::Console::capture();
     app::startDemo(options, [&](bool ok) { outcome = ok ? 1 : 0; });
     for (int i = 0; i < 600 && outcome < 0; ++i) platform::runFor(1);
+    console_ = quiet.text();
     platform::Files::setRoot(root);  // the demo made a home of its own
     EXPECT_EQ(outcome, 1) << "the demo did not finish well";
     std::lock_guard lock(mutex);
     return lines;
   }
   std::string logFile() const { return home() + "/demo.log"; }
+  std::string console_;  // what the demo wrote on the console
 };
+
+// Lower-case hexadecimal digits of `text` with the separators of dumps and
+// addresses (" ", ":", "-") taken out, so an identity is found however it was
+// printed.
+std::string hexRun(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == ' ' || c == ':' || c == '-') continue;
+    out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  }
+  return out;
+}
+
+std::string hexOf(const uint8_t* bytes, size_t size, bool reversed) {
+  std::string out;
+  char pair[3];
+  for (size_t i = 0; i < size; ++i) {
+    std::snprintf(pair, sizeof pair, "%02x", bytes[reversed ? size - 1 - i : i]);
+    out += pair;
+  }
+  return out;
+}
+
+bool isAddressChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '+' || c == '-';
+}
+
+// "name@host.tld", the "@" possibly percent-encoded.
+bool holdsEmailAddress(const std::string& line) {
+  for (size_t at = 0; at < line.size(); ++at) {
+    size_t after = line[at] == '@' ? at + 1 : line.compare(at, 3, "%40") == 0 ? at + 3 : 0;
+    if (after == 0 || at == 0 || !isAddressChar(line[at - 1])) continue;
+    size_t end = after;
+    while (end < line.size() && isAddressChar(line[end])) ++end;
+    std::string host = line.substr(after, end - after);
+    size_t dot = host.rfind('.');
+    if (dot != std::string::npos && dot > 0 && host.size() - dot > 2) return true;
+  }
+  return false;
+}
+
+// A UUID (8-4-4-4-12 hexadecimal digits) that is not on the Bluetooth base,
+// where GATT UUIDs live: a peripheral's identifier.
+bool holdsDeviceUuid(const std::string& line) {
+  static constexpr size_t kGroups[] = {8, 4, 4, 4, 12};
+  for (size_t start = 0; start + 36 <= line.size(); ++start) {
+    size_t i = start;
+    bool uuid = true;
+    for (size_t g = 0; g < 5 && uuid; ++g) {
+      for (size_t k = 0; k < kGroups[g] && uuid; ++k, ++i) uuid = std::isxdigit(static_cast<unsigned char>(line[i]));
+      if (uuid && g < 4) uuid = line[i++] == '-';
+    }
+    if (uuid && hexRun(line.substr(start + 9, 27)) != "00001000800000805f9b34fb") return true;
+  }
+  return false;
+}
+
+// Every line of `text` that shows one of the demo devices' identities (the
+// band's device id, the band's and the scale's addresses, in either byte
+// order), a Bluetooth identifier (a UUID that is not a GATT one) or an e-mail
+// address, plain or percent-encoded.
+std::vector<std::string> linesWithIdentities(const std::string& text) {
+  auto band = blesim::SimulatedBand::create();
+  auto scale = blesim::SimulatedScale::create();
+  const auto deviceId = band->deviceRecord().deviceId;
+  std::vector<std::string> needles;
+  for (bool reversed : {false, true}) {
+    needles.push_back(hexOf(deviceId.data(), deviceId.size(), reversed));
+    for (const std::string& text : {band->addressText(), scale->addressText()}) {
+      std::string address = hexRun(text);
+      std::string swapped;
+      for (size_t i = address.size(); i >= 2; i -= 2) swapped += address.substr(i - 2, 2);
+      needles.push_back(reversed ? swapped : address);
+    }
+  }
+  std::vector<std::string> found;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    bool leaks = holdsEmailAddress(line) || holdsDeviceUuid(line);
+    const std::string run = hexRun(line);
+    for (const std::string& needle : needles) leaks = leaks || run.find(needle) != std::string::npos;
+    if (leaks) found.push_back(line.substr(0, 300));
+  }
+  return found;
+}
 
 TEST_F(DemoTest, TellsAShortStoryAndLeavesTheDetailToTheLogFile) {
   std::vector<std::string> story = runDemo();
@@ -120,6 +209,37 @@ TEST_F(DemoTest, TellsAShortStoryAndLeavesTheDetailToTheLogFile) {
   EXPECT_NE(log.find("dealRawData:["), std::string::npos) << "the band's bytes are dumped there";
   EXPECT_NE(log.find("[SimBand] write"), std::string::npos) << "and the simulated band's traffic";
   EXPECT_GT(std::count(log.begin(), log.end(), '\n'), 10 * static_cast<long>(story.size()));
+}
+
+// The log travels with feedback and the console with bug reports: neither
+// holds the band's device id, an address, a Bluetooth identifier or the
+// e-mail address the demo signs up with; the log is the user's alone.
+TEST_F(DemoTest, TheLogAndTheConsoleHoldNoIdentities) {
+  runDemo();
+  const std::string log = fileText(logFile());
+  ASSERT_NE(log.find("dealRawData:["), std::string::npos) << "a full run was logged";
+  ASSERT_NE(console_.find("URL:"), std::string::npos) << "requests were written on the console";
+  for (const auto& [name, text] : {std::pair<std::string, std::string>{"log", log}, {"console", console_}}) {
+    std::vector<std::string> found = linesWithIdentities(text);
+    std::string shown;
+    for (size_t i = 0; i < found.size() && i < 5; ++i) shown += "\n" + found[i].substr(found[i].find("=> ") + 1);
+    EXPECT_TRUE(found.empty()) << found.size() << " lines of the " << name << ", among them:" << shown;
+  }
+  EXPECT_EQ(std::filesystem::status(logFile()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  // The scan itself finds what it looks for.
+  auto band = blesim::SimulatedBand::create();
+  const std::string probes[] = {
+      "bound " + band->addressText(),
+      "read data:<" + hexOf(band->deviceRecord().deviceId.data(), 4, false) + " " +
+          hexOf(band->deviceRecord().deviceId.data() + 4, 4, false) + ">",
+      "[ID]5E1A0000-0000-4000-8000-000000000001",
+      "URL:http://h/registrations/demo%40mail.example.com",
+      "signed up as demo@mail.example.com",
+  };
+  for (const std::string& probe : probes) EXPECT_EQ(linesWithIdentities(probe).size(), 1u) << probe;
+  EXPECT_TRUE(linesWithIdentities("service 0000FEE0-0000-1000-8000-00805F9B34FB").empty());
 }
 
 }  // namespace

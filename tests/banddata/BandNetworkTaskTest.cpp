@@ -15,8 +15,10 @@
 #include "cloud/user/KVUserGoalHandler.h"
 #include "devcloud/Envelope.h"
 #include "foundation/KVAppCommonInfo.h"
+#include "foundation/KVProductCommon.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "platform/Files.h"
 
 namespace tarlin::test {
 namespace {
@@ -188,11 +190,27 @@ TEST(BandNetworkTaskCodes, RankPercentageIsCutToWholePercent) {
 }
 
 TEST(BandNetworkTaskCodes, LogCopiesMaskIdentifiersAtAnyDepth) {
-  base::json masked = BandNetworkTask::maskedForLog(
-      {{"uuid", "phone-1"}, {"deviceid", "band-1"}, {"data", {{{"deviceid", "band-2"}, {"start", 3}}}}});
+  // The upload carries its day records as JSON text, itself holding JSON text.
+  const base::json dayRecords = base::json::array(
+      {{{"date", "2026-12-11"},
+        {"summary", base::json{{"mac", "band-4"}, {"goal", 8000}}.dump()},
+        {"data", base::json::array({{{"deviceid", "band-3"}, {"start", 0}}})}}});
+  base::json masked = BandNetworkTask::maskedForLog({{"uuid", "phone-1"},
+                                                    {"deviceid", "band-1"},
+                                                    {"data", {{{"deviceid", "band-2"}, {"start", 3}}}},
+                                                    {"data_json", dayRecords.dump()},
+                                                    {"note", "[not JSON"}});
   std::string text = masked.dump();
-  for (const char* secret : {"phone-1", "band-1", "band-2"}) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+  for (const char* secret : {"phone-1", "band-1", "band-2", "band-3", "band-4"}) {
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text;
+  }
   EXPECT_EQ(masked["data"][0]["start"], 3);
+  ASSERT_TRUE(masked["data_json"].is_string()) << "JSON text stays text";
+  base::json inner = base::json::parse(masked["data_json"].get<std::string>());
+  EXPECT_EQ(inner[0]["date"], "2026-12-11");
+  EXPECT_EQ(inner[0]["data"][0]["deviceid"], "******");
+  EXPECT_EQ(base::json::parse(inner[0]["summary"].get<std::string>())["goal"], 8000);
+  EXPECT_EQ(masked["note"], "[not JSON");
 }
 
 // --- step rank
@@ -351,9 +369,15 @@ TEST_F(BandNetworkTaskTest, DetailsReplaceAStoredDayThatCannotBeRead) {
   EXPECT_EQ(row.dataOfBand->raw(), remote.bytes());
   EXPECT_EQ(row.summaryOfBand->stepTotalCount, 3000);
   EXPECT_EQ(row.state, 2);
-  EXPECT_NE(console->text().find(
-                "stored minutes of 2026-02-10 unreadable (3 bytes, a day holds 4320); replaced by an empty day"),
-            std::string::npos);
+  // The unreadable minutes were kept aside first, beside the database.
+  const std::string aside = KVProductCommon::userHomePathWithFileName("BandData-2026-02-10.corrupt-1");
+  EXPECT_NE(console->text().find("stored minutes of 2026-02-10 unreadable (3 bytes, a day holds 4320); kept in " + aside +
+                                 "; replaced by an empty day"),
+            std::string::npos)
+      << console->text();
+  base::Result<std::string> kept = platform::Files::readFile(aside);
+  ASSERT_TRUE(kept.ok()) << kept.error().toString();
+  EXPECT_EQ(nlohmann::json::parse(kept.value()), (nlohmann::json{{"date", "2026-02-10"}, {"raw", "fgAA"}}));
 }
 
 // A day whose band minutes the cloud has not received yet: downloads merge

@@ -15,8 +15,11 @@
 #include "base/Base64.h"
 #include "devcloud/Envelope.h"
 #include "foundation/KVAppCommonInfo.h"
+#include "foundation/KVBaseModel.h"
+#include "foundation/KVProductCommon.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "platform/Files.h"
 
 namespace tarlin::test {
 namespace {
@@ -274,6 +277,38 @@ TEST_F(BandRawDataPipelineTest, TheFirstRunDownloadsEverythingBeforeItUploads) {
   EXPECT_EQ(band->days(userId).count("2026-03-01"), 1u);
 }
 
+// A damaged per-user database would fail every synchronisation while the
+// band's backlog grows: it is kept aside, and the same synchronisation fills
+// a fresh file from the band and, through the first download again, the cloud.
+TEST_F(BandRawDataPipelineTest, ADamagedDatabaseIsKeptAsideAndRefilledFromTheBandAndTheCloud) {
+  std::string summary = nlohmann::json{{"v", 8}, {"goal", 9000}, {"stp", {{"ttl", 4321}}}}.dump();
+  std::string minutes(reinterpret_cast<const char*>(DayBuffer::awake().bytes().data()), 4320);
+  band->setDay(userId, "2026-01-05", {summary, minutes});
+  for (int n = 1; n <= 2; ++n) {
+    SCOPED_TRACE(n == 1 ? "not a database" : "malformed");
+    markFirstDownloadDone();
+    ASSERT_TRUE(deal({bandBlock("2026-02-27", 2, 0, minutesOf(DayBuffer::awake().bytes(), 120, 129))}));
+    KVBandDataModel::resetForTesting();
+    KVBaseModel::resetForTesting();
+    std::string damaged = platform::Files::readFile(databasePath()).value();
+    if (n == 1) {
+      damaged = std::string(1000, 'x');
+    } else {
+      std::fill(damaged.begin() + 4096, damaged.end(), '\xA5');
+    }
+    ASSERT_TRUE(platform::Files::writeFileAtomically(databasePath(), damaged).ok());
+    cloud.clearRequests();
+
+    deal(twoDays());
+    EXPECT_EQ(platform::Files::readFile(databasePath() + ".corrupt-" + std::to_string(n)).value(), damaged);
+    ASSERT_EQ(requestsTo(kBand).size(), 3u) << "the first download ran again, then the upload";
+    EXPECT_EQ(requestsTo(kBand)[0].paramOr("from_date"), "2015-08-08");
+    EXPECT_EQ(storedDay("2026-01-05").dataOfBand->raw(), DayBuffer::awake().bytes()) << "from the cloud";
+    EXPECT_EQ(storedDay("2026-03-01").dataOfBand->raw(), dayAfterNight().bytes()) << "from the band";
+    EXPECT_TRUE(KVAppCommonInfo::defaultAppCommonInfo()->isFetchSuccessAllBandData());
+  }
+}
+
 TEST_F(BandRawDataPipelineTest, TheFirstDownloadStartsFromTheBoundBandsLastSynchronisation) {
   lastSync = day("2026-02-20").dateByAddingTimeInterval(3600);
   deal(twoDays());
@@ -388,9 +423,15 @@ TEST_F(BandRawDataPipelineTest, AStoredDayThatIsNotAWholeDayIsReplacedAndTakesTh
   ASSERT_TRUE(row.dataOfBand);
   EXPECT_EQ(row.dataOfBand->raw(), band.bytes());
   EXPECT_EQ(row.summaryOfBand->stepTotalCount, 20 * 99);
-  EXPECT_NE(console->text().find(
-                "stored minutes of 2026-02-28 unreadable (3 bytes, a day holds 4320); replaced by an empty day"),
-            std::string::npos);
+  // The unreadable minutes were kept aside first, beside the database.
+  const std::string aside = KVProductCommon::userHomePathWithFileName("BandData-2026-02-28.corrupt-1");
+  EXPECT_NE(console->text().find("stored minutes of 2026-02-28 unreadable (3 bytes, a day holds 4320); kept in " + aside +
+                                 "; replaced by an empty day"),
+            std::string::npos)
+      << console->text();
+  base::Result<std::string> kept = platform::Files::readFile(aside);
+  ASSERT_TRUE(kept.ok()) << kept.error().toString();
+  EXPECT_EQ(nlohmann::json::parse(kept.value()), (nlohmann::json{{"date", "2026-02-28"}, {"raw", "fgAA"}}));
 }
 
 // The cloud already holds 03-01 (a walk from another phone) when the first

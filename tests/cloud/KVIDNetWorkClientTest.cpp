@@ -251,7 +251,10 @@ TEST_F(IdServiceTest, NoCredentialReachesTheConsoleOrAnErrorDescription) {
   cloud.setHandler("POST", "/v1/client/search", [](const devcloud::Request&) {
     return devcloud::Reply::json(200,
                                  {{"domain", {{"id-dns", "http://h"}}},
-                                  {"accesstoken_info", {{"token", "SECRET-CONVERTED"}, {"token_id", "SECRET-ID"}}}});
+                                  {"accesstoken_info", {{"token", "SECRET-CONVERTED"}, {"token_id", "SECRET-ID"}}},
+                                  // Credentials inside an array are masked as well.
+                                  {"linked", base::json::array({base::json{{"app_token", "SECRET-IN-ARRAY"}},
+                                                                base::json{{"login_token", "SECRET-IN-ARRAY-2"}}})}});
   });
   auto capture = platform::Console::capture();
   auto refused = loadObserved(KVIDRequireAppTokenRequest::initWithLoginTokenAppName("SECRET-LT", "tarlin"));
@@ -271,7 +274,9 @@ TEST_F(IdServiceTest, NoCredentialReachesTheConsoleOrAnErrorDescription) {
   ASSERT_TRUE(refused->error);
   std::string description = refused->error->description();
   EXPECT_NE(description.find("500"), std::string::npos);
-  for (const char* secret : {"SECRET-LT", "SECRET-TT", "SECRET-AT", "SECRET-CODE", "SECRET-CONVERTED", "SECRET-ID"}) {
+  EXPECT_NE(console.find("linked"), std::string::npos) << "the reply with the array was dumped";
+  for (const char* secret : {"SECRET-LT", "SECRET-TT", "SECRET-AT", "SECRET-CODE", "SECRET-CONVERTED", "SECRET-ID",
+                             "SECRET-IN-ARRAY"}) {
     EXPECT_EQ(console.find(secret), std::string::npos) << secret;
     EXPECT_EQ(description.find(secret), std::string::npos) << secret;
   }

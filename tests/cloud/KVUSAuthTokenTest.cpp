@@ -33,18 +33,24 @@ TEST(KVUSAuthTokenTest, TakesTheFiveFieldsAndLeavesMissingOnesEmpty) {
   EXPECT_EQ(KVUSAuthToken::initWithDictionary({{"expiration", 12.5}, {"sub", 7}})->sub(), "7");
 }
 
-TEST(KVUSAuthTokenTest, TheRedirectQueryIsReadWithoutDecoding) {
+// Read as a URL query: each pair split at its first "=", then percent-decoded,
+// so a padded base64 token arrives whole.
+TEST(KVUSAuthTokenTest, TheRedirectQueryIsReadAsAUrlQuery) {
   struct Case {
     std::string location;
     base::json query;
   };
   for (const Case& c : {
            Case{"https://x.example/ok", base::json::object()},
-           Case{"https://x.example/ok?", {{"", ""}}},
-           Case{"https://x.example/ok?access=a%20b&sub=1#frag", {{"access", "a%20b"}, {"sub", "1"}}},
+           Case{"https://x.example/ok?", base::json::object()},
+           Case{"https://x.example/ok?access=abc==&sub=1", {{"access", "abc=="}, {"sub", "1"}}},
+           Case{"https://x.example/ok?access=a%2Bb%2F%3D%3D&state=x%26y", {{"access", "a+b/=="}, {"state", "x&y"}}},
+           Case{"https://x.example/ok?access=a%20b&sub=1#frag", {{"access", "a b"}, {"sub", "1"}}},
+           Case{"https://x.example/ok?access=a+b", {{"access", "a+b"}}},
            Case{"https://x.example/ok?a=1&a=2", {{"a", "2"}}},
-           Case{"https://x.example/ok?flag&k=v=w", {{"flag", "flag"}, {"k", "w"}}},
-           Case{"https://x.example/ok?error=1", {{"error", "1"}}},
+           Case{"https://x.example/ok?flag&&k=v=w", {{"flag", ""}, {"k", "v=w"}}},
+           Case{"https://x.example/ok?%73ub=7&error=1", {{"sub", "7"}, {"error", "1"}}},
+           Case{"https://x.example/ok?bad=%zz", {{"bad", "%zz"}}},
        }) {
     EXPECT_EQ(QueryReader::redirectQueryOf(c.location), c.query) << c.location;
   }

@@ -183,17 +183,18 @@ TEST_F(KVUSRequestTaskTest, EveryOtherReplyToASignUpOrSignInIsAnHttpErrorWithIts
   EXPECT_EQ(KVUSLoginTool::accountFromLocal(), std::nullopt);
 }
 
-TEST_F(KVUSRequestTaskTest, SignInGivesTheTokenExactlyAsTheLocationCarriesIt) {
+// The token is read as a URL query value: decoded, its base64 padding kept.
+TEST_F(KVUSRequestTaskTest, SignInGivesTheTokenTheLocationCarriesDecoded) {
   answerAccountPosts("x@mail.example.com",
                      Reply::redirect(303, redirectAddress() +
-                                              "?access=a%2Bb%3D&region=us-west-2&expiration=1772409600.5"
+                                              "?access=a%2Bbc==&region=us-west-2&expiration=1772409600.5"
                                               "&state=REDIRECTION&sub=s-1&note=error-free#frag"));
   auto request = signIn("x@mail.example.com", "password1");
   auto outcome = loadAndWait(request);
   ASSERT_FALSE(outcome->error) << outcome->error->description();
   KVUSAuthTokenPtr token = tokenOf(*request);
   ASSERT_TRUE(token);
-  EXPECT_EQ(token->access(), "a%2Bb%3D");
+  EXPECT_EQ(token->access(), "a+bc==");
   EXPECT_EQ(token->region(), "us-west-2");
   EXPECT_EQ(token->expiration(), 1772409600.5);
   EXPECT_EQ(token->state(), "REDIRECTION");

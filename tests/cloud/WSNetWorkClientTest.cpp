@@ -449,18 +449,29 @@ TEST_F(WSNetWorkClientTest, CustomUploadDataIsTheBodyWithAnEmptyContentType) {
   EXPECT_EQ(seen["contentType"], "");
 }
 
+// Secrets are masked at any depth, inside arrays too, and an e-mail address
+// in the request's path (as the registration requests carry it) is masked.
 TEST_F(WSNetWorkClientTest, ConsoleLinesMaskSecretsAndFailuresAreWrittenWithDiagnosticsOff) {
-  cloud.setHandler("POST", "/secret", [](const devcloud::Request&) {
-    return devcloud::Reply::json(500, base::json{{"access", "tok-LEAK"}, {"code", 500}});
-  });
+  const devcloud::Handler secret = [](const devcloud::Request&) {
+    return devcloud::Reply::json(
+        500, base::json{{"access", "tok-LEAK"}, {"code", 500}, {"tokens", {{{"refresh", "r-LEAK"}}, "kept"}}});
+  };
+  cloud.setHandler("POST", "/secret", secret);
+  cloud.setHandler("POST", "/registrations/ann-LEAK@mail.example", secret);
   {
     platform::ConsoleCapture console = platform::Console::capture();
     auto request = probe("secret", WSRequestMethodPOST);
-    request->params = {{"password", "hunter2-LEAK"}, {"new", "n-LEAK"}, {"who", "ann"}};
+    request->params = {{"password", "hunter2-LEAK"}, {"new", "n-LEAK"}, {"who", "ann"},
+                       {"changes", {{{"old", "o-LEAK"}, {"at", 1}}, {{"reset", "c-LEAK"}}}}};
     ASSERT_TRUE(loadAndWait(request)->error);
+    auto registration = probe("registrations/ann-LEAK%40mail.example", WSRequestMethodPOST);
+    ASSERT_TRUE(loadAndWait(registration)->error);
     std::string text = console.text();
     EXPECT_NE(text.find("ProbeRequest POST URL:" + cloud.baseUrl() + "/secret \nHEAD:"), std::string::npos);
+    EXPECT_NE(text.find("ProbeRequest POST URL:" + cloud.baseUrl() + "/registrations/****** \nHEAD:"),
+              std::string::npos) << text;
     EXPECT_NE(text.find("\"who\":\"ann\""), std::string::npos);
+    EXPECT_NE(text.find("\"at\":1"), std::string::npos) << "what is no secret stays";
     EXPECT_NE(text.find("\nerror:Error Domain=NSURLErrorDomain Code=-1011"), std::string::npos);
     EXPECT_NE(text.find("Status Code: 500"), std::string::npos);
     EXPECT_EQ(text.find("LEAK"), std::string::npos) << text;

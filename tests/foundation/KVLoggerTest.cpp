@@ -1,6 +1,7 @@
 #include "foundation/KVLogger.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
 
@@ -153,6 +154,28 @@ TEST_F(KVLoggerTest, StopReturnsOnlyWhenEveryLineIsInTheFile) {
   KVLogger::log("after stop");
   KVLogger::flushLogs();
   EXPECT_EQ(countContaining(logText(), "after stop"), 0u);
+}
+
+// The log holds the user's activity: readable by the user alone, however it
+// was created (a new file, one an older build left readable, a trimmed one).
+TEST_F(KVLoggerTest, TheLogFileIsReadableByTheUserAlone) {
+  namespace fs = std::filesystem;
+  const mode_t oldMask = ::umask(0022);
+  writeFile(documents() + "/old.txt", "an older line\n");
+  fs::permissions(documents() + "/old.txt", fs::perms(0644));
+  for (const std::string& path : {logPath_, documents() + "/old.txt"}) {
+    SCOPED_TRACE(path);
+    KVLogger::resetForTesting();
+    KVLogger::startServiceWithFileSwitchs(path, KVLogLevelLog);
+    KVLogger::log("a line");
+    KVLogger::stopService();
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0600));
+    KVLogger::startServiceWithFileSwitchs(path, 0);
+    KVLogger::keepLogs(1);
+    platform::runUntilIdle();
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0600)) << "after trimming";
+  }
+  ::umask(oldMask);
 }
 
 TEST_F(KVLoggerTest, RestartWritesTheLinesBufferedForTheOldFile) {

@@ -4,6 +4,8 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <limits>
 
 #include "FoundationHome.h"
@@ -205,6 +207,44 @@ TEST_F(ModelDatabaseTest, AnOlderTableGainsTheNewColumns) {
   old->names = std::vector<std::string>{"new"};
   ASSERT_TRUE(Gadgets::saveToDB(*old).ok());
   EXPECT_EQ(Gadgets::searchSingleWithWhere().value()->names, old->names);
+}
+
+// A damaged file ("file is not a database", "malformed") would fail every
+// statement for ever: it is kept aside, named as damaged files are, and a fresh
+// file takes its place.
+TEST_F(ModelDatabaseTest, ADamagedFileIsKeptAsideAndAFreshOneTakesItsPlace) {
+  for (int i = 0; i < 200; ++i) {
+    Note n = note(std::string(100, 'n') + std::to_string(i));
+    ASSERT_TRUE(Notes::saveToDB(n).ok());
+  }
+  Gadget::database.reset();
+  std::string healthy = readFile(path_);
+  ASSERT_GT(healthy.size(), 3 * 4096u);
+  std::string malformed = healthy;
+  std::fill(malformed.begin() + 4096, malformed.end(), '\xA5');  // every page after the schema
+  struct Case {
+    const char* name;
+    std::string damaged;
+  };
+  const Case cases[] = {{"not a database", std::string(600, 'x')}, {"malformed", malformed}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(path_, c.damaged);
+    base::Result<std::shared_ptr<foundation::ModelDatabase>> opened = foundation::ModelDatabase::open(path_);
+    ASSERT_TRUE(opened.ok()) << opened.error().toString();
+    Gadget::database = opened.value();
+    EXPECT_EQ(readFile(path_ + ".corrupt-" + std::to_string(++n)), c.damaged) << "kept as it was";
+    EXPECT_TRUE(Notes::searchWithWhere().value().empty()) << "a fresh file";
+    Note after = note("after");
+    ASSERT_TRUE(Notes::saveToDB(after).ok());
+    EXPECT_EQ(Notes::searchWithWhere().value().size(), 1u);
+    Gadget::database.reset();
+  }
+  // A healthy file is left alone.
+  writeFile(path_, healthy);
+  ASSERT_TRUE(foundation::ModelDatabase::open(path_).ok());
+  EXPECT_FALSE(std::filesystem::exists(path_ + ".corrupt-3"));
 }
 
 TEST_F(ModelDatabaseTest, DeleteAllRowsEmptiesATableKnownByNameOnly) {

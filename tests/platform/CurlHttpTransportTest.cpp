@@ -13,6 +13,7 @@
 
 #include <zlib.h>
 
+#include "support/SelfSignedServer.h"
 #include "support/TestSupport.h"
 #include "devcloud/DevCloud.h"
 #include "platform/Dispatch.h"
@@ -359,6 +360,23 @@ TEST_F(CurlHttpTransportTest, ABodyPastItsLimitEndsTheRequestWithTheSizeError) {
       EXPECT_TRUE(answer->response.body.empty());
     }
   }
+}
+
+// A server whose certificate nobody vouches for is refused with the
+// platform's own code, so callers can tell it from a lost connection.
+TEST_F(CurlHttpTransportTest, AnUntrustedServerCertificateHasItsOwnErrorCode) {
+  tarlin::test::SelfSignedServer server;
+  ASSERT_FALSE(server.baseUrl().empty());
+  auto transport = makeTransport();
+  auto answer = std::make_shared<Answer>();
+  start(*transport, makeRequest("GET", server.baseUrl() + "/hello"), answer);
+  platform::runUntilIdle();
+  ASSERT_EQ(answer->calls, 1);
+  ASSERT_TRUE(answer->error);
+  EXPECT_EQ(answer->error->domain, platform::net::kURLErrorDomain);
+  EXPECT_EQ(answer->error->code, platform::net::kURLErrorServerCertificateUntrusted) << answer->error->toString();
+  EXPECT_EQ(answer->response.status, 0);
+  EXPECT_TRUE(answer->response.body.empty());
 }
 
 TEST_F(CurlHttpTransportTest, NoMoreConnectionsPerHostThanTheSessionAllows) {

@@ -160,6 +160,32 @@ TEST_F(PreferencesTest, AnUnreadableFileThatCannotBeMovedAsideIsNeverWrittenOver
   EXPECT_NE(console.lines()[0].find("cannot be moved aside"), std::string::npos);
 }
 
+// A damaged file on a file system without hard links cannot be moved aside.
+// Writing over it would lose it: the guard keeps every write away while the
+// values still serve the process.
+TEST_F(PreferencesTest, ADamagedFileThatCannotBeMovedAsideIsKeptAsItWas) {
+  struct NoLinks : ForwardingFileSystem {
+    using ForwardingFileSystem::ForwardingFileSystem;
+    base::Status linkFile(const std::string&, const std::string&) override {
+      return base::Error{"test.files", EPERM, "this file system has no hard links"};
+    }
+  };
+  const std::string damaged = "{\"version\":1,\"values\":{\"kept\":";
+  ASSERT_TRUE(Files::writeFileAtomically(standardFile(), damaged).ok());
+  Files::install(std::make_shared<NoLinks>(std::make_shared<LocalFileSystem>()));
+  auto console = Console::capture();
+  Preferences& prefs = Preferences::standard();
+
+  prefs.setObjectForKey(1, "key");
+
+  EXPECT_EQ(prefs.integerForKey("key"), 1);
+  EXPECT_FALSE(prefs.synchronize());
+  EXPECT_EQ(Files::readFile(standardFile()).value(), damaged) << "never written over";
+  EXPECT_FALSE(fs::exists(standardFile() + ".corrupt-1"));
+  ASSERT_FALSE(console.lines().empty());
+  EXPECT_NE(console.lines()[0].find("cannot be moved aside"), std::string::npos);
+}
+
 TEST_F(PreferencesTest, AFailedWriteIsReportedAndSynchronizeRetriesIt) {
   Preferences& prefs = Preferences::standard();
   prefs.setObjectForKey(1, "before");

@@ -143,6 +143,29 @@ TEST_F(GpsTrackTest, ResultCodesFollowTheFixSequence) {
   EXPECT_TRUE(loggedBackwards);
 }
 
+// Two gates keep a fix: under 30 m/s from the last accepted one, and no more
+// than 25 m/s faster than the speed accepted before. A fix below the speed
+// limit can still be a jump.
+TEST_F(GpsTrackTest, TheOutlierGateRefusesJumpsInSpeedBelowTheSpeedLimit) {
+  engine_.gps_start(kGpsStartNew, kStart);
+  struct Step {
+    Fix fix;
+    int expected;
+    const char* why;
+  };
+  const Step steps[] = {
+      {{kStart + 1000, 0}, kGpsSampleFirstPoint, "first fix"},
+      {{kStart + 3000, 6}, kGpsSampleSaved, "3 m/s"},
+      {{kStart + 4000, 34.5}, kGpsSampleIgnored, "28.5 m/s: under the limit, 25.5 m/s faster"},
+      {{kStart + 5000, 34}, kGpsSampleSaved, "14 m/s since the last accepted fix, 11 m/s faster"},
+      {{kStart + 6000, 63.5}, kGpsSampleSaved, "29.5 m/s, 15.5 m/s faster"},
+      {{kStart + 7000, 94}, kGpsSampleIgnored, "30.5 m/s: over the limit"},
+      {{kStart + 8000, 83}, kGpsSampleSaved, "9.75 m/s"},
+      {{kStart + 9000, 117}, kGpsSampleIgnored, "34 m/s: over both"},
+  };
+  for (const Step& s : steps) EXPECT_EQ(feed(s.fix), s.expected) << s.why;
+}
+
 TEST_F(GpsTrackTest, EveryTenthSavedPointSmoothsAndTheFullRingDropsItsOldestWindow) {
   engine_.gps_start(kGpsStartNew, kStart);
   for (int i = 0; i < 101; ++i) {

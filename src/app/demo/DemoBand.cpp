@@ -99,9 +99,8 @@ bool bindBand(Stage& stage) {
                                            static_cast<long long>(listener->error.load())));
     return false;
   }
-  auto info = KVBandInfo::defaultBandInfo();
-  stage.story.say(base::stringWithFormat("  bound band %@ (device id %@, firmware %@)", info->currentPeripheralMACID(),
-                                         info->currentPeripheralDeviceID(),
+  // The band's address and device id stay out of the story, which the log repeats.
+  stage.story.say(base::stringWithFormat("  bound the band (firmware %@)",
                                          logic->deviceInfo() ? logic->deviceInfo()->prettyFirmwareVersion()
                                                              : std::string("?")));
   return true;

@@ -103,8 +103,8 @@ bool exploreBand(Narrator& story, const std::shared_ptr<blesim::SimulatedBand>& 
   room->setDeviceInfo(deviceInfo);
   auto batteryInfo = BandBatteryInfo::initWithBandBatteryData(*battery);
   auto stats = BandStatisticsInfo::initWithData(*statistics);
-  story.say(base::stringWithFormat("Bluetooth: found %@ %@, model %lld, firmware %@, battery %lld%%, %d reboots",
-                                   record->localName(), record->macAddr(),
+  story.say(base::stringWithFormat("Bluetooth: found %@, model %lld, firmware %@, battery %lld%%, %d reboots",
+                                   record->localName(),
                                    static_cast<long long>(deviceInfo.bandType()), deviceInfo.prettyFirmwareVersion(),
                                    static_cast<long long>(batteryInfo.batteryLevel()), stats.rebootCount()));
   return true;

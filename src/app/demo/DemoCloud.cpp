@@ -81,8 +81,9 @@ bool signInDemoUser(Stage& stage) {
     return false;
   }
   makeCurrentUser(KVAccountSDK::userId());
-  stage.story.say(base::stringWithFormat("Sign-in: %@ signed up by e-mail, signed in through the ID service as user %@",
-                                         kDemoAddress, KVAccountSDK::userId()));
+  // The story goes to the log too: the address stays out of it.
+  stage.story.say(base::stringWithFormat("Sign-in: signed up by e-mail, signed in through the ID service as user %@",
+                                         KVAccountSDK::userId()));
   return true;
 }
 

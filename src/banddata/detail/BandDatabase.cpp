@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "foundation/DamagedDatabase.h"
 #include "foundation/KVProductCommon.h"
 #include "foundation/UserDatabaseSchema.h"
 
@@ -20,24 +21,36 @@ base::Result<std::shared_ptr<BandDatabase>> BandDatabase::open(const std::string
   std::error_code ec;
   std::filesystem::path parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-  try {
-    auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
-    // A write-ahead log makes a commit one append and one sync of the log,
-    // instead of a journal file made, synced and deleted for every batch; the
-    // mode stays with the file, so every connection on it uses the log. FULL
-    // syncs the log at each commit: a committed row survives a crash or a
-    // power cut, which is what lets the band's minutes be acknowledged.
-    db->exec("PRAGMA journal_mode=WAL");
-    db->exec("PRAGMA synchronous=FULL");
-    base::Status migrated = foundation::migrateSchema(*db, foundation::userDatabaseMigrations(), path);
-    if (!migrated.ok()) return migrated.error();
-    return std::shared_ptr<BandDatabase>(new BandDatabase(path, std::move(db)));
-  } catch (const SQLite::Exception& e) {
-    return base::Error{kDatabaseErrorDomain, e.getErrorCode(), "opening " + path + ": " + e.what()};
+  for (int attempt = 1;; ++attempt) {
+    base::Error failed;
+    try {
+      auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
+      base::Status checked = foundation::checkDatabaseFile(*db, path);
+      if (checked.ok()) {
+        // A write-ahead log makes a commit one append and one sync of the log,
+        // instead of a journal file made, synced and deleted for every batch;
+        // the mode stays with the file, so every connection on it uses the log.
+        // FULL syncs the log at each commit: a committed row survives a crash or
+        // a power cut, which is what lets the band's minutes be acknowledged.
+        db->exec("PRAGMA journal_mode=WAL");
+        db->exec("PRAGMA synchronous=FULL");
+        checked = foundation::migrateSchema(*db, foundation::userDatabaseMigrations(), path);
+      }
+      if (checked.ok()) return std::shared_ptr<BandDatabase>(new BandDatabase(path, std::move(db)));
+      failed = checked.error();
+    } catch (const SQLite::Exception& e) {
+      failed = base::Error{kDatabaseErrorDomain, e.getErrorCode(), "opening " + path + ": " + e.what()};
+    }
+    // A damaged file would fail every synchronisation: keep it aside, start afresh.
+    if (attempt > 1 || !foundation::isDamagedDatabaseCode(static_cast<int>(failed.code))) return failed;
+    base::Result<std::string> aside = foundation::moveDamagedDatabaseAside(path);
+    if (!aside.ok()) return aside.error();
   }
 }
 
 base::Error BandDatabase::failure(const std::string& what, const SQLite::Exception& e) const {
+  // Found damaged while in use: the handle opens a fresh file next time.
+  if (foundation::isDamagedDatabaseCode(e.getErrorCode())) (void)foundation::moveDamagedDatabaseAside(path_);
   return base::Error{kDatabaseErrorDomain, e.getErrorCode(), what + " in " + path_ + ": " + e.what()};
 }
 
@@ -57,12 +70,13 @@ base::Status BandDatabase::transaction(const std::string& what,
 base::Result<std::shared_ptr<BandDatabase>> BandDatabaseHandle::current() {
   std::string path = KVProductCommon::userHomePathWithFileName(foundation::kUserDatabaseFileName);
   std::lock_guard lock(mutex_);
-  if (handle_ && handle_->path() == path) return handle_;
+  if (handle_ && handle_->path() == path && generation_ == foundation::databaseGeneration(path)) return handle_;
   // The old handle belongs to another user's file; it must not serve this one.
   handle_.reset();
   base::Result<std::shared_ptr<BandDatabase>> opened = BandDatabase::open(path);
   if (!opened.ok()) return opened.error();
   handle_ = opened.value();
+  generation_ = foundation::databaseGeneration(path);
   return handle_;
 }
 

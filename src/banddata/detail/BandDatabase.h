@@ -66,8 +66,9 @@ class BandDatabaseHandle {
   void reset();
 
  private:
-  std::mutex mutex_;  // guards handle_
+  std::mutex mutex_;  // guards handle_ and generation_
   std::shared_ptr<BandDatabase> handle_;
+  uint64_t generation_ = 0;  // of the file when it was opened
 };
 
 }  // namespace banddata::detail

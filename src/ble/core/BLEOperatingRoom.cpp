@@ -309,7 +309,10 @@ void BLEOperatingRoom::doOPRead(const std::shared_ptr<BLETask>& task) {
     return;
   }
   task->receivedata().setStatus(kBLEStatusDone);
-  KVLOG(base::stringWithFormat("read data:%@", describeBytes(task->receivedata().data())));
+  const auto& characteristic = task->senddata().characteristic();
+  KVLOG(base::stringWithFormat("read data:%@", characteristic ? ble::detail::describeValue(characteristic->uuid(),
+                                                                                          task->receivedata().data())
+                                                              : describeBytes(task->receivedata().data())));
 }
 
 void BLEOperatingRoom::doOPWrite(const std::shared_ptr<BLETask>& task) {

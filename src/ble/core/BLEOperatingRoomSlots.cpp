@@ -281,12 +281,13 @@ void BLEOperatingRoom::addNotifyValueByUUID(const base::Bytes& value, const Uuid
       // Unasked-for values (no slot: notifications not switched on here, or
       // plain reads) are only logged.
       KVERR(base::stringWithFormat("<<<<<<<<<< no (%@) notify moniter (data:%@)!", uuid.toString(),
-                                   describeBytes(value)));
+                                   ble::detail::describeValue(uuid, value)));
       return;
     }
   }
   if (auto receiver = notifyValueReceiver()) receiver(value, uuid);
-  KVLOG(base::stringWithFormat("addNotifyValue:[%@] byUUID:[%@]", describeBytes(value), uuid.toString()));
+  KVLOG(base::stringWithFormat("addNotifyValue:[%@] byUUID:[%@]", ble::detail::describeValue(uuid, value),
+                               uuid.toString()));
 
   std::shared_ptr<BLETask> watcher;
   std::optional<BLEWatchValue> forWatcher;
@@ -306,7 +307,8 @@ void BLEOperatingRoom::addNotifyValueByUUID(const base::Bytes& value, const Uuid
     auto w = notifyWatcher_.find(uuid);
     if (w != notifyWatcher_.end()) watcher = w->second;
   }
-  if (listed)
-    KVLOG(base::stringWithFormat("Character:[%@],Data:[%@]", uuid.toString(), describeBytes(value)));
+  if (listed) {
+    KVLOG(base::stringWithFormat("Character:[%@],Data:[%@]", uuid.toString(), ble::detail::describeValue(uuid, value)));
+  }
   if (watcher) watcher->receivedata().watchSignal().sendNext(*forWatcher);
 }

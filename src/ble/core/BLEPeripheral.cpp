@@ -107,7 +107,7 @@ void BLEPeripheral::peripheralDidUpdateValueForCharacteristicError(
                                  errorDescription(error)));
   } else {
     KVLOG(base::stringWithFormat("update value success! charact:[%@],value:[%@]", characteristic->uuid().toString(),
-                                 describeBytes(value)));
+                                 ble::detail::describeValue(characteristic->uuid(), value)));
   }
   if (auto room = oproom()) room->setReadResultWithUUIDWithData(error, characteristic->uuid(), value);
 }

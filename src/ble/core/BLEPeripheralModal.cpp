@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/Format.h"
+#include "foundation/LogMask.h"
 #include "platform/ble/Peripheral.h"
 
 namespace {
@@ -54,8 +55,9 @@ bool BLEPeripheralModal::containCharacterInService(const platform::ble::Uuid& ch
 
 std::string BLEPeripheralModal::description() const {
   std::string rssi = RSSI_ ? std::to_string(*RSSI_) : std::string("(null)");
-  return base::stringWithFormat("[%@-%@]-[macAddr]%@--[ID]%@--%@--%@", type_, name_, macAddr_, identiferUUID_, state_,
-                                rssi);
+  return base::stringWithFormat("[%@-%@]-[macAddr]%@--[ID]%@--%@--%@", type_, name_,
+                                foundation::maskedIdentity(macAddr_), foundation::maskedIdentity(identiferUUID_),
+                                state_, rssi);
 }
 
 std::string representativeString(const platform::ble::Uuid& uuid) {

@@ -2,6 +2,7 @@
 
 #include "base/Format.h"
 #include "ble/core/BLEPeripheralModal.h"
+#include "foundation/LogMask.h"
 #include "platform/ble/Gatt.h"
 
 namespace {
@@ -180,7 +181,11 @@ std::string BLESendData::description() const {
   auto s = service();
   auto c = characteristic();
   std::string dict = "{";
-  for (const auto& [k, v] : mDict()) dict += (dict.size() > 1 ? ", " : "") + k + " = " + optionDescription(v);
+  for (const auto& [k, v] : mDict()) {
+    std::string value = optionDescription(v);
+    if (k == kScanSpecifiedMACADDR) value = foundation::maskedIdentity(value);
+    dict += (dict.size() > 1 ? ", " : "") + k + " = " + value;
+  }
   dict += "}";
   return base::stringWithFormat("[BLESendData]: pInfo:[%@] Service:[%@] Charact:[%@] mDict:[%@]",
                                 p ? p->description() : std::string("(null)"),

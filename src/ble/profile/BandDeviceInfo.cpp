@@ -1,5 +1,6 @@
 #include "ble/profile/BandDeviceInfo.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "ble/profile/BleProfileError.h"
 #include "ble/profile/detail/ProfileSupport.h"
 #include "foundation/KVLogger.h"
+#include "foundation/LogMask.h"
 
 namespace {
 
@@ -36,7 +38,7 @@ BandDeviceInfo BandDeviceInfo::initWithData(const base::Bytes& data) {
 
 base::Status BandDeviceInfo::setupWithData(const base::Bytes& data) {
   if (data.size() < kMinLength) {
-    KVERR(base::stringWithFormat("[BLE] error with device info: %@", base::describeBytes(data)));
+    KVERR(base::stringWithFormat("[BLE] error with device info: %@", describeMasked(data)));
     return bleProfileError(BleProfileErrc::recordLength,
                            "device information of " + std::to_string(data.size()) + " bytes, at least 16 expected");
   }
@@ -177,7 +179,20 @@ std::string BandDeviceInfo::description() const {
       "m_MacAddressMask: %d\n"
       "m_MacAddressMask16: %d\n"
       "readMacAddr: %@",
-      deviceID_, feature_, appearance_, hardwareVersion_, PCBVersion_, profileVersion_, firmwareVersion_,
+      foundation::maskedIdentity(deviceID_), feature_, appearance_, hardwareVersion_, PCBVersion_, profileVersion_, firmwareVersion_,
       prettyFirmwareVersion(), status_, battery_, firmwareVersion2_, static_cast<long long>(bandType()),
-      m_MacAddressMask(), m_MacAddressMask16(), readMacAddr_);
+      m_MacAddressMask(), m_MacAddressMask16(), foundation::maskedIdentity(readMacAddr_));
+}
+
+std::string BandDeviceInfo::describeMasked(const base::Bytes& data) {
+  std::string text = base::describeBytes(data);
+  size_t digits = 0;
+  for (char& c : text) {
+    if (digits == 2 * 8) break;
+    if (std::isxdigit(static_cast<unsigned char>(c))) {
+      c = '*';
+      ++digits;
+    }
+  }
+  return text;
 }

@@ -58,7 +58,10 @@ class BandDeviceInfo {
   bool isequalFirmware2V(std::string_view text) const;
   bool isLowerThanFirmwareV(std::string_view text) const;
 
+  // For log lines: the device id and the address read are masked.
   std::string description() const;
+  // A record's bytes for a log line, the device id's 8 bytes masked.
+  static std::string describeMasked(const base::Bytes& data);
 
   int32_t feature() const { return feature_; }
   int32_t appearance() const { return appearance_; }

@@ -111,10 +111,12 @@ base::json KVUSRequestTask::redirectQueryOf(std::string_view location) {
   while (true) {
     size_t amp = rest.find('&');
     std::string_view part = rest.substr(0, amp);
-    size_t first = part.find('=');
-    std::string key(part.substr(0, first));
-    std::string value(first == std::string_view::npos ? part : part.substr(part.rfind('=') + 1));
-    query[key] = value;
+    // Split at the first "=": a padded token ("abc==") keeps its padding.
+    size_t equals = part.find('=');
+    if (!part.empty()) {
+      std::string key = base::percentDecoded(part.substr(0, equals));
+      query[key] = equals == std::string_view::npos ? std::string() : base::percentDecoded(part.substr(equals + 1));
+    }
     if (amp == std::string_view::npos) break;
     rest.remove_prefix(amp + 1);
   }

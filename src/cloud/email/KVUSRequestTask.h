@@ -47,9 +47,9 @@ class KVUSRequestTask : public WSBaseRequest {
   // A failure carrying a 303 reply whose "Location" begins with the redirect
   // address: that location.
   static std::optional<std::string> redirectLocationOf(const cloud::WSError& error);
-  // The pairs of a location's query: split at "&", then at "="; the first piece
-  // is the key, the last the value (a part without "=" is its own key and
-  // value); later keys win; values stay percent-escaped.
+  // The pairs of a location's query, read as a URL query is: split at "&",
+  // each pair at its first "=", key and value percent-decoded ("+" stays "+");
+  // a key without "=" has the empty value; later keys win.
   static base::json redirectQueryOf(std::string_view location);
   // The leading integer of a text, as the platform reads one: blanks, a sign,
   // digits; 0 when there are none; clamped to the 64-bit range.

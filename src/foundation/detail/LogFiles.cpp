@@ -1,5 +1,8 @@
 #include "foundation/detail/LogFiles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -21,9 +24,19 @@ base::Error zipError(const std::string& what, const std::string& path, int code)
 
 }  // namespace
 
+// The log holds the user's activity: only the user may read it, whatever the
+// umask, and a file left readable by an older build is tightened too.
+constexpr mode_t kLogFileMode = 0600;
+
 void appendLines(const std::string& path, const std::vector<std::string>& lines) {
-  std::FILE* file = std::fopen(path.c_str(), "ab");
-  if (file == nullptr) return;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kLogFileMode);
+  if (fd < 0) return;
+  ::fchmod(fd, kLogFileMode);
+  std::FILE* file = ::fdopen(fd, "ab");
+  if (file == nullptr) {
+    ::close(fd);
+    return;
+  }
   for (const std::string& line : lines) std::fwrite(line.data(), 1, line.size(), file);
   std::fclose(file);
 }
@@ -57,7 +70,7 @@ void keepLastLines(const std::string& path, uint64_t keep) {
     kept.push_back('\n');
   }
   // One rename replaces the file: a crash leaves the old log or the trimmed one.
-  (void)platform::Files::writeFileAtomically(path, kept);
+  (void)platform::Files::writeFileAtomically(path, kept, kLogFileMode);
 }
 
 base::Status writeZipWithOneEntry(const std::string& zipPath, const std::string& entryName,

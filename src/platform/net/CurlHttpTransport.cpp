@@ -62,6 +62,9 @@ base::Error errorFromCurl(CURLcode code, const char* detail) {
       message = "The network connection was lost.";
       break;
     case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+      // The server's certificate is not trusted: told apart from other failures.
       urlCode = kURLErrorServerCertificateUntrusted;
       message = "The certificate for this server is invalid.";
       break;

@@ -178,14 +178,14 @@ TEST_P(BandSyncBacklogTest, DownloadsEveryStoredMinuteWritingKeepAliveEveryMinut
   band_->storeMinutes(from, stored);
   band_->setPacketInterval(c.packetInterval);
 
-  // Watch the keep-alive count second by second to time each write.
+  // Watch the keep-alive count in tenths of a second to time each write.
   tarlin::test::VirtualStopwatch watch;
   const base::Date started = now();
   logic_->startSyncWithStartDate(from);
   std::vector<double> keepAlives;
   int seen = 0;
   while (recorder_->outcomes() == 0 && watch.elapsed() < 3600) {
-    platform::runFor(1);
+    platform::runFor(0.1);
     for (int n = band_->keepConnectionCount(); seen < n; ++seen) keepAlives.push_back(watch.elapsed());
   }
   const double duration = watch.elapsed();
@@ -210,12 +210,14 @@ TEST_P(BandSyncBacklogTest, DownloadsEveryStoredMinuteWritingKeepAliveEveryMinut
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   EXPECT_LE(progress.back(), 100);
 
-  // One keep-alive a minute while receiving, the first a minute in.
+  // One keep-alive a minute while receiving, the first a minute in. The clock
+  // is virtual and exact: a minute is never short, and only the write's own
+  // round trip (well under a second) adds to it.
   EXPECT_EQ(static_cast<int>(keepAlives.size()), static_cast<int>(duration / 60)) << duration;
   for (size_t i = 0; i < keepAlives.size(); ++i) {
     double gap = keepAlives[i] - (i == 0 ? 0 : keepAlives[i - 1]);
-    EXPECT_GE(gap, 59) << i;
-    EXPECT_LE(gap, 62) << i;
+    EXPECT_GE(gap, 60 - 0.1 - 1e-6) << i;  // a tenth for the watch's own steps
+    EXPECT_LE(gap, 60.5) << i;
   }
   EXPECT_EQ(countWrites("11"), 1);  // the stop command
   EXPECT_TRUE(received(notifyOff()));

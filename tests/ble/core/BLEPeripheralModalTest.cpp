@@ -48,8 +48,10 @@ TEST_F(BLEPeripheralModalWithDeviceTest, RecordTakesNameIdentifierAndStateAtCrea
   EXPECT_EQ(record->state(), "Disconnected");
   record->setType("pBand");
   record->setMacAddr("C80F10AABBCC");
-  EXPECT_EQ(record->description(),
-            "[pBand-Band]-[macAddr]C80F10AABBCC--[ID]5E1A0000-0000-4000-8000-0000000000AB--Disconnected--(null)");
+  // The address and the identifier stay out of log lines.
+  EXPECT_EQ(record->description(), "[pBand-Band]-[macAddr]******--[ID]******--Disconnected--(null)");
+  record->setMacAddr("");
+  EXPECT_EQ(record->description(), "[pBand-Band]-[macAddr]--[ID]******--Disconnected--(null)");
 
   central_->connectPeripheral(peripheral_);
   EXPECT_EQ(BLEPeripheralModal::initWithCBPeripheral(peripheral_)->state(), "Connecting");

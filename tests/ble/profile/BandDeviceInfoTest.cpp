@@ -188,7 +188,8 @@ TEST(BandDeviceInfoTest, DescriptionNamesTheRecord) {
   BandDeviceInfo info = BandDeviceInfo::initWithData(wire(record(0, 0, 16)).bytes);
   std::string text = info.description();
   EXPECT_EQ(text.rfind("[BLE Device Info] ==> ", 0), 0u) << text;
-  EXPECT_NE(text.find("deviceID: 1122345A00070003\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("deviceID: ******\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("1122345A"), std::string::npos) << "the device id stays out of log lines";
   EXPECT_NE(text.find("6.16.8.10"), std::string::npos) << text;
 }
 
@@ -196,7 +197,7 @@ TEST(BandDeviceInfoTest, LogsRefusalsAndMissingAddress) {
   auto console = platform::Console::capture();
   BandDeviceInfo short15 = BandDeviceInfo::initWithData(wire(record(6, 0, 16)).truncate(15).bytes);
   EXPECT_TRUE(bleprofile::test::logged(console, "ERR",
-                                       "[BLE] error with device info: <1122345a 06070003 04030201 0a0810>"))
+                                       "[BLE] error with device info: <******** ******** 04030201 0a0810>"))
       << console.text();
   BandDeviceInfo model3 = BandDeviceInfo::initWithData(wire(record(6, 0, 16)).bytes);
   (void)model3.m_MacAddressMask();

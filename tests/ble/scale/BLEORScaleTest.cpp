@@ -87,7 +87,7 @@ TEST_F(BLEORScaleTest, HoldsTheDeviceInformationItIsGiven) {
   scaleRoom()->setDeviceInfo(info);
   EXPECT_EQ(scaleRoom()->deviceInfo(), info);
   EXPECT_EQ(info.description(),
-            "DeviceInfo: deviceID=5544330000221100, serialNumber=SIM0000001, companyId=1, vendorId=343, productId=0, "
+            "DeviceInfo: deviceID=******, serialNumber=******, companyId=1, vendorId=343, productId=0, "
             "productVersion=1, firmwareVersion=V1.2.3");
 }
 

@@ -1,10 +1,20 @@
 #include "ble/core/detail/BLEFormat.h"
 
+#include "base/Format.h"
+#include "ble/profile/BandDeviceInfo.h"
+#include "ble/profile/BandGatt.h"
+#include "foundation/LogMask.h"
 
 namespace ble::detail {
 
 std::string errorDescription(const std::optional<base::Error>& error) {
   return error ? error->toString() : std::string("(null)");
+}
+
+std::string describeValue(const platform::ble::Uuid& characteristic, const base::Bytes& value) {
+  if (characteristic == BandGatt::kDeviceInfo) return BandDeviceInfo::describeMasked(value);
+  if (characteristic == BandGatt::kAddress) return value.empty() ? "<>" : std::string("<") + foundation::kMaskedValue + ">";
+  return base::describeBytes(value);
 }
 
 }  // namespace ble::detail

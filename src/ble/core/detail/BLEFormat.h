@@ -5,10 +5,15 @@
 
 #include "base/Bytes.h"
 #include "base/Error.h"
+#include "platform/ble/BleUuid.h"
 
 namespace ble::detail {
 
 // An error's text, or "(null)" for none.
 std::string errorDescription(const std::optional<base::Error>& error);
+
+// A characteristic's value for a log line: its bytes, with those that
+// identify the device (the band's device id, its address) masked.
+std::string describeValue(const platform::ble::Uuid& characteristic, const base::Bytes& value);
 
 }  // namespace ble::detail

@@ -19,7 +19,8 @@ bool isSecretKey(std::string_view key);
 
 // A copy with every secret value masked, at any depth.
 base::json maskSecrets(const base::json& value);
-// `url` with the values of secret keys in its query masked.
+// `url` with the values of secret keys in its query masked, and every path
+// segment or query value that holds an e-mail address.
 std::string maskSecretsInUrl(const std::string& url);
 // Header fields as a JSON object, URL-valued fields (such as "Location") masked.
 base::json maskedHeaders(const platform::net::HttpHeaders& headers);

@@ -1,0 +1,27 @@
+// Feeds arbitrary bytes to the PNG decoder: whatever it accepts is within the
+// decoded limits and every pixel can be read.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/graphics/Image.h"
+
+using platform::graphics::Image;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  base::Result<Image> image = Image::fromPngData(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!image.ok()) return 0;
+  const int w = image->pixelWidth();
+  const int h = image->pixelHeight();
+  if (w < 1 || h < 1 || w > Image::kMaxDecodedSide || h > Image::kMaxDecodedSide ||
+      static_cast<int64_t>(w) * h > Image::kMaxDecodedPixels) {
+    std::abort();
+  }
+  unsigned sum = 0;
+  for (int y = 0; y < h; y += 1 + h / 16) {
+    for (int x = 0; x < w; x += 1 + w / 16) sum += image->pixel(x, y).a;
+  }
+  (void)image->pixel(w - 1, h - 1);
+  return static_cast<int>(sum & 0);
+}

@@ -1,0 +1,76 @@
+// Feeds arbitrary bytes as the files the application keeps on disk — the
+// preferences, the keychain and a configuration store's keyed archive — and
+// has each read them, use a value and write back. A file that cannot be read
+// must be moved aside, never crash the reader.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/KVAppCommonInfo.h"
+#include "foundation/KVBaseConfigStore.h"
+#include "platform/Console.h"
+#include "platform/Files.h"
+#include "platform/Keychain.h"
+#include "platform/Preferences.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+const std::string& root() {
+  static const std::string path = [] {
+    std::string pattern = (fs::temp_directory_path() / "store-files-fuzz-XXXXXX").string();
+    check(mkdtemp(pattern.data()) != nullptr);
+    platform::Files::setRoot(pattern);
+    return pattern;
+  }();
+  return path;
+}
+
+void put(const std::string& path, std::string_view bytes) {
+  std::error_code ignored;
+  fs::remove_all(fs::path(path).parent_path(), ignored);
+  fs::create_directories(fs::path(path).parent_path(), ignored);
+  check(platform::Files::writeFileAtomically(path, bytes).ok());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  root();
+  platform::ConsoleCapture quiet = platform::Console::capture();
+
+  put(root() + "/Library/Preferences/standard.json", bytes);
+  platform::Preferences::resetAll();
+  platform::Preferences& prefs = platform::Preferences::standard();
+  (void)prefs.objectForKey("TARLIN_USERINFO_SAVE_STR");
+  (void)prefs.integerForKey("k");
+  prefs.setObjectForKey(1, "k");
+  (void)prefs.synchronize();
+  check(prefs.integerForKey("k") == 1);
+
+  platform::FileKeychain keychain;
+  put(keychain.path(), bytes);
+  (void)keychain.data("service", "account", "");
+  (void)keychain.setString("value", "service", "account", "");
+
+  const std::string archive = KVBaseConfigStore::getFilePath(KVAppCommonInfo::storeFileName());
+  put(archive, bytes);
+  auto store = KVBaseConfigStore::loadFromFile<KVAppCommonInfo>();
+  (void)store->isFetchSuccessAllBandData();
+  store->updateFetchAllBandData(true);
+  (void)store->saveToFile();
+  return 0;
+}
