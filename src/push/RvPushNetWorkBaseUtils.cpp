@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/JsonParse.h"
 #include "base/SharedInstance.h"
 #include "platform/Dispatch.h"
 #include "platform/Sync.h"
@@ -154,30 +155,7 @@ RvPushResultCode RvPushNetWorkBaseUtils::judgeReply(std::string_view body, base:
 }
 
 std::optional<base::json> RvPushNetWorkBaseUtils::jsonDictionary(std::string_view bytes) {
-  // Copying, comparing and writing a JSON value recurse once per level: a
-  // reply nested deeper than any reply of the service could overflow the
-  // stack later, so it is refused as not JSON before it is parsed.
-  int depth = 0;
-  bool inText = false;
-  bool escaped = false;
-  for (char c : bytes) {
-    if (inText) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inText = false;
-      }
-    } else if (c == '"') {
-      inText = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxJsonDepth) return std::nullopt;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  base::json parsed = base::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  base::json parsed = base::parseJson(bytes);
   if (parsed.is_discarded()) return std::nullopt;
   return parsed;
 }

@@ -84,8 +84,7 @@ class RvPushNetWorkBaseUtils {
   // The service root, fixed at first use from the service flag.
   std::string getURLPerfix();
   // Deeper nesting than this is refused as not JSON.
-  static constexpr int kMaxJsonDepth = 64;
-  // The parsed JSON, or none when the bytes are not JSON (or nest deeper than kMaxJsonDepth).
+  // The parsed JSON, or none when the bytes are not JSON (or nest deeper than base::kMaxJsonDepth).
   static std::optional<base::json> jsonDictionary(std::string_view bytes);
   // A form body: fields "name=value" joined with "&", each percent-encoded
   // except ASCII letters, digits and "-._"; numbers as decimal text.

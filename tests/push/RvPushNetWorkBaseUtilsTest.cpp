@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ScriptedTransport.h"
+#include "base/JsonParse.h"
 #include "platform/BundleInfo.h"
 #include "platform/Dispatch.h"
 #include "platform/Reachability.h"
@@ -54,9 +55,9 @@ TEST(RvPushReplyJudgementTest, RefusesNestingDeeperThanAnyReplyOfTheService) {
     return R"({"result":"error","x":)" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
   };
   base::json output = base::json::object();
-  EXPECT_EQ(RvPushNetWorkBaseUtils::judgeReply(nested(RvPushNetWorkBaseUtils::kMaxJsonDepth), output), -5);
+  EXPECT_EQ(RvPushNetWorkBaseUtils::judgeReply(nested(base::kMaxJsonDepth), output), -5);
   output = base::json::object();
-  EXPECT_EQ(RvPushNetWorkBaseUtils::judgeReply(nested(RvPushNetWorkBaseUtils::kMaxJsonDepth + 1), output), -6);
+  EXPECT_EQ(RvPushNetWorkBaseUtils::judgeReply(nested(base::kMaxJsonDepth + 1), output), -6);
   EXPECT_EQ(RvPushNetWorkBaseUtils::judgeReply(std::string(500000, '[') + std::string(500000, ']'), output), -6);
   // Brackets inside texts, escaped quotes included, do not count.
   std::string quoted = R"({"result":"ok","data":{"t":"\"[[[[)" + std::string(100, '{') + R"("}})";
