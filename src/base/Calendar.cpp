@@ -1,5 +1,6 @@
 #include "base/Calendar.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <unicode/datefmt.h>
@@ -38,13 +39,29 @@ icu::Locale localeFor(DateLocale which) {
   return icu::Locale(Calendar::defaultLocale().c_str());
 }
 
-// A Gregorian calendar in the given zone (default when empty). ICU calendars
-// are not thread safe, so every call makes its own.
-std::unique_ptr<icu::GregorianCalendar> calendarIn(const std::string& zoneId = {}) {
+// A new Gregorian calendar in the given zone (default when empty).
+std::unique_ptr<icu::GregorianCalendar> newCalendarIn(const std::string& zoneId) {
   UErrorCode status = U_ZERO_ERROR;
   auto cal = std::make_unique<icu::GregorianCalendar>(*zoneFor(zoneId), icu::Locale(kFixedLocale), status);
   if (U_FAILURE(status)) return nullptr;
   return cal;
+}
+
+// The calendar of the given zone (default when empty) for one conversion on
+// this thread. ICU calendars are not thread safe, and making one costs far
+// more than a conversion (a synchronisation converts dates by the thousand),
+// so each thread keeps the last one it made and reuses it while the zone is
+// the same. Every caller sets the time or clears the fields before reading.
+icu::GregorianCalendar* calendarIn() {
+  thread_local std::string zone;
+  thread_local std::unique_ptr<icu::GregorianCalendar> cal;
+  std::string wanted = Calendar::defaultTimeZone();
+  if (!cal || zone != wanted) {
+    cal = newCalendarIn(wanted);
+    zone = wanted;
+  }
+  if (cal) cal->setLenient(true);
+  return cal.get();
 }
 
 double toUDate(Date d) { return d.secondsSince1970 * 1000.0; }
@@ -54,18 +71,32 @@ Error icuError(const std::string& what, UErrorCode status) {
   return Error{kDomain, static_cast<long>(status), what + ": " + u_errorName(status)};
 }
 
-std::unique_ptr<icu::SimpleDateFormat> formatterFor(const std::string& pattern, DateLocale locale,
-                                                    const std::string& zoneId, UErrorCode& status) {
-  auto fmt = std::make_unique<icu::SimpleDateFormat>(fromUtf8(pattern), localeFor(locale), status);
+// A formatter costs as much to make as a calendar: each thread keeps those it
+// made, by pattern, locale and zone (a handful in practice; the set is dropped
+// if it ever grows past kMaxFormatters).
+constexpr size_t kMaxFormatters = 64;
+
+icu::SimpleDateFormat* formatterFor(const std::string& pattern, DateLocale locale, const std::string& zoneId,
+                                    UErrorCode& status) {
+  thread_local std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>> formatters;
+  const std::string zone = zoneId.empty() ? Calendar::defaultTimeZone() : zoneId;
+  const icu::Locale where = localeFor(locale);
+  std::string key = pattern + '\n' + where.getName() + '\n' + zone;
+  if (auto found = formatters.find(key); found != formatters.end()) {
+    found->second->setLenient(true);
+    return found->second.get();
+  }
+  auto fmt = std::make_unique<icu::SimpleDateFormat>(fromUtf8(pattern), where, status);
   if (U_FAILURE(status)) return nullptr;
   // Always the Gregorian calendar, whatever calendar the locale prefers.
-  auto cal = calendarIn(zoneId);
+  auto cal = newCalendarIn(zone);
   if (!cal) {
     status = U_INTERNAL_PROGRAM_ERROR;
     return nullptr;
   }
   fmt->adoptCalendar(cal.release());
-  return fmt;
+  if (formatters.size() >= kMaxFormatters) formatters.clear();
+  return formatters.emplace(std::move(key), std::move(fmt)).first->second.get();
 }
 
 }  // namespace
@@ -83,10 +114,14 @@ std::string Calendar::defaultTimeZone() {
     std::lock_guard lock(gMutex);
     if (!gZone.empty()) return gZone;
   }
-  std::unique_ptr<icu::TimeZone> host(icu::TimeZone::detectHostTimeZone());
-  icu::UnicodeString id;
-  host->getID(id);
-  return toUtf8(id);
+  // Asking the host costs a read of its zone files: asked once per process.
+  static const std::string host = [] {
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
+    icu::UnicodeString id;
+    zone->getID(id);
+    return toUtf8(id);
+  }();
+  return host;
 }
 
 void Calendar::setDefaultLocale(const std::string& localeId) {
@@ -102,7 +137,7 @@ std::string Calendar::defaultLocale() {
 
 DateComponents Calendar::components(Date date) {
   DateComponents c;
-  auto cal = calendarIn();
+  icu::GregorianCalendar* cal = calendarIn();
   if (!cal) return c;
   UErrorCode status = U_ZERO_ERROR;
   cal->setTime(toUDate(date), status);
@@ -118,7 +153,7 @@ DateComponents Calendar::components(Date date) {
 }
 
 Date Calendar::startOfDay(Date date) {
-  auto cal = calendarIn();
+  icu::GregorianCalendar* cal = calendarIn();
   if (!cal) return date;
   UErrorCode status = U_ZERO_ERROR;
   cal->setTime(toUDate(date), status);
@@ -131,7 +166,7 @@ Date Calendar::startOfDay(Date date) {
 }
 
 Result<Date> Calendar::dateFromComponents(const DateComponents& c) {
-  auto cal = calendarIn();
+  icu::GregorianCalendar* cal = calendarIn();
   if (!cal) return Error{kDomain, 1, "no calendar for the time zone " + defaultTimeZone()};
   cal->setLenient(false);
   cal->clear();
@@ -154,7 +189,7 @@ Result<Date> Calendar::dateFromComponents(const DateComponents& c) {
 }
 
 Date Calendar::dateByAddingDays(Date date, int days) {
-  auto cal = calendarIn();
+  icu::GregorianCalendar* cal = calendarIn();
   if (!cal) return date;
   UErrorCode status = U_ZERO_ERROR;
   cal->setTime(toUDate(date), status);
@@ -164,7 +199,7 @@ Date Calendar::dateByAddingDays(Date date, int days) {
 }
 
 Date Calendar::dateByAddingMonths(Date date, int months) {
-  auto cal = calendarIn();
+  icu::GregorianCalendar* cal = calendarIn();
   if (!cal) return date;
   UErrorCode status = U_ZERO_ERROR;
   cal->setTime(toUDate(date), status);
@@ -174,7 +209,7 @@ Date Calendar::dateByAddingMonths(Date date, int months) {
 }
 
 long Calendar::wholeMonthsBetween(Date from, Date to) {
-  auto cal = calendarIn();
+  icu::GregorianCalendar* cal = calendarIn();
   if (!cal) return 0;
   UErrorCode status = U_ZERO_ERROR;
   cal->setTime(toUDate(from), status);
@@ -184,7 +219,7 @@ long Calendar::wholeMonthsBetween(Date from, Date to) {
 
 std::string Calendar::format(Date date, const std::string& pattern, DateLocale locale, const std::string& zoneId) {
   UErrorCode status = U_ZERO_ERROR;
-  auto fmt = formatterFor(pattern, locale, zoneId, status);
+  icu::SimpleDateFormat* fmt = formatterFor(pattern, locale, zoneId, status);
   if (!fmt || U_FAILURE(status)) return {};
   icu::UnicodeString out;
   fmt->format(toUDate(date), out);
@@ -194,7 +229,7 @@ std::string Calendar::format(Date date, const std::string& pattern, DateLocale l
 Result<Date> Calendar::parse(const std::string& text, const std::string& pattern, DateLocale locale,
                              const std::string& zoneId) {
   UErrorCode status = U_ZERO_ERROR;
-  auto fmt = formatterFor(pattern, locale, zoneId, status);
+  icu::SimpleDateFormat* fmt = formatterFor(pattern, locale, zoneId, status);
   if (!fmt || U_FAILURE(status)) return icuError("bad date pattern \"" + pattern + "\"", status);
   fmt->setLenient(false);
   icu::UnicodeString u = fromUtf8(text);

@@ -120,6 +120,8 @@ TEST_F(KVBindPeripheralListTest, TheLatestRecordOfADeviceKindWins) {
       {"rebound after an unbind", {bandA, record(6, 0, 2, "A"), bandA}, "A", std::nullopt},
       {"kinds do not supersede each other", {bandA, scale, record(400, 4, 2, "W")}, "A", "S"},
       {"the scale unbound", {scale, bandA, record(1, 1, 2, "S")}, "A", std::nullopt},
+      {"a scale bound by the scale's own bind", {bandA, record(101, 1, 1, "S")}, "A", "S"},
+      {"and unbound by its own unbind", {scale, record(101, 1, 2, "S")}, std::nullopt, std::nullopt},
       {"a later band without MAC answers none", {bandA, record(6, 0, 1, "C", "")}, std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {

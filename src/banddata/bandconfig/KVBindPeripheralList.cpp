@@ -203,17 +203,18 @@ std::optional<KVBindPeripheralRecord> KVBindPeripheralList::lastUpdatePeriphralR
   return bandList_->back();
 }
 
-std::optional<KVBindPeripheralRecord> KVBindPeripheralList::latestRecordOfKind(int64_t type, int64_t source) const {
+std::optional<KVBindPeripheralRecord> KVBindPeripheralList::latestRecordOfKind(
+    int64_t type, std::initializer_list<int64_t> sources) const {
   std::lock_guard lock(storeMutex());
   if (!bandList_) return std::nullopt;
   for (auto it = bandList_->rbegin(); it != bandList_->rend(); ++it) {
-    if (it->type == type && it->source == source) return *it;
+    if (it->type == type && std::find(sources.begin(), sources.end(), it->source) != sources.end()) return *it;
   }
   return std::nullopt;
 }
 
 std::optional<KVBindPeripheralRecord> KVBindPeripheralList::bandPeriphralRecord() const {
-  auto r = latestRecordOfKind(KVBindPeripheralRecord::kTypeBand, KVBindPeripheralRecord::kSourceBand);
+  auto r = latestRecordOfKind(KVBindPeripheralRecord::kTypeBand, {KVBindPeripheralRecord::kSourceBand});
   // Only the empty text is refused: a record without any MAC passes.
   if (!r || r->bindedStatus != KVBindPeripheralRecord::kStatusBound || r->deviceMacAddr == std::string()) {
     return std::nullopt;
@@ -222,13 +223,15 @@ std::optional<KVBindPeripheralRecord> KVBindPeripheralList::bandPeriphralRecord(
 }
 
 std::optional<KVBindPeripheralRecord> KVBindPeripheralList::scalePeriphralRecord() const {
-  auto r = latestRecordOfKind(KVBindPeripheralRecord::kTypeScale, KVBindPeripheralRecord::kSourceScale);
+  // The cloud's list names the scale source 1; the scale's own bind writes 101.
+  auto r = latestRecordOfKind(KVBindPeripheralRecord::kTypeScale,
+                              {KVBindPeripheralRecord::kSourceScale, KVBindPeripheralRecord::kSourceScaleDevice});
   if (!r || r->bindedStatus != KVBindPeripheralRecord::kStatusBound) return std::nullopt;
   return r;
 }
 
 std::optional<KVBindPeripheralRecord> KVBindPeripheralList::watchPeriphralRecord() const {
-  auto r = latestRecordOfKind(KVBindPeripheralRecord::kTypeWatch, KVBindPeripheralRecord::kSourceWatch);
+  auto r = latestRecordOfKind(KVBindPeripheralRecord::kTypeWatch, {KVBindPeripheralRecord::kSourceWatch});
   if (!r || r->bindedStatus != KVBindPeripheralRecord::kStatusBound) return std::nullopt;
   return r;
 }

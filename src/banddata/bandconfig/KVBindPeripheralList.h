@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,12 +12,14 @@
 #include "foundation/KVBaseConfigStore.h"
 
 // One binding record of a device of the user: a band (source 6, type 0), a
-// scale (1, 1) or a watch (400, 4); status 1 bound, 2 unbound. Times are
+// scale (1 or 101, 1) or a watch (400, 4); status 1 bound, 2 unbound. The
+// scale's own bind and unbind write source 101; the scale lookup takes both. Times are
 // seconds since 1970. A value.
 class KVBindPeripheralRecord {
  public:
   static constexpr int64_t kSourceBand = 6;
   static constexpr int64_t kSourceScale = 1;
+  static constexpr int64_t kSourceScaleDevice = 101;
   static constexpr int64_t kSourceWatch = 400;
   static constexpr int64_t kTypeBand = 0;
   static constexpr int64_t kTypeScale = 1;
@@ -90,8 +93,8 @@ class KVBindPeripheralList : public KVBaseConfigStore {
   std::optional<std::vector<KVBindPeripheralRecord>> bandList() const;
 
  private:
-  // The last record in list order with that type and source.
-  std::optional<KVBindPeripheralRecord> latestRecordOfKind(int64_t type, int64_t source) const;
+  // The last record in list order with that type and one of the sources.
+  std::optional<KVBindPeripheralRecord> latestRecordOfKind(int64_t type, std::initializer_list<int64_t> sources) const;
 
   std::optional<std::vector<KVBindPeripheralRecord>> bandList_ = std::vector<KVBindPeripheralRecord>{};
 };

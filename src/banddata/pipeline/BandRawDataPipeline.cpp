@@ -135,12 +135,8 @@ bool BandRawDataPipeline::dealRawDataArray(const std::vector<BandRawData>& block
   if (!saved.ok()) KVERR(base::stringWithFormat("merged days not saved: %@", saved.error()));
   const bool processed = processDays(days);
   const bool stored = sections.ok() && saved.ok() && processed;
-  if (phone) {
-    syncWithCloud();
-    return stored;
-  }
-
-  if (!context_.hasLogin()) {
+  // The phone's steps skip the health store and the partner post, and go to the cloud as they are.
+  if (!phone && !context_.hasLogin()) {
     KVLOG("just has been logouted.");
     return stored;
   }
@@ -155,8 +151,10 @@ bool BandRawDataPipeline::dealRawDataArray(const std::vector<BandRawData>& block
       held.emplace(row.dateText(), &row);
     }
   }
-  exportToHealth(days, held);
-  postQQHealth(held);
+  if (!phone) {
+    exportToHealth(days, held);
+    postQQHealth(held);
+  }
   syncWithCloud(held);
   return stored;
 }
