@@ -51,19 +51,23 @@ void readAll(const std::string& entity, const char* key, const char* fault, Conv
              std::function<void(const std::vector<Item>&, const std::optional<base::Error>&)> handler) {
   if (!handler) return;
   auto context = KVSportPersistenceStack::sharedInstance()->createPrivateManagedObjectContext();
-  context->perform([context, entity, key, fault, convert, handler] {
-    auto request = fetchRequest(entity);
-    request.sortDescriptors = {{key, true}};
-    auto found = context->executeFetchRequest(request);
-    std::vector<Item> items;
-    std::optional<base::Error> error;
-    if (found.ok()) {
-      for (const auto& object : found.value()) items.push_back(convert(object));
-    } else {
-      platform::Console::write(base::stringWithFormat(fault, found.error().toString()));
-      error = found.error();
-    }
-    platform::mainQueue().async([handler, items = std::move(items), error] { handler(items, error); });
+  // The read starts behind the main queue's work, so a write or clear asked
+  // for before it has reached the main context by then.
+  platform::mainQueue().async([context, entity, key, fault, convert, handler] {
+    context->perform([context, entity, key, fault, convert, handler] {
+      auto request = fetchRequest(entity);
+      request.sortDescriptors = {{key, true}};
+      auto found = context->executeFetchRequest(request);
+      std::vector<Item> items;
+      std::optional<base::Error> error;
+      if (found.ok()) {
+        for (const auto& object : found.value()) items.push_back(convert(object));
+      } else {
+        platform::Console::write(base::stringWithFormat(fault, found.error().toString()));
+        error = found.error();
+      }
+      platform::mainQueue().async([handler, items = std::move(items), error] { handler(items, error); });
+    });
   });
 }
 

@@ -132,9 +132,9 @@ std::string KVSportNetWorkTool::percentEscapedStringFromString(const std::string
     int32_t end = std::min(index + kEscapeBatchSize, unicode.length());
     if (!characters->isBoundary(end)) end = characters->following(end);
     if (end == icu::BreakIterator::DONE || end <= index) end = unicode.length();
-    std::string piece;
-    unicode.tempSubStringBetween(index, end).toUTF8String(piece);
-    escapeInto(piece, out);
+    std::string chunk;
+    unicode.tempSubStringBetween(index, end).toUTF8String(chunk);
+    escapeInto(chunk, out);
     index = end;
   }
   return out;

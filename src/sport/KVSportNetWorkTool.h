@@ -23,7 +23,7 @@ class KVSportNetWorkTool {
   // and "User-Agent" (transliterated to ASCII when it is not).
   static platform::net::HttpHeaders defaultHTTPHeaders();
   // Escapes all but ASCII letters, digits and "-._~/?", working through the
-  // text in pieces of at most 50 characters widened to whole composed
+  // text in chunks of at most 50 characters widened to whole composed
   // character sequences, so no character is split.
   static std::string percentEscapedStringFromString(const std::string& text);
 };

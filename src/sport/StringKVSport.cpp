@@ -10,19 +10,19 @@ std::string kvSport_TrimEndsSemicolon(std::string_view text) {
 std::optional<std::vector<std::string>> kvSport_ComponentsSeparatedByString(std::string_view text,
                                                                             std::string_view separator) {
   if (text.empty()) return std::nullopt;
-  std::vector<std::string> pieces;
+  std::vector<std::string> parts;
   if (separator.empty()) {
-    pieces.emplace_back(text);
-    return pieces;
+    parts.emplace_back(text);
+    return parts;
   }
   size_t start = 0;
   while (true) {
     size_t found = text.find(separator, start);
     if (found == std::string_view::npos) {
-      pieces.emplace_back(text.substr(start));
-      return pieces;
+      parts.emplace_back(text.substr(start));
+      return parts;
     }
-    pieces.emplace_back(text.substr(start, found - start));
+    parts.emplace_back(text.substr(start, found - start));
     start = found + separator.size();
   }
 }

@@ -10,7 +10,7 @@
 
 // The text without ";" at either end.
 std::string kvSport_TrimEndsSemicolon(std::string_view text);
-// The pieces between separators; none for an empty text.
+// The parts between separators; none for an empty text.
 std::optional<std::vector<std::string>> kvSport_ComponentsSeparatedByString(std::string_view text,
                                                                             std::string_view separator);
 std::optional<std::vector<std::string>> kvSport_ComponentsSeparatedBySemicolon(std::string_view text);

@@ -471,8 +471,8 @@ TEST(KVSportNetWorkToolTest, LanguagesAndTheirWeights) {
   platform::Preferences::standard().removeObjectForKey("AppleLanguages");
 }
 
-TEST(KVSportNetWorkToolTest, EscapingInPiecesSplitsNoCharacter) {
-  // Composed sequences straddle the 50-character piece boundaries.
+TEST(KVSportNetWorkToolTest, EscapingInChunksSplitsNoCharacter) {
+  // Composed sequences straddle the 50-character chunk boundaries.
   std::string flag = "\xF0\x9F\x87\xA8\xF0\x9F\x87\xB3";  // two regional indicators
   std::string accented = "e\xCC\x81";                    // e + combining acute
   std::vector<std::string> texts = {std::string(49, 'a') + flag + "b", std::string(48, 'x') + accented + accented,

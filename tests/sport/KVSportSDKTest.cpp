@@ -46,25 +46,25 @@ TEST_F(KVSportSDKTest, TheStoreOpensInTheGivenFolderUnderItsModelName) {
 }
 
 TEST(StringKVSportTest, SplitsAndTrimsByTable) {
-  using Pieces = std::optional<std::vector<std::string>>;
+  using Parts = std::optional<std::vector<std::string>>;
   struct Case {
     std::string text;
-    Pieces semicolon;
+    Parts semicolon;
     std::string trimmed;
   };
   std::vector<Case> cases = {
       {"", std::nullopt, ""},
-      {";", Pieces({"", ""}), ""},
-      {"1,2;3,4;", Pieces({"1,2", "3,4", ""}), "1,2;3,4"},
-      {";;a;b;;", Pieces({"", "", "a", "b", "", ""}), "a;b"},
-      {"a", Pieces({"a"}), "a"},
+      {";", Parts({"", ""}), ""},
+      {"1,2;3,4;", Parts({"1,2", "3,4", ""}), "1,2;3,4"},
+      {";;a;b;;", Parts({"", "", "a", "b", "", ""}), "a;b"},
+      {"a", Parts({"a"}), "a"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(kvSport_ComponentsSeparatedBySemicolon(c.text), c.semicolon) << c.text;
     EXPECT_EQ(kvSport_TrimEndsSemicolon(c.text), c.trimmed) << c.text;
   }
-  EXPECT_EQ(kvSport_ComponentsSeparatedByComma("1,,2"), Pieces({"1", "", "2"}));
-  EXPECT_EQ(kvSport_ComponentsSeparatedByString("a--b", "--"), Pieces({"a", "b"}));
+  EXPECT_EQ(kvSport_ComponentsSeparatedByComma("1,,2"), Parts({"1", "", "2"}));
+  EXPECT_EQ(kvSport_ComponentsSeparatedByString("a--b", "--"), Parts({"a", "b"}));
 }
 
 }  // namespace

@@ -18,15 +18,15 @@ Reply invalid(const std::string& message) {
 }
 
 std::vector<std::string> split(const std::string& text) {
-  std::vector<std::string> pieces;
+  std::vector<std::string> parts;
   size_t start = 0;
   while (start <= text.size()) {
     size_t comma = text.find(',', start);
     if (comma == std::string::npos) comma = text.size();
-    if (comma > start) pieces.push_back(text.substr(start, comma - start));
+    if (comma > start) parts.push_back(text.substr(start, comma - start));
     start = comma + 1;
   }
-  return pieces;
+  return parts;
 }
 
 bool isConfigType(const std::string& type) {
