@@ -208,7 +208,7 @@ base::Status KVBandDataModel::markInStepIfUnchanged(std::span<const KVBandDataMo
   });
 }
 
-base::Status KVBandDataModel::process() { return process(HeldRows{}); }
+base::Status KVBandDataModel::process() { return process(kNoRowsHeld); }
 
 base::Status KVBandDataModel::process(const HeldRows& held) {
   if (!dataOfBand) return dayError(1, base::stringWithFormat("day %@ has no minutes to analyse", dateText()));
