@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -125,8 +126,8 @@ bool holdsEmailAddress(const std::string& line) {
   return false;
 }
 
-// A UUID (8-4-4-4-12 hexadecimal digits) that is not on the Bluetooth base,
-// where GATT UUIDs live: a peripheral's identifier.
+// A random UUID (8-4-4-4-12 hexadecimal digits, version 4): a peripheral's
+// identifier.
 bool holdsDeviceUuid(const std::string& line) {
   static constexpr size_t kGroups[] = {8, 4, 4, 4, 12};
   for (size_t start = 0; start + 36 <= line.size(); ++start) {
@@ -136,7 +137,9 @@ bool holdsDeviceUuid(const std::string& line) {
       for (size_t k = 0; k < kGroups[g] && uuid; ++k, ++i) uuid = std::isxdigit(static_cast<unsigned char>(line[i]));
       if (uuid && g < 4) uuid = line[i++] == '-';
     }
-    if (uuid && hexRun(line.substr(start + 9, 27)) != "00001000800000805f9b34fb") return true;
+    // The central hands out random (version 4) identifiers; services and
+    // characteristics carry other forms.
+    if (uuid && line[start + 14] == '4' && std::strchr("89abAB", line[start + 19]) != nullptr) return true;
   }
   return false;
 }

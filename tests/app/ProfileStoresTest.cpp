@@ -103,7 +103,7 @@ TEST_F(ProfileStoresTest, StartUpRegistersTheBandDataStores) {
   auto started = app::Composition::startUp(app::StartUpOptions{});
   ASSERT_TRUE(started.ok());
   EXPECT_NE(std::dynamic_pointer_cast<BandDataProfileStores>(KVProfileBandStores::current()), nullptr);
-  EXPECT_EQ(KVBoundScaleReceiver::current(), nullptr);
+  EXPECT_NE(KVBoundScaleReceiver::current(), nullptr) << "scale control takes the bound scale";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <nlohmann/json.hpp>
 
 #include "BandBlocks.h"
@@ -289,7 +290,10 @@ TEST_F(BandRawDataPipelineTest, ADamagedDatabaseIsKeptAsideAndRefilledFromTheBan
     markFirstDownloadDone();
     ASSERT_TRUE(deal({bandBlock("2026-02-27", 2, 0, minutesOf(DayBuffer::awake().bytes(), 120, 129))}));
     KVBandDataModel::resetForTesting();
+    KVSectionalDataHandler::resetForTesting();
     KVBaseModel::resetForTesting();
+    // The write-ahead log folded into the file, so the file alone holds the data the damage hits.
+    SQLite::Database(databasePath(), SQLite::OPEN_READWRITE).exec("PRAGMA wal_checkpoint(TRUNCATE)");
     std::string damaged = platform::Files::readFile(databasePath()).value();
     if (n == 1) {
       damaged = std::string(1000, 'x');

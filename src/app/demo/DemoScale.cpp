@@ -6,6 +6,7 @@
 
 #include "base/Format.h"
 #include "blesim/SimulatedScale.h"
+#include "foundation/LogMask.h"
 #include "platform/Sync.h"
 #include "scale/ScaleDataModel.h"
 #include "scalecontrol/KVScaleInfo.h"
@@ -69,9 +70,12 @@ bool bindScale(Stage& stage) {
                                            static_cast<long long>(listener->result.load())));
     return false;
   }
+  // The scale's address and device id are masked: the story is repeated in the log.
   auto info = KVScaleInfo::defaultScaleInfo();
-  stage.story.say(base::stringWithFormat("  bound scale %@ (device id %@, firmware %@)", info->prettyScaleMacAddr(),
-                                         info->getScaleDeviceID(), info->prettyScaleFirmwareVersion()));
+  stage.story.say(base::stringWithFormat("  bound scale %@ (device id %@, firmware %@)",
+                                         foundation::maskedIdentity(info->prettyScaleMacAddr()),
+                                         foundation::maskedIdentity(info->getScaleDeviceID()),
+                                         info->prettyScaleFirmwareVersion()));
   return true;
 }
 

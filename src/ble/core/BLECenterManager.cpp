@@ -13,6 +13,7 @@
 #include "ble/core/BLEQueueManager.h"
 #include "ble/core/detail/BLEFormat.h"
 #include "foundation/KVLogger.h"
+#include "foundation/LogMask.h"
 #include "platform/Clock.h"
 
 using platform::ble::Peripheral;
@@ -213,8 +214,9 @@ void BLECenterManager::centralManagerDidDisconnectPeripheralError(platform::ble:
                                                                   const std::shared_ptr<Peripheral>& peripheral,
                                                                   const std::optional<base::Error>& error) {
   if (peripheral) {
+    // The Bluetooth identifier stays out of the log, which travels with feedback.
     KVERR(base::stringWithFormat("NB centralManager: dis-connect %@; error:%@",
-                                 platform::ble::uuidLongText(peripheral->identifier()),
+                                 foundation::maskedIdentity(platform::ble::uuidLongText(peripheral->identifier())),
                                  ble::detail::errorDescription(error)));
   } else {
     KVLOG("NB centralManager: dis-connected ,but peripheral is nil ???");
@@ -228,7 +230,7 @@ void BLECenterManager::centralManagerDidFailToConnectPeripheralError(platform::b
                                                                      const std::optional<base::Error>& error) {
   if (peripheral) {
     KVERR(base::stringWithFormat("NB centralManager: fail-connect %@; error:%@",
-                                 platform::ble::uuidLongText(peripheral->identifier()),
+                                 foundation::maskedIdentity(platform::ble::uuidLongText(peripheral->identifier())),
                                  ble::detail::errorDescription(error)));
   } else {
     KVLOG("NB centralManager: fail-connected ,but peripheral is nil ???");
