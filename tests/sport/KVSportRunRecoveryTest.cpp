@@ -136,7 +136,9 @@ class RunRecoveryTest : public tarlin::test::TempHome {
       if (got <= 0) break;  // the child ended on its own: the checks below fail
       pending.append(buffer, static_cast<size_t>(got));
       size_t newline;
-      while ((newline = pending.find('\n')) != std::string::npos) {
+      // One read may bring several reports: those past the count asked for are
+      // points the child wrote after the instant the kill stands for.
+      while (seen < reports && (newline = pending.find('\n')) != std::string::npos) {
         last = std::stoll(pending.substr(0, newline));
         pending.erase(0, newline + 1);
         ++seen;
