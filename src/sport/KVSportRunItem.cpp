@@ -13,25 +13,7 @@ using sport::detail::jsonInteger;
 using sport::detail::jsonNumber;
 using sport::detail::jsonText;
 
-namespace {
-
-// The detail texts with their keys, for reading and writing alike.
-template <typename Item, typename Visit>
-void eachDetailText(Item& item, Visit visit) {
-  visit("longitude_latitude", item.longitude_latitude);
-  visit("altitude", item.altitude);
-  visit("accuracy", item.accuracy);
-  visit("time", item.time);
-  visit("gait", item.gait);
-  visit("pace", item.pace);
-  visit("pause", item.pause);
-  visit("flag", item.flag);
-  visit("kilo_pace", item.kilo_pace);
-  visit("mile_pace", item.mile_pace);
-  visit("heart_rate", item.heart_rate);
-}
-
-}  // namespace
+using sport::detail::eachDetailText;
 
 void KVSportRunItem::readBase(const base::json& dictionary) {
   trackId = jsonInteger(dictionary, "trackid");

@@ -5,24 +5,7 @@
 
 using sport::detail::clamp32;
 
-namespace {
-
-template <typename Item, typename Visit>
-void eachDetailText(Item& item, Visit visit) {
-  visit("longitude_latitude", item.longitude_latitude);
-  visit("altitude", item.altitude);
-  visit("accuracy", item.accuracy);
-  visit("time", item.time);
-  visit("gait", item.gait);
-  visit("pace", item.pace);
-  visit("pause", item.pause);
-  visit("flag", item.flag);
-  visit("kilo_pace", item.kilo_pace);
-  visit("mile_pace", item.mile_pace);
-  visit("heart_rate", item.heart_rate);
-}
-
-}  // namespace
+using sport::detail::eachDetailText;
 
 void KVSportTrackBaseMangedObject::updateWithItem(const KVSportRunItem& item) const {
   setValue("trackId", item.trackId);

@@ -20,4 +20,21 @@ std::optional<std::string> jsonText(const base::json& dictionary, std::string_vi
 // Clamps to 32 bits (a reply's absurd number must not wrap).
 int32_t clamp32(int64_t value);
 
+// The run detail's texts with their keys (a run item and the stored track
+// alike), for reading and writing.
+template <typename Item, typename Visit>
+void eachDetailText(Item& item, Visit visit) {
+  visit("longitude_latitude", item.longitude_latitude);
+  visit("altitude", item.altitude);
+  visit("accuracy", item.accuracy);
+  visit("time", item.time);
+  visit("gait", item.gait);
+  visit("pace", item.pace);
+  visit("pause", item.pause);
+  visit("flag", item.flag);
+  visit("kilo_pace", item.kilo_pace);
+  visit("mile_pace", item.mile_pace);
+  visit("heart_rate", item.heart_rate);
+}
+
 }  // namespace sport::detail
