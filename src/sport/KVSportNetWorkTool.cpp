@@ -9,6 +9,7 @@
 #include "base/Format.h"
 #include "platform/BundleInfo.h"
 #include "platform/SystemInfo.h"
+#include "cloud/account/KVIDNetWorkTool.h"
 #include "cloud/network/KVNetworkCommon.h"
 #include "foundation/KVAppCommon.h"
 #include "platform/Clock.h"
@@ -38,19 +39,9 @@ std::optional<std::string> asciiTransliteration(const std::string& text) {
   return out;
 }
 
+// The same escapes as the account client's.
 void escapeInto(const std::string& bytes, std::string& out) {
-  static const char kHex[] = "0123456789ABCDEF";
-  for (unsigned char c : bytes) {
-    bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-                c == '_' || c == '~' || c == '/' || c == '?';
-    if (keep) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0x0F]);
-    }
-  }
+  out += KVIDNetWorkTool::percentEscapedStringFromString(bytes);
 }
 
 bool startsWith(const std::string& text, const char* prefix) {
