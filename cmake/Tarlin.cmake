@@ -2,11 +2,21 @@
 
 set(TARLIN_WARNINGS -Wall -Wextra)
 
+# tarlin_apply_common(<target> [TEST_CODE])
+# Libraries build with AddressSanitizer and UndefinedBehaviorSanitizer. Test
+# sources (TEST_CODE) build with AddressSanitizer alone: the code they test
+# keeps both, and UBSan's checks in the test bodies would cost about a third
+# of the test build. Every test executable still links both runtimes.
 function(tarlin_apply_common target)
+  cmake_parse_arguments(ARG "TEST_CODE" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE ${TARLIN_WARNINGS})
   if(TARLIN_SANITIZE)
-    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                             -fno-sanitize-recover=undefined)
+    if(ARG_TEST_CODE)
+      target_compile_options(${target} PRIVATE -fsanitize=address -fno-omit-frame-pointer)
+    else()
+      target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                               -fno-sanitize-recover=undefined)
+    endif()
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
   if(TARLIN_FUZZ)
@@ -23,6 +33,26 @@ function(tarlin_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   tarlin_apply_common(${name})
+  tarlin_library_pch()
+  target_precompile_headers(${name} REUSE_FROM tarlin_library_pch)
+endfunction()
+
+# One precompiled header (JSON and the standard headers most sources use)
+# serves every library: the JSON header alone is about a fifth of a source's
+# compile time. Its flags are the libraries' own, so each build reuses it.
+function(tarlin_library_pch)
+  if(TARGET tarlin_library_pch)
+    return()
+  endif()
+  set(source ${PROJECT_BINARY_DIR}/tarlin_library_pch.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "")
+  endif()
+  add_library(tarlin_library_pch OBJECT ${source})
+  target_link_libraries(tarlin_library_pch PRIVATE nlohmann_json::nlohmann_json)
+  target_precompile_headers(tarlin_library_pch PRIVATE
+    <nlohmann/json.hpp> <functional> <map> <memory> <mutex> <optional> <string> <vector>)
+  tarlin_apply_common(tarlin_library_pch)
 endfunction()
 
 # One precompiled header (GoogleTest and JSON) serves every test executable,
@@ -38,7 +68,7 @@ function(tarlin_test_pch)
   add_library(tarlin_test_pch OBJECT ${source})
   target_link_libraries(tarlin_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads nlohmann_json::nlohmann_json)
   target_precompile_headers(tarlin_test_pch PRIVATE <gtest/gtest.h> <nlohmann/json.hpp> <string> <vector>)
-  tarlin_apply_common(tarlin_test_pch)
+  tarlin_apply_common(tarlin_test_pch TEST_CODE)
 endfunction()
 
 # tarlin_test(<name> SOURCES ... [DEPS ...] [NO_MAIN])
@@ -54,7 +84,7 @@ function(tarlin_test name)
   endif()
   tarlin_test_pch()
   target_precompile_headers(${name} REUSE_FROM tarlin_test_pch)
-  tarlin_apply_common(${name})
+  tarlin_apply_common(${name} TEST_CODE)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1"

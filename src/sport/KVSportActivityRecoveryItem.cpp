@@ -253,9 +253,9 @@ void KVSportActivityRecoveryItem::freeTrackStatistics(TrackStatistics statistics
 
 base::json KVSportActivityRecoveryItem::toDictionary() const {
   base::json out = base::json::object();
-  for (const auto& [key, field] : fields()) {
+  for (const auto& [name, field] : fields()) {
     std::visit(
-        [&](auto member) {
+        [&, &key = name](auto member) {
           const auto& value = this->*member;
           if constexpr (std::is_same_v<std::decay_t<decltype(value)>, List>) {
             if (value) out[key] = *value;
@@ -279,9 +279,9 @@ std::string KVSportActivityRecoveryItem::description() const {
 
 KVSportActivityRecoveryItem KVSportActivityRecoveryItem::initWithDictionary(const base::json& d) {
   R r;
-  for (const auto& [key, field] : fields()) {
+  for (const auto& [name, field] : fields()) {
     std::visit(
-        [&](auto member) {
+        [&, &key = name](auto member) {
           auto& value = r.*member;
           using T = std::decay_t<decltype(value)>;
           if constexpr (std::is_same_v<T, List>) {

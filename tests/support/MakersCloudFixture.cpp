@@ -38,10 +38,11 @@ std::string MakersCloudTest::appHost() const { return cloud.baseUrl() + "/"; }
 std::vector<std::pair<std::string, std::string>> MakersCloudTest::headersNamed(const devcloud::Request& request,
                                                                                 const std::vector<std::string>& names) {
   std::vector<std::pair<std::string, std::string>> out;
-  for (const auto& [name, value] : request.headers) {
+  for (const auto& header : request.headers) {
+    const std::string& name = header.first;
     bool wanted = std::any_of(names.begin(), names.end(),
                               [&](const std::string& n) { return ::strcasecmp(n.c_str(), name.c_str()) == 0; });
-    if (wanted) out.emplace_back(name, value);
+    if (wanted) out.emplace_back(name, header.second);
   }
   return out;
 }
