@@ -52,7 +52,7 @@ std::optional<base::json> RvASMJNetRequest::getSource() const {
   return source;
 }
 
-void RvASMJNetPackage::addItemWithKey(const std::string& url, const RvASMJNetRequest& request) {
+void RvASMJNetPackage::addItemWithKeyObject(const std::string& url, const RvASMJNetRequest& request) {
   std::optional<base::json> source = request.getSource();
   if (!source || !source->is_object() || source->empty()) return;
   dicLists_[url].push_back(std::move(*source));

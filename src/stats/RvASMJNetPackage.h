@@ -33,7 +33,7 @@ class RvASMJNetRequest : public RvASendMessageJsonBase {
 class RvASMJNetPackage : public RvASendMessageJsonBase {
  public:
   // Appends the request's content under the URL when it has any.
-  void addItemWithKey(const std::string& url, const RvASMJNetRequest& request);
+  void addItemWithKeyObject(const std::string& url, const RvASMJNetRequest& request);
 
   // The two form fields of the report: "time", now in whole milliseconds,
   // and "net_value", the compact JSON text of [{"url", "data": [requests]}]

@@ -66,9 +66,9 @@ class RvASMJNetPackageTest : public ::testing::Test {
 
 TEST_F(RvASMJNetPackageTest, GroupsRequestsByUrlInTheOrderAdded) {
   RvASMJNetPackage package;
-  package.addItemWithKey("https://a.example/x", RvASMJNetRequest(0.1, 1, 200, "WIFI", std::nullopt, std::nullopt));
-  package.addItemWithKey("https://b.example/page one", RvASMJNetRequest(0.3, 3, 500, std::nullopt, std::nullopt, std::nullopt));
-  package.addItemWithKey("https://a.example/x", RvASMJNetRequest(0.2, 2, 404, std::nullopt, std::nullopt, std::nullopt));
+  package.addItemWithKeyObject("https://a.example/x", RvASMJNetRequest(0.1, 1, 200, "WIFI", std::nullopt, std::nullopt));
+  package.addItemWithKeyObject("https://b.example/page one", RvASMJNetRequest(0.3, 3, 500, std::nullopt, std::nullopt, std::nullopt));
+  package.addItemWithKeyObject("https://a.example/x", RvASMJNetRequest(0.2, 2, 404, std::nullopt, std::nullopt, std::nullopt));
   base::json lists = report(package);
   ASSERT_EQ(lists.size(), 2u);
   base::json byUrl = base::json::object();
