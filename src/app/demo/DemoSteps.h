@@ -52,6 +52,7 @@ struct Stage {
 // One day of 3-byte band minutes: asleep until 07:00, then walks and a run.
 std::vector<uint8_t> simulatedDay();
 
+bool showStatisticsIdentifier(Stage& stage);  // the statistics device identifier, as start-up reads it
 bool signInDemoUser(Stage& stage);     // e-mail sign-up, then sign-in through the ID service
 bool analyseDay(Stage& stage);         // one simulated day through the analysis library
 bool measureBody(Stage& stage);        // a scale reading through the body-composition calculator
