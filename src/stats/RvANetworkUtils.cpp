@@ -195,8 +195,7 @@ RvStatResultCode RvANetworkUtils::doPerformRequestDictInputDictOutput(const std:
   if (selector == kSendCrashReport) operation = &RvANetworkUtils::sendCrashReport;
   if (selector == kSendNetRequestMessage) operation = &RvANetworkUtils::sendNetRequestMessage;
   if (!input.is_object() || input.empty() || operation == nullptr) return kRvStatResultRefused;
-  if (platform::Reachability::sharedManager().currentNetworkStatus() ==
-      platform::Reachability::kStatusNotReachable) {
+  if (platform::Reachability::sharedManager().currentNetworkStatus() == platform::Reachability::kStatusNotReachable) {
     return kRvStatResultNoNetwork;
   }
   for (int attempt = 1;; ++attempt) {
@@ -255,17 +254,16 @@ RvStatRequestOutcome RvANetworkUtils::exchange(const std::string& method, const 
     request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
     request.body = std::move(body);
   }
-  auto task = transport()->dataTask(
-      std::move(request),
-      [state](const platform::net::HttpResponse& response, const std::optional<base::Error>& error) {
-        // The status is not judged: any body is the reply.
-        if (error) {
-          state->outcome = *error;
-        } else {
-          state->outcome = response.body;
-        }
-        state->done.signal();
-      });
+  auto task = transport()->dataTask(std::move(request), [state](const platform::net::HttpResponse& response,
+                                                                const std::optional<base::Error>& error) {
+    // The status is not judged: any body is the reply.
+    if (error) {
+      state->outcome = *error;
+    } else {
+      state->outcome = response.body;
+    }
+    state->done.signal();
+  });
   task->resume();
   state->done.wait();
   return std::move(state->outcome);

@@ -74,8 +74,8 @@ class RvANetworkUtils {
   // The three paths, always through the shared object. The statistics and
   // network posts write four console lines: the operation, the form without
   // "app_key" and with the device identifier masked, the reply, and "-----".
-  static RvStatRequestOutcome sendStatMessage(const base::json& form);     // "/rvstats"
-  static RvStatRequestOutcome sendCrashReport(const base::json& form);     // "/rvcrash"
+  static RvStatRequestOutcome sendStatMessage(const base::json& form);        // "/rvstats"
+  static RvStatRequestOutcome sendCrashReport(const base::json& form);        // "/rvcrash"
   static RvStatRequestOutcome sendNetRequestMessage(const base::json& form);  // "/realtime_network"
 
   // The parsed JSON; none when the bytes are not JSON.

@@ -32,9 +32,8 @@ base::json roundedMilliseconds(double seconds) {
 
 }  // namespace
 
-RvASMJNetRequest::RvASMJNetRequest(double cost, double startTime, int64_t stateCode,
-                                   std::optional<std::string> netType, std::optional<std::string> dns,
-                                   std::optional<std::string> exception)
+RvASMJNetRequest::RvASMJNetRequest(double cost, double startTime, int64_t stateCode, std::optional<std::string> netType,
+                                   std::optional<std::string> dns, std::optional<std::string> exception)
     : nCostTime(cost),
       nStartTime(startTime),
       nStateCode(stateCode),
@@ -43,9 +42,8 @@ RvASMJNetRequest::RvASMJNetRequest(double cost, double startTime, int64_t stateC
       strException(std::move(exception)) {}
 
 std::optional<base::json> RvASMJNetRequest::getSource() const {
-  base::json source{{"cost", truncatedMilliseconds(nCostTime)},
-                    {"t", roundedMilliseconds(nStartTime)},
-                    {"code", nStateCode}};
+  base::json source{
+      {"cost", truncatedMilliseconds(nCostTime)}, {"t", roundedMilliseconds(nStartTime)}, {"code", nStateCode}};
   if (hasText(strNetType)) source["net"] = *strNetType;
   if (hasText(strDNS)) source["dns"] = *strDNS;
   if (hasText(strException)) source["exception"] = *strException;

@@ -77,6 +77,4 @@ std::optional<std::string> RvStatUrlCoder::md5String16(const std::string& text) 
 
 std::string RvStatUrlUtil::urlEncode(const std::string& text) { return RvStatUrlCoder::urlEncode(text); }
 
-std::optional<std::string> RvStatUrlUtil::urlDecode(const std::string& text) {
-  return RvStatUrlCoder::urlDecode(text);
-}
+std::optional<std::string> RvStatUrlUtil::urlDecode(const std::string& text) { return RvStatUrlCoder::urlDecode(text); }

@@ -67,8 +67,8 @@ TEST(RvStatReplyJudgementTest, MergesIntoWhatTheOutputHolds) {
 
 TEST(RvStatReplyJudgementTest, RefusesNestingDeeperThanTheParserAllows) {
   base::json output = base::json::object();
-  std::string deep = R"({"status":"ok","x":)" + std::string(base::kMaxJsonDepth, '[') +
-                     std::string(base::kMaxJsonDepth, ']') + "}";
+  std::string deep =
+      R"({"status":"ok","x":)" + std::string(base::kMaxJsonDepth, '[') + std::string(base::kMaxJsonDepth, ']') + "}";
   EXPECT_EQ(RvANetworkUtils::judgeReply(deep, output), -6);
 }
 
@@ -117,8 +117,8 @@ class RvANetworkUtilsTest : public tarlin::test::TempHome {
   std::shared_ptr<Pending> start(const char* selector, const base::json& input) {
     auto pending = std::make_shared<Pending>();
     queue->async([pending, selector, input] {
-      pending->code = RvANetworkUtils::sharedNetworkSingleton()->doPerformRequestDictInputDictOutput(
-          selector, input, pending->output);
+      pending->code = RvANetworkUtils::sharedNetworkSingleton()->doPerformRequestDictInputDictOutput(selector, input,
+                                                                                                     pending->output);
       pending->done.set();
     });
     return pending;
@@ -151,9 +151,8 @@ TEST_F(RvANetworkUtilsTest, EachOperationPostsItsFormToItsPath) {
     EXPECT_EQ(perform(c.selector, form), 0) << c.selector;
     EXPECT_EQ(output, base::json::object()) << c.selector;
     ASSERT_EQ(arrivals(c.path), 1u) << c.selector;
-    EXPECT_EQ(service->forms(c.path)[0], (devcloud::Fields{{"app_key", "key-1"},
-                                                           {"device_id", "d"},
-                                                           {"stat_value", "[{\"page\":\"run log\"}]"}}));
+    EXPECT_EQ(service->forms(c.path)[0],
+              (devcloud::Fields{{"app_key", "key-1"}, {"device_id", "d"}, {"stat_value", "[{\"page\":\"run log\"}]"}}));
     auto request = cloud.lastRequest(c.path);
     ASSERT_TRUE(request.has_value());
     EXPECT_EQ(request->method, "POST");
@@ -285,9 +284,8 @@ TEST_F(RvANetworkUtilsTest, TheRootIsKeptFromItsFirstUse) {
 TEST_F(RvANetworkUtilsTest, ConsoleLinesShowNeitherTheAppKeyNorTheDeviceIdentifier) {
   const std::string id = RvStatCoreParam::getDeviceID();
   ASSERT_FALSE(id.empty());
-  const base::json sent{{"app_key", "SECRET-KEY"},
-                        {"device_id", id},
-                        {"stat_value", "[{\"key\":\"IMEI\",\"value\":\"" + id + "\"}]"}};
+  const base::json sent{
+      {"app_key", "SECRET-KEY"}, {"device_id", id}, {"stat_value", "[{\"key\":\"IMEI\",\"value\":\"" + id + "\"}]"}};
   auto capture = platform::Console::capture();
   EXPECT_EQ(perform(RvANetworkUtils::kSendStatMessage, sent), 0);
   EXPECT_EQ(perform(RvANetworkUtils::kSendCrashReport, sent), 0);
@@ -308,7 +306,8 @@ TEST_F(RvANetworkUtilsTest, ConsoleLinesShowNeitherTheAppKeyNorTheDeviceIdentifi
     EXPECT_EQ(line.find("SECRET-KEY"), std::string::npos) << line;
     EXPECT_EQ(line.find(id), std::string::npos) << line;
   }
-  EXPECT_EQ(service->forms(StatService::kStatsPath)[0][0], (std::pair<std::string, std::string>{"app_key", "SECRET-KEY"}))
+  EXPECT_EQ(service->forms(StatService::kStatsPath)[0][0],
+            (std::pair<std::string, std::string>{"app_key", "SECRET-KEY"}))
       << "the key still reaches the service";
 }
 

@@ -56,8 +56,7 @@ TEST_F(RvASMJDocumentTest, BuildsEveryKindOfCategoryIntoOneDocument) {
       RvASMJCustomStatItem("buy", "count", "3", {{"item", "blue shoes"}, {"price", 12}}));
   package.getCustomCategory(std::nullopt)->addItem(RvASMJCustomStatItem("theme", "property", "dark mode", nullptr));
 
-  EXPECT_EQ(documentOf({&package}),
-            base::json::parse(R"([{
+  EXPECT_EQ(documentOf({&package}), base::json::parse(R"([{
               "startTS": "1772409600000", "endTS": "1772496000000",
               "content": [
                 {"category": "rvstat_basic", "values": [{"key": "new", "type": "event", "value": "1"}]},
@@ -80,9 +79,8 @@ TEST_F(RvASMJDocumentTest, TheDocumentTextIsCompactAndKeepsSpacesInNames) {
   RvASMJRoot root;
   root.addPackage(&package);
   EXPECT_EQ(root.getSource(),
-            (base::json{{"stat_value",
-                         R"([{"content":[{"category":"rvstat_pv","index":"run log","values":["1"]}],)"
-                         R"("endTS":"0","startTS":"0"}])"}}));
+            (base::json{{"stat_value", R"([{"content":[{"category":"rvstat_pv","index":"run log","values":["1"]}],)"
+                                       R"("endTS":"0","startTS":"0"}])"}}));
 }
 
 TEST_F(RvASMJDocumentTest, EmptyPartsVanish) {
@@ -111,8 +109,8 @@ TEST_F(RvASMJDocumentTest, TimesAreRoundedToWholeMilliseconds) {
     double seconds;
     const char* text;
   };
-  const Case cases[] = {{1.0004, "1000"}, {1.0006, "1001"}, {0, "0"}, {1772409600.0015, "1772409600002"},
-                        {-1.0006, "-1001"}};
+  const Case cases[] = {
+      {1.0004, "1000"}, {1.0006, "1001"}, {0, "0"}, {1772409600.0015, "1772409600002"}, {-1.0006, "-1001"}};
   for (const Case& c : cases) {
     RvASMJTimeStatItem item(c.seconds, c.seconds);
     EXPECT_EQ(item.getSource()->at("start"), c.text) << c.seconds;
@@ -160,8 +158,8 @@ TEST_F(RvASMJDocumentTest, EventItemsCarryParamsOnlyWhenThereAreSome) {
     base::json param;
     bool hasParams;
   };
-  const Case cases[] = {{nullptr, false}, {base::json::object(), false}, {base::json::array({1}), false},
-                        {{{"k", "v"}}, true}};
+  const Case cases[] = {
+      {nullptr, false}, {base::json::object(), false}, {base::json::array({1}), false}, {{{"k", "v"}}, true}};
   for (const Case& c : cases) {
     std::optional<base::json> source = RvASMJCustomStatItem("k", "event", "1", c.param).getSource();
     ASSERT_TRUE(source.has_value());

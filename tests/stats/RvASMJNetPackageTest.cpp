@@ -39,9 +39,10 @@ TEST(RvASMJNetRequestTest, OptionalTextsAppearOnlyWhenNotEmpty) {
   EXPECT_EQ(sourceOf(RvASMJNetRequest(0.1, 1, 404, std::nullopt, std::nullopt, std::nullopt)),
             (base::json{{"cost", 100}, {"t", 1000}, {"code", 404}}));
   EXPECT_EQ(sourceOf(RvASMJNetRequest(0.1, 1, 0, "", "", "")), (base::json{{"cost", 100}, {"t", 1000}, {"code", 0}}));
-  EXPECT_EQ(sourceOf(RvASMJNetRequest(0.1, 1, 200, "LTE", "10.0.0.7", "timed out")),
-            (base::json{{"cost", 100}, {"t", 1000}, {"code", 200}, {"net", "LTE"}, {"dns", "10.0.0.7"},
-                        {"exception", "timed out"}}));
+  EXPECT_EQ(
+      sourceOf(RvASMJNetRequest(0.1, 1, 200, "LTE", "10.0.0.7", "timed out")),
+      (base::json{
+          {"cost", 100}, {"t", 1000}, {"code", 200}, {"net", "LTE"}, {"dns", "10.0.0.7"}, {"exception", "timed out"}}));
 }
 
 TEST(RvASMJNetRequestTest, TimesThatAreNotNumbersReadAsZero) {
@@ -66,15 +67,18 @@ class RvASMJNetPackageTest : public ::testing::Test {
 
 TEST_F(RvASMJNetPackageTest, GroupsRequestsByUrlInTheOrderAdded) {
   RvASMJNetPackage package;
-  package.addItemWithKeyObject("https://a.example/x", RvASMJNetRequest(0.1, 1, 200, "WIFI", std::nullopt, std::nullopt));
-  package.addItemWithKeyObject("https://b.example/page one", RvASMJNetRequest(0.3, 3, 500, std::nullopt, std::nullopt, std::nullopt));
-  package.addItemWithKeyObject("https://a.example/x", RvASMJNetRequest(0.2, 2, 404, std::nullopt, std::nullopt, std::nullopt));
+  package.addItemWithKeyObject("https://a.example/x",
+                               RvASMJNetRequest(0.1, 1, 200, "WIFI", std::nullopt, std::nullopt));
+  package.addItemWithKeyObject("https://b.example/page one",
+                               RvASMJNetRequest(0.3, 3, 500, std::nullopt, std::nullopt, std::nullopt));
+  package.addItemWithKeyObject("https://a.example/x",
+                               RvASMJNetRequest(0.2, 2, 404, std::nullopt, std::nullopt, std::nullopt));
   base::json lists = report(package);
   ASSERT_EQ(lists.size(), 2u);
   base::json byUrl = base::json::object();
   for (const auto& entry : lists) byUrl[entry["url"].get<std::string>()] = entry["data"];
   EXPECT_EQ(byUrl["https://a.example/x"], (base::json{{{"cost", 100}, {"t", 1000}, {"code", 200}, {"net", "WIFI"}},
-                                                       {{"cost", 200}, {"t", 2000}, {"code", 404}}}));
+                                                      {{"cost", 200}, {"t", 2000}, {"code", 404}}}));
   EXPECT_EQ(byUrl["https://b.example/page one"], (base::json{{{"cost", 300}, {"t", 3000}, {"code", 500}}}))
       << "the blank inside the URL survives";
 }

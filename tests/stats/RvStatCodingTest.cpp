@@ -61,9 +61,18 @@ TEST(RvStatUrlCoderTest, Base64EncodesPaddedAndDecodesLeniently) {
     std::optional<std::string> decoded;
   };
   const Case cases[] = {
-      {"Zm9v", "foo"},       {"Zm8=", "fo"},          {"Zm8", "fo"},           {" Z\tm\n9\fv\r", "foo"},
-      {"Zm=9v", "foo"},      {"Zg==", "f"},           {"Z=", std::nullopt},    {"Z==", std::nullopt},
-      {"Zm9vZ=", std::nullopt}, {"Zm9v*", std::nullopt}, {"Zm9v\xC3\xA9", std::nullopt}, {"", ""},
+      {"Zm9v", "foo"},
+      {"Zm8=", "fo"},
+      {"Zm8", "fo"},
+      {" Z\tm\n9\fv\r", "foo"},
+      {"Zm=9v", "foo"},
+      {"Zg==", "f"},
+      {"Z=", std::nullopt},
+      {"Z==", std::nullopt},
+      {"Zm9vZ=", std::nullopt},
+      {"Zm9v*", std::nullopt},
+      {"Zm9v\xC3\xA9", std::nullopt},
+      {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(RvStatUrlCoder::decodeBase64WithString(c.text), c.decoded) << c.text;
 }

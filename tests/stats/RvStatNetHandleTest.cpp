@@ -27,8 +27,8 @@ TEST(RvStatNetHandleTest, LooksUpTheHostPartOfTheUrlOnly) {
 }
 
 TEST(RvStatNetHandleTest, AnswersTheFirstIpv4AddressOrNone) {
-  for (const char* url : {"http://localhost", "https://localhost/v1/path?x=1", "http://127.0.0.1:8080/a",
-                          "https://127.0.0.1"}) {
+  for (const char* url :
+       {"http://localhost", "https://localhost/v1/path?x=1", "http://127.0.0.1:8080/a", "https://127.0.0.1"}) {
     EXPECT_EQ(RvStatNetHandle::getIPAddressByHostName(url), "127.0.0.1") << url;
   }
   EXPECT_EQ(RvStatNetHandle::getIPAddressByHostName("http://10.1.2.3/x"), "10.1.2.3");

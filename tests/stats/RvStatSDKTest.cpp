@@ -53,11 +53,12 @@ TEST(RvStatSDKQueriesTest, VersionAndCategoryCheck) {
     bool allowed;
   };
   const Case cases[] = {
-      {"rvstat_pv", false}, {"rvstat_", false}, {"rvstat_basic", false}, {"RVSTAT_pv", true},
-      {"Rvstat_pv", true},  {"shop", true},     {"my_rvstat_", true},    {"", true},
-      {std::nullopt, true},
+      {"rvstat_pv", false}, {"rvstat_", false},  {"rvstat_basic", false},
+      {"RVSTAT_pv", true},  {"Rvstat_pv", true}, {"shop", true},
+      {"my_rvstat_", true}, {"", true},          {std::nullopt, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(RvStatSDK::checkCategory(c.category), c.allowed) << c.category.value_or("(none)");
+  for (const Case& c : cases)
+    EXPECT_EQ(RvStatSDK::checkCategory(c.category), c.allowed) << c.category.value_or("(none)");
 }
 
 }  // namespace
