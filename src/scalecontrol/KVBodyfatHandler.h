@@ -8,7 +8,7 @@
 #include "base/Json.h"
 #include "scalecontrol/KVBodyfat.h"
 
-class HTBodyfatModel;
+#include "scale/HTBodyfatModel.h"
 class ScaleDataModel;
 
 // Reads and writes the weight records (table "Bodyfat"). Class-level and
