@@ -284,6 +284,9 @@ TEST_F(KVBodyfatHandlerTest, TheJsonFormNamesEveryFieldWithAValue) {
                               {"weight", 70.5},
                               {"memberid", "m1"},
                               {"uploaded", false}}));
+  // The table's "time" column holds the local text, so that it sorts as time does within one zone.
+  EXPECT_EQ(KVBodyfat::columns().at(1).name, "time");
+  EXPECT_EQ(KVBodyfat::columns().at(1).get(record), "2026-03-02 08:00:00");
 }
 
 }  // namespace
