@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
-
 #include <nlohmann/json.hpp>
 
 #include "base/JsonParse.h"
@@ -133,9 +132,9 @@ bool KVBodyfatHandler::insertBodyfatWithServerData(const base::json& record) {
   double weight = 0, bmi = 0, bone = 0, fat = 0, water = 0, muscle = 0, impedance = 0, bmr = 0, visceral = 0;
   bool figuresRead = readFigure(summary, "weight", weight) && readFigure(summary, "bmiValue", bmi) &&
                      readFigure(summary, "boneValue", bone) && readFigure(summary, "bodyfatPercentage", fat) &&
-                     readFigure(summary, "waterPercentage", water) &&
-                     readFigure(summary, "musclePercentage", muscle) && readFigure(summary, "impedance", impedance) &&
-                     readFigure(summary, "bmrValue", bmr) && readFigure(summary, "visceralValue", visceral);
+                     readFigure(summary, "waterPercentage", water) && readFigure(summary, "musclePercentage", muscle) &&
+                     readFigure(summary, "impedance", impedance) && readFigure(summary, "bmrValue", bmr) &&
+                     readFigure(summary, "visceralValue", visceral);
   if (!figuresRead) return false;
   row.setWeight(weight);
   row.setBmiValue(bmi);
@@ -213,9 +212,8 @@ std::vector<base::json> KVBodyfatHandler::bodyfatsUploadedForServer() {
                           {"boneMass", row.boneValue()},
                           {"waterRatio", row.waterPercentage()},
                           {"visceralFat", row.visceralValue()}};
-    out.push_back({{"summary", summary.dump()},
-                   {"generatedTime", static_cast<double>(row.timestamp())},
-                   {"deviceId", deviceId}});
+    out.push_back(
+        {{"summary", summary.dump()}, {"generatedTime", static_cast<double>(row.timestamp())}, {"deviceId", deviceId}});
   }
   return out;
 }

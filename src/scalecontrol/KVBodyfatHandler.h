@@ -6,9 +6,8 @@
 
 #include "base/Date.h"
 #include "base/Json.h"
-#include "scalecontrol/KVBodyfat.h"
-
 #include "scale/HTBodyfatModel.h"
+#include "scalecontrol/KVBodyfat.h"
 class ScaleDataModel;
 
 // Reads and writes the weight records (table "Bodyfat"). Class-level and

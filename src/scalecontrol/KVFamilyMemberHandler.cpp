@@ -42,8 +42,8 @@ bool KVFamilyMemberHandler::updateFamilyMemberWithMemberIdPhotoUrl(const std::st
 bool KVFamilyMemberHandler::
     insertFamilyMemberWithUseridMemberIdNickNamePhotoUrlBirthdayCareerTypeStatusGenderHeightWeightGoalCreateTimeLastModifyTime(
         const std::string& userid, const std::string& memberId, const std::string& nickName,
-        const std::string& photoUrl, const std::string& birthday, int64_t careerType, int64_t status,
-        int64_t gender, double height, double weightGoal, double createTime, double lastModifyTime) {
+        const std::string& photoUrl, const std::string& birthday, int64_t careerType, int64_t status, int64_t gender,
+        double height, double weightGoal, double createTime, double lastModifyTime) {
   KVFamilyMember member;
   member.setUserid(userid);
   member.setMemberid(memberId);
@@ -63,8 +63,8 @@ bool KVFamilyMemberHandler::
 bool KVFamilyMemberHandler::
     updateFamilyMemberWithMemberIdUserIdNickNamePhotoUrlBirthdayCareerTypeStatusGenderHeightWeightGoalCreateTimeLastModifyTime(
         const std::string& memberId, const std::string& userId, const std::string& nickName,
-        const std::string& photoUrl, const std::string& birthday, int64_t careerType, int64_t status,
-        int64_t gender, double height, double weightGoal, double createTime, double lastModifyTime) {
+        const std::string& photoUrl, const std::string& birthday, int64_t careerType, int64_t status, int64_t gender,
+        double height, double weightGoal, double createTime, double lastModifyTime) {
   if (!familyMemberWithMemberId(memberId)) return false;
   return insertFamilyMemberWithUseridMemberIdNickNamePhotoUrlBirthdayCareerTypeStatusGenderHeightWeightGoalCreateTimeLastModifyTime(
       userId, memberId, nickName, photoUrl, birthday, careerType, status, gender, height, weightGoal, createTime,

@@ -19,15 +19,17 @@ class KVFamilyMemberHandler {
   // "memberId"; NO, and nothing written, when it is not stored.
   static bool updateFamilyMemberWithMember(const base::json& member);
   static bool updateFamilyMemberWithMemberIdPhotoUrl(const std::string& memberId, const std::string& photoUrl);
-  static bool insertFamilyMemberWithUseridMemberIdNickNamePhotoUrlBirthdayCareerTypeStatusGenderHeightWeightGoalCreateTimeLastModifyTime(
+  static bool
+  insertFamilyMemberWithUseridMemberIdNickNamePhotoUrlBirthdayCareerTypeStatusGenderHeightWeightGoalCreateTimeLastModifyTime(
       const std::string& userid, const std::string& memberId, const std::string& nickName, const std::string& photoUrl,
-      const std::string& birthday, int64_t careerType, int64_t status, int64_t gender, double height,
-      double weightGoal, double createTime, double lastModifyTime);
+      const std::string& birthday, int64_t careerType, int64_t status, int64_t gender, double height, double weightGoal,
+      double createTime, double lastModifyTime);
   // NO when the member is not stored.
-  static bool updateFamilyMemberWithMemberIdUserIdNickNamePhotoUrlBirthdayCareerTypeStatusGenderHeightWeightGoalCreateTimeLastModifyTime(
-      const std::string& memberId, const std::string& userId, const std::string& nickName,
-      const std::string& photoUrl, const std::string& birthday, int64_t careerType, int64_t status, int64_t gender,
-      double height, double weightGoal, double createTime, double lastModifyTime);
+  static bool
+  updateFamilyMemberWithMemberIdUserIdNickNamePhotoUrlBirthdayCareerTypeStatusGenderHeightWeightGoalCreateTimeLastModifyTime(
+      const std::string& memberId, const std::string& userId, const std::string& nickName, const std::string& photoUrl,
+      const std::string& birthday, int64_t careerType, int64_t status, int64_t gender, double height, double weightGoal,
+      double createTime, double lastModifyTime);
   static bool deleteFamilyMemberWithMemberId(const std::string& memberId);
   static std::optional<KVFamilyMember> familyMemberWithMemberId(const std::string& memberId);
   // Oldest first by creation time.

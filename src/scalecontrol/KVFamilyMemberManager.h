@@ -42,13 +42,13 @@ class KVFamilyMemberManager {
   void uploadMemberIconWithMemberIdPhotoPathCompeletion(const std::string& memberId, const std::string& photoPath,
                                                         Completion completion);
   // The member's records from `fromTime` to `toTime` (seconds), stored.
-  void getFamilyMemberWeightRecordsWithMemberIdFromTimeToTimeCompeletion(const std::string& memberId,
-                                                                         int64_t fromTime, int64_t toTime,
-                                                                         Completion completion);
+  void getFamilyMemberWeightRecordsWithMemberIdFromTimeToTimeCompeletion(const std::string& memberId, int64_t fromTime,
+                                                                         int64_t toTime, Completion completion);
   // Uploads the records in order; the caller marks them uploaded.
-  void addFamilyMemberWeightRecordsWithMemberIdBodyfatArrayDeviceIdCompeletion(
-      const std::string& memberId, const std::vector<KVBodyfat>& bodyfats, const std::string& deviceId,
-      Completion completion);
+  void addFamilyMemberWeightRecordsWithMemberIdBodyfatArrayDeviceIdCompeletion(const std::string& memberId,
+                                                                               const std::vector<KVBodyfat>& bodyfats,
+                                                                               const std::string& deviceId,
+                                                                               Completion completion);
   // Deletes the record of the date's second on the server ("recordIdStr"),
   // then locally.
   void deleteFamilyMemberWeightRecordsWithMemberIdDeleteGeneratedTimeCompeletion(const std::string& memberId,

@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <iterator>
-
 #include <nlohmann/json.hpp>
 
 #include "base/Format.h"
@@ -91,15 +90,16 @@ void ScaleNetWorkTask::uploadFamilyMemberIconWithPathCompeletion(const std::stri
   // its own sends it whatever becomes of this one.
   auto self = std::make_shared<ScaleNetWorkTask>(*this);
   getPostFamilyMemberIconUrlCompeletion([self, path, completion](const base::json& reply,
-                                                                  const std::optional<base::Error>& error) {
+                                                                 const std::optional<base::Error>& error) {
     if (error) {
       completion(base::json(), error);
       return;
     }
-    const bool addresses = reply.is_object() && reply.contains("putURI") && reply["putURI"].is_string() &&
-                           !reply["putURI"].get_ref<const std::string&>().empty() && reply.contains("getURI") &&
-                           reply["getURI"].is_string();
-    if (!addresses) {
+    auto address = [&reply](const char* key) {
+      return reply.is_object() && reply.contains(key) && reply[key].is_string() &&
+             !reply[key].get_ref<const std::string&>().empty();
+    };
+    if (!address("putURI") || !address("getURI")) {
       commonFailedHandleInTaskError(completion, nullptr,
                                     base::Error{kErrorDomain, kNoPhotoAddress,
                                                 "the photo address reply names no putURI and getURI: " + reply.dump()});
@@ -146,7 +146,8 @@ void ScaleNetWorkTask::uploadWithoutToken(const std::string& path, const std::st
       });
 }
 
-void ScaleNetWorkTask::addDeleteFamilyMemberToDictMemberIDs(base::json& dict, const std::vector<std::string>& memberIds) {
+void ScaleNetWorkTask::addDeleteFamilyMemberToDictMemberIDs(base::json& dict,
+                                                            const std::vector<std::string>& memberIds) {
   base::json list = base::json::array();
   for (const std::string& id : memberIds) {
     if (!id.empty()) list.push_back({{"fuid", id}});

@@ -36,8 +36,7 @@ class ScaleNetWorkTask : public KVNewNetworkTask {
   TaskPtr getPostFamilyMemberIconUrlCompeletion(Completion completion);
   // GET users/{uid}/members/{mid}/weightRecords
   TaskPtr getFamilyMemberWeightRecordsParametersMemberIdCompeletion(const base::json& parameters,
-                                                                    const std::string& memberId,
-                                                                    Completion completion);
+                                                                    const std::string& memberId, Completion completion);
   // POST users/{uid}/members/{mid}/weightRecords/ (final "/"), the body array as compact JSON.
   TaskPtr addFamilyMemberWeightRecordsParametersBodyParametersMemberIdCompeletion(const base::json& parameters,
                                                                                   const base::json& bodyParameters,

@@ -52,14 +52,23 @@ std::vector<devcloud::Request> FamilyWorld::requestsTo(const std::string& path) 
   return out;
 }
 
-std::string FamilyWorld::userPath(const std::string& rest) const { return "/users/" + login_.appToken.userId + "/" + rest; }
+std::string FamilyWorld::userPath(const std::string& rest) const {
+  return "/users/" + login_.appToken.userId + "/" + rest;
+}
 
-base::json FamilyWorld::memberDictionary(const std::string& memberId, const std::string& nickname,
-                                         double createTime) {
-  return {{"userId", "1000000001"}, {"memberId", memberId},  {"nickname", nickname},
-          {"photoUrl", ""},         {"birthday", "1990-05"}, {"careerType", 1},
-          {"status", 0},            {"gender", 1},           {"height", 172.5},
-          {"weightGoal", 65},       {"createTime", createTime}, {"lastModifyTime", createTime}};
+base::json FamilyWorld::memberDictionary(const std::string& memberId, const std::string& nickname, double createTime) {
+  return {{"userId", "1000000001"},
+          {"memberId", memberId},
+          {"nickname", nickname},
+          {"photoUrl", ""},
+          {"birthday", "1990-05"},
+          {"careerType", 1},
+          {"status", 0},
+          {"gender", 1},
+          {"height", 172.5},
+          {"weightGoal", 65},
+          {"createTime", createTime},
+          {"lastModifyTime", createTime}};
 }
 
 KVBodyfatSuggestion FamilyWorld::adviceRow(const std::string& value, const std::string& id,

@@ -1,5 +1,3 @@
-#include "scalecontrol/KVBodyfatHandler.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +8,7 @@
 #include "scale/KVBodyfatSuggestionHandler.h"
 #include "scale/KVDayDetailSuggestPercentDispose.h"
 #include "scale/ScaleDataModel.h"
+#include "scalecontrol/KVBodyfatHandler.h"
 #include "scalecontrol/KVBodyfatSuggestionTable.h"
 #include "scalecontrol/KVFamilyMemberHandler.h"
 #include "scalecontrol/KVScaleInfo.h"
@@ -50,8 +49,8 @@ base::json serverRecord(double generatedTime, const base::json& summary, const s
 class KVBodyfatHandlerTest : public FamilyWorld {};
 
 TEST_F(KVBodyfatHandlerTest, StoresAReadingWithItsFiguresAndTheWholeSecond) {
-  ASSERT_TRUE(KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(reading(kT + 0.9, 68.4f),
-                                                                                   figures(), "m1"));
+  ASSERT_TRUE(
+      KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(reading(kT + 0.9, 68.4f), figures(), "m1"));
   auto rows = KVBodyfatHandler::bodyfatsWithMemberID("m1");
   ASSERT_EQ(rows.size(), 1u);
   const KVBodyfat& r = rows[0];
@@ -73,7 +72,8 @@ TEST_F(KVBodyfatHandlerTest, StoresAReadingWithItsFiguresAndTheWholeSecond) {
 }
 
 TEST_F(KVBodyfatHandlerTest, WithoutFiguresTheRecordKeepsZeros) {
-  ASSERT_TRUE(KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(reading(kT, 70), std::nullopt, "m1"));
+  ASSERT_TRUE(
+      KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(reading(kT, 70), std::nullopt, "m1"));
   auto rows = KVBodyfatHandler::bodyfatsWithMemberID("m1");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_DOUBLE_EQ(rows[0].weight(), 70);
@@ -82,8 +82,10 @@ TEST_F(KVBodyfatHandlerTest, WithoutFiguresTheRecordKeepsZeros) {
 }
 
 TEST_F(KVBodyfatHandlerTest, OneRecordPerSecondAcrossMembers) {
-  ASSERT_TRUE(KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(reading(kT + 0.1, 60), figures(), "a"));
-  ASSERT_TRUE(KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(reading(kT + 0.7, 80), figures(), "b"));
+  ASSERT_TRUE(
+      KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(reading(kT + 0.1, 60), figures(), "a"));
+  ASSERT_TRUE(
+      KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(reading(kT + 0.7, 80), figures(), "b"));
   EXPECT_TRUE(KVBodyfatHandler::bodyfatsWithMemberID("a").empty());
   auto b = KVBodyfatHandler::bodyfatsWithMemberID("b");
   ASSERT_EQ(b.size(), 1u);
@@ -108,7 +110,8 @@ TEST_F(KVBodyfatHandlerTest, TheAdviceOfTheMembersPatternIsAttached) {
   ASSERT_TRUE(KVBodyfatSuggestionTable::insertRows({adviceRow(otherPattern, "9", "1"), adviceRow(pattern, "12", "3")}));
   KVDayDetailSuggestPercentDispose::getBodyfatSuggestionDataFromSql();
 
-  ASSERT_TRUE(KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(reading(kT, 68.4f), figures(), "m1"));
+  ASSERT_TRUE(
+      KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(reading(kT, 68.4f), figures(), "m1"));
   auto rows = KVBodyfatHandler::bodyfatsWithMemberID("m1");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].suggestionId(), "12");
@@ -118,8 +121,8 @@ TEST_F(KVBodyfatHandlerTest, TheAdviceOfTheMembersPatternIsAttached) {
 TEST_F(KVBodyfatHandlerTest, TheAdviceTableQueryTakesOnlyTheListsConditions) {
   KVBodyfatSuggestion other = adviceRow("4415293753348", "1", "1");
   other.languageType = 0;
-  ASSERT_TRUE(KVBodyfatSuggestionTable::insertRows(
-      {adviceRow("4415293753348", "2", "1"), adviceRow("0,1", "3", "1"), other}));
+  ASSERT_TRUE(
+      KVBodyfatSuggestionTable::insertRows({adviceRow("4415293753348", "2", "1"), adviceRow("0,1", "3", "1"), other}));
   KVDayDetailSuggestPercentDispose::getBodyfatSuggestionDataFromSql();
   auto single = KVDayDetailSuggestPercentDispose::singleMeasurementList();
   auto multiple = KVDayDetailSuggestPercentDispose::multipleMeasurementList();
@@ -146,9 +149,10 @@ TEST_F(KVBodyfatHandlerTest, ServerRecordsFollowTheImportRules) {
     bool stored;
     bool uploaded;
   };
-  const base::json full = {{"weight", 71.25}, {"bmiValue", 23.5}, {"boneValue", 3.1}, {"bodyfatPercentage", 20.5},
-                           {"waterPercentage", 55.5}, {"musclePercentage", 40.25}, {"impedance", 480},
-                           {"bmrValue", 1500.9}, {"visceralValue", 8.7}, {"uploaded", false}};
+  const base::json full = {{"weight", 71.25},           {"bmiValue", 23.5},        {"boneValue", 3.1},
+                           {"bodyfatPercentage", 20.5}, {"waterPercentage", 55.5}, {"musclePercentage", 40.25},
+                           {"impedance", 480},          {"bmrValue", 1500.9},      {"visceralValue", 8.7},
+                           {"uploaded", false}};
   base::json withoutUploaded = full;
   withoutUploaded.erase("uploaded");
   base::json notParsing = serverRecord(kT, full);
@@ -229,8 +233,12 @@ TEST_F(KVBodyfatHandlerTest, DeleteAndMarkWorkOnTheWholeSecond) {
   EXPECT_TRUE(upload[0]["generatedTime"].is_number_float());
   EXPECT_EQ(upload[0]["deviceId"], KVScaleInfo::defaultScaleInfo()->getScaleDeviceID());
   base::json summary = base::json::parse(upload[0]["summary"].get<std::string>());
-  EXPECT_EQ(summary, (base::json{{"weight", 60.0}, {"bodyFatRatio", 18.4}, {"muscleRatio", 44.8}, {"boneMass", 2.9},
-                                 {"waterRatio", 56.2}, {"visceralFat", 7}}));
+  EXPECT_EQ(summary, (base::json{{"weight", 60.0},
+                                 {"bodyFatRatio", 18.4},
+                                 {"muscleRatio", 44.8},
+                                 {"boneMass", 2.9},
+                                 {"waterRatio", 56.2},
+                                 {"visceralFat", 7}}));
   EXPECT_TRUE(summary["visceralFat"].is_number_integer());
   EXPECT_EQ(upload[0]["summary"].get<std::string>().find('\n'), std::string::npos);
 }
@@ -240,13 +248,16 @@ TEST_F(KVBodyfatHandlerTest, LatestPerMemberIsTheGreatestTimestamp) {
   EXPECT_FALSE(KVBodyfatHandler::hasMemeberWeightRecords());
   ASSERT_TRUE(KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(reading(kT, 60), figures(), "A"));
   EXPECT_TRUE(KVBodyfatHandler::hasMemeberWeightRecords());
-  ASSERT_TRUE(KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(reading(kT + 86400, 61), figures(), "A"));
-  ASSERT_TRUE(KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(reading(kT + 100, 80), figures(), "B"));
-  ASSERT_TRUE(KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(reading(kT + 200, 50), figures(), ""));
+  ASSERT_TRUE(
+      KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(reading(kT + 86400, 61), figures(), "A"));
+  ASSERT_TRUE(
+      KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(reading(kT + 100, 80), figures(), "B"));
+  ASSERT_TRUE(
+      KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(reading(kT + 200, 50), figures(), ""));
   // Travelling west: an hour later in time, but seven hours earlier on the local clock.
   ASSERT_TRUE(base::Calendar::setDefaultTimeZone("UTC"));
   ASSERT_TRUE(KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(reading(kT + 86400 + 3600, 62.5),
-                                                                                   figures(), "A"));
+                                                                                    figures(), "A"));
   ASSERT_TRUE(base::Calendar::setDefaultTimeZone("Asia/Shanghai"));
 
   auto latest = KVBodyfatHandler::bodyfatsGroupByMemberIdLastRecords();
@@ -266,7 +277,8 @@ TEST_F(KVBodyfatHandlerTest, LatestPerMemberIsTheGreatestTimestamp) {
 TEST_F(KVBodyfatHandlerTest, MemberIdsAreBoundValues) {
   const std::string tricky = "x' OR '1'='1";
   ASSERT_TRUE(KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(reading(kT, 60), figures(), "m1"));
-  ASSERT_TRUE(KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(reading(kT + 1, 61), figures(), tricky));
+  ASSERT_TRUE(
+      KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(reading(kT + 1, 61), figures(), tricky));
   auto rows = KVBodyfatHandler::bodyfatsWithMemberID(tricky);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].memberid(), tricky);

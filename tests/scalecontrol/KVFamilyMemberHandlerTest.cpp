@@ -1,11 +1,10 @@
-#include "scalecontrol/KVFamilyMemberHandler.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "FamilyWorld.h"
 #include "foundation/KVUserInfo.h"
+#include "scalecontrol/KVFamilyMemberHandler.h"
 #include "support/TestSupport.h"
 
 namespace scalecontroltest {
@@ -77,14 +76,16 @@ TEST_F(KVFamilyMemberHandlerTest, RefusesMalformedDictionariesWhole) {
 TEST_F(KVFamilyMemberHandlerTest, UpdatesOnlyStoredMembersAndKeepsTheId) {
   EXPECT_FALSE(KVFamilyMemberHandler::updateFamilyMemberWithMember(memberDictionary("ghost", "G")));
   EXPECT_FALSE(KVFamilyMemberHandler::updateFamilyMemberWithMemberIdPhotoUrl("ghost", "http://x/p.jpg"));
-  EXPECT_FALSE(KVFamilyMemberHandler::
-                   updateFamilyMemberWithMemberIdUserIdNickNamePhotoUrlBirthdayCareerTypeStatusGenderHeightWeightGoalCreateTimeLastModifyTime(
-                       "ghost", "u", "G", "", "2000-01", 0, 0, 0, 150, 0, 1, 1));
+  EXPECT_FALSE(
+      KVFamilyMemberHandler::
+          updateFamilyMemberWithMemberIdUserIdNickNamePhotoUrlBirthdayCareerTypeStatusGenderHeightWeightGoalCreateTimeLastModifyTime(
+              "ghost", "u", "G", "", "2000-01", 0, 0, 0, 150, 0, 1, 1));
   EXPECT_TRUE(KVFamilyMemberHandler::allFamilyMembers().empty());
 
-  ASSERT_TRUE(KVFamilyMemberHandler::
-                  insertFamilyMemberWithUseridMemberIdNickNamePhotoUrlBirthdayCareerTypeStatusGenderHeightWeightGoalCreateTimeLastModifyTime(
-                      "u", "m1", "Ann", "", "1990-05", 2, 3, 0, 160, 55, 10, 11));
+  ASSERT_TRUE(
+      KVFamilyMemberHandler::
+          insertFamilyMemberWithUseridMemberIdNickNamePhotoUrlBirthdayCareerTypeStatusGenderHeightWeightGoalCreateTimeLastModifyTime(
+              "u", "m1", "Ann", "", "1990-05", 2, 3, 0, 160, 55, 10, 11));
   ASSERT_TRUE(KVFamilyMemberHandler::updateFamilyMemberWithMember(
       {{"memberId", "m1"}, {"nickname", "Annie"}, {"weightGoal", 54.5}, {"createTime", 10}}));
   ASSERT_TRUE(KVFamilyMemberHandler::updateFamilyMemberWithMemberIdPhotoUrl("m1", "http://x/p.jpg"));
@@ -96,9 +97,10 @@ TEST_F(KVFamilyMemberHandlerTest, UpdatesOnlyStoredMembersAndKeepsTheId) {
   EXPECT_EQ(m->photoUrl(), "http://x/p.jpg");
   EXPECT_EQ(m->careerType(), 0);  // not in the dictionary: overwritten with 0
 
-  ASSERT_TRUE(KVFamilyMemberHandler::
-                  updateFamilyMemberWithMemberIdUserIdNickNamePhotoUrlBirthdayCareerTypeStatusGenderHeightWeightGoalCreateTimeLastModifyTime(
-                      "m1", "u", "Ann", "p", "1990-06", 1, 0, 1, 161, 50, 10, 12));
+  ASSERT_TRUE(
+      KVFamilyMemberHandler::
+          updateFamilyMemberWithMemberIdUserIdNickNamePhotoUrlBirthdayCareerTypeStatusGenderHeightWeightGoalCreateTimeLastModifyTime(
+              "m1", "u", "Ann", "p", "1990-06", 1, 0, 1, 161, 50, 10, 12));
   m = KVFamilyMemberHandler::familyMemberWithMemberId("m1");
   EXPECT_EQ(m->birthday(), "1990-06");
   EXPECT_EQ(m->gender(), 1);

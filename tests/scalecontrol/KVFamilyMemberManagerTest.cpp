@@ -1,9 +1,6 @@
-#include "scalecontrol/KVFamilyMemberManager.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "FamilyWorld.h"
@@ -12,6 +9,7 @@
 #include "scale/ScaleDataModel.h"
 #include "scalecontrol/KVBodyfatHandler.h"
 #include "scalecontrol/KVFamilyMemberHandler.h"
+#include "scalecontrol/KVFamilyMemberManager.h"
 
 namespace scalecontroltest {
 namespace {
@@ -72,7 +70,7 @@ TEST_F(KVFamilyMemberManagerTest, TheMemberListIsStoredBeforeTheCompletion) {
 
 TEST_F(KVFamilyMemberManagerTest, AddUpdateAndDeleteKeepTheTableInStepWithTheServer) {
   const std::string uid = login_.appToken.userId;
-  base::json form = {{"nickname", "Mia"}, {"photoUrl", ""}, {"birthday", "2015-04"}, {"gender", 0},
+  base::json form = {{"nickname", "Mia"}, {"photoUrl", ""},  {"birthday", "2015-04"}, {"gender", 0},
                      {"careerType", 1},   {"height", 131.5}, {"weightGoal", 0}};
   auto added = std::make_shared<Outcome>();
   manager()->addFamilyMemberWithMemberInfoDicCompeletion(form, record(added));
@@ -133,15 +131,20 @@ TEST_F(KVFamilyMemberManagerTest, AFailedRequestChangesNoTableAndCompletesOnce) 
   base::json renamed = memberDictionary("m1", "Renamed");
   const Case cases[] = {
       {"member list", [&](auto done) { manager()->getFamilyMemberListCompeletion(done); }},
-      {"add", [&](auto done) { manager()->addFamilyMemberWithMemberInfoDicCompeletion(memberDictionary("m2", "B"), done); }},
+      {"add",
+       [&](auto done) { manager()->addFamilyMemberWithMemberInfoDicCompeletion(memberDictionary("m2", "B"), done); }},
       {"update", [&](auto done) { manager()->updateFamilyMemberWithMemberInfoDicCompeletion(renamed, done); }},
       {"delete", [&](auto done) { manager()->deleteFamilyMemberWithMemberIDCompeletion("m1", done); }},
-      {"photo address", [&](auto done) { manager()->uploadMemberIconWithMemberIdPhotoPathCompeletion("m1", photo, done); }},
-      {"weight records", [&](auto done) {
+      {"photo address",
+       [&](auto done) { manager()->uploadMemberIconWithMemberIdPhotoPathCompeletion("m1", photo, done); }},
+      {"weight records",
+       [&](auto done) {
          manager()->getFamilyMemberWeightRecordsWithMemberIdFromTimeToTimeCompeletion("m1", 0, kT + 10, done);
        }},
-      {"delete record", [&](auto done) {
-         manager()->deleteFamilyMemberWeightRecordsWithMemberIdDeleteGeneratedTimeCompeletion("m1", base::Date{kT}, done);
+      {"delete record",
+       [&](auto done) {
+         manager()->deleteFamilyMemberWeightRecordsWithMemberIdDeleteGeneratedTimeCompeletion("m1", base::Date{kT},
+                                                                                              done);
        }},
   };
   for (const Case& c : cases) {
@@ -186,7 +189,8 @@ TEST_F(KVFamilyMemberManagerTest, MalformedMemberRepliesAreNeverHalfApplied) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    cloud.setPrefixHandler("GET", "/users/", [&](const devcloud::Request&) { return devcloud::Reply::json(200, c.reply); });
+    cloud.setPrefixHandler("GET", "/users/",
+                           [&](const devcloud::Request&) { return devcloud::Reply::json(200, c.reply); });
     auto outcome = std::make_shared<Outcome>();
     manager()->getFamilyMemberListCompeletion(record(outcome));
     ASSERT_TRUE(finished(outcome));
@@ -284,7 +288,8 @@ TEST_F(KVFamilyMemberManagerTest, WeightRecordsGoUpAndComeBackDown) {
   local[1].setSuggestionId(std::nullopt);  // a record without advice ids goes with "0"
 
   auto up = std::make_shared<Outcome>();
-  manager()->addFamilyMemberWeightRecordsWithMemberIdBodyfatArrayDeviceIdCompeletion(member, local, "dev-7", record(up));
+  manager()->addFamilyMemberWeightRecordsWithMemberIdBodyfatArrayDeviceIdCompeletion(member, local, "dev-7",
+                                                                                     record(up));
   ASSERT_TRUE(finished(up));
   ASSERT_FALSE(up->error) << up->error->toString();
   auto posts = requestsTo(userPath("members/" + member + "/weightRecords/"));
@@ -362,7 +367,8 @@ TEST_F(KVFamilyMemberManagerTest, DownloadedRecordsAreJudgedOneByOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(KVBodyfatHandler::deleteBodyfatWithDate(base::Date{kT}));
-    cloud.setPrefixHandler("GET", "/users/", [&](const devcloud::Request&) { return devcloud::Reply::json(200, c.reply); });
+    cloud.setPrefixHandler("GET", "/users/",
+                           [&](const devcloud::Request&) { return devcloud::Reply::json(200, c.reply); });
     auto outcome = std::make_shared<Outcome>();
     manager()->getFamilyMemberWeightRecordsWithMemberIdFromTimeToTimeCompeletion("m1", 0, kT + 5, record(outcome));
     ASSERT_TRUE(finished(outcome));
@@ -412,9 +418,16 @@ TEST_F(SignedOutFamilyTest, EveryRequestCompletesOnceWithAnErrorAndSendsNothing)
   const std::vector<std::function<void(Manager::Completion)>> calls = {
       [](auto done) { Manager::defaultManager()->getFamilyMemberListCompeletion(done); },
       [](auto done) { Manager::defaultManager()->deleteFamilyMemberWithMemberIDCompeletion("m1", done); },
-      [](auto done) { Manager::defaultManager()->addFamilyMemberWithMemberInfoDicCompeletion({{"nickname", "x"}}, done); },
-      [](auto done) { Manager::defaultManager()->updateFamilyMemberWithMemberInfoDicCompeletion(memberDictionary("m1", "Z"), done); },
-      [](auto done) { Manager::defaultManager()->deleteFamilyMemberWeightRecordsWithMemberIdDeleteGeneratedTimeCompeletion("m1", base::Date{kT}, done); },
+      [](auto done) {
+        Manager::defaultManager()->addFamilyMemberWithMemberInfoDicCompeletion({{"nickname", "x"}}, done);
+      },
+      [](auto done) {
+        Manager::defaultManager()->updateFamilyMemberWithMemberInfoDicCompeletion(memberDictionary("m1", "Z"), done);
+      },
+      [](auto done) {
+        Manager::defaultManager()->deleteFamilyMemberWeightRecordsWithMemberIdDeleteGeneratedTimeCompeletion(
+            "m1", base::Date{kT}, done);
+      },
   };
   for (size_t i = 0; i < calls.size(); ++i) {
     SCOPED_TRACE(i);

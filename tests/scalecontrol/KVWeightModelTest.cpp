@@ -1,5 +1,3 @@
-#include "scalecontrol/KVWeightModel.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +7,7 @@
 #include "scalecontrol/KVBodyfatHandler.h"
 #include "scalecontrol/KVBodyfatSuggestionTable.h"
 #include "scalecontrol/KVFamilyMemberHandler.h"
+#include "scalecontrol/KVWeightModel.h"
 
 namespace scalecontroltest {
 namespace {
@@ -27,8 +26,12 @@ class KVWeightModelTest : public FamilyWorld {
 
   // A record of m1 as the server would send it.
   static void storeRecord(double time, double kg, double fat, const std::string& adviceId = "") {
-    base::json record = {{"summary", base::json{{"weight", kg}, {"bodyfatPercentage", fat}, {"bmiValue", kg / 3},
-                                                {"musclePercentage", 40}, {"boneValue", 3}, {"waterPercentage", 55},
+    base::json record = {{"summary", base::json{{"weight", kg},
+                                                {"bodyfatPercentage", fat},
+                                                {"bmiValue", kg / 3},
+                                                {"musclePercentage", 40},
+                                                {"boneValue", 3},
+                                                {"waterPercentage", 55},
                                                 {"visceralValue", kg / 10}}
                                          .dump()},
                          {"generatedTime", time},

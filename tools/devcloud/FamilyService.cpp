@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <random>
-
 #include <nlohmann/json.hpp>
+#include <random>
 
 #include "base/JsonParse.h"
 #include "devcloud/DevCloud.h"
@@ -60,8 +59,8 @@ std::optional<Reply> checkDevice(const Request& request) {
   return std::nullopt;
 }
 
-const char* const kMemberFields[] = {"nickname", "photoUrl", "birthday", "gender",
-                                     "careerType", "height",  "weightGoal"};
+const char* const kMemberFields[] = {"nickname",   "photoUrl", "birthday",  "gender",
+                                     "careerType", "height",   "weightGoal"};
 
 std::string randomKey() {
   static std::mutex mutex;
@@ -115,16 +114,11 @@ struct FamilyRoutes {
     std::lock_guard lock(service->mutex_);
     base::json member;
     if (request.method == "POST") {
-      member = {{"userId", uid},
-                {"memberId", std::to_string(3000000000 + service->nextMember_++)},
-                {"nickname", ""},
-                {"photoUrl", ""},
-                {"birthday", ""},
-                {"gender", 0},
-                {"careerType", 0},
-                {"height", 0},
-                {"weightGoal", 0},
-                {"status", 0},
+      member = {{"userId", uid},      {"memberId", std::to_string(3000000000 + service->nextMember_++)},
+                {"nickname", ""},     {"photoUrl", ""},
+                {"birthday", ""},     {"gender", 0},
+                {"careerType", 0},    {"height", 0},
+                {"weightGoal", 0},    {"status", 0},
                 {"createTime", now()}};
     } else if (request.method == "PUT") {
       auto id = body.find("memberId");
@@ -167,7 +161,8 @@ struct FamilyRoutes {
       std::optional<int64_t> from = integerParam(request, "fromTime"), to = integerParam(request, "toTime");
       if (!from || !to) return failure(400, "fromTime and toTime are required");
       base::json data = base::json::array();
-      for (auto it = records.lower_bound(*from); it != records.end() && it->first <= *to; ++it) data.push_back(it->second);
+      for (auto it = records.lower_bound(*from); it != records.end() && it->first <= *to; ++it)
+        data.push_back(it->second);
       return Reply::json(200, {{"data", data}});
     }
     if (request.method == "DELETE") {

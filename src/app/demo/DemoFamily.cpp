@@ -1,10 +1,8 @@
-#include "DemoSteps.h"
-
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 
-#include <nlohmann/json.hpp>
-
+#include "DemoSteps.h"
 #include "base/Format.h"
 #include "foundation/KVUserInfo.h"
 #include "platform/Clock.h"
@@ -45,9 +43,9 @@ std::string summaryLine(const KVFamilyMember& member, const std::string& ownerId
   KVWeightModel model = KVWeightModel::initWithMemberId(member.memberid());
   const std::string name = member.memberid() == ownerId ? std::string("Owner") : model.memberName;
   if (model.bodyFatArrary.empty()) return base::stringWithFormat("  %@: no weighings yet", name);
-  return base::stringWithFormat("  %@: %.1f %@, BMI %.1f, body fat %.1f%%, muscle %.1f%%, records: %ld", name, model.weight, KVWeightUnitHelper::getWeightUnitString(),
-                                model.BMIValue, model.BFRValue, model.muscleRateValue,
-                                static_cast<long>(model.bodyFatArrary.size()));
+  return base::stringWithFormat("  %@: %.1f %@, BMI %.1f, body fat %.1f%%, muscle %.1f%%, records: %ld", name,
+                                model.weight, KVWeightUnitHelper::getWeightUnitString(), model.BMIValue, model.BFRValue,
+                                model.muscleRateValue, static_cast<long>(model.bodyFatArrary.size()));
 }
 
 }  // namespace
@@ -66,7 +64,7 @@ bool showHousehold(Stage& stage) {
   }
   stage.story.say("Family: the owner joins the household as its first member");
 
-  const base::json child = {{"nickname", "Mia"}, {"photoUrl", ""},     {"birthday", "2015-04"}, {"gender", 0},
+  const base::json child = {{"nickname", "Mia"}, {"photoUrl", ""},  {"birthday", "2015-04"}, {"gender", 0},
                             {"careerType", 1},   {"height", 131.5}, {"weightGoal", 0}};
   if (auto error = await([&](auto done) { manager->addFamilyMemberWithMemberInfoDicCompeletion(child, done); })) {
     stage.story.say("  adding a member through the cloud failed: " + error->toString());
@@ -100,7 +98,8 @@ bool showHousehold(Stage& stage) {
   stage.story.say(base::stringWithFormat("  the %.2f kg weighing is stored for the owner%@ and uploaded",
                                          static_cast<double>(kMeasuredKg),
                                          figures ? " with body composition" : " (no body composition)"));
-  for (const KVFamilyMember& member : KVFamilyMemberHandler::allFamilyMembers()) stage.story.say(summaryLine(member, ownerId));
+  for (const KVFamilyMember& member : KVFamilyMemberHandler::allFamilyMembers())
+    stage.story.say(summaryLine(member, ownerId));
   return KVBodyfatHandler::bodyfatsUploadedForServer().empty();
 }
 

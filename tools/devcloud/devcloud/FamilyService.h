@@ -58,7 +58,7 @@ class FamilyService {
 
  private:
   friend struct FamilyRoutes;
-  mutable std::mutex mutex_;  // guards everything below
+  mutable std::mutex mutex_;                                          // guards everything below
   std::map<std::string, std::map<std::string, base::json>> members_;  // user id -> member id -> member
   // user id -> member id -> generatedTime -> record
   std::map<std::string, std::map<std::string, std::map<int64_t, base::json>>> records_;
