@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+
 #include <nlohmann/json.hpp>
 
 #include "base/JsonParse.h"

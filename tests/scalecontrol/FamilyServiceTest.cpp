@@ -1,10 +1,11 @@
+#include "devcloud/FamilyService.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "FamilyWorld.h"
 #include "cloud/network/KVNetworkApiClient.h"
-#include "devcloud/FamilyService.h"
 
 namespace scalecontroltest {
 namespace {

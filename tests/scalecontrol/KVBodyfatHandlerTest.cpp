@@ -1,3 +1,5 @@
+#include "scalecontrol/KVBodyfatHandler.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -8,7 +10,6 @@
 #include "scale/KVBodyfatSuggestionHandler.h"
 #include "scale/KVDayDetailSuggestPercentDispose.h"
 #include "scale/ScaleDataModel.h"
-#include "scalecontrol/KVBodyfatHandler.h"
 #include "scalecontrol/KVBodyfatSuggestionTable.h"
 #include "scalecontrol/KVFamilyMemberHandler.h"
 #include "scalecontrol/KVScaleInfo.h"

@@ -1,10 +1,11 @@
+#include "scalecontrol/KVFamilyMemberHandler.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "FamilyWorld.h"
 #include "foundation/KVUserInfo.h"
-#include "scalecontrol/KVFamilyMemberHandler.h"
 #include "support/TestSupport.h"
 
 namespace scalecontroltest {

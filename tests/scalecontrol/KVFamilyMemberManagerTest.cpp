@@ -1,6 +1,9 @@
-#include <gtest/gtest.h>
+#include "scalecontrol/KVFamilyMemberManager.h"
 
 #include <fstream>
+
+#include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 #include "FamilyWorld.h"
@@ -9,7 +12,6 @@
 #include "scale/ScaleDataModel.h"
 #include "scalecontrol/KVBodyfatHandler.h"
 #include "scalecontrol/KVFamilyMemberHandler.h"
-#include "scalecontrol/KVFamilyMemberManager.h"
 
 namespace scalecontroltest {
 namespace {

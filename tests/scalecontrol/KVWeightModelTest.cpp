@@ -1,3 +1,5 @@
+#include "scalecontrol/KVWeightModel.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -7,7 +9,6 @@
 #include "scalecontrol/KVBodyfatHandler.h"
 #include "scalecontrol/KVBodyfatSuggestionTable.h"
 #include "scalecontrol/KVFamilyMemberHandler.h"
-#include "scalecontrol/KVWeightModel.h"
 
 namespace scalecontroltest {
 namespace {

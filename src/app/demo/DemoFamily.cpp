@@ -1,8 +1,11 @@
+#include "DemoSteps.h"
+
+#include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 
-#include "DemoSteps.h"
+#include <nlohmann/json.hpp>
+
 #include "base/Format.h"
 #include "foundation/KVUserInfo.h"
 #include "platform/Clock.h"
