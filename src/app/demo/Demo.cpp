@@ -134,7 +134,7 @@ bool runSteps(Narrator& story, const DemoOptions& options) {
       Stage stage{story, *composition.value(), central, band, scale};
       ok = showStatisticsIdentifier(stage) && signInDemoUser(stage) && analyseDay(stage) && measureBody(stage) &&
            exploreBluetooth(stage) && fillTodayFromPhone(stage) && bindBand(stage) && synchroniseBand(stage) &&
-           bindScale(stage) && registerForPush(stage);
+           bindScale(stage) && showHousehold(stage) && registerForPush(stage);
     }
   }
   std::error_code ignored;
