@@ -1,5 +1,9 @@
 # Every third-party library the build uses, found once so every folder sees the
 # same imported targets. scripts/install-deps.sh installs them all.
+# -pthread on every compile, not only on the link: the libraries that take it
+# from pkg-config (Cairo, Pango) and the others then build with the same flags
+# and share one precompiled header.
+set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)

@@ -49,7 +49,7 @@ function(tarlin_library_pch)
     file(WRITE ${source} "")
   endif()
   add_library(tarlin_library_pch OBJECT ${source})
-  target_link_libraries(tarlin_library_pch PRIVATE nlohmann_json::nlohmann_json)
+  target_link_libraries(tarlin_library_pch PRIVATE Threads::Threads nlohmann_json::nlohmann_json)
   target_precompile_headers(tarlin_library_pch PRIVATE
     <nlohmann/json.hpp> <functional> <map> <memory> <mutex> <optional> <string> <vector>)
   tarlin_apply_common(tarlin_library_pch)
