@@ -61,5 +61,7 @@ bool bindBand(Stage& stage);           // binds the simulated band to the user
 bool bindScale(Stage& stage);          // someone steps on the simulated scale, which is bound to the user
 bool synchroniseBand(Stage& stage);    // a week's backlog synchronised, analysed, exported and uploaded
 bool registerForPush(Stage& stage);    // push registration, token, alias, topic and one notification over HTTPS
+bool upgradeBand(Stage& stage);        // the band on an older firmware takes the carried image and restarts
+bool unbindBand(Stage& stage);         // the band is unbound through the cloud; the phone counts the steps
 
 }  // namespace app::demo
