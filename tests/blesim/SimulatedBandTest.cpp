@@ -312,15 +312,17 @@ TEST_F(SimulatedBandFirmwareTest, AnOlderBandTakesTheImageWithAPauseAfterEvery26
 }
 
 TEST_F(SimulatedBandFirmwareTest, RefusesTheInformationOrTheVerifiedImageWhenAsked) {
+  SimulatedBand::Misbehaviour refuseInfo, refuseImage;
+  refuseInfo.refuseFirmwareInfo = true;
+  refuseImage.refuseVerifiedImage = true;
   struct Case {
     const char* name;
     SimulatedBand::Misbehaviour misbehaviour;
     std::pair<bool, bool> answers;
-    size_t bytesKept;
   };
   const Case cases[] = {
-      {"information refused", {.refuseFirmwareInfo = true}, {false, false}, 0},
-      {"verified image refused", {.refuseVerifiedImage = true}, {true, false}, 0},
+      {"information refused", refuseInfo, {false, false}},
+      {"verified image refused", refuseImage, {true, false}},
   };
   const uint32_t before = band_->deviceRecord().firmwareVersion;
   for (const Case& c : cases) {

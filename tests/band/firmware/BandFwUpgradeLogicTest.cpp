@@ -205,21 +205,25 @@ TEST_F(BandFwUpgradeLogicTest, AFailingStepEndsWithItsCodeAndNothingFollowsIt) {
   auto from = [&](size_t step) {
     return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(step), all.end());
   };
-  auto misbehave = [](blesim::SimulatedBand::Misbehaviour m) {
+  auto misbehave = [](bool blesim::SimulatedBand::Misbehaviour::*refusal, std::optional<int> dropAfter) {
+    blesim::SimulatedBand::Misbehaviour m;
+    if (refusal) m.*refusal = true;
+    m.dropLinkAfterPackets = dropAfter;
     return [m](BandFwUpgradeLogicTest& t) { t.band_->setMisbehaviour(m); };
   };
+  using Misbehaviour = blesim::SimulatedBand::Misbehaviour;
   const Case cases[] = {
       {"information not written", [](BandFwUpgradeLogicTest& t) { t.spoilStep("write.fwInfo", StepFault::silence); },
        kBandFwUpgradeWriteInfoFailed, from(1)},
       {"link lost before the information",
        [](BandFwUpgradeLogicTest& t) { t.spoilStep("write.fwInfo", StepFault::droppedLink); },
        kBandFwUpgradeWriteInfoFailed, from(1)},
-      {"information refused", misbehave({.refuseFirmwareInfo = true}), kBandFwUpgradeInfoRefused, from(2)},
-      {"link lost in the image", misbehave({.dropLinkAfterPackets = 30}), kBandFwUpgradeImageFailed, from(3)},
+      {"information refused", misbehave(&Misbehaviour::refuseFirmwareInfo, std::nullopt), kBandFwUpgradeInfoRefused, from(2)},
+      {"link lost in the image", misbehave(nullptr, 30), kBandFwUpgradeImageFailed, from(3)},
       {"link lost before the image",
        [](BandFwUpgradeLogicTest& t) { t.spoilStep("longwrite.fwData", StepFault::droppedLink); },
        kBandFwUpgradeImageFailed, from(3)},
-      {"image refused", misbehave({.refuseVerifiedImage = true}), kBandFwUpgradeNotVerified, from(4)},
+      {"image refused", misbehave(&Misbehaviour::refuseVerifiedImage, std::nullopt), kBandFwUpgradeNotVerified, from(4)},
       {"restart not written", [](BandFwUpgradeLogicTest& t) { t.spoilStep("write.reboot", StepFault::silence); },
        kBandFwUpgradeRebootFailed, {}},
   };
