@@ -8,6 +8,7 @@
 #include "band/control/BandLogicBase.h"
 #include "band/sync/BandOperations.h"
 #include "base/Bytes.h"
+#include "ble/profile/BandCommand.h"
 
 // Why an upgrade failed, by the step that failed.
 enum BandFwUpgradeErrorType : int64_t {
@@ -38,9 +39,9 @@ class BandFwUpgradeLogic : public BandLogicBase, public BandFwUpgradeOperation {
   // The band restarts this long after the restart command before success is told.
   static constexpr double kRebootSettleSeconds = 2;
   // An image shorter than this holds no firmware number (bytes 1056 to 1059).
-  static constexpr size_t kMinImageLength = 1060;
+  static constexpr size_t kMinImageLength = BandCommand::kImageVersionOffset + 4;
   // The band takes the image length in 16 bits.
-  static constexpr size_t kMaxImageLength = 0xFFFF;
+  static constexpr size_t kMaxImageLength = BandCommand::kMaxImageLength;
 
   static std::shared_ptr<BandFwUpgradeLogic> initWithDelegate(std::weak_ptr<BandFwUpgradeDelegate> delegate);
   ~BandFwUpgradeLogic() override;
