@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -12,6 +13,8 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/UiPasses.h"
 #include "support/ui/UiQuery.h"
 
@@ -173,6 +176,57 @@ void UiDriver::keepRendering(const platform::graphics::Image& image, const std::
   if (const char* folder = std::getenv("TARLIN_KEEP_RENDERINGS")) {
     EXPECT_TRUE(image.writePngFile(std::string(folder) + "/" + name + ".png").ok()) << name;
   }
+}
+
+}  // namespace tarlin::test
+
+// Lists and input
+
+namespace tarlin::test {
+
+bool UiDriver::drag(const std::shared_ptr<platform::ui::ScrollView>& scrollView, const Point& translation,
+                    std::optional<Point> decelerateTo) {
+  Point from;
+  if (!aimAt(scrollView, from)) return false;
+  scrollView->setNextDecelerationTarget(decelerateTo);
+  // The pan starts once the finger has moved its minimum distance; the
+  // translation counts from there.
+  const double length = std::hypot(translation.x, translation.y);
+  const double slop = platform::ui::PanGestureRecognizer().minimumDistance;
+  const Point start = length > 0 ? Point{from.x + translation.x / length * slop, from.y + translation.y / length * slop}
+                                 : from;
+  const int steps = 8;
+  send(TouchPhase::began, from);
+  platform::runFor(1.0 / 60);
+  send(TouchPhase::moved, start);
+  for (int i = 1; i <= steps; ++i) {
+    platform::runFor(1.0 / 60);
+    send(TouchPhase::moved, {start.x + translation.x * i / steps, start.y + translation.y * i / steps});
+  }
+  send(TouchPhase::ended, {start.x + translation.x, start.y + translation.y});
+  scrollView->setNextDecelerationTarget(std::nullopt);
+  platform::runFor(platform::ui::ScrollView::kGlideDuration + platform::ui::ScrollView::kGlideStep);
+  return true;
+}
+
+void UiDriver::zoom(const std::shared_ptr<platform::ui::ScrollView>& scrollView, double scale) {
+  scrollView->pinchToScale(scale);
+  platform::runUntilIdle();
+}
+
+bool UiDriver::selectRow(const std::shared_ptr<platform::ui::TableView>& table, const platform::ui::IndexPath& path) {
+  if (path.section >= table->numberOfSections() || path.row >= table->numberOfRowsInSection(path.section)) {
+    ADD_FAILURE() << "no row " << path << " in the table";
+    return false;
+  }
+  table->scrollToRowAtIndexPath(path, platform::ui::TableViewScrollPosition::none, false);
+  platform::runUntilIdle();
+  auto cell = table->cellForRowAtIndexPath(path);
+  if (!cell) {
+    ADD_FAILURE() << "the row " << path << " has no cell after scrolling to it";
+    return false;
+  }
+  return tap(cell);
 }
 
 }  // namespace tarlin::test

@@ -11,6 +11,13 @@
 namespace platform::graphics {
 class Image;
 }
+namespace platform::ui {
+class DatePicker;
+class PickerView;
+class ScrollView;
+class TableView;
+struct IndexPath;
+}  // namespace platform::ui
 
 namespace tarlin::test {
 
@@ -36,6 +43,18 @@ class UiDriver {
   // A pan of `distance` points from the view's centre in a direction
   // (platform::ui::kSwipe*).
   bool swipe(const std::shared_ptr<platform::ui::View>& view, unsigned direction, double distance = 120);
+
+  // Lists and input
+  // Drags the content of `scrollView` by `translation` (a finger moving the
+  // opposite way to the offset); with `decelerateTo`, the content glides on
+  // to there after the finger lifts, and the clock runs until it stops.
+  bool drag(const std::shared_ptr<platform::ui::ScrollView>& scrollView, const platform::ui::Point& translation,
+            std::optional<platform::ui::Point> decelerateTo = std::nullopt);
+  // A pinch on the scroll view to `scale`.
+  void zoom(const std::shared_ptr<platform::ui::ScrollView>& scrollView, double scale);
+  // Scrolls the row into view as a user would and taps its cell.
+  bool selectRow(const std::shared_ptr<platform::ui::TableView>& table, const platform::ui::IndexPath& path);
+  // End of lists and input
 
   // The centre of the view's visible part in window points; none when no
   // part of it is visible.
