@@ -4,6 +4,7 @@
 
 #include "platform/Console.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/detail/ListUpdate.h"
 
 namespace platform::ui {
 
@@ -369,60 +370,20 @@ void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, Tabl
 }
 
 void TableView::applyUpdate(const Update& update) {
-  if (update.deletes.empty() && update.inserts.empty() && update.reloads.empty()) return;
+  if (update.empty()) return;
   auto source = dataSource.lock();
   if (!source || !loaded_) {
     reloadData();
     return;
   }
-  for (const auto* set : {&update.deletes, &update.reloads}) {
-    for (const auto& path : *set) {
-      if (!validPath(path)) {
-        consoleError("attempt to update " + describe(path) + ", which does not exist before the update");
-        return;
-      }
-    }
-  }
+  std::vector<size_t> before, after;
+  for (const auto& section : sections_) before.push_back(section.rowHeights.size());
   const size_t sectionCount = source->numberOfSectionsInTableView(*this).value_or(1);
-  if (sectionCount != sections_.size()) {
-    consoleError("Invalid update: invalid number of sections: " + std::to_string(sectionCount) + " after, " +
-                 std::to_string(sections_.size()) + " before, with rows updated only");
-    return;
-  }
-  std::vector<size_t> newCounts(sectionCount);
-  for (size_t s = 0; s < sectionCount; ++s) {
-    const auto inSection = [s](const std::set<IndexPath>& set) {
-      return static_cast<size_t>(std::count_if(set.begin(), set.end(), [s](const IndexPath& p) { return p.section == s; }));
-    };
-    const size_t before = sections_[s].rowHeights.size(), inserted = inSection(update.inserts),
-                 deleted = inSection(update.deletes);
-    newCounts[s] = source->tableViewNumberOfRowsInSection(*this, s);
-    if (newCounts[s] != before + inserted - deleted) {
-      const auto n = [](size_t v) { return std::to_string(v); };
-      consoleError("Invalid update: invalid number of rows in section " + n(s) +
-                   ". The number of rows contained in an existing section after the update (" + n(newCounts[s]) +
-                   ") must be equal to the number of rows contained in that section before the update (" + n(before) +
-                   "), plus or minus the number of rows inserted or deleted from that section (" + n(inserted) +
-                   " inserted, " + n(deleted) + " deleted).");
-      return;
-    }
-  }
-  for (const auto& path : update.inserts) {
-    if (path.section >= sectionCount || path.row >= newCounts[path.section]) {
-      consoleError("attempt to insert " + describe(path) + ", which does not exist after the update");
-      return;
-    }
-  }
-  // Where each old row goes: survivors keep their order around the inserted rows.
+  for (size_t s = 0; s < sectionCount; ++s) after.push_back(source->tableViewNumberOfRowsInSection(*this, s));
   std::map<IndexPath, IndexPath> moved;
-  for (size_t s = 0; s < sectionCount; ++s) {
-    size_t old = 0;
-    for (size_t row = 0; row < newCounts[s]; ++row) {
-      if (update.inserts.count({s, row})) continue;
-      while (update.deletes.count({s, old})) ++old;
-      moved[{s, old}] = {s, row};
-      ++old;
-    }
+  if (auto error = detail::planListUpdate(before, after, update, "row", moved)) {
+    consoleError(*error);
+    return;
   }
   lastRowAnimation_ = update.animation;
   const auto kind = update.animation == TableViewRowAnimation::automatic ? TableViewRowAnimation::fade : update.animation;

@@ -4,13 +4,13 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/detail/ListUpdate.h"
 
 namespace platform::ui {
 
@@ -196,8 +196,7 @@ class TableView : public ScrollView {
     std::shared_ptr<View> headerView;
     std::shared_ptr<View> footerView;
   };
-  struct Update {
-    std::set<IndexPath> deletes, inserts, reloads;
+  struct Update : detail::ListUpdate {
     TableViewRowAnimation animation = TableViewRowAnimation::automatic;
   };
 
