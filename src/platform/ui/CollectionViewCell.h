@@ -20,7 +20,7 @@ class CollectionViewCell : public View {
   template <class T = CollectionViewCell, class... Args>
   static std::shared_ptr<T> make(Args&&... args) {
     auto cell = std::make_shared<T>(std::forward<Args>(args)...);
-    cell->build();
+    static_cast<CollectionViewCell&>(*cell).build();
     return cell;
   }
 

@@ -160,7 +160,7 @@ void ScrollView::decelerate(const Point& to) {
       if (!self || self->glide_ != id) return;
       const double f = i == steps ? 1 : easeOut(static_cast<double>(i) / steps);
       self->setContentOffset({from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f}, false);
-      if (i < steps) return;
+      if (i < steps || self->glide_ != id) return;
       self->decelerating_ = false;
       if (auto d = self->liveDelegate()) d->scrollViewDidEndDecelerating(*self);
     });

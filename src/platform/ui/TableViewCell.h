@@ -44,7 +44,7 @@ class TableViewCell : public View {
   template <class T = TableViewCell, class... Args>
   static std::shared_ptr<T> make(Args&&... args) {
     auto cell = std::make_shared<T>(std::forward<Args>(args)...);
-    cell->build();
+    static_cast<TableViewCell&>(*cell).build();
     return cell;
   }
 
