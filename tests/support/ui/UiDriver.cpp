@@ -14,7 +14,12 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/PickerView.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextInput.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/UiPasses.h"
 #include "support/ui/UiQuery.h"
 
@@ -227,6 +232,97 @@ bool UiDriver::selectRow(const std::shared_ptr<platform::ui::TableView>& table, 
     return false;
   }
   return tap(cell);
+}
+
+void UiDriver::pick(platform::ui::PickerView& picker, long row, long component) {
+  picker.userSelectRowInComponent(row, component);
+  platform::runUntilIdle();
+}
+
+void UiDriver::pick(platform::ui::DatePicker& picker, double date) {
+  picker.userPickDate(date);
+  platform::runUntilIdle();
+}
+
+namespace {
+
+// The first responder, or a test failure naming what was to be typed.
+platform::ui::TextInput* input(const std::string& what) {
+  auto* current = platform::ui::TextInput::current();
+  if (!current) ADD_FAILURE() << "no text input is the first responder to take " << what;
+  return current;
+}
+
+}  // namespace
+
+bool UiDriver::type(const std::string& text) {
+  auto* target = input("\"" + text + "\"");
+  if (!target) return false;
+  // One key per UTF-8 character.
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t bytes = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (text[i] == '\n') {
+      target->insertReturn();
+    } else {
+      target->insertText(text.substr(i, bytes));
+    }
+    i += bytes;
+    // A key may move the focus (return resigning, say).
+    target = platform::ui::TextInput::current();
+    if (!target && i < text.size()) {
+      ADD_FAILURE() << "the first responder resigned before \"" << text.substr(i) << "\" was typed";
+      return false;
+    }
+  }
+  platform::runUntilIdle();
+  return true;
+}
+
+bool UiDriver::paste(const std::string& text) {
+  auto* target = input("a paste");
+  if (!target) return false;
+  target->insertText(text);
+  platform::runUntilIdle();
+  return true;
+}
+
+bool UiDriver::compose(const std::string& marked, const std::string& committed) {
+  auto* target = input("composed input");
+  if (!target) return false;
+  target->setMarkedText(marked);
+  target->insertText(committed);
+  platform::runUntilIdle();
+  return true;
+}
+
+bool UiDriver::pressReturn() {
+  auto* target = input("return");
+  if (!target) return false;
+  target->insertReturn();
+  platform::runUntilIdle();
+  return true;
+}
+
+bool UiDriver::deleteBackward() {
+  auto* target = input("a delete");
+  if (!target) return false;
+  target->deleteBackward();
+  platform::runUntilIdle();
+  return true;
+}
+
+bool UiDriver::clear() {
+  auto* field = dynamic_cast<platform::ui::TextField*>(platform::ui::TextInput::current());
+  if (!field) {
+    ADD_FAILURE() << "the first responder is no text field with a clear button";
+    return false;
+  }
+  if (field->clearButton()->isHidden()) {
+    ADD_FAILURE() << "the clear button of the text field is hidden";
+    return false;
+  }
+  return tap(field->clearButton());
 }
 
 }  // namespace tarlin::test

@@ -54,6 +54,21 @@ class UiDriver {
   void zoom(const std::shared_ptr<platform::ui::ScrollView>& scrollView, double scale);
   // Scrolls the row into view as a user would and taps its cell.
   bool selectRow(const std::shared_ptr<platform::ui::TableView>& table, const platform::ui::IndexPath& path);
+  // Turns a wheel of the picker to the row, or the date picker to the date,
+  // as a user would (the change is announced).
+  void pick(platform::ui::PickerView& picker, long row, long component);
+  void pick(platform::ui::DatePicker& picker, double date);
+  // Keyboard input into the first responder: typed text goes through the
+  // should-change question key by key (one UTF-8 character at a time), a
+  // paste in one piece, composed input (marked text that is then
+  // committed) bypasses it. Whether a first responder took the input.
+  bool type(const std::string& text);
+  bool paste(const std::string& text);
+  bool compose(const std::string& marked, const std::string& committed);
+  bool pressReturn();
+  bool deleteBackward();
+  // Taps the clear button of the first responder (a text field).
+  bool clear();
   // End of lists and input
 
   // The centre of the view's visible part in window points; none when no
