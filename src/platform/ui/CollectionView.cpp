@@ -104,10 +104,11 @@ bool CollectionView::validPath(const IndexPath& path) const {
 
 void CollectionView::load() {
   counts_.clear();
-  if (auto source = dataSource.lock()) {
-    const size_t sections = source->numberOfSectionsInCollectionView(*this).value_or(1);
-    for (size_t s = 0; s < sections; ++s) counts_.push_back(source->collectionViewNumberOfItemsInSection(*this, s));
-  }
+  auto source = dataSource.lock();
+  // Without a data source yet, the first layout after one is set loads.
+  if (!source) return;
+  const size_t sections = source->numberOfSectionsInCollectionView(*this).value_or(1);
+  for (size_t s = 0; s < sections; ++s) counts_.push_back(source->collectionViewNumberOfItemsInSection(*this, s));
   loaded_ = true;
   layout_->prepareLayout(*this);
   setContentSize(layout_->collectionViewContentSize());

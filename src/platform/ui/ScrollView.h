@@ -98,8 +98,6 @@ class ScrollView : public View {
   void setBounces(bool bounces) { bounces_ = bounces; }
   bool alwaysBounceVertical = false;
   bool alwaysBounceHorizontal = false;
-  bool showsVerticalScrollIndicator = true;
-  bool showsHorizontalScrollIndicator = true;
 
   bool isTracking() const { return tracking_; }
   bool isDragging() const { return dragging_; }

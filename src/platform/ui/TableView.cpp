@@ -189,6 +189,7 @@ void TableView::loadModel() {
   sections_.clear();
   auto source = dataSource.lock();
   auto d = tableDelegate();
+  // Without a data source yet, the first layout after one is set loads.
   if (!source) return;
   const size_t count = source->numberOfSectionsInTableView(*this).value_or(1);
   sections_.resize(count);

@@ -60,7 +60,7 @@ class UiDriver {
   void pick(platform::ui::DatePicker& picker, double date);
   // Keyboard input into the first responder: typed text goes through the
   // should-change question key by key (one UTF-8 character at a time), a
-  // paste in one piece, composed input (marked text that is then
+  // paste as one edit, composed input (marked text that is then
   // committed) bypasses it. Whether a first responder took the input.
   bool type(const std::string& text);
   bool paste(const std::string& text);
