@@ -171,6 +171,21 @@ TEST(CollectionViewTest, BatchUpdatesMoveCellsAndRefuseBadCounts) {
   EXPECT_EQ(f.view->numberOfItemsInSection(0), 5u) << "nothing changed";
 }
 
+TEST(CollectionViewTest, LoadsOnTheFirstLayoutAfterADataSourceIsSet) {
+  UiWorld world;
+  auto items = std::make_shared<Items>();
+  items->items = {"a", "b"};
+  auto view = CollectionView::create(Rect::make(0, 0, 320, 480), nullptr);
+  view->registerCellForReuseIdentifier("item", [](const std::string& id) { return CollectionViewCell::make<NamedCell>(id); });
+  world.keyWindow()->addSubview(view);
+  world.settle();
+  view->dataSource = items;
+  view->setNeedsLayout();
+  world.settle();
+  EXPECT_EQ(view->numberOfItemsInSection(0), 2u);
+  EXPECT_EQ(view->visibleCells().size(), 2u);
+}
+
 TEST(CollectionViewTest, TapsSelectItemsInOrder) {
   Fixture f(6);
   f.view->allowsMultipleSelection = true;

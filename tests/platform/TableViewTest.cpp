@@ -114,6 +114,20 @@ TEST(TableViewTest, MakesCellsForVisibleRowsOnlyAndReusesThem) {
   EXPECT_EQ(f.table->cellForRowAtIndexPath({0, 20})->frame(), Rect::make(0, 880, 375, 44));
 }
 
+TEST(TableViewTest, LoadsOnTheFirstLayoutAfterADataSourceIsSet) {
+  UiWorld world;
+  auto table = TableView::create(Rect::make(0, 0, 375, 667));
+  world.keyWindow()->addSubview(table);
+  world.settle();
+  EXPECT_EQ(table->numberOfSections(), 0u);
+  auto rows = std::make_shared<Rows>(3);
+  table->dataSource = rows;
+  table->setNeedsLayout();
+  world.settle();
+  EXPECT_EQ(table->numberOfRowsInSection(0), 3u);
+  EXPECT_EQ(table->visibleCells().size(), 3u);
+}
+
 TEST(TableViewTest, HeightsHeadersAndFootersPlaceTheRows) {
   class Sections : public Rows {
    public:
