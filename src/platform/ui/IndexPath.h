@@ -2,21 +2,19 @@
 
 #include <compare>
 #include <cstddef>
-#include <ostream>
+#include <iosfwd>
 
 namespace platform::ui {
 
 // A row (or item) of a section in a list; ordered by section, then row.
+// Collections name their items by `row` too.
 struct IndexPath {
   size_t section = 0;
   size_t row = 0;
-  static IndexPath forRowInSection(size_t row, size_t section) { return {section, row}; }
-  size_t item() const { return row; }
   auto operator<=>(const IndexPath&) const = default;
 };
 
-inline std::ostream& operator<<(std::ostream& out, const IndexPath& path) {
-  return out << "[" << path.section << "," << path.row << "]";
-}
+// "[section,row]".
+std::ostream& operator<<(std::ostream& out, const IndexPath& path);
 
 }  // namespace platform::ui

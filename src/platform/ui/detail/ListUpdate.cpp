@@ -1,6 +1,15 @@
 #include "platform/ui/detail/ListUpdate.h"
 
 #include <algorithm>
+#include <ostream>
+
+namespace platform::ui {
+
+std::ostream& operator<<(std::ostream& out, const IndexPath& path) {
+  return out << "[" << path.section << "," << path.row << "]";
+}
+
+}  // namespace platform::ui
 
 namespace platform::ui::detail {
 
