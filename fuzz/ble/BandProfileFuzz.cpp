@@ -7,8 +7,6 @@
 // band's device information or address unmasked.
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -80,32 +78,12 @@ const Wait kWaits[] = {
     {"wait.Notify", "phocall", true},  {"wait.fmck", "fmcheck", false},      {"wait.fmfinish", "fmupdate", false},
 };
 
-class Watched {
- public:
-  void add(const Uuid& uuid, const BLEWatchValue& value) {
-    std::lock_guard lock(mutex_);
-    if (const auto* bytes = std::get_if<base::Bytes>(&value)) values_[uuid].push_back(*bytes);
-  }
-  std::vector<base::Bytes> of(const Uuid& uuid) {
-    std::lock_guard lock(mutex_);
-    return values_[uuid];
-  }
-  void clear() {
-    std::lock_guard lock(mutex_);
-    values_.clear();
-  }
-
- private:
-  std::mutex mutex_;  // guards values_
-  std::map<Uuid, std::vector<base::Bytes>> values_;
-};
-
 struct Band {
   fuzzing::BleFuzzWorld world{bandTable(),
                               {"discoverService", "bandCharacter.discover0", "bandCharacter.discoverFEE7",
                                "bandCharacter.discoverAlert"},
                               false};
-  Watched watched;
+  fuzzing::Watched watched;
   std::vector<std::shared_ptr<BLETask>> watches;
 
   Band() {

@@ -8,11 +8,14 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/Bytes.h"
+#include "ble/core/BLETaskOptions.h"
 #include "platform/ble/ScriptedPeripheral.h"
 
 class BLETask;
@@ -48,6 +51,27 @@ class Bytes {
   const uint8_t* data_;
   size_t size_;
   size_t at_ = 0;
+};
+
+// What watch tasks received, by characteristic.
+class Watched {
+ public:
+  void add(const platform::ble::Uuid& uuid, const BLEWatchValue& value) {
+    std::lock_guard lock(mutex_);
+    if (const auto* bytes = std::get_if<base::Bytes>(&value)) values_[uuid].push_back(*bytes);
+  }
+  std::vector<base::Bytes> of(const platform::ble::Uuid& uuid) {
+    std::lock_guard lock(mutex_);
+    return values_[uuid];
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    values_.clear();
+  }
+
+ private:
+  std::mutex mutex_;  // guards values_
+  std::map<platform::ble::Uuid, std::vector<base::Bytes>> values_;
 };
 
 class BleFuzzWorld {

@@ -5,6 +5,7 @@
 #include "ble/core/BLEPeripheralModal.h"
 #include "ble/core/BLEScaleTask.h"
 #include "ble/core/BLETask.h"
+#include "ble/core/detail/BLEFormat.h"
 #include "ble/profile/ScaleFirmwareFraming.h"
 #include "ble/scale/BLESProfileCenter.h"
 #include "platform/Console.h"
@@ -79,7 +80,10 @@ void BLEORScale::doOPRead(const std::shared_ptr<BLETask>& task) {
     return;
   }
   task->receivedata().setStatus(kBLEStatusDone);
-  console(stringWithFormat("read data:%@", describeBytes(task->receivedata().data())));
+  auto characteristic = task->senddata().characteristic();
+  const base::Bytes& data = task->receivedata().data();
+  console(stringWithFormat("read data:%@", characteristic ? ble::detail::describeValue(characteristic->uuid(), data)
+                                                          : describeBytes(data)));
 }
 
 void BLEORScale::doOPWrite(const std::shared_ptr<BLETask>& task) {
