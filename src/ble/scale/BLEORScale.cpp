@@ -5,7 +5,6 @@
 #include "ble/core/BLEPeripheralModal.h"
 #include "ble/core/BLEScaleTask.h"
 #include "ble/core/BLETask.h"
-#include "ble/core/detail/BLEFormat.h"
 #include "ble/profile/ScaleFirmwareFraming.h"
 #include "ble/scale/BLESProfileCenter.h"
 #include "platform/Console.h"
@@ -82,7 +81,7 @@ void BLEORScale::doOPRead(const std::shared_ptr<BLETask>& task) {
   task->receivedata().setStatus(kBLEStatusDone);
   auto characteristic = task->senddata().characteristic();
   const base::Bytes& data = task->receivedata().data();
-  console(stringWithFormat("read data:%@", characteristic ? ble::detail::describeValue(characteristic->uuid(), data)
+  console(stringWithFormat("read data:%@", characteristic ? describeValue(characteristic->uuid(), data)
                                                           : describeBytes(data)));
 }
 
