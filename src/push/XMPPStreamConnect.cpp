@@ -244,6 +244,7 @@ void XMPPStream::newParser() {
 
 std::string XMPPStream::pushOpeningHeader() const {
   std::string header = "<stream:stream";
+  onQueueSync([&] {
   auto attribute = [&](const char* name, const std::string& value) {
     // Values are escaped: the host comes from the resolver's list.
     header += std::string(" ") + name + "='" + xmlEscape(value) + "'";
@@ -262,14 +263,17 @@ std::string XMPPStream::pushOpeningHeader() const {
   if (!version.empty()) attribute("version", version);
   if (!strConnpt_.empty()) attribute("connpt", strConnpt_);
   if (!strHost_.empty()) attribute("host", strHost_);
+  });
   return header + ">";
 }
 
 std::string XMPPStream::p2pOpeningHeader() const {
   std::string header = "<stream:stream xmlns='jabber:client' xmlns:stream='" + std::string(kStreamsNamespace) +
                        "' version='1.0'";
-  if (myJID_) header += " from='" + xmlEscape(myJID_->bare()) + "'";
-  if (remoteJID_) header += " to='" + xmlEscape(remoteJID_->bare()) + "'";
+  onQueueSync([&] {
+    if (myJID_) header += " from='" + xmlEscape(myJID_->bare()) + "'";
+    if (remoteJID_) header += " to='" + xmlEscape(remoteJID_->bare()) + "'";
+  });
   return header + ">";
 }
 
