@@ -136,6 +136,10 @@ bool StreamTest::waitForEvent(const std::string& event, double seconds) {
   return pumpUntil([&] { return recorder.has(event); }, seconds);
 }
 
+bool StreamTest::pumpUntilServerReceived(const std::string& text, double seconds) {
+  return pumpUntil([&] { return server.received().find(text) != std::string::npos; }, seconds);
+}
+
 void StreamTest::connectToBinding() {
   if (!stream) makeStream();
   base::Error error;

@@ -114,6 +114,9 @@ class StreamTest : public ::testing::Test {
   // connectToBinding, a bind, the server's answer: the stream is Connected.
   void connectToConnected();
   bool waitForEvent(const std::string& event, double seconds = 5);
+  // Pumps the main queue (delegates may have to answer) until the server has
+  // received `text`.
+  bool pumpUntilServerReceived(const std::string& text, double seconds = 5);
   XMPPStreamServices recordingServices();
 
   devcloud::PushStreamServer server;
