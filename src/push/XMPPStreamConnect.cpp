@@ -8,7 +8,6 @@
 using namespace push::detail;
 
 namespace {
-constexpr double kConnectWriteTimeout = 10;
 constexpr double kHeaderReadTimeout = 10;
 constexpr double kSrvLookupTimeout = 30;
 constexpr size_t kReadBufferBytes = 512;
