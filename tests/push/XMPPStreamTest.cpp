@@ -5,6 +5,8 @@
 #include "StreamFixture.h"
 #include "base/NotificationCenter.h"
 #include "platform/Dispatch.h"
+#include "platform/net/AsioSocket.h"
+#include "push/QNXmppStreamConfig.h"
 #include "push/XMPPElementReceipt.h"
 #include "support/TestSupport.h"
 
@@ -39,6 +41,60 @@ TEST_F(StreamTest, FreshStreamHasItsDefaultsAndClampsTheKeepAlive) {
   EXPECT_FALSE(p2p->isP2PInitiator());
   EXPECT_TRUE(p2p->isP2PRecipient());
   EXPECT_EQ(p2p->myJID()->full(), "me@peer.test");
+}
+
+TEST(QNXmppStreamConfigTest, FreshRecordHoldsNothing) {
+  QNXmppStreamConfig config;
+  for (const auto* text : {&config.xmppVersion(), &config.publicIp(), &config.hostStr(), &config.hostJid(),
+                           &config.hostIp(), &config.netType(), &config.platform(), &config.os(), &config.local(),
+                           &config.cryptMethod(), &config.sKey()}) {
+    EXPECT_FALSE(text->has_value());
+  }
+  EXPECT_EQ(config.port(), 0);
+  config.setSKey("sid");
+  config.setSKey(std::nullopt);
+  EXPECT_FALSE(config.sKey());
+}
+
+TEST_F(StreamTest, SocialChatStreamTakesItsDomainFromTheSettings) {
+  XMPPStreamServices services;
+  services.facebookChatDomain = "chat.social.test";
+  auto social = XMPPStream::initWithFacebookAppId("app-1", services);
+  EXPECT_EQ(social->appId(), "app-1");
+  EXPECT_EQ(social->myJID()->full(), "chat.social.test");
+  EXPECT_EQ(social->hostName(), "chat.social.test");
+
+  // With no host name, a JID of that domain connects to the domain itself, no lookup.
+  services = recordingServices();
+  services.facebookChatDomain = "chat.social.test";
+  social = XMPPStream::initWithFacebookAppId("app-1", services);
+  social->setHostName("");
+  socketLog->refusedHosts = {"chat.social.test"};
+  EXPECT_FALSE(social->connect());
+  EXPECT_EQ(social->hostName(), "chat.social.test");
+  EXPECT_EQ(socketLog->attempts, (std::vector<std::string>{"chat.social.test:5222"}));
+}
+
+TEST_F(StreamTest, P2PRecipientOpensOnTheAcceptedSocketAndSendsItsFeatures) {
+  auto accepted = platform::AsioSocket::create();
+  ASSERT_TRUE(accepted->connectToHost("127.0.0.1", static_cast<uint16_t>(server.port())).ok());
+  ASSERT_TRUE(server.waitForConnectionCount(1));
+  ASSERT_TRUE(pumpUntil([&] { return accepted->isConnected(); }));
+  stream = XMPPStream::initP2PFrom(*XMPPJID::jidWithString("me@peer.test"));
+  stream->addDelegate(&recorder, mainQueueHandle());
+  base::Error error;
+  ASSERT_TRUE(stream->connectP2PWithSocket(accepted, &error)) << error.message;
+  ASSERT_TRUE(waitForEvent("didConnect"));
+  EXPECT_TRUE(pumpUntilServerReceived("<stream:features/>"));
+  EXPECT_EQ(server.received(),
+            "<stream:stream xmlns='jabber:client' xmlns:stream='http://etherx.jabber.org/streams' version='1.0' "
+            "from='me@peer.test'><stream:features/>");
+  EXPECT_EQ(recorder.milestones(), (std::vector<std::string>{"socketDidConnect", "didStartNegotiation", "didConnect"}));
+  EXPECT_TRUE(recorder.has("bytesConnected 214"));
+  EXPECT_TRUE(stream->isP2PRecipient());
+  EXPECT_EQ(stream->state(), XMPPStreamStateConnected);
+  EXPECT_FALSE(stream->connectP2PWithSocket(accepted, &error));
+  EXPECT_EQ(error.code, XMPPStreamErrorWrongState);
 }
 
 TEST_F(StreamTest, EverySetOfMyJIDPostsTheChangeEvenWhenEqual) {
