@@ -180,6 +180,9 @@ TEST_F(StreamTest, ConnectsReadsTheChallengeAndBindsOnTheFirstNonErrorAnswer) {
   EXPECT_TRUE(recorder.has("bytesRecv " + std::to_string(received + 132)));
   EXPECT_EQ(stream->numberOfBytesSent(), header.size());
   EXPECT_EQ(stream->rootElement()->attributeStringValueForName("challenge"), "challenge-1");
+  // From another queue the root comes as a copy.
+  stream->rootElement()->addAttribute("challenge", "changed");
+  EXPECT_EQ(stream->rootElement()->attributeStringValueForName("challenge"), "challenge-1");
 
   // Binding needs myJID and an element; the wrong state refuses it.
   EXPECT_FALSE(stream->authenticateBind(nullptr));
@@ -208,6 +211,16 @@ TEST_F(StreamTest, BindAnswerWithAJidChangesMyJIDAndAnErrorAnswerLeavesTheStream
   EXPECT_EQ(stream->myJID()->full(), "dev@push.test/tablet");
   // The answer that completed the bind still reaches the delegates as an IQ.
   ASSERT_TRUE(waitForEvent("didReceiveIQ"));
+}
+
+TEST_F(StreamTest, BindAnswerWithAnAddressThatFailsPreparationKeepsMyJID) {
+  server.setBindAnswer("<iq type='result'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
+                       "<jid>bad\"quote@push.test/x</jid></bind></iq>");
+  connectToBinding();
+  ASSERT_TRUE(stream->authenticateBind(XMPPElement::elementWithName("bind")));
+  ASSERT_TRUE(waitForEvent("didAuthenticate"));
+  EXPECT_EQ(stream->myJID()->full(), "dev@push.test/phone");
+  EXPECT_TRUE(stream->isConnected());
 }
 
 TEST_F(StreamTest, HeaderWithoutChallengeEndsTheConnectionWithBothEventsAndClosesTheSocket) {
