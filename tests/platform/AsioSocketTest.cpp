@@ -142,7 +142,7 @@ TEST_F(AsioSocketTest, DisconnectAfterWritingSendsEverythingQueuedFirstAndTheSoc
 
   recorder->events.clear();
   connect();
-  EXPECT_EQ(server.connectionCount(), 2);
+  EXPECT_TRUE(server.waitForConnectionCount(2));
   socket->disconnect();
   ASSERT_TRUE(pumpUntil([&] { return recorder->disconnects.size() == 2; }));
   platform::runUntilIdle();
