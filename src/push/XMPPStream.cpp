@@ -70,10 +70,7 @@ XMPPStream::~XMPPStream() {
   keepAliveTimer_ = 0;
   for (auto& receipt : receipts_) receipt->signalFailure();
   receipts_.clear();
-  if (auto thread = xmppUtilityThread_) {
-    // The utility thread stops itself, without the stream waiting for it.
-    thread->async([thread]() mutable { thread.reset(); });
-  }
+  if (xmppUtilityThread_) xmppThreadStop(xmppUtilityThread_);
 }
 
 // --- queues and delegates ---------------------------------------------------
@@ -345,17 +342,26 @@ std::string XMPPStream::generateUUID() {
 }
 
 void XMPPStream::startUtilityThread() {
-  // The thread's run loop is a serial queue of its own; it needs no idle
-  // source to keep running, so the thread's body only hands it over.
   xmppUtilityThread_ = platform::DispatchQueue::create("xmppUtilityThread");
   std::weak_ptr<XMPPStream> weak = weak_from_this();
-  auto thread = xmppUtilityThread_;
-  std::weak_ptr<platform::DispatchQueue> weakThread = thread;
-  thread->async([weak, weakThread] {
-    auto self = weak.lock();
-    auto runLoop = weakThread.lock();
-    if (self && runLoop) self->setXmppUtilityRunLoop(runLoop);
-  });
+  std::weak_ptr<platform::DispatchQueue> thread = xmppUtilityThread_;
+  xmppUtilityThread_->async([weak, thread] { xmppThreadMain(weak, thread); });
+}
+
+void XMPPStream::xmppThreadMain(const std::weak_ptr<XMPPStream>& stream,
+                                const std::weak_ptr<platform::DispatchQueue>& thread) {
+  // The thread's run loop is its serial queue, which needs no idle source to
+  // keep running: the body only hands it to the stream.
+  auto self = stream.lock();
+  auto runLoop = thread.lock();
+  if (self && runLoop) self->setXmppUtilityRunLoop(runLoop);
+}
+
+void XMPPStream::xmppThreadStop(std::shared_ptr<platform::DispatchQueue> thread) {
+  // Drops the thread's own handle on the thread itself, so it ends once the
+  // stream's handles are gone too, without anyone waiting for it.
+  auto* queue = thread.get();
+  queue->async([thread = std::move(thread)]() mutable { thread.reset(); });
 }
 
 std::shared_ptr<platform::DispatchQueue> XMPPStream::xmppUtilityThread() const { return xmppUtilityThread_; }

@@ -201,6 +201,11 @@ class XMPPStream : public std::enable_shared_from_this<XMPPStream> {
 
   // --- UUIDs and the utility thread -------------------------------------------
   static std::string generateUUID();
+  // The utility thread's body and its stop. Its run loop is a serial queue,
+  // which needs no idle timer to keep running.
+  static void xmppThreadMain(const std::weak_ptr<XMPPStream>& stream,
+                             const std::weak_ptr<platform::DispatchQueue>& thread);
+  static void xmppThreadStop(std::shared_ptr<platform::DispatchQueue> thread);
   std::string generateUUIDInstance() const { return generateUUID(); }
   std::shared_ptr<platform::DispatchQueue> xmppUtilityThread() const;
   std::shared_ptr<platform::DispatchQueue> xmppUtilityRunLoop() const;
