@@ -17,6 +17,7 @@
 #include "base/Localization.h"
 #include "devcloud/BandDataService.h"
 #include "devcloud/DevCloud.h"
+#include "devcloud/FamilyService.h"
 #include "devcloud/ProfileService.h"
 #include "devcloud/PushService.h"
 #include "devcloud/RunService.h"
@@ -35,6 +36,8 @@
 #include "platform/notifications/RemoteNotifications.h"
 #include "push/RvPushNetWorkBaseUtils.h"
 #include "push/RvPushSDK.h"
+#include "scale/ScaleEnvironment.h"
+#include "scalecontrol/KVBodyfatSuggestionTable.h"
 #include "scalecontrol/ScaleInfoBoundScaleReceiver.h"
 #include "sport/KVSportSDK.h"
 #include "sport/KVSportUnitsTool.h"
@@ -112,6 +115,7 @@ base::Status Composition::startCloud() {
     devcloud::UserSettingsService::install(*cloud_);
     devcloud::ProfileService::install(*cloud_, devcloud::BandDataService::install(*cloud_));
     devcloud::RunService::install(*cloud_);
+    devcloud::FamilyService::install(*cloud_);
     cloudBaseUrl_ = cloud_->baseUrl();
   } else {
     cloudBaseUrl_ = options_.cloudBaseUrl;
@@ -138,9 +142,23 @@ void Composition::startBandData() {
   if (options_.requestHealthSharing) KVAppleHealth::shared()->requestSharing();
 }
 
+namespace {
+
+// The scale's weights show in the profile's unit, and its advice lists read
+// the local advice table.
+void registerScaleFamily() {
+  scale::Environment env = scale::environment();
+  env.userWeightUnit = [] { return KVUserInfo::defaultUserInfo()->getUserWeightUnit(); };
+  scale::installEnvironment(std::move(env));
+  KVBodyfatSuggestionTable::registerAtStartUp();
+}
+
+}  // namespace
+
 void Composition::startScale() {
   // The profile intake takes a bound scale of the cloud's list into the bound-scale record.
   ScaleInfoBoundScaleReceiver::registerAtStartUp();
+  registerScaleFamily();
 }
 
 void Composition::startBluetooth() {

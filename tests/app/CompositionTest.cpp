@@ -28,6 +28,9 @@
 #include "base/NotificationCenter.h"
 #include "foundation/KVUserInfo.h"
 #include "sport/KVSportPersistenceStack.h"
+#include "scale/KVDayDetailSuggestPercentDispose.h"
+#include "scale/ScaleEnvironment.h"
+#include "scalecontrol/KVBodyfatSuggestionTable.h"
 #include "scalecontrol/ScaleInfoBoundScaleReceiver.h"
 #include "sport/KVSportUnitsTool.h"
 #include "support/TestSupport.h"
@@ -125,6 +128,24 @@ TEST_F(CompositionTest, RegistersWhatTheLowerLayersDeclared) {
   EXPECT_EQ(distances->distanceStringByMeter(12345), KVSportUnitsTool::distanceStringByMeter(12345));
   EXPECT_FALSE(distances->currentDistanceUnit().empty());
   platform::runUntilIdle();
+}
+
+TEST_F(CompositionTest, TheScaleReadsTheProfilesUnitAndTheLocalAdviceTable) {
+  auto started = Composition::startUp(StartUpOptions{});
+  ASSERT_TRUE(started.ok());
+  for (KVWeightUnit unit : {KVWeightUnit::pound, KVWeightUnit::jin}) {
+    KVUserInfo::setUnitSettingsReader([unit] { return KVUserUnitCodes{KVDistanceUnit::kilometre, unit}; });
+    EXPECT_EQ(scale::environment().userWeightUnit(), unit);
+  }
+  KVBodyfatSuggestion row;
+  row.value = "4415293753348";
+  row.suggestionId = "5";
+  row.languageType = static_cast<uint64_t>(scale::environment().appLanguage());
+  ASSERT_TRUE(KVBodyfatSuggestionTable::insertRows({row}));
+  KVDayDetailSuggestPercentDispose::getBodyfatSuggestionDataFromSql();
+  ASSERT_EQ(KVDayDetailSuggestPercentDispose::singleMeasurementList().size(), 1u);
+  EXPECT_EQ(KVDayDetailSuggestPercentDispose::singleMeasurementList()[0].suggestionId, "5");
+  scale::resetEnvironment();
 }
 
 TEST_F(CompositionTest, LogsIntoTheHomeUntilDestroyed) {

@@ -132,9 +132,9 @@ bool runSteps(Narrator& story, const DemoOptions& options) {
       story.say(base::stringWithFormat("Start-up: home folder %@, development cloud on %@", home,
                                        composition.value()->cloudBaseUrl()));
       Stage stage{story, *composition.value(), central, band, scale};
-      ok = signInDemoUser(stage) && analyseDay(stage) && measureBody(stage) && exploreBluetooth(stage) &&
-           fillTodayFromPhone(stage) && bindBand(stage) && synchroniseBand(stage) && bindScale(stage) &&
-           registerForPush(stage);
+      ok = showStatisticsIdentifier(stage) && signInDemoUser(stage) && analyseDay(stage) && measureBody(stage) &&
+           exploreBluetooth(stage) && fillTodayFromPhone(stage) && bindBand(stage) && synchroniseBand(stage) &&
+           bindScale(stage) && showHousehold(stage) && registerForPush(stage);
     }
   }
   std::error_code ignored;

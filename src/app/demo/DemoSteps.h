@@ -52,6 +52,7 @@ struct Stage {
 // One day of 3-byte band minutes: asleep until 07:00, then walks and a run.
 std::vector<uint8_t> simulatedDay();
 
+bool showStatisticsIdentifier(Stage& stage);  // the statistics device identifier, as start-up reads it
 bool signInDemoUser(Stage& stage);     // e-mail sign-up, then sign-in through the ID service
 bool analyseDay(Stage& stage);         // one simulated day through the analysis library
 bool measureBody(Stage& stage);        // a scale reading through the body-composition calculator
@@ -59,6 +60,7 @@ bool exploreBluetooth(Stage& stage);   // the band's information and the scale's
 bool fillTodayFromPhone(Stage& stage);  // before binding: today from the phone's steps, read back by day and week
 bool bindBand(Stage& stage);           // binds the simulated band to the user
 bool bindScale(Stage& stage);          // someone steps on the simulated scale, which is bound to the user
+bool showHousehold(Stage& stage);      // the owner and a second member; the weighing stored, uploaded and summarised
 bool synchroniseBand(Stage& stage);    // a week's backlog synchronised, analysed, exported and uploaded
 bool registerForPush(Stage& stage);    // push registration, token, alias, topic and one notification over HTTPS
 

@@ -1,0 +1,7 @@
+#include "stats/RvASendMessageJsonBase.h"
+
+#include <nlohmann/json.hpp>
+
+RvASendMessageJsonBase::~RvASendMessageJsonBase() = default;
+
+std::optional<base::json> RvASendMessageJsonBase::getSource() const { return std::nullopt; }
