@@ -22,6 +22,12 @@ pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET GLOBAL cairo)
 # Text: layout and drawing with pinned fonts through a private font configuration.
 pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET GLOBAL pangocairo pangofc fontconfig)
 
+# The push stream: libxml2's push parser, GNU libidn's XMPP string preparation,
+# asio (header only) for sockets.
+find_package(LibXml2 REQUIRED)
+pkg_check_modules(LIBIDN REQUIRED IMPORTED_TARGET GLOBAL libidn)
+find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
+
 # Debian's cpp-httplib is a compiled library whose header must see the same
 # OpenSSL/zlib/Brotli options it was built with; its pkg-config file has them.
 pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)

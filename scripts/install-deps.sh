@@ -16,6 +16,7 @@ PACKAGES=(
   libcairo2-dev libpango1.0-dev libpng-dev
   fonts-liberation fonts-wqy-microhei
   libthrift-dev libboost-dev
+  libxml2-dev libasio-dev libidn-dev prosody
 )
 
 missing=()

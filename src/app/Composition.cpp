@@ -6,7 +6,9 @@
 #include "app/ProfileStores.h"
 #include "band/control/BandBindLogic.h"
 #include "band/control/BandLogicBase.h"
+#include "band/firmware/BandFwUpgradeLogic.h"
 #include "band/sync/BandLogic.h"
+#include "band/unbind/BandUnbindLogic.h"
 #include "banddata/KVDayGoalSource.h"
 #include "banddata/health/KVAppleHealth.h"
 #include "ble/band/BLEORBand.h"
@@ -208,8 +210,15 @@ void Composition::startBand() {
   // The controller takes over a band once the bind screen has bound it.
   BandBindLogic::setServices(
       {[](const std::shared_ptr<BLEPeripheralModal>&) { BandLogic::shareInstance()->initBandOperRoom(); }, {}, {}});
-  // The unbind and firmware-upgrade operations register their makers here
-  // (BandLogic::setUnbindLogicMaker, setFwUpgradeLogicMaker) once they exist.
+  registerBandOperations();
+}
+
+void Composition::registerBandOperations() {
+  BandLogic::setUnbindLogicMaker(
+      [](std::weak_ptr<BandUnbindDelegate> delegate) { return BandUnbindLogic::initWithDelegate(std::move(delegate)); });
+  BandLogic::setFwUpgradeLogicMaker([](std::weak_ptr<BandFwUpgradeDelegate> delegate) {
+    return BandFwUpgradeLogic::initWithDelegate(std::move(delegate));
+  });
 }
 
 base::Status Composition::startPush() {

@@ -88,6 +88,8 @@ class Composition {
   void startBandData();
   void startBluetooth();
   void startBand();
+  // The unbind and firmware-upgrade operations the band controller drives.
+  void registerBandOperations();
   void startScale();
   void startUi();
   void startSport();

@@ -117,6 +117,11 @@ void SimulatedBand::setDeviceRecord(BandDeviceInfo::Record record) {
   record_ = record;
 }
 
+void SimulatedBand::setFirmwareVersion(uint32_t version) {
+  std::lock_guard lock(stateMutex_);
+  record_.firmwareVersion = version;
+}
+
 void SimulatedBand::setBattery(BandBatteryInfo battery) {
   std::lock_guard lock(stateMutex_);
   battery_ = std::move(battery);
@@ -214,6 +219,11 @@ size_t SimulatedBand::firmwareBytesReceived() const {
 std::vector<size_t> SimulatedBand::firmwarePacketSizes() const {
   std::lock_guard lock(stateMutex_);
   return firmwarePackets_;
+}
+
+std::vector<double> SimulatedBand::firmwarePacketTimes() const {
+  std::lock_guard lock(stateMutex_);
+  return firmwarePacketTimes_;
 }
 
 int SimulatedBand::keepConnectionCount() const {
@@ -478,7 +488,7 @@ GattReply SimulatedBand::firmwareInfo(const base::Bytes& v) {
   {
     std::lock_guard lock(stateMutex_);
     BandDeviceInfo info = deviceInfoLocked();
-    accepted = current == record_.firmwareVersion && length > 0;
+    accepted = current == record_.firmwareVersion && length > 0 && !misbehaviour_.refuseFirmwareInfo;
     if (accepted) {
       expectedImageLength_ = length;
       expectedImageCrc_ = static_cast<uint16_t>(crcField ^ static_cast<uint16_t>(info.m_MacAddressMask16()));
@@ -497,6 +507,7 @@ void SimulatedBand::firmwarePacket(const base::Bytes& v) {
   {
     std::lock_guard lock(stateMutex_);
     firmwarePackets_.push_back(v.size());
+    firmwarePacketTimes_.push_back(Clock::current().monotonicSeconds());
     if (!expectedImageLength_) {
       KVLOG("[SimBand] image packet without firmware information, dropped");
       return;
@@ -504,7 +515,8 @@ void SimulatedBand::firmwarePacket(const base::Bytes& v) {
     incomingImage_.insert(incomingImage_.end(), v.begin(), v.end());
     if (incomingImage_.size() >= *expectedImageLength_) {
       auto crc = KVCRC16(incomingImage_.data(), static_cast<int32_t>(incomingImage_.size()));
-      verified = incomingImage_.size() == *expectedImageLength_ && crc == expectedImageCrc_;
+      verified = incomingImage_.size() == *expectedImageLength_ && crc == expectedImageCrc_ &&
+                 !misbehaviour_.refuseVerifiedImage;
       if (*verified) {
         firmwareImage_ = incomingImage_;
         pendingFirmware_ = expectedImageVersion_;

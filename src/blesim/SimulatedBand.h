@@ -41,6 +41,10 @@ class SimulatedBand final : public SimulatedVendorDevice {
     bool shortRecords = false;
     // Block headers carry a wrong type byte.
     bool corruptRecords = false;
+    // The firmware information is answered with the refusal 11.
+    bool refuseFirmwareInfo = false;
+    // A complete image is answered with the refusal 1 and not applied.
+    bool refuseVerifiedImage = false;
   };
 
   // The address is 6 bytes, most significant first.
@@ -50,6 +54,8 @@ class SimulatedBand final : public SimulatedVendorDevice {
 
   BandDeviceInfo::Record deviceRecord() const;
   void setDeviceRecord(BandDeviceInfo::Record record);
+  // The firmware the band runs (6.16.8.16 unless set), a << 24 | b << 16 | c << 8 | d.
+  void setFirmwareVersion(uint32_t version);
   void setBattery(BandBatteryInfo battery);
   void setStatistics(BandStatisticsInfo statistics);
   void setRealTimeSteps(uint32_t steps);
@@ -77,6 +83,8 @@ class SimulatedBand final : public SimulatedVendorDevice {
   size_t firmwareBytesReceived() const;
   // The length of every packet written to FF08, in order.
   std::vector<size_t> firmwarePacketSizes() const;
+  // When each of those packets arrived, in monotonic clock seconds.
+  std::vector<double> firmwarePacketTimes() const;
   int keepConnectionCount() const;
 
  protected:
@@ -128,6 +136,7 @@ class SimulatedBand final : public SimulatedVendorDevice {
   uint32_t expectedImageVersion_ = 0;
   base::Bytes incomingImage_;
   std::vector<size_t> firmwarePackets_;
+  std::vector<double> firmwarePacketTimes_;
   base::Bytes firmwareImage_;
   std::optional<uint32_t> pendingFirmware_;
   int keepConnections_ = 0;

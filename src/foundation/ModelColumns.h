@@ -34,7 +34,9 @@ struct ColumnTraits<V, std::enable_if_t<std::is_integral_v<V> && !std::is_same_v
     if (j.is_number_float()) {
       double d = j.get<double>();
       if (!std::isfinite(d) || d != std::trunc(d)) return std::nullopt;
-      return fits(static_cast<long double>(d), static_cast<int64_t>(d));
+      // The range comes first: converting a double past it is undefined.
+      if (!fits(static_cast<long double>(d), V{0})) return std::nullopt;
+      return static_cast<V>(d);
     }
     if (j.is_string()) {
       base::json parsed = base::parseJson(j.get<std::string>());

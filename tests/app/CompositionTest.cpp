@@ -9,6 +9,9 @@
 #include <string>
 
 #include "band/control/BandLogicBase.h"
+#include "band/firmware/BandFwUpgradeLogic.h"
+#include "band/sync/BandLogic.h"
+#include "band/unbind/BandUnbindLogic.h"
 #include "banddata/KVDayGoalSource.h"
 #include "ble/band/BLEORBand.h"
 #include "ble/core/BLEBandTask.h"
@@ -122,6 +125,9 @@ TEST_F(CompositionTest, RegistersWhatTheLowerLayersDeclared) {
   EXPECT_NE(std::dynamic_pointer_cast<BLEORBand>(BLEHospital::defaultInstance()->curORWithType("orBand")), nullptr);
   EXPECT_NE(std::dynamic_pointer_cast<BLEORScale>(BLEHospital::defaultInstance()->curORWithType("orScale")),
             nullptr);
+  // The band controller drives the unbind and firmware-upgrade operations.
+  EXPECT_NE(std::dynamic_pointer_cast<BandUnbindLogic>(BandLogic::shareInstance()->unbindLogic()), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<BandFwUpgradeLogic>(BandLogic::shareInstance()->fwUpgradeLogic()), nullptr);
   // The UI kit's distance texts are the sport library's.
   auto distances = ui::registeredDistanceTextProvider();
   ASSERT_NE(distances, nullptr);

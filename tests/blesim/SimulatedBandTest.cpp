@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "support/SimulatedDevicesWorld.h"
 #include "support/TestSupport.h"
 #include "ble/profile/BandBatteryInfo.h"
+#include "ble/profile/BandDeviceInfo.h"
 #include "ble/profile/BandGatt.h"
 #include "ble/profile/BandRawData.h"
 #include "ble/profile/BandStatisticsInfo.h"
@@ -252,6 +254,86 @@ TEST_F(SimulatedBandTest, ShortRecordsLoseTheirLastByte) {
   EXPECT_EQ(last_->receivedata().data().size(), BandBatteryInfo::kLength - 1);
   BandBatteryInfo battery;
   EXPECT_FALSE(battery.parseBandBatteryData(last_->receivedata().data()).ok());
+}
+
+
+// The firmware side: the band on an older firmware, the pace of the image
+// packets, and the two refusals a test can ask for.
+class SimulatedBandFirmwareTest : public SimulatedBandTest {
+ protected:
+  static constexpr uint32_t kNewVersion = 0x06100811;  // 6.16.8.17
+
+  // 1,300 bytes of filler with kNewVersion little endian at 1056.
+  static base::Bytes image() {
+    base::Bytes out(1300);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint8_t>(i * 13 + 1);
+    for (size_t i = 0; i < 4; ++i) out[1056 + i] = static_cast<uint8_t>(kNewVersion >> (8 * i));
+    return out;
+  }
+
+  // The band room learns the band's firmware again, as a reconnect does.
+  void rereadDeviceInfo() {
+    ASSERT_TRUE(run("read.DeviceInfo"));
+    BandDeviceInfo info = BandDeviceInfo::initWithData(last_->receivedata().data());
+    info.setReadMacAddr(bandRoom()->deviceInfo().readMacAddr());
+    bandRoom()->setDeviceInfo(info);
+  }
+
+  // Announces, streams and restarts; the answers of the two waits.
+  std::pair<bool, bool> upgrade(const base::Bytes& img) {
+    EXPECT_TRUE(run("notify.Notify", [](BLETask& t) { t.setSDValueForKey(true, kEnableNotify); }));
+    EXPECT_TRUE(run("write.fwInfo", [&](BLETask& t) { t.setSDDataValue(img); }));
+    const bool consent = run("wait.fmck");
+    EXPECT_TRUE(run("longwrite.fwData", [&](BLETask& t) { t.setSDDataValue(img); }));
+    const bool verified = run("wait.fmfinish");
+    EXPECT_TRUE(run("write.reboot"));
+    return {consent, verified};
+  }
+};
+
+TEST_F(SimulatedBandFirmwareTest, AnOlderBandTakesTheImageWithAPauseAfterEvery260Bytes) {
+  band_->setFirmwareVersion(0x06100809);
+  rereadDeviceInfo();
+  EXPECT_EQ(bandRoom()->deviceInfo().prettyFirmwareVersion(), "6.16.8.9");
+  EXPECT_EQ(upgrade(image()), std::make_pair(true, true));
+  EXPECT_EQ(band_->firmwareImage(), image());
+  EXPECT_EQ(band_->deviceRecord().firmwareVersion, kNewVersion);
+
+  const std::vector<double> times = band_->firmwarePacketTimes();
+  ASSERT_EQ(times.size(), 65u);
+  for (size_t i = 1; i < times.size(); ++i) {
+    const double gap = times[i] - times[i - 1];  // clock sums carry rounding noise
+    if (i % 13 == 0) {
+      EXPECT_GT(gap, 0.45 - 1e-6) << "packet " << i;
+    } else {
+      EXPECT_LT(gap, 0.45 - 1e-6) << "packet " << i;
+    }
+  }
+}
+
+TEST_F(SimulatedBandFirmwareTest, RefusesTheInformationOrTheVerifiedImageWhenAsked) {
+  SimulatedBand::Misbehaviour refuseInfo, refuseImage;
+  refuseInfo.refuseFirmwareInfo = true;
+  refuseImage.refuseVerifiedImage = true;
+  struct Case {
+    const char* name;
+    SimulatedBand::Misbehaviour misbehaviour;
+    std::pair<bool, bool> answers;
+  };
+  const Case cases[] = {
+      {"information refused", refuseInfo, {false, false}},
+      {"verified image refused", refuseImage, {true, false}},
+  };
+  const uint32_t before = band_->deviceRecord().firmwareVersion;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    band_->setMisbehaviour(c.misbehaviour);
+    EXPECT_EQ(upgrade(image()), c.answers);
+    EXPECT_TRUE(band_->firmwareImage().empty());
+    EXPECT_EQ(band_->deviceRecord().firmwareVersion, before);
+    platform::runFor(2);  // the restart drops the link
+    connectBand();
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "cloud/account/KVIDAppTokenItem.h"
@@ -56,6 +58,16 @@ TEST_F(TokenItemsTest, ANegativeLifetimeIsZeroAndNotHeld) {
   auto app = KVIDAppTokenItem::initWithAppTokenDict({{"app_token", "at"}, {"app_ttl", "-5"}, {"user_id", "1"}});
   EXPECT_EQ(app->appTokenTTL(), 0);
   EXPECT_FALSE(app->hasLogin());
+}
+
+TEST_F(TokenItemsTest, ALifetimePastTheRangeSaturatesTheExpiry) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  auto login = KVIDLoginTokenItem::initWithLoginTokenDict({{"login_token", "lt"}, {"ttl", kMax}});
+  EXPECT_EQ(login->loginTokenExpiresIn(), kMax);
+  EXPECT_TRUE(login->hasLogin());
+  auto app = KVIDAppTokenItem::initWithAppTokenDict({{"app_token", "at"}, {"app_ttl", "99999999999999999999"},
+                                                     {"user_id", "1"}});
+  EXPECT_EQ(app->appTokenExpiresIn(), kMax);
 }
 
 TEST_F(TokenItemsTest, TheLoginTokenIsSavedAsTextAndLoadedLazilyByANewItem) {

@@ -270,4 +270,38 @@ TEST_F(ModelDatabaseTest, JsonMappingSetsWhatTheDictionaryHolds) {
   EXPECT_EQ(g.toDictionary(), (base::json{{"code", "c"}, {"count", 12}}));
 }
 
+TEST_F(ModelDatabaseTest, WholeFloatsMapWithinTheColumnsRangeOnly) {
+  struct Case {
+    const char* key;
+    base::json value;
+    std::optional<base::json> mapped;  // none: the wrong kind
+  };
+  const Case cases[] = {
+      {"count", 12.0, 12},
+      {"count", -9.2e18, static_cast<int64_t>(-9.2e18)},
+      {"count", 9223372036854775808.0, std::nullopt},  // 2^63
+      {"count", 1e300, std::nullopt},
+      {"count", "-1e300", std::nullopt},
+      {"count", 1.5, std::nullopt},
+      {"big", 1e19, static_cast<uint64_t>(1e19)},  // past the signed range, within the unsigned
+      {"big", 18446744073709551616.0, std::nullopt},  // 2^64
+      {"big", -1.0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    Gadget g;
+    base::json dict = {{"code", "c"}, {"count", 1}, {"big", 1}};
+    dict[c.key] = c.value;
+    base::Status merged = g.mergeFromDictionary(dict);
+    ASSERT_FALSE(merged.ok()) << "a gadget needs every key";
+    const std::string& message = merged.error().message;
+    if (c.mapped) {
+      EXPECT_NE(message.find("\"ratio\" is missing"), std::string::npos) << c.key << " " << c.value << ": " << message;
+      EXPECT_EQ(g.toDictionary().at(c.key), *c.mapped) << c.key << " " << c.value;
+    } else {
+      EXPECT_NE(message.find(std::string("\"") + c.key + "\" has a value of the wrong kind"), std::string::npos)
+          << c.key << " " << c.value << ": " << message;
+    }
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "band/firmware/PeripheralFirmware.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "banddata/bandconfig/KVBindPeripheralList.h"
 #include "banddata/health/KVAppleHealth.h"
@@ -648,9 +649,7 @@ void BandLogic::BandUnbindLogicUnbindFailedWithError(BandUnbindOperation&, int64
 }
 
 std::string BandLogic::BandFwUpgradeLogicNeedFwPath(BandFwUpgradeOperation&) {
-  // The image lookup belongs to the firmware upgrade's own store of the
-  // carried image; the controller has no other path to offer.
-  return {};
+  return PeripheralFirmware::zenTrixFWPath().value_or("");
 }
 
 void BandLogic::BandFwUpgradeLogicWithProgress(BandFwUpgradeOperation&, double progress) {

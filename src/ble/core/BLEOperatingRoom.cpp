@@ -150,6 +150,10 @@ std::string BLEOperatingRoom::roomClassName() const {
   return name;
 }
 
+std::string BLEOperatingRoom::describeValue(const Uuid& characteristic, const base::Bytes& value) {
+  return ble::detail::describeValue(characteristic, value);
+}
+
 void BLEOperatingRoom::failTask(const std::shared_ptr<BLETask>& task, const std::string& text) {
   task->receivedata().setError(text);
   task->receivedata().sendResultError();

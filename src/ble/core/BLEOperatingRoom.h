@@ -136,6 +136,9 @@ class BLEOperatingRoom : public std::enable_shared_from_this<BLEOperatingRoom> {
   bool checkBTONFor(const std::shared_ptr<BLEPeripheralModal>& pinfo) const;
   // setError with the text and an error on the result subject.
   static void failTask(const std::shared_ptr<BLETask>& task, const std::string& text);
+  // A characteristic's value for a log or console line, with the bytes that
+  // identify the device masked.
+  static std::string describeValue(const platform::ble::Uuid& characteristic, const base::Bytes& value);
   // The room's class name, for the wait logs.
   std::string roomClassName() const;
 

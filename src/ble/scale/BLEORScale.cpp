@@ -79,7 +79,10 @@ void BLEORScale::doOPRead(const std::shared_ptr<BLETask>& task) {
     return;
   }
   task->receivedata().setStatus(kBLEStatusDone);
-  console(stringWithFormat("read data:%@", describeBytes(task->receivedata().data())));
+  auto characteristic = task->senddata().characteristic();
+  const base::Bytes& data = task->receivedata().data();
+  console(stringWithFormat("read data:%@", characteristic ? describeValue(characteristic->uuid(), data)
+                                                          : describeBytes(data)));
 }
 
 void BLEORScale::doOPWrite(const std::shared_ptr<BLETask>& task) {

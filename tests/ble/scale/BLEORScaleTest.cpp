@@ -95,19 +95,22 @@ TEST_F(BLEORScaleTest, ReadsTheDeviceInformationAndPrintsItOnTheConsoleOnly) {
   struct Case {
     const char* action;
     base::Bytes value;
+    bool identity;  // the serial number and the system id (which carries the address) show masked
   };
   const Case cases[] = {
-      {"read.serialNumber", text("SIM0000001")},
-      {"read.firmwareV", text("V1.2.3")},
-      {"read.deviceId", {0xF0, 0x11, 0x22, 0, 0, 0x33, 0x44, 0x55}},
-      {"read.PnpId", {1, 0x57, 0x01, 0x00, 0x00, 0x01, 0x00}},
+      {"read.serialNumber", text("SIM0000001"), true},
+      {"read.firmwareV", text("V1.2.3"), false},
+      {"read.deviceId", {0xF0, 0x11, 0x22, 0, 0, 0x33, 0x44, 0x55}, true},
+      {"read.PnpId", {1, 0x57, 0x01, 0x00, 0x00, 0x01, 0x00}, false},
   };
   for (const auto& c : cases) {
     auto capture = platform::Console::capture();
     ASSERT_TRUE(run(c.action)) << c.action << ": " << last_->receivedata().msg();
     EXPECT_EQ(last_->receivedata().data(), c.value) << c.action;
     // The exact line: a log line would carry the caller's location first.
-    EXPECT_THAT(capture.lines(), Contains("read data:" + base::describeBytes(c.value))) << c.action;
+    const std::string shown = c.identity ? "<******>" : base::describeBytes(c.value);
+    EXPECT_THAT(capture.lines(), Contains("read data:" + shown)) << c.action;
+    if (c.identity) EXPECT_THAT(capture.text(), Not(HasSubstr(base::describeBytes(c.value)))) << c.action;
   }
 }
 

@@ -13,7 +13,8 @@ namespace ble::detail {
 std::string errorDescription(const std::optional<base::Error>& error);
 
 // A characteristic's value for a log line: its bytes, with those that
-// identify the device (the band's device id, its address) masked.
+// identify the device (the band's device id and address, the scale's serial
+// number and system id) masked.
 std::string describeValue(const platform::ble::Uuid& characteristic, const base::Bytes& value);
 
 }  // namespace ble::detail

@@ -1,0 +1,243 @@
+// Reading, dispatch and the ways a connection ends.
+#include <gtest/gtest.h>
+
+#include "StreamFixture.h"
+#include "platform/Dispatch.h"
+#include "push/XMPPStream.h"
+#include "push/detail/XMPPParser.h"
+#include "support/TestSupport.h"
+
+namespace pushtest {
+namespace {
+
+TEST_F(StreamTest, DispatchesStanzasAndReportsWhatItCannotPlace) {
+  connectToConnected();
+  recorder.received.clear();
+  server.send("<message to='dev@push.test' id='m1'><body>hi</body></message>"
+              "<presence from='a@b'/>"
+              "<features/>"
+              "<stream:error><conflict/></stream:error>"
+              "<error code='1'/>");
+  ASSERT_TRUE(pumpUntil([&] { return recorder.received.size() == 5; }));
+  EXPECT_EQ(recorder.received, (std::vector<std::string>{
+                                   "<message to=\"dev@push.test\" id=\"m1\"><body>hi</body></message>",
+                                   "<presence from=\"a@b\"/>",
+                                   "<features/>",
+                                   "<stream:error><conflict/></stream:error>",
+                                   "<error code=\"1\"/>",
+                               }));
+  auto events = recorder.milestones();
+  EXPECT_EQ(std::vector<std::string>(events.end() - 5, events.end()),
+            (std::vector<std::string>{"didReceiveMessage", "didReceivePresence", "didReceiveError", "didReceiveError",
+                                      "didReceiveError"}));
+  EXPECT_TRUE(stream->isConnected());
+}
+
+TEST_F(StreamTest, AnswersAnUnclaimedGetWithFeatureNotImplemented) {
+  connectToConnected();
+  server.send("<iq type='get' id='q1' from='srv@push.test/x'><error/><query xmlns='urn:q'><item/></query></iq>");
+  ASSERT_TRUE(pumpUntilServerReceived("</iq>"));
+  std::string received = server.received();
+  EXPECT_NE(received.find("<iq type=\"error\" to=\"srv@push.test/x\" id=\"q1\"><query xmlns=\"urn:q\"><item/></query>"
+                          "<error type=\"cancel\" code=\"501\"><feature-not-implemented "
+                          "xmlns=\"urn:ietf:params:xml:ns:xmpp-stanzas\"/></error></iq>"),
+            std::string::npos)
+      << received;
+}
+
+TEST_F(StreamTest, LeavesClaimedIqsResultsAndIqsWithoutIdToTheirFate) {
+  connectToConnected();
+  size_t before = server.received().size();
+  server.send("<iq type='result' id='r1'/><iq type='error' id='r2'/>");
+  ASSERT_TRUE(pumpUntil([&] { return recorder.count("didReceiveIQ") == 2; }));
+  recorder.iqAnswer = true;
+  server.send("<iq type='set' id='s1'><x xmlns='y'/></iq>");
+  ASSERT_TRUE(pumpUntil([&] { return recorder.count("didReceiveIQ") == 3; }));
+  recorder.iqAnswer = std::nullopt;
+  // Without "id" and "from" the answer simply lacks them.
+  server.send("<iq type='get'/>");
+  ASSERT_TRUE(pumpUntilServerReceived("<iq type=\"error\"><error"));
+  std::string sent = server.received().substr(before);
+  EXPECT_EQ(sent.find("r1"), std::string::npos);
+  EXPECT_EQ(sent.find("s1"), std::string::npos);
+}
+
+TEST_F(StreamTest, EveryEndOfTheConnectionIsReportedOnceWithItsCause) {
+  struct Case {
+    const char* name;
+    std::function<void()> end;
+    std::string disconnectEvent;
+    bool toldToDisconnect;
+  };
+  const std::string parser = std::string("didDisconnect ") + push::detail::kXMPPParserErrorDomain + "/1";
+  const std::string closed = std::string("didDisconnect ") + platform::kAsyncSocketErrorDomain + "/" +
+                             std::to_string(platform::kAsyncSocketClosedError);
+  const Case cases[] = {
+      {"told to disconnect", [this] { stream->disconnect(); }, "didDisconnect none", true},
+      {"after sending", [this] { stream->disconnectAfterSending(); }, "didDisconnect none", true},
+      {"stream end", [this] { server.closeStream(); }, "didDisconnect none", false},
+      {"malformed XML", [this] { server.send("<message><</message>"); }, parser, false},
+      {"a document type", [this] { server.send("<!DOCTYPE x [<!ENTITY a 'b'>]>"); },
+       std::string("didDisconnect ") + push::detail::kXMPPParserErrorDomain + "/1", false},
+      {"connection dropped", [this] { server.dropConnection(); }, closed, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder.events.clear();
+    connectToConnected();
+    c.end();
+    ASSERT_TRUE(pumpUntil([&] { return recorder.has(c.disconnectEvent); })) << ::testing::PrintToString(recorder.events);
+    platform::runUntilIdle();
+    EXPECT_EQ(recorder.count("bytesDisConnected 198"), 1);
+    EXPECT_EQ(recorder.has("wasToldToDisconnect"), c.toldToDisconnect);
+    EXPECT_EQ(recorder.events.back(), c.disconnectEvent);
+    EXPECT_TRUE(stream->isDisconnected());
+    EXPECT_FALSE(stream->isSecure());
+    EXPECT_FALSE(stream->rootElement());
+    EXPECT_TRUE(server.waitForDisconnect());
+  }
+  // Disconnecting a disconnected stream sends nothing.
+  recorder.events.clear();
+  stream->disconnect();
+  platform::runUntilIdle();
+  EXPECT_TRUE(recorder.events.empty());
+}
+
+TEST_F(StreamTest, ResetsByteCountsPerConnectionWhenAsked) {
+  connectToBinding();
+  stream->disconnect();
+  ASSERT_TRUE(waitForEvent("didDisconnect none"));
+  uint64_t received = stream->numberOfBytesReceived();
+  EXPECT_EQ(stream->numberOfBytesSent(), stream->pushOpeningHeader().size());
+  recorder.events.clear();
+  connectToBinding();
+  // Without the reset the counts add up.
+  EXPECT_EQ(stream->numberOfBytesSent(), 2 * stream->pushOpeningHeader().size());
+  EXPECT_EQ(stream->numberOfBytesReceived(), 2 * received);
+  stream->disconnect();
+  ASSERT_TRUE(waitForEvent("didDisconnect none"));
+  stream->setResetByteCountPerConnection(true);
+  recorder.events.clear();
+  connectToBinding();
+  EXPECT_EQ(stream->numberOfBytesSent(), stream->pushOpeningHeader().size());
+  EXPECT_EQ(stream->numberOfBytesReceived(), received);
+}
+
+TEST_F(StreamTest, SrvRecordsAreTriedInOrderAndTheDomainOn5222IsTheFallback) {
+  makeStream(recordingServices());
+  stream->setHostName("");
+  const std::string name = "_xmpp-client._tcp.push.test";
+  uint16_t port = static_cast<uint16_t>(server.port());
+  (*srvTable)[name] = {{"refused-1.test", 5222}, {"refused-2.test", 5222}, {"127.0.0.1", port}};
+  socketLog->refusedHosts = {"refused-1.test", "refused-2.test"};
+  ASSERT_TRUE(stream->connect());
+  ASSERT_TRUE(waitForEvent("didConnect"));
+  EXPECT_EQ(socketLog->attempts, (std::vector<std::string>{"refused-1.test:5222", "refused-2.test:5222",
+                                                           "127.0.0.1:" + std::to_string(port)}));
+  EXPECT_EQ(recorder.count("bytesConnected 214"), 3);
+  // Once connected the records are gone: a later failure has no fallback.
+  server.dropConnection();
+  ASSERT_TRUE(pumpUntil([&] { return recorder.disconnectError.has_value(); }));
+  EXPECT_EQ(socketLog->attempts.size(), 3u);
+
+  // No records: the domain on 5222, whatever hostPort says; refused there too,
+  // the stream ends with that attempt's error.
+  socketLog->attempts.clear();
+  recorder.events.clear();
+  srvTable->clear();
+  socketLog->refusedHosts = {"push.test"};
+  stream->setHostPort(6000);
+  ASSERT_TRUE(stream->connect());
+  ASSERT_TRUE(pumpUntil([&] { return recorder.has("didDisconnect AsyncSocketErrorDomain/1"); }));
+  EXPECT_EQ(socketLog->attempts, (std::vector<std::string>{"push.test:5222"}));
+  EXPECT_FALSE(recorder.has("bytesDisConnected 198"));
+}
+
+TEST_F(StreamTest, SrvRecordThatFailsAfterStartingHandsOverToTheNext) {
+  makeStream(recordingServices());
+  stream->setHostName("");
+  // A port nobody listens on: the attempt starts, then fails.
+  devcloud::PushStreamServer closed;
+  ASSERT_TRUE(closed.start().ok());
+  uint16_t deadPort = static_cast<uint16_t>(closed.port());
+  closed.stop();
+  (*srvTable)["_xmpp-client._tcp.push.test"] = {{"127.0.0.1", deadPort},
+                                                {"127.0.0.1", static_cast<uint16_t>(server.port())}};
+  ASSERT_TRUE(stream->connect());
+  ASSERT_TRUE(waitForEvent("didConnect"));
+  EXPECT_EQ(recorder.count("bytesDisConnected 198"), 1);
+  EXPECT_FALSE(recorder.has("didDisconnect none"));
+  EXPECT_EQ(socketLog->attempts.size(), 2u);
+}
+
+TEST_F(StreamTest, DisconnectDuringTheLookupEndsWithoutAByteFigure) {
+  auto resolver = std::make_shared<PendingSrvResolver>();
+  XMPPStreamServices services;
+  services.srvResolverFactory = [resolver] { return resolver; };
+  makeStream(services);
+  stream->setHostName("");
+  ASSERT_TRUE(stream->connect());
+  EXPECT_EQ(stream->state(), XMPPStreamStateResolvingSRV);
+  stream->disconnect();
+  platform::runUntilIdle();
+  EXPECT_TRUE(resolver->stopped);
+  EXPECT_EQ(recorder.events, (std::vector<std::string>{"willConnect", "wasToldToDisconnect", "didDisconnect none"}));
+}
+
+TEST_F(StreamTest, DirectTlsChecksThePeerName) {
+  devcloud::PushStreamServer secure;
+  ASSERT_TRUE(secure.start(true).ok());
+  struct Case {
+    const char* host;
+    std::optional<std::string> peerName;
+    bool secured;
+  };
+  const Case cases[] = {
+      {"localhost", std::nullopt, true},         // the host connected to is the name checked
+      {"127.0.0.1", std::string("localhost"), true},
+      {"localhost", std::string("wrong.test"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    StreamRecorder local;
+    local.tlsSettings[platform::kTlsCertificateAuthorityPem] = secure.caPem();
+    if (c.peerName) local.tlsSettings[platform::kTlsPeerName] = *c.peerName;
+    auto s = XMPPStream::init();
+    s->addDelegate(&local, mainQueueHandle());
+    s->setHostName(c.host);
+    s->setHostPort(static_cast<uint16_t>(secure.port()));
+    s->setMyJID(XMPPJID::jidWithString("dev@push.test/phone"));
+    ASSERT_TRUE(s->oldSchoolSecureConnect());
+    if (c.secured) {
+      ASSERT_TRUE(pumpUntil([&] { return local.has("didConnect"); })) << ::testing::PrintToString(local.events);
+      EXPECT_TRUE(local.has("didSecure"));
+      EXPECT_TRUE(s->isSecure());
+      EXPECT_EQ(s->state(), XMPPStreamStateBinding);
+    } else {
+      ASSERT_TRUE(pumpUntil([&] { return local.disconnectError.has_value(); }));
+      EXPECT_EQ(local.disconnectError->code, platform::kAsyncSocketTlsError) << local.disconnectError->message;
+      EXPECT_FALSE(local.has("didSecure"));
+    }
+    EXPECT_TRUE(local.has("willSecure"));
+    s->removeDelegate(&local);
+    s->disconnect();
+    platform::runUntilIdle();
+  }
+}
+
+TEST_F(StreamTest, SecureConnectionAndRegistrationAlwaysFail) {
+  auto fresh = XMPPStream::init();
+  base::Error error;
+  EXPECT_FALSE(fresh->secureConnection(&error));
+  EXPECT_EQ(error, (base::Error{kXMPPStreamErrorDomain, 1, "Please wait until the stream is connected."}));
+  EXPECT_FALSE(fresh->supportsStartTLS());
+  EXPECT_FALSE(fresh->supportsInBandRegistration());
+  connectToConnected();
+  EXPECT_FALSE(stream->secureConnection(&error));
+  EXPECT_EQ(error, (base::Error{kXMPPStreamErrorDomain, 4, "The server does not support startTLS."}));
+  EXPECT_FALSE(stream->registerWithPassword("pw", &error));
+  EXPECT_EQ(error, (base::Error{kXMPPStreamErrorDomain, 4, "The server does not support in band registration."}));
+}
+
+}  // namespace
+}  // namespace pushtest

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/Result.h"
+
+namespace devcloud {
+
+// A loopback server of the push long connection's XML dialect, for tests and
+// the demo. It accepts one connection at a time on 127.0.0.1 (plain or
+// direct TLS with a throwaway authority), answers the client's opening
+// header with its own (with or without "challenge", or not at all), answers
+// channel binds and pings as configured, and lets the test push raw bytes,
+// close the stream, drop the connection or stay silent. Every byte received
+// is recorded. Thread safe; the server runs on a thread of its own.
+class PushStreamServer {
+ public:
+  PushStreamServer();
+  ~PushStreamServer();
+  PushStreamServer(const PushStreamServer&) = delete;
+  PushStreamServer& operator=(const PushStreamServer&) = delete;
+
+  // Binds a free port; with `directTls` every connection starts with a TLS
+  // handshake (certificate for "localhost" and 127.0.0.1).
+  base::Status start(bool directTls = false);
+  void stop();
+  int port() const;
+  // The authority's certificate in PEM ("" without TLS).
+  std::string caPem() const;
+
+  // --- behaviour (applies to what arrives next) -----------------------------
+  // The "challenge" of the server's header; none leaves the attribute out.
+  void setChallenge(std::optional<std::string> challenge);
+  // Extra attributes written into the server's header (e.g. " version='1.0'").
+  void setHeaderExtra(std::string attributes);
+  // Written once for every "bind" element received; none: binds go unanswered.
+  void setBindAnswer(std::optional<std::string> xml);
+  // Answer the client's pings (an "iq" of type "get" with a ping child).
+  void setAnswerPings(bool answer);
+  // Read but answer nothing at all (not even the header).
+  void setSilent(bool silent);
+
+  // --- actions on the current connection ------------------------------------
+  // Writes raw text as it is (stanzas, pings, malformed XML).
+  void send(const std::string& raw);
+  // Ends the stream ("</stream:stream>") and keeps the connection.
+  void closeStream();
+  // Closes the connection at once.
+  void dropConnection();
+
+  // --- records --------------------------------------------------------------
+  // Everything received on every connection, in order.
+  std::string received() const;
+  int connectionCount() const;
+  // Blocks (real time, at most `seconds`) until `text` has been received;
+  // false when it has not.
+  bool waitForReceived(const std::string& text, double seconds = 5) const;
+  bool waitForConnectionCount(int count, double seconds = 5) const;
+  // Blocks until the current connection is closed (by either side).
+  bool waitForDisconnect(double seconds = 5) const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace devcloud
