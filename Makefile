@@ -1,10 +1,11 @@
 # `make run`   optimised build, then the demo on the simulated band and scale
-# `make test`  the layer check, an AddressSanitizer + UndefinedBehaviorSanitizer build, then every test
+# `make test`  the layer check, an AddressSanitizer + UndefinedBehaviorSanitizer build (clang), then every test
 # `make bench` optimised build, then every benchmark
-# `make fuzz`  clang libFuzzer build, then every fuzz target for a bounded run
+# `make fuzz`  the same build's libFuzzer targets, each for a bounded run
 # `make fuzz-long`  the same build, then every fuzz target for 10 million runs or 15 minutes
 JOBS ?= $(shell nproc)
 FUZZ_RUNS ?= 20000
+FUZZ_SECONDS ?= 30
 FUZZ_LONG_RUNS ?= 10000000
 FUZZ_LONG_SECONDS ?= 900
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
@@ -23,9 +24,14 @@ run: deps
 	cmake --build build/release --target tarlin -j $(JOBS)
 	./build/release/app/tarlin demo
 
+# One clang tree serves the tests and the fuzz targets: every library is
+# compiled once, with both sanitizers and libFuzzer's coverage hooks.
+CONFIGURE_TEST = cmake -S . -B build/test -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" -DTARLIN_SANITIZE=ON -DTARLIN_FUZZ=ON
+
 test: deps
 	python3 scripts/check-layers.py
-	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" -DTARLIN_SANITIZE=ON
+	$(CONFIGURE_TEST)
 	cmake --build build/test -j $(JOBS)
 	ctest --test-dir build/test --output-on-failure -j $(JOBS)
 
@@ -35,21 +41,20 @@ bench: deps
 	@set -e; for b in build/bench/benchmarks/*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
 
 fuzz-build: deps
-	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DTARLIN_TESTS=OFF -DTARLIN_FUZZ=ON
-	cmake --build build/fuzz --target fuzzers -j $(JOBS)
+	$(CONFIGURE_TEST)
+	cmake --build build/test --target fuzzers -j $(JOBS)
 
 fuzz: fuzz-build
-	@set -e; for f in build/fuzz/fuzzers/*; do [ -x "$$f" ] || continue; n=$$(basename $$f); \
-	  echo "== $$n"; mkdir -p build/fuzz/corpus/$$n; \
-	  "$$f" -runs=$(FUZZ_RUNS) -max_len=4096 build/fuzz/corpus/$$n fuzz/corpus/$$n; done
+	@set -e; for f in build/test/fuzzers/*; do [ -x "$$f" ] || continue; n=$$(basename $$f); \
+	  echo "== $$n"; mkdir -p build/test/corpus/$$n; \
+	  "$$f" -runs=$(FUZZ_RUNS) -max_total_time=$(FUZZ_SECONDS) -max_len=4096 build/test/corpus/$$n fuzz/corpus/$$n; done
 
 # Each target's final statistics (executions, coverage, corpus) close its run.
 fuzz-long: fuzz-build
-	@set -e; for f in build/fuzz/fuzzers/*; do [ -x "$$f" ] || continue; n=$$(basename $$f); \
-	  echo "== $$n"; mkdir -p build/fuzz/corpus/$$n; \
+	@set -e; for f in build/test/fuzzers/*; do [ -x "$$f" ] || continue; n=$$(basename $$f); \
+	  echo "== $$n"; mkdir -p build/test/corpus/$$n; \
 	  "$$f" -runs=$(FUZZ_LONG_RUNS) -max_total_time=$(FUZZ_LONG_SECONDS) -max_len=4096 -print_final_stats=1 \
-	    build/fuzz/corpus/$$n fuzz/corpus/$$n; done
+	    build/test/corpus/$$n fuzz/corpus/$$n; done
 
 clean:
 	rm -rf build

@@ -1,9 +1,5 @@
 # Every third-party library the build uses, found once so every folder sees the
 # same imported targets. scripts/install-deps.sh installs them all.
-# -pthread on every compile, not only on the link: the libraries that take it
-# from pkg-config (Cairo, Pango) and the others then build with the same flags
-# and share one precompiled header.
-set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
@@ -32,7 +28,7 @@ find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 # OpenSSL/zlib/Brotli options it was built with; its pkg-config file has them.
 pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
 
-if(TARLIN_TESTS AND NOT TARLIN_FUZZ)
+if(TARLIN_TESTS)
   find_package(GTest REQUIRED)
 endif()
 if(TARLIN_BENCH)

@@ -1,6 +1,9 @@
 # Helpers that make every library, test, benchmark and fuzz target look the same.
 
 set(TARLIN_WARNINGS -Wall -Wextra)
+# -pthread on every compile: the sources that get it from pkg-config (Cairo,
+# Pango) and the others then build alike and share one precompiled header.
+set(TARLIN_COMMON_FLAGS -pthread)
 
 # tarlin_apply_common(<target> [TEST_CODE])
 # Libraries build with AddressSanitizer and UndefinedBehaviorSanitizer. Test
@@ -9,7 +12,7 @@ set(TARLIN_WARNINGS -Wall -Wextra)
 # of the test build. Every test executable still links both runtimes.
 function(tarlin_apply_common target)
   cmake_parse_arguments(ARG "TEST_CODE" "" "" ${ARGN})
-  target_compile_options(${target} PRIVATE ${TARLIN_WARNINGS})
+  target_compile_options(${target} PRIVATE ${TARLIN_WARNINGS} ${TARLIN_COMMON_FLAGS})
   if(TARLIN_SANITIZE)
     if(ARG_TEST_CODE)
       target_compile_options(${target} PRIVATE -fsanitize=address -fno-omit-frame-pointer)
@@ -19,7 +22,9 @@ function(tarlin_apply_common target)
     endif()
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
-  if(TARLIN_FUZZ)
+  # The code under test carries libFuzzer's coverage hooks; the sanitizers'
+  # runtime answers them when a test executable rather than a fuzzer links it.
+  if(TARLIN_FUZZ AND NOT ARG_TEST_CODE)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
   endif()
 endfunction()
@@ -49,7 +54,7 @@ function(tarlin_library_pch)
     file(WRITE ${source} "")
   endif()
   add_library(tarlin_library_pch OBJECT ${source})
-  target_link_libraries(tarlin_library_pch PRIVATE Threads::Threads nlohmann_json::nlohmann_json)
+  target_link_libraries(tarlin_library_pch PRIVATE nlohmann_json::nlohmann_json)
   target_precompile_headers(tarlin_library_pch PRIVATE
     <nlohmann/json.hpp> <functional> <map> <memory> <mutex> <optional> <string> <vector>)
   tarlin_apply_common(tarlin_library_pch)

@@ -414,9 +414,9 @@ void TableView::applyUpdate(const Update& update) {
     if (!fresh || kind == TableViewRowAnimation::none) continue;
     const Rect end = cell->frame();
     if (kind == TableViewRowAnimation::fade || kind == TableViewRowAnimation::middle) cell->setAlpha(0);
-    View::animate(kUpdateDuration, [&] {
-      cell->setAlpha(1);
-      cell->setFrame(end);
+    View::animate(kUpdateDuration, [&, c = cell] {
+      c->setAlpha(1);
+      c->setFrame(end);
     });
   }
 }
