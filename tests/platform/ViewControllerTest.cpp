@@ -10,35 +10,15 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "support/ui/RecordingController.h"
 #include "support/ui/UiWorld.h"
 
 namespace {
 
 using namespace platform::ui;
-using Log = std::vector<std::string>;
+using Log = tarlin::test::CallbackLog;
 
-// A controller that writes every life-cycle callback into a shared log as
-// "<name>.<callback>".
-class Recording : public ViewController {
- public:
-  Recording(std::string name, std::shared_ptr<Log> log, std::string nib = {})
-      : ViewController(std::move(nib)), name_(std::move(name)), log_(std::move(log)) {}
-  static std::shared_ptr<Recording> make(std::string name, std::shared_ptr<Log> log) {
-    return std::make_shared<Recording>(std::move(name), std::move(log));
-  }
-  void viewDidLoad() override { note("load"); }
-  void viewWillAppear(bool) override { note("willAppear"); }
-  void viewDidAppear(bool) override { note("didAppear"); }
-  void viewWillDisappear(bool) override { note("willDisappear"); }
-  void viewDidDisappear(bool) override { note("didDisappear"); }
-  void willMoveToParentViewController(ViewController* parent) override { note(parent ? "willMove" : "willMove(null)"); }
-  void didMoveToParentViewController(ViewController* parent) override { note(parent ? "didMove" : "didMove(null)"); }
-  void note(const std::string& what) { log_->push_back(name_ + "." + what); }
-
- private:
-  std::string name_;
-  std::shared_ptr<Log> log_;
-};
+using Recording = tarlin::test::RecordingController;
 
 struct ViewControllerTest : ::testing::Test {
   tarlin::test::UiWorld world;

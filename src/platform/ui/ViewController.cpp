@@ -4,6 +4,7 @@
 
 #include "platform/Console.h"
 #include "platform/ui/AnimatedTransitioning.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/NibRegistry.h"
 #include "platform/ui/Screen.h"
@@ -106,6 +107,13 @@ void ViewController::removeFromParentViewController() {
                  siblings.end());
   parent_.reset();
   didMoveToParentViewController(nullptr);
+}
+
+std::shared_ptr<NavigationController> ViewController::navigationController() const {
+  for (auto up = parent_.lock(); up; up = up->parent_.lock()) {
+    if (up->isKindOfClass("NavigationController")) return std::static_pointer_cast<NavigationController>(up);
+  }
+  return nullptr;
 }
 
 std::vector<std::shared_ptr<ViewController>> ViewController::childrenShown() const {

@@ -12,6 +12,7 @@
 
 namespace platform::ui {
 
+class NavigationController;
 class NavigationItem;
 class TabBarItem;
 class ViewControllerTransitioningDelegate;
@@ -62,7 +63,8 @@ enum class ModalPresentationStyle { fullScreen, overFullScreen, custom };
 //   push B:        B.willMoveToParent(nav), B.viewDidLoad (first time),
 //                  A.viewWillDisappear, B.viewWillAppear, [transition],
 //                  A.viewDidDisappear, B.viewDidAppear, B.didMoveToParent(nav)
-//   pop A to B:    A.willMoveToParent(null), A.viewWillDisappear,
+//   pop A to B:    A.willMoveToParent(null), B.viewDidLoad (first time),
+//                  A.viewWillDisappear,
 //                  B.viewWillAppear, [transition], A.viewDidDisappear,
 //                  A.didMoveToParent(null), B.viewDidAppear
 //   pop-to / pop-to-root / set-stack: as pop (or push, when the new top is
@@ -71,9 +73,10 @@ enum class ModalPresentationStyle { fullScreen, overFullScreen, custom };
 //                  willMoveToParent(null) before A's and didMoveToParent(null)
 //                  after A's, and no appearance callbacks. A set-stack that
 //                  keeps the top changes no appearance.
-//   interactive pop cancelled: A.viewWillDisappear, B.viewWillAppear, then
+//   interactive pop cancelled: A.willMoveToParent(null),
+//                  B.viewDidLoad (first time), A.viewWillDisappear, B.viewWillAppear, then
 //                  B.viewWillDisappear, B.viewDidDisappear,
-//                  A.viewWillAppear, A.viewDidAppear.
+//                  A.viewWillAppear, A.viewDidAppear, A.didMoveToParent(nav).
 //   present B from A (full screen): B.viewDidLoad, A.viewWillDisappear,
 //                  B.viewWillAppear, [transition], A.viewDidDisappear,
 //                  B.viewDidAppear, completion
@@ -132,6 +135,8 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   void removeFromParentViewController();
   virtual void willMoveToParentViewController(ViewController* /*parent*/) {}
   virtual void didMoveToParentViewController(ViewController* /*parent*/) {}
+  // The nearest ancestor that is a navigation controller; null when none.
+  std::shared_ptr<NavigationController> navigationController() const;
 
   // Life cycle, for subclasses to extend.
   virtual void loadView();

@@ -10,6 +10,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/UiPasses.h"
@@ -173,6 +174,42 @@ void UiDriver::keepRendering(const platform::graphics::Image& image, const std::
   if (const char* folder = std::getenv("TARLIN_KEEP_RENDERINGS")) {
     EXPECT_TRUE(image.writePngFile(std::string(folder) + "/" + name + ".png").ok()) << name;
   }
+}
+
+// Controllers
+
+void UiDriver::edgeSwipeBack(double fraction) {
+  const Rect b = window_->bounds();
+  pan({2, b.midY()}, {2 + b.size.width * fraction, b.midY()});
+  platform::runFor(platform::ui::ViewController::kDefaultTransitionDuration);
+}
+
+std::vector<std::string> UiDriver::stackOf(const platform::ui::NavigationController& navigation) {
+  std::vector<std::string> names;
+  for (const auto& c : navigation.viewControllers()) names.emplace_back(c->className());
+  return names;
+}
+
+std::vector<std::shared_ptr<platform::ui::ViewController>> UiDriver::presentedControllers() const {
+  std::vector<std::shared_ptr<platform::ui::ViewController>> chain;
+  for (auto c = window_->rootViewController(); c && c->presentedViewController(); c = c->presentedViewController()) {
+    chain.push_back(c->presentedViewController());
+  }
+  return chain;
+}
+
+std::shared_ptr<platform::ui::ViewController> UiDriver::shownController() const {
+  auto chain = presentedControllers();
+  auto shown = chain.empty() ? window_->rootViewController() : chain.back();
+  while (shown) {
+    std::shared_ptr<platform::ui::ViewController> inner;
+    if (shown->isKindOfClass("NavigationController")) {
+      inner = static_cast<platform::ui::NavigationController&>(*shown).topViewController();
+    }
+    if (!inner) break;
+    shown = inner;
+  }
+  return shown;
 }
 
 }  // namespace tarlin::test

@@ -11,6 +11,10 @@
 namespace platform::graphics {
 class Image;
 }
+namespace platform::ui {
+class NavigationController;
+class ViewController;
+}  // namespace platform::ui
 
 namespace tarlin::test {
 
@@ -51,6 +55,18 @@ class UiDriver {
   // With TARLIN_KEEP_RENDERINGS set to a folder, writes the image there as
   // <name>.png for a person to look at; otherwise nothing.
   static void keepRendering(const platform::graphics::Image& image, const std::string& name);
+
+  // Controllers
+  // A finger from the window's left edge across `fraction` of its width at
+  // mid height, then the time a pop (or its cancel) takes to settle.
+  void edgeSwipeBack(double fraction = 0.6);
+  // The class names of a navigation stack, bottom first.
+  static std::vector<std::string> stackOf(const platform::ui::NavigationController& navigation);
+  // The controllers presented from the window's root, first presented first.
+  std::vector<std::shared_ptr<platform::ui::ViewController>> presentedControllers() const;
+  // What the user sees: the last presented controller (else the root), then
+  // repeatedly the top of its navigation stack or its selected tab.
+  std::shared_ptr<platform::ui::ViewController> shownController() const;
 
  private:
   bool aimAt(const std::shared_ptr<platform::ui::View>& view, platform::ui::Point& point) const;
