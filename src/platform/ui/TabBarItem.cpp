@@ -10,15 +10,13 @@ void TabBarItem::setTitle(std::string title) {
   changed();
 }
 
-void TabBarItem::setImage(Image image, ImageRenderingMode mode) {
+void TabBarItem::setImage(Image image) {
   image_ = std::move(image);
-  imageMode_ = mode;
   changed();
 }
 
-void TabBarItem::setSelectedImage(Image image, ImageRenderingMode mode) {
+void TabBarItem::setSelectedImage(Image image) {
   selectedImage_ = std::move(image);
-  selectedMode_ = mode;
   changed();
 }
 

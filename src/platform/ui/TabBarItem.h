@@ -13,10 +13,6 @@
 
 namespace platform::ui {
 
-// Whether an image shows in its own colours or as a shape tinted by the bar.
-// Automatic is tinted in a tab bar.
-enum class ImageRenderingMode { automatic, alwaysOriginal, alwaysTemplate };
-
 // The text look of a bar item's title in one control state.
 struct TitleTextAttributes {
   std::optional<Color> foregroundColor;
@@ -24,8 +20,9 @@ struct TitleTextAttributes {
   bool operator==(const TitleTextAttributes&) const = default;
 };
 
-// One tab of a tab bar: title, image and selected image (each with its
-// rendering mode), an enabled flag, a badge and title attributes per state.
+// One tab of a tab bar: title, image and selected image, an enabled flag, a
+// badge and title attributes per state. An image shows in its own colours
+// when its rendering mode is alwaysOriginal; otherwise the bar tints it.
 // Every change tells the bar that shows it (one listener, set by the bar).
 class TabBarItem {
  public:
@@ -37,12 +34,10 @@ class TabBarItem {
   const std::string& title() const { return title_; }
   void setTitle(std::string title);
   const Image& image() const { return image_; }
-  ImageRenderingMode imageRenderingMode() const { return imageMode_; }
-  void setImage(Image image, ImageRenderingMode mode = ImageRenderingMode::automatic);
+  void setImage(Image image);
   // The normal image when none was given.
   const Image& selectedImage() const { return selectedImage_ ? selectedImage_ : image_; }
-  ImageRenderingMode selectedImageRenderingMode() const { return selectedImage_ ? selectedMode_ : imageMode_; }
-  void setSelectedImage(Image image, ImageRenderingMode mode = ImageRenderingMode::automatic);
+  void setSelectedImage(Image image);
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool enabled);
   const std::optional<std::string>& badgeValue() const { return badge_; }
@@ -62,8 +57,6 @@ class TabBarItem {
 
   std::string title_;
   Image image_, selectedImage_;
-  ImageRenderingMode imageMode_ = ImageRenderingMode::automatic;
-  ImageRenderingMode selectedMode_ = ImageRenderingMode::automatic;
   bool enabled_ = true;
   std::optional<std::string> badge_;
   std::map<ControlState, TitleTextAttributes> attributes_;

@@ -8,6 +8,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/NibRegistry.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
 #include "platform/ui/UiThread.h"
 #include "platform/ui/Window.h"
@@ -112,6 +113,13 @@ void ViewController::removeFromParentViewController() {
 std::shared_ptr<NavigationController> ViewController::navigationController() const {
   for (auto up = parent_.lock(); up; up = up->parent_.lock()) {
     if (up->isKindOfClass("NavigationController")) return std::static_pointer_cast<NavigationController>(up);
+  }
+  return nullptr;
+}
+
+std::shared_ptr<TabBarController> ViewController::tabBarController() const {
+  for (auto up = parent_.lock(); up; up = up->parent_.lock()) {
+    if (up->isKindOfClass("TabBarController")) return std::static_pointer_cast<TabBarController>(up);
   }
   return nullptr;
 }

@@ -14,6 +14,7 @@ namespace platform::ui {
 
 class NavigationController;
 class NavigationItem;
+class TabBarController;
 class TabBarItem;
 class ViewControllerTransitioningDelegate;
 
@@ -135,8 +136,10 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   void removeFromParentViewController();
   virtual void willMoveToParentViewController(ViewController* /*parent*/) {}
   virtual void didMoveToParentViewController(ViewController* /*parent*/) {}
-  // The nearest ancestor that is a navigation controller; null when none.
+  // The nearest ancestor that is a navigation (tab bar) controller; null
+  // when none.
   std::shared_ptr<NavigationController> navigationController() const;
+  std::shared_ptr<TabBarController> tabBarController() const;
 
   // Life cycle, for subclasses to extend.
   virtual void loadView();

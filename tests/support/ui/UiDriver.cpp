@@ -11,6 +11,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/UiPasses.h"
@@ -198,6 +199,15 @@ std::vector<std::shared_ptr<platform::ui::ViewController>> UiDriver::presentedCo
   return chain;
 }
 
+bool UiDriver::tapTab(platform::ui::TabBarController& tabs, size_t index) {
+  const auto& buttons = tabs.tabBar()->buttons();
+  if (index >= buttons.size()) {
+    ADD_FAILURE() << "no tab " << index << " of " << buttons.size();
+    return false;
+  }
+  return tap(buttons[index]);
+}
+
 std::shared_ptr<platform::ui::ViewController> UiDriver::shownController() const {
   auto chain = presentedControllers();
   auto shown = chain.empty() ? window_->rootViewController() : chain.back();
@@ -205,6 +215,8 @@ std::shared_ptr<platform::ui::ViewController> UiDriver::shownController() const 
     std::shared_ptr<platform::ui::ViewController> inner;
     if (shown->isKindOfClass("NavigationController")) {
       inner = static_cast<platform::ui::NavigationController&>(*shown).topViewController();
+    } else if (shown->isKindOfClass("TabBarController")) {
+      inner = static_cast<platform::ui::TabBarController&>(*shown).selectedViewController();
     }
     if (!inner) break;
     shown = inner;

@@ -13,6 +13,7 @@ class Image;
 }
 namespace platform::ui {
 class NavigationController;
+class TabBarController;
 class ViewController;
 }  // namespace platform::ui
 
@@ -64,6 +65,8 @@ class UiDriver {
   static std::vector<std::string> stackOf(const platform::ui::NavigationController& navigation);
   // The controllers presented from the window's root, first presented first.
   std::vector<std::shared_ptr<platform::ui::ViewController>> presentedControllers() const;
+  // Taps the tab bar button of the tab at `index` through hit testing.
+  bool tapTab(platform::ui::TabBarController& tabs, size_t index);
   // What the user sees: the last presented controller (else the root), then
   // repeatedly the top of its navigation stack or its selected tab.
   std::shared_ptr<platform::ui::ViewController> shownController() const;
