@@ -4,6 +4,7 @@
 
 #include "platform/Console.h"
 #include "platform/ui/AnimatedTransitioning.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/NibRegistry.h"
@@ -179,6 +180,8 @@ std::shared_ptr<ViewController> ViewController::rootAncestor() {
   while (auto up = root->parent_.lock()) root = up;
   return root;
 }
+
+void ViewController::setNeedsStatusBarAppearanceUpdate() { Application::sharedApplication().updateStatusBarFromControllers(); }
 
 void ViewController::presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
                                            std::function<void()> completion) {

@@ -200,6 +200,9 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   // The child whose preferences stand for this controller's (null: its own).
   virtual std::shared_ptr<ViewController> childViewControllerForStatusBarStyle() const { return nullptr; }
   virtual std::shared_ptr<ViewController> childViewControllerForStatusBarHidden() const { return nullptr; }
+  // Asks the application to apply the shown controller's preferences (when
+  // the status bar follows controllers).
+  void setNeedsStatusBarAppearanceUpdate();
 
  private:
   void installView(std::shared_ptr<View> view);

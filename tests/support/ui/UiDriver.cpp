@@ -9,6 +9,7 @@
 #include "platform/Dispatch.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
@@ -197,6 +198,23 @@ std::vector<std::shared_ptr<platform::ui::ViewController>> UiDriver::presentedCo
     chain.push_back(c->presentedViewController());
   }
   return chain;
+}
+
+std::vector<std::string> UiDriver::statusBarRecords() {
+  using Change = platform::ui::Application::StatusBarChange;
+  std::vector<std::string> lines;
+  for (const auto& c : platform::ui::Application::sharedApplication().statusBarChanges()) {
+    if (c.kind == Change::Kind::style) {
+      lines.push_back(std::string("style ") + (c.style == platform::ui::StatusBarStyle::lightContent ? "light" : "dark") +
+                      (c.animated ? " animated" : ""));
+    } else {
+      const char* animation = c.animation == platform::ui::StatusBarAnimation::fade    ? "fade"
+                              : c.animation == platform::ui::StatusBarAnimation::slide ? "slide"
+                                                                                        : "none";
+      lines.push_back(std::string(c.hidden ? "hidden " : "shown ") + animation);
+    }
+  }
+  return lines;
 }
 
 bool UiDriver::tapTab(platform::ui::TabBarController& tabs, size_t index) {

@@ -65,6 +65,9 @@ class UiDriver {
   static std::vector<std::string> stackOf(const platform::ui::NavigationController& navigation);
   // The controllers presented from the window's root, first presented first.
   std::vector<std::shared_ptr<platform::ui::ViewController>> presentedControllers() const;
+  // The application's status-bar changes, one line each: "style light",
+  // "style dark animated", "hidden fade", "shown none".
+  static std::vector<std::string> statusBarRecords();
   // Taps the tab bar button of the tab at `index` through hit testing.
   bool tapTab(platform::ui::TabBarController& tabs, size_t index);
   // What the user sees: the last presented controller (else the root), then
