@@ -164,6 +164,7 @@ TEST_F(KVTabbarViewControllerTest, LaysTheRoundButtonCaptionHiddenButtonAndRedDo
   EXPECT_EQ(tabbar->bgImgView()->frame(), Rect::make(0, 49 - 70, 375, 70)) << "its bottom on the bar's bottom";
   EXPECT_EQ(tabbar->bgImgView()->image()->name(), "toolbar_bg");
   EXPECT_EQ(tabbar->centerLabel()->text(), "public_running");
+  UiDriver::keepRendering(driver->render(), "main-tab-bar");
 
   tabbar->centerButton()->setHighlighted(true);
   EXPECT_EQ(tabbar->centerLabel()->textColor(), KVAppColor::kvTabbarSelectedColor());
