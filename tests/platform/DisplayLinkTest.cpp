@@ -21,6 +21,10 @@ std::vector<long> frames(const std::vector<double>& stamps) {
 }
 
 TEST(DisplayLinkTest, TicksAtWholeFramesOfTheVirtualClockAndStops) {
+  // Start half-way between two frames: the time earlier tests left may lie a
+  // rounding error away from a frame instant.
+  const double start = currentMediaTime();
+  platform::runFor((std::floor(start / DisplayLink::kFrameDuration) + 1.5) * DisplayLink::kFrameDuration - start);
   auto owner = std::make_shared<int>(0);
   std::vector<double> stamps, every3;
   auto link = DisplayLink::create(owner, [&](DisplayLink& l) { stamps.push_back(l.timestamp()); });

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "platform/Console.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/TabBarController.h"
 #include "support/ui/RecordingController.h"
 #include "support/ui/UiDriver.h"
@@ -156,6 +158,47 @@ TEST_F(TabBarControllerTest, TheBarIs49HighAndDrawsItsItemsImagesAndTitlesPerSta
   EXPECT_FALSE(bar->backgroundView()->backgroundColor());
   EXPECT_FALSE(bar->shadowView()->backgroundColor());
   EXPECT_EQ(bar->backgroundView()->image(), empty);
+}
+
+}  // namespace
+
+namespace {
+
+// A navigation stack with its bar inside a tab, drawn as the user sees it:
+// the bar across the top with the title and back button, the content, and
+// the tab bar across the bottom.
+TEST(TabBarRenderingTest, DrawsANavigationStackWithItsBarAboveTheTabBar) {
+  tarlin::test::UiWorld world;
+  UiDriver driver(world.keyWindow());
+  auto home = ViewController::create();
+  home->setTitle("Home");
+  auto detail = ViewController::create();
+  detail->setTitle("Detail");
+  detail->view()->setBackgroundColor(Color::white());
+  detail->navigationItem().setRightBarButtonItem(BarButtonItem::withTitle("Edit", [] {}));
+  auto navigation = NavigationController::withRootViewController(home);
+  navigation->pushViewController(detail, false);
+  navigation->tabBarItem()->setTitle("Stack");
+  auto other = ViewController::create();
+  other->tabBarItem()->setTitle("Other");
+  auto tabs = std::make_shared<TabBarController>();
+  tabs->setViewControllers({navigation, other});
+  world.keyWindow()->setBackgroundColor(Color::white());
+  world.keyWindow()->setRootViewController(tabs);
+  world.settle();
+
+  const auto image = driver.render();
+  UiDriver::keepRendering(image, "navigation-stack-in-a-tab");
+  const double scale = image.scale();
+  const auto at = [&](double x, double y) { return image.pixel(int(x * scale), int(y * scale)); };
+  const auto barColour = at(370, 22);
+  EXPECT_LT(barColour.r, 255) << "the bar's light fill at the top";
+  EXPECT_EQ(at(187, 300), (platform::graphics::Rgba{255, 255, 255, 255})) << "the content";
+  EXPECT_LT(at(370, 667 - 2).r, 255) << "the tab bar's fill at the bottom";
+  const auto texts = UiDriver::drawnTexts(*world.keyWindow());
+  for (const char* text : {"Detail", "< Home", "Edit", "Stack", "Other"}) {
+    EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+  }
 }
 
 }  // namespace

@@ -1,32 +1,168 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/ui/View.h"
 
 namespace platform::ui {
 
+class PanGestureRecognizer;
+class ScrollView;
+
+// What a scroll view tells its delegate. Operations that answer something
+// return an optional: the default std::nullopt means "not implemented", which
+// differs from an answer of none (a null view).
+//
+// Order of the events:
+//   drag:          willBeginDragging, didScroll per move, willEndDragging
+//                  (velocity, target the delegate may change),
+//                  didEndDragging(decelerate)
+//   deceleration:  willBeginDecelerating, didScroll per step, didEndDecelerating
+//   animated move: didScroll, didEndScrollingAnimation once the move is over
+//   zoom:          willBeginZooming(view), didZoom per step,
+//                  didEndZooming(view, scale)
+class ScrollViewDelegate {
+ public:
+  virtual ~ScrollViewDelegate() = default;
+  virtual void scrollViewDidScroll(ScrollView& /*scrollView*/) {}
+  virtual void scrollViewWillBeginDragging(ScrollView& /*scrollView*/) {}
+  virtual void scrollViewWillEndDraggingWithVelocityTargetContentOffset(ScrollView& /*scrollView*/,
+                                                                        const Point& /*velocity*/,
+                                                                        Point& /*targetContentOffset*/) {}
+  virtual void scrollViewDidEndDraggingWillDecelerate(ScrollView& /*scrollView*/, bool /*decelerate*/) {}
+  virtual void scrollViewWillBeginDecelerating(ScrollView& /*scrollView*/) {}
+  virtual void scrollViewDidEndDecelerating(ScrollView& /*scrollView*/) {}
+  virtual void scrollViewDidEndScrollingAnimation(ScrollView& /*scrollView*/) {}
+  virtual std::optional<std::shared_ptr<View>> viewForZoomingInScrollView(ScrollView& /*scrollView*/) {
+    return std::nullopt;
+  }
+  virtual void scrollViewWillBeginZooming(ScrollView& /*scrollView*/, View* /*view*/) {}
+  virtual void scrollViewDidZoom(ScrollView& /*scrollView*/) {}
+  virtual void scrollViewDidEndZoomingWithViewAtScale(ScrollView& /*scrollView*/, View* /*view*/, double /*scale*/) {}
+};
+
 // A view that shows a part of a larger content: the content offset is the
 // content point at the view's top-left corner, and the bounds' origin.
+//
+// Every change of the offset (calls, drags, deceleration, paging, scrolling
+// to a row) goes through the virtual setContentOffset, so a subclass that
+// refuses some offsets refuses them on every road.
+//
+// Dragging: a pan recogniser of the view's own moves the content with the
+// finger; beyond the scrollable range the content follows at half the
+// distance when it bounces and stops at the edge when not. There is no
+// physics: when the finger lifts, the content decelerates only to where the
+// test said (setNextDecelerationTarget), to the nearest page when paging, or
+// back into range after a bounce; that glide runs in steps on the clock.
+// Main thread only.
 class ScrollView : public View {
  public:
   UI_VIEW_CLASS(ScrollView, View)
-  explicit ScrollView(const Rect& frame = {}) : View(frame) {}
+  // Length of a deceleration or an animated move, and of a deceleration's step.
+  static constexpr double kGlideDuration = 0.3;
+  static constexpr double kGlideStep = 1.0 / 60;
+
+  explicit ScrollView(const Rect& frame = {});
+  ~ScrollView() override;
   static std::shared_ptr<ScrollView> create(const Rect& frame = {}) { return std::make_shared<ScrollView>(frame); }
+
+  std::weak_ptr<ScrollViewDelegate> delegate;
 
   const Size& contentSize() const { return contentSize_; }
   void setContentSize(const Size& size) { contentSize_ = size; }
   Point contentOffset() const { return bounds().origin; }
-  // Sets the offset as given (nothing clamps it, as on the platform). An
-  // animated change takes effect at once and is remembered as animated.
-  void setContentOffset(const Point& offset, bool animated);
+  // Sets the offset as given (nothing clamps it, as on the platform) and
+  // tells the delegate when it changed. An animated change takes effect at
+  // once, is shown moving, and ends with didEndScrollingAnimation.
+  virtual void setContentOffset(const Point& offset, bool animated);
   void setContentOffset(const Point& offset) { setContentOffset(offset, false); }
   // Whether the last change of the offset was asked to be animated.
   bool lastOffsetChangeAnimated() const { return lastOffsetChangeAnimated_; }
+  // Hears every change of the offset after the delegate (observers of the view).
+  void addContentOffsetObserver(std::function<void(ScrollView&)> observer);
+
+  const EdgeInsets& contentInset() const { return contentInset_; }
+  void setContentInset(const EdgeInsets& inset) { contentInset_ = inset; }
+  // The offsets the content may rest at: from -inset to size + inset - bounds.
+  Point minimumContentOffset() const;
+  Point maximumContentOffset() const;
+
+  bool isScrollEnabled() const { return scrollEnabled_; }
+  void setScrollEnabled(bool enabled);
+  bool isPagingEnabled() const { return pagingEnabled_; }
+  void setPagingEnabled(bool enabled) { pagingEnabled_ = enabled; }
+  bool bounces() const { return bounces_; }
+  void setBounces(bool bounces) { bounces_ = bounces; }
+  bool alwaysBounceVertical = false;
+  bool alwaysBounceHorizontal = false;
+  bool showsVerticalScrollIndicator = true;
+  bool showsHorizontalScrollIndicator = true;
+
+  bool isTracking() const { return tracking_; }
+  bool isDragging() const { return dragging_; }
+  bool isDecelerating() const { return decelerating_; }
+  // Where the next drag's deceleration ends (before paging and the range
+  // cut it); none: the drag does not decelerate except to page or bounce back.
+  void setNextDecelerationTarget(std::optional<Point> target) { nextDecelerationTarget_ = target; }
+  const std::shared_ptr<PanGestureRecognizer>& panGestureRecognizer() const { return pan_; }
+
+  // Zoom: the delegate's view for zooming is scaled; the content size
+  // follows its scaled bounds. Scales are cut to the range.
+  double zoomScale() const { return zoomScale_; }
+  void setZoomScale(double scale, bool animated = false);
+  double minimumZoomScale() const { return minimumZoomScale_; }
+  double maximumZoomScale() const { return maximumZoomScale_; }
+  void setMinimumZoomScale(double scale);
+  void setMaximumZoomScale(double scale);
+  bool bouncesZoom = true;
+  bool isZooming() const { return zooming_; }
+  // A pinch by the user to `scale` in `steps`: when bouncesZoom lets it, the
+  // pinch may pass the range and springs back to it before it ends. Nothing
+  // happens without a view to zoom or with a range of one scale.
+  void pinchToScale(double scale, int steps = 4);
+
+  // Stops a deceleration where it is (no didEndDecelerating follows).
+  void stopGlide();
+
+ protected:
+  void didMoveToWindow() override;
+  // After the offset changed (before the delegate hears it).
+  virtual void contentOffsetDidChange() {}
 
  private:
+  void installPan();
+  void handlePan();
+  Point clampedOffset(const Point& offset) const;
+  Point pagedOffset(const Point& offset, const Point& velocity) const;
+  std::shared_ptr<View> viewForZooming();
+  void applyZoom(double scale);
+  void decelerate(const Point& to);
+  std::shared_ptr<ScrollViewDelegate> liveDelegate() const { return delegate.lock(); }
+
   Size contentSize_;
+  EdgeInsets contentInset_;
   bool lastOffsetChangeAnimated_ = false;
+  bool scrollEnabled_ = true;
+  bool pagingEnabled_ = false;
+  bool bounces_ = true;
+  bool tracking_ = false;
+  bool dragging_ = false;
+  bool decelerating_ = false;
+  bool zooming_ = false;
+  double zoomScale_ = 1;
+  double minimumZoomScale_ = 1;
+  double maximumZoomScale_ = 1;
+  std::optional<Point> nextDecelerationTarget_;
+  std::shared_ptr<PanGestureRecognizer> pan_;
+  Point dragStartOffset_;
+  Point velocity_;
+  Point lastPanTranslation_;
+  double lastPanTime_ = 0;
+  uint64_t glide_ = 0;
+  std::vector<std::function<void(ScrollView&)>> offsetObservers_;
 };
 
 }  // namespace platform::ui

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -15,6 +16,13 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextInput.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/UiPasses.h"
 #include "support/ui/UiQuery.h"
 
@@ -240,6 +248,148 @@ std::shared_ptr<platform::ui::ViewController> UiDriver::shownController() const 
     shown = inner;
   }
   return shown;
+}
+
+}  // namespace tarlin::test
+
+// Lists and input
+
+namespace tarlin::test {
+
+bool UiDriver::drag(const std::shared_ptr<platform::ui::ScrollView>& scrollView, const Point& translation,
+                    std::optional<Point> decelerateTo) {
+  Point from;
+  if (!aimAt(scrollView, from)) return false;
+  scrollView->setNextDecelerationTarget(decelerateTo);
+  // The pan starts once the finger has moved its minimum distance; the
+  // translation counts from there.
+  const double length = std::hypot(translation.x, translation.y);
+  const double slop = platform::ui::PanGestureRecognizer().minimumDistance;
+  const Point start = length > 0 ? Point{from.x + translation.x / length * slop, from.y + translation.y / length * slop}
+                                 : from;
+  const int steps = 8;
+  send(TouchPhase::began, from);
+  platform::runFor(1.0 / 60);
+  send(TouchPhase::moved, start);
+  for (int i = 1; i <= steps; ++i) {
+    platform::runFor(1.0 / 60);
+    send(TouchPhase::moved, {start.x + translation.x * i / steps, start.y + translation.y * i / steps});
+  }
+  send(TouchPhase::ended, {start.x + translation.x, start.y + translation.y});
+  scrollView->setNextDecelerationTarget(std::nullopt);
+  platform::runFor(platform::ui::ScrollView::kGlideDuration + platform::ui::ScrollView::kGlideStep);
+  return true;
+}
+
+void UiDriver::zoom(const std::shared_ptr<platform::ui::ScrollView>& scrollView, double scale) {
+  scrollView->pinchToScale(scale);
+  platform::runUntilIdle();
+}
+
+bool UiDriver::selectRow(const std::shared_ptr<platform::ui::TableView>& table, const platform::ui::IndexPath& path) {
+  if (path.section >= table->numberOfSections() || path.row >= table->numberOfRowsInSection(path.section)) {
+    ADD_FAILURE() << "no row " << path << " in the table";
+    return false;
+  }
+  table->scrollToRowAtIndexPath(path, platform::ui::TableViewScrollPosition::none, false);
+  platform::runUntilIdle();
+  auto cell = table->cellForRowAtIndexPath(path);
+  if (!cell) {
+    ADD_FAILURE() << "the row " << path << " has no cell after scrolling to it";
+    return false;
+  }
+  return tap(cell);
+}
+
+void UiDriver::pick(platform::ui::PickerView& picker, long row, long component) {
+  picker.userSelectRowInComponent(row, component);
+  platform::runUntilIdle();
+}
+
+void UiDriver::pick(platform::ui::DatePicker& picker, double date) {
+  picker.userPickDate(date);
+  platform::runUntilIdle();
+}
+
+namespace {
+
+// The first responder, or a test failure naming what was to be typed.
+platform::ui::TextInput* input(const std::string& what) {
+  auto* current = platform::ui::TextInput::current();
+  if (!current) ADD_FAILURE() << "no text input is the first responder to take " << what;
+  return current;
+}
+
+}  // namespace
+
+bool UiDriver::type(const std::string& text) {
+  auto* target = input("\"" + text + "\"");
+  if (!target) return false;
+  // One key per UTF-8 character.
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t bytes = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (text[i] == '\n') {
+      target->insertReturn();
+    } else {
+      target->insertText(text.substr(i, bytes));
+    }
+    i += bytes;
+    // A key may move the focus (return resigning, say).
+    target = platform::ui::TextInput::current();
+    if (!target && i < text.size()) {
+      ADD_FAILURE() << "the first responder resigned before \"" << text.substr(i) << "\" was typed";
+      return false;
+    }
+  }
+  platform::runUntilIdle();
+  return true;
+}
+
+bool UiDriver::paste(const std::string& text) {
+  auto* target = input("a paste");
+  if (!target) return false;
+  target->insertText(text);
+  platform::runUntilIdle();
+  return true;
+}
+
+bool UiDriver::compose(const std::string& marked, const std::string& committed) {
+  auto* target = input("composed input");
+  if (!target) return false;
+  target->setMarkedText(marked);
+  target->insertText(committed);
+  platform::runUntilIdle();
+  return true;
+}
+
+bool UiDriver::pressReturn() {
+  auto* target = input("return");
+  if (!target) return false;
+  target->insertReturn();
+  platform::runUntilIdle();
+  return true;
+}
+
+bool UiDriver::deleteBackward() {
+  auto* target = input("a delete");
+  if (!target) return false;
+  target->deleteBackward();
+  platform::runUntilIdle();
+  return true;
+}
+
+bool UiDriver::clear() {
+  auto* field = dynamic_cast<platform::ui::TextField*>(platform::ui::TextInput::current());
+  if (!field) {
+    ADD_FAILURE() << "the first responder is no text field with a clear button";
+    return false;
+  }
+  if (field->clearButton()->isHidden()) {
+    ADD_FAILURE() << "the clear button of the text field is hidden";
+    return false;
+  }
+  return tap(field->clearButton());
 }
 
 }  // namespace tarlin::test

@@ -12,9 +12,14 @@ namespace platform::graphics {
 class Image;
 }
 namespace platform::ui {
+class DatePicker;
 class NavigationController;
+class PickerView;
+class ScrollView;
 class TabBarController;
+class TableView;
 class ViewController;
+struct IndexPath;
 }  // namespace platform::ui
 
 namespace tarlin::test {
@@ -41,6 +46,33 @@ class UiDriver {
   // A pan of `distance` points from the view's centre in a direction
   // (platform::ui::kSwipe*).
   bool swipe(const std::shared_ptr<platform::ui::View>& view, unsigned direction, double distance = 120);
+
+  // Lists and input
+  // Drags the content of `scrollView` by `translation` (a finger moving the
+  // opposite way to the offset); with `decelerateTo`, the content glides on
+  // to there after the finger lifts, and the clock runs until it stops.
+  bool drag(const std::shared_ptr<platform::ui::ScrollView>& scrollView, const platform::ui::Point& translation,
+            std::optional<platform::ui::Point> decelerateTo = std::nullopt);
+  // A pinch on the scroll view to `scale`.
+  void zoom(const std::shared_ptr<platform::ui::ScrollView>& scrollView, double scale);
+  // Scrolls the row into view as a user would and taps its cell.
+  bool selectRow(const std::shared_ptr<platform::ui::TableView>& table, const platform::ui::IndexPath& path);
+  // Turns a wheel of the picker to the row, or the date picker to the date,
+  // as a user would (the change is announced).
+  void pick(platform::ui::PickerView& picker, long row, long component);
+  void pick(platform::ui::DatePicker& picker, double date);
+  // Keyboard input into the first responder: typed text goes through the
+  // should-change question key by key (one UTF-8 character at a time), a
+  // paste in one piece, composed input (marked text that is then
+  // committed) bypasses it. Whether a first responder took the input.
+  bool type(const std::string& text);
+  bool paste(const std::string& text);
+  bool compose(const std::string& marked, const std::string& committed);
+  bool pressReturn();
+  bool deleteBackward();
+  // Taps the clear button of the first responder (a text field).
+  bool clear();
+  // End of lists and input
 
   // The centre of the view's visible part in window points; none when no
   // part of it is visible.

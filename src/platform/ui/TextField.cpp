@@ -1,0 +1,188 @@
+#include "platform/ui/TextField.h"
+
+#include <algorithm>
+
+#include "platform/graphics/AttributedString.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Path.h"
+#include "platform/graphics/TextMeasurer.h"
+#include "platform/ui/Button.h"
+
+namespace platform::ui {
+
+namespace {
+
+constexpr Color kPlaceholderColor{0.78, 0.78, 0.80, 1};
+constexpr Color kBorderColor{0.8, 0.8, 0.8, 1};
+constexpr double kBorderInset = 7;
+
+}  // namespace
+
+TextField::TextField(const Rect& frame) : Control(frame), clearButton_(Button::create()) {}
+
+TextField::~TextField() = default;
+
+std::shared_ptr<TextField> TextField::create(const Rect& frame) {
+  auto field = std::make_shared<TextField>(frame);
+  field->clearButton_->setTitle("\u2715", ControlState::normal);
+  field->clearButton_->setTitleColor(Color{0.5, 0.5, 0.5, 1}, ControlState::normal);
+  field->clearButton_->titleLabel()->setFont(Font::systemFontOfSize(12));
+  field->clearButton_->titleLabel()->setTextAlignment(TextAlignment::center);
+  std::weak_ptr<View> weak = field;
+  field->clearButton_->addAction([weak] {
+    if (auto self = std::static_pointer_cast<TextField>(weak.lock())) self->clearText();
+  });
+  field->addSubview(field->clearButton_);
+  field->addAction(
+      [weak](Control&) {
+        if (auto self = std::static_pointer_cast<TextField>(weak.lock())) self->becomeFirstResponder();
+      },
+      kTouchUpInside);
+  field->showClearButton();
+  return field;
+}
+
+void TextField::setText(std::string text) {
+  assignText(std::move(text));
+  showClearButton();
+  setNeedsDisplay();
+}
+
+void TextField::setPlaceholder(std::string placeholder) {
+  placeholder_ = std::move(placeholder);
+  setNeedsDisplay();
+}
+
+void TextField::setFont(Font font) {
+  font_ = std::move(font);
+  setNeedsDisplay();
+}
+
+void TextField::setTextColor(const Color& color) {
+  textColor_ = color;
+  setNeedsDisplay();
+}
+
+void TextField::setTextAlignment(TextAlignment alignment) {
+  alignment_ = alignment;
+  setNeedsDisplay();
+}
+
+void TextField::setSecureTextEntry(bool secure) {
+  secure_ = secure;
+  setNeedsDisplay();
+}
+
+void TextField::setClearButtonMode(TextFieldViewMode mode) {
+  clearButtonMode_ = mode;
+  showClearButton();
+}
+
+void TextField::showClearButton() {
+  bool shown = false;
+  switch (clearButtonMode_) {
+    case TextFieldViewMode::never: break;
+    case TextFieldViewMode::whileEditing: shown = isEditing(); break;
+    case TextFieldViewMode::unlessEditing: shown = !isEditing(); break;
+    case TextFieldViewMode::always: shown = true; break;
+  }
+  clearButton_->setHidden(!shown || text().empty());
+  setNeedsLayout();
+  setNeedsDisplay();
+}
+
+std::string TextField::displayedText() const {
+  if (!secure_) return text();
+  std::string bullets;
+  for (size_t i = 0; i < utf16Length(text()); ++i) bullets += "\u2022";
+  return bullets;
+}
+
+bool TextField::becomeFirstResponder() {
+  if (isFirstResponder()) return true;
+  if (!isEnabled()) return false;
+  auto keep = shared_from_this();
+  auto d = delegate.lock();
+  if (d && !d->textFieldShouldBeginEditing(*this).value_or(true)) return false;
+  if (!takeFocus()) return false;
+  if (clearsOnBeginEditing && !text().empty()) {
+    assignText({});
+    sendActionsForControlEvents(kEditingChanged);
+  }
+  showClearButton();
+  if (d) d->textFieldDidBeginEditing(*this);
+  sendActionsForControlEvents(kEditingDidBegin);
+  return true;
+}
+
+bool TextField::resignFirstResponder() {
+  if (!isFirstResponder()) return true;
+  auto keep = shared_from_this();
+  auto d = delegate.lock();
+  if (d && !d->textFieldShouldEndEditing(*this).value_or(true)) return false;
+  dropFocus();
+  showClearButton();
+  if (d) d->textFieldDidEndEditing(*this);
+  sendActionsForControlEvents(kEditingDidEnd);
+  return true;
+}
+
+bool TextField::shouldChangeTextInRange(const TextRange& range, const std::string& replacement) {
+  auto d = delegate.lock();
+  return !d || d->textFieldShouldChangeCharactersInRangeReplacementString(*this, range, replacement).value_or(true);
+}
+
+void TextField::textDidChange() {
+  showClearButton();
+  sendActionsForControlEvents(kEditingChanged);
+}
+
+void TextField::insertReturn() {
+  auto keep = shared_from_this();
+  auto d = delegate.lock();
+  if (d && !d->textFieldShouldReturn(*this).value_or(true)) return;
+  sendActionsForControlEvents(kEditingDidEndOnExit);
+}
+
+void TextField::clearText() {
+  auto keep = shared_from_this();
+  if (!isFirstResponder() && !becomeFirstResponder()) return;
+  auto d = delegate.lock();
+  if (d && !d->textFieldShouldClear(*this).value_or(true)) return;
+  assignText({});
+  textDidChange();
+}
+
+void TextField::layoutSubviews() {
+  Control::layoutSubviews();
+  const Rect b = bounds();
+  clearButton_->setFrame(Rect::make(b.maxX() - kClearButtonSize - 6, b.midY() - kClearButtonSize / 2,
+                                    kClearButtonSize, kClearButtonSize));
+}
+
+void TextField::drawRect(graphics::GraphicsContext& context, const Rect& rect) {
+  if (borderStyle != TextBorderStyle::none) {
+    context.setStrokeColor(kBorderColor);
+    context.setLineWidth(1);
+    context.strokePath(borderStyle == TextBorderStyle::roundedRect
+                           ? graphics::Path::roundedRect(Rect::make(0.5, 0.5, rect.size.width - 1, rect.size.height - 1), 5)
+                           : graphics::Path::rect(Rect::make(0.5, 0.5, rect.size.width - 1, rect.size.height - 1)));
+  }
+  const bool empty = text().empty();
+  const std::string shown = empty ? placeholder_ : displayedText();
+  if (shown.empty()) return;
+  const double inset = borderStyle == TextBorderStyle::none ? 0 : kBorderInset;
+  const double right = clearButton_->isHidden() ? inset : kClearButtonSize + 12;
+  const Rect area = Rect::make(inset, 0, std::max(rect.size.width - inset - right, 0.0), rect.size.height);
+  const graphics::AttributedString laid(shown, {.font = font_, .foregroundColor = empty ? kPlaceholderColor : textColor_});
+  const Size size = graphics::TextMeasurer::installed()->sizeFor(laid, 0);
+  double x = area.minX();
+  if (alignment_ == TextAlignment::center) x += (area.size.width - size.width) / 2;
+  if (alignment_ == TextAlignment::right) x += area.size.width - size.width;
+  context.saveGState();
+  context.clipToRect(area);
+  context.drawText(laid, Rect::make(x, area.midY() - size.height / 2, size.width, size.height));
+  context.restoreGState();
+}
+
+}  // namespace platform::ui

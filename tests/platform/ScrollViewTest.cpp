@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Dispatch.h"
+#include "platform/ui/ScrollView.h"
+#include "support/ui/UiDriver.h"
+#include "support/ui/UiWorld.h"
+
+namespace {
+
+using namespace platform::ui;
+using tarlin::test::UiDriver;
+using tarlin::test::UiWorld;
+
+// Writes down every event, a run of didScroll as one.
+class Recorder : public ScrollViewDelegate {
+ public:
+  std::vector<std::string> events;
+  std::optional<Point> redirect;
+  std::optional<std::shared_ptr<View>> zoomView;
+
+  void note(const std::string& event) {
+    if (event == "didScroll" && !events.empty() && events.back() == event) return;
+    events.push_back(event);
+  }
+  void scrollViewDidScroll(ScrollView&) override { note("didScroll"); }
+  void scrollViewWillBeginDragging(ScrollView&) override { note("willBeginDragging"); }
+  void scrollViewWillEndDraggingWithVelocityTargetContentOffset(ScrollView&, const Point&, Point& target) override {
+    note("willEndDragging");
+    if (redirect) target = *redirect;
+  }
+  void scrollViewDidEndDraggingWillDecelerate(ScrollView&, bool decelerate) override {
+    note(decelerate ? "didEndDragging(decelerate)" : "didEndDragging");
+  }
+  void scrollViewWillBeginDecelerating(ScrollView&) override { note("willBeginDecelerating"); }
+  void scrollViewDidEndDecelerating(ScrollView&) override { note("didEndDecelerating"); }
+  void scrollViewDidEndScrollingAnimation(ScrollView&) override { note("didEndScrollingAnimation"); }
+  std::optional<std::shared_ptr<View>> viewForZoomingInScrollView(ScrollView&) override { return zoomView; }
+  void scrollViewWillBeginZooming(ScrollView&, View*) override { note("willBeginZooming"); }
+  void scrollViewDidZoom(ScrollView& s) override { note("didZoom " + std::to_string(s.zoomScale()).substr(0, 4)); }
+  void scrollViewDidEndZoomingWithViewAtScale(ScrollView&, View*, double scale) override {
+    note("didEndZooming " + std::to_string(scale).substr(0, 4));
+  }
+};
+
+// Refuses offsets above the top and counts every offset it was given.
+class GuardedScrollView : public ScrollView {
+ public:
+  using ScrollView::ScrollView;
+  std::vector<Point> asked;
+  void setContentOffset(const Point& offset, bool animated) override {
+    asked.push_back(offset);
+    if (offset.y < 0) return;
+    ScrollView::setContentOffset(offset, animated);
+  }
+};
+
+struct Fixture {
+  UiWorld world;
+  UiDriver driver{world.keyWindow()};
+  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+
+  template <class T = ScrollView>
+  std::shared_ptr<T> make(Size content = {375, 2000}) {
+    auto scroll = std::make_shared<T>(Rect::make(0, 0, 375, 600));
+    scroll->setContentSize(content);
+    scroll->delegate = recorder;
+    world.keyWindow()->addSubview(scroll);
+    return scroll;
+  }
+};
+
+TEST(ScrollViewTest, DragsAndDecelerationsTellTheDelegateInOrder) {
+  struct Case {
+    const char* name;
+    Point fingerMove;
+    std::optional<Point> decelerateTo;
+    Point end;
+    std::vector<std::string> events;
+  };
+  const std::vector<Case> cases = {
+      {"drag and stop", {0, -100}, std::nullopt, {0, 100},
+       {"willBeginDragging", "didScroll", "willEndDragging", "didEndDragging"}},
+      {"drag and glide on", {0, -100}, Point{0, 700}, {0, 700},
+       {"willBeginDragging", "didScroll", "willEndDragging", "didEndDragging(decelerate)", "willBeginDecelerating",
+        "didScroll", "didEndDecelerating"}},
+      {"a glide past the end stops at the end", {0, -100}, Point{0, 5000}, {0, 1400},
+       {"willBeginDragging", "didScroll", "willEndDragging", "didEndDragging(decelerate)", "willBeginDecelerating",
+        "didScroll", "didEndDecelerating"}},
+      {"pulled past the top springs back", {0, 80}, std::nullopt, {0, 0},
+       {"willBeginDragging", "didScroll", "willEndDragging", "didEndDragging(decelerate)", "willBeginDecelerating",
+        "didScroll", "didEndDecelerating"}},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    auto scroll = f.make();
+    ASSERT_TRUE(f.driver.drag(scroll, c.fingerMove, c.decelerateTo)) << c.name;
+    EXPECT_EQ(f.recorder->events, c.events) << c.name;
+    EXPECT_EQ(scroll->contentOffset(), c.end) << c.name;
+    EXPECT_FALSE(scroll->isDragging() || scroll->isDecelerating() || scroll->isTracking()) << c.name;
+  }
+}
+
+TEST(ScrollViewTest, BouncesPagingInsetsAndTheDelegatesTarget) {
+  {
+    Fixture f;
+    auto scroll = f.make();
+    std::vector<double> during;
+    scroll->addContentOffsetObserver([&](ScrollView& s) { during.push_back(s.contentOffset().y); });
+    f.driver.drag(scroll, {0, 80});
+    ASSERT_FALSE(during.empty());
+    EXPECT_DOUBLE_EQ(*std::min_element(during.begin(), during.end()), -40) << "past the top at half the distance";
+  }
+  {
+    Fixture f;
+    auto scroll = f.make();
+    scroll->setBounces(false);
+    scroll->setContentInset({30, 0, 0, 0});
+    f.driver.drag(scroll, {0, 80});
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, -30})) << "no bounce: stops at the inset";
+    EXPECT_EQ(f.recorder->events.back(), "didEndDragging");
+  }
+  {
+    Fixture f;
+    auto scroll = f.make({375 * 4, 600});
+    scroll->setPagingEnabled(true);
+    f.driver.drag(scroll, {-150, 0});
+    EXPECT_EQ(scroll->contentOffset(), (Point{375, 0})) << "a flick turns one page";
+    f.driver.drag(scroll, {-40, 0}, Point{1900, 0});
+    EXPECT_EQ(scroll->contentOffset(), (Point{1125, 0})) << "a glide ends on a page, within the range";
+  }
+  {
+    Fixture f;
+    auto scroll = f.make();
+    f.recorder->redirect = Point{0, 250};
+    f.driver.drag(scroll, {0, -100});
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 250})) << "the delegate moved the target";
+  }
+  {
+    Fixture f;
+    auto scroll = f.make();
+    scroll->setScrollEnabled(false);
+    f.driver.drag(scroll, {0, -100}, Point{0, 700});
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
+    EXPECT_TRUE(f.recorder->events.empty());
+  }
+}
+
+TEST(ScrollViewTest, EveryOffsetChangePassesTheOneSetter) {
+  Fixture f;
+  auto scroll = f.make<GuardedScrollView>();
+  f.driver.drag(scroll, {0, -100}, Point{0, 400});
+  EXPECT_EQ(scroll->contentOffset(), (Point{0, 400}));
+  EXPECT_GT(scroll->asked.size(), 10u) << "each move and each deceleration step";
+  EXPECT_EQ(scroll->asked.back(), (Point{0, 400}));
+
+  scroll->asked.clear();
+  f.driver.drag(scroll, {0, 600});
+  EXPECT_GE(scroll->contentOffset().y, 0) << "the refusal holds while dragging and springing back";
+  EXPECT_TRUE(std::any_of(scroll->asked.begin(), scroll->asked.end(), [](const Point& p) { return p.y < 0; }))
+      << "the drag past the top asked the setter";
+}
+
+TEST(ScrollViewTest, AnimatedMoveEndsAfterItsAnimation) {
+  Fixture f;
+  auto scroll = f.make();
+  scroll->setContentOffset({0, 300}, true);
+  EXPECT_EQ(scroll->contentOffset(), (Point{0, 300})) << "the model takes the end at once";
+  EXPECT_EQ(f.recorder->events, (std::vector<std::string>{"didScroll"}));
+  f.world.advance(ScrollView::kGlideDuration / 2);
+  EXPECT_EQ(f.recorder->events.size(), 1u);
+  f.world.advance(ScrollView::kGlideDuration);
+  EXPECT_EQ(f.recorder->events, (std::vector<std::string>{"didScroll", "didEndScrollingAnimation"}));
+  scroll->setContentOffset({0, 300}, false);
+  EXPECT_EQ(f.recorder->events.size(), 2u) << "no change, no event";
+}
+
+TEST(ScrollViewTest, ZoomNeedsAViewAndStaysInItsRange) {
+  struct Case {
+    const char* name;
+    std::optional<std::shared_ptr<View>> answer;
+    bool zooms;
+  };
+  auto image = View::create(Rect::make(0, 0, 100, 50));
+  for (const auto& c : std::vector<Case>{{"not implemented", std::nullopt, false},
+                                         {"answers none", std::shared_ptr<View>(), false},
+                                         {"answers a view", image, true}}) {
+    Fixture f;
+    auto scroll = f.make({100, 50});
+    scroll->addSubview(image);
+    f.recorder->zoomView = c.answer;
+    scroll->setMinimumZoomScale(0.5);
+    scroll->setMaximumZoomScale(2);
+    f.driver.zoom(scroll, 3);
+    if (!c.zooms) {
+      EXPECT_TRUE(f.recorder->events.empty()) << c.name;
+      EXPECT_EQ(scroll->zoomScale(), 1) << c.name;
+      continue;
+    }
+    EXPECT_EQ(f.recorder->events, (std::vector<std::string>{"willBeginZooming", "didZoom 1.50", "didZoom 2.00",
+                                                             "didZoom 2.50", "didZoom 3.00", "didZoom 2.00",
+                                                             "didEndZooming 2.00"}))
+        << "past the range while pinching, back to it at the end";
+    EXPECT_EQ(scroll->contentSize(), (Size{200, 100}));
+    scroll->setZoomScale(0.1);
+    EXPECT_EQ(scroll->zoomScale(), 0.5) << "cut to the minimum";
+    scroll->bouncesZoom = false;
+    f.recorder->events.clear();
+    f.driver.zoom(scroll, 9);
+    EXPECT_EQ(f.recorder->events.at(f.recorder->events.size() - 2), "didZoom 2.00") << "never past the maximum";
+  }
+}
+
+}  // namespace

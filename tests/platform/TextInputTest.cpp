@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/NotificationCenter.h"
+#include "platform/Console.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Window.h"
+#include "support/ui/UiDriver.h"
+#include "support/ui/UiWorld.h"
+
+namespace {
+
+using namespace platform::ui;
+using tarlin::test::UiDriver;
+using tarlin::test::UiWorld;
+
+std::string show(const TextRange& r, const std::string& text) {
+  return "{" + std::to_string(r.location) + "," + std::to_string(r.length) + "} \"" + text + "\"";
+}
+
+// Answers what the test sets, writes down what it is asked.
+class FieldDelegate : public TextFieldDelegate {
+ public:
+  std::vector<std::string> asked;
+  std::optional<bool> begin, end, change, clear, ret;
+  std::string refused;  // characters should-change refuses
+
+  std::optional<bool> textFieldShouldBeginEditing(TextField&) override {
+    asked.push_back("shouldBegin");
+    return begin;
+  }
+  void textFieldDidBeginEditing(TextField&) override { asked.push_back("didBegin"); }
+  std::optional<bool> textFieldShouldEndEditing(TextField&) override {
+    asked.push_back("shouldEnd");
+    return end;
+  }
+  void textFieldDidEndEditing(TextField&) override { asked.push_back("didEnd"); }
+  std::optional<bool> textFieldShouldChangeCharactersInRangeReplacementString(TextField&, const TextRange& range,
+                                                                              const std::string& text) override {
+    asked.push_back("change " + show(range, text));
+    if (!refused.empty() && text.find_first_of(refused) != std::string::npos) return false;
+    return change;
+  }
+  std::optional<bool> textFieldShouldClear(TextField&) override {
+    asked.push_back("shouldClear");
+    return clear;
+  }
+  std::optional<bool> textFieldShouldReturn(TextField&) override {
+    asked.push_back("shouldReturn");
+    return ret;
+  }
+};
+
+struct Fixture {
+  UiWorld world;
+  UiDriver driver{world.keyWindow()};
+  std::shared_ptr<FieldDelegate> delegate = std::make_shared<FieldDelegate>();
+  std::shared_ptr<TextField> field = TextField::create(Rect::make(20, 100, 335, 40));
+  std::vector<std::string> events;
+
+  Fixture() {
+    field->delegate = delegate;
+    const std::vector<std::pair<uint32_t, const char*>> names = {{kEditingDidBegin, "EditingDidBegin"},
+                                                                 {kEditingChanged, "EditingChanged"},
+                                                                 {kEditingDidEnd, "EditingDidEnd"},
+                                                                 {kEditingDidEndOnExit, "EditingDidEndOnExit"}};
+    for (const auto& [event, name] : names) {
+      field->addAction([this, name = std::string(name)](Control&) { events.push_back(name); }, event);
+    }
+    world.keyWindow()->addSubview(field);
+    world.settle();
+  }
+};
+
+TEST(TextInputTest, Utf16LengthsAndOffsets) {
+  struct Case {
+    std::string text;
+    size_t length;
+    std::vector<std::optional<size_t>> offsets;  // UTF-8 offset of each UTF-16 offset 0..length+1
+  };
+  for (const auto& c : std::vector<Case>{{"abc", 3, {0, 1, 2, 3, std::nullopt}},
+                                         {"h\u00e9!", 3, {0, 1, 3, 4, std::nullopt}},
+                                         {"a\U0001F600b", 4, {0, 1, std::nullopt, 5, 6, std::nullopt}},
+                                         {"", 0, {0, std::nullopt}}}) {
+    EXPECT_EQ(utf16Length(c.text), c.length) << c.text;
+    for (size_t i = 0; i < c.offsets.size(); ++i) EXPECT_EQ(utf8OffsetOfUtf16(c.text, i), c.offsets[i]) << c.text << " " << i;
+  }
+}
+
+TEST(TextInputTest, TypingAsksWithUtf16RangesAndComposedInputDoesNot) {
+  Fixture f;
+  ASSERT_TRUE(f.driver.tap(f.field));
+  ASSERT_TRUE(f.field->isFirstResponder());
+  f.delegate->asked.clear();
+  f.events.clear();
+  f.driver.type("a\U0001F600b");
+  f.driver.deleteBackward();
+  f.driver.deleteBackward();
+  EXPECT_EQ(f.delegate->asked, (std::vector<std::string>{"change {0,0} \"a\"", "change {1,0} \"\U0001F600\"",
+                                                         "change {3,0} \"b\"", "change {3,1} \"\"",
+                                                         "change {1,2} \"\""}));
+  EXPECT_EQ(f.field->text(), "a");
+  EXPECT_EQ(f.events.size(), 5u);
+
+  f.delegate->asked.clear();
+  f.driver.compose("ni", "\u4f60");
+  EXPECT_TRUE(f.delegate->asked.empty()) << "composition is not asked about";
+  EXPECT_EQ(f.field->text(), "a\u4f60");
+  EXPECT_EQ(f.field->markedTextRange(), std::nullopt);
+
+  f.driver.paste("xyz");
+  EXPECT_EQ(f.delegate->asked, (std::vector<std::string>{"change {2,0} \"xyz\""})) << "a paste is one change";
+
+  f.delegate->refused = "0123456789";
+  f.events.clear();
+  f.driver.type("1c2");
+  EXPECT_EQ(f.field->text(), "a\u4f60xyzc") << "refused keys change nothing";
+  EXPECT_EQ(f.events, (std::vector<std::string>{"EditingChanged"}));
+
+  f.field->setText("set in code");
+  EXPECT_EQ(f.events.size(), 1u) << "code changes send nothing";
+  EXPECT_EQ(f.field->selectedRange(), (TextRange{11, 0}));
+}
+
+TEST(TextInputTest, RangesOutsideTheTextChangeNothing) {
+  Fixture f;
+  f.field->setText("a\U0001F600");
+  f.field->becomeFirstResponder();
+  auto console = platform::Console::capture();
+  f.field->setSelectedRange({4, 0});
+  f.field->setSelectedRange({2, 0});  // inside the pair
+  EXPECT_FALSE(f.field->replaceRange({1, 5}, "x"));
+  EXPECT_EQ(console.lines().size(), 3u);
+  EXPECT_EQ(f.field->selectedRange(), (TextRange{3, 0}));
+  EXPECT_EQ(f.field->text(), "a\U0001F600");
+  f.field->setSelectedRange({0, 1});
+  f.driver.type("b");
+  EXPECT_EQ(f.field->text(), "b\U0001F600") << "typing replaces the selection";
+}
+
+TEST(TextInputTest, FirstResponderPassesBetweenFieldsAndTheKeyboardFollows) {
+  Fixture f;
+  std::vector<std::string> notices;
+  std::vector<nlohmann::json> infos;
+  base::NotificationCenter::defaultCenter().addObserver(&notices, "", [&](const base::Notification& n) {
+    if (n.name().rfind("UIKeyboard", 0) != 0) return;
+    notices.push_back(n.name().substr(10));
+    infos.push_back(n.userInfo());
+  });
+  f.delegate->begin = false;
+  f.driver.tap(f.field);
+  EXPECT_FALSE(f.field->isFirstResponder());
+  EXPECT_TRUE(notices.empty());
+
+  f.delegate->begin.reset();
+  f.delegate->asked.clear();
+  f.driver.tap(f.field);
+  EXPECT_EQ(f.delegate->asked, (std::vector<std::string>{"shouldBegin", "didBegin"}));
+  EXPECT_EQ(f.events, (std::vector<std::string>{"EditingDidBegin"}));
+  EXPECT_EQ(notices, (std::vector<std::string>{"WillChangeFrameNotification", "WillShowNotification"}));
+  const Rect up = Rect::make(0, 451, 375, 216), down = Rect::make(0, 667, 375, 216);
+  EXPECT_EQ(Keyboard::frameInUserInfo(infos[1], Keyboard::kFrameBeginUserInfoKey), down);
+  EXPECT_EQ(Keyboard::frameInUserInfo(infos[1], Keyboard::kFrameEndUserInfoKey), up);
+  EXPECT_EQ(infos[1][Keyboard::kAnimationDurationUserInfoKey], Keyboard::kAnimationDuration);
+  f.world.advance(Keyboard::kAnimationDuration);
+  EXPECT_EQ(notices.back(), "DidShowNotification");
+  EXPECT_EQ(Keyboard::shared().window()->frame(), up);
+
+  auto other = TextView::create(Rect::make(20, 200, 335, 100));
+  f.world.keyWindow()->addSubview(other);
+  f.delegate->end = false;
+  f.driver.tap(other);
+  EXPECT_TRUE(f.field->isFirstResponder()) << "the field would not end editing";
+  f.delegate->end.reset();
+  notices.clear();
+  f.driver.tap(other);
+  EXPECT_TRUE(other->isFirstResponder());
+  EXPECT_FALSE(f.field->isFirstResponder());
+  EXPECT_EQ(f.events.back(), "EditingDidEnd");
+  EXPECT_TRUE(notices.empty()) << "the keyboard stays up between inputs";
+
+  other->resignFirstResponder();
+  EXPECT_EQ(notices, (std::vector<std::string>{"WillChangeFrameNotification", "WillHideNotification"}));
+  EXPECT_EQ(Keyboard::frameInUserInfo(infos.back(), Keyboard::kFrameEndUserInfoKey), down);
+  f.world.advance(Keyboard::kAnimationDuration);
+  EXPECT_EQ(notices.back(), "DidHideNotification");
+  EXPECT_EQ(Keyboard::shared().window(), nullptr);
+  base::NotificationCenter::defaultCenter().removeObserver(&notices);
+}
+
+TEST(TextInputTest, KeyboardFramePerDeviceProfile) {
+  struct Case {
+    const char* name;
+    DeviceProfile profile;
+    Rect frame;
+  };
+  DeviceProfile pad = DeviceProfile::phone4Point7Inch();
+  pad.idiom = UserInterfaceIdiom::pad;
+  pad.portraitSize = {768, 1024};
+  for (const auto& c : std::vector<Case>{
+           {"3.5 inch", DeviceProfile::phone3Point5Inch(), Rect::make(0, 264, 320, 216)},
+           {"4 inch", DeviceProfile::phone4Inch(), Rect::make(0, 352, 320, 216)},
+           {"5.5 inch", DeviceProfile::phone5Point5Inch(), Rect::make(0, 510, 414, 226)},
+           {"landscape", DeviceProfile::phone4Point7Inch().withOrientation(InterfaceOrientation::landscapeLeft),
+            Rect::make(0, 213, 667, 162)},
+           {"tablet", pad, Rect::make(0, 760, 768, 264)},
+           {"tablet landscape", pad.withOrientation(InterfaceOrientation::landscapeRight), Rect::make(0, 416, 1024, 352)}}) {
+    EXPECT_EQ(Keyboard::frameForProfile(c.profile, true), c.frame) << c.name;
+    EXPECT_EQ(Keyboard::frameForProfile(c.profile, false).minY(), c.frame.maxY()) << c.name;
+  }
+}
+
+TEST(TextInputTest, ReturnClearAndTextViewLines) {
+  Fixture f;
+  f.field->setClearButtonMode(TextFieldViewMode::whileEditing);
+  f.field->setText("abc");
+  EXPECT_TRUE(f.field->clearButton()->isHidden()) << "not editing yet";
+  f.driver.tap(f.field);
+  f.world.settle();
+  EXPECT_FALSE(f.field->clearButton()->isHidden());
+
+  f.delegate->clear = false;
+  f.driver.clear();
+  EXPECT_EQ(f.field->text(), "abc");
+  f.delegate->clear.reset();
+  f.events.clear();
+  f.driver.clear();
+  EXPECT_EQ(f.field->text(), "");
+  EXPECT_EQ(f.events, (std::vector<std::string>{"EditingChanged"}));
+  EXPECT_TRUE(f.field->clearButton()->isHidden()) << "nothing left to clear";
+
+  f.delegate->ret = false;
+  f.driver.pressReturn();
+  EXPECT_EQ(f.events.back(), "EditingChanged") << "a refused return sends nothing";
+  f.delegate->ret.reset();
+  f.driver.pressReturn();
+  EXPECT_EQ(f.events.back(), "EditingDidEndOnExit");
+  EXPECT_EQ(f.field->text(), "") << "a field takes no line break";
+
+  class Lines : public TextViewDelegate {
+   public:
+    std::vector<std::string> asked;
+    int changes = 0;
+    std::optional<bool> textViewShouldChangeTextInRangeReplacementText(TextView&, const TextRange& r,
+                                                                       const std::string& t) override {
+      asked.push_back(show(r, t));
+      return t != "\n" || asked.size() < 3;
+    }
+    void textViewDidChange(TextView&) override { ++changes; }
+  };
+  auto lines = std::make_shared<Lines>();
+  auto view = TextView::create(Rect::make(20, 200, 335, 100));
+  view->delegate = lines;
+  f.world.keyWindow()->addSubview(view);
+  f.driver.tap(view);
+  f.driver.type("a\nb\n");
+  EXPECT_EQ(view->text(), "a\nb") << "the second line break was refused";
+  EXPECT_EQ(lines->asked, (std::vector<std::string>{"{0,0} \"a\"", "{1,0} \"\n\"", "{2,0} \"b\"", "{3,0} \"\n\""}));
+  EXPECT_EQ(lines->changes, 3);
+  EXPECT_EQ(view->contentSize().height, TextView::contentHeightFor("a\nb", view->font(), 335));
+  view->setEditable(false);
+  EXPECT_FALSE(view->isFirstResponder());
+  EXPECT_FALSE(view->becomeFirstResponder());
+}
+
+TEST(TextInputTest, RendersAFieldWithTheKeyboardUp) {
+  Fixture f;
+  f.world.keyWindow()->setBackgroundColor(Color::white());
+  f.field->borderStyle = TextBorderStyle::roundedRect;
+  f.field->setPlaceholder("Nickname");
+  f.driver.tap(f.field);
+  f.driver.type("Runner");
+  f.world.advance(Keyboard::kAnimationDuration);
+  auto image = Renderer::imageOfScreen(2, currentMediaTime());
+  ASSERT_TRUE(image.ok());
+  UiDriver::keepRendering(image.value(), "text-field-keyboard");
+  // The board's grey at the keyboard's top edge, the window's white above it.
+  const auto board = image.value().pixel(4, 2 * 451 + 2);
+  EXPECT_EQ(board, (platform::graphics::Rgba{209, 215, 220, 255}));
+  EXPECT_EQ(image.value().pixel(4, 2 * 440), (platform::graphics::Rgba{255, 255, 255, 255}));
+  EXPECT_NE(UiDriver::drawnTexts(*f.field), std::vector<std::string>{});
+  EXPECT_EQ(UiDriver::drawnTexts(*f.field).front(), "Runner");
+}
+
+}  // namespace
