@@ -14,6 +14,7 @@ class KVNavigationBarView : public platform::ui::View {
   UI_VIEW_CLASS(KVNavigationBarView, platform::ui::View)
   static constexpr long kBottomLineTag = 1000;
 
+  // Use create(), which runs the set-up.
   explicit KVNavigationBarView(const platform::ui::Rect& frame = {});
   // Every way of making one runs the same set-up (bottom line and its
   // constraints, clipping off).

@@ -18,6 +18,7 @@ namespace platform::ui {
 class TabBarButton : public Control {
  public:
   UI_VIEW_CLASS(TabBarButton, Control)
+  // Use create(), which also puts the subviews into the tree.
   explicit TabBarButton(const Rect& frame = {});
   static std::shared_ptr<TabBarButton> create(const Rect& frame = {});
 
@@ -49,6 +50,7 @@ class TabBar : public View {
   static constexpr double kHeight = 49;
   using Image = std::shared_ptr<const graphics::Image>;
 
+  // Use create(), which also puts the background and line into the tree.
   explicit TabBar(const Rect& frame = {});
   static std::shared_ptr<TabBar> create(const Rect& frame = {});
 
