@@ -42,11 +42,6 @@ std::vector<std::shared_ptr<ViewController>> PageViewController::viewControllers
 
 std::vector<std::shared_ptr<ViewController>> PageViewController::childrenShown() const { return viewControllers(); }
 
-const std::shared_ptr<ScrollView>& PageViewController::scrollView() {
-  view();
-  return scrollView_;
-}
-
 void PageViewController::loadView() {
   auto root = View::create(Screen::main().bounds());
   setView(root);

@@ -82,7 +82,6 @@ class PageViewController : public ViewController {
   friend class Scrolling;
   enum Slot { kBefore = 0, kCurrent = 1, kAfter = 2 };
 
-  const std::shared_ptr<ScrollView>& scrollView();
   double pageLength() const;
   Point offsetOf(int slot) const;
   void place(const std::shared_ptr<ViewController>& page, int slot);

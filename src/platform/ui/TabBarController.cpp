@@ -29,8 +29,8 @@ void TabBarController::loadView() {
   }
 }
 
-Rect TabBarController::contentFrame() const {
-  const Rect b = isViewLoaded() ? const_cast<TabBarController*>(this)->view()->bounds() : Screen::main().bounds();
+Rect TabBarController::contentFrame() {
+  const Rect b = isViewLoaded() ? view()->bounds() : Screen::main().bounds();
   return Rect::make(0, 0, b.size.width, std::max(0.0, b.size.height - TabBar::kHeight));
 }
 

@@ -67,7 +67,7 @@ class TabBarController : public ViewController {
  private:
   void select(size_t index);
   void userTapped(size_t index);
-  Rect contentFrame() const;
+  Rect contentFrame();
 
   std::vector<std::shared_ptr<ViewController>> tabs_;
   size_t selected_ = kNotFound;
