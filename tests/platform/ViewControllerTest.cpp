@@ -305,3 +305,33 @@ TEST(NibRegistryTest, UnknownNamesAreErrorsAndANameIsRegisteredOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TransitionContextTest, CompletesOnceAndLetsGoOfItsControllersWhenDone) {
+  tarlin::test::UiWorld world;
+  auto from = ViewController::create();
+  auto to = ViewController::create();
+  std::weak_ptr<ViewController> weakTo = to;
+  int completions = 0;
+  TransitionContext::Setup setup;
+  setup.container = View::create();
+  setup.from = from;
+  setup.to = std::move(to);
+  setup.toFinal = Rect::make(0, 0, 10, 10);
+  setup.onComplete = [&completions](bool completed) { completions += completed ? 1 : 100; };
+  auto context = std::make_shared<TransitionContext>(std::move(setup));
+  EXPECT_EQ(context->finalFrameForViewController(*weakTo.lock()), Rect::make(0, 0, 10, 10));
+  EXPECT_EQ(context->finalFrameForViewController(*ViewController::create()), Rect{}) << "a stranger has none";
+  context->updateInteractiveTransition(1.5);
+  EXPECT_EQ(context->percentComplete(), 1);
+  context->completeTransition(true);
+  auto console = platform::Console::capture();
+  context->completeTransition(false);
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(console.lines().size(), 1u);
+  EXPECT_TRUE(weakTo.expired()) << "a context kept by an animator keeps no controller";
+  EXPECT_EQ(context->viewForKey(TransitionContext::Key::from), nullptr);
+}
+
+}  // namespace
