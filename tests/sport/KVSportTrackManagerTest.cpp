@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include <nlohmann/json.hpp>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "TrackManagerFixture.h"
 #include "sport/KVSportActivityStore.h"
+#include "sport/KVSportDetailDecoder.h"
 #include "sport/KVSportTrackStore.h"
 #include "sport/StringKVSport.h"
 
@@ -127,6 +130,20 @@ TEST_F(TrackManagerTest, AWholeRunIsStoppedStoredAndItsLiveDataCleared) {
   EXPECT_EQ(storedDetail->longitude_latitude, detail.longitude_latitude);
   EXPECT_TRUE(livePoints().empty());
   EXPECT_FALSE(KVSportActivityStore().activityRecoveryItem());
+
+  // The detail decodes back to its points, pauses and splits.
+  auto decoded = KVSportDetailDecoder::decodeDetailTexts(detail, summary);
+  ASSERT_TRUE(decoded.ok());
+  ASSERT_EQ(decoded.value().points.size(), n);
+  EXPECT_NEAR(decoded.value().points[0].timestamp(), static_cast<double>(trackId), 3);
+  EXPECT_GT(decoded.value().points.back().runTime(), 550);
+  EXPECT_EQ(std::count_if(decoded.value().points.begin(), decoded.value().points.end(),
+                          [](const KVSportActivityDataItem& p) { return p.state() == 2; }),
+            2);
+  EXPECT_NEAR(decoded.value().region.center.latitude, -33.89, 0.02);
+  auto kilometres = KVSportDetailDecoder::decodeKilometerInfoWithKiloPaceString(*detail.kilo_pace);
+  ASSERT_TRUE(kilometres);
+  EXPECT_NEAR((*kilometres)[0]["time"].get<double>(), 333, 20);
 
   // Start, pause, resume, the first kilometre and stop were spoken.
   const auto& spoken = audio->startedItems();
