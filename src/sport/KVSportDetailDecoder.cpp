@@ -314,7 +314,7 @@ void KVSportDetailDecoder::decodeDetailItemSummaryItemSuccessHandlerFailedHandle
       return;
     }
     const bool watchRun = detailItem->source == std::optional<std::string>(KVSportWatchRunSource);
-    if (detailItem->kilo_pace.value_or("") != "" && detailItem->mile_pace.value_or("").empty() &&
+    if (!textOf(detailItem->kilo_pace).empty() && textOf(detailItem->mile_pace).empty() &&
         (detailItem->isOldData() || watchRun)) {
       transferKilometerInfoToMileInfoWithSummaryItemDetailItem(summaryItem, *detailItem);
     }
@@ -324,26 +324,27 @@ void KVSportDetailDecoder::decodeDetailItemSummaryItemSuccessHandlerFailedHandle
   });
 }
 
-void KVSportDetailDecoder::transferKilometerInfoToMileInfoWithSummaryItemDetailItem(
-    const KVSportRunSummaryItem& summaryItem, KVSportRunDetailItem& detailItem) {
-  const std::string kiloPace = detailItem.kilo_pace.value_or("");
-  if (kiloPace.empty() || !detailItem.mile_pace.value_or("").empty()) return;
-  const std::vector<base::json> kilometres = decodeKilometerInfoWithKiloPaceString(kiloPace).value_or(
-      std::vector<base::json>{});
-  if (kilometres.empty()) return;
+std::optional<std::string> KVSportDetailDecoder::mileInfoStringWithSummaryItemKiloPaceTrackId(
+    const KVSportRunSummaryItem& summaryItem, std::string_view kiloPace, int64_t trackId) {
+  const std::vector<base::json> kilometres =
+      decodeKilometerInfoWithKiloPaceString(kiloPace).value_or(std::vector<base::json>{});
+  if (kilometres.empty()) return std::nullopt;
   // The split count comes from the text's last number; never more than the
   // records it has.
   const int64_t lastNumber = kilometres.back().value("kilometer", int64_t{0});
   const int64_t count = std::min<int64_t>(saturatingAdd(lastNumber, 1), static_cast<int64_t>(kilometres.size()));
-  if (count <= 0) return;
+  if (count <= 0) return std::nullopt;
 
   TrackStatistics record{};
-  record.mTotalDistance = static_cast<float>(summaryItem.dis);
+  // The last kilometre split closes the run, so the run is no longer than
+  // the splits: a larger distance (a summary that disagrees) would only make
+  // up miles the splits never had.
+  record.mTotalDistance = static_cast<float>(std::clamp<int64_t>(summaryItem.dis, 0, count * 1000));
   record.mTotalTime = summaryItem.run_time > 0 ? static_cast<uint64_t>(summaryItem.run_time) * 1000 : 0;
   record.mLastKilometerNum = static_cast<int32_t>(count);
   record.mMaxKilometer = static_cast<int32_t>(count);
   record.mKilometerTimestamps = static_cast<uint64_t*>(std::calloc(static_cast<size_t>(count), sizeof(uint64_t)));
-  if (record.mKilometerTimestamps == nullptr) return;
+  if (record.mKilometerTimestamps == nullptr) return std::nullopt;
   for (int64_t k = 0; k < count; ++k) {
     const int64_t total = kilometres[static_cast<size_t>(k)].value("totalTime", int64_t{0});
     record.mKilometerTimestamps[k] = total > 0 && total < INT64_MAX / 1000 ? static_cast<uint64_t>(total) * 1000 : 0;
@@ -353,20 +354,30 @@ void KVSportDetailDecoder::transferKilometerInfoToMileInfoWithSummaryItemDetailI
   // A handle of its own that keeps no file: the mile file of a run being
   // recorded stays as it is.
   KVSportKiloInfoHandle miles(KVSportKiloInfoHandle::kMile, false);
-  miles.setTrackId(detailItem.trackId);
+  miles.setTrackId(trackId);
   uint64_t previous = 0;
   for (int32_t j = 0; j < record.mLastMileNum && record.mMileTimestamps != nullptr; ++j) {
     const uint64_t cumulative = record.mMileTimestamps[j];
-    const auto seconds = static_cast<int32_t>((cumulative > previous ? cumulative - previous : 0) / 1000);
+    const auto seconds =
+        static_cast<int32_t>(std::min<uint64_t>((cumulative > previous ? cumulative - previous : 0) / 1000, INT32_MAX));
     platform::location::Location lost;
     lost.coordinate = {181, 181};
     // The split's time since the start, for the text's last field.
-    lost.timestamp = base::Date{static_cast<double>(detailItem.trackId) + static_cast<double>(cumulative / 1000)};
+    lost.timestamp = base::Date{static_cast<double>(trackId) + static_cast<double>(cumulative / 1000)};
     miles.receiveDistanceTimeConstGpsIndexLocationStepSpeed(j, seconds, -1, lost, -1);
     previous = cumulative;
   }
   gps_releaseTrackStatistics(&record);
-  detailItem.mile_pace = miles.kiloInfoString();
+  return miles.kiloInfoString();
+}
+
+void KVSportDetailDecoder::transferKilometerInfoToMileInfoWithSummaryItemDetailItem(
+    const KVSportRunSummaryItem& summaryItem, KVSportRunDetailItem& detailItem) {
+  if (textOf(detailItem.kilo_pace).empty() || !textOf(detailItem.mile_pace).empty()) return;
+  std::optional<std::string> milePace =
+      mileInfoStringWithSummaryItemKiloPaceTrackId(summaryItem, textOf(detailItem.kilo_pace), detailItem.trackId);
+  if (!milePace) return;
+  detailItem.mile_pace = *milePace;
   KVSportTrackStore().updateDetailMilepaceSourceWithtrackId(
       *detailItem.mile_pace, detailItem.source.value_or(KVSportPhoneRunSource), detailItem.trackId);
 }

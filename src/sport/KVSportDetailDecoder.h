@@ -97,6 +97,11 @@ class KVSportDetailDecoder {
   // the split files of a run being recorded.
   static void transferKilometerInfoToMileInfoWithSummaryItemDetailItem(const KVSportRunSummaryItem& summaryItem,
                                                                        KVSportRunDetailItem& detailItem);
+  // The mile split text of a kilometre split text (none when it has no
+  // splits); empty geohashes, index -1 and heart rate -1, and the time since
+  // the start as the last field. Touches no file and no store.
+  static std::optional<std::string> mileInfoStringWithSummaryItemKiloPaceTrackId(
+      const KVSportRunSummaryItem& summaryItem, std::string_view kiloPace, int64_t trackId);
   static double zoomOutOctuple(int64_t value);
   static double zoomOutTwice(int64_t value);
 };

@@ -301,6 +301,12 @@ TEST_F(KVSportDetailDecoderStoreTest, SplitNumbersBeyondTheRecordsUseTheRecordsT
   ASSERT_TRUE(old->mile_pace);
   EXPECT_EQ(old->mile_pace->substr(0, 6), "0,482,");
 
+  // A distance the splits disagree with makes up no miles beyond them.
+  KVSportRunSummaryItem far = summary(KVSportPhoneRunSource);
+  far.dis = 99999999;
+  EXPECT_EQ(D::mileInfoStringWithSummaryItemKiloPaceTrackId(far, "0,300,,-1,-1,300;1,300,,-1,-1,600", kTrackId),
+            "0,482,,-1,-1,482");
+
   auto failing = std::make_shared<KVSportRunDetailItem>(*old);
   failing->altitude = "";
   bool failed = false;
