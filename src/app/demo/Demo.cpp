@@ -134,7 +134,7 @@ bool runSteps(Narrator& story, const DemoOptions& options) {
       Stage stage{story, *composition.value(), central, band, scale};
       ok = signInDemoUser(stage) && analyseDay(stage) && measureBody(stage) && exploreBluetooth(stage) &&
            fillTodayFromPhone(stage) && bindBand(stage) && synchroniseBand(stage) && bindScale(stage) &&
-           registerForPush(stage);
+           registerForPush(stage) && recordRun(stage);
     }
   }
   std::error_code ignored;

@@ -60,6 +60,7 @@ bool fillTodayFromPhone(Stage& stage);  // before binding: today from the phone'
 bool bindBand(Stage& stage);           // binds the simulated band to the user
 bool bindScale(Stage& stage);          // someone steps on the simulated scale, which is bound to the user
 bool synchroniseBand(Stage& stage);    // a week's backlog synchronised, analysed, exported and uploaded
-bool registerForPush(Stage& stage);    // push registration, token, alias, topic and one notification over HTTPS
+bool registerForPush(Stage& stage);
+bool recordRun(Stage& stage);          // a simulated run with a pause and an underpass, stored and decoded back    // push registration, token, alias, topic and one notification over HTTPS
 
 }  // namespace app::demo
