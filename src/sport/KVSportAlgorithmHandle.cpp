@@ -7,6 +7,7 @@
 #include "foundation/KVLogger.h"
 #include "platform/Clock.h"
 #include "sport/algorithm/sensor_algo_engine.h"
+#include "sport/detail/ValidCoordinate.h"
 
 namespace {
 
@@ -37,11 +38,6 @@ uint64_t KVSportAlgorithmHandle::millisecondsFromSeconds(double seconds) {
   if (!(ms > 0)) return 0;
   if (ms >= 1.8e19) return std::numeric_limits<uint64_t>::max();
   return static_cast<uint64_t>(ms);
-}
-
-bool KVSportAlgorithmHandle::isValidCoordinate(double latitude, double longitude) {
-  // Written so that a NaN fails both tests.
-  return latitude >= -90 && latitude <= 90 && longitude >= -180 && longitude <= 180;
 }
 
 void KVSportAlgorithmHandle::setTrackId(int64_t trackId) {
@@ -144,7 +140,7 @@ void KVSportAlgorithmHandle::recevieOriginLocationRealSensorStepDeviceStep(
   receiveSensorStepDeviceStepTimestamp(sensorStep, deviceStep, timestamp);
   const double latitude = location.coordinate.latitude;
   const double longitude = location.coordinate.longitude;
-  const bool valid = isValidCoordinate(latitude, longitude) && std::isfinite(location.altitude) &&
+  const bool valid = sport::detail::isValidCoordinate(latitude, longitude) && std::isfinite(location.altitude) &&
                      std::isfinite(location.horizontalAccuracy);
   const GpsSampleResult result =
       engine_->api_showStep(millisecondsFromSeconds(timestamp), valid ? 0 : 1, longitude, latitude,

@@ -105,7 +105,6 @@ class KVSportAlgorithmHandle {
 
   // floor(seconds x 1000), 0 for a time before 1970 or not a number.
   static uint64_t millisecondsFromSeconds(double seconds);
-  static bool isValidCoordinate(double latitude, double longitude);
 
  private:
   void updateSplits(bool miles, const KVSportActivityRecoveryItem& statistics,

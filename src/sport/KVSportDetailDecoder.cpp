@@ -14,6 +14,7 @@
 #include "sport/KVSportLocationConverter.h"
 #include "sport/KVSportTrackStore.h"
 #include "sport/algorithm/sensor_algo_gps.h"
+#include "sport/detail/ValidCoordinate.h"
 
 namespace {
 
@@ -68,9 +69,7 @@ std::string_view textOf(const std::optional<std::string>& text) {
   return text ? std::string_view(*text) : std::string_view();
 }
 
-bool isValid(sport::Coordinate2D c) {
-  return c.latitude >= -90 && c.latitude <= 90 && c.longitude >= -180 && c.longitude <= 180;
-}
+bool isValid(sport::Coordinate2D c) { return sport::detail::isValidCoordinate(c.latitude, c.longitude); }
 
 base::Error decodeError(const char* message) {
   return base::Error{KVSportDetailDecoder::kErrorDomain, KVSportDetailDecoder::kErrorCode, message};

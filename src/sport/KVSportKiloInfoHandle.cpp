@@ -12,6 +12,7 @@
 #include "sport/CLLocationKVSport.h"
 #include "sport/KVSportPersistenceStack.h"
 #include "sport/detail/JsonRead.h"
+#include "sport/detail/ValidCoordinate.h"
 
 namespace {
 
@@ -28,10 +29,6 @@ constexpr const char* kTimestamp = "timestamp";
 
 // Heart-rate gaps of a minute or more are not filled with the previous rate.
 constexpr int64_t kMaxFilledGap = 60;
-
-bool isValidCoordinate(const platform::location::Coordinate2D& c) {
-  return c.latitude >= -90 && c.latitude <= 90 && c.longitude >= -180 && c.longitude <= 180;
-}
 
 }  // namespace
 
@@ -98,7 +95,7 @@ base::json KVSportKiloInfoHandle::splitRecord(int32_t distance, int32_t timeCons
                        {kLocationIndex, gpsIndex},
                        {kAverageHeartRate, currentAverageHeartRate_},
                        {kStepSpeed, stepSpeed}};
-  if (location && isValidCoordinate(location->coordinate)) {
+  if (location && sport::detail::isValidCoordinate(location->coordinate.latitude, location->coordinate.longitude)) {
     record[kLocationGeohash] = kvSport_GeoHash(*location);
   }
   if (location && std::isfinite(location->timestamp.secondsSince1970)) {

@@ -17,6 +17,7 @@
 #include "sport/KVSportSimulatedLocationHandle.h"
 #include "sport/KVSportTrackStore.h"
 #include "sport/KVSportVoiceService.h"
+#include "sport/detail/ValidCoordinate.h"
 
 namespace {
 
@@ -30,10 +31,6 @@ double cutToSixDecimals(double value) {
 int32_t saturate32(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));
-}
-
-bool isValidCoordinate(double latitude, double longitude) {
-  return latitude >= -90 && latitude <= 90 && longitude >= -180 && longitude <= 180;
 }
 
 }  // namespace
@@ -396,7 +393,7 @@ void KVSportTrackManager::kvLocationManagerDidUpdateLocation(KVSportLocationMana
   }
   const double latitude = fix.coordinate.latitude;
   const double longitude = fix.coordinate.longitude;
-  if (isValidCoordinate(latitude, longitude)) {
+  if (sport::detail::isValidCoordinate(latitude, longitude)) {
     if (!summaryItem_.city || summaryItem_.city->empty()) {
       summaryItem_.location = kvSport_GeoHash(fix);
       std::weak_ptr<KVSportTrackManager> weak = weak_from_this();

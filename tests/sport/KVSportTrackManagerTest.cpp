@@ -94,6 +94,8 @@ TEST_F(TrackManagerTest, AWholeRunIsStoppedStoredAndItsLiveDataCleared) {
 
   EXPECT_EQ(log->lines.back(), "state 3");
   EXPECT_NE(std::find(log->lines.begin(), log->lines.end(), "km 1"), log->lines.end());
+  // The accelerometer feed ran from the start and again from the resume.
+  EXPECT_EQ(motion->accelerometerStarts(), 2);
   // The shown time leaves the pause out.
   EXPECT_EQ(recorder->runTime(), 540);
   EXPECT_EQ(log->runTimes.back(), 540);
@@ -172,6 +174,10 @@ TEST_F(TrackManagerTest, ARunNotOverTheMinimumDistanceIsDropped) {
 
 TEST_F(TrackManagerTest, FixesShownConvertedWhileTheStoreKeepsThemAsMeasured) {
   playRun(120);
+  platform::location::Placemark place;
+  place.country = "Australia";
+  place.locality = "Sydney";
+  location->setGeocodeAnswer({place});
   recorder = makeRecorder();
   recorder->start();
   runSeconds(60);
@@ -189,6 +195,8 @@ TEST_F(TrackManagerTest, FixesShownConvertedWhileTheStoreKeepsThemAsMeasured) {
   ASSERT_FALSE(log->locations.empty());
   EXPECT_EQ(log->locations.front().speed, -1);
   EXPECT_EQ(log->signals.front(), KVSportGPSSignalStrong);
+  EXPECT_EQ(recorder->summaryItem().city, "Australia,Sydney");
+  EXPECT_EQ(recorder->summaryItem().location->substr(0, 4), "r3gx");
 
   // Paused: a fix does nothing at all.
   recorder->pause();
