@@ -1,8 +1,8 @@
 #include "DemoSteps.h"
 
 #include <algorithm>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,19 +13,18 @@
 #include "base/Format.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "platform/Files.h"
 #include "platform/Sync.h"
-#include "platform/audio/SimulatedAudio.h"
 #include "platform/location/SimulatedLocation.h"
 #include "platform/motion/SimulatedMotion.h"
 #include "foundation/KVLogger.h"
 #include "foundation/KVUserInfo.h"
-#include "platform/Files.h"
 #include "sport/KVSportDetailDecoder.h"
 #include "sport/KVSportPersistenceStack.h"
-#include "sport/KVSportSDK.h"
-#include "sport/algorithm/sensor_algo_log.h"
 #include "sport/KVSportRunSettings.h"
+#include "sport/KVSportSDK.h"
 #include "sport/KVSportTrackManager.h"
+#include "sport/algorithm/sensor_algo_log.h"
 
 namespace app::demo {
 namespace {
@@ -42,7 +41,7 @@ constexpr double kMetresPerSecond = 5;
 class RunListener : public KVSportTrackManagerDelegate {
  public:
   void kvSportTrackManagerDidChangeState(KVSportTrackManager&, int64_t state) override {
-    static const char* const kPrompts[] = {"start", "pause", "resume", "stop"};
+    static const char* const kPrompts[] = {"start", "pause", "resume"};
     std::lock_guard lock(mutex);
     if (state >= 0 && state <= 2) prompts.push_back(kPrompts[state]);
     if (state == KVSportTrackStateStopped) stopped.set();
