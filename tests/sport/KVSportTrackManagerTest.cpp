@@ -352,3 +352,36 @@ TEST_F(TrackManagerTest, VoiceFollowsTheDelegateAndTheSwitch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TrackManagerTest, SimulatedFixesReplaceRealOnesUntilUsedUp) {
+  KVSportRunSettings::shareInstance()->simulateGPSPoint = true;
+  playRun(120);
+  recorder = makeRecorder();
+  recorder->start();
+  runSeconds(65);
+  const std::vector<KVSportActivityDataItem> replayed = livePoints();
+  ASSERT_FALSE(replayed.empty());
+  // The replay file's run in Shanghai, not the phone's in Sydney.
+  for (const KVSportActivityDataItem& p : replayed) EXPECT_NEAR(p.latitude(), 31.23, 0.01);
+  EXPECT_GT(recorder->summaryItem().dis, 100);
+  // The 60 replayed fixes are used up: real fixes no longer reach the run.
+  runSeconds(20);
+  EXPECT_EQ(livePoints().size(), replayed.size());
+  recorder->stop();
+}
+
+TEST_F(TrackManagerTest, ALocationErrorReachesTheDelegate) {
+  playRun(60);
+  recorder = makeRecorder();
+  recorder->start();
+  runSeconds(3);
+  location->managers().back()->deliverError(
+      base::Error{platform::location::kErrorDomain, platform::location::kErrorDenied, "location refused"});
+  settle();
+  EXPECT_EQ(log->lines.back(), "error location refused");
+  recorder->stop();
+}
+
+}  // namespace
