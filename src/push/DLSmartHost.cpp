@@ -59,25 +59,25 @@ std::shared_ptr<DLXmppHostInfo> DLSmartHost::nextHostInfo() {
   return info;
 }
 
+std::optional<std::string> DLSmartHost::hostFromList(const base::json& hosts, bool wifi, int32_t& position) {
+  if (!isNonEmptyMap(hosts)) return std::nullopt;
+  auto section = hosts.find(wifi ? "wifi" : "wap");
+  if (section == hosts.end() || !isNonEmptyMap(*section)) return std::nullopt;
+  auto app = section->find("app");
+  if (app == section->end() || !app->is_array() || app->empty()) return std::nullopt;
+  if (position < 0 || static_cast<size_t>(position) >= app->size()) position = 0;
+  const base::json& entry = (*app)[static_cast<size_t>(position)];
+  ++position;
+  if (!entry.is_string() || entry.get_ref<const std::string&>().empty()) return std::nullopt;
+  return entry.get<std::string>();
+}
+
 std::string DLSmartHost::nextURL() {
   bool wifi = RvPushNetState::sharedSingleton().getNetworkStatus() == RvPushNetState::kReachableViaWiFi;
   std::optional<std::string> chosen;
   {
     std::lock_guard lock(state_->mutex);
-    const base::json& hosts = state_->dicHosts;
-    int32_t& position = wifi ? state_->nXmppWIFI : state_->nXmppWWAN;
-    if (isNonEmptyMap(hosts)) {
-      auto section = hosts.find(wifi ? "wifi" : "wap");
-      if (section != hosts.end() && isNonEmptyMap(*section)) {
-        auto app = section->find("app");
-        if (app != section->end() && app->is_array() && !app->empty()) {
-          if (position < 0 || static_cast<size_t>(position) >= app->size()) position = 0;
-          const base::json& entry = (*app)[static_cast<size_t>(position)];
-          ++position;
-          if (entry.is_string() && !entry.get_ref<const std::string&>().empty()) chosen = entry.get<std::string>();
-        }
-      }
-    }
+    chosen = hostFromList(state_->dicHosts, wifi, wifi ? state_->nXmppWIFI : state_->nXmppWWAN);
   }
   return chosen ? *chosen : defaultHost();
 }

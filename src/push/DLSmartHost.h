@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+
+#include "base/Json.h"
 
 #include "push/DLXmppHostInfo.h"
 
@@ -44,6 +48,12 @@ class DLSmartHost {
   void update();
   // The refresh queue, made on first use.
   std::shared_ptr<platform::DispatchQueue> getTaskQueue();
+
+  // The pure step of nextURL: the entry at `position` of the section's "app"
+  // list ("wifi" or "wap"), the position first wrapped to 0 when past the
+  // end and then advanced; none, and the position untouched, without a usable
+  // list; none, but advanced, for an entry that is no non-empty text.
+  static std::optional<std::string> hostFromList(const base::json& hosts, bool wifi, int32_t& position);
 
   struct State;
 
