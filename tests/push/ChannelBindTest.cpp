@@ -2,6 +2,9 @@
 // at registration, sent through the stream and checked by the loopback server.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <functional>
 #include <string>
 
 #include "PushFixture.h"
