@@ -253,9 +253,13 @@ void KVSportActivityRecoveryItem::freeTrackStatistics(TrackStatistics statistics
 
 base::json KVSportActivityRecoveryItem::toDictionary() const {
   base::json out = base::json::object();
-  for (const auto& [name, field] : fields()) {
+  // Named variables, not bindings: clang 14 (the fuzz build) cannot capture
+  // structured bindings in a lambda.
+  for (const auto& entry : fields()) {
+    const auto& key = entry.first;
+    const auto& field = entry.second;
     std::visit(
-        [&, &key = name](auto member) {
+        [&](auto member) {
           const auto& value = this->*member;
           if constexpr (std::is_same_v<std::decay_t<decltype(value)>, List>) {
             if (value) out[key] = *value;
@@ -279,9 +283,13 @@ std::string KVSportActivityRecoveryItem::description() const {
 
 KVSportActivityRecoveryItem KVSportActivityRecoveryItem::initWithDictionary(const base::json& d) {
   R r;
-  for (const auto& [name, field] : fields()) {
+  // Named variables, not bindings: clang 14 (the fuzz build) cannot capture
+  // structured bindings in a lambda.
+  for (const auto& entry : fields()) {
+    const auto& key = entry.first;
+    const auto& field = entry.second;
     std::visit(
-        [&, &key = name](auto member) {
+        [&](auto member) {
           auto& value = r.*member;
           using T = std::decay_t<decltype(value)>;
           if constexpr (std::is_same_v<T, List>) {
