@@ -72,6 +72,8 @@ void RvStatSDKController::seedSampleSource(uint32_t seed) {
 RvStatSDKController::RvStatSDKController()
     : objLocalPoint_(RvAPointStore::shareSingletion()), objMakePackage_(RvAPointUpload::shareSingletion()) {}
 
+RvStatSDKController::~RvStatSDKController() { base::NotificationCenter::defaultCenter().removeObserver(this); }
+
 void RvStatSDKController::init() {
   registerNotifyCenter();
   nSendType_ = 0;

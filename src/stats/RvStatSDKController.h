@@ -43,6 +43,7 @@ class RvStatSDKController : public RvAMakePackagePoolDelegate,
   static void seedSampleSource(uint32_t seed);
 
   RvStatSDKController();
+  ~RvStatSDKController() override;
 
   void registerNotifyCenter();
   void doAppWillEnterForeground();
