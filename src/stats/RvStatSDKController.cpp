@@ -214,25 +214,25 @@ void RvStatSDKController::finishNetReport(int32_t state, const base::json& conte
   netReportInFlight_ = false;
   if (state == 0) {
     objLocalPoint_->cleanNetRequest();
-    if (content.is_object() && !content.empty()) {
-      // Entries of the wrong kind are skipped one by one.
-      if (auto found = content.find("sample_rate"); found != content.end()) {
-        if (std::optional<int64_t> rate = integerValue(*found)) {
-          RvStatPreferenceUtil::setKeyIntValue(kRvStatNetworkSampleKey, *rate);
-        }
-      }
-      if (auto found = content.find("delay"); found != content.end()) {
-        if (std::optional<int64_t> delay = integerValue(*found)) {
-          RvStatPreferenceUtil::setKeyIntValue(kRvStatNetworkDelayKey, *delay);
-        }
-      }
-      if (auto found = content.find("ban_time"); found != content.end() && found->is_number()) {
-        const double ban = found->get<double>();
-        if (std::isfinite(ban)) RvStatPreferenceUtil::setKeyDoubleValue(kRvStatNetworkBanTimeKey, ban);
-      }
-    }
+    const RvStatNetworkControl control = networkControlFromReply(content);
+    if (control.sampleRate) RvStatPreferenceUtil::setKeyIntValue(kRvStatNetworkSampleKey, *control.sampleRate);
+    if (control.delay) RvStatPreferenceUtil::setKeyIntValue(kRvStatNetworkDelayKey, *control.delay);
+    if (control.banTime) RvStatPreferenceUtil::setKeyDoubleValue(kRvStatNetworkBanTimeKey, *control.banTime);
   }
   postDebugNotice(content);
+}
+
+RvStatNetworkControl RvStatSDKController::networkControlFromReply(const base::json& content) {
+  RvStatNetworkControl control;
+  if (!content.is_object()) return control;
+  // Entries of the wrong kind are skipped one by one.
+  if (auto found = content.find("sample_rate"); found != content.end()) control.sampleRate = integerValue(*found);
+  if (auto found = content.find("delay"); found != content.end()) control.delay = integerValue(*found);
+  if (auto found = content.find("ban_time"); found != content.end() && found->is_number()) {
+    const double ban = found->get<double>();
+    if (std::isfinite(ban)) control.banTime = ban;
+  }
+  return control;
 }
 
 void RvStatSDKController::postDebugNotice(const base::json& content) {

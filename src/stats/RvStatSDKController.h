@@ -13,6 +13,14 @@
 
 class RvAPointStore;
 
+// What a network report's reply sets; entries missing or of the wrong kind
+// are none.
+struct RvStatNetworkControl {
+  std::optional<int64_t> sampleRate;  // "sample_rate", its integer value
+  std::optional<int64_t> delay;       // "delay", its integer value, milliseconds
+  std::optional<double> banTime;      // "ban_time", seconds since 1970
+};
+
 // The application's say over measured requests: the URL to record for a
 // request, none or "" to record nothing. Left alone, the URL is recorded as
 // it is.
@@ -83,6 +91,8 @@ class RvStatSDKController : public RvAMakePackagePoolDelegate,
   void sendPointTask();
   void sendNetRequestTask();
 
+  // The settings a network report's reply output carries. Pure.
+  static RvStatNetworkControl networkControlFromReply(const base::json& content);
   // The report timer's period for a stored delay in milliseconds.
   static double netRequestPeriod(int64_t delayMilliseconds);
 
