@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "devcloud/DevCloud.h"
 #include "platform/Dispatch.h"
 #include "platform/net/CurlHttpTransport.h"
