@@ -46,7 +46,6 @@ struct Prepared {
 Prepared prepared;
 
 struct sigaction previousActions[NSIG];
-bool installed[NSIG];
 std::mutex installMutex;  // guards install against itself, never taken by a handler
 
 char framesBuffer[kFramesCapacity];
@@ -135,6 +134,55 @@ size_t captureFrames() {
   return size;
 }
 
+// The number the service's signal texts use for this system's signal (bus
+// error and bad system call are numbered differently there).
+int platformSignalNumber(int signal) {
+  if (signal == SIGBUS) return 10;
+  if (signal == SIGSYS) return 12;
+  return signal;
+}
+
+// The record text, written into `buffer` without allocating: the size
+// written, or 0 when it does not fit.
+size_t composeSignalRecord(char* buffer, size_t capacity, int signal, const char* frames, size_t framesSize) {
+  const CrashState state = loadCrashState();
+  Writer out{buffer, capacity};
+  out.raw("{\"version\":");
+  out.integer(kArchiveVersion);
+  out.raw(",\"class\":");
+  out.string(RvACrashMessage::kClassName);
+  out.raw(",\"root\":{\"APP_INFO\":");
+  out.raw(prepared.appInfo[0] != '\0' ? prepared.appInfo : "{}");
+  out.raw(",\"EXCEPTION\":{\"EXCEPTION_TYPE\":\"signal:");
+  const int number = platformSignalNumber(signal);
+  out.integer(number);
+  out.raw(" -->");
+  const char* description = RvACrashUtil::signalDescription(number);
+  out.escaped(description, std::strlen(description));
+  out.raw("\",\"EXCEPTION_CODES\":\"NULL\",\"CALL_STACK\":[");
+  bool first = true;
+  size_t start = 0;
+  for (size_t i = 0; i <= framesSize; ++i) {
+    if (i < framesSize && frames[i] != '\n') continue;
+    if (i > start) {
+      if (!first) out.raw(",");
+      out.string(frames + start, i - start);
+      first = false;
+    }
+    start = i + 1;
+  }
+  out.raw("]},\"STATE\":{\"APP_ACTIVE\":");
+  out.raw(state.active ? "true" : "false");
+  out.raw(",\"LAUNCH_NUM\":");
+  out.integer(state.launchNum);
+  out.raw(",\"OUT_OF_MEMORY_NUM\":0,\"APP_RUN_TIME\":");
+  out.integer(static_cast<long long>(state.runTime));
+  out.raw(",\"APP_CRASH_TIME\":");
+  out.integer(static_cast<long long>(state.crashTime));
+  out.raw("}}}");
+  return out.ok ? out.size : 0;
+}
+
 bool writeAll(int fd, const char* data, size_t size) {
   while (size > 0) {
     const ssize_t written = ::write(fd, data, size);
@@ -220,45 +268,6 @@ void setCrashActive(bool active) { stateActive.store(active); }
 void addCrashLaunch() { stateLaunchNum.fetch_add(1); }
 void setCrashTime(double seconds) { stateCrashTime.store(seconds); }
 
-size_t composeSignalRecord(char* buffer, size_t capacity, int signal, const char* frames, size_t framesSize) {
-  const CrashState state = loadCrashState();
-  Writer out{buffer, capacity};
-  out.raw("{\"version\":");
-  out.integer(kArchiveVersion);
-  out.raw(",\"class\":");
-  out.string(RvACrashMessage::kClassName);
-  out.raw(",\"root\":{\"APP_INFO\":");
-  out.raw(prepared.appInfo[0] != '\0' ? prepared.appInfo : "{}");
-  out.raw(",\"EXCEPTION\":{\"EXCEPTION_TYPE\":\"signal:");
-  const int number = platformSignalNumber(signal);
-  out.integer(number);
-  out.raw(" -->");
-  const char* description = RvACrashUtil::signalDescription(number);
-  out.escaped(description, std::strlen(description));
-  out.raw("\",\"EXCEPTION_CODES\":\"NULL\",\"CALL_STACK\":[");
-  bool first = true;
-  size_t start = 0;
-  for (size_t i = 0; i <= framesSize; ++i) {
-    if (i < framesSize && frames[i] != '\n') continue;
-    if (i > start) {
-      if (!first) out.raw(",");
-      out.string(frames + start, i - start);
-      first = false;
-    }
-    start = i + 1;
-  }
-  out.raw("]},\"STATE\":{\"APP_ACTIVE\":");
-  out.raw(state.active ? "true" : "false");
-  out.raw(",\"LAUNCH_NUM\":");
-  out.integer(state.launchNum);
-  out.raw(",\"OUT_OF_MEMORY_NUM\":0,\"APP_RUN_TIME\":");
-  out.integer(static_cast<long long>(state.runTime));
-  out.raw(",\"APP_CRASH_TIME\":");
-  out.integer(static_cast<long long>(state.crashTime));
-  out.raw("}}}");
-  return out.ok ? out.size : 0;
-}
-
 void installSignalHandlers(const std::string& appInfoJson, const std::string& crashPath, double clockOffset) {
   std::lock_guard lock(installMutex);
   prepared.ready.store(false);
@@ -281,20 +290,10 @@ void installSignalHandlers(const std::string& appInfoJson, const std::string& cr
     if (::sigaction(signal, &action, &previous) != 0) continue;
     // A second install finds its own handler: keep the one saved before it.
     const bool ours = (previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction == &handleCrashSignal;
-    if (!ours || !installed[signal]) {
-      if (ours) previous.sa_handler = SIG_DFL, previous.sa_flags = 0;
-      previousActions[signal] = previous;
-    }
-    installed[signal] = true;
+    if (!ours) previousActions[signal] = previous;
   }
 }
 
 double realTimeNow() { return realNow(); }
-
-int platformSignalNumber(int signal) {
-  if (signal == SIGBUS) return 10;
-  if (signal == SIGSYS) return 12;
-  return signal;
-}
 
 }  // namespace stats::detail

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 namespace stats::detail {
@@ -27,12 +26,5 @@ void installSignalHandlers(const std::string& appInfoJson, const std::string& cr
 
 // Wall time from the system, in seconds since 1970; safe in a signal handler.
 double realTimeNow();
-// The number the service's signal texts use for this system's signal (bus
-// error and bad system call are numbered differently there).
-int platformSignalNumber(int signal);
-
-// The signal path's record text, written into `buffer` without allocating:
-// the size written, or 0 when it does not fit. Exposed for tests.
-size_t composeSignalRecord(char* buffer, size_t capacity, int signal, const char* frames, size_t framesSize);
 
 }  // namespace stats::detail
