@@ -14,6 +14,7 @@
 #include "base/SharedInstance.h"
 #include "foundation/StoreCoder.h"
 #include "platform/Clock.h"
+#include "platform/ui/Application.h"
 #include "stats/RvACrashReportStore.h"
 #include "stats/detail/CrashSignals.h"
 
@@ -97,11 +98,11 @@ void RvStatCrashController::registerNotifyCenter() {
       if (auto self = weak.lock()) ((*self).*handler)();
     });
   };
-  observe(kRvStatDidBecomeActiveNotification, &RvStatCrashController::doAppDidBecomeActive);
-  observe(kRvStatWillResignActiveNotification, &RvStatCrashController::doAppWillResignActive);
-  observe(kRvStatDidEnterBackgroundNotification, &RvStatCrashController::doAppDidEnterBackground);
-  observe(kRvStatWillEnterForegroundNotification, &RvStatCrashController::doAppWillEnterForeground);
-  observe(kRvStatWillTerminateNotification, &RvStatCrashController::doAppWillTerminate);
+  observe(platform::ui::kApplicationDidBecomeActiveNotification, &RvStatCrashController::doAppDidBecomeActive);
+  observe(platform::ui::kApplicationWillResignActiveNotification, &RvStatCrashController::doAppWillResignActive);
+  observe(platform::ui::kApplicationDidEnterBackgroundNotification, &RvStatCrashController::doAppDidEnterBackground);
+  observe(platform::ui::kApplicationWillEnterForegroundNotification, &RvStatCrashController::doAppWillEnterForeground);
+  observe(platform::ui::kApplicationWillTerminateNotification, &RvStatCrashController::doAppWillTerminate);
 }
 
 void RvStatCrashController::doAppDidBecomeActive() { stats::detail::setCrashActive(true); }

@@ -10,13 +10,6 @@
 #include "stats/RvACrashMessage.h"
 #include "stats/RvACrashReportUpload.h"
 
-// The application object's life-cycle notices, posted on the main thread.
-inline constexpr const char* kRvStatDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
-inline constexpr const char* kRvStatWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
-inline constexpr const char* kRvStatDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
-inline constexpr const char* kRvStatWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
-inline constexpr const char* kRvStatWillTerminateNotification = "UIApplicationWillTerminateNotification";
-
 // Catches crashes (fatal signals and uncaught exceptions), keeps one record
 // of the last for upload, and uploads it when asked; the file goes only once
 // the service accepted it.
@@ -25,8 +18,9 @@ inline constexpr const char* kRvStatWillTerminateNotification = "UIApplicationWi
 // record with plain system calls from facts prepared at install, calls the
 // handler that was there before, then ends the process by the same signal.
 // An uncaught exception (the terminate handler) writes the record and hands
-// over to the terminate handler installed before. Life-cycle notices arrive
-// on the main thread; uploads end on the upload's queue.
+// over to the terminate handler installed before. The application object's
+// life-cycle notices (platform/ui/Application.h) arrive on the main thread;
+// uploads end on the upload's queue.
 class RvStatCrashController : public RvACrashReportUploadDelegate,
                               public std::enable_shared_from_this<RvStatCrashController> {
  public:

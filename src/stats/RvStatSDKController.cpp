@@ -13,6 +13,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Reachability.h"
 #include "platform/net/URLProtocol.h"
+#include "platform/ui/Application.h"
 #include "stats/RvAPointStore.h"
 #include "stats/RvAURLIntercept.h"
 #include "stats/RvStatCoreParam.h"
@@ -85,10 +86,10 @@ void RvStatSDKController::init() {
 void RvStatSDKController::registerNotifyCenter() {
   base::NotificationCenter& center = base::NotificationCenter::defaultCenter();
   std::weak_ptr<RvStatSDKController> weak = weak_from_this();
-  center.addObserver(this, kRvStatWillEnterForegroundNotification, [weak](const base::Notification&) {
+  center.addObserver(this, platform::ui::kApplicationWillEnterForegroundNotification, [weak](const base::Notification&) {
     if (auto self = weak.lock()) self->doAppWillEnterForeground();
   });
-  center.addObserver(this, kRvStatDidEnterBackgroundNotification, [weak](const base::Notification&) {
+  center.addObserver(this, platform::ui::kApplicationDidEnterBackgroundNotification, [weak](const base::Notification&) {
     if (auto self = weak.lock()) self->doAppDidEnterBackground();
   });
 }

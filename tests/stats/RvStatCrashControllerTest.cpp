@@ -17,6 +17,7 @@
 #include "devcloud/StatService.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
+#include "platform/ui/Application.h"
 #include "stats/RvACrashReportStore.h"
 #include "stats/RvACrashReportUpload.h"
 #include "stats/RvANetworkUtils.h"
@@ -90,12 +91,12 @@ TEST_F(RvStatCrashControllerTest, StateFollowsTheLifeCycleNotices) {
   EXPECT_EQ(state.nAppRunTime, kStart) << "the launch in whole seconds";
   EXPECT_EQ(state.nCrashTime, 0);
 
-  post(kRvStatDidBecomeActiveNotification);
+  post(platform::ui::kApplicationDidBecomeActiveNotification);
   EXPECT_TRUE(RvStatCrashController::getCrashState().blnAppActive);
-  post(kRvStatWillResignActiveNotification);
-  post(kRvStatDidEnterBackgroundNotification);
-  post(kRvStatWillEnterForegroundNotification);
-  post(kRvStatWillTerminateNotification);
+  post(platform::ui::kApplicationWillResignActiveNotification);
+  post(platform::ui::kApplicationDidEnterBackgroundNotification);
+  post(platform::ui::kApplicationWillEnterForegroundNotification);
+  post(platform::ui::kApplicationWillTerminateNotification);
   state = RvStatCrashController::getCrashState();
   EXPECT_FALSE(state.blnAppActive);
   EXPECT_EQ(state.nLaunchNum, 1);
@@ -104,7 +105,7 @@ TEST_F(RvStatCrashControllerTest, StateFollowsTheLifeCycleNotices) {
 
 TEST_F(RvStatCrashControllerTest, SavedRecordTakesTheGivenStackOrElseTheCurrentOne) {
   RvStatCrashController::shareSingletion();
-  post(kRvStatWillEnterForegroundNotification);
+  post(platform::ui::kApplicationWillEnterForegroundNotification);
   RvStatCrashController::saveCrashInfoWithTypeDescCallstack("T", "D", std::vector<std::string>{"f0"});
   ASSERT_TRUE(record());
   EXPECT_EQ(record()->objException.arrCallStack, std::vector<std::string>{"f0"});
@@ -133,8 +134,8 @@ TEST_F(RvStatCrashControllerTest, FatalSignalLeavesTheRecordAndEndsByTheSignal) 
         {
           adoptParentHome();
           RvStatCrashReporter::enabledCrashReportWithMode(2);
-          post(kRvStatDidBecomeActiveNotification);
-          post(kRvStatWillEnterForegroundNotification);
+          post(platform::ui::kApplicationDidBecomeActiveNotification);
+          post(platform::ui::kApplicationWillEnterForegroundNotification);
           ::raise(signal);
         },
         endedBy(signal, c.sanitizerMayEnd), "");

@@ -18,6 +18,7 @@
 #include "foundation/KVAppCommon.h"
 #include "platform/Dispatch.h"
 #include "platform/Reachability.h"
+#include "platform/ui/Application.h"
 #include "stats/RvANetworkUtils.h"
 #include "stats/RvAPointStore.h"
 #include "stats/RvStatCoreParam.h"
@@ -157,7 +158,7 @@ TEST_F(RvStatSDKControllerTest, RealTimePolicySendsEachPointOnceWithOneUploadInF
   EXPECT_EQ(sentPackages(), (std::vector<std::vector<std::string>>{{"one"}, {"three", "two"}}));
   EXPECT_TRUE(pooled().empty());
 
-  post(kRvStatWillEnterForegroundNotification);
+  post(platform::ui::kApplicationWillEnterForegroundNotification);
   platform::runUntilIdle();
   EXPECT_EQ(statForms().size(), 2u) << "an empty pool sends nothing";
 }
@@ -167,8 +168,8 @@ TEST_F(RvStatSDKControllerTest, WiFiPolicyHoldsPointsOffWiFi) {
   platform::Reachability::sharedManager().setStatus(platform::Reachability::kStatusReachableViaWWAN);
   RvStatSDK::setUploadPolicyInterval(RvStatSDK::kPolicyRealTimeOnWiFi, 0);
   RvStatSDK::recordCountEventKey("c", "a");
-  post(kRvStatDidEnterBackgroundNotification);
-  post(kRvStatWillEnterForegroundNotification);
+  post(platform::ui::kApplicationDidEnterBackgroundNotification);
+  post(platform::ui::kApplicationWillEnterForegroundNotification);
   RvStatSDK::recordCountEventKey("c", "b");
   platform::runUntilIdle();
   EXPECT_TRUE(statForms().empty());
@@ -196,7 +197,7 @@ TEST_F(RvStatSDKControllerTest, IntervalPolicyCommitsEveryIntervalAndManualOnlyW
   RvStatSDK::setUploadPolicyInterval(RvStatSDK::kPolicyManual, 7);
   EXPECT_EQ(controller()->getSendInterval(), 300) << "only policy 3 sets the interval";
   RvStatSDK::recordCountEventKey("c", "b");
-  post(kRvStatWillEnterForegroundNotification);
+  post(platform::ui::kApplicationWillEnterForegroundNotification);
   platform::runUntilIdle();
   // The interval timer of the earlier call still runs: stop the clock short of it.
   EXPECT_EQ(statForms().size(), 1u);
@@ -211,8 +212,8 @@ TEST_F(RvStatSDKControllerTest, SessionsBecomePointsWhenTheApplicationLeaves) {
   EXPECT_EQ(first, kStart);
   RvStatSDK::recordPage("home");
   virtualClock().advance(40);
-  post(kRvStatDidEnterBackgroundNotification);
-  post(kRvStatDidEnterBackgroundNotification);
+  post(platform::ui::kApplicationDidEnterBackgroundNotification);
+  post(platform::ui::kApplicationDidEnterBackgroundNotification);
   std::vector<RvAPointLocalModel> points = pooled();
   ASSERT_EQ(points.size(), 2u) << "a second entry without a return adds no session";
   EXPECT_EQ(points[0].strKey, "1772409600");
@@ -220,7 +221,7 @@ TEST_F(RvStatSDKControllerTest, SessionsBecomePointsWhenTheApplicationLeaves) {
   EXPECT_EQ(std::get<RvATimeModel>(points[1].objValue), (RvATimeModel{kStart, kStart + 40}));
   EXPECT_EQ(points[1].dicParam, (base::json{{"env", "WIFI"}}));
   virtualClock().advance(60);
-  post(kRvStatWillEnterForegroundNotification);
+  post(platform::ui::kApplicationWillEnterForegroundNotification);
   EXPECT_EQ(controller()->getSessionValue(), kStart + 100);
 }
 
@@ -244,7 +245,7 @@ TEST_F(RvStatSDKControllerTest, DayEdgesCutPackagesAndARestartSendsNothingTwice)
   platform::runUntilIdle();
   EXPECT_EQ(statForms().size(), 1u) << "the next day's point waits; nothing is sent again";
   virtualClock().setNow(base::Date{kStart + 86400 + 5});
-  post(kRvStatWillEnterForegroundNotification);
+  post(platform::ui::kApplicationWillEnterForegroundNotification);
   platform::runUntilIdle();
   EXPECT_EQ(sentPackages().back(), std::vector<std::string>{"tomorrow"});
 }
