@@ -147,7 +147,7 @@ bool BandRawDataPipeline::dealRawDataArray(const std::vector<BandRawData>& block
     for (KVBandDataModel& row : days) {
       // A summary reads back rounded (calories to whole kilocalories, scores
       // to single precision); what stands in for the stored row must too.
-      if (row.summaryOfBand) row.summaryOfBand = KVBandSummary::initWithLocalJson(row.summaryOfBand->localJson());
+      if (row.summaryOfBand) row.summaryOfBand = row.summaryOfBand->asStored();
       held.emplace(row.dateText(), &row);
     }
   }
