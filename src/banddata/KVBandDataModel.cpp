@@ -212,9 +212,12 @@ base::Result<std::vector<KVBandDataModel>> search(const std::string& where, cons
   base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
   if (!db.ok()) return db.error();
   using Rows = std::vector<KVBandDataModel>;
-  return db.value()->run("searching BandData", [&](SQLite::Database& conn) -> base::Result<Rows> {
-    SQLite::Statement st(conn, std::string("SELECT ") + kColumns + " FROM \"BandData\" WHERE " + where +
-                                   " ORDER BY \"date\" LIMIT ?");
+  BandDatabase& database = *db.value();
+  return database.run("searching BandData", [&](SQLite::Database&) -> base::Result<Rows> {
+    BandDatabase::Prepared prepared =
+        database.prepared(std::string("SELECT ") + kColumns + " FROM \"BandData\" WHERE " + where +
+                          " ORDER BY \"date\" LIMIT ?");
+    SQLite::Statement& st = *prepared;
     int index = 1;
     for (const Arg& arg : args) std::visit([&](const auto& v) { st.bind(index++, v); }, arg);
     st.bind(index, limit);
