@@ -36,8 +36,21 @@ using Completion = KVBaseNetworkTask::Completion;
 
 std::string url(const char* path) { return KVNetworkCommon::appServerHost() + path; }
 
+constexpr std::string_view kSecretKeys[] = {"uuid", "deviceid", "mac", "r", "apptoken"};
+
 bool isSecretKey(std::string_view key) {
-  return key == "uuid" || key == "deviceid" || key == "mac" || key == "r" || key == "apptoken";
+  return std::find(std::begin(kSecretKeys), std::end(kSecretKeys), key) != std::end(kSecretKeys);
+}
+
+// Whether masking may change the text: a JSON text names a key in quotes,
+// and spells it (or holds JSON text in a value) only with backslashes.
+bool mayNameSecretKey(const std::string& text) {
+  if (text.find('\\') != std::string::npos) return true;
+  for (std::string_view key : kSecretKeys) {
+    std::string quoted = "\"" + std::string(key) + "\"";
+    if (text.find(quoted) != std::string::npos) return true;
+  }
+  return false;
 }
 
 void logReply(bool success, const std::optional<std::string>& message, const base::json& data, int64_t code) {
@@ -81,6 +94,11 @@ MaskedValue maskedParsedForm(const nlohmann::ordered_json& value) {
       break;
     case nlohmann::ordered_json::value_t::string: {
       base::json text = value.get_ref<const std::string&>();
+      // The day summaries: plain JSON naming no secret, not parsed again.
+      if (!mayNameSecretKey(value.get_ref<const std::string&>())) {
+        out.value = std::move(text);
+        break;
+      }
       out.value = BandNetworkTask::maskedForLog(text);
       out.changed = out.value != text;
       break;
