@@ -206,6 +206,10 @@ bool SimulatedScale::sendLiveReading(const Weighing& weighing, bool stable) {
   return notify(ScaleGatt::kMeasurement, reading(weighing, stable));
 }
 
+bool SimulatedScale::sendLiveReading(const Weighing& weighing, ReadingKind kind) {
+  return notify(ScaleGatt::kMeasurement, reading(weighing, kind));
+}
+
 void SimulatedScale::setLowBattery(std::optional<uint8_t> level) {
   {
     std::lock_guard lock(stateMutex_);

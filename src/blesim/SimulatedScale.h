@@ -84,6 +84,7 @@ class SimulatedScale final : public SimulatedVendorDevice {
   size_t storedWeighingCount() const;
   // A live reading on 2A9C (stable or not); false unless subscribed.
   bool sendLiveReading(const Weighing& weighing, bool stable);
+  bool sendLiveReading(const Weighing& weighing, ReadingKind kind);
   void setLowBattery(std::optional<uint8_t> level);
   // The low-battery characteristic takes `value` as it is (one byte, two
   // bytes 01 flag, or anything else) and notifies it when subscribed.
