@@ -147,19 +147,11 @@ std::vector<std::shared_ptr<BLEPeripheralModal>> ScaleConnectLogic::scanPeripher
   task->setWaitTime(seconds);
   task->setRecognitor(std::static_pointer_cast<BLECenterScanRecognitionProtocol>(
       std::static_pointer_cast<ScaleConnectLogic>(shared_from_this())));
-  {
-    std::lock_guard lock(mutex_);
-    scanTask_ = task;
-  }
   (void)task->beWait();  // an empty scan fails; the list says what was seen
   task->setRecognitor(nullptr);
   auto cancel = BLECenterTask::getTaskbyActionType("center.cancelscan");
   cancel->setSDValueForKey(std::static_pointer_cast<BLETask>(task), kBLETask);
   (void)cancel->beWait();
-  {
-    std::lock_guard lock(mutex_);
-    scanTask_.reset();
-  }
   return task->scannedPeripheral().value_or(std::vector<std::shared_ptr<BLEPeripheralModal>>{});
 }
 
@@ -185,7 +177,7 @@ void ScaleConnectLogic::connectScaleWithPeripheral(const std::shared_ptr<BLEPeri
   dealScaleState(ScaleStateConnecting);
   isWorkingOn_.store(true);
   tryToConnectRightPeripheralWithBlock(peripheral, [this](bool success, int64_t code,
-                                                          const std::shared_ptr<BLEPeripheralModal>& p) {
+                                                          const std::shared_ptr<BLEPeripheralModal>&) {
     if (!success) {
       KVLOG(base::stringWithFormat("scale connection failed, code %@", code));
       dealScaleState(ScaleStateNotConnected);
@@ -196,7 +188,6 @@ void ScaleConnectLogic::connectScaleWithPeripheral(const std::shared_ptr<BLEPeri
     registerLowBatteryNotify();
     readLowBattery();
     readAndSetIfNeedTestCharacter();
-    (void)p;
     sendSuccess();
   });
   isConnecting_.store(false);

@@ -16,7 +16,6 @@
 #include "scalecontrol/ScaleLogicBase.h"
 #include "scalecontrol/ScaleLogicDelegate.h"
 
-class BLECenterTask;
 class ScaleDataModel;
 
 // Why a connect run failed, as the optional receiver hears it.
@@ -147,7 +146,6 @@ class ScaleConnectLogic : public ScaleLogicBase, public BLECenterScanRecognition
 
   mutable std::mutex mutex_;  // guards the fields below
   std::weak_ptr<ScaleConnectDelegate> delegate_;
-  std::shared_ptr<BLECenterTask> scanTask_;
   std::shared_ptr<BLEPeripheralModal> bindedPeripheral_;
   KVScaleDeviceInfo deviceInfo_;
   base::Subscription realWeightDisposable_;
