@@ -191,10 +191,12 @@ void ScaleConnectLogic::watchTransfer(const std::shared_ptr<Transfer>& transfer,
 }
 
 void ScaleConnectLogic::endHistory(const std::shared_ptr<Transfer>& transfer) {
+  base::Subscription old;
   {
     std::lock_guard lock(mutex_);
-    if (transfer_ == transfer) historyDisp_.unsubscribe();
+    if (transfer_ == transfer) old = std::move(historyDisp_);
   }
+  old.unsubscribe();
   if (!writeSyncCommand(static_cast<int64_t>(ScaleHistoryCommand::complete))) {
     KVLOG("[Scale Control] reading error. ... 6..");
     isSyncing_.store(false);
