@@ -71,6 +71,17 @@ TEST_F(ScaleConnectLogicTest, FindsTheScaleByAScanWhenNoIdentifierIsStored) {
   EXPECT_EQ(KVScaleInfo::defaultScaleInfo()->getScalePeripheralUUID(), scaleIdentifier());
 }
 
+// As the background scan does, the reconnect scan widens a MAC stored by its last six digits.
+TEST_F(ScaleConnectLogicTest, TheReconnectScanWidensASixDigitStoredMac) {
+  sim_->removePeripheral(scale_);
+  auto widened = addScale({0x88, 0x0F, 0x10, 0x33, 0x44, 0x55});
+  bind("334455", "");
+  ASSERT_TRUE(connect());
+  EXPECT_THAT(outcome_->outcomes(), ElementsAre(0));
+  EXPECT_EQ(KVScaleInfo::defaultScaleInfo()->getScalePeripheralUUID(),
+            sim_->peripheralFor(*widened)->identifier().toString());
+}
+
 TEST_F(ScaleConnectLogicTest, FindsAScaleTheSystemHoldsConnectedWithoutScanning) {
   connectScaleIntoRoom();
   const int scans = sim_->scanStartCount();

@@ -200,6 +200,30 @@ TEST_F(ScaleLogicTest, AnUpgradeFiresOnStateSix) {
   EXPECT_FALSE(control_->isNeedUpgrade());
 }
 
+TEST_F(ScaleLogicTest, AnUnbindWhileOneRunsOnlyStopsTheScan) {
+  control_->startBGScanTask();
+  platform::runFor(1);
+  control_->unbindScale();
+  EXPECT_FALSE(control_->bgLogic()->isWorking());
+  ASSERT_TRUE(control_->unbindLogic()->isWorkingOn());
+  // Still bound: the unbind waits for the cloud's answer on this thread.
+  control_->startBGScanTask();
+  ASSERT_TRUE(control_->bgLogic()->isWorking());
+  control_->unbindScale();
+  EXPECT_FALSE(control_->bgLogic()->isWorking());
+  platform::runFor(1);
+  EXPECT_EQ(std::count(pushed_.begin(), pushed_.end(), ScaleStateUnbindStarted), 1);
+}
+
+TEST_F(ScaleLogicTest, SignOutDisconnectsTheScale) {
+  ASSERT_TRUE(control_->startConnect());
+  ASSERT_TRUE(runUntil([this] { return control_->isConnectedScale() && !control_->isConnecting(); }, 60));
+  control_->logout();
+  ASSERT_TRUE(runUntil([this] { return !scale_->isConnected(); }, 30));
+  platform::runFor(1);
+  EXPECT_FALSE(control_->isConnectedScale());
+}
+
 TEST_F(ScaleLogicTest, NoUpgradeWithoutABoundScale) {
   KVScaleInfo::defaultScaleInfo()->updateScaleHasBind(false);
   control_->upgradeFW({"V1.2.4", "/nowhere"});
