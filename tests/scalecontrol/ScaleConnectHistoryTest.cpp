@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "BoundScaleWorld.h"
 #include "base/Calendar.h"
 #include "platform/Clock.h"
