@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/ble/Central.h"
+#include "platform/ui/Application.h"
 #include "scalecontrol/KVScaleInfo.h"
 
 namespace {
@@ -67,10 +68,10 @@ void ScaleLogic::setUp() {
   unbindLogic_ = ScaleUnbindLogic::initWithDelegate(std::weak_ptr<ScaleUnbindDelegate>(self));
   auto& center = base::NotificationCenter::defaultCenter();
   std::weak_ptr<ScaleLogic> weak = self;
-  center.addObserver(this, kDidBecomeActiveNotification, [weak](const base::Notification&) {
+  center.addObserver(this, platform::ui::kApplicationDidBecomeActiveNotification, [weak](const base::Notification&) {
     if (auto logic = weak.lock()) logic->appToFG();
   });
-  center.addObserver(this, kWillResignActiveNotification, [weak](const base::Notification&) {
+  center.addObserver(this, platform::ui::kApplicationWillResignActiveNotification, [weak](const base::Notification&) {
     if (auto logic = weak.lock()) logic->appToBG();
   });
   initScaleOperRoom();

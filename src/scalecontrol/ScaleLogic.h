@@ -42,8 +42,6 @@ class ScaleLogic : public ScaleLogicBase,
                    public ScaleConnectProcessDelegate,
                    public ScaleUnbindDelegate {
  public:
-  static constexpr const char* kDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
-  static constexpr const char* kWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
   // Restarts of the background scan after a room message wait this long.
   static constexpr double kScanRestartDelaySeconds = 3;
   // A scale heard from within this many whole seconds is nearby.

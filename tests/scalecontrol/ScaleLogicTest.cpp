@@ -6,12 +6,12 @@
 #include <fstream>
 
 #include "BoundScaleWorld.h"
-#include "base/NotificationCenter.h"
 #include "ble/core/BLEHospital.h"
 #include "ble/scale/BLEORScale.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
 #include "platform/ble/Central.h"
+#include "platform/ui/Application.h"
 #include "scalecontrol/KVScaleInfo.h"
 #include "support/TestSupport.h"
 
@@ -131,8 +131,9 @@ TEST_F(ScaleLogicTest, RoomMessagesAreIgnoredWithoutABind) {
 }
 
 TEST_F(ScaleLogicTest, TheScanFollowsBluetoothAndTheApplication) {
-  auto& center = base::NotificationCenter::defaultCenter();
-  center.postNotificationName(ScaleLogic::kDidBecomeActiveNotification);
+  using Notice = platform::ui::Application::Notice;
+  auto& application = platform::ui::Application::sharedApplication();
+  application.post(Notice::didBecomeActive);
   platform::runFor(1);
   EXPECT_TRUE(control_->bgLogic()->isWorking());
 
@@ -148,7 +149,7 @@ TEST_F(ScaleLogicTest, TheScanFollowsBluetoothAndTheApplication) {
   EXPECT_TRUE(control_->bgLogic()->isWorking());
   EXPECT_EQ(pushed_.back(), ScaleStateBluetoothOn);
 
-  center.postNotificationName(ScaleLogic::kWillResignActiveNotification);
+  application.post(Notice::willResignActive);
   platform::runFor(1);
   EXPECT_FALSE(control_->bgLogic()->isWorking());
 }

@@ -6,11 +6,12 @@
 
 #include "DemoSteps.h"
 #include "base/Format.h"
-#include "base/NotificationCenter.h"
 #include "blesim/SimulatedScale.h"
 #include "foundation/KVUserInfo.h"
 #include "platform/Clock.h"
+#include "platform/Dispatch.h"
 #include "platform/Sync.h"
+#include "platform/ui/Application.h"
 #include "scalecontrol/KVBodyfatHandler.h"
 #include "scalecontrol/KVFamilyMemberHandler.h"
 #include "scalecontrol/KVScaleWeightLogic.h"
@@ -26,6 +27,11 @@ constexpr double kLiveKg = 69.1;
 constexpr const char* kOwnerBirthday = "1990-05";
 // 520 ohms, packed as the scale sends it.
 constexpr uint16_t kImpedance = 0x5200;
+
+// The application object belongs to the main thread.
+void postApplicationNotice(platform::ui::Application::Notice notice) {
+  platform::mainQueue().async([notice] { platform::ui::Application::sharedApplication().post(notice); });
+}
 
 }  // namespace
 
@@ -58,11 +64,11 @@ bool weighOnScale(Stage& stage) {
   });
 
   // The application becomes active: the controller's background scan starts.
-  base::NotificationCenter::defaultCenter().postNotificationName(ScaleLogic::kDidBecomeActiveNotification);
+  postApplicationNotice(platform::ui::Application::Notice::didBecomeActive);
   stage.scale->stepOn(kLiveKg, kImpedance, {.unstableSteps = 2, .interval = 0.2, .holdStable = 5});
   const bool heard = firstStable->waitFor(kLimitSeconds);
   const bool read = heard && synced->waitFor(kLimitSeconds);
-  base::NotificationCenter::defaultCenter().postNotificationName(ScaleLogic::kWillResignActiveNotification);
+  postApplicationNotice(platform::ui::Application::Notice::willResignActive);
   if (!heard) {
     stage.story.say("Scale: no live weight reached the weighing facade");
     return false;

@@ -67,7 +67,9 @@ bool GestureRecognizer::recognize() {
 
 void GestureRecognizer::setState(State state) {
   state_ = state;
-  if (state == State::began || state == State::changed || state == State::ended) runActions();
+  if (state == State::began || state == State::changed || state == State::ended || state == State::cancelled) {
+    runActions();
+  }
 }
 
 void GestureRecognizer::runActions() {

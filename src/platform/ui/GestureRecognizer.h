@@ -30,9 +30,10 @@ class GestureRecognizerDelegate {
 
 // Turns the touches a window hands it into a gesture. Discrete gestures
 // (tap, swipe) go from possible straight to ended; continuous ones (long
-// press, pan) go through began and changed. Actions run on began, changed
-// and ended. The view, the delegate and action targets are held weakly; a
-// target's action stops running once the target is gone. Main thread only.
+// press, pan) go through began and changed. Actions run on began, changed,
+// ended and cancelled (so a continuous gesture's owner can undo). The view,
+// the delegate and action targets are held weakly; a target's action stops
+// running once the target is gone. Main thread only.
 class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer> {
  public:
   enum class State { possible, began, changed, ended, cancelled, failed };

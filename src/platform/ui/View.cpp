@@ -11,6 +11,7 @@
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/UiPasses.h"
 #include "platform/ui/UiThread.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace platform::ui {
@@ -345,7 +346,10 @@ void View::layoutIfNeeded() {
   std::shared_ptr<View> keep = weak_from_this().lock();
   if (needsLayout_) {
     needsLayout_ = false;
+    std::shared_ptr<ViewController> controller = viewController_.lock();
+    if (controller) controller->viewWillLayoutSubviews();
     layoutSubviews();
+    if (controller) controller->viewDidLayoutSubviews();
   }
   std::vector<std::shared_ptr<View>> subs = subviews_;
   for (const auto& s : subs) s->layoutIfNeeded();

@@ -22,6 +22,7 @@ namespace platform::ui {
 
 class GestureRecognizer;
 class LayoutConstraint;
+class ViewController;
 class Window;
 
 // Declares a view class's name and its place in the kind-of chain; put it in
@@ -136,6 +137,10 @@ class View : public std::enable_shared_from_this<View> {
   // Lays out this view and then, top down, its subviews that need it.
   void layoutIfNeeded();
   const std::vector<std::shared_ptr<LayoutConstraint>>& constraints() const { return constraints_; }
+  // The controller whose view this is (weak): told before and after every
+  // layoutSubviews of this view. Set by ViewController.
+  std::shared_ptr<ViewController> viewController() const { return viewController_.lock(); }
+  void setViewController(std::weak_ptr<ViewController> controller) { viewController_ = std::move(controller); }
   void addConstraint(std::shared_ptr<LayoutConstraint> constraint);
   void removeConstraint(const std::shared_ptr<LayoutConstraint>& constraint);
 
@@ -232,6 +237,7 @@ class View : public std::enable_shared_from_this<View> {
   std::vector<std::shared_ptr<LayoutConstraint>> constraints_;
   std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
   std::map<std::type_index, std::shared_ptr<void>> attachments_;
+  std::weak_ptr<ViewController> viewController_;
 };
 
 }  // namespace platform::ui

@@ -7,6 +7,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/UiPasses.h"
+#include "platform/ui/ViewController.h"
 
 namespace platform::ui {
 
@@ -86,6 +87,31 @@ void Window::makeKeyAndVisible() {
   setHidden(false);
   order_ = registry().nextOrder++;
   makeKeyWindow();
+  schedulePasses();
+  if (auto root = root_) {
+    root->beginAppearanceTransition(true, false);
+    root->endAppearanceTransition();
+  }
+}
+
+void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+  if (controller == root_) return;
+  std::shared_ptr<ViewController> former = std::move(root_);
+  root_ = std::move(controller);
+  const bool shown = !isHidden();
+  if (former) {
+    if (shown) former->beginAppearanceTransition(false, false);
+    if (former->isViewLoaded() && former->view()->superview().get() == this) former->view()->removeFromSuperview();
+    if (shown) former->endAppearanceTransition();
+  }
+  if (!root_) return;
+  const auto& view = root_->view();
+  view->setFrame(bounds());
+  insertSubviewAtIndex(view, 0);
+  if (shown) {
+    root_->beginAppearanceTransition(true, false);
+    root_->endAppearanceTransition();
+  }
   schedulePasses();
 }
 

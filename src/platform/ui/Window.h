@@ -10,6 +10,7 @@
 namespace platform::ui {
 
 class GestureRecognizer;
+class ViewController;
 
 // The root of a view tree on the screen: a level, a hidden flag (windows
 // start hidden) and the key state. Every window made is in the ordered
@@ -37,8 +38,16 @@ class Window : public View {
 
   double windowLevel() const { return level_; }
   void setWindowLevel(double level) { level_ = level; }
-  // Shows the window in front of its level and makes it key.
+  // Shows the window in front of its level and makes it key; a root
+  // controller that has not appeared appears (not animated).
   void makeKeyAndVisible();
+
+  // The controller whose view fills the window (held by the window). Setting
+  // one puts its view in the window at the window's bounds, behind other
+  // subviews; the former root's view leaves. While the window is shown, the
+  // former root disappears and the new one appears, not animated.
+  const std::shared_ptr<ViewController>& rootViewController() const { return root_; }
+  void setRootViewController(std::shared_ptr<ViewController> controller);
   void makeKeyWindow();
   bool isKeyWindow() const;
 
@@ -60,6 +69,7 @@ class Window : public View {
   double level_ = kLevelNormal;
   uint64_t order_ = 0;
   std::map<int, Session> sessions_;
+  std::shared_ptr<ViewController> root_;
 };
 
 }  // namespace platform::ui

@@ -10,7 +10,10 @@
 #include "platform/Dispatch.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
@@ -181,6 +184,70 @@ void UiDriver::keepRendering(const platform::graphics::Image& image, const std::
   if (const char* folder = std::getenv("TARLIN_KEEP_RENDERINGS")) {
     EXPECT_TRUE(image.writePngFile(std::string(folder) + "/" + name + ".png").ok()) << name;
   }
+}
+
+// Controllers
+
+void UiDriver::edgeSwipeBack(double fraction) {
+  const Rect b = window_->bounds();
+  pan({2, b.midY()}, {2 + b.size.width * fraction, b.midY()});
+  platform::runFor(platform::ui::ViewController::kDefaultTransitionDuration);
+}
+
+std::vector<std::string> UiDriver::stackOf(const platform::ui::NavigationController& navigation) {
+  std::vector<std::string> names;
+  for (const auto& c : navigation.viewControllers()) names.emplace_back(c->className());
+  return names;
+}
+
+std::vector<std::shared_ptr<platform::ui::ViewController>> UiDriver::presentedControllers() const {
+  std::vector<std::shared_ptr<platform::ui::ViewController>> chain;
+  for (auto c = window_->rootViewController(); c && c->presentedViewController(); c = c->presentedViewController()) {
+    chain.push_back(c->presentedViewController());
+  }
+  return chain;
+}
+
+std::vector<std::string> UiDriver::statusBarRecords() {
+  using Change = platform::ui::Application::StatusBarChange;
+  std::vector<std::string> lines;
+  for (const auto& c : platform::ui::Application::sharedApplication().statusBarChanges()) {
+    if (c.kind == Change::Kind::style) {
+      lines.push_back(std::string("style ") + (c.style == platform::ui::StatusBarStyle::lightContent ? "light" : "dark") +
+                      (c.animated ? " animated" : ""));
+    } else {
+      const char* animation = c.animation == platform::ui::StatusBarAnimation::fade    ? "fade"
+                              : c.animation == platform::ui::StatusBarAnimation::slide ? "slide"
+                                                                                        : "none";
+      lines.push_back(std::string(c.hidden ? "hidden " : "shown ") + animation);
+    }
+  }
+  return lines;
+}
+
+bool UiDriver::tapTab(platform::ui::TabBarController& tabs, size_t index) {
+  const auto& buttons = tabs.tabBar()->buttons();
+  if (index >= buttons.size()) {
+    ADD_FAILURE() << "no tab " << index << " of " << buttons.size();
+    return false;
+  }
+  return tap(buttons[index]);
+}
+
+std::shared_ptr<platform::ui::ViewController> UiDriver::shownController() const {
+  auto chain = presentedControllers();
+  auto shown = chain.empty() ? window_->rootViewController() : chain.back();
+  while (shown) {
+    std::shared_ptr<platform::ui::ViewController> inner;
+    if (shown->isKindOfClass("NavigationController")) {
+      inner = static_cast<platform::ui::NavigationController&>(*shown).topViewController();
+    } else if (shown->isKindOfClass("TabBarController")) {
+      inner = static_cast<platform::ui::TabBarController&>(*shown).selectedViewController();
+    }
+    if (!inner) break;
+    shown = inner;
+  }
+  return shown;
 }
 
 }  // namespace tarlin::test

@@ -13,9 +13,12 @@ class Image;
 }
 namespace platform::ui {
 class DatePicker;
+class NavigationController;
 class PickerView;
 class ScrollView;
+class TabBarController;
 class TableView;
+class ViewController;
 struct IndexPath;
 }  // namespace platform::ui
 
@@ -85,6 +88,23 @@ class UiDriver {
   // With TARLIN_KEEP_RENDERINGS set to a folder, writes the image there as
   // <name>.png for a person to look at; otherwise nothing.
   static void keepRendering(const platform::graphics::Image& image, const std::string& name);
+
+  // Controllers
+  // A finger from the window's left edge across `fraction` of its width at
+  // mid height, then the time a pop (or its cancel) takes to settle.
+  void edgeSwipeBack(double fraction = 0.6);
+  // The class names of a navigation stack, bottom first.
+  static std::vector<std::string> stackOf(const platform::ui::NavigationController& navigation);
+  // The controllers presented from the window's root, first presented first.
+  std::vector<std::shared_ptr<platform::ui::ViewController>> presentedControllers() const;
+  // The application's status-bar changes, one line each: "style light",
+  // "style dark animated", "hidden fade", "shown none".
+  static std::vector<std::string> statusBarRecords();
+  // Taps the tab bar button of the tab at `index` through hit testing.
+  bool tapTab(platform::ui::TabBarController& tabs, size_t index);
+  // What the user sees: the last presented controller (else the root), then
+  // repeatedly the top of its navigation stack or its selected tab.
+  std::shared_ptr<platform::ui::ViewController> shownController() const;
 
  private:
   bool aimAt(const std::shared_ptr<platform::ui::View>& view, platform::ui::Point& point) const;

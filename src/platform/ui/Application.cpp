@@ -1,0 +1,118 @@
+#include "platform/ui/Application.h"
+
+#include "base/NotificationCenter.h"
+#include "base/SharedInstance.h"
+#include "platform/Console.h"
+#include "platform/ui/UiThread.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace platform::ui {
+
+namespace {
+
+// The controller whose preferences stand for the screen: the last one
+// presented from the key window's root, then the children it names.
+std::shared_ptr<ViewController> preferring(std::shared_ptr<ViewController> c, bool forStyle) {
+  while (c && c->presentedViewController()) c = c->presentedViewController();
+  while (c) {
+    auto child = forStyle ? c->childViewControllerForStatusBarStyle() : c->childViewControllerForStatusBarHidden();
+    if (!child) break;
+    c = child;
+  }
+  return c;
+}
+
+}  // namespace
+
+Application& Application::sharedApplication() {
+  assertUiThread("Application");
+  static auto* application = base::withResetHook(new Application, [] { Application::sharedApplication().reset(); });
+  return *application;
+}
+
+void Application::reset() { *this = Application{}; }
+
+void Application::setStatusBarStyle(StatusBarStyle style, bool animated) {
+  if (controllerBased_) {
+    Console::write("Application: the status bar follows the controllers; refused a style set directly");
+    return;
+  }
+  StatusBarChange change;
+  change.kind = StatusBarChange::Kind::style;
+  change.style = style;
+  change.animated = animated;
+  changes_.push_back(change);
+  style_ = style;
+}
+
+void Application::setStatusBarHidden(bool hidden, StatusBarAnimation animation) {
+  if (controllerBased_) {
+    Console::write("Application: the status bar follows the controllers; refused a visibility set directly");
+    return;
+  }
+  StatusBarChange change;
+  change.kind = StatusBarChange::Kind::hidden;
+  change.hidden = hidden;
+  change.animation = animation;
+  changes_.push_back(change);
+  hidden_ = hidden;
+}
+
+void Application::updateStatusBarFromControllers() {
+  if (!controllerBased_) return;
+  auto window = Window::keyWindow();
+  if (!window || !window->rootViewController()) return;
+  if (auto c = preferring(window->rootViewController(), true); c && c->preferredStatusBarStyle() != style_) {
+    StatusBarChange change;
+    change.kind = StatusBarChange::Kind::style;
+    change.style = c->preferredStatusBarStyle();
+    change.animated = true;
+    changes_.push_back(change);
+    style_ = change.style;
+  }
+  if (auto c = preferring(window->rootViewController(), false); c && c->prefersStatusBarHidden() != hidden_) {
+    StatusBarChange change;
+    change.kind = StatusBarChange::Kind::hidden;
+    change.hidden = c->prefersStatusBarHidden();
+    change.animation = c->preferredStatusBarUpdateAnimation();
+    changes_.push_back(change);
+    hidden_ = change.hidden;
+  }
+}
+
+bool Application::openURL(const std::string& url) {
+  opened_.push_back(url);
+  return canOpenURL(url);
+}
+
+void Application::post(Notice notice) {
+  const char* name = nullptr;
+  switch (notice) {
+    case Notice::didFinishLaunching:
+      name = kApplicationDidFinishLaunchingNotification;
+      break;
+    case Notice::didBecomeActive:
+      state_ = ApplicationState::active;
+      name = kApplicationDidBecomeActiveNotification;
+      break;
+    case Notice::willResignActive:
+      state_ = ApplicationState::inactive;
+      name = kApplicationWillResignActiveNotification;
+      break;
+    case Notice::didEnterBackground:
+      state_ = ApplicationState::background;
+      name = kApplicationDidEnterBackgroundNotification;
+      break;
+    case Notice::willEnterForeground:
+      state_ = ApplicationState::inactive;
+      name = kApplicationWillEnterForegroundNotification;
+      break;
+    case Notice::willTerminate:
+      name = kApplicationWillTerminateNotification;
+      break;
+  }
+  base::NotificationCenter::defaultCenter().postNotificationName(name);
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,107 @@
+#include "platform/ui/NavigationBar.h"
+
+#include <algorithm>
+
+#include "platform/ui/NavigationItem.h"
+
+namespace platform::ui {
+
+namespace {
+
+constexpr Color kTint{0, 0.48, 1, 1};
+
+std::shared_ptr<View> viewFor(const std::shared_ptr<BarButtonItem>& item) {
+  if (item->customView) return item->customView;
+  auto button = Button::create(Rect::make(0, 0, NavigationBar::kButtonWidth, NavigationBar::kHeight));
+  if (item->title) button->setTitle(*item->title, ControlState::normal);
+  if (item->image) button->setImage(item->image, ControlState::normal);
+  button->setTitleColor(kTint, ControlState::normal);
+  button->setEnabled(item->enabled);
+  button->setTag(item->tag);
+  std::weak_ptr<BarButtonItem> weak = item;
+  button->addAction([weak] {
+    if (auto held = weak.lock(); held && held->action) held->action();
+  });
+  return button;
+}
+
+}  // namespace
+
+NavigationBar::NavigationBar(const Rect& frame) : View(frame) {
+  setBackgroundColor(Color::fromWhite(0.97));
+  titleLabel_ = Label::create();
+  titleLabel_->setTextAlignment(TextAlignment::center);
+  titleLabel_->setFont(Font::boldSystemFontOfSize(17));
+}
+
+void NavigationBar::clear() {
+  for (const auto& v : left_) v->removeFromSuperview();
+  for (const auto& v : right_) v->removeFromSuperview();
+  left_.clear();
+  right_.clear();
+  if (backButton_) backButton_->removeFromSuperview();
+  backButton_.reset();
+  if (titleView_) titleView_->removeFromSuperview();
+  titleView_.reset();
+  titleLabel_->removeFromSuperview();
+}
+
+void NavigationBar::showItem(const NavigationItem& item, std::optional<std::string> backTitle,
+                             std::function<void()> onBack) {
+  clear();
+  if (backTitle && !item.hidesBackButton()) {
+    backButton_ = Button::create(Rect::make(0, 0, kButtonWidth, kHeight));
+    backButton_->setTitle("< " + *backTitle, ControlState::normal);
+    backButton_->setTitleColor(kTint, ControlState::normal);
+    backButton_->setAccessibilityIdentifier("back");
+    backButton_->addAction(std::move(onBack));
+    addSubview(backButton_);
+  }
+  for (const auto& i : item.leftBarButtonItems()) left_.push_back(viewFor(i));
+  for (const auto& i : item.rightBarButtonItems()) right_.push_back(viewFor(i));
+  for (const auto& v : left_) addSubview(v);
+  for (const auto& v : right_) addSubview(v);
+  if (item.titleView()) {
+    titleView_ = item.titleView();
+    addSubview(titleView_);
+  } else {
+    titleLabel_->setText(item.title());
+    addSubview(titleLabel_);
+  }
+  setNeedsLayout();
+}
+
+void NavigationBar::layoutSubviews() {
+  View::layoutSubviews();
+  const Rect b = bounds();
+  const double top = std::max(0.0, b.size.height - kHeight);
+  auto place = [&](const std::shared_ptr<View>& v, double x) {
+    const Size size = v->frame().size;
+    v->setFrame(Rect::make(x, top + (kHeight - size.height) / 2, size.width, size.height));
+  };
+  double left = 8;
+  if (backButton_) {
+    place(backButton_, left);
+    left += backButton_->frame().size.width;
+  }
+  for (const auto& v : left_) {
+    place(v, left);
+    left += v->frame().size.width;
+  }
+  double right = b.size.width - 8;
+  for (const auto& v : right_) {
+    right -= v->frame().size.width;
+    place(v, right);
+  }
+  const double side = std::max(left, b.size.width - right);
+  const Rect titleFrame = Rect::make(side, top, std::max(0.0, b.size.width - 2 * side), kHeight);
+  if (titleView_) {
+    const Size size = titleView_->frame().size;
+    titleView_->setFrame(Rect::make(titleFrame.midX() - size.width / 2, top + (kHeight - size.height) / 2,
+                                    size.width, size.height));
+  } else {
+    titleLabel_->setFrame(titleFrame);
+  }
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/GradientLayer.h"
+#include "platform/ui/View.h"
+
+// The drawn background of the screens that have their own title bar: a
+// white gradient with a soft shadow below and a one-pixel bottom line (a
+// subview with tag kBottomLineTag). Drawing inserts the gradient layer once,
+// below every other sublayer, and only re-frames it on later draws.
+class KVNavigationBarView : public platform::ui::View {
+ public:
+  UI_VIEW_CLASS(KVNavigationBarView, platform::ui::View)
+  static constexpr long kBottomLineTag = 1000;
+
+  // Use create(), which runs the set-up.
+  explicit KVNavigationBarView(const platform::ui::Rect& frame = {});
+  // Every way of making one runs the same set-up (bottom line and its
+  // constraints, clipping off).
+  static std::shared_ptr<KVNavigationBarView> create(const platform::ui::Rect& frame = {});
+
+  // With yes removes the bottom line; with no does nothing (a removed line
+  // is not restored).
+  void setIsRemoveBottomLine(bool remove);
+  // The gradient layer, once drawn (null before).
+  const std::shared_ptr<platform::ui::GradientLayer>& gradientLayer() const { return gradient_; }
+
+ protected:
+  void drawRect(platform::graphics::GraphicsContext& context, const platform::ui::Rect& rect) override;
+  // The set-up of every initialiser; subclasses extend it.
+  virtual void setUp();
+
+ private:
+  std::shared_ptr<platform::ui::GradientLayer> gradient_;
+};
