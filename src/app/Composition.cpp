@@ -41,6 +41,7 @@
 #include "scale/ScaleEnvironment.h"
 #include "scalecontrol/KVBodyfatSuggestionTable.h"
 #include "scalecontrol/ScaleInfoBoundScaleReceiver.h"
+#include "scalecontrol/ScaleLogic.h"
 #include "sport/KVSportSDK.h"
 #include "sport/KVSportUnitsTool.h"
 #include "ui/DistanceTextProvider.h"
@@ -155,12 +156,23 @@ void registerScaleFamily() {
   KVBodyfatSuggestionTable::registerAtStartUp();
 }
 
+// The scale controller takes the signed-in user's scale room at sign-in and
+// lets the scale go at sign-out.
+void registerScaleControl(const void* owner) {
+  auto& center = base::NotificationCenter::defaultCenter();
+  center.addObserver(owner, "KVDidLoginNotification",
+                     [](const base::Notification&) { ScaleLogic::defaultControl()->login(); });
+  center.addObserver(owner, "KVDidLogOutNotification",
+                     [](const base::Notification&) { ScaleLogic::defaultControl()->logout(); });
+}
+
 }  // namespace
 
 void Composition::startScale() {
   // The profile intake takes a bound scale of the cloud's list into the bound-scale record.
   ScaleInfoBoundScaleReceiver::registerAtStartUp();
   registerScaleFamily();
+  registerScaleControl(this);
 }
 
 void Composition::startBluetooth() {

@@ -206,6 +206,10 @@ bool SimulatedScale::sendLiveReading(const Weighing& weighing, bool stable) {
   return notify(ScaleGatt::kMeasurement, reading(weighing, stable));
 }
 
+bool SimulatedScale::sendLiveReading(const Weighing& weighing, ReadingKind kind) {
+  return notify(ScaleGatt::kMeasurement, reading(weighing, kind));
+}
+
 void SimulatedScale::setLowBattery(std::optional<uint8_t> level) {
   {
     std::lock_guard lock(stateMutex_);
@@ -214,6 +218,25 @@ void SimulatedScale::setLowBattery(std::optional<uint8_t> level) {
   base::Bytes value = level ? base::Bytes{1, *level} : base::Bytes{0, 0};
   setValue(ScaleGatt::kLowBattery, value);
   notify(ScaleGatt::kLowBattery, value);
+}
+
+void SimulatedScale::setLowBatteryValue(const base::Bytes& value) {
+  setValue(ScaleGatt::kLowBattery, value);
+  notify(ScaleGatt::kLowBattery, value);
+}
+
+void SimulatedScale::setTestValue(const base::Bytes& value) { setValue(ScaleGatt::kTestSwitch, value); }
+
+base::Bytes SimulatedScale::testValue() const { return value(ScaleGatt::kTestSwitch).value_or(base::Bytes{}); }
+
+void SimulatedScale::setHistoryExtraValues(std::vector<base::Bytes> values) {
+  std::lock_guard lock(stateMutex_);
+  historyExtra_ = std::move(values);
+}
+
+std::vector<std::string> SimulatedScale::historyCommands() const {
+  std::lock_guard lock(stateMutex_);
+  return historyCommands_;
 }
 
 void SimulatedScale::setMisbehaviour(Misbehaviour misbehaviour) {
@@ -399,6 +422,11 @@ void SimulatedScale::answerFirmware(uint8_t op, uint8_t status) {
 
 GattReply SimulatedScale::historyCommand(const base::Bytes& v) {
   if (v.empty()) return refused("empty history command");
+  {
+    std::lock_guard lock(stateMutex_);
+    historyCommands_.push_back(NSDataHexDump::hexval(v));
+    if (misbehaviour_.silentHistory) return GattReply::done();
+  }
   const auto command = static_cast<ScaleHistoryCommand>(v[0]);
   const bool withUid = command == ScaleHistoryCommand::count || command == ScaleHistoryCommand::complete;
   const bool bare = command == ScaleHistoryCommand::send || command == ScaleHistoryCommand::stop;
@@ -441,17 +469,24 @@ GattReply SimulatedScale::historyCommand(const base::Bytes& v) {
 
 void SimulatedScale::sendHistory(size_t index, uint64_t generation) {
   std::optional<Weighing> next;
+  std::optional<base::Bytes> extra;
+  bool withholdEnd;
   {
     std::lock_guard lock(stateMutex_);
     if (generation != historyGeneration_) return;
-    if (index < weighings_.size()) next = weighings_[index];
+    if (index < weighings_.size()) {
+      next = weighings_[index];
+    } else if (index - weighings_.size() < historyExtra_.size()) {
+      extra = historyExtra_[index - weighings_.size()];
+    }
+    withholdEnd = misbehaviour_.withholdHistoryEnd;
   }
   if (countPacket([this] { dropLocked(); })) return;
-  if (!next) {
-    notify(ScaleGatt::kHistory, {kHistoryEnd});
+  if (!next && !extra) {
+    if (!withholdEnd) notify(ScaleGatt::kHistory, {kHistoryEnd});
     return;
   }
-  notify(ScaleGatt::kHistory, reading(*next, true));
+  notify(ScaleGatt::kHistory, next ? reading(*next, true) : *extra);
   after(0.001, [weak = weak_from_this(), index, generation] {
     if (auto self = std::static_pointer_cast<SimulatedScale>(weak.lock())) self->sendHistory(index + 1, generation);
   });

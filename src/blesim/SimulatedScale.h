@@ -57,6 +57,10 @@ class SimulatedScale final : public SimulatedVendorDevice {
     bool failFirmwareCrc = false;
     // The answer to this firmware command (2: the end of the image) never comes.
     std::optional<uint8_t> silentFirmwareAnswer{};
+    // History commands are confirmed but never answered.
+    bool silentHistory = false;
+    // The records are sent but the end marker never follows.
+    bool withholdHistoryEnd = false;
   };
 
   // What a reading in the advertisement says of the person on the scale.
@@ -80,7 +84,19 @@ class SimulatedScale final : public SimulatedVendorDevice {
   size_t storedWeighingCount() const;
   // A live reading on 2A9C (stable or not); false unless subscribed.
   bool sendLiveReading(const Weighing& weighing, bool stable);
+  bool sendLiveReading(const Weighing& weighing, ReadingKind kind);
   void setLowBattery(std::optional<uint8_t> level);
+  // The low-battery characteristic takes `value` as it is (one byte, two
+  // bytes 01 flag, or anything else) and notifies it when subscribed.
+  void setLowBatteryValue(const base::Bytes& value);
+  // The value the test switch 1542 reads (03 01 once set).
+  void setTestValue(const base::Bytes& value);
+  base::Bytes testValue() const;
+  // Values the history channel sends after the stored records and before
+  // the end marker (an unknown byte, a record of 20 bytes, a short value).
+  void setHistoryExtraValues(std::vector<base::Bytes> values);
+  // The history commands written, in order, as hex ("0100000000", "02").
+  std::vector<std::string> historyCommands() const;
   void setMisbehaviour(Misbehaviour misbehaviour);
   // The 13-byte reading of a weighing at the scale's clock offset.
   base::Bytes reading(const Weighing& weighing, bool stable) const;
@@ -142,6 +158,8 @@ class SimulatedScale final : public SimulatedVendorDevice {
   uint64_t runGeneration_ = 0;
   std::optional<base::Bytes> stableShown_;   // the stable reading of the run being held
   std::optional<base::Bytes> connectionParameters_;
+  std::vector<base::Bytes> historyExtra_;
+  std::vector<std::string> historyCommands_;
 };
 
 }  // namespace blesim

@@ -202,7 +202,8 @@ bool KVBodyfatHandler::hasMemeberWeightRecords() {
 }
 
 std::vector<base::json> KVBodyfatHandler::bodyfatsUploadedForServer() {
-  auto rows = Store::searchWithWhere({"uploaded = 0", {}});
+  // A record without a member waits for its owner before it goes up.
+  auto rows = Store::searchWithWhere({"uploaded = 0 AND memberid IS NOT NULL AND memberid != ''", {}});
   std::vector<base::json> out;
   if (!rows.ok()) return out;
   const std::string deviceId = KVScaleInfo::defaultScaleInfo()->getScaleDeviceID();

@@ -34,6 +34,7 @@
 #include "scale/KVDayDetailSuggestPercentDispose.h"
 #include "scale/ScaleEnvironment.h"
 #include "scalecontrol/KVBodyfatSuggestionTable.h"
+#include "scalecontrol/KVScaleInfo.h"
 #include "scalecontrol/ScaleInfoBoundScaleReceiver.h"
 #include "sport/KVSportUnitsTool.h"
 #include "support/TestSupport.h"
@@ -152,6 +153,19 @@ TEST_F(CompositionTest, TheScaleReadsTheProfilesUnitAndTheLocalAdviceTable) {
   ASSERT_EQ(KVDayDetailSuggestPercentDispose::singleMeasurementList().size(), 1u);
   EXPECT_EQ(KVDayDetailSuggestPercentDispose::singleMeasurementList()[0].suggestionId, "5");
   scale::resetEnvironment();
+}
+
+TEST_F(CompositionTest, TheScaleControllerTakesTheBoundScalesRoomAtSignIn) {
+  auto started = Composition::startUp(StartUpOptions{});
+  ASSERT_TRUE(started.ok()) << started.error().toString();
+  KVUserInfo::defaultUserInfo()->updateUserId("10001");
+  std::filesystem::create_directories(platform::Files::documentsDirectory() + "/10001/UserConfig");
+  KVScaleInfo::defaultScaleInfo()->updateScaleHasBindIfBindWithMacAddrDeviceIDPeripheralUUIDFirmwareV(
+      true, "F01122334455", "F011220000334455", "", "V1.2.3");
+  auto hospital = BLEHospital::defaultInstance();
+  if (auto room = hospital->curORWithType("orScale")) hospital->unRegisterOR(room);
+  base::NotificationCenter::defaultCenter().postNotificationName("KVDidLoginNotification");
+  EXPECT_NE(hospital->curORWithType("orScale"), nullptr);
 }
 
 TEST_F(CompositionTest, LogsIntoTheHomeUntilDestroyed) {

@@ -84,6 +84,48 @@ TEST_F(SimulatedScaleTest, AnswersTheHistoryExchange) {
                           history() + "0120ea070302070100f501c030", history() + "03"));
 }
 
+TEST_F(SimulatedScaleTest, SendsScriptedHistoryValuesBeforeTheEndMarkerOrWithholdsIt) {
+  scale_->storeWeighing({tarlin::test::kStartDate.dateByAddingTimeInterval(-60), 60, 400});
+  scale_->setHistoryExtraValues({{0x05}, base::Bytes(20, 0x11)});
+  p_->setNotifyValueForCharacteristic(true, find(ScaleGatt::kHistory));
+  runFor(1);
+  recorder_->clear();
+  write(ScaleGatt::kHistory, {2});
+  auto events = recorder_->events();
+  ASSERT_EQ(events.size(), 5u) << ::testing::PrintToString(events);
+  EXPECT_EQ(events[2], history() + "05");
+  EXPECT_EQ(events[3], history() + std::string(40, '1'));
+  EXPECT_EQ(events[4], history() + "03");
+
+  scale_->setMisbehaviour({.withholdHistoryEnd = true});
+  recorder_->clear();
+  write(ScaleGatt::kHistory, {2});
+  EXPECT_EQ(recorder_->events().size(), 4u) << ::testing::PrintToString(recorder_->events());
+  EXPECT_NE(recorder_->events().back(), history() + "03");
+
+  scale_->setMisbehaviour({.silentHistory = true});
+  recorder_->clear();
+  write(ScaleGatt::kHistory, {1, 0, 0, 0, 0});
+  EXPECT_THAT(recorder_->events(), ElementsAre("write " + ScaleGatt::kHistory.toString()));
+  EXPECT_THAT(scale_->historyCommands(), ElementsAre("02", "02", "0100000000"));
+}
+
+TEST_F(SimulatedScaleTest, ReadsAndNotifiesTheScriptedLowBatteryAndTestValues) {
+  p_->setNotifyValueForCharacteristic(true, find(ScaleGatt::kLowBattery));
+  runFor(1);
+  recorder_->clear();
+  scale_->setLowBatteryValue({0x01});
+  runFor(1);
+  scale_->setTestValue({0x03, 0x00});
+  p_->readValueForCharacteristic(find(ScaleGatt::kTestSwitch));
+  runFor(1);
+  const std::string battery = ScaleGatt::kLowBattery.toString();
+  const std::string test = ScaleGatt::kTestSwitch.toString();
+  EXPECT_THAT(recorder_->events(), ElementsAre("value " + battery + " 01", "value " + test + " 0300"));
+  write(ScaleGatt::kTestSwitch, {3, 0, 0, 0, 1});
+  EXPECT_EQ(scale_->testValue(), (base::Bytes{3, 1, 0, 0, 0}));
+}
+
 TEST_F(SimulatedScaleTest, RefusesMalformedCommands) {
   write(ScaleGatt::kHistory, {9});
   write(ScaleGatt::kHistory, {1, 0});

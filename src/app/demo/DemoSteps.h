@@ -61,6 +61,7 @@ bool fillTodayFromPhone(Stage& stage);  // before binding: today from the phone'
 bool bindBand(Stage& stage);           // binds the simulated band to the user
 bool bindScale(Stage& stage);          // someone steps on the simulated scale, which is bound to the user
 bool showHousehold(Stage& stage);      // the owner and a second member; the weighing stored, uploaded and summarised
+bool weighOnScale(Stage& stage);       // a live weight through the facade; the scale's stored weighings read and kept
 bool synchroniseBand(Stage& stage);    // a week's backlog synchronised, analysed, exported and uploaded
 bool registerForPush(Stage& stage);    // push registration, token, alias, topic and one notification over HTTPS
 bool recordRun(Stage& stage);          // a simulated run with a pause and an underpass, stored and decoded back
