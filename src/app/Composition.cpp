@@ -44,6 +44,7 @@
 #include "sport/KVSportSDK.h"
 #include "sport/KVSportUnitsTool.h"
 #include "ui/DistanceTextProvider.h"
+#include "ui/KVRotationHUD.h"
 #include "ui/UIViewEnlargeEdge.h"
 
 namespace app {
@@ -203,6 +204,7 @@ void Composition::startSport() {
 void Composition::startUi() {
   ui::registerDistanceTextProvider(std::make_shared<SportDistanceTexts>());
   UIViewEnlargeEdge::installTouchAreas();
+  (void)KVRotationHUD::registerNibs();
 }
 
 void Composition::startBand() {

@@ -10,6 +10,7 @@
 #include "ui/Gallery.h"
 #include "ui/KVMDCircularProgressView.h"
 #include "ui/KVMDTableViewCell.h"
+#include "ui/KVRotationHUD.h"
 #include "ui/KVTabbarViewController.h"
 #include "ui/RoundedWaitingView.h"
 #include "ui/ZRProgressHUD.h"
@@ -165,10 +166,56 @@ base::Status addProgressHud(Gallery& gallery) {
   return addAll(gallery, std::move(entries));
 }
 
+// The rotation HUD over a view and in its own window, and toasts, each
+// picture taken while it is fully faded in.
+base::Status addRotationHud(Gallery& gallery) {
+  std::vector<GalleryEntry> entries;
+  GalleryEntry overView;
+  overView.name = "rotation-hud";
+  overView.build = [](const WindowPtr& window) -> std::shared_ptr<void> {
+    return KVRotationHUD::showHUDAddToViewTitle(window, "Synchronising your band");
+  };
+  overView.instants = {0.6, 0.9};
+  entries.push_back(std::move(overView));
+
+  GalleryEntry ownWindow;
+  ownWindow.name = "rotation-hud-default";
+  ownWindow.build = [](const WindowPtr&) -> std::shared_ptr<void> {
+    return KVRotationHUD::showDefaultHUDWithTitle("Loading");
+  };
+  ownWindow.instants = {0.6};
+  ownWindow.tearDown = [] {
+    if (auto window = KVRotationHUD::HUDSharedWindow()) {
+      for (const auto& view : window->subviews()) {
+        if (auto hud = std::dynamic_pointer_cast<KVRotationHUD>(view)) hud->dismiss();
+      }
+    }
+  };
+  entries.push_back(std::move(ownWindow));
+
+  struct Toast {
+    const char* name;
+    const char* title;
+  };
+  for (const Toast& toast :
+       {Toast{"toast", "Goal reached"}, Toast{"toast-long",
+                                              "The band's battery is low. Charge it soon so that it keeps "
+                                              "counting your steps and sleep through the night."}}) {
+    GalleryEntry entry;
+    entry.name = toast.name;
+    entry.build = [title = std::string(toast.title)](const WindowPtr&) -> std::shared_ptr<void> {
+      return KVRotationHUD::makeToast(title);
+    };
+    entry.instants = {0.6};
+    entries.push_back(std::move(entry));
+  }
+  return addAll(gallery, std::move(entries));
+}
+
 }  // namespace
 
 base::Status addKitGalleryEntries(Gallery& gallery) {
-  for (auto add : {addTabBar, addRings, addWaitingAnimation, addCells, addProgressHud}) {
+  for (auto add : {addTabBar, addRings, addWaitingAnimation, addCells, addProgressHud, addRotationHud}) {
     if (base::Status added = add(gallery); !added.ok()) return added;
   }
   return base::Status{};

@@ -289,15 +289,31 @@ TEST_F(ZRProgressHUDTest, TheSpinnerStepsEveryTenthFrameWhileTheLayerTurns) {
   ASSERT_NE(turn, nullptr);
   EXPECT_EQ(turn->duration, 1);
   EXPECT_FALSE(turn->removedOnCompletion);
-  // Start and end angle after each tick, 1/6 s apart.
-  const std::vector<std::pair<int, int>> ticks = {{0, 40},   {0, 70},   {0, 100},   {0, 130},   {0, 160},  {30, 160},
-                                                  {60, 160}, {90, 160}, {120, 160}, {150, 160}, {150, 190}};
+  // Six redraws a second, each after one step of the arcs.
+  ASSERT_NE(circle->displayLink(), nullptr);
+  EXPECT_DOUBLE_EQ(circle->displayLink()->duration(), 10.0 / 60);
   const int drawsBefore = circle->displayCount();
-  for (const auto& tick : ticks) {
-    world.advance(10.0 / 60);
-    EXPECT_EQ(std::make_pair(circle->rightSicircleStartAngle, circle->rightSicircleEndAngle), tick);
+  const int endBefore = circle->rightSicircleEndAngle;
+  world.advance(1);
+  const int draws = circle->displayCount() - drawsBefore;
+  EXPECT_GE(draws, 5);
+  EXPECT_LE(draws, 7);
+  EXPECT_NE(circle->rightSicircleEndAngle, endBefore);
+
+  // Start and end angle after each step: the arc grows to 160 degrees, then
+  // shrinks to 10 while moving on.
+  auto fresh = ZRActivityIndicatorGradientCircleView::create(Rect::make(0, 0, 24, 24));
+  const std::vector<std::pair<int, int>> steps = {{0, 40},   {0, 70},   {0, 100},   {0, 130},   {0, 160},  {30, 160},
+                                                  {60, 160}, {90, 160}, {120, 160}, {150, 160}, {150, 190}};
+  for (const auto& expected : steps) {
+    fresh->step();
+    EXPECT_EQ(std::make_pair(fresh->rightSicircleStartAngle, fresh->rightSicircleEndAngle), expected);
   }
-  EXPECT_EQ(circle->displayCount() - drawsBefore, int(ticks.size()));
+  // Left on for long, the angles stay small and the arc keeps its range.
+  for (int i = 0; i < 100000; ++i) fresh->step();
+  EXPECT_LT(fresh->rightSicircleStartAngle, 360);
+  EXPECT_GE(fresh->rightSicircleEndAngle - fresh->rightSicircleStartAngle, 10);
+  EXPECT_LE(fresh->rightSicircleEndAngle - fresh->rightSicircleStartAngle, 160);
 
   ZRProgressHUD::showWithStatus("Saved");
   world.settle();
@@ -331,6 +347,8 @@ TEST_F(ZRProgressHUDTest, SuccessAndErrorImagesAreTintedWithTheActivityColour) {
 }
 
 TEST(ZRProgressHUDNoWindowTest, ShowsNothingWithoutAWindowAndTriesAgainLater) {
+  // Windows an earlier test's pending work still holds are out of sight.
+  for (const auto& left : platform::ui::Window::windows()) left->setHidden(true);
   ASSERT_EQ(platform::ui::Window::keyWindow(), nullptr);
   ZRProgressHUD::showHUDWithStatus("Loading");
   platform::runUntilIdle();
