@@ -1,5 +1,6 @@
 #include "ui/KVRotationHUD.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 

@@ -346,6 +346,44 @@ TEST_F(ZRProgressHUDTest, SuccessAndErrorImagesAreTintedWithTheActivityColour) {
   }
 }
 
+TEST_F(ZRProgressHUDTest, HostedSpinnerKindsTakeTheirTypeAndGiveWayToTheCircle) {
+  ZRProgressHUD::setDefaultActivityType(5);
+  ZRProgressHUD::showHUDWithStatus("Loading");
+  world.settle();
+  auto hosted = hud()->activityIndicatorView();
+  ASSERT_NE(hosted, nullptr);
+  EXPECT_EQ(hosted->type(), 4);
+  EXPECT_TRUE(hosted->isAnimating());
+  EXPECT_EQ(hosted->frame().size, (platform::ui::Size{24, 24}));
+  EXPECT_EQ(hud()->indicatorGradientCircleView(), nullptr);
+
+  ZRProgressHUD::setDefaultActivityType(0);
+  ZRProgressHUD::showHUDWithStatus("Loading");
+  world.settle();
+  EXPECT_EQ(hud()->activityIndicatorView(), nullptr);
+  EXPECT_FALSE(hosted->isAnimating());
+  ASSERT_NE(hud()->indicatorGradientCircleView(), nullptr);
+  EXPECT_TRUE(hud()->indicatorGradientCircleView()->animating());
+  EXPECT_EQ(hud()->existingHudView()->constraints().size(), 8u) << "one spinner's four constraints and the label's";
+}
+
+TEST_F(ZRProgressHUDTest, ADismissalReleasesEveryViewItMade) {
+  ZRProgressHUD::showSucessWithStatus("Done");
+  world.settle();
+  std::vector<std::weak_ptr<platform::ui::View>> made = {hud()->existingOverlayView(), hud()->existingHudView(),
+                                                         hud()->existingStatusLabel(), hud()->imageView()};
+  ZRProgressHUD::showHUDWithStatus("Loading");
+  world.settle();
+  made.push_back(hud()->indicatorGradientCircleView());
+  ZRProgressHUD::dismiss();
+  world.advance(1);
+  for (const auto& view : made) EXPECT_TRUE(view.expired());
+  EXPECT_EQ(hud()->superview(), nullptr);
+  EXPECT_EQ(hud()->fadeOutTimer(), nullptr);
+  EXPECT_EQ(hud()->hudViewWidthConstraint(), nullptr);
+  EXPECT_TRUE(hud()->constraints().empty());
+}
+
 TEST(ZRProgressHUDNoWindowTest, ShowsNothingWithoutAWindowAndTriesAgainLater) {
   // Windows an earlier test's pending work still holds are out of sight.
   for (const auto& left : platform::ui::Window::windows()) left->setHidden(true);
