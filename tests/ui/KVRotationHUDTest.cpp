@@ -216,6 +216,11 @@ TEST_F(KVRotationHUDTest, TitlesOfThreeLinesAreSmallerAndToastsStayWithinTheScre
     ASSERT_TRUE(attributes.ok());
     EXPECT_EQ(attributes.value().font->pointSize, c.fontSize) << c.title;
     EXPECT_LE(toast->frame().size.width, screen - 40) << c.title;
+    // However wide it grows, layout holds it within the screen less 40 points.
+    toast->setFrame(Rect::make(0, 0, 2 * screen, toast->frame().size.height));
+    world.keyWindow()->setNeedsLayout();
+    world.settle();
+    EXPECT_EQ(toast->frame().size.width, screen - 40) << c.title;
     world.advance(2);
   }
 }
