@@ -185,10 +185,10 @@ base::Status addRotationHud(Gallery& gallery) {
   };
   ownWindow.instants = {0.6};
   ownWindow.tearDown = [] {
-    if (auto window = KVRotationHUD::HUDSharedWindow()) {
-      for (const auto& view : window->subviews()) {
-        if (auto hud = std::dynamic_pointer_cast<KVRotationHUD>(view)) hud->dismiss();
-      }
+    if (!KVRotationHUD::hasSharedWindow()) return;
+    const auto shown = KVRotationHUD::HUDSharedWindow()->subviews();
+    for (const auto& view : shown) {
+      if (auto hud = std::dynamic_pointer_cast<KVRotationHUD>(view)) hud->dismiss();
     }
   };
   entries.push_back(std::move(ownWindow));
