@@ -99,10 +99,12 @@ class KVRotationHUD : public platform::ui::View {
 
   // For the interface-file builders.
   struct Outlets {
-    std::weak_ptr<platform::ui::LayoutConstraint> foregroundViewCenterY, rotationViewHeightConstraint;
-    std::weak_ptr<platform::ui::View> foregroundView, backgroundView;
-    std::weak_ptr<KVRotationHUDRing> rotationView;
-    std::weak_ptr<platform::ui::Label> titleLabel;
+    std::weak_ptr<platform::ui::LayoutConstraint> foregroundViewCenterY{};
+    std::weak_ptr<platform::ui::LayoutConstraint> rotationViewHeightConstraint{};
+    std::weak_ptr<platform::ui::View> foregroundView{};
+    std::weak_ptr<platform::ui::View> backgroundView{};
+    std::weak_ptr<KVRotationHUDRing> rotationView{};
+    std::weak_ptr<platform::ui::Label> titleLabel{};
   };
   void connect(const Outlets& outlets);
 
