@@ -180,7 +180,9 @@ TEST_F(KVRotationHUDTest, ToastsAppearStayAndLeaveAtTheirInstants) {
     EXPECT_EQ(toast->backgroundColor(), KVAppColor::HUDBackgroundColor());
     EXPECT_NEAR(presentedAlpha(*toast), 0, 1e-9);
     world.advance(std::min(0.5, c.duration));
-    if (c.duration >= 0.5) EXPECT_EQ(presentedAlpha(*toast), 1);
+    if (c.duration >= 0.5) {
+      EXPECT_EQ(presentedAlpha(*toast), 1);
+    }
     world.advance(c.duration - watch.elapsed() - 0.01);
     EXPECT_EQ(toast->superview(), view);
     EXPECT_EQ(closed, 0);
