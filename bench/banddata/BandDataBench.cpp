@@ -334,6 +334,8 @@ void BM_SynchronisedYear(benchmark::State& state) {
   double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
   double radioPerDay = radioSeconds(packets) / kDays;
   state.counters["bare_ms"] = bare.wall / n * 1e3;
+  // CPU of the road's threads: steadier than wall time on a busy machine.
+  state.counters["road_cpu_ms"] = road.cpu / n * 1e3;
   state.counters["ratio"] = bare.wall > 0 ? road.wall / bare.wall : 0;
   state.counters["cpu_ratio"] = bare.cpu > 0 ? road.cpu / bare.cpu : 0;
   state.counters["ms/day"] = road.wall / n / kDays * 1e3;

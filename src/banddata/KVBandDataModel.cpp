@@ -1,5 +1,8 @@
 #include "banddata/KVBandDataModel.h"
 
+#include <mutex>
+#include <unordered_map>
+
 #include "banddata/BandDataProcess.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "banddata/detail/BandDatabase.h"
@@ -30,6 +33,63 @@ base::Error dayError(long code, const std::string& message) {
 template <typename T>
 std::string objectText(const std::optional<T>& object) {
   return object ? object->localJson() : std::string();
+}
+
+// The minutes and summary texts last written for each day, with the values
+// they were written from. A run saves its days up to three times and the
+// upload compares them with the stored rows; a value unchanged since it was
+// last written is not written out again. Looked up by content, so a changed
+// value is simply written anew.
+class WrittenTexts {
+ public:
+  std::string minutes(const std::string& day, const std::optional<KVBandData>& minutes) {
+    if (!minutes) return {};
+    std::lock_guard lock(mutex_);
+    Day& held = dayOf(day);
+    if (!held.minutes || held.minutes->raw() != minutes->raw()) {
+      held.minutesText = minutes->localJson();
+      held.minutes = *minutes;
+    }
+    return held.minutesText;
+  }
+  std::string summary(const std::string& day, const std::optional<KVBandSummary>& summary) {
+    if (!summary) return {};
+    std::lock_guard lock(mutex_);
+    Day& held = dayOf(day);
+    if (!held.summary || !(*held.summary == *summary)) {
+      held.summaryText = summary->localJson();
+      held.summary = *summary;
+    }
+    return held.summaryText;
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    days_.clear();
+  }
+
+ private:
+  // A year's backlog and a month more; past that the texts are dropped and
+  // made again as needed.
+  static constexpr size_t kDaysKept = 400;
+
+  struct Day {
+    std::optional<KVBandData> minutes;
+    std::string minutesText;
+    std::optional<KVBandSummary> summary;
+    std::string summaryText;
+  };
+  Day& dayOf(const std::string& day) {
+    if (days_.size() >= kDaysKept && days_.find(day) == days_.end()) days_.clear();
+    return days_[day];
+  }
+
+  std::mutex mutex_;  // guards days_
+  std::unordered_map<std::string, Day> days_;
+};
+
+WrittenTexts& writtenTexts() {
+  static auto* texts = new WrittenTexts;  // never destroyed: rows are saved from any thread
+  return *texts;
 }
 
 // A row read back; nothing (logged) for a row whose date is no day.
@@ -69,13 +129,65 @@ std::optional<KVBandDataModel> readRow(SQLite::Statement& st) {
   return row;
 }
 
+// Whether the row `st` stands on reads back equal to `listed`, as readRow
+// then == would say (and logging what readRow would), without parsing the
+// minutes or the summary when their stored text is the one `listed` writes:
+// such a text reads back as `listed` holds it, the summary when it is already
+// as stored.
+bool readsBackAs(SQLite::Statement& st, const KVBandDataModel& listed) {
+  std::string dateText = st.getColumn(0).getString();
+  base::Result<base::Date> day = banddata::dayFromText(dateText);
+  if (!day.ok()) {
+    KVERR(base::stringWithFormat("BandData row \"%@\" names no day; skipped", dateText));
+    return false;
+  }
+  auto text = [&](int column) { return st.getColumn(column).isNull() ? std::string() : st.getColumn(column).getString(); };
+  bool same = KVBandDataModel(day.value()).date == listed.date;
+  std::optional<KVBandIndices> indices;
+  if (std::string t = text(1); !t.empty()) indices = KVBandIndices::initWithLocalJson(t);
+  same = same && indices == listed.indicesOfBand;
+  if (std::string t = text(2); t != writtenTexts().minutes(dateText, listed.dataOfBand)) {
+    std::optional<KVBandData> minutes;
+    if (!t.empty()) {
+      KVBandData read;
+      base::Status status = read.setLocalJson(t);
+      if (!status.ok()) KVERR(base::stringWithFormat("minutes of %@: %@", dateText, status.error()));
+      minutes = std::move(read);
+    }
+    same = same && minutes == listed.dataOfBand;
+  }
+  const std::optional<KVBandSummary>& listedSummary = listed.summaryOfBand;
+  if (std::string t = text(3); t != writtenTexts().summary(dateText, listedSummary) ||
+                               (listedSummary && !(*listedSummary == listedSummary->asStored()))) {
+    std::optional<KVBandSummary> summary;
+    if (!t.empty()) summary = KVBandSummary::initWithLocalJson(t);
+    same = same && summary == listedSummary;
+  }
+  std::optional<KVHeartRateData> rates;
+  if (std::string t = text(4); !t.empty()) {
+    KVHeartRateData read;
+    base::Status status = read.setLocalJson(t);
+    if (!status.ok()) KVERR(base::stringWithFormat("heart rates of %@: %@", dateText, status.error()));
+    rates = std::move(read);
+  }
+  same = same && rates == listed.dataOfHeartRate;
+  std::optional<KVHeartRateSummary> rateSummary;
+  if (std::string t = text(5); !t.empty()) rateSummary = KVHeartRateSummary::initWithLocalJson(t);
+  return same && rateSummary == listed.summaryOfHeartRate && st.getColumn(6).getInt64() == listed.source &&
+         text(7) == listed.deviceid && st.getColumn(8).getInt64() == listed.newDataStartIndex &&
+         st.getColumn(9).getInt64() == listed.newDataEndIndex && st.getColumn(10).getInt64() == listed.state &&
+         st.getColumn(11).getInt64() == listed.qqHealthState &&
+         (st.getColumn(12).getInt64() != 0) == listed.hkUnsynced;
+}
+
 // One statement serves a whole batch: bound, run and reset per row.
 void insertRow(SQLite::Statement& st, const KVBandDataModel& row) {
+  std::string day = row.dateText();
   st.reset();
-  st.bind(1, row.dateText());
+  st.bind(1, day);
   st.bind(2, objectText(row.indicesOfBand));
-  st.bind(3, objectText(row.dataOfBand));
-  st.bind(4, objectText(row.summaryOfBand));
+  st.bind(3, writtenTexts().minutes(day, row.dataOfBand));
+  st.bind(4, writtenTexts().summary(day, row.summaryOfBand));
   st.bind(5, objectText(row.dataOfHeartRate));
   st.bind(6, objectText(row.summaryOfHeartRate));
   st.bind(7, row.source);
@@ -100,9 +212,12 @@ base::Result<std::vector<KVBandDataModel>> search(const std::string& where, cons
   base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
   if (!db.ok()) return db.error();
   using Rows = std::vector<KVBandDataModel>;
-  return db.value()->run("searching BandData", [&](SQLite::Database& conn) -> base::Result<Rows> {
-    SQLite::Statement st(conn, std::string("SELECT ") + kColumns + " FROM \"BandData\" WHERE " + where +
-                                   " ORDER BY \"date\" LIMIT ?");
+  BandDatabase& database = *db.value();
+  return database.run("searching BandData", [&](SQLite::Database&) -> base::Result<Rows> {
+    BandDatabase::Prepared prepared =
+        database.prepared(std::string("SELECT ") + kColumns + " FROM \"BandData\" WHERE " + where +
+                          " ORDER BY \"date\" LIMIT ?");
+    SQLite::Statement& st = *prepared;
     int index = 1;
     for (const Arg& arg : args) std::visit([&](const auto& v) { st.bind(index++, v); }, arg);
     st.bind(index, limit);
@@ -198,8 +313,7 @@ base::Status KVBandDataModel::markInStepIfUnchanged(std::span<const KVBandDataMo
       read.reset();
       read.bind(1, day);
       if (!read.executeStep()) continue;
-      std::optional<KVBandDataModel> stored = readRow(read);
-      if (!stored || !(*stored == row)) continue;
+      if (!readsBackAs(read, row)) continue;
       mark.reset();
       mark.bind(1, day);
       mark.exec();
@@ -245,4 +359,7 @@ base::Status KVBandDataModel::process(const HeldRows& held) {
   return new_data_post_process(*this, yesterday.value(), dataOfBand->raw(), tomorrow.value());
 }
 
-void KVBandDataModel::resetForTesting() { handle().reset(); }
+void KVBandDataModel::resetForTesting() {
+  handle().reset();
+  writtenTexts().clear();
+}

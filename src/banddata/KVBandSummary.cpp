@@ -1,6 +1,9 @@
 #include "banddata/KVBandSummary.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 #include "banddata/KVDayGoalSource.h"
@@ -15,6 +18,23 @@ using banddata::detail::readFloat;
 using banddata::detail::readInt;
 using banddata::detail::readObjects;
 using banddata::detail::serialise;
+
+// What readInt makes of a stored real: the writer prints a value that is not
+// finite as null, which reads as 0.
+double wholeAsStored(double value) {
+  if (!std::isfinite(value)) return 0;
+  double cut = std::trunc(value);
+  if (cut >= 9.2e18) return static_cast<double>(INT64_MAX);
+  if (cut <= -9.2e18) return static_cast<double>(INT64_MIN);
+  return static_cast<double>(static_cast<int64_t>(cut));
+}
+
+// What readFloat makes of a stored real.
+double singleAsStored(double value) {
+  if (!std::isfinite(value)) return 0;
+  double clamped = std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX));
+  return static_cast<double>(static_cast<float>(clamped));
+}
 
 const json* find(const json& object, const char* key) {
   auto it = object.find(key);
@@ -184,6 +204,19 @@ std::string KVBandSummary::localJson() const {
       {"activeStages", std::move(actives)},
   };
   return serialise(d);
+}
+
+KVBandSummary KVBandSummary::asStored() const {
+  KVBandSummary stored = *this;
+  for (double* score : {&stored.sleepQualityIndex, &stored.sleepDurationScore, &stored.sleepStartScore,
+                        &stored.deepSleepRatioScore, &stored.awakeDurationScore, &stored.awakeNumScore,
+                        &stored.remRatioScore, &stored.questionaireScore, &stored.caloriesGoal}) {
+    *score = singleAsStored(*score);
+  }
+  for (double* calories : {&stored.totalCalories, &stored.runCalories, &stored.walkCalories, &stored.basalCalories}) {
+    *calories = wholeAsStored(*calories);
+  }
+  return stored;
 }
 
 std::string KVBandSummary::serverJsonWithDate(base::Date date) const {

@@ -87,6 +87,11 @@ class KVBandSummary {
   void setLocalJson(const std::string& text);
   void setServerJson(const std::string& text);
   std::string localJson() const;
+  // This summary as it reads back from its local form (initWithLocalJson of
+  // localJson), without writing and parsing it: calories cut to whole
+  // kilocalories, scores and the calorie goal at single precision, values
+  // that are not finite as 0.
+  KVBandSummary asStored() const;
   // The cloud form; its "goal" and "calGoal" are the goals in force on the
   // day of `date` (KVDayGoalSource), not this summary's goal fields.
   std::string serverJsonWithDate(base::Date date) const;

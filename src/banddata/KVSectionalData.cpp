@@ -70,9 +70,11 @@ base::Result<std::vector<KVSectionalData>> search(const std::string& where, cons
   base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
   if (!db.ok()) return db.error();
   using Rows = std::vector<KVSectionalData>;
-  return db.value()->run("searching SectionalData", [&](SQLite::Database& conn) -> base::Result<Rows> {
-    SQLite::Statement st(conn, std::string("SELECT ") + kColumns + " FROM \"SectionalData\"" + where +
-                                   " ORDER BY rowid");
+  BandDatabase& database = *db.value();
+  return database.run("searching SectionalData", [&](SQLite::Database&) -> base::Result<Rows> {
+    BandDatabase::Prepared prepared =
+        database.prepared(std::string("SELECT ") + kColumns + " FROM \"SectionalData\"" + where + " ORDER BY rowid");
+    SQLite::Statement& st = *prepared;
     if (!where.empty()) st.bind(1, day);
     Rows rows;
     while (st.executeStep()) rows.push_back(readRow(st));
@@ -150,9 +152,12 @@ base::Result<KVSectionalDataHandler::PendingSections> KVSectionalDataHandler::pe
     const std::string& day) {
   base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
   if (!db.ok()) return db.error();
-  return db.value()->run("searching SectionalData", [&](SQLite::Database& conn) -> base::Result<PendingSections> {
-    SQLite::Statement st(conn, std::string("SELECT ") + kColumns +
-                                   ", rowid FROM \"SectionalData\" WHERE \"uploaded\" = 0 AND \"date\" = ? ORDER BY rowid");
+  BandDatabase& database = *db.value();
+  return database.run("searching SectionalData", [&](SQLite::Database&) -> base::Result<PendingSections> {
+    BandDatabase::Prepared prepared =
+        database.prepared(std::string("SELECT ") + kColumns +
+                          ", rowid FROM \"SectionalData\" WHERE \"uploaded\" = 0 AND \"date\" = ? ORDER BY rowid");
+    SQLite::Statement& st = *prepared;
     st.bind(1, day);
     PendingSections pending;
     while (st.executeStep()) {

@@ -12,6 +12,7 @@
 #include "platform/Reachability.h"
 #include "platform/Sync.h"
 #include "platform/net/CurlHttpTransport.h"
+#include "stats/RvAURLIntercept.h"
 #include "stats/RvStatCoreParam.h"
 #include "stats/RvStatUrlCoder.h"
 
@@ -250,6 +251,9 @@ RvStatRequestOutcome RvANetworkUtils::exchange(const std::string& method, const 
   // A redirect could carry the form, app key included, off the verified
   // service; a 3xx reply is judged like any other body instead.
   request.followRedirects = false;
+  // The client's own posts are not measured: a report would otherwise
+  // measure itself and never come out empty.
+  request.headers.emplace_back(kRvAURLMarkerHeader, "");
   if (body) {
     request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
     request.body = std::move(body);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "BandBlocks.h"
@@ -211,6 +213,50 @@ TEST(BandNetworkTaskCodes, LogCopiesMaskIdentifiersAtAnyDepth) {
   EXPECT_EQ(inner[0]["data"][0]["deviceid"], "******");
   EXPECT_EQ(base::json::parse(inner[0]["summary"].get<std::string>())["goal"], 8000);
   EXPECT_EQ(masked["note"], "[not JSON");
+}
+
+// The upload's records are masked for the log from the value that was
+// written; the text must be what masking the written text gives.
+TEST(BandNetworkTaskCodes, RecordsMaskedFromTheirValueReadAsMaskingTheirText) {
+  using ordered = nlohmann::ordered_json;
+  const double kNaN = std::numeric_limits<double>::quiet_NaN();
+  auto section = [](ordered deviceId) {
+    ordered form = {{"start", 600}, {"stop", 1439}, {"value", "AAEC/w=="}, {"source", 6}};
+    if (!deviceId.is_discarded()) form["deviceid"] = deviceId;
+    return form;
+  };
+  auto records = [](ordered summary, ordered forms) {
+    ordered entry;
+    entry["date"] = "2026-12-11";
+    entry["source"] = 6;
+    entry["summary"] = summary;
+    entry["data"] = forms;
+    return ordered::array({entry});
+  };
+  const std::string summary = base::json{{"v", 8}, {"stp", {{"ttl", 5}, {"cal", 12.5}}}, {"goal", 8000}}.dump();
+  const ordered kNone(ordered::value_t::discarded);
+  const std::pair<const char*, ordered> cases[] = {
+      {"device ids in the sections", records(summary, ordered::array({section("BENCH"), section(kNone)}))},
+      {"no secret anywhere", records(summary, ordered::array({section(kNone)}))},
+      {"already masked", records(summary, ordered::array({section("******")}))},
+      {"secret inside the summary text", records(base::json{{"mac", "AA:BB"}, {"v", 8}}.dump(), ordered::array())},
+      {"secret spelt with escapes", records(R"({"m\u0061c": "AA:BB"})", ordered::array())},
+      {"secret inside text inside text",
+       records(base::json{{"inner", base::json{{"r", 1}}.dump()}}.dump(), ordered::array())},
+      {"secret-like values only", records(R"({"v": "mac", "w": ["uuid", "r"]})", ordered::array())},
+      {"null and unfinite secrets", ordered::array({{{"deviceid", nullptr}, {"r", kNaN}, {"x", kNaN}}})},
+      {"numbers and texts", ordered{{"b", -3}, {"a", 18446744073709551615ULL}, {"c", 0.1}, {"d", "\u00e9\u0001\"\\"},
+                                    {"e", "  {\"uuid\": 1}"}, {"f", "[not json"}, {"g", true}}},
+      {"a text alone", ordered("{\"mac\": 1}")},
+      {"empty", ordered::array()},
+  };
+  for (const auto& [name, value] : cases) {
+    base::json masked = BandNetworkTask::maskedForLog(base::json(value.dump()));
+    ASSERT_TRUE(masked.is_string()) << name;
+    EXPECT_EQ(BandNetworkTask::maskedTextForLog(value), masked.get<std::string>()) << name;
+  }
+  EXPECT_EQ(BandNetworkTask::maskedTextForLog(cases[1].second), cases[1].second.dump()) << "unchanged, in its own order";
+  EXPECT_EQ(BandNetworkTask::maskedTextForLog(cases[0].second).find("BENCH"), std::string::npos);
 }
 
 // --- step rank

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "BandBlocks.h"
 #include "BandCloudHome.h"
 #include "DayMinutes.h"
+#include "support/TestSupport.h"
 #include "banddata/KVBandDataModel.h"
 #include "banddata/KVSectionalData.h"
 #include "banddata/MinuteSample.h"
@@ -159,6 +161,58 @@ TEST_F(BandRawDataPipelineTest, StoredMinutesWinButTheEndStillMovesOn) {
   EXPECT_EQ(minutesOf(merged.dataOfBand->raw(), 600, 619), minutesOf(stored.bytes(), 600, 619));
   EXPECT_EQ(merged.newDataEndIndex, 619);
   EXPECT_EQ(merged.source, KVBandDataModel::kSourceBand);
+}
+
+// A store that takes every write and never answers: each day waits the
+// limit from when its writes went out, and no day waits for the one before
+// it to give up. Nothing is marked exported, so the next run writes again.
+TEST_F(BandRawDataPipelineTest, DaysTheHealthStoreNeverAnswersWaitTheLimitOnceAndStayToExport) {
+  struct SilentStore : platform::health::ForwardingHealthStore {
+    using ForwardingHealthStore::ForwardingHealthStore;
+    void saveObject(const Sample&, platform::health::Completion completion) override {
+      std::lock_guard lock(mutex);
+      held.push_back(std::move(completion));
+    }
+    std::mutex mutex;  // guards held
+    std::vector<platform::health::Completion> held;
+  };
+  auto silent = std::make_shared<SilentStore>(health);
+  healthWriter = KVAppleHealth::create([silent] { return silent; });
+  markFirstDownloadDone();
+  grantHealth();
+
+  std::vector<BandRawData> blocks = twoDays();
+  blocks.push_back(bandBlock("2026-03-02", 0, 0, dayAfterNight().bytes()));
+  tarlin::test::VirtualStopwatch watch;
+  deal(blocks);
+  EXPECT_GE(watch.elapsed(), BandRawDataPipeline::kHealthWaitLimit);
+  EXPECT_LT(watch.elapsed(), 2 * BandRawDataPipeline::kHealthWaitLimit) << "the days waited one after the other";
+
+  size_t written = 0;  // days with a write the store took
+  for (const char* text : {"2026-02-28", "2026-03-01", "2026-03-02"}) {
+    KVBandDataModel row = storedDay(text);
+    ASSERT_TRUE(row.summaryOfBand) << text;
+    bool wrote = !row.summaryOfBand->sleepStages.empty();
+    for (const auto& stage : row.summaryOfBand->sleepStages) EXPECT_FALSE(stage.hkSynced) << text;
+    for (const auto& stage : row.summaryOfBand->stepStages) {
+      // Writes of nothing are answered at once by the writer itself.
+      if (stage.stepCount == 0 && stage.calories == 0) continue;
+      wrote = true;
+      EXPECT_FALSE(stage.hkSynced) << text;
+    }
+    if (wrote) {
+      EXPECT_TRUE(row.hkUnsynced) << text;
+    }
+    written += wrote ? 1 : 0;
+  }
+  EXPECT_GE(written, 2u) << "the days must write to show how they wait";
+  std::string console = this->console->text();
+  size_t late = 0;
+  for (size_t at = console.find("did not answer every write"); at != std::string::npos;
+       at = console.find("did not answer every write", at + 1)) {
+    ++late;
+  }
+  EXPECT_EQ(late, written) << "one line per day given up";
 }
 
 TEST_F(BandRawDataPipelineTest, PastDaysGoToTheHealthStoreAndTheCloud) {

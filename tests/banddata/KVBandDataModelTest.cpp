@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
 
 #include "BandDataHome.h"
 #include "DayMinutes.h"
@@ -157,6 +159,99 @@ TEST_F(KVBandDataModelTest, MarkQueriesTakeHeldRowsForTheDaysTheySelect) {
   ASSERT_EQ(dates(rows), (std::vector<std::string>{"2026-02-26", "2026-02-27"}));
   EXPECT_EQ(rows.value()[0].deviceid, "held");
   EXPECT_EQ(rows.value()[1], other);
+}
+
+// After an upload a listed day is marked exactly when its stored row reads
+// back as the listed one, whatever form its texts are stored in.
+TEST_F(KVBandDataModelTest, UploadMarksOnlyDaysThatReadBackAsListed) {
+  struct Case {
+    const char* name;
+    bool marked;
+    // Changes the listed row before it is saved and listed (may be empty).
+    std::function<void(KVBandDataModel&)> listed;
+    // Changes what is stored after the listing (may be empty).
+    std::function<void(KVBandDataModel, const std::string& date)> after;
+  };
+  auto sql = [this](const std::string& statement) { tarlin::test::execOnFile(databasePath(), statement); };
+  auto setColumn = [sql](const std::string& column, const std::string& text, const std::string& date) {
+    sql("UPDATE \"BandData\" SET \"" + column + "\" = '" + text + "' WHERE \"date\" = '" + date + "'");
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", true, nullptr, nullptr},
+      {"summary stored in another form", true, nullptr,
+       [&](KVBandDataModel row, const std::string& date) {
+         nlohmann::json form = nlohmann::json::parse(row.summaryOfBand->localJson());
+         setColumn("band_summary", form.dump(1), date);
+       }},
+      {"minutes stored in another form", true, nullptr,
+       [&](KVBandDataModel row, const std::string& date) {
+         nlohmann::json form = nlohmann::json::parse(row.dataOfBand->localJson());
+         setColumn("band_data", form.dump(1), date);
+       }},
+      {"no summary", true, [](KVBandDataModel& row) { row.summaryOfBand.reset(); }, nullptr},
+      {"listed calories not as stored", false, [](KVBandDataModel& row) { row.summaryOfBand->totalCalories = 12.5; },
+       nullptr},
+      {"listed score not as stored", false, [](KVBandDataModel& row) { row.summaryOfBand->sleepQualityIndex = 0.1; },
+       nullptr},
+      {"summary changed since", false, nullptr,
+       [](KVBandDataModel row, const std::string&) {
+         ++row.summaryOfBand->stepTotalCount;
+         ASSERT_TRUE(row.save().ok());
+       }},
+      {"minutes changed since", false, nullptr,
+       [](KVBandDataModel row, const std::string&) {
+         base::Bytes minutes = row.dataOfBand->raw();
+         minutes[3] ^= 1;
+         row.dataOfBand = KVBandData::initWithRawData(minutes).value();
+         ASSERT_TRUE(row.save().ok());
+       }},
+      {"summary replaced by another writer", false, nullptr,
+       [&](KVBandDataModel row, const std::string& date) {
+         row.summaryOfBand->stepGoal = 1;
+         setColumn("band_summary", row.summaryOfBand->localJson(), date);
+       }},
+      {"minutes unreadable", false, nullptr,
+       [&](KVBandDataModel, const std::string& date) { setColumn("band_data", "{\"raw\":\"!!\"}", date); }},
+      {"state changed since", false, nullptr,
+       [&](KVBandDataModel, const std::string& date) {
+         sql("UPDATE \"BandData\" SET \"qqHealthState\" = 2 WHERE \"date\" = '" + date + "'");
+       }},
+      {"deleted since", false, nullptr,
+       [&](KVBandDataModel, const std::string& date) {
+         sql("DELETE FROM \"BandData\" WHERE \"date\" = '" + date + "'");
+       }},
+  };
+  std::vector<KVBandDataModel> listed;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    KVBandDataModel row = dayWithMinutes("2026-03-01", DayBuffer::awake().walk(600, 630).bytes());
+    row.date = base::Calendar::dateByAddingDays(row.date, static_cast<int>(i));
+    row.summaryOfBand = KVBandSummary();
+    row.summaryOfBand->stepTotalCount = 3100;
+    row.summaryOfBand->totalCalories = 140;
+    row.summaryOfBand->sleepStages = {KVSleepStage{-60, 30, true, true}};
+    row.state = 1;
+    row.newDataStartIndex = 10;
+    row.newDataEndIndex = 630;
+    if (cases[i].listed) cases[i].listed(row);
+    ASSERT_TRUE(row.save().ok());
+    listed.push_back(row);
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    if (cases[i].after) cases[i].after(listed[i], listed[i].dateText());
+  }
+  platform::ConsoleCapture console = platform::Console::capture();
+  ASSERT_TRUE(KVBandDataModel::markInStepIfUnchanged(listed).ok());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    auto row = KVBandDataModel::modelOfDate(listed[i].date);
+    ASSERT_TRUE(row.ok());
+    if (!row.value()) {
+      EXPECT_FALSE(cases[i].marked) << cases[i].name;
+      continue;
+    }
+    EXPECT_EQ(row.value()->state, cases[i].marked ? 2 : 1) << cases[i].name;
+    EXPECT_EQ(row.value()->newDataStartIndex, cases[i].marked ? 630 : 10) << cases[i].name;
+  }
+  EXPECT_NE(console.text().find("minutes of 2026-03-10"), std::string::npos) << "an unreadable text is reported";
 }
 
 TEST_F(KVBandDataModelTest, ABatchIsStoredWholeOrNotAtAll) {

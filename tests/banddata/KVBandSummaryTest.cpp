@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <random>
 
 #include "BandDataHome.h"
 
@@ -73,6 +77,57 @@ TEST(KVBandSummaryTest, LocalFormRoundTripKeepsIntegersFlagsAndOrderButCutsCalor
   expected.awakeNumScore = static_cast<float>(14.2);
   EXPECT_EQ(back, expected);
   EXPECT_EQ(json::parse(original.localJson())["stepCalories"], 1234.9) << "the total is stored under stepCalories";
+}
+
+// The pipeline rounds a summary directly instead of writing and reading it;
+// both must give the same summary, at the edges and on arbitrary summaries.
+TEST(KVBandSummaryTest, AsStoredIsTheLocalFormRoundTrip) {
+  auto roundTrip = [](const KVBandSummary& s) { return KVBandSummary::initWithLocalJson(s.localJson()); };
+  const double kInf = std::numeric_limits<double>::infinity();
+  const double kEdges[] = {0.0, -0.0, 0.4999, -0.5, 1234.9, -1234.9, 1e-310, 3.4028234e38, 3.5e38, -1e39, 1e300,
+                           9.1999e18, 9.2e18, -9.2e18, 1.8e19, -1e19, 9007199254740993.0, kInf, -kInf,
+                           std::numeric_limits<double>::quiet_NaN(), 16777217.0, 0.1};
+  for (double v : kEdges) {
+    KVBandSummary s = fullSummary();
+    s.sleepQualityIndex = v;
+    s.questionaireScore = -v;
+    s.caloriesGoal = v;
+    s.totalCalories = v;
+    s.basalCalories = -v;
+    EXPECT_EQ(s.asStored(), roundTrip(s)) << v;
+  }
+
+  std::mt19937_64 random(21);
+  auto real = [&] {
+    switch (random() % 4) {
+      case 0: return std::ldexp(static_cast<double>(random() % 2000001) - 1e6, static_cast<int>(random() % 200) - 100);
+      case 1: return static_cast<double>(static_cast<int64_t>(random() % 20000)) / 7 - 1000;
+      case 2: return std::bit_cast<double>(random());
+      default: return static_cast<double>(static_cast<int32_t>(random()));
+    }
+  };
+  auto whole = [&] { return static_cast<int64_t>(random()); };
+  for (int i = 0; i < 500; ++i) {
+    KVBandSummary s;
+    s.version = whole();
+    s.sleepStart = whole();
+    s.sleepStop = whole();
+    s.sleepAwakeCount = whole();
+    for (double* d : {&s.sleepQualityIndex, &s.sleepDurationScore, &s.sleepStartScore, &s.deepSleepRatioScore,
+                      &s.awakeDurationScore, &s.awakeNumScore, &s.remRatioScore, &s.questionaireScore,
+                      &s.totalCalories, &s.runCalories, &s.walkCalories, &s.basalCalories, &s.caloriesGoal}) {
+      *d = real();
+    }
+    s.stepTotalCount = whole();
+    s.stepRunDistance = whole();
+    for (int k = static_cast<int>(random() % 4); k > 0; --k) {
+      s.sleepStages.push_back(KVSleepStage{whole(), whole(), random() % 2 == 0, random() % 2 == 0});
+      s.stepStages.push_back(KVStepStage{whole(), whole(), whole(), whole(), random() % 2 == 0});
+      s.sleepSections.push_back(KVSleepSection{whole(), whole(), whole(), whole()});
+      s.activeStages.push_back(KVActiveStage{whole(), whole(), whole(), whole(), whole(), random() % 2 == 0});
+    }
+    ASSERT_EQ(s.asStored(), roundTrip(s)) << s.localJson();
+  }
 }
 
 TEST(KVBandSummaryTest, LocalReadTreatsMissingAndForeignValuesAsZero) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "platform/graphics/CairoContext.h"
@@ -137,6 +138,19 @@ TEST(GraphicsContextTest, FillsClipsAndClearsLandOnThePixelsOfTheirPoints) {
   EXPECT_EQ(after.pixel(16, 5), kRedPixel) << "outside the clip";
   EXPECT_EQ(after.pixel(30, 5), kClearPixel);
   EXPECT_EQ(after.pixel(1, 1), kClearPixel) << "cleared";
+}
+
+TEST(GraphicsContextTest, AnImageInAnEmptyRectDrawsNothingAndSparesWhatFollows) {
+  auto picture = std::make_shared<Image>(Image::blank(2, 1).value());
+  const Rect empties[] = {Rect::make(0, 0, 10, 0), Rect::make(0, 0, 0, 10), Rect::make(0, 0, -5, 10),
+                          Rect::make(0, 0, std::numeric_limits<double>::infinity(), 10)};
+  for (const Rect& empty : empties) {
+    auto c = canvas(20, 10);
+    c->drawImage(picture, empty);
+    c->setFillColor(kRed);
+    c->fillRect(Rect::make(0, 0, 20, 10));
+    EXPECT_EQ(c->image().value().pixel(10, 5), kRedPixel) << empty.size.width << " x " << empty.size.height;
+  }
 }
 
 TEST(GraphicsContextTest, StrokedOutlineClipDrawsOnlyTheRing) {

@@ -67,6 +67,17 @@ base::Status BandDatabase::transaction(const std::string& what,
   });
 }
 
+BandDatabase::Prepared BandDatabase::prepared(const std::string& sql) {
+  auto found = statements_.find(sql);
+  if (found == statements_.end()) {
+    found = statements_.emplace(sql, std::make_unique<SQLite::Statement>(*db_, sql)).first;
+  } else {
+    found->second->tryReset();
+    found->second->clearBindings();
+  }
+  return Prepared(*found->second);
+}
+
 base::Result<std::shared_ptr<BandDatabase>> BandDatabaseHandle::current() {
   std::string path = KVProductCommon::userHomePathWithFileName(foundation::kUserDatabaseFileName);
   std::lock_guard lock(mutex_);

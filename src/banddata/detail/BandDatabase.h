@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 
 #include "base/Error.h"
 #include "base/Result.h"
@@ -47,6 +48,25 @@ class BandDatabase {
   // untouched so it can keep the source of the data unacknowledged.
   base::Status transaction(const std::string& what, const std::function<base::Status(SQLite::Database&)>& body);
 
+  // A statement of this connection, handed out reset and without bindings,
+  // and reset again when the holder goes (so it keeps no read open).
+  class Prepared {
+   public:
+    explicit Prepared(SQLite::Statement& statement) : statement_(&statement) {}
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+    ~Prepared() { statement_->tryReset(); }
+    SQLite::Statement& operator*() const { return *statement_; }
+    SQLite::Statement* operator->() const { return statement_; }
+
+   private:
+    SQLite::Statement* statement_;
+  };
+  // The statement of `sql`, prepared on its first use and kept: lookups run
+  // the same few texts once per day of a batch. Only inside run() or
+  // transaction(), one holder of a text at a time.
+  Prepared prepared(const std::string& sql);
+
  private:
   BandDatabase(std::string path, std::unique_ptr<SQLite::Database> db);
   base::Error failure(const std::string& what, const SQLite::Exception& e) const;
@@ -54,6 +74,8 @@ class BandDatabase {
   std::recursive_mutex mutex_;  // guards db_
   std::string path_;
   std::unique_ptr<SQLite::Database> db_;
+  // Declared after db_: finalised before the connection closes.
+  std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
 };
 
 // A handle that follows the signed-in user: opened on the current path on

@@ -36,13 +36,99 @@ using Completion = KVBaseNetworkTask::Completion;
 
 std::string url(const char* path) { return KVNetworkCommon::appServerHost() + path; }
 
+constexpr std::string_view kSecretKeys[] = {"uuid", "deviceid", "mac", "r", "apptoken"};
+
 bool isSecretKey(std::string_view key) {
-  return key == "uuid" || key == "deviceid" || key == "mac" || key == "r" || key == "apptoken";
+  return std::find(std::begin(kSecretKeys), std::end(kSecretKeys), key) != std::end(kSecretKeys);
+}
+
+// Whether masking may change the text: a JSON text names a key in quotes,
+// and spells it (or holds JSON text in a value) only with backslashes.
+bool mayNameSecretKey(const std::string& text) {
+  if (text.find('\\') != std::string::npos) return true;
+  for (std::string_view key : kSecretKeys) {
+    std::string quoted = "\"" + std::string(key) + "\"";
+    if (text.find(quoted) != std::string::npos) return true;
+  }
+  return false;
 }
 
 void logReply(bool success, const std::optional<std::string>& message, const base::json& data, int64_t code) {
   KVLogger::dbgWithFormat("status=%d, msg=%@, obj=%@, code=%ld", success ? 1 : 0, message.value_or("(null)"),
                           BandNetworkTask::maskedForLog(data).dump(), static_cast<long>(code));
+}
+
+// What masking makes of `value` once written as text and parsed back, and
+// whether it differs from that parsed value: numbers read back as the same
+// numbers, a real that is not finite as null.
+struct MaskedValue {
+  base::json value;
+  bool changed = false;
+};
+
+MaskedValue maskedParsedForm(const nlohmann::ordered_json& value) {
+  MaskedValue out;
+  switch (value.type()) {
+    case nlohmann::ordered_json::value_t::object:
+      out.value = base::json::object();
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        const nlohmann::ordered_json& member = it.value();
+        bool isNull = member.is_null() || (member.is_number_float() && !std::isfinite(member.get<double>()));
+        if (isSecretKey(it.key()) && !isNull) {
+          out.value[it.key()] = cloud::kMaskedValue;
+          out.changed = out.changed || !member.is_string() || member.get_ref<const std::string&>() != cloud::kMaskedValue;
+        } else {
+          MaskedValue masked = maskedParsedForm(member);
+          out.value[it.key()] = std::move(masked.value);
+          out.changed = out.changed || masked.changed;
+        }
+      }
+      break;
+    case nlohmann::ordered_json::value_t::array:
+      out.value = base::json::array();
+      for (const nlohmann::ordered_json& element : value) {
+        MaskedValue masked = maskedParsedForm(element);
+        out.value.push_back(std::move(masked.value));
+        out.changed = out.changed || masked.changed;
+      }
+      break;
+    case nlohmann::ordered_json::value_t::string: {
+      base::json text = value.get_ref<const std::string&>();
+      // The day summaries: plain JSON naming no secret, not parsed again.
+      if (!mayNameSecretKey(value.get_ref<const std::string&>())) {
+        out.value = std::move(text);
+        break;
+      }
+      out.value = BandNetworkTask::maskedForLog(text);
+      out.changed = out.value != text;
+      break;
+    }
+    case nlohmann::ordered_json::value_t::boolean:
+      out.value = value.get<bool>();
+      break;
+    case nlohmann::ordered_json::value_t::number_integer:
+      out.value = value.get<int64_t>();
+      break;
+    case nlohmann::ordered_json::value_t::number_unsigned:
+      out.value = value.get<uint64_t>();
+      break;
+    case nlohmann::ordered_json::value_t::number_float:
+      if (std::isfinite(value.get<double>())) out.value = value.get<double>();
+      break;
+    default:
+      break;
+  }
+  return out;
+}
+
+// maskedForLog of `text`, the dump of `value`.
+std::string maskedTextOf(const nlohmann::ordered_json& value, const std::string& text) {
+  // As the masking treats a text: only one that looks like JSON is looked into.
+  size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos || (text[first] != '{' && text[first] != '[')) return text;
+  MaskedValue masked = maskedParsedForm(value);
+  if (!masked.changed) return text;
+  return masked.value.dump(-1, ' ', false, base::json::error_handler_t::replace);
 }
 
 void printParameters(const base::json& parameters) {
@@ -294,6 +380,7 @@ struct BandNetworkTask::UploadPlan {
   base::json parameters;                          // the full parameter dictionary
   std::vector<size_t> sentDays;                   // indices into the list of the days with an entry
   std::vector<std::vector<int64_t>> sectionRows;  // per sent day, the section rows that went out
+  std::string loggedDataJson;                     // "data_json" as the log shows it
 };
 
 base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std::vector<KVBandDataModel>& days) {
@@ -326,7 +413,9 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
   plan.parameters["last_sync_data_time"] =
       latest ? static_cast<int64_t>(days[*latest].date.timeIntervalSince1970()) + 60 * days[*latest].newDataEndIndex
              : int64_t{0};
-  plan.parameters["data_json"] = entries.dump();
+  std::string records = entries.dump();
+  plan.loggedDataJson = maskedTextOf(entries, records);
+  plan.parameters["data_json"] = std::move(records);
   return plan;
 }
 
@@ -342,8 +431,15 @@ void BandNetworkTask::pushBandDataArrayWithCompeletion(const std::vector<KVBandD
     return;
   }
   auto plan = std::make_shared<UploadPlan>(std::move(planned.value()));
+  // The masked copy of the parameters, the records' text masked from the plan.
+  base::json logged = base::json::object();
+  for (auto it = plan->parameters.begin(); it != plan->parameters.end(); ++it) {
+    if (it.key() != "data_json") logged[it.key()] = it.value();
+  }
+  logged = maskedForLog(logged);
+  logged["data_json"] = plan->loggedDataJson;
   KVLogger::dbg(base::stringWithFormat("%@%@ %s:\n%@", KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, ""),
-                                       "Dump", "paramDict", maskedForLog(plan->parameters).dump(2)));
+                                       "Dump", "paramDict", logged.dump(2)));
   auto listed = std::make_shared<std::vector<KVBandDataModel>>(days);
   POSTParametersNeedAppTokenCompeletion(
       url(kBandDataPath), plan->parameters, true,
@@ -445,3 +541,7 @@ int64_t BandNetworkTask::rankPercentage(const base::json& data) {
 }
 
 base::json BandNetworkTask::maskedForLog(const base::json& value) { return cloud::maskKeys(value, isSecretKey); }
+
+std::string BandNetworkTask::maskedTextForLog(const nlohmann::ordered_json& value) {
+  return maskedTextOf(value, value.dump());
+}

@@ -147,7 +147,7 @@ bool BandRawDataPipeline::dealRawDataArray(const std::vector<BandRawData>& block
     for (KVBandDataModel& row : days) {
       // A summary reads back rounded (calories to whole kilocalories, scores
       // to single precision); what stands in for the stored row must too.
-      if (row.summaryOfBand) row.summaryOfBand = KVBandSummary::initWithLocalJson(row.summaryOfBand->localJson());
+      if (row.summaryOfBand) row.summaryOfBand = row.summaryOfBand->asStored();
       held.emplace(row.dateText(), &row);
     }
   }
@@ -232,66 +232,88 @@ void BandRawDataPipeline::exportToHealth(std::vector<KVBandDataModel>& days, KVB
   base::DateComponents parts = base::Calendar::components(now);
   int64_t nowMinute = parts.hour * 60 + parts.minute;
   std::vector<KVBandDataModel> rows = rowsOr(KVBandDataModel::hkUnsynchronizedModels(held), "health");
-  for (KVBandDataModel& row : rows) {
-    bool isToday = row.date == today;
-    auto open = [&](int64_t end) { return isToday && end >= nowMinute; };
-    auto at = [&](int64_t minute) { return row.date.dateByAddingTimeInterval(static_cast<double>(minute) * 60); };
+  // Every day's writes go out first and each day then waits for its own
+  // answers, up to the limit from when they were asked: a day no longer
+  // waits for the store to answer the day before it.
+  struct DayWrites {
+    bool isToday = false;
     bool complete = true;
+    HealthBatch batch;
+    double deadline = 0;  // monotonic seconds
+    std::vector<std::pair<size_t, size_t>> stepSlots;
+    std::vector<size_t> sleepSlots;
+    std::vector<bool> sleepAsked;
+    std::vector<bool> stepAsked;
+  };
+  std::vector<DayWrites> writes(rows.size());
+  for (size_t r = 0; r < rows.size(); ++r) {
+    KVBandDataModel& row = rows[r];
+    DayWrites& day = writes[r];
+    day.isToday = row.date == today;
+    auto open = [&](int64_t end) { return day.isToday && end >= nowMinute; };
+    auto at = [&](int64_t minute) { return row.date.dateByAddingTimeInterval(static_cast<double>(minute) * 60); };
+    if (!row.summaryOfBand) continue;
+    const KVBandSummary& summary = *row.summaryOfBand;
+    day.stepSlots.resize(summary.stepStages.size());
+    day.sleepSlots.resize(summary.sleepStages.size());
+    day.sleepAsked.assign(summary.sleepStages.size(), false);
+    day.stepAsked.assign(summary.stepStages.size(), false);
+    size_t slots = 0;
+    for (size_t i = 0; i < summary.sleepStages.size(); ++i) {
+      const KVSleepStage& stage = summary.sleepStages[i];
+      if (open(stage.endTime)) {
+        day.complete = false;
+        continue;
+      }
+      if (stage.hkSynced) continue;
+      day.sleepSlots[i] = slots++;
+      day.sleepAsked[i] = true;
+      health_->saveSleepWithStartEnd(at(stage.startTime), at(stage.endTime), day.batch.slot());
+    }
+    for (size_t i = 0; i < summary.stepStages.size(); ++i) {
+      const KVStepStage& stage = summary.stepStages[i];
+      if (open(stage.endTime)) {
+        day.complete = false;
+        continue;
+      }
+      if (stage.hkSynced) continue;
+      day.stepSlots[i] = {slots, slots + 1};
+      slots += 2;
+      day.stepAsked[i] = true;
+      health_->saveStepCountWithStartEndStepCount(at(stage.startTime), at(stage.endTime), stage.stepCount,
+                                                  day.batch.slot());
+      health_->saveStepCalorieWithStartEndCalories(at(stage.startTime), at(stage.endTime), stage.calories,
+                                                   day.batch.slot());
+    }
+    day.deadline = platform::Clock::current().monotonicSeconds() + kHealthWaitLimit;
+  }
+  for (size_t r = 0; r < rows.size(); ++r) {
+    KVBandDataModel& row = rows[r];
+    DayWrites& day = writes[r];
     if (row.summaryOfBand) {
       KVBandSummary& summary = *row.summaryOfBand;
-      HealthBatch batch;
-      std::vector<std::pair<size_t, size_t>> stepSlots(summary.stepStages.size());
-      std::vector<size_t> sleepSlots(summary.sleepStages.size());
-      std::vector<bool> sleepAsked(summary.sleepStages.size(), false);
-      std::vector<bool> stepAsked(summary.stepStages.size(), false);
-      size_t slots = 0;
-      for (size_t i = 0; i < summary.sleepStages.size(); ++i) {
-        const KVSleepStage& stage = summary.sleepStages[i];
-        if (open(stage.endTime)) {
-          complete = false;
-          continue;
-        }
-        if (stage.hkSynced) continue;
-        sleepSlots[i] = slots++;
-        sleepAsked[i] = true;
-        health_->saveSleepWithStartEnd(at(stage.startTime), at(stage.endTime), batch.slot());
-      }
-      for (size_t i = 0; i < summary.stepStages.size(); ++i) {
-        const KVStepStage& stage = summary.stepStages[i];
-        if (open(stage.endTime)) {
-          complete = false;
-          continue;
-        }
-        if (stage.hkSynced) continue;
-        stepSlots[i] = {slots, slots + 1};
-        slots += 2;
-        stepAsked[i] = true;
-        health_->saveStepCountWithStartEndStepCount(at(stage.startTime), at(stage.endTime), stage.stepCount,
-                                                    batch.slot());
-        health_->saveStepCalorieWithStartEndCalories(at(stage.startTime), at(stage.endTime), stage.calories,
-                                                     batch.slot());
-      }
-      std::vector<bool> settled = batch.wait(kHealthWaitLimit);
+      double left = std::max(0.0, day.deadline - platform::Clock::current().monotonicSeconds());
+      std::vector<bool> settled = day.batch.wait(left);
       // A stage counts as exported only once the store took it; the others
       // are tried again with the next run.
       for (size_t i = 0; i < summary.sleepStages.size(); ++i) {
-        if (!sleepAsked[i]) continue;
-        if (settled[sleepSlots[i]]) {
+        if (!day.sleepAsked[i]) continue;
+        if (settled[day.sleepSlots[i]]) {
           summary.sleepStages[i].hkSynced = true;
         } else {
-          complete = false;
+          day.complete = false;
         }
       }
       for (size_t i = 0; i < summary.stepStages.size(); ++i) {
-        if (!stepAsked[i]) continue;
-        if (settled[stepSlots[i].first] && settled[stepSlots[i].second]) {
+        if (!day.stepAsked[i]) continue;
+        if (settled[day.stepSlots[i].first] && settled[day.stepSlots[i].second]) {
           summary.stepStages[i].hkSynced = true;
         } else {
-          complete = false;
+          day.complete = false;
         }
       }
     }
-    if (!isToday && complete) row.hkUnsynced = false;
+    if (!day.isToday && day.complete) row.hkUnsynced = false;
   }
   // The marks of every day in one transaction. Lost (a crash, a failed
   // commit), they only make the next run write those samples again.

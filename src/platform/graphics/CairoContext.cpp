@@ -134,6 +134,11 @@ void drawRadial(cairo_t* cr, const DrawOperation& op) {
 
 void drawImage(cairo_t* cr, const DrawOperation& op) {
   const Image& image = *op.image;
+  // Scaling by zero would leave the context in an error state that silently
+  // drops everything drawn after it.
+  const Size size = op.rect.size;
+  if (!(size.width > 0) || !(size.height > 0) || !std::isfinite(size.width) || !std::isfinite(size.height)) return;
+  if (image.pixelWidth() <= 0 || image.pixelHeight() <= 0) return;
   Surface surface = detail::ImagePixels::surfaceOf(image);
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return;
   cairo_translate(cr, op.rect.origin.x, op.rect.origin.y);

@@ -11,6 +11,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "platform/net/URLProtocol.h"
 
 namespace platform::net {
 
@@ -401,6 +402,9 @@ CurlHttpTransport::~CurlHttpTransport() {
 }
 
 std::shared_ptr<HttpTask> CurlHttpTransport::dataTask(HttpRequest request, Completion completion) {
+  if (std::shared_ptr<URLProtocol> protocol = URLProtocolRegistry::protocolForRequest(request)) {
+    return protocol->taskForRequest(*this, std::move(request), std::move(completion));
+  }
   auto transfer = std::make_shared<Core::Transfer>();
   transfer->request = request;
   transfer->completion = std::move(completion);

@@ -19,7 +19,8 @@ namespace platform::net {
 // the time-out is measured on the platform clock from resume(), so a test moves
 // it with the virtual clock. Completions run on the delivery queue (the main
 // queue unless the settings name another). Nothing is written to the console:
-// request addresses may carry credentials.
+// request addresses may carry credentials. Every http(s) request is first
+// offered to the registered URL protocols (URLProtocol.h).
 class CurlHttpTransport final : public HttpTransport {
  public:
   struct Settings {
