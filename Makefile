@@ -1,4 +1,4 @@
-# `make run`   optimised build, then the demo on the simulated band and scale
+# `make run`   optimised build, then the demo on the simulated band and scale, then the gallery in build/gallery
 # `make test`  the layer check, an AddressSanitizer + UndefinedBehaviorSanitizer build (clang), then every test
 # `make bench` optimised build, then every benchmark
 # `make fuzz`  the same build's libFuzzer targets, each for a bounded run
@@ -23,6 +23,7 @@ run: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARLIN_TESTS=OFF
 	cmake --build build/release --target tarlin -j $(JOBS)
 	./build/release/app/tarlin demo
+	./build/release/app/tarlin gallery build/gallery
 
 # One clang tree serves the tests and the fuzz targets: every library is
 # compiled once, with both sanitizers and libFuzzer's coverage hooks.

@@ -29,6 +29,7 @@
 #include "foundation/KVUserInfo.h"
 #include "base/NotificationCenter.h"
 #include "platform/Clock.h"
+#include "platform/Dispatch.h"
 #include "platform/Files.h"
 #include "platform/Keychain.h"
 #include "platform/ble/Central.h"
@@ -45,6 +46,7 @@
 #include "sport/KVSportSDK.h"
 #include "sport/KVSportUnitsTool.h"
 #include "ui/DistanceTextProvider.h"
+#include "ui/KVRotationHUD.h"
 #include "ui/UIViewEnlargeEdge.h"
 
 namespace app {
@@ -53,6 +55,16 @@ namespace {
 constexpr const char* kErrorDomain = "app.startup";
 // Every level of the logger: log, error and debug lines all reach the file.
 constexpr int64_t kAllLogLevels = KVLogLevelLog | KVLogLevelErr | KVLogLevelDbg;
+
+// Interface files belong to the main thread, and the demo starts up on a
+// queue of its own: there they are registered on the main queue's next turn.
+void registerKitInterfaceFiles() {
+  if (platform::isMainThread()) {
+    (void)KVRotationHUD::registerNibs();
+  } else {
+    platform::mainQueue().async([] { (void)KVRotationHUD::registerNibs(); });
+  }
+}
 
 }  // namespace
 
@@ -215,6 +227,7 @@ void Composition::startSport() {
 void Composition::startUi() {
   ui::registerDistanceTextProvider(std::make_shared<SportDistanceTexts>());
   UIViewEnlargeEdge::installTouchAreas();
+  registerKitInterfaceFiles();
 }
 
 void Composition::startBand() {

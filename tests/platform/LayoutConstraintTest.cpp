@@ -46,6 +46,20 @@ TEST_F(LayoutConstraintTest, PlacesEdgesSizesCentresAndMultiples) {
   EXPECT_EQ(a->frame().size.height, 60);
 }
 
+// Centring a side that is not a binary fraction reads back an origin a few
+// bits off the one set; that settles rather than counting as a cycle.
+TEST_F(LayoutConstraintTest, FractionalSizesSettle) {
+  parent->setFrame(Rect::make(0, 0, 320, 568));
+  for (double side : {20.48, 24.0 * 375 / 320, 33.3}) {
+    auto centreX = eq(a, A::centerX, parent, A::centerX);
+    auto top = eq(a, A::top, parent, A::top, 16.1);
+    auto height = LayoutConstraint::fixed(a, A::height, side);
+    auto width = LayoutConstraint::fixed(a, A::width, side);
+    ASSERT_TRUE(LayoutConstraint::resolve({centreX, top, height, width}).ok()) << side;
+    EXPECT_NEAR(a->frame().origin.x, 160 - side / 2, 1e-9) << side;
+  }
+}
+
 TEST_F(LayoutConstraintTest, BoundedSizesClamp) {
   a->setFrame(Rect::make(0, 0, 500, 10));
   ASSERT_TRUE(LayoutConstraint::resolve({LayoutConstraint::make(a, A::width, R::lessThanOrEqual, nullptr,

@@ -172,4 +172,33 @@ TEST_F(RendererTest, ViewsReplayTheirLastDrawing) {
   EXPECT_EQ(label->displayCount(), draws + 1) << "no redraw without a change";
 }
 
+// An attributed text keeps its own attributes, takes the label's font and
+// colour where it has none, and wraps in the label's width; plain text
+// replaces it.
+TEST_F(RendererTest, LabelsDrawAttributedTextInTheirWidth) {
+  auto label = Label::create(Rect::make(0, 0, 120, 200));
+  label->setFont(Font::systemFontOfSize(20));
+  label->setTextColor(Color{0, 0, 1, 1});
+  platform::graphics::AttributedString text("Steps and sleep of the whole week", {});
+  ASSERT_TRUE(text.addAttributes({.foregroundColor = Color{1, 0, 0, 1}}, {0, 5}).ok());
+  label->setAttributedText(text);
+  EXPECT_EQ(label->text(), "Steps and sleep of the whole week");
+  window->addSubview(label);
+  world.settle();
+  const auto drawn = label->layer()->drawing()->operationsOfKind(platform::graphics::DrawOperation::Kind::text);
+  ASSERT_EQ(drawn.size(), 1u);
+  const auto& runs = drawn[0]->text.runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].attributes.foregroundColor, (Color{1, 0, 0, 1})) << "its own colour";
+  EXPECT_EQ(runs[1].attributes.foregroundColor, (Color{0, 0, 1, 1})) << "the label's colour";
+  EXPECT_EQ(runs[1].attributes.font, Font::systemFontOfSize(20)) << "the label's font";
+  EXPECT_EQ(drawn[0]->rect.size.width, 120);
+  EXPECT_GT(drawn[0]->rect.size.height, 40) << "wrapped over lines";
+
+  label->setText("Steps");
+  EXPECT_FALSE(label->attributedText());
+  world.settle();
+  EXPECT_EQ(tarlin::test::UiDriver::drawnTexts(*label), (std::vector<std::string>{"Steps"}));
+}
+
 }  // namespace

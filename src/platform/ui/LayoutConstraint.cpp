@@ -197,7 +197,11 @@ base::Status LayoutConstraint::resolve(const std::vector<std::shared_ptr<LayoutC
       const auto [x, width] = place(h, old.origin.x, old.size.width);
       const auto [y, height] = place(v, old.origin.y, old.size.height);
       const Rect next = Rect::make(x, y, width, height);
-      if (next != old) {
+      // A frame is kept as position and bounds, so an origin read back may
+      // differ in the last bits from the one set: that is no move.
+      const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(a)); };
+      if (!near(next.origin.x, old.origin.x) || !near(next.origin.y, old.origin.y) ||
+          !near(next.size.width, old.size.width) || !near(next.size.height, old.size.height)) {
         view->setFrame(next);
         moved = true;
       }

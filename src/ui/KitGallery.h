@@ -1,0 +1,14 @@
+#pragma once
+
+#include "base/Result.h"
+
+namespace ui {
+
+class Gallery;
+
+// Adds the UI kit's components in their main states to the gallery: one
+// line per component group in KitGallery.cpp, so later kit pieces add theirs
+// beside them.
+[[nodiscard]] base::Status addKitGalleryEntries(Gallery& gallery);
+
+}  // namespace ui
