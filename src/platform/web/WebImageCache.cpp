@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "base/SharedInstance.h"
 #include "platform/Console.h"
@@ -29,7 +31,10 @@ std::string md5Hex(const std::string& text) {
 
 WebImageCache& WebImageCache::shared() {
   // Never destroyed: downloads may finish during exit.
-  static auto* cache = base::withResetHook(new WebImageCache, [] { WebImageCache::shared().clearMemory(); });
+  static auto* cache = base::withResetHook(new WebImageCache, [] {
+    WebImageCache::shared().clearMemory();
+    WebImageCache::shared().clearDisk();
+  });
   return *cache;
 }
 
@@ -93,6 +98,11 @@ bool WebImageCache::storeImageDataToDisk(std::string_view pngData, const std::st
 
 void WebImageCache::removeImageFromDiskForKey(const std::string& key) {
   (void)Files::fileSystem().removeFile(defaultCachePathForKey(key));
+}
+
+void WebImageCache::clearDisk() {
+  std::error_code ignored;  // a folder that is not there is clear already
+  std::filesystem::remove_all(Files::cachesDirectory() + "/" + kDiskFolderName, ignored);
 }
 
 }  // namespace platform::web

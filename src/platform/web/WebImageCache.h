@@ -49,6 +49,8 @@ class WebImageCache {
   // Writes the encoded image (PNG bytes) for the key; false when the write failed.
   bool storeImageDataToDisk(std::string_view pngData, const std::string& key);
   void removeImageFromDiskForKey(const std::string& key);
+  // Removes the disk store's folder (the shared cache does so between tests).
+  void clearDisk();
 
  private:
   mutable std::mutex mutex_;  // guards images_
