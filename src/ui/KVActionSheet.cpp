@@ -305,17 +305,20 @@ void KVActionSheet::dismiss() {
 
 void KVActionSheet::slideAway() {
   if (!superview()) return;
-  auto self = std::static_pointer_cast<KVActionSheet>(shared_from_this());
   setBottomOffset(-viewContainer()->frame().size.height);
-  // The completion holds the sheet: it must leave its view even when nobody
-  // else keeps it.
+  // Weak: the view it slides out of holds it until the end.
+  std::weak_ptr<KVActionSheet> weakSelf = std::static_pointer_cast<KVActionSheet>(shared_from_this());
   View::animate(
       kSlideDuration,
-      [self] {
-        self->layoutIfNeeded();
-        self->viewBackground()->setAlpha(0);
+      [weakSelf] {
+        if (auto self = weakSelf.lock()) {
+          self->layoutIfNeeded();
+          self->viewBackground()->setAlpha(0);
+        }
       },
-      [self](bool) {
+      [weakSelf](bool) {
+        auto self = weakSelf.lock();
+        if (!self) return;
         if (auto parent = self->superview()) {
           for (const auto& pin : self->pins_) parent->removeConstraint(pin);
         }

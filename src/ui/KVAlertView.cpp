@@ -434,9 +434,11 @@ void KVAlertView::dismissWithClickedButtonIndexAnimated(long buttonIndex, bool a
   fade->fromValue = 1.0;
   fade->toValue = 0.0;
   fade->duration = kDismissDuration;
-  // Held strongly: the fade must finish the dismissal even when nobody else
-  // keeps the alert.
-  fade->completion = [self, buttonIndex](bool) { self->finishDismissal(buttonIndex); };
+  // Weak: its window or superview holds the alert until the fade ends.
+  std::weak_ptr<KVAlertView> weakSelf = self;
+  fade->completion = [weakSelf, buttonIndex](bool) {
+    if (auto alert = weakSelf.lock()) alert->finishDismissal(buttonIndex);
+  };
   contentView->layer()->addAnimation(fade, "opacity");
   platform::ui::Transaction::commit();
 }
