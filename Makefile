@@ -1,4 +1,4 @@
-# `make run`   optimised build, then the demo on the simulated band and scale
+# `make run`   optimised build, then the demo on the simulated band and scale, then the gallery in build/gallery
 # `make test`  the layer check, an AddressSanitizer + UndefinedBehaviorSanitizer build, then every test
 # `make bench` optimised build, then every benchmark
 # `make fuzz`  clang libFuzzer build, then every fuzz target for a bounded run
@@ -22,6 +22,7 @@ run: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARLIN_TESTS=OFF
 	cmake --build build/release --target tarlin -j $(JOBS)
 	./build/release/app/tarlin demo
+	./build/release/app/tarlin gallery build/gallery
 
 test: deps
 	python3 scripts/check-layers.py

@@ -29,6 +29,7 @@
 #include "foundation/KVUserInfo.h"
 #include "base/NotificationCenter.h"
 #include "platform/Clock.h"
+#include "platform/Dispatch.h"
 #include "platform/Files.h"
 #include "platform/Keychain.h"
 #include "platform/ble/Central.h"
@@ -44,6 +45,9 @@
 #include "sport/KVSportSDK.h"
 #include "sport/KVSportUnitsTool.h"
 #include "ui/DistanceTextProvider.h"
+#include "ui/KVActionSheet.h"
+#include "ui/KVAlertView.h"
+#include "ui/KVImageBlurHelper.h"
 #include "ui/UIViewEnlargeEdge.h"
 
 namespace app {
@@ -200,9 +204,26 @@ void Composition::startSport() {
                                                         [openRunStore](const base::Notification&) { openRunStore(); });
 }
 
+namespace {
+
+// The alert's and the sheet's interface files, and the "me" page's blurred
+// backgrounds, made on a background queue at start.
+void startKitDialogsAndBlur() {
+  // Refused only when already registered (a second start in one process).
+  (void)KVAlertView::registerInterfaceFiles();
+  (void)KVActionSheet::registerInterfaceFiles();
+  platform::globalAsync([] {
+    KVImageBlurHelper::sharedInstance().blurImagesWithOriginalImageNameCount(KVImageBlurHelper::kMeBackgroundImageName,
+                                                                             KVImageBlurHelper::kMeBackgroundCount);
+  });
+}
+
+}  // namespace
+
 void Composition::startUi() {
   ui::registerDistanceTextProvider(std::make_shared<SportDistanceTexts>());
   UIViewEnlargeEdge::installTouchAreas();
+  startKitDialogsAndBlur();
 }
 
 void Composition::startBand() {

@@ -194,6 +194,8 @@ std::shared_ptr<KVActionSheet> KVActionSheet::initWithTitleDelegateCancelButtonT
     sheet->labelTitleHeightConstraint()->setConstant(kRowHeight);
   }
   if (cancelButtonTitle.empty()) {
+    // Hidden as well: a button of no height takes no touches and is not drawn.
+    sheet->btnCancel()->setHidden(true);
     sheet->btnCancelHeightConstraint()->setConstant(0);
     sheet->viewBottomLineHeightConstraint()->setConstant(0);
   } else {

@@ -72,8 +72,11 @@ class KVAlertView : public platform::ui::View {
   void buttonCancelTapped();
   void buttonFirstOtherTapped();
 
+  // Changing the texts after construction does not change the labels.
   const std::string& title() const { return title_; }
+  void setTitle(std::string title) { title_ = std::move(title); }
   const std::string& message() const { return message_; }
+  void setMessage(std::string message) { message_ = std::move(message); }
   const std::string& cancelButtonTitle() const { return cancelButtonTitle_; }
   const std::vector<std::string>& otherButtonTitles() const { return otherButtonTitles_; }
   void setDelegate(std::weak_ptr<KVAlertViewDelegate> delegate) { delegate_ = std::move(delegate); }

@@ -72,6 +72,7 @@ TEST_F(KVActionSheetTest, HeightsFollowTitleChoicesAndCancel) {
     EXPECT_EQ(sheet->tableViewHeightConstraint()->constant(), c.table);
     EXPECT_EQ(sheet->viewBottomLineHeightConstraint()->constant(), c.bottomLine);
     EXPECT_EQ(sheet->btnCancelHeightConstraint()->constant(), c.cancelButton);
+    EXPECT_EQ(sheet->btnCancel()->isHidden(), c.cancelButton == 0);
     EXPECT_EQ(sheet->otherButtonTitles(), c.choices);
     sheet->showInView(world.keyWindow());
     world.advance(1);

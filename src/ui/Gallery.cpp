@@ -1,0 +1,151 @@
+#include "ui/Gallery.h"
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+
+#include "base/Format.h"
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
+#include "platform/Files.h"
+#include "platform/ui/LayerValue.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/UiPasses.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+namespace {
+
+bool validStem(const std::string& name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+  }
+  return true;
+}
+
+void settle() {
+  platform::runUntilIdle();
+  platform::ui::runPasses();
+}
+
+// Pending work of the entry before finishes first. Once monotonic time is at
+// least 2, the step to the next whole second is exact in binary floating
+// point, so every entry starts on an exact whole second.
+void startOnWholeSecond() {
+  platform::runFor(2);
+  const double now = platform::Clock::current().monotonicSeconds();
+  platform::runFor(std::floor(now) + 1 - now);
+}
+
+std::string instantText(double instant) { return base::stringWithFormat("%.2f", instant); }
+
+std::string indexHtml(const std::vector<GalleryShot>& shots) {
+  std::string html =
+      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Gallery</title>\n"
+      "<style>figure{display:inline-block;margin:8px;vertical-align:top}img{width:240px;border:1px solid #ccc}"
+      "</style></head><body>\n";
+  std::string entry;
+  for (const GalleryShot& shot : shots) {
+    if (shot.entry != entry) {
+      if (!entry.empty()) html += "</section>\n";
+      entry = shot.entry;
+      html += "<section><h2>" + entry + "</h2>\n";
+    }
+    html += base::stringWithFormat("<figure><img src=\"%@\"><figcaption>%@ at %@ s, %d x %d</figcaption></figure>\n",
+                                   shot.file, shot.profile, instantText(shot.instant), shot.pixelWidth,
+                                   shot.pixelHeight);
+  }
+  if (!entry.empty()) html += "</section>\n";
+  return html + "</body></html>\n";
+}
+
+}  // namespace
+
+std::vector<Gallery::Profile> Gallery::profiles() {
+  return {{"4in", platform::ui::DeviceProfile::phone4Inch()}, {"4.7in", platform::ui::DeviceProfile::phone4Point7Inch()}};
+}
+
+base::Status Gallery::add(GalleryEntry entry) {
+  if (!validStem(entry.name)) return base::Error{kErrorDomain, 1, "gallery entry name \"" + entry.name + "\" is not a file stem"};
+  for (const GalleryEntry& other : entries_) {
+    if (other.name == entry.name) return base::Error{kErrorDomain, 2, "gallery entry \"" + entry.name + "\" exists"};
+  }
+  if (!entry.build) return base::Error{kErrorDomain, 3, "gallery entry \"" + entry.name + "\" has no build"};
+  if (entry.instants.empty()) return base::Error{kErrorDomain, 4, "gallery entry \"" + entry.name + "\" has no instant"};
+  for (size_t i = 0; i < entry.instants.size(); ++i) {
+    if (!(entry.instants[i] >= 0) || (i > 0 && !(entry.instants[i] > entry.instants[i - 1]))) {
+      return base::Error{kErrorDomain, 4, "gallery entry \"" + entry.name + "\" has instants that are negative or not ascending"};
+    }
+  }
+  entries_.push_back(std::move(entry));
+  return base::Status{};
+}
+
+base::Result<std::vector<GalleryShot>> Gallery::render(const std::string& folder) const {
+  auto* clock = dynamic_cast<platform::VirtualClock*>(&platform::Clock::current());
+  if (clock == nullptr) return base::Error{kErrorDomain, 5, "the gallery draws on a virtual clock; a real one is installed"};
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec || !std::filesystem::is_directory(folder)) {
+    return base::Error{kErrorDomain, 6, "cannot make the gallery folder " + folder};
+  }
+
+  const platform::ui::DeviceProfile previous = platform::ui::DeviceProfile::current();
+  std::vector<GalleryShot> shots;
+  base::Status failed;
+  for (const GalleryEntry& entry : entries_) {
+    for (const Profile& profile : profiles()) {
+      platform::ui::DeviceProfile::install(profile.device);
+      startOnWholeSecond();
+      clock->setNow(base::Date{kGalleryWallDate});
+      auto window = platform::ui::Window::create();
+      window->setBackgroundColor(platform::ui::Color::white());
+      window->makeKeyAndVisible();
+      settle();
+      const double start = platform::Clock::current().monotonicSeconds();
+      std::shared_ptr<void> subject = entry.build(window);
+      settle();
+      for (double instant : entry.instants) {
+        const double wait = start + instant - platform::Clock::current().monotonicSeconds();
+        if (wait > 0) platform::runFor(wait);
+        platform::ui::runPasses();
+        const double scale = platform::ui::Screen::main().scale();
+        auto image = platform::ui::Renderer::imageOfScreen(scale, platform::ui::currentMediaTime());
+        GalleryShot shot{entry.name + "_" + profile.name + "_t" + instantText(instant) + ".png", entry.name,
+                         profile.name, instant, 0, 0};
+        if (!image.ok()) {
+          failed = base::Error{kErrorDomain, 7, shot.file + ": " + image.error().message};
+          break;
+        }
+        shot.pixelWidth = image.value().pixelWidth();
+        shot.pixelHeight = image.value().pixelHeight();
+        if (base::Status written = image.value().writePngFile((std::filesystem::path(folder) / shot.file).string());
+            !written.ok()) {
+          failed = written;
+          break;
+        }
+        shots.push_back(std::move(shot));
+      }
+      if (entry.tearDown) entry.tearDown();
+      subject.reset();
+      window->setHidden(true);
+      window.reset();
+      settle();
+      if (!failed.ok()) break;
+    }
+    if (!failed.ok()) break;
+  }
+  platform::ui::DeviceProfile::install(previous);
+  if (!failed.ok()) return failed.error();
+  if (base::Status written =
+          platform::Files::writeFileAtomically((std::filesystem::path(folder) / kIndexFile).string(), indexHtml(shots));
+      !written.ok()) {
+    return written.error();
+  }
+  return shots;
+}
+
+}  // namespace ui

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Result.h"
+#include "platform/ui/DeviceProfile.h"
+
+namespace platform::ui {
+class Window;
+}
+
+namespace ui {
+
+// One picture subject of the gallery: a kit component or a screen in one of
+// its states.
+struct GalleryEntry {
+  // The file-name stem: lower-case letters, digits and "-".
+  std::string name;
+  // Puts the subject into `window` (shown, key, white, of the profile's
+  // screen size). What it returns is kept alive until the entry's last
+  // picture is taken.
+  std::function<std::shared_ptr<void>(const std::shared_ptr<platform::ui::Window>& window)> build;
+  // Seconds of virtual time after the build at which the screen is drawn,
+  // ascending; one PNG each.
+  std::vector<double> instants{0.5};
+  // Undoes process-wide state the build left behind (a shared HUD on
+  // screen); runs after the last picture, before the window goes.
+  std::function<void()> tearDown;
+};
+
+// A picture the gallery wrote.
+struct GalleryShot {
+  std::string file;     // name inside the output folder
+  std::string entry;
+  std::string profile;  // "4in" or "4.7in"
+  double instant = 0;
+  int pixelWidth = 0;
+  int pixelHeight = 0;
+};
+
+// The registry of picture subjects that the kit and later screens add to,
+// and the renderer that draws each of them in a window of the 4-inch and of
+// the 4.7-inch phone at fixed virtual instants. Output is the same bytes on
+// every run: the clock must be virtual (the renderer moves it), the wall
+// date is pinned for each picture and each entry starts on a whole second of
+// monotonic time, so frames and animations fall on the same instants.
+// Main thread only.
+class Gallery {
+ public:
+  struct Profile {
+    std::string name;
+    platform::ui::DeviceProfile device;
+  };
+  static constexpr const char* kIndexFile = "index.html";
+  static constexpr const char* kErrorDomain = "ui.gallery";
+
+  // The two phones every entry is drawn on.
+  static std::vector<Profile> profiles();
+
+  // A name that is not a valid stem or is taken, no build, or instants that
+  // are negative or not ascending are refused.
+  [[nodiscard]] base::Status add(GalleryEntry entry);
+  const std::vector<GalleryEntry>& entries() const { return entries_; }
+
+  // Draws every entry in every profile into `folder` (made when missing)
+  // as <entry>_<profile>_t<instant>.png, then writes the index listing them.
+  // Restores the installed device profile afterwards.
+  [[nodiscard]] base::Result<std::vector<GalleryShot>> render(const std::string& folder) const;
+
+ private:
+  std::vector<GalleryEntry> entries_;
+};
+
+// The wall date every picture is drawn at (2026-03-02 08:00 in UTC).
+inline constexpr double kGalleryWallDate = 1772438400.0;
+
+}  // namespace ui

@@ -1,0 +1,94 @@
+#include "ui/Gallery.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/Files.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/DisplayLink.h"
+#include "platform/ui/Window.h"
+#include "support/ui/UiWorld.h"
+
+namespace {
+
+using platform::ui::Color;
+using platform::ui::Rect;
+using platform::ui::View;
+using platform::ui::Window;
+
+ui::GalleryEntry entry(std::string name, std::vector<double> instants = {0.5}) {
+  ui::GalleryEntry made;
+  made.name = std::move(name);
+  made.instants = std::move(instants);
+  made.build = [](const std::shared_ptr<Window>&) -> std::shared_ptr<void> { return nullptr; };
+  return made;
+}
+
+TEST(GalleryTest, RefusesEntriesItCannotNameOrDraw) {
+  ui::Gallery gallery;
+  ASSERT_TRUE(gallery.add(entry("hud-spinner")).ok());
+  struct Case {
+    const char* why;
+    ui::GalleryEntry entry;
+  };
+  ui::GalleryEntry noBuild = entry("no-build");
+  noBuild.build = nullptr;
+  const Case cases[] = {
+      {"taken name", entry("hud-spinner")},
+      {"empty name", entry("")},
+      {"upper case", entry("Hud")},
+      {"path", entry("../hud")},
+      {"no build", noBuild},
+      {"no instant", entry("none", {})},
+      {"negative instant", entry("early", {-1})},
+      {"instants out of order", entry("unordered", {1, 0.5})},
+      {"repeated instant", entry("twice", {1, 1})},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(gallery.add(c.entry).ok()) << c.why;
+  EXPECT_EQ(gallery.entries().size(), 1u);
+}
+
+// An entry whose square turns red one second after it was built: the
+// pictures show what the screen shows at each instant, on each phone, and
+// the tear-down runs once per phone.
+TEST(GalleryTest, DrawsEachInstantOnEachPhoneAndTearsDown) {
+  tarlin::test::UiWorld world;
+  int tornDown = 0;
+  ui::Gallery gallery;
+  ui::GalleryEntry changing = entry("square", {0.5, 1.5});
+  changing.build = [](const std::shared_ptr<Window>& window) -> std::shared_ptr<void> {
+    auto square = View::create(Rect::make(0, 0, 100, 100));
+    square->setBackgroundColor(Color::black());
+    window->addSubview(square);
+    platform::ui::Timer::scheduled(1, false, square, [weak = std::weak_ptr<View>(square)](platform::ui::Timer&) {
+      if (auto shown = weak.lock()) shown->setBackgroundColor(Color{1, 0, 0, 1});
+    });
+    return square;
+  };
+  changing.tearDown = [&tornDown] { ++tornDown; };
+  ASSERT_TRUE(gallery.add(std::move(changing)).ok());
+
+  const std::string folder = platform::Files::tmpDirectory() + "/gallery";
+  auto shots = gallery.render(folder);
+  ASSERT_TRUE(shots.ok()) << shots.error().message;
+  std::vector<std::string> files;
+  for (const ui::GalleryShot& shot : shots.value()) files.push_back(shot.file);
+  EXPECT_EQ(files, (std::vector<std::string>{"square_4in_t0.50.png", "square_4in_t1.50.png", "square_4.7in_t0.50.png",
+                                             "square_4.7in_t1.50.png"}));
+  EXPECT_EQ(tornDown, 2);
+  for (const ui::GalleryShot& shot : shots.value()) {
+    auto image = platform::graphics::Image::readPngFile(folder + "/" + shot.file);
+    ASSERT_TRUE(image.ok()) << shot.file;
+    EXPECT_EQ(image.value().pixelWidth(), shot.pixelWidth);
+    EXPECT_EQ(shot.pixelWidth, shot.profile == "4in" ? 640 : 750) << shot.file;
+    const auto square = image.value().pixel(50, 50);
+    const auto window = image.value().pixel(shot.pixelWidth - 1, shot.pixelHeight - 1);
+    EXPECT_EQ(square.r, shot.instant < 1 ? 0 : 255) << shot.file;
+    EXPECT_EQ(window.g, 255) << shot.file << ": the window is white";
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder + "/" + ui::Gallery::kIndexFile));
+  EXPECT_EQ(platform::ui::DeviceProfile::current(), world.profile()) << "the profile is restored";
+}
+
+}  // namespace
