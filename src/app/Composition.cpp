@@ -209,9 +209,18 @@ namespace {
 // The alert's and the sheet's interface files, and the "me" page's blurred
 // backgrounds, made on a background queue at start.
 void startKitDialogsAndBlur() {
-  // Refused only when already registered (a second start in one process).
-  (void)KVAlertView::registerInterfaceFiles();
-  (void)KVActionSheet::registerInterfaceFiles();
+  // The registry is the main thread's; a start-up on another queue (the
+  // demo's) registers through the main queue. Refused only when already
+  // registered (a second start in one process).
+  auto registerDialogs = [] {
+    (void)KVAlertView::registerInterfaceFiles();
+    (void)KVActionSheet::registerInterfaceFiles();
+  };
+  if (platform::isMainThread()) {
+    registerDialogs();
+  } else {
+    platform::mainQueue().async(registerDialogs);
+  }
   platform::globalAsync([] {
     KVImageBlurHelper::sharedInstance().blurImagesWithOriginalImageNameCount(KVImageBlurHelper::kMeBackgroundImageName,
                                                                              KVImageBlurHelper::kMeBackgroundCount);
