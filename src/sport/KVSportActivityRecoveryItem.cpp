@@ -253,7 +253,11 @@ void KVSportActivityRecoveryItem::freeTrackStatistics(TrackStatistics statistics
 
 base::json KVSportActivityRecoveryItem::toDictionary() const {
   base::json out = base::json::object();
-  for (const auto& [key, field] : fields()) {
+  // Named variables, not bindings: clang 14 (the fuzz build) cannot capture
+  // structured bindings in a lambda.
+  for (const auto& entry : fields()) {
+    const auto& key = entry.first;
+    const auto& field = entry.second;
     std::visit(
         [&](auto member) {
           const auto& value = this->*member;
@@ -279,7 +283,11 @@ std::string KVSportActivityRecoveryItem::description() const {
 
 KVSportActivityRecoveryItem KVSportActivityRecoveryItem::initWithDictionary(const base::json& d) {
   R r;
-  for (const auto& [key, field] : fields()) {
+  // Named variables, not bindings: clang 14 (the fuzz build) cannot capture
+  // structured bindings in a lambda.
+  for (const auto& entry : fields()) {
+    const auto& key = entry.first;
+    const auto& field = entry.second;
     std::visit(
         [&](auto member) {
           auto& value = r.*member;

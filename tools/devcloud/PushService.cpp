@@ -131,6 +131,16 @@ PushService::Registration* PushService::liveRegistration(const std::string& regi
   return &it->second;
 }
 
+std::optional<PushStreamServer::IssuedChannel> PushService::channelForToken(const std::string& token) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& entry : devices_) {
+    if (!token.empty() && entry.second.token == token) {
+      return PushStreamServer::IssuedChannel{entry.second.userId, entry.second.security};
+    }
+  }
+  return std::nullopt;
+}
+
 Reply PushService::registerDevice(const Request& request) {
   std::lock_guard lock(mutex_);
   if (auto refused = checkApp(request, "apptoken")) return *refused;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
+#include <openssl/sha.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/Base64.h"
 #include "devcloud/detail/TlsIdentity.h"
 
 namespace devcloud {
@@ -57,6 +59,68 @@ std::optional<std::string> attribute(const std::string& element, const std::stri
     size_t end = element.find(quote, start);
     if (end != std::string::npos) return element.substr(start, end - start);
   }
+  return std::nullopt;
+}
+
+// The five entities a client's writer produces; anything else stays as it is.
+std::string unescape(std::string_view text) {
+  static const std::pair<std::string_view, char> kEntities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    bool replaced = false;
+    for (const auto& [entity, c] : kEntities) {
+      if (text.compare(i, entity.size(), entity) == 0) {
+        out.push_back(c);
+        i += entity.size() - 1;
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out.push_back(text[i]);
+  }
+  return out;
+}
+
+// The text of a child element without attributes ("<name>text</name>" or
+// "<name/>"), unescaped; none when there is no such child.
+std::optional<std::string> childText(const std::string& element, const std::string& name) {
+  if (element.find("<" + name + "/>") != std::string::npos) return std::string();
+  std::string open = "<" + name + ">";
+  size_t start = element.find(open);
+  if (start == std::string::npos) return std::nullopt;
+  start += open.size();
+  size_t end = element.find("</" + name + ">", start);
+  if (end == std::string::npos) return std::nullopt;
+  return unescape(std::string_view(element).substr(start, end - start));
+}
+
+std::string sha1Base64(const std::string& text) {
+  unsigned char digest[SHA_DIGEST_LENGTH];
+  SHA1(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+  return base::base64Encode(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
+}
+
+std::string bindRefusal(const char* reason, const char* description) {
+  return std::string("<bind><error type='auth' reason='") + reason + "'>" + description + "</error></bind>";
+}
+
+// The refusal for a bind element, or none when it carries the issued token,
+// its user and the right signature over `challenge`.
+std::optional<std::string> checkBind(const std::string& bind, const std::string& challenge,
+                                     const PushStreamServer::ChannelLookup& lookup) {
+  auto value = [&bind](const char* name) { return unescape(attribute(bind, name).value_or("")); };
+  auto child = [&bind](const char* name) { return childText(bind, name).value_or(""); };
+  auto issued = lookup(child("token"));
+  if (!issued) return bindRefusal("invalid-token", "unknown channel token");
+  std::string from = value("from");
+  if (from.substr(0, from.find('@')) != issued->userId) return bindRefusal("invalid-from", "not the token's user");
+  std::string text = "QNPUSH-PASS&challenge=" + challenge + "&chid=" + value("chid") +
+                     "&client_attrs=" + child("client_attrs") + "&cloud_attrs=" + child("cloud_attrs") +
+                     "&from=" + from + "&id=" + value("id") + "&kick=" + child("kick");
+  if (auto pf = childText(bind, "pf")) text += "&pf=" + *pf;
+  text += "&to=" + value("to") + "&token=" + child("token") + "&" + issued->secret;
+  if (childText(bind, "sig") != sha1Base64(text)) return bindRefusal("invalid-sig", "signature mismatch");
   return std::nullopt;
 }
 
@@ -238,12 +302,20 @@ struct PushStreamServer::Impl {
       scanFrom = end + 1;
       std::string reply = "<stream:stream xmlns:stream='qn' xmlns='qn'";
       if (challenge) reply += " challenge='" + *challenge + "'";
+      issuedChallenge = challenge.value_or("");
       answers.push_back(reply + headerExtra + ">");
     }
     while (auto element = nextElement(log, scanFrom)) {
       std::string text = log.substr(element->begin, element->end - element->begin);
       scanFrom = element->end;
-      if (element->name == "bind" && bindAnswer) answers.push_back(*bindAnswer);
+      if (element->name == "bind") {
+        auto refusal = bindCheck ? checkBind(text, issuedChallenge, bindCheck) : std::nullopt;
+        if (refusal) {
+          answers.push_back(*refusal);
+        } else if (bindAnswer) {
+          answers.push_back(*bindAnswer);
+        }
+      }
       if (element->name == "iq" && answerPings && attribute(text, "type") == "get" &&
           text.find("urn:xmpp:ping") != std::string::npos) {
         std::string reply = "<iq type='result'";
@@ -278,6 +350,8 @@ struct PushStreamServer::Impl {
   bool connected = false;
   int connections = 0;
   std::optional<std::string> challenge = std::string("challenge-1");
+  std::string issuedChallenge;  // in this connection's header
+  ChannelLookup bindCheck;
   std::string headerExtra;
   std::optional<std::string> bindAnswer = std::string("<bind result='ok'/>");
   bool answerPings = true;
@@ -305,6 +379,11 @@ void PushStreamServer::setHeaderExtra(std::string attributes) {
 void PushStreamServer::setBindAnswer(std::optional<std::string> xml) {
   std::lock_guard lock(impl_->mutex);
   impl_->bindAnswer = std::move(xml);
+}
+
+void PushStreamServer::setBindCheck(ChannelLookup lookup) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->bindCheck = std::move(lookup);
 }
 
 void PushStreamServer::setAnswerPings(bool answer) {

@@ -134,8 +134,8 @@ bool runSteps(Narrator& story, const DemoOptions& options) {
       Stage stage{story, *composition.value(), central, band, scale};
       ok = showStatisticsIdentifier(stage) && signInDemoUser(stage) && analyseDay(stage) && measureBody(stage) &&
            exploreBluetooth(stage) && fillTodayFromPhone(stage) && bindBand(stage) && synchroniseBand(stage) &&
-           bindScale(stage) && showHousehold(stage) && registerForPush(stage) && upgradeBand(stage) &&
-           unbindBand(stage);
+           bindScale(stage) && showHousehold(stage) && registerForPush(stage) && recordRun(stage) &&
+           upgradeBand(stage) && unbindBand(stage);
     }
   }
   std::error_code ignored;

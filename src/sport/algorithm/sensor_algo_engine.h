@@ -81,6 +81,32 @@ class SportAlgoEngine {
   const PedometerSport* pedometer_getSport() const;
   const PedometerAxisState* pedometer_getAxisState() const;
 
+  // The glue the run recorder's bridge calls: it holds the run's inputs (the
+  // fix, the fused step total, the accelerometer sample) and forwards them to
+  // the GPS algorithm and the pedometer. Times in milliseconds since 1970.
+
+  // Clears the glue's inputs and sets up the pedometer and the GPS algorithm.
+  int api_initialize();
+  void api_setMaxAccuracy(int32_t metres);
+  // kind 0 start, 1 resume.
+  void api_startGPS(int32_t kind, uint64_t time);
+  // The pause flag (1 pause, 0 stop) is only logged.
+  void api_stopGPS(int32_t isPause, uint64_t time);
+  void api_setPersonInfo(int32_t age, int32_t sex, float height, float weight);
+  // Steps since the run's baselines. Type 0 takes the phone's, 1 the band's,
+  // 2 fuses both (the phone's alone while the band has none); others ignored.
+  void api_receiveSensorAndDeviceStep(uint64_t time, int32_t sensorStep, int32_t deviceStep, int32_t type);
+  // One fix; the "time went backwards" result reads 0 here.
+  GpsSampleResult api_showStep(uint64_t time, uint8_t invalid, double longitude, double latitude, double altitude,
+                               float accuracy);
+  const GpsSample* api_getRevisedLocationList(int32_t code);
+  TrackStatistics* api_getTrackStatistics();
+  void api_recoverTrackStatistics(const TrackStatistics* saved, uint64_t time);
+  // 1 when a step pattern was confirmed with this sample (x, y, z in 1/1024 g).
+  int api_receiveAccSample(int16_t x, int16_t y, int16_t z);
+  // The fused step total the next fix carries (0 until a step input came).
+  int32_t api_getReceivedStep() const;
+
  private:
   std::unique_ptr<SportAlgoState> state_;
 };

@@ -11,6 +11,7 @@
 
 #include "base/Json.h"
 #include "devcloud/Http.h"
+#include "devcloud/PushStreamServer.h"
 
 namespace devcloud {
 
@@ -83,6 +84,9 @@ class PushService {
   std::vector<Registration> registrations() const;
   std::size_t deviceCount() const;
   std::vector<SentMessage> sentMessages() const;
+  // The user and security secret issued with a channel token at registration,
+  // for the stream server's bind check; none for a token never issued.
+  std::optional<PushStreamServer::IssuedChannel> channelForToken(const std::string& token) const;
 
  private:
   struct Device {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,8 +16,23 @@ namespace devcloud {
 // channel binds and pings as configured, and lets the test push raw bytes,
 // close the stream, drop the connection or stay silent. Every byte received
 // is recorded. Thread safe; the server runs on a thread of its own.
+//
+// With a bind check set, each "bind" is verified before it is answered: the
+// token must be one the push service issued, the user of "from" its user, and
+// "sig" the service's signature (Base64 of SHA-1 over "QNPUSH-PASS", the
+// values as "&key=value" in key order with this connection's challenge, then
+// "&" and the issued secret). A failed check is answered with
+// <bind><error type='auth' reason='invalid-token|invalid-from|invalid-sig'>.
 class PushStreamServer {
  public:
+  // What the push service issued with a channel token at registration.
+  struct IssuedChannel {
+    std::string userId;
+    std::string secret;
+  };
+  // The channel a token was issued for; none for an unknown token.
+  using ChannelLookup = std::function<std::optional<IssuedChannel>(const std::string& token)>;
+
   PushStreamServer();
   ~PushStreamServer();
   PushStreamServer(const PushStreamServer&) = delete;
@@ -37,6 +53,9 @@ class PushStreamServer {
   void setHeaderExtra(std::string attributes);
   // Written once for every "bind" element received; none: binds go unanswered.
   void setBindAnswer(std::optional<std::string> xml);
+  // Verifies binds against `lookup`; null turns the check off (the default).
+  // The lookup runs on the server's thread.
+  void setBindCheck(ChannelLookup lookup);
   // Answer the client's pings (an "iq" of type "get" with a ping child).
   void setAnswerPings(bool answer);
   // Read but answer nothing at all (not even the header).

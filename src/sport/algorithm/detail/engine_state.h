@@ -80,8 +80,24 @@ struct PedometerRecords {
   PedometerAccInput input;
 };
 
+// The glue's inputs of the run: the fused step total and the accelerometer
+// sample (the fix itself lives in GpsEngineState::input).
+struct SportGlueState {
+  int32_t receivedStep;
+  int32_t lastSensorStep;
+  int32_t lastDeviceStep;
+  int32_t lastSensorDelta;
+  int32_t lastDeviceDelta;
+  int16_t accX;
+  int16_t accY;
+  int16_t accZ;
+  int16_t accMagnitude;
+  uint32_t accSampleCount;
+};
+
 struct SportAlgoState {
   RunPersonInfo person;
+  SportGlueState glue{};
   float basicCaloriesPerSecond = kDefaultBasicCaloriesPerSecond;
   GpsEngineState gps{};
   PedometerRecords ped{};
