@@ -50,6 +50,8 @@ void PageViewController::loadView() {
   const bool horizontal = orientation_ == PageViewControllerNavigationOrientation::horizontal;
   scrollView_->alwaysBounceHorizontal = horizontal;
   scrollView_->alwaysBounceVertical = !horizontal;
+  scrollView_->showsHorizontalScrollIndicator = false;
+  scrollView_->showsVerticalScrollIndicator = false;
   scrollView_->delegate = scrolling_;
   root->addSubview(scrollView_);
   viewDidLayoutSubviews();
