@@ -54,9 +54,9 @@ std::string indexHtml(const std::vector<GalleryShot>& shots) {
       entry = shot.entry;
       html += "<section><h2>" + entry + "</h2>\n";
     }
-    html += base::stringWithFormat("<figure><img src=\"%@\"><figcaption>%@ at %@ s, %d x %d</figcaption></figure>\n",
-                                   shot.file, shot.profile, instantText(shot.instant), shot.pixelWidth,
-                                   shot.pixelHeight);
+    html +=
+        base::stringWithFormat("<figure><img src=\"%@\"><figcaption>%@ at %@ s, %d x %d</figcaption></figure>\n",
+                               shot.file, shot.profile, instantText(shot.instant), shot.pixelWidth, shot.pixelHeight);
   }
   if (!entry.empty()) html += "</section>\n";
   return html + "</body></html>\n";
@@ -65,19 +65,23 @@ std::string indexHtml(const std::vector<GalleryShot>& shots) {
 }  // namespace
 
 std::vector<Gallery::Profile> Gallery::profiles() {
-  return {{"4in", platform::ui::DeviceProfile::phone4Inch()}, {"4.7in", platform::ui::DeviceProfile::phone4Point7Inch()}};
+  return {{"4in", platform::ui::DeviceProfile::phone4Inch()},
+          {"4.7in", platform::ui::DeviceProfile::phone4Point7Inch()}};
 }
 
 base::Status Gallery::add(GalleryEntry entry) {
-  if (!validStem(entry.name)) return base::Error{kErrorDomain, 1, "gallery entry name \"" + entry.name + "\" is not a file stem"};
+  if (!validStem(entry.name))
+    return base::Error{kErrorDomain, 1, "gallery entry name \"" + entry.name + "\" is not a file stem"};
   for (const GalleryEntry& other : entries_) {
     if (other.name == entry.name) return base::Error{kErrorDomain, 2, "gallery entry \"" + entry.name + "\" exists"};
   }
   if (!entry.build) return base::Error{kErrorDomain, 3, "gallery entry \"" + entry.name + "\" has no build"};
-  if (entry.instants.empty()) return base::Error{kErrorDomain, 4, "gallery entry \"" + entry.name + "\" has no instant"};
+  if (entry.instants.empty())
+    return base::Error{kErrorDomain, 4, "gallery entry \"" + entry.name + "\" has no instant"};
   for (size_t i = 0; i < entry.instants.size(); ++i) {
     if (!(entry.instants[i] >= 0) || (i > 0 && !(entry.instants[i] > entry.instants[i - 1]))) {
-      return base::Error{kErrorDomain, 4, "gallery entry \"" + entry.name + "\" has instants that are negative or not ascending"};
+      return base::Error{kErrorDomain, 4,
+                         "gallery entry \"" + entry.name + "\" has instants that are negative or not ascending"};
     }
   }
   entries_.push_back(std::move(entry));
@@ -86,7 +90,8 @@ base::Status Gallery::add(GalleryEntry entry) {
 
 base::Result<std::vector<GalleryShot>> Gallery::render(const std::string& folder) const {
   auto* clock = dynamic_cast<platform::VirtualClock*>(&platform::Clock::current());
-  if (clock == nullptr) return base::Error{kErrorDomain, 5, "the gallery draws on a virtual clock; a real one is installed"};
+  if (clock == nullptr)
+    return base::Error{kErrorDomain, 5, "the gallery draws on a virtual clock; a real one is installed"};
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec || !std::filesystem::is_directory(folder)) {
@@ -114,8 +119,12 @@ base::Result<std::vector<GalleryShot>> Gallery::render(const std::string& folder
         platform::ui::runPasses();
         const double scale = platform::ui::Screen::main().scale();
         auto image = platform::ui::Renderer::imageOfScreen(scale, platform::ui::currentMediaTime());
-        GalleryShot shot{entry.name + "_" + profile.name + "_t" + instantText(instant) + ".png", entry.name,
-                         profile.name, instant, 0, 0};
+        GalleryShot shot{entry.name + "_" + profile.name + "_t" + instantText(instant) + ".png",
+                         entry.name,
+                         profile.name,
+                         instant,
+                         0,
+                         0};
         if (!image.ok()) {
           failed = base::Error{kErrorDomain, 7, shot.file + ": " + image.error().message};
           break;

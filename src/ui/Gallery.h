@@ -33,7 +33,7 @@ struct GalleryEntry {
 
 // A picture the gallery wrote.
 struct GalleryShot {
-  std::string file;     // name inside the output folder
+  std::string file;  // name inside the output folder
   std::string entry;
   std::string profile;  // "4in" or "4.7in"
   double instant = 0;

@@ -1,5 +1,6 @@
 #include "ui/KitGallery.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "ui/KVMDTableViewCell.h"
 #include "ui/KVTabbarViewController.h"
 #include "ui/RoundedWaitingView.h"
+#include "ui/ZRProgressHUD.h"
 
 namespace ui {
 
@@ -103,7 +105,8 @@ class CellGroups : public platform::ui::TableViewDataSource, public platform::ui
   std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
       platform::ui::TableView& table, const platform::ui::IndexPath& path) override {
     auto cell = std::static_pointer_cast<KVMDTableViewCell>(table.dequeueReusableCellWithIdentifier("line"));
-    if (!cell) cell = platform::ui::TableViewCell::make<KVMDTableViewCell>(platform::ui::TableViewCellStyle::plain, "line");
+    if (!cell)
+      cell = platform::ui::TableViewCell::make<KVMDTableViewCell>(platform::ui::TableViewCellStyle::plain, "line");
     cell->textLabel()->setText(sections[path.section][path.row]);
     cell->applyStyleAtIndexPathInDataSource(path, sections[path.section]);
     return cell;
@@ -128,10 +131,44 @@ base::Status addCells(Gallery& gallery) {
   return gallery.add(std::move(entry));
 }
 
+// The shared HUD over the gallery's window, cleared after each picture.
+base::Status addProgressHud(Gallery& gallery) {
+  struct Shown {
+    const char* name;
+    std::function<void()> request;
+    std::vector<double> instants;
+  };
+  const Shown shown[] = {
+      {"hud-spinner", [] { ZRProgressHUD::showHUDWithStatus("Synchronising"); }, {0.5, 0.75}},
+      {"hud-message", [] { ZRProgressHUD::showWithStatus("Your profile was saved"); }, {0.5}},
+      {"hud-message-long",
+       [] {
+         ZRProgressHUD::showWithStatus(
+             "The band could not be reached. Keep it close to the phone, make sure Bluetooth is on and try again.");
+       },
+       {0.5}},
+      {"hud-success", [] { ZRProgressHUD::showSucessWithStatus("Unbound"); }, {0.5}},
+      {"hud-error", [] { ZRProgressHUD::showErrorWithStatus("Network error"); }, {0.5}},
+  };
+  std::vector<GalleryEntry> entries;
+  for (const Shown& one : shown) {
+    GalleryEntry entry;
+    entry.name = one.name;
+    entry.build = [request = one.request](const WindowPtr&) -> std::shared_ptr<void> {
+      request();
+      return nullptr;
+    };
+    entry.instants = one.instants;
+    entry.tearDown = [] { ZRProgressHUD::sharedView()->clearAll(); };
+    entries.push_back(std::move(entry));
+  }
+  return addAll(gallery, std::move(entries));
+}
+
 }  // namespace
 
 base::Status addKitGalleryEntries(Gallery& gallery) {
-  for (auto add : {addTabBar, addRings, addWaitingAnimation, addCells}) {
+  for (auto add : {addTabBar, addRings, addWaitingAnimation, addCells, addProgressHud}) {
     if (base::Status added = add(gallery); !added.ok()) return added;
   }
   return addDialogGalleryEntries(gallery);

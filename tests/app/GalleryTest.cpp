@@ -30,8 +30,8 @@ std::string contentsOf(const fs::path& path) {
 int runGallery(const fs::path& folder) {
   const std::string suppressions = folder.string() + ".lsan";
   std::ofstream(suppressions) << "leak:libfontconfig.so\n";
-  const std::string command = "LSAN_OPTIONS=suppressions='" + suppressions + "' '" + TARLIN_EXECUTABLE +
-                              "' gallery '" + folder.string() + "' > '" + folder.string() + ".out' 2>&1";
+  const std::string command = "LSAN_OPTIONS=suppressions='" + suppressions + "' '" + TARLIN_EXECUTABLE + "' gallery '" +
+                              folder.string() + "' > '" + folder.string() + ".out' 2>&1";
   return std::system(command.c_str());
 }
 
@@ -84,7 +84,8 @@ TEST(GalleryTest, DrawsEveryEntryOnBothPhonesTheSameTwice) {
     EXPECT_TRUE(drawn) << file << " is blank";
     EXPECT_EQ(contentsOf(second / file), bytes) << file << " differs between runs";
   }
-  for (const char* entry : {"tab-bar", "progress-ring-0", "progress-ring-100", "waiting-animation", "cells-line-styles"}) {
+  for (const char* entry :
+       {"tab-bar", "progress-ring-0", "progress-ring-100", "waiting-animation", "cells-line-styles", "hud-spinner", "hud-success"}) {
     EXPECT_EQ(phonesOfEntry[entry], (std::set<std::string>{"4in", "4.7in"})) << entry;
   }
   for (const auto& [entry, phones] : phonesOfEntry) EXPECT_EQ(phones.size(), 2u) << entry;

@@ -1,5 +1,3 @@
-#include "ui/Gallery.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +7,7 @@
 #include "platform/ui/DisplayLink.h"
 #include "platform/ui/Window.h"
 #include "support/ui/UiWorld.h"
+#include "ui/Gallery.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/graphics/AttributedString.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/View.h"
 
@@ -21,7 +23,15 @@ class Label : public View {
   static std::shared_ptr<Label> create(const Rect& frame = {}) { return std::make_shared<Label>(frame); }
 
   const std::string& text() const { return text_; }
+  // Plain text in the label's font, colour and alignment; forgets an
+  // attributed text.
   void setText(std::string text);
+  // Text with its own attributes (those it leaves unset take the label's
+  // font and colour), laid out in the label's width with the paragraph's
+  // alignment and line heights; text() becomes its string. None after
+  // setText.
+  const std::optional<graphics::AttributedString>& attributedText() const { return attributedText_; }
+  void setAttributedText(graphics::AttributedString text);
   const Font& font() const { return font_; }
   void setFont(Font font);
   const Color& textColor() const { return textColor_; }
@@ -34,6 +44,7 @@ class Label : public View {
 
  private:
   std::string text_;
+  std::optional<graphics::AttributedString> attributedText_;
   Font font_ = Font::systemFontOfSize(17);
   Color textColor_ = Color::black();
   TextAlignment alignment_ = TextAlignment::left;
