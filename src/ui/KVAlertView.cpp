@@ -18,7 +18,6 @@
 #include "platform/ui/Window.h"
 #include "ui/KVAppColor.h"
 #include "ui/KVAppFonts.h"
-#include "ui/KVAttributedLabel.h"
 #include "ui/KVMDStyleHelper.h"
 
 using platform::ui::Button;
@@ -101,8 +100,8 @@ std::shared_ptr<View> line(const char* id = "") {
   return view;
 }
 
-std::shared_ptr<KVAttributedLabel> messageLabel(const char* id) {
-  auto label = named(KVAttributedLabel::create(), id);
+std::shared_ptr<Label> messageLabel(const char* id) {
+  auto label = named(Label::create(), id);
   label->setFont(KVAppFonts::systemFontOfSize(14));
   label->setTextColor(KVAppColor::kvLightGrayTextColor());
   label->setTextAlignment(platform::ui::TextAlignment::center);
@@ -125,7 +124,7 @@ std::shared_ptr<View> box(const std::shared_ptr<View>& content, const char* id, 
   const double minimumMessage = 20;
   fix(content, made, Attribute::height, messageTop + minimumMessage + messageBottomGap + kButtonRowHeight, kBoxHeight);
   if (withTitle) {
-    auto title = named(KVAttributedLabel::create(), "labelTitle");
+    auto title = named(Label::create(), "labelTitle");
     title->setFont(KVAppFonts::boldSystemFontOfSize(17));
     title->setTextColor(KVAppColor::kvDarkTextColor());
     title->setTextAlignment(platform::ui::TextAlignment::center);
@@ -329,11 +328,8 @@ void KVAlertView::setTextToLabel(const std::string& text, const std::shared_ptr<
   }
   const int lines = KVMDStyleHelper::boundingNumberOfLinesWithSizeAttributedString(
       {width, std::numeric_limits<double>::infinity()}, styled);
-  auto styledLabel = std::dynamic_pointer_cast<KVAttributedLabel>(label);
-  if (lines > 1 && styledLabel) {
-    styledLabel->setAttributedText(std::move(styled));
-  } else if (styledLabel) {
-    styledLabel->setPlainText(text);
+  if (lines > 1) {
+    label->setAttributedText(std::move(styled));
   } else {
     label->setText(text);
   }
@@ -344,12 +340,11 @@ void KVAlertView::fitBox() {
   auto messageHeight = constraintOf(*containerView, labelMessage, kMessageHeight);
   auto boxHeight = constraintOf(*contentView, containerView, kBoxHeight);
   if (!messageHeight || !boxHeight) return;
-  auto styled = std::dynamic_pointer_cast<KVAttributedLabel>(labelMessage);
   const auto measurer = platform::graphics::TextMeasurer::installed();
   const double width = labelMessage->frame().size.width;
   const double needed =
-      styled && styled->attributedText()
-          ? measurer->sizeFor(*styled->attributedText(), width).height
+      labelMessage->attributedText()
+          ? measurer->sizeFor(*labelMessage->attributedText(), width).height
           : measurer->sizeFor(platform::graphics::AttributedString(labelMessage->text(), {.font = labelMessage->font()}),
                               width)
                 .height;

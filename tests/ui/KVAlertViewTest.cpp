@@ -14,7 +14,6 @@
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
 #include "ui/KVAppColor.h"
-#include "ui/KVAttributedLabel.h"
 
 namespace {
 
@@ -127,14 +126,13 @@ TEST_F(KVAlertViewTest, ButtonsTitlesAndColours) {
 
 TEST_F(KVAlertViewTest, OneLineIsPlainAndLongerTextIsStyled) {
   auto shortOne = make("", "Saved.");
-  auto label = std::dynamic_pointer_cast<KVAttributedLabel>(shortOne->labelMessage);
-  ASSERT_NE(label, nullptr);
+  auto label = shortOne->labelMessage;
   EXPECT_FALSE(label->attributedText()) << "one line keeps the label's own look";
   const double oneLineBox = shortOne->containerView->frame().size.height;
 
   auto longOne = make("Permission", "The application needs the location to record your route while you run, even "
                                     "when the screen is off. Allow it in the settings.");
-  label = std::dynamic_pointer_cast<KVAttributedLabel>(longOne->labelMessage);
+  label = longOne->labelMessage;
   ASSERT_TRUE(label->attributedText());
   auto attributes = label->attributedText()->attributesAt(0);
   ASSERT_TRUE(attributes.ok());
