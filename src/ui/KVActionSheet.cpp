@@ -294,7 +294,7 @@ void KVActionSheet::answer(long index) {
   // Once per showing: a tap while the sheet slides away reports nothing.
   if (answered_) return;
   answered_ = true;
-  auto self = shared_from_this();
+  auto self = shared_from_this();  // held through the delegate's callback
   if (auto delegate = delegate_.lock()) delegate->actionSheetClickedButtonAtIndex(*this, index);
   slideAway();
 }

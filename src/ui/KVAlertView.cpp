@@ -416,7 +416,7 @@ void KVAlertView::animateIn() {
 void KVAlertView::dismissWithClickedButtonIndexAnimated(long buttonIndex, bool animated) {
   if (!visible_) return;
   visible_ = false;
-  auto self = std::static_pointer_cast<KVAlertView>(shared_from_this());
+  auto self = shared_from_this();  // a callback may drop the caller's last reference
   if (auto delegate = delegate_.lock()) delegate->alertViewWillDismissWithButtonIndex(*this, buttonIndex);
   if (!animated || !contentView) {
     finishDismissal(buttonIndex);
@@ -430,7 +430,7 @@ void KVAlertView::dismissWithClickedButtonIndexAnimated(long buttonIndex, bool a
   fade->toValue = 0.0;
   fade->duration = kDismissDuration;
   // Weak: its window or superview holds the alert until the fade ends.
-  std::weak_ptr<KVAlertView> weakSelf = self;
+  std::weak_ptr<KVAlertView> weakSelf = std::static_pointer_cast<KVAlertView>(self);
   fade->completion = [weakSelf, buttonIndex](bool) {
     if (auto alert = weakSelf.lock()) alert->finishDismissal(buttonIndex);
   };
@@ -439,7 +439,8 @@ void KVAlertView::dismissWithClickedButtonIndexAnimated(long buttonIndex, bool a
 }
 
 void KVAlertView::finishDismissal(long buttonIndex) {
-  auto self = std::static_pointer_cast<KVAlertView>(shared_from_this());
+  // Removing the alert and its window may release it: hold it to the end.
+  auto self = shared_from_this();
   if (auto delegate = delegate_.lock()) delegate->alertViewDidDismissWithButtonIndex(*this, buttonIndex);
   removeFromSuperview();
   if (viewWindow_) {
@@ -456,7 +457,7 @@ void KVAlertView::buttonFirstOtherTapped() { tapped(1); }
 void KVAlertView::tapped(long index) {
   // Once per showing: a tap while the alert fades out reports nothing.
   if (!visible_) return;
-  auto self = std::static_pointer_cast<KVAlertView>(shared_from_this());
+  auto self = shared_from_this();  // held through the delegate's callbacks
   dismissWithClickedButtonIndexAnimated(index, true);
   if (auto delegate = delegate_.lock()) delegate->alertViewClickedButtonAtIndex(*this, index);
 }
