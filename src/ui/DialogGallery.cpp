@@ -65,10 +65,10 @@ class WeighingsForm : public KVFormViewDataSource {
 
  private:
   std::vector<std::vector<std::string>> rows_ = {{"Date", "kg", "Fat %"},
-                                                  {"2026-02-24", "71.4", "21.0"},
-                                                  {"2026-02-26", "71.1", "20.8"},
-                                                  {"2026-02-28", "70.6", "20.5"},
-                                                  {"2026-03-01", "70.2", "20.3"}};
+                                                 {"2026-02-24", "71.4", "21.0"},
+                                                 {"2026-02-26", "71.1", "20.8"},
+                                                 {"2026-02-28", "70.6", "20.5"},
+                                                 {"2026-03-01", "70.2", "20.3"}};
 };
 
 GalleryEntry formEntry() {
@@ -107,8 +107,8 @@ GalleryEntry gradientsEntry() {
 
 base::Status addDialogGalleryEntries(Gallery& gallery) {
   std::vector<GalleryEntry> entries;
-  entries.push_back(alertEntry("alert-title-message", "Unbind", "Unbind this band? Its data stays on the phone.",
-                               {"Unbind"}));
+  entries.push_back(
+      alertEntry("alert-title-message", "Unbind", "Unbind this band? Its data stays on the phone.", {"Unbind"}));
   entries.push_back(alertEntry("alert-message-only", "", "The band is out of reach.", {}));
   entries.push_back(sheetEntry("action-sheet-title-cancel", "Change the photo", "Cancel"));
   entries.push_back(sheetEntry("action-sheet-plain", "", ""));

@@ -1,7 +1,6 @@
 #include "ui/KVActionSheet.h"
 
 #include "platform/Console.h"
-#include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
@@ -11,6 +10,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "ui/KVAppColor.h"
 #include "ui/KVAppFonts.h"
+#include "ui/UIButtonKVUS.h"
 
 using platform::ui::Button;
 using platform::ui::Color;
@@ -54,11 +54,6 @@ void sides(const std::shared_ptr<View>& parent, const std::shared_ptr<View>& vie
 double hairline() {
   const double scale = platform::ui::Screen::main().scale();
   return scale > 0 ? 1 / scale : 1;
-}
-
-std::shared_ptr<const platform::graphics::Image> tint(const Color& color) {
-  auto image = platform::graphics::Image::filled(color, {1, 1}, 1);
-  return image.ok() ? std::make_shared<const platform::graphics::Image>(std::move(image).value()) : nullptr;
 }
 
 // A row: the title label first, the separator line second.
@@ -110,8 +105,9 @@ std::shared_ptr<View> KVActionSheet::buildFromInterface() {
   cancel->titleLabel()->setFont(KVAppFonts::systemFontOfSize(16));
   cancel->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   cancel->setTitleColor(KVAppColor::kvDarkTextColor(), ControlState::normal);
-  cancel->setBackgroundImage(tint(Color::white()), ControlState::normal);
-  cancel->setBackgroundImage(tint(KVAppColor::kvLightWhiteBackgroundColor()), ControlState::highlighted);
+  cancel->setBackgroundImage(UIImageKVUS::kvusImageWithColor(Color::white()), ControlState::normal);
+  cancel->setBackgroundImage(UIImageKVUS::kvusImageWithColor(KVAppColor::kvLightWhiteBackgroundColor()),
+                             ControlState::highlighted);
   cancel->layer()->setCornerRadius(4);
   cancel->setClipsToBounds(true);
   container->addSubview(cancel);
@@ -174,7 +170,8 @@ KVActionSheet::KVActionSheet() { setBackgroundColor(Color::clear()); }
 
 KVActionSheet::~KVActionSheet() { platform::Console::write("KVActionSheet被释放了"); }
 
-std::shared_ptr<KVActionSheet> KVActionSheet::initWithTitleDelegateCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
+std::shared_ptr<KVActionSheet>
+KVActionSheet::initWithTitleDelegateCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
     const std::string& title, std::weak_ptr<KVActionSheetDelegate> delegate, const std::string& cancelButtonTitle,
     const std::string& /*destructiveButtonTitle*/, const std::vector<std::string>& otherButtonTitles) {
   auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(kSheetNib);

@@ -74,9 +74,7 @@ class KVActionSheet : public platform::ui::View,
   std::shared_ptr<platform::ui::LayoutConstraint> viewTitleLineHeightConstraint() const {
     return titleLineHeight_.lock();
   }
-  std::shared_ptr<platform::ui::LayoutConstraint> tableViewHeightConstraint() const {
-    return tableViewHeight_.lock();
-  }
+  std::shared_ptr<platform::ui::LayoutConstraint> tableViewHeightConstraint() const { return tableViewHeight_.lock(); }
   std::shared_ptr<platform::ui::LayoutConstraint> viewBottomLineHeightConstraint() const {
     return bottomLineHeight_.lock();
   }
@@ -92,7 +90,8 @@ class KVActionSheet : public platform::ui::View,
       platform::ui::TableView& tableView, const platform::ui::IndexPath& path) override;
   std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView& tableView,
                                                          const platform::ui::IndexPath& path) override;
-  void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& tableView, const platform::ui::IndexPath& path) override;
+  void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& tableView,
+                                        const platform::ui::IndexPath& path) override;
 
  private:
   static std::shared_ptr<platform::ui::View> buildFromInterface();

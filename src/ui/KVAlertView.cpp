@@ -7,7 +7,6 @@
 
 #include "base/Localization.h"
 #include "platform/Console.h"
-#include "platform/graphics/Image.h"
 #include "platform/graphics/TextMeasurer.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
@@ -19,6 +18,7 @@
 #include "ui/KVAppColor.h"
 #include "ui/KVAppFonts.h"
 #include "ui/KVMDStyleHelper.h"
+#include "ui/UIButtonKVUS.h"
 
 using platform::ui::Button;
 using platform::ui::Color;
@@ -48,8 +48,8 @@ double pixel() {
 std::shared_ptr<LayoutConstraint> relate(const std::shared_ptr<View>& holder, const std::shared_ptr<View>& view,
                                          Attribute attribute, const std::shared_ptr<View>& to, Attribute toAttribute,
                                          double constant = 0, double multiplier = 1, const char* id = "") {
-  auto made = LayoutConstraint::make(view, attribute, LayoutConstraint::Relation::equal, to, toAttribute, multiplier,
-                                     constant);
+  auto made =
+      LayoutConstraint::make(view, attribute, LayoutConstraint::Relation::equal, to, toAttribute, multiplier, constant);
   made->identifier = id;
   holder->addConstraint(made);
   return made;
@@ -80,17 +80,12 @@ std::shared_ptr<T> named(std::shared_ptr<T> view, const char* id) {
   return view;
 }
 
-std::shared_ptr<const platform::graphics::Image> tint(const Color& color) {
-  auto image = platform::graphics::Image::filled(color, {1, 1}, 1);
-  return image.ok() ? std::make_shared<const platform::graphics::Image>(std::move(image).value()) : nullptr;
-}
-
 std::shared_ptr<Button> alertButton(const char* id) {
   auto button = named(Button::create(), id);
   button->titleLabel()->setFont(KVAppFonts::systemFontOfSize(16));
   button->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
-  button->setBackgroundImage(tint(Color::white()), ControlState::normal);
-  button->setBackgroundImage(tint(Color::fromWhite(0.93)), ControlState::highlighted);
+  button->setBackgroundImage(UIImageKVUS::kvusImageWithColor(Color::white()), ControlState::normal);
+  button->setBackgroundImage(UIImageKVUS::kvusImageWithColor(Color::fromWhite(0.93)), ControlState::highlighted);
   return button;
 }
 
@@ -232,7 +227,8 @@ std::shared_ptr<KVAlertView> KVAlertView::initWithTitleMessageDelegateCancelButt
   if (!otherButtonTitles.empty()) alert->otherButtonTitles_ = {otherButtonTitles.front()};
   alert->buttonContainerView = load(alert->otherButtonTitles_.empty() ? kOneButtonNib : kTwoButtonNib);
   alert->delegate_ = std::move(delegate);
-  alert->cancelButtonTitle_ = cancelButtonTitle.empty() ? base::localized("public_cancel", "Localizable") : cancelButtonTitle;
+  alert->cancelButtonTitle_ =
+      cancelButtonTitle.empty() ? base::localized("public_cancel", "Localizable") : cancelButtonTitle;
   alert->title_ = title;
   alert->message_ = message;
   if (alert->contentView) alert->connectOutlets(alert->contentView);
@@ -345,8 +341,9 @@ void KVAlertView::fitBox() {
   const double needed =
       labelMessage->attributedText()
           ? measurer->sizeFor(*labelMessage->attributedText(), width).height
-          : measurer->sizeFor(platform::graphics::AttributedString(labelMessage->text(), {.font = labelMessage->font()}),
-                              width)
+          : measurer
+                ->sizeFor(platform::graphics::AttributedString(labelMessage->text(), {.font = labelMessage->font()}),
+                          width)
                 .height;
   const double height = std::max(messageHeight->constant(), std::ceil(needed));
   boxHeight->setConstant(boxHeight->constant() - messageHeight->constant() + height);

@@ -31,15 +31,16 @@ double hairline() {
 
 void KVDetailTextView::setTextWithFontAndColor(const std::string& text, const Font& font, const Color& color) {
   setText(text);
-  result_ = AttributedString(text, {.font = Font::fontWithNameSize(font.name, font.pointSize), .foregroundColor = color});
+  result_ =
+      AttributedString(text, {.font = Font::fontWithNameSize(font.name, font.pointSize), .foregroundColor = color});
   setNeedsDisplay();
 }
 
 void KVDetailTextView::setKeyWordTextArrayWithFontAndColor(const std::vector<std::string>& keywords, const Font& font,
-                                                          const Color& color) {
+                                                           const Color& color) {
   const AttributedString plain(text());
   const platform::graphics::TextAttributes marked{.font = Font::fontWithNameSize(font.name, font.pointSize),
-                                                   .foregroundColor = color};
+                                                  .foregroundColor = color};
   for (const std::string& keyword : keywords) {
     if (keyword.empty()) continue;
     std::optional<platform::graphics::TextRange> once = plain.rangeOfString(keyword);
@@ -125,8 +126,9 @@ void KVBottomGradientView::drawRect(platform::graphics::GraphicsContext& context
   if (!showGradient_) return;
   const Rect b = bounds();
   const double midX = b.origin.x + b.size.width / 2;
-  context.drawLinearGradient({{KVAppColor::kvTabbarGradientStopColor(), KVAppColor::kvTabbarGradientStartColor()}, {0, 1}},
-                             {midX, b.origin.y}, {midX, b.origin.y + b.size.height}, false, false);
+  context.drawLinearGradient(
+      {{KVAppColor::kvTabbarGradientStopColor(), KVAppColor::kvTabbarGradientStartColor()}, {0, 1}}, {midX, b.origin.y},
+      {midX, b.origin.y + b.size.height}, false, false);
 }
 
 KVGradientBackgroundView::KVGradientBackgroundView(const Rect& frame)

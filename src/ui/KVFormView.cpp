@@ -4,6 +4,7 @@
 #include "platform/graphics/AttributedString.h"
 #include "platform/graphics/TextMeasurer.h"
 #include "platform/ui/Layer.h"
+#include "ui/UIButtonKVUS.h"
 #include "ui/UIColorExtension.h"
 
 using platform::ui::Button;
@@ -13,11 +14,6 @@ using platform::ui::Rect;
 namespace {
 
 using Optional = KVFormViewDataSource::Optional;
-
-std::shared_ptr<const platform::graphics::Image> colourImage(const Color& color) {
-  auto image = platform::graphics::Image::filled(color, {1, 1}, 1);
-  return image.ok() ? std::make_shared<const platform::graphics::Image>(std::move(image).value()) : nullptr;
-}
 
 Color rowDefault(long row) {
   if (row == 0) return UIColorExtension::colorWithHEXStr("dce6f3");
@@ -50,8 +46,9 @@ void KVFormView::buildForm() {
 
   const auto measurer = platform::graphics::TextMeasurer::installed();
   const bool offersContentColor = ds.implements(Optional::contentColorOfCell);
-  const platform::graphics::Font font =
-      ds.implements(Optional::fontOfContent) ? ds.formViewFontOfContent(*this) : platform::graphics::Font::systemFontOfSize(12);
+  const platform::graphics::Font font = ds.implements(Optional::fontOfContent)
+                                            ? ds.formViewFontOfContent(*this)
+                                            : platform::graphics::Font::systemFontOfSize(12);
   const Color border = ds.implements(Optional::borderColor) ? ds.formViewBorderColor(*this) : Color::fromWhite(0.9);
   std::optional<Color> carried;
   double x = 0;
@@ -64,18 +61,18 @@ void KVFormView::buildForm() {
       auto cell = Button::create(Rect::make(x, y, w, h));
       std::optional<Color> background;
       if (ds.implements(Optional::colorOfCell)) background = ds.formViewColorOfColumnInRow(*this, j, i);
-      auto image = colourImage(background.value_or(rowDefault(i)));
-      cell->setBackgroundImage(image, platform::ui::ControlState::normal);
-      if (image) {
-        auto faded = colourImage(background.value_or(rowDefault(i)).withAlpha(0.4));
-        cell->setBackgroundImage(faded, platform::ui::ControlState::highlighted);
-      }
+      const Color fill = background.value_or(rowDefault(i));
+      cell->setBackgroundImage(UIImageKVUS::kvusImageWithColor(fill), platform::ui::ControlState::normal);
+      cell->setBackgroundImage(UIImageKVUS::kvusImageWithColor(fill.withAlpha(0.4)),
+                               platform::ui::ControlState::highlighted);
       cell->layer()->setBorderColor(border);
       cell->layer()->setBorderWidth(0.5);
       const bool tappable = ds.implements(Optional::addAction) && ds.formViewAddActionForColumnInRow(*this, j, i);
 
       std::optional<Color> textColor = offersContentColor ? ds.formViewContentColorOfColumnInRow(*this, j, i) : carried;
-      if (!textColor) textColor = tappable ? UIColorExtension::colorWithHEXStr("3e98b5") : Color{75 / 255.0, 55 / 255.0, 39 / 255.0, 1};
+      if (!textColor)
+        textColor =
+            tappable ? UIColorExtension::colorWithHEXStr("3e98b5") : Color{75 / 255.0, 55 / 255.0, 39 / 255.0, 1};
       carried = textColor;
       cell->setTitleColor(*textColor, platform::ui::ControlState::normal);
       cell->setTitleColor(textColor->withAlpha(0.4), platform::ui::ControlState::highlighted);

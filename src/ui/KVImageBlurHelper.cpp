@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <nlohmann/json.hpp>
 
 #include "base/NotificationCenter.h"
@@ -121,8 +120,7 @@ Image applyBlur(const Image& image, double radius, const platform::graphics::Col
 KVImageBlurHelper& KVImageBlurHelper::sharedInstance() {
   // Made once under the language's once-only guard; never destroyed, since a
   // series may still be computed on a background queue at exit.
-  static auto* helper =
-      base::withResetHook(new KVImageBlurHelper, [] { KVImageBlurHelper::sharedInstance().reset(); });
+  static auto* helper = base::withResetHook(new KVImageBlurHelper, [] { KVImageBlurHelper::sharedInstance().reset(); });
   return *helper;
 }
 

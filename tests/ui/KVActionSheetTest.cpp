@@ -1,5 +1,3 @@
-#include "ui/KVActionSheet.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,6 +12,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
+#include "ui/KVActionSheet.h"
 #include "ui/KVAppColor.h"
 
 namespace {
@@ -120,9 +119,18 @@ TEST_F(KVActionSheetTest, AnswersOncePerShowing) {
     std::vector<long> answers;
   };
   const Case cases[] = {
-      {"a row", [this](KVActionSheet& s) { driver.selectRow(s.tableView(), {0, 1}); }, {1}},
+      {"a row",
+       [this](KVActionSheet& s) {
+         driver.selectRow(s.tableView(), {0, 1});
+       },
+       {1}},
       {"cancel", [this](KVActionSheet& s) { driver.tap(s.btnCancel()); }, {-1}},
-      {"the backdrop", [this](KVActionSheet& s) { driver.tapAt({100, 100}); (void)s; }, {}},
+      {"the backdrop",
+       [this](KVActionSheet& s) {
+         driver.tapAt({100, 100});
+         (void)s;
+       },
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,3 @@
-#include "ui/KVAlertView.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,6 +11,7 @@
 #include "platform/ui/Window.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
+#include "ui/KVAlertView.h"
 #include "ui/KVAppColor.h"
 
 namespace {
@@ -55,10 +54,9 @@ class KVAlertViewTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(KVAlertView::registerInterfaceFiles().ok()); }
   std::shared_ptr<KVAlertView> make(const std::string& title, const std::string& message,
-                                    const std::string& cancel = "Cancel",
-                                    const std::vector<std::string>& others = {}) {
-    return KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(title, message, recorder,
-                                                                                       cancel, others);
+                                    const std::string& cancel = "Cancel", const std::vector<std::string>& others = {}) {
+    return KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(title, message, recorder, cancel,
+                                                                                       others);
   }
 
   UiWorld world;
@@ -130,8 +128,9 @@ TEST_F(KVAlertViewTest, OneLineIsPlainAndLongerTextIsStyled) {
   EXPECT_FALSE(label->attributedText()) << "one line keeps the label's own look";
   const double oneLineBox = shortOne->containerView->frame().size.height;
 
-  auto longOne = make("Permission", "The application needs the location to record your route while you run, even "
-                                    "when the screen is off. Allow it in the settings.");
+  auto longOne = make("Permission",
+                      "The application needs the location to record your route while you run, even "
+                      "when the screen is off. Allow it in the settings.");
   label = longOne->labelMessage;
   ASSERT_TRUE(label->attributedText());
   auto attributes = label->attributedText()->attributesAt(0);
@@ -162,15 +161,14 @@ TEST_F(KVAlertViewTest, ShowAndTapReportInOrderAtTheirInstants) {
   }
   world.advance(0.19);
   EXPECT_EQ(recorder->events, std::vector<std::string>{"0.000000 will present"});
-  world.advance(0.001);
+  world.advance(0.01);
   UiDriver::keepRendering(UiDriver(watch.lock()->viewWindow()).render(), "alert-shown");
   EXPECT_TRUE(UiDriver(watch.lock()->viewWindow()).tap(watch.lock()->buttonFirstOther));
   watch.lock()->buttonFirstOtherTapped();  // a second tap while it fades
   watch.lock()->dismissWithClickedButtonIndexAnimated(0, true);
   world.advance(1);
-  const std::vector<std::string> expected = {"0.000000 will present", "0.191000 did present",
-                                             "0.191000 will dismiss 1", "0.191000 clicked 1",
-                                             "0.318333 did dismiss 1"};
+  const std::vector<std::string> expected = {"0.000000 will present", "0.191000 did present", "0.200000 will dismiss 1",
+                                             "0.200000 clicked 1", "0.327333 did dismiss 1"};
   EXPECT_EQ(recorder->events, expected);
   EXPECT_TRUE(watch.expired()) << "the alert and its window are released after the fade";
   EXPECT_EQ(Window::keyWindow(), appWindow) << "the application's window is key again";

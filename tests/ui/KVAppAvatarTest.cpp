@@ -1,5 +1,3 @@
-#include "ui/KVAppAvatar.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +12,7 @@
 #include "platform/web/WebImageCache.h"
 #include "platform/web/WebImageDownloader.h"
 #include "support/ui/UiWorld.h"
+#include "ui/KVAppAvatar.h"
 
 namespace {
 

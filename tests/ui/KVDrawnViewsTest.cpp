@@ -1,5 +1,3 @@
-#include "ui/KVDrawnViews.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +7,7 @@
 #include "platform/ui/Layer.h"
 #include "support/ui/UiWorld.h"
 #include "ui/KVAppColor.h"
+#include "ui/KVDrawnViews.h"
 
 namespace {
 
@@ -42,7 +41,7 @@ TEST_F(KVDrawnViewsTest, KeywordsMarkTheFirstSingleDoubleAndTripleOccurrence) {
   };
   // "ab" at 3, "abab" at 6, "ababab" at 13 (its own first "ab" is later than 3);
   // "x" at 11; the last "ab" (20) is not a first occurrence.
-  const Case cases[] = {{0, false}, {3, true}, {4, true}, {5, false}, {6, true}, {9, true},
+  const Case cases[] = {{0, false}, {3, true},  {4, true},  {5, false},  {6, true},  {9, true},
                         {11, true}, {13, true}, {18, true}, {20, false}, {21, false}};
   for (const Case& c : cases) {
     auto attributes = view->resultAttributedString().attributesAt(c.index);

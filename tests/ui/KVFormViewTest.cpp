@@ -1,5 +1,3 @@
-#include "ui/KVFormView.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +10,7 @@
 #include "support/FixedMetricsMeasurer.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
+#include "ui/KVFormView.h"
 
 namespace {
 
@@ -71,7 +70,8 @@ class KVFormViewTest : public ::testing::Test {
     return form->itemAtColumnInRow(column, row)->titleColorForState(ControlState::normal);
   }
 
-  tarlin::test::UiWorld world{DeviceProfile::phone4Point7Inch(), std::make_shared<tarlin::test::FixedMetricsMeasurer>()};
+  tarlin::test::UiWorld world{DeviceProfile::phone4Point7Inch(),
+                              std::make_shared<tarlin::test::FixedMetricsMeasurer>()};
   std::shared_ptr<Grid> grid = std::make_shared<Grid>();
   std::shared_ptr<KVFormView> form = KVFormView::create();
 };
@@ -171,7 +171,10 @@ TEST_F(KVFormViewTest, CountsThatWouldCollideOrAreNegativeGiveAnEmptyForm) {
     size_t cells;
   };
   const Case cases[] = {
-      {"100 columns", 2, 100, 0}, {"negative rows", -1, 2, 0}, {"negative columns", 2, -3, 0}, {"99 columns", 2, 99, 198},
+      {"100 columns", 2, 100, 0},
+      {"negative rows", -1, 2, 0},
+      {"negative columns", 2, -3, 0},
+      {"99 columns", 2, 99, 198},
   };
   show();
   for (const Case& c : cases) {

@@ -1,20 +1,18 @@
-#include "ui/KVImageBlurHelper.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/NotificationCenter.h"
 #include "platform/Dispatch.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/DeviceProfile.h"
 #include "support/ui/UiWorld.h"
+#include "ui/KVImageBlurHelper.h"
 
 namespace {
 
@@ -61,12 +59,11 @@ TEST(KVImageBlurTest, RadiusSpreadsTheEdgeTintAndSaturationRecolour) {
 class KVImageBlurHelperTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    base::NotificationCenter::defaultCenter().addObserver(this, KVImageBlurHelper::kFinishedNotification,
-                                                          [this](const base::Notification& note) {
-                                                            onMain = onMain && platform::isMainThread();
-                                                            posted.push_back(note.userInfo().at(
-                                                                KVImageBlurHelper::kImageNameKey));
-                                                          });
+    base::NotificationCenter::defaultCenter().addObserver(
+        this, KVImageBlurHelper::kFinishedNotification, [this](const base::Notification& note) {
+          onMain = onMain && platform::isMainThread();
+          posted.push_back(note.userInfo().at(KVImageBlurHelper::kImageNameKey));
+        });
   }
   void TearDown() override { base::NotificationCenter::defaultCenter().removeObserver(this); }
 
@@ -110,7 +107,8 @@ TEST_F(KVImageBlurHelperTest, ABackgroundSeriesIsNeverSeenHalfWritten) {
   helper.blurImagesWithOriginalImageNameCount("me_appbar_img_background_appbar", 2);
   std::atomic<bool> done{false};
   std::thread writer([&] {
-    for (int i = 0; i < 5; ++i) helper.blurImagesWithOriginalImageNameCount("me_appbar_img_background_appbar", i % 2 ? 1 : 3);
+    for (int i = 0; i < 5; ++i)
+      helper.blurImagesWithOriginalImageNameCount("me_appbar_img_background_appbar", i % 2 ? 1 : 3);
     done = true;
   });
   std::vector<size_t> seen;

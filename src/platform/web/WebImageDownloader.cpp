@@ -53,7 +53,8 @@ void WebImageDownloader::Core::start(const std::weak_ptr<Core>& self, const std:
   size_t separator = url.find("://");
   std::string scheme = separator == std::string::npos ? "" : lowercase(url.substr(0, separator));
   // A file an earlier launch stored spares the network.
-  if (std::shared_ptr<const graphics::Image> stored = cache.imageFromDiskCacheForKey(WebImageCache::cacheKeyForURL(url))) {
+  const std::string key = WebImageCache::cacheKeyForURL(url);
+  if (std::shared_ptr<const graphics::Image> stored = cache.imageFromDiskCacheForKey(key)) {
     finish(url, stored, std::nullopt);
     return;
   }
@@ -92,7 +93,9 @@ void WebImageDownloader::Core::decode(const std::string& url, const base::Result
   cache.storeImage(decoded, WebImageCache::cacheKeyForURL(url));
   // The disk store keeps addresses from the network only: a file address is
   // on the disk already.
-  if (lowercase(url.substr(0, 5)) != "file:") (void)cache.storeImageDataToDisk(bytes.value(), WebImageCache::cacheKeyForURL(url));
+  if (lowercase(url.substr(0, 5)) != "file:") {
+    (void)cache.storeImageDataToDisk(bytes.value(), WebImageCache::cacheKeyForURL(url));
+  }
   finish(url, decoded, std::nullopt);
 }
 
