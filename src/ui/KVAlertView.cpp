@@ -39,6 +39,7 @@ constexpr const char* kMessageHeight = "messageHeight";
 constexpr const char* kBoxHeight = "boxHeight";
 constexpr double kBoxWidth = 270;
 constexpr double kButtonRowHeight = 44;
+constexpr double kScreenMargin = 20;  // the least space above and below the box
 
 double pixel() {
   const double scale = platform::ui::Screen::main().scale();
@@ -345,9 +346,13 @@ void KVAlertView::fitBox() {
                 ->sizeFor(platform::graphics::AttributedString(labelMessage->text(), {.font = labelMessage->font()}),
                           width)
                 .height;
-  const double height = std::max(messageHeight->constant(), std::ceil(needed));
-  boxHeight->setConstant(boxHeight->constant() - messageHeight->constant() + height);
+  // A message too long for the screen is cut, so the buttons stay on it.
+  const double rest = boxHeight->constant() - messageHeight->constant();
+  const double room = bounds().size.height - 2 * kScreenMargin - rest;
+  const double height = std::max(messageHeight->constant(), std::min(std::ceil(needed), room));
+  boxHeight->setConstant(rest + height);
   messageHeight->setConstant(height);
+  labelMessage->setClipsToBounds(true);
 }
 
 std::optional<std::string> KVAlertView::buttonTitleAtIndex(long index) const {

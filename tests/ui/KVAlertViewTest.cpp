@@ -139,6 +139,17 @@ TEST_F(KVAlertViewTest, OneLineIsPlainAndLongerTextIsStyled) {
   EXPECT_EQ(attributes.value().paragraphStyle->alignment, platform::graphics::TextAlignment::left);
   EXPECT_EQ(attributes.value().foregroundColor, KVAppColor::kvLightGrayTextColor());
   EXPECT_GT(longOne->containerView->frame().size.height, oneLineBox) << "the box grows with the message";
+  std::string endless;
+  for (int i = 0; i < 200; ++i) endless += "The band could not be reached. ";
+  auto tooLong = make("Sync", endless);
+  EXPECT_EQ(tooLong->labelMessage->text(), endless);
+  const Rect box = tooLong->containerView->frame();
+  EXPECT_GE(box.origin.y, 20);
+  EXPECT_LE(box.origin.y + box.size.height, 667 - 20) << "a very long message is cut to keep the buttons on screen";
+  tooLong->showInView(world.keyWindow());
+  world.advance(1);
+  EXPECT_TRUE(driver.tap(tooLong->buttonCancel));
+  world.advance(1);
   longOne->showInView(world.keyWindow());
   world.advance(1);
   UiDriver::keepRendering(driver.render(), "alert-two-texts");
