@@ -236,8 +236,8 @@ void KVActionSheet::setBottomOffset(double offset) {
 void KVActionSheet::showInView(const std::shared_ptr<View>& view) {
   if (!view) return;
   auto self = shared_from_this();
-  if (superview() && superview() != view) {
-    for (const auto& pin : pins_) superview()->removeConstraint(pin);
+  if (auto parent = superview()) {
+    for (const auto& pin : pins_) parent->removeConstraint(pin);
   }
   pins_.clear();
   view->addSubview(self);

@@ -161,6 +161,8 @@ TEST_F(KVActionSheetTest, ShowsAgainAndLeavesTheViewsLayoutWorking) {
   EXPECT_EQ(sheet->superview(), nullptr);
   EXPECT_TRUE(world.keyWindow()->constraints().empty()) << "the pins left with the sheet";
   sheet->showInView(world.keyWindow());
+  sheet->showInView(world.keyWindow());
+  EXPECT_EQ(world.keyWindow()->constraints().size(), 4u) << "one set of pins";
   world.advance(1);
   EXPECT_TRUE(driver.tap(sheet->btnCancel()));
   EXPECT_EQ(chooser->answers, std::vector<long>{-1});
