@@ -46,6 +46,9 @@
 #include "sport/KVSportSDK.h"
 #include "sport/KVSportUnitsTool.h"
 #include "ui/DistanceTextProvider.h"
+#include "ui/KVActionSheet.h"
+#include "ui/KVAlertView.h"
+#include "ui/KVImageBlurHelper.h"
 #include "ui/KVRotationHUD.h"
 #include "ui/UIViewEnlargeEdge.h"
 
@@ -58,11 +61,17 @@ constexpr int64_t kAllLogLevels = KVLogLevelLog | KVLogLevelErr | KVLogLevelDbg;
 
 // Interface files belong to the main thread, and the demo starts up on a
 // queue of its own: there they are registered on the main queue's next turn.
+// Refused only when already registered (a second start in one process).
 void registerKitInterfaceFiles() {
-  if (platform::isMainThread()) {
+  auto registerAll = [] {
     (void)KVRotationHUD::registerNibs();
+    (void)KVAlertView::registerInterfaceFiles();
+    (void)KVActionSheet::registerInterfaceFiles();
+  };
+  if (platform::isMainThread()) {
+    registerAll();
   } else {
-    platform::mainQueue().async([] { (void)KVRotationHUD::registerNibs(); });
+    platform::mainQueue().async(registerAll);
   }
 }
 
@@ -224,10 +233,23 @@ void Composition::startSport() {
                                                         [openRunStore](const base::Notification&) { openRunStore(); });
 }
 
+namespace {
+
+// The "me" page's blurred backgrounds, made on a background queue at start.
+void startBlurredBackgrounds() {
+  platform::globalAsync([] {
+    KVImageBlurHelper::sharedInstance().blurImagesWithOriginalImageNameCount(KVImageBlurHelper::kMeBackgroundImageName,
+                                                                             KVImageBlurHelper::kMeBackgroundCount);
+  });
+}
+
+}  // namespace
+
 void Composition::startUi() {
   ui::registerDistanceTextProvider(std::make_shared<SportDistanceTexts>());
   UIViewEnlargeEdge::installTouchAreas();
   registerKitInterfaceFiles();
+  startBlurredBackgrounds();
 }
 
 void Composition::startBand() {

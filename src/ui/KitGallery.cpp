@@ -218,7 +218,7 @@ base::Status addKitGalleryEntries(Gallery& gallery) {
   for (auto add : {addTabBar, addRings, addWaitingAnimation, addCells, addProgressHud, addRotationHud}) {
     if (base::Status added = add(gallery); !added.ok()) return added;
   }
-  return base::Status{};
+  return addDialogGalleryEntries(gallery);
 }
 
 }  // namespace ui

@@ -10,5 +10,7 @@ class Gallery;
 // line per component group in KitGallery.cpp, so later kit pieces add theirs
 // beside them.
 [[nodiscard]] base::Status addKitGalleryEntries(Gallery& gallery);
+// The alert, action sheet, form and gradient views (DialogGallery.cpp).
+[[nodiscard]] base::Status addDialogGalleryEntries(Gallery& gallery);
 
 }  // namespace ui

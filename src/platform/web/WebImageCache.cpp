@@ -1,12 +1,40 @@
 #include "platform/web/WebImageCache.h"
 
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
 #include "base/SharedInstance.h"
+#include "platform/Console.h"
+#include "platform/Files.h"
 
 namespace platform::web {
 
+namespace {
+
+std::string md5Hex(const std::string& text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+  std::string hex;
+  char pair[3];
+  for (unsigned int i = 0; i < length; ++i) {
+    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+    hex += pair;
+  }
+  return hex;
+}
+
+}  // namespace
+
 WebImageCache& WebImageCache::shared() {
   // Never destroyed: downloads may finish during exit.
-  static auto* cache = base::withResetHook(new WebImageCache, [] { WebImageCache::shared().clearMemory(); });
+  static auto* cache = base::withResetHook(new WebImageCache, [] {
+    WebImageCache::shared().clearMemory();
+    WebImageCache::shared().clearDisk();
+  });
   return *cache;
 }
 
@@ -35,6 +63,46 @@ void WebImageCache::clearMemory() {
 size_t WebImageCache::imageCount() const {
   std::lock_guard lock(mutex_);
   return images_.size();
+}
+
+std::string WebImageCache::defaultCachePathForKey(const std::string& key) const {
+  return Files::cachesDirectory() + "/" + kDiskFolderName + "/" + md5Hex(key) + ".png";
+}
+
+std::shared_ptr<const graphics::Image> WebImageCache::imageFromDiskCacheForKey(const std::string& key) {
+  const std::string path = defaultCachePathForKey(key);
+  base::Result<std::string> bytes = Files::readFile(path);
+  if (!bytes.ok()) return nullptr;
+  base::Result<graphics::Image> image = graphics::Image::fromPngData(bytes.value());
+  if (!image.ok()) {
+    Console::write("WebImageCache: dropping the unreadable file " + path + ": " + image.error().message);
+    (void)Files::fileSystem().removeFile(path);
+    return nullptr;
+  }
+  auto decoded = std::make_shared<const graphics::Image>(std::move(image).value());
+  storeImage(decoded, key);
+  return decoded;
+}
+
+std::shared_ptr<const graphics::Image> WebImageCache::imageFromCacheForKey(const std::string& key) {
+  if (std::shared_ptr<const graphics::Image> image = imageForKey(key)) return image;
+  return imageFromDiskCacheForKey(key);
+}
+
+bool WebImageCache::storeImageDataToDisk(std::string_view pngData, const std::string& key) {
+  const std::string path = defaultCachePathForKey(key);
+  base::Status written = Files::writeFileAtomically(path, pngData);
+  if (!written.ok()) Console::write("WebImageCache: cannot store " + path + ": " + written.error().message);
+  return written.ok();
+}
+
+void WebImageCache::removeImageFromDiskForKey(const std::string& key) {
+  (void)Files::fileSystem().removeFile(defaultCachePathForKey(key));
+}
+
+void WebImageCache::clearDisk() {
+  std::error_code ignored;  // a folder that is not there is clear already
+  std::filesystem::remove_all(Files::cachesDirectory() + "/" + kDiskFolderName, ignored);
 }
 
 }  // namespace platform::web

@@ -5,17 +5,29 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/graphics/Image.h"
 
 namespace platform::web {
 
-// The shared web image cache: decoded images by address, in memory, for the
-// life of the process. Screens show what it holds; WebImageDownloader fills
-// it. Every member may be called from any thread.
+// The shared web image cache: decoded images by address, in memory for the
+// life of the process and as PNG files in a disk store under the caches
+// folder, so a later launch finds them. Screens show what it holds;
+// WebImageDownloader fills it. Every member may be called from any thread.
+//
+// Disk failure policy: the disk store only repeats what the server holds, so
+// a failed write is logged and dropped (the next launch downloads again), and
+// an unreadable or undecodable file counts as a miss and is removed.
 class WebImageCache {
  public:
+  // The folder under Files::cachesDirectory() that holds the disk store.
+  static constexpr const char* kDiskFolderName = "WebImageCache";
+
   static WebImageCache& shared();
+
+  // The key the cache files an address under.
+  static std::string cacheKeyForURL(const std::string& url) { return url; }
 
   // The image stored for the address, or null.
   std::shared_ptr<const graphics::Image> imageForKey(const std::string& url) const;
@@ -24,6 +36,21 @@ class WebImageCache {
   void removeImageForKey(const std::string& url);
   void clearMemory();
   size_t imageCount() const;
+
+  // Disk store. The file of a key: the folder plus the key's MD5 in lower-case
+  // hex with ".png"; the folder is read from Files at each call, so it follows
+  // the root a test chooses.
+  std::string defaultCachePathForKey(const std::string& key) const;
+  // The image the disk store holds for the key, also kept in memory; null
+  // when it holds none.
+  std::shared_ptr<const graphics::Image> imageFromDiskCacheForKey(const std::string& key);
+  // Memory first, then the disk store.
+  std::shared_ptr<const graphics::Image> imageFromCacheForKey(const std::string& key);
+  // Writes the encoded image (PNG bytes) for the key; false when the write failed.
+  bool storeImageDataToDisk(std::string_view pngData, const std::string& key);
+  void removeImageFromDiskForKey(const std::string& key);
+  // Removes the disk store's folder (the shared cache does so between tests).
+  void clearDisk();
 
  private:
   mutable std::mutex mutex_;  // guards images_

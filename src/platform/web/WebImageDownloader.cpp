@@ -52,6 +52,12 @@ struct WebImageDownloader::Core {
 void WebImageDownloader::Core::start(const std::weak_ptr<Core>& self, const std::string& url) {
   size_t separator = url.find("://");
   std::string scheme = separator == std::string::npos ? "" : lowercase(url.substr(0, separator));
+  // A file an earlier launch stored spares the network.
+  const std::string key = WebImageCache::cacheKeyForURL(url);
+  if (std::shared_ptr<const graphics::Image> stored = cache.imageFromDiskCacheForKey(key)) {
+    finish(url, stored, std::nullopt);
+    return;
+  }
   std::shared_ptr<ImageLoader> loader;
   {
     std::lock_guard lock(mutex);
@@ -84,7 +90,12 @@ void WebImageDownloader::Core::decode(const std::string& url, const base::Result
     return;
   }
   auto decoded = std::make_shared<const graphics::Image>(std::move(image).value());
-  cache.storeImage(decoded, url);
+  cache.storeImage(decoded, WebImageCache::cacheKeyForURL(url));
+  // The disk store keeps addresses from the network only: a file address is
+  // on the disk already.
+  if (lowercase(url.substr(0, 5)) != "file:") {
+    (void)cache.storeImageDataToDisk(bytes.value(), WebImageCache::cacheKeyForURL(url));
+  }
   finish(url, decoded, std::nullopt);
 }
 

@@ -15,7 +15,9 @@ class WebImageCache;
 
 // Loads addresses into a web image cache. The loader is chosen by the
 // address' scheme: "file" is built in, the cloud layer registers "http" and
-// "https" at start-up. An address the cache already holds is answered from it;
+// "https" at start-up. An address the cache already holds in memory or in its
+// disk store is answered from it, and a loaded image of any scheme but "file"
+// is written to the disk store;
 // loads of one address asked for while it is in flight share one load. The
 // bytes are decoded (PNG) on the downloader's own queue.
 //

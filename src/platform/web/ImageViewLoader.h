@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/Error.h"
+#include "platform/graphics/Image.h"
+
+namespace platform::ui {
+class ImageView;
+}
+
+namespace platform::web {
+
+class WebImageDownloader;
+
+// Loads an address into an image view through a web image downloader (and so
+// through its cache): the placeholder is shown at once; when the load ends,
+// on the main queue, the image is set only if the view still exists and this
+// is still the last address asked for it. The completion, if any, then runs
+// with the image or the error whether or not the view was still there; a
+// failure leaves the placeholder. Main thread only. The view is held weakly.
+using ImageViewCompletion =
+    std::function<void(std::shared_ptr<const graphics::Image> image, const std::optional<base::Error>& error)>;
+
+void setImageWithURL(const std::shared_ptr<ui::ImageView>& view, const std::string& url,
+                     std::shared_ptr<const graphics::Image> placeholder, ImageViewCompletion completion = {},
+                     WebImageDownloader* downloader = nullptr);
+
+// The address last asked for the view, "" when none.
+std::string imageURLOfView(const ui::ImageView& view);
+
+}  // namespace platform::web
