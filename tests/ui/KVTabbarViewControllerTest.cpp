@@ -66,7 +66,11 @@ struct KVTabbarViewControllerTest : ::testing::Test {
   std::weak_ptr<RunHomeStandIn> run;
   std::shared_ptr<KVTabbarViewController> tabbar;
 
-  void SetUp() override { launch("1.4.2"); }
+  // The red dot's version mark outlives a test in the shared preferences.
+  void SetUp() override {
+    platform::Preferences::standard().removeObjectForKey(KVTabbarViewController::kVersionKey);
+    launch("1.4.2");
+  }
   void TearDown() override { KVAppCommon::resetBundleVersions(); }
 
   // A world, the registrations and services the composition root would
