@@ -2,12 +2,18 @@
 
 #include <memory>
 
+#include "base/SharedInstance.h"
 #include "sport/GeoHash.h"
 
 namespace {
 
-// Main thread only, like every caller.
-std::shared_ptr<platform::location::Geocoder> gSharedGeocoder;
+// Main thread only, like every caller. Forgotten with the other shared state,
+// so a lookup left unanswered cannot hold off the next one for good.
+std::shared_ptr<platform::location::Geocoder>& sharedGeocoder() {
+  static auto* geocoder =
+      base::withResetHook(new std::shared_ptr<platform::location::Geocoder>(), [] { sharedGeocoder().reset(); });
+  return *geocoder;
+}
 
 }  // namespace
 
@@ -26,12 +32,13 @@ std::string kvSport_PlaceText(const platform::location::Placemark& placemark) {
 
 void kvSport_GeocoderCompletionHandler(const platform::location::Location& location,
                                        std::function<void(const std::string& place)> handler) {
-  if (!gSharedGeocoder) gSharedGeocoder = platform::location::LocationServices::device()->makeGeocoder();
-  if (gSharedGeocoder->isGeocoding()) return;
-  gSharedGeocoder->reverseGeocodeLocation(
+  std::shared_ptr<platform::location::Geocoder>& geocoder = sharedGeocoder();
+  if (!geocoder) geocoder = platform::location::LocationServices::device()->makeGeocoder();
+  if (geocoder->isGeocoding()) return;
+  geocoder->reverseGeocodeLocation(
       location, [handler = std::move(handler)](const std::vector<platform::location::Placemark>& placemarks,
                                                const std::optional<base::Error>& error) {
-        gSharedGeocoder.reset();
+        sharedGeocoder().reset();
         if (error || placemarks.empty() || !handler) return;
         handler(kvSport_PlaceText(placemarks.front()));
       });
