@@ -61,4 +61,29 @@ std::optional<Bytes> base64Decode(std::string_view text) {
   return out;
 }
 
+std::optional<std::string> base64DecodeSkippingBlanks(std::string_view text) {
+  std::string out;
+  uint32_t bits = 0;
+  int bitCount = 0;
+  int inGroup = 0;  // alphabet characters read in the current group of four
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ') continue;
+    if (c == '=') {
+      if (inGroup == 1 && (i + 1 >= text.size() || text[i + 1] != '=')) return std::nullopt;
+      continue;
+    }
+    const int value = sextet(c);
+    if (value < 0) return std::nullopt;
+    bits = (bits << 6) | static_cast<uint32_t>(value);
+    bitCount += 6;
+    inGroup = (inGroup + 1) % 4;
+    if (bitCount >= 8) {
+      bitCount -= 8;
+      out.push_back(static_cast<char>((bits >> bitCount) & 0xff));
+    }
+  }
+  return out;
+}
+
 }  // namespace base

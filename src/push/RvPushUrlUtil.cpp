@@ -47,15 +47,6 @@ bool isValidUtf8(const std::string& text) {
   return true;
 }
 
-int base64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
 }  // namespace
 
 std::string RvPushUrlUtil::urlEncode(const std::string& text) {
@@ -96,30 +87,7 @@ std::optional<std::string> RvPushUrlCoder::encodeBase64WithString(const std::str
 }
 
 std::optional<std::string> RvPushUrlCoder::decodeBase64WithString(const std::string& text) {
-  std::string out;
-  uint32_t bits = 0;
-  int bitCount = 0;
-  int inGroup = 0;  // alphabet characters read in the current group of four
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
-    if (c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ') continue;
-    if (c == '=') {
-      // One character of a group cannot end with a single pad.
-      if (inGroup == 1 && (i + 1 >= text.size() || text[i + 1] != '=')) return std::nullopt;
-      continue;
-    }
-    int value = base64Value(c);
-    if (value < 0) return std::nullopt;
-    bits = (bits << 6) | static_cast<uint32_t>(value);
-    bitCount += 6;
-    inGroup = (inGroup + 1) % 4;
-    if (bitCount >= 8) {
-      bitCount -= 8;
-      out.push_back(static_cast<char>((bits >> bitCount) & 0xff));
-    }
-  }
-  return out;
+  return base::base64DecodeSkippingBlanks(text);
 }
 
 std::optional<std::string> RvPushUrlCoder::md5String(const std::string& text) {

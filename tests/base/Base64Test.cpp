@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace {
 
 TEST(Base64Test, EncodesAndDecodesTheStandardVectors) {
@@ -47,3 +50,23 @@ TEST(Base64Test, RefusesTextThatIsNotPaddedStandardBase64) {
 }
 
 }  // namespace
+
+TEST(Base64Test, TheServicesReadingSkipsBlanksAndPaddingAndRefusesStrayCharacters) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> bytes;
+  };
+  const Case cases[] = {
+      {"Zm9vYmFy", "foobar"},
+      {"Zm9v\nYmE=", "fooba"},
+      {" Zm 9v\tYg==\r\n", "foob"},
+      {"Zg=\n=", "f"},
+      {"Zm=9v", "foo"},        // "=" inside the text is skipped
+      {"Zm9vY", "foo"},        // a last lone character adds no byte
+      {"Zm9vY=", std::nullopt},  // but one "=" after it alone is refused
+      {"Zm9v*", std::nullopt},
+      {"Zm9v\xc3\xa9", std::nullopt},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(base::base64DecodeSkippingBlanks(c.text), c.bytes) << c.text;
+}
