@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,12 +17,12 @@
 #include <string>
 
 #include "platform/Dispatch.h"
+#include "DisabledTestChild.h"
 #include "sport/KVSportActivityStore.h"
 #include "sport/KVSportModel.h"
 #include "sport/KVSportPersistenceStack.h"
 #include "support/TestSupport.h"
 
-extern char** environ;
 
 namespace {
 
@@ -103,36 +102,18 @@ class RunRecoveryTest : public tarlin::test::TempHome {
   // Starts the child on `folder`, kills it once it has reported `reports`
   // points and answers the highest index it reported.
   int64_t recordAndKill(const std::string& folder, int reports) {
-    int pipeFds[2];
-    EXPECT_EQ(::pipe(pipeFds), 0);
-    std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=RunRecoveryChild.DISABLED_WritesPointsUntilKilled";
-    std::vector<char*> argv = {exe.data(), const_cast<char*>("--gtest_also_run_disabled_tests"), filter.data(),
-                               nullptr};
-    std::vector<std::string> variables;
-    for (char** e = environ; *e; ++e) variables.emplace_back(*e);
-    variables.push_back(std::string(kFolderVariable) + "=" + folder);
-    std::vector<char*> envp;
-    for (auto& v : variables) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // The read end first: it may sit on the descriptor the report goes to.
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], kReportFd);
-    if (pipeFds[1] != kReportFd) posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    EXPECT_EQ(posix_spawn(&child, exe.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
+    DisabledTestChild started =
+        spawnDisabledTest("RunRecoveryChild.DISABLED_WritesPointsUntilKilled", kFolderVariable, folder, kReportFd);
+    EXPECT_NE(started.pid, 0) << "the child did not start";
+    const pid_t child = started.pid;
+    const int reportRead = started.reports;
 
     int64_t last = -1;
     std::string pending;
     char buffer[256];
     int seen = 0;
     while (seen < reports) {
-      ssize_t got = ::read(pipeFds[0], buffer, sizeof(buffer));
+      ssize_t got = ::read(reportRead, buffer, sizeof(buffer));
       if (got <= 0) break;  // the child ended on its own: the checks below fail
       pending.append(buffer, static_cast<size_t>(got));
       size_t newline;
@@ -147,7 +128,7 @@ class RunRecoveryTest : public tarlin::test::TempHome {
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    ::close(pipeFds[0]);
+    ::close(reportRead);
     EXPECT_TRUE(WIFSIGNALED(status)) << "the child ended before it was killed";
     return last;
   }

@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,11 +15,11 @@
 #include <string>
 
 #include "TrackManagerFixture.h"
+#include "DisabledTestChild.h"
 #include "sport/KVSportActivityStore.h"
 #include "sport/KVSportKiloInfoHandle.h"
 #include "sport/StringKVSport.h"
 
-extern char** environ;
 
 namespace {
 
@@ -55,33 +54,16 @@ class TrackManagerRestartTest : public TrackManagerTest {
  protected:
   // Runs the child on `folder` and answers its report.
   std::string recordAndKill(const std::string& folder) {
-    int pipeFds[2];
-    EXPECT_EQ(::pipe(pipeFds), 0);
-    std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=TrackManagerTest.DISABLED_RecordsUntilKilled";
-    std::vector<char*> argv = {exe.data(), const_cast<char*>("--gtest_also_run_disabled_tests"), filter.data(),
-                               nullptr};
-    std::vector<std::string> variables;
-    for (char** e = environ; *e; ++e) variables.emplace_back(*e);
-    variables.push_back(std::string(kFolderVariable) + "=" + folder);
-    std::vector<char*> envp;
-    for (auto& v : variables) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], kReportFd);
-    if (pipeFds[1] != kReportFd) posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    EXPECT_EQ(posix_spawn(&child, exe.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
+    DisabledTestChild started =
+        spawnDisabledTest("TrackManagerTest.DISABLED_RecordsUntilKilled", kFolderVariable, folder, kReportFd);
+    EXPECT_NE(started.pid, 0) << "the child did not start";
+    const pid_t child = started.pid;
+    const int reportRead = started.reports;
     std::string report;
     char buffer[512];
     ssize_t got = 0;
-    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) report.append(buffer, static_cast<size_t>(got));
-    ::close(pipeFds[0]);
+    while ((got = ::read(reportRead, buffer, sizeof buffer)) > 0) report.append(buffer, static_cast<size_t>(got));
+    ::close(reportRead);
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child was not killed mid-run";
