@@ -16,13 +16,12 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/Dispatch.h"
 #include "DisabledTestChild.h"
+#include "platform/Dispatch.h"
 #include "sport/KVSportActivityStore.h"
 #include "sport/KVSportModel.h"
 #include "sport/KVSportPersistenceStack.h"
 #include "support/TestSupport.h"
-
 
 namespace {
 

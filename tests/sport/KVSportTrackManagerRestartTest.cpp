@@ -14,12 +14,11 @@
 #include <sstream>
 #include <string>
 
-#include "TrackManagerFixture.h"
 #include "DisabledTestChild.h"
+#include "TrackManagerFixture.h"
 #include "sport/KVSportActivityStore.h"
 #include "sport/KVSportKiloInfoHandle.h"
 #include "sport/StringKVSport.h"
-
 
 namespace {
 
