@@ -43,6 +43,7 @@
 #include "scalecontrol/KVBodyfatSuggestionTable.h"
 #include "scalecontrol/ScaleInfoBoundScaleReceiver.h"
 #include "scalecontrol/ScaleLogic.h"
+#include "screens/debug/DebugScreens.h"
 #include "sport/KVSportSDK.h"
 #include "sport/KVSportUnitsTool.h"
 #include "ui/DistanceTextProvider.h"
@@ -67,6 +68,7 @@ void registerKitInterfaceFiles() {
     (void)KVRotationHUD::registerNibs();
     (void)KVAlertView::registerInterfaceFiles();
     (void)KVActionSheet::registerInterfaceFiles();
+    (void)debugscreens::registerDebugScreens();
   };
   if (platform::isMainThread()) {
     registerAll();
