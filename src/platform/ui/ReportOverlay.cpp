@@ -28,6 +28,7 @@ ReportOverlayWindow::ReportOverlayWindow(const Rect& frame) : Window(frame) {}
 
 std::shared_ptr<ReportOverlayWindow> ReportOverlayWindow::start() {
   auto window = std::make_shared<ReportOverlayWindow>(Screen::main().bounds());
+  registerWindow(window);
   window->setBackgroundColor(std::nullopt);
   window->menu_ = View::create(window->bounds());
   window->menu_->setBackgroundColor(Color::white());
@@ -53,7 +54,7 @@ void ReportOverlayWindow::makeButton() {
 }
 
 std::shared_ptr<View> ReportOverlayWindow::valueForKey(const std::string& key) const {
-  if (key == kFloatingButtonKey) return button_;
+  if (key == kFloatingButtonKey) return button_ && button_->superview() ? button_ : nullptr;
   if (key == kContextMenuKey) return menu_;
   return nullptr;
 }
