@@ -35,6 +35,8 @@ class ApiEnvironmentTest : public ::testing::Test {
     ASSERT_TRUE(KVAlertView::registerInterfaceFiles().ok());
     KVNetworkCommon::resetForTesting();
     live = KVNetworkCommon::liveEntryUrls();
+    // The suite's file outlives a test.
+    ASSERT_TRUE(suite().removeObjectForKey("CustomUrlKey"));
   }
 
   // Opens the screen as the laboratory does: pushed onto a shown stack.
