@@ -1,47 +1,23 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "base/SharedInstance.h"
-#include "ble/band/BLEBProfileCenter.h"
-#include "ble/band/BLEORBand.h"
-#include "ble/core/BLEBandTask.h"
-#include "ble/core/BLECenterTask.h"
-#include "ble/core/BLEHospital.h"
-#include "ble/core/BLEManifest.h"
-#include "ble/core/BLEPeripheralModal.h"
-#include "ble/core/BLESendData.h"
-#include "ble/profile/GattFill.h"
+#include "SensorBandWorld.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
-#include "platform/ble/ScriptedPeripheral.h"
-#include "platform/ble/SimulatedCentral.h"
 #include "screens/debug/GsensorNotification.h"
 #include "screens/debug/GsensorOperating.h"
 #include "screens/debug/GsensorWaitingRoom.h"
 
 namespace {
 
+using namespace tarlin::test;
 using platform::ble::GattReply;
 using platform::ble::ScriptedPeripheral;
-using platform::ble::Uuid;
 using Lines = std::vector<std::string>;
-
-// A notification with `index` and the given words, little-endian.
-base::Bytes notification(uint16_t index, const std::vector<uint16_t>& words, size_t trailing = 0) {
-  base::Bytes out = {static_cast<uint8_t>(index & 0xFF), static_cast<uint8_t>(index >> 8)};
-  for (uint16_t w : words) {
-    out.push_back(static_cast<uint8_t>(w & 0xFF));
-    out.push_back(static_cast<uint8_t>(w >> 8));
-  }
-  out.insert(out.end(), trailing, 0xEE);
-  return out;
-}
 
 TEST(GsensorNotificationTest, DecodesTwelveBitSignedAxesFromWholeGroups) {
   struct Case {
@@ -50,11 +26,11 @@ TEST(GsensorNotificationTest, DecodesTwelveBitSignedAxesFromWholeGroups) {
     std::vector<GsensorSample> samples;
   };
   const Case cases[] = {
-      {"edges of the range", notification(1, {0x0FFF, 0x07FF, 0x0800}), {{0x0FFF, 0x07FF, 0x0800, -1, 2047, -2048}}},
-      {"upper bits ignored", notification(2, {0xF001, 0xA000, 0x1FFE}), {{0xF001, 0xA000, 0x1FFE, 1, 0, -2}}},
-      {"three in 20 bytes", notification(3, {1, 2, 3, 4, 5, 6, 7, 8, 9}),
+      {"edges of the range", sensorNotification(1, {0x0FFF, 0x07FF, 0x0800}), {{0x0FFF, 0x07FF, 0x0800, -1, 2047, -2048}}},
+      {"upper bits ignored", sensorNotification(2, {0xF001, 0xA000, 0x1FFE}), {{0xF001, 0xA000, 0x1FFE, 1, 0, -2}}},
+      {"three in 20 bytes", sensorNotification(3, {1, 2, 3, 4, 5, 6, 7, 8, 9}),
        {{1, 2, 3, 1, 2, 3}, {4, 5, 6, 4, 5, 6}, {7, 8, 9, 7, 8, 9}}},
-      {"23 bytes: trailing 3 ignored", notification(4, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 3),
+      {"23 bytes: trailing 3 ignored", sensorNotification(4, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 3),
        {{1, 2, 3, 1, 2, 3}, {4, 5, 6, 4, 5, 6}, {7, 8, 9, 7, 8, 9}}},
   };
   for (const Case& c : cases) {
@@ -62,7 +38,7 @@ TEST(GsensorNotificationTest, DecodesTwelveBitSignedAxesFromWholeGroups) {
     ASSERT_TRUE(decoded.ok()) << c.name;
     EXPECT_EQ(decoded->samples, c.samples) << c.name;
   }
-  EXPECT_EQ(GsensorNotification::decode(notification(0x1234, {1, 2, 3}))->index, 0x1234);
+  EXPECT_EQ(GsensorNotification::decode(sensorNotification(0x1234, {1, 2, 3}))->index, 0x1234);
   for (size_t size : {0, 1, 2, 7}) {
     auto refused = GsensorNotification::decode(base::Bytes(size, 1));
     ASSERT_FALSE(refused.ok()) << size;
@@ -118,7 +94,7 @@ TEST_F(GsensorDecodingTest, ContinuityMessagesAppearOnlyWhereTheIndexJumps) {
   for (const Case& c : cases) {
     GsensorOperating fresh;  // stored index 0, as after a start
     auto console = platform::Console::capture();
-    for (uint16_t i : c.indexes) fresh.handleSensorRealData(notification(i, {1, 2, 3}));
+    for (uint16_t i : c.indexes) fresh.handleSensorRealData(sensorNotification(i, {1, 2, 3}));
     Lines messages;
     for (const auto& line : console.lines()) {
       if (line.rfind("sensor data = ", 0) != 0 && line.rfind("[DBG] ", 0) != 0) messages.push_back(line);
@@ -129,7 +105,7 @@ TEST_F(GsensorDecodingTest, ContinuityMessagesAppearOnlyWhereTheIndexJumps) {
 }
 
 TEST_F(GsensorDecodingTest, SamplesReachTheFeedAndConsoleEvenWithTheErrorIndex) {
-  Lines lines = feedAll({notification(0xFFFF, {0x0FFF, 0x07FF, 0x0800, 0xF001, 2, 3})});
+  Lines lines = feedAll({sensorNotification(0xFFFF, {0x0FFF, 0x07FF, 0x0800, 0xF001, 2, 3})});
   // The debug log carries the raw words, the console the 12-bit values.
   EXPECT_EQ(lines, (Lines{"real sensor data error.", "[DBG] (4095,2047,2048)",
                           R"(sensor data = {"x":-1,"y":2047,"z":-2048})", "[DBG] (61441,2,3)",
@@ -139,7 +115,7 @@ TEST_F(GsensorDecodingTest, SamplesReachTheFeedAndConsoleEvenWithTheErrorIndex) 
 }
 
 TEST_F(GsensorDecodingTest, ShortNotificationChangesNothing) {
-  operating->handleSensorRealData(notification(5, {1, 2, 3}));
+  operating->handleSensorRealData(sensorNotification(5, {1, 2, 3}));
   Lines lines = feedAll({base::Bytes{6, 0, 1, 2, 3, 4, 5}});
   EXPECT_EQ(lines, Lines{"!!! error sensor data"});
   EXPECT_EQ(operating->lastSensorDataIndex(), 5);
@@ -148,144 +124,13 @@ TEST_F(GsensorDecodingTest, ShortNotificationChangesNothing) {
 
 // ---- start, stop and keep-alive over a scripted band ----
 
-const Uuid kMain = Uuid::fromShort(0xFEE0);
-const Uuid kControlPoint = Uuid::fromShort(0xFF05);
-// Where this test's band streams its samples and takes the enable switch.
-const Uuid kSensor = Uuid::fromShort(0xFF31);
-const Uuid kSensorSwitch = Uuid::fromShort(0xFF32);
-
-// The band profile with entries for the three sensor actions (which the
-// shipped profile refuses) and a plain discovery of the test band's table;
-// every other action goes to the band profile. An action in `refused` is
-// refused as the shipped profile refuses it.
-class SensorProfileCenter : public BLEBProfileCenter {
- public:
-  static std::set<std::string>& refused() {
-    static std::set<std::string> actions;
-    return actions;
-  }
-
-  bool fillSendDataWithManifest(BLESendData* sd, BLEManifest* mf) override {
-    const std::string action = mf->actionType();
-    if (refused().count(action + (sd->boolValue() ? ".on" : ".off"))) return false;
-    if (!sd->pInfo()) {
-      if (auto room = getCurrentBandRoom()) sd->setPInfo(room->pinfo());
-    }
-    GattFill fill;
-    fill.service = kMain;
-    if (action == "discoverService") {
-      fill.operation = GattOperation::discoverServices;
-      fill.service.reset();
-      fill.uuids = {kMain};
-    } else if (action == "bandCharacter.discover0") {
-      fill.operation = GattOperation::discoverCharacteristics;
-    } else if (action == "notify.sensor") {
-      fill.operation = GattOperation::notify;
-      fill.characteristic = kSensor;
-      fill.notifyValueType = kNotifyValueTypeData;
-      sd->setValueForKey(sd->boolValue(), kEnableNotify);
-    } else if (action == "watch.sensor") {
-      fill.operation = GattOperation::watch;
-      fill.service.reset();
-      fill.watchCharacterStr = "0xFF31";
-    } else if (action == "write.enableSensor") {
-      fill.operation = GattOperation::write;
-      fill.characteristic = kSensorSwitch;
-      fill.data = {static_cast<uint8_t>(sd->boolValue() ? 1 : 0)};
-    } else {
-      return BLEBProfileCenter::fillSendDataWithManifest(sd, mf);
-    }
-    return applyFill(fill, *sd, *mf);
-  }
-};
-
-class GsensorStreamTest : public ::testing::Test {
+class GsensorStreamTest : public SensorBandWorld {
  protected:
-  void SetUp() override {
-    SensorProfileCenter::refused().clear();
-    BLEORBand::installForBandTasks();
-    answerSensorActions();
-    sim = platform::ble::SimulatedCentral::create();
-    platform::ble::Central::installFactory(sim->factory());
-    band = std::make_shared<ScriptedPeripheral>("Zentrix");
-    platform::ble::AdvertisementData adv;
-    adv.localName = "Zentrix";
-    adv.serviceUUIDs = {kMain};
-    adv.isConnectable = true;
-    band->setAdvertisement(adv);
-    using namespace platform::ble::CharacteristicProperty;
-    band->setServices({{kMain,
-                        {{kControlPoint, kWrite, {}},
-                         {kSensor, kNotify, {}},
-                         {kSensorSwitch, kWrite, {}}}}});
-    sim->addPeripheral(band);
-    worker = platform::DispatchQueue::create("test.worker");
-    BLEHospital::defaultInstance();
-    platform::runUntilIdle();
-    connect();
-  }
-
-  void TearDown() override {
-    base::resetSharedInstances();
-    SensorProfileCenter::refused().clear();
-    worker.reset();
-  }
-
-  static void answerSensorActions() {
-    BLEBandTask::setProfileCenterMaker([] { return std::make_unique<SensorProfileCenter>(); });
-  }
-
-  void connect() {
-    auto record = BLEPeripheralModal::initWithCBPeripheral(sim->peripheralFor(*band));
-    auto connect = BLECenterTask::getTaskbyActionType("center.connect");
-    connect->senddata().setPInfo(record);
-    ASSERT_TRUE(onWorker([&] { return connect->beWait(); }));
-    for (const char* action : {"discoverService", "bandCharacter.discover0"}) {
-      auto task = BLEBandTask::getTaskbyActionType(action);
-      task->senddata().setPInfo(record);
-      ASSERT_TRUE(onWorker([&] { return task->beWait(); })) << action;
-    }
-    auto room = BLEBProfileCenter::getCurrentBandRoom();
-    ASSERT_NE(room, nullptr);
-    room->setPinfo(record);
-  }
-
-  bool onWorker(const std::function<bool()>& work) {
-    bool result = false;
-    worker->sync([&] { result = work(); });
-    return result;
-  }
-
-  Lines captured(const std::function<void()>& work) {
-    auto console = platform::Console::capture();
-    work();
-    Lines out;
-    for (const auto& line : console.lines()) {
-      // The operations' own texts: not the logger's ("[LOG] ...") nor the
-      // waiting room's ("<><> ...") lines.
-      if (!line.empty() && line[0] != '[' && line[0] != '<') out.push_back(line);
-    }
-    return out;
-  }
-
-  std::vector<base::Bytes> writesTo(const Uuid& characteristic) const {
-    std::vector<base::Bytes> out;
-    for (const auto& w : band->writes()) {
-      if (w.characteristic == characteristic) out.push_back(w.value);
-    }
-    return out;
-  }
-
-  static base::Error refusal() { return platform::ble::bleError(platform::ble::BleErrc::unlikelyError, "refused"); }
-
-  std::shared_ptr<platform::ble::SimulatedCentral> sim;
-  std::shared_ptr<ScriptedPeripheral> band;
-  std::shared_ptr<platform::DispatchQueue> worker;
   std::shared_ptr<GsensorOperating> operating = GsensorOperating::defaultInstance();
 };
 
 TEST_F(GsensorStreamTest, ShippedBandProfileRefusesTheFirstStep) {
-  BLEBandTask::setProfileCenterMaker([] { return std::make_unique<BLEBProfileCenter>(); });
+  useShippedProfile();
   bool started = true;
   Lines lines = captured([&] { started = onWorker([&] { return operating->startSensorData(); }); });
   EXPECT_FALSE(started);
@@ -297,7 +142,7 @@ TEST_F(GsensorStreamTest, ShippedBandProfileRefusesTheFirstStep) {
 
 TEST_F(GsensorStreamTest, StartSwitchesOnWatchesEnablesAndFeedsTheSamples) {
   band->replyToWrite(kSensorSwitch, {1},
-                     {{kSensor, notification(1, {1, 2, 3, 0x0FFF, 0x07FF, 0x0800})}, {kSensor, notification(2, {4, 5, 6})}});
+                     {{kSensor, sensorNotification(1, {1, 2, 3, 0x0FFF, 0x07FF, 0x0800})}, {kSensor, sensorNotification(2, {4, 5, 6})}});
   std::vector<std::string> texts;
   std::mutex textsMutex;
   auto feed = operating->sensorSubject().subscribeNext([&](const std::string& t) {
