@@ -3,6 +3,7 @@
 #include "foundation/KVAppCommonInfo.h"
 #include "platform/Console.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "ui/KVAlertView.h"
@@ -22,6 +23,7 @@ void AppDebugChangeTestServerVC::loadView() {
   useButton->setTitle("Use test server", platform::ui::ControlState::normal);
   useButton->setBackgroundColor(platform::ui::Color{0, 0.478, 1, 1});
   useButton->setAccessibilityIdentifier(kUseButtonId);
+  useButton->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   std::weak_ptr<ViewController> weak = weak_from_this();
   useButton->addAction([weak] {
     if (auto self = std::static_pointer_cast<AppDebugChangeTestServerVC>(weak.lock())) self->useTestServer();

@@ -3,6 +3,7 @@
 #include "foundation/FileHelper.h"
 #include "platform/ui/ActivityViewController.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 
 using platform::ui::Rect;
@@ -15,6 +16,7 @@ void KVImportLogViewController::loadView() {
   importButton->setTitle("Export log.txt", platform::ui::ControlState::normal);
   importButton->setBackgroundColor(platform::ui::Color{0, 0.478, 1, 1});
   importButton->setAccessibilityIdentifier(kImportId);
+  importButton->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   std::weak_ptr<ViewController> weak = weak_from_this();
   importButton->addAction([weak] {
     if (auto self = std::static_pointer_cast<KVImportLogViewController>(weak.lock())) self->import();

@@ -29,6 +29,7 @@ std::shared_ptr<platform::ui::Button> KVLaboratoryChangeAPIEnvViewController::ma
   button->setTitle(title, platform::ui::ControlState::normal);
   button->setBackgroundColor(platform::ui::Color{0, 0.478, 1, 1});
   button->setAccessibilityIdentifier(id);
+  button->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   std::weak_ptr<ViewController> weak = weak_from_this();
   button->addAction([weak, action] {
     if (auto self = std::static_pointer_cast<KVLaboratoryChangeAPIEnvViewController>(weak.lock())) ((*self).*action)();

@@ -23,7 +23,7 @@ std::shared_ptr<platform::ui::View> KVLaboratoryViewController::buildLayout() {
   const Rect screen = platform::ui::Screen::main().bounds();
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(platform::ui::Color::white());
-  auto back = platform::ui::Button::create(Rect::make(0, 20, 64, kBarHeight));
+  auto back = platform::ui::Button::create(Rect::make(8, 20, 64, kBarHeight));
   back->setTitle("Back", platform::ui::ControlState::normal);
   back->setTitleColor(platform::ui::Color{0, 0.478, 1, 1}, platform::ui::ControlState::normal);
   back->setAccessibilityIdentifier(kBackId);

@@ -3,6 +3,7 @@
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextView.h"
 #include "screens/debug/GsensorOperating.h"
@@ -23,6 +24,7 @@ void KVTestBandSensorDataVC::loadView() {
     auto button = platform::ui::Button::create(Rect::make(x, 28, third - 8, kButtonHeight));
     button->setTitle(title, platform::ui::ControlState::normal);
     button->setBackgroundColor(platform::ui::Color{0, 0.478, 1, 1});
+    button->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
     std::weak_ptr<ViewController> weak = weak_from_this();
     button->addAction([weak, action] {
       if (auto self = std::static_pointer_cast<KVTestBandSensorDataVC>(weak.lock())) ((*self).*action)();
@@ -36,6 +38,7 @@ void KVTestBandSensorDataVC::loadView() {
   const double top = 28 + kButtonHeight + 8;
   textView = platform::ui::TextView::create(Rect::make(8, top, screen.size.width - 16, screen.size.height - top - 8));
   textView->setEditable(false);
+  textView->setBackgroundColor(platform::ui::Color{0.96, 0.96, 0.96, 1});
   textView->setFont(platform::ui::Font::systemFontOfSize(12));
   root->addSubview(textView);
   setView(root);
