@@ -180,6 +180,8 @@ void DLXmppConnector::doConnectServer() {
 }
 
 void DLXmppConnector::doReConnectServer() {
+  // Any attempt supersedes a retry still waiting.
+  cancelScheduledReconnect();
   validateLoginState();
   if (mReconnectCount_ <= 0) {
     takeNextHost();

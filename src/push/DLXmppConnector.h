@@ -11,12 +11,13 @@
 #include "push/DLFireHouseDog.h"
 #include "push/DLXmppHostInfo.h"
 #include "push/QNXmppConnectionManager.h"
+#include "push/QNXmppErrorHandler.h"
 #include "push/XMPPJID.h"
 #include "push/XMPPMulticastDelegate.h"
 
 class DLSmartHost;
 class DLXmppConnector;
-struct QNXmppError;
+
 
 // Listeners of the connector; every event optional, delivered on the queue the
 // listener was added with (at once when the connector already runs there).
