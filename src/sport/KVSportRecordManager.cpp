@@ -234,8 +234,8 @@ void KVSportRecordManager::getStatWithTypeDateCompleteHandle(int64_t type, const
   if (type != KVSportStatTypeMonth && type != KVSportStatTypeDay) return finish(std::nullopt, kvSport_LocalParamErrorkey("type"));
   if (periods.empty()) return finish(std::nullopt, kvSport_LocalParamErrorkey("date"));
   auto self = shared_from_this();
-  serialQueue_->async([self, type, periods, completeHandle, finish] {
-    Fetched fetched = fetchBothSources(type, joinDates(periods));
+  serialQueue_->async([self, type, dates, periods, completeHandle, finish] {
+    Fetched fetched = fetchBothSources(type, dates);
     if (fetched.error) return finish(std::nullopt, fetched.error);
     KVSportStatStore().insertItems(fetched.items);
     KVSportStatStore().fetchItemsWithTypeDatesCompleteHandle(

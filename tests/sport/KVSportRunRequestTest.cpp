@@ -164,8 +164,8 @@ TEST_F(KVSportRunRequestTest, HistoryPagesByMonthsAndByTrackId) {
   EXPECT_FALSE(load(byTrackId));
   ASSERT_EQ(byTrackId->resultObject()->size(), 2u);
   EXPECT_EQ(byTrackId->resultObject()->front().trackId, mar1);
-  EXPECT_EQ(byTrackId->next(), jan);
-  byTrackId->trackid = byTrackId->next() + 1;
+  EXPECT_EQ(byTrackId->next(), feb);
+  byTrackId->trackid = byTrackId->next();
   EXPECT_FALSE(load(byTrackId));
   EXPECT_EQ(byTrackId->resultObject()->size(), 1u);
   EXPECT_EQ(byTrackId->next(), -1);

@@ -162,7 +162,9 @@ void RunService::installRecordRoutes(DevCloud& cloud, const std::shared_ptr<RunS
         inPage = static_cast<int64_t>(page.size()) < count;
       }
       if (!inPage) {
-        next = trackId;
+        // By months the next window ends in this run's month; by trackId the
+        // next page starts below the last run of this one.
+        next = from.empty() ? page.back().value("trackid", int64_t{0}) : trackId;
         break;
       }
       page.push_back(*summary);

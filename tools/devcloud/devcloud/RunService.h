@@ -40,8 +40,9 @@ class DevCloud;
 //   GET    /v1/sport/run/history.json  count (default 20), from and to
 //          ("yyyy-MM", local time), trackid -> data {"next", "summary": [..]}
 //          newest first: the runs of the months from..to, else the `count`
-//          runs older than trackid (the newest without one); "next" is the
-//          trackId of the newest run older than the page, -1 when none
+//          runs older than trackid (the newest without one); "next" is -1
+//          when no older run is left, else by months the trackId of the
+//          newest run older than the window, by trackId the oldest of the page
 //
 // A missing or wrong parameter answers code 2. State is per account and
 // source, in memory. Thread-safe.
