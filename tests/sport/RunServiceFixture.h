@@ -24,7 +24,7 @@ namespace sporttest {
 
 // A signed-in user with the run host of the loopback cloud and the run store
 // opened in the user's folder.
-class RunServiceTest : public cloudtest::MakersCloudTest {
+class RunServiceTest : public tarlin::test::MakersCloudTest {
  protected:
   void SetUp() override {
     MakersCloudTest::SetUp();
