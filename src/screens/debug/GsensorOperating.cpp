@@ -4,6 +4,8 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "base/Format.h"
 #include "base/SharedInstance.h"
 #include "ble/core/BLEBandTask.h"

@@ -1,5 +1,7 @@
 #include "screens/debug/KVLaboratoryChangeAPIEnvViewController.h"
 
+#include <nlohmann/json.hpp>
+
 #include "base/Format.h"
 #include "cloud/network/KVNetworkCommon.h"
 #include "platform/Console.h"

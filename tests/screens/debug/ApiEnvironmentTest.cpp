@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "cloud/network/KVNetworkCommon.h"
 #include "platform/Console.h"
 #include "platform/Preferences.h"

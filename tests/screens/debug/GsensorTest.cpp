@@ -233,7 +233,9 @@ TEST_F(GsensorStreamTest, StopRetriesTheDisableOnceAndUndoesOnlyWhenItWorks) {
     EXPECT_EQ(band->isSubscribed(kSensor), !c.stopped) << c.name;
     EXPECT_EQ(operating->isWatching(), !c.stopped) << c.name;
     EXPECT_FALSE(operating->keepConnectionForSensorData()) << c.name;
-    if (!c.stopped) ASSERT_TRUE(onWorker([&] { return operating->stopSensorData(); }));
+    if (!c.stopped) {
+      ASSERT_TRUE(onWorker([&] { return operating->stopSensorData(); }));
+    }
   }
 }
 
