@@ -51,6 +51,8 @@
 #include "scalecontrol/KVBodyfatSuggestionTable.h"
 #include "scalecontrol/ScaleInfoBoundScaleReceiver.h"
 #include "scalecontrol/ScaleLogic.h"
+#include "screens/debug/DebugScreens.h"
+#include "sport/KVSportDataMigration.h"
 #include "sport/KVSportSDK.h"
 #include "sport/KVSportUnitsTool.h"
 #include "ui/DistanceTextProvider.h"
@@ -75,6 +77,7 @@ void registerKitInterfaceFiles() {
     (void)KVRotationHUD::registerNibs();
     (void)KVAlertView::registerInterfaceFiles();
     (void)KVActionSheet::registerInterfaceFiles();
+    (void)debugscreens::registerDebugScreens();
   };
   if (platform::isMainThread()) {
     registerAll();
@@ -225,6 +228,16 @@ class SportDistanceTexts final : public ui::DistanceTextProvider {
 
 }  // namespace
 
+namespace {
+
+// Runs of the old run store move into the one just opened; the deleted old
+// file marks it done, so later calls return at once.
+void migrateOldRuns() {
+  KVSportDataMigration::sharedInstance()->migrationDataProgressCompleteHandle(nullptr, nullptr);
+}
+
+}  // namespace
+
 // The run store belongs to the signed-in user: opened now for a user already
 // signed in and again after every sign-in, in the user's documents folder.
 void Composition::startSport() {
@@ -235,6 +248,7 @@ void Composition::startSport() {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     KVSportSDK::setupStoreDirectoryURL(folder);
+    migrateOldRuns();
   };
   openRunStore();
   base::NotificationCenter::defaultCenter().addObserver(this, "KVDidLoginNotification",
