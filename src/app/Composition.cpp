@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "app/ProfileStores.h"
 #include "band/control/BandBindLogic.h"
 #include "band/control/BandLogicBase.h"
@@ -21,7 +23,9 @@
 #include "devcloud/DevCloud.h"
 #include "devcloud/FamilyService.h"
 #include "devcloud/ProfileService.h"
+#include "devcloud/PushChannelServer.h"
 #include "devcloud/PushService.h"
+#include "devcloud/PushStreamServer.h"
 #include "devcloud/RunService.h"
 #include "devcloud/UserSettingsService.h"
 #include "foundation/KVLogger.h"
@@ -37,8 +41,12 @@
 #include "platform/health/HealthStore.h"
 #include "platform/net/WebImageHttpLoader.h"
 #include "platform/notifications/RemoteNotifications.h"
+#include "push/DLSmartHost.h"
 #include "push/RvPushNetWorkBaseUtils.h"
 #include "push/RvPushSDK.h"
+#include "push/RvPushSDKController.h"
+#include "push/RvPushSDKCoreParam.h"
+#include "push/RvPushXmppLongConnection.h"
 #include "scale/ScaleEnvironment.h"
 #include "scalecontrol/KVBodyfatSuggestionTable.h"
 #include "scalecontrol/ScaleInfoBoundScaleReceiver.h"
@@ -283,13 +291,14 @@ void Composition::registerBandOperations() {
 }
 
 base::Status Composition::startPush() {
+  std::shared_ptr<devcloud::PushService> pushService;
   if (cloud_) {
     // The push service is reached over HTTPS only: the cloud serves it with a
     // throwaway authority that this process alone trusts.
     if (base::Status started = cloud_->startTls(); !started.ok()) {
       return base::Error{kErrorDomain, 4, "the development cloud's HTTPS did not start: " + started.error().toString()};
     }
-    devcloud::PushService::install(*cloud_);
+    pushService = devcloud::PushService::install(*cloud_);
     RvPushServiceConfig config;
     config.productionRoot = config.sandboxRoot = cloud_->tlsBaseUrl();
     config.resolverAddress = cloud_->tlsBaseUrl() + "/gslb/gslb/getbucket.asp";
@@ -300,6 +309,21 @@ base::Status Composition::startPush() {
   // bound at once, as the application delegate does.
   platform::RemoteNotifications::shared().setDeviceTokenHandler(
       [](const base::Bytes& token) { RvPushSDK::bindDeviceToken(token); });
+  return startLongConnection(pushService);
+}
+
+base::Status Composition::startLongConnection(const std::shared_ptr<devcloud::PushService>& service) {
+  RvPushSDKController::registerLongConnection(std::make_shared<RvPushXmppLongConnection>());
+  if (!service) return {};
+  pushStreamServer_ = std::make_unique<devcloud::PushStreamServer>();
+  pushStreamServer_->setBindCheck([service](const std::string& token) { return service->channelForToken(token); });
+  if (base::Status started = pushStreamServer_->start(); !started.ok()) {
+    return base::Error{kErrorDomain, 5, "the loopback push server did not start: " + started.error().toString()};
+  }
+  pushChannelServer_ = std::make_unique<devcloud::PushChannelServer>(*pushStreamServer_, service);
+  service->setHostLists(base::json{{"wifi", {{"app", {"127.0.0.1"}}}}, {"wap", {{"app", {"127.0.0.1"}}}}});
+  RvPushSDKCoreParam::setXMPPPort(static_cast<uint16_t>(pushStreamServer_->port()));
+  DLSmartHost::setDefaultHost("127.0.0.1");
   return {};
 }
 

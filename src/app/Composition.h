@@ -8,6 +8,9 @@
 
 namespace devcloud {
 class DevCloud;
+class PushChannelServer;
+class PushService;
+class PushStreamServer;
 }
 namespace platform {
 class Clock;
@@ -78,6 +81,8 @@ class Composition {
   devcloud::DevCloud* developmentCloud() const { return cloud_.get(); }
   // The log file's full path; empty when logging to a file is off.
   const std::string& logFilePath() const { return logFilePath_; }
+  // Channel 5 of the loopback push server (with the development cloud only).
+  devcloud::PushChannelServer* pushChannelServer() const { return pushChannelServer_.get(); }
 
  private:
   explicit Composition(StartUpOptions options);
@@ -94,11 +99,16 @@ class Composition {
   void startUi();
   void startSport();
   base::Status startPush();
+  // The long connection behind the push interface and, with the development
+  // cloud, the loopback push server it reaches.
+  base::Status startLongConnection(const std::shared_ptr<devcloud::PushService>& service);
 
   StartUpOptions options_;
   std::unique_ptr<devcloud::DevCloud> cloud_;
   std::string cloudBaseUrl_;
   std::string logFilePath_;
+  std::unique_ptr<devcloud::PushStreamServer> pushStreamServer_;
+  std::unique_ptr<devcloud::PushChannelServer> pushChannelServer_;
 };
 
 }  // namespace app

@@ -49,6 +49,17 @@ std::optional<base::Bytes> thrift2data(const S& action) {
   return std::move(bytes).value();
 }
 
+// The service's texts reach the store and the delegate as JSON, which holds
+// UTF-8 only; anything else ends the stanza like any other decoding fault.
+bool isUtf8(const base::json& value) {
+  try {
+    (void)value.dump();
+    return true;
+  } catch (const nlohmann::json::exception&) {
+    return false;
+  }
+}
+
 // Payload keys the extras may not take over: the alert and the id the
 // application reports back.
 bool isReservedPayloadKey(const std::string& key) { return key == "aps" || key == "_id_"; }
@@ -317,6 +328,10 @@ void RvPushXmppChannel::parseMessage(const std::shared_ptr<XMPPElement>& message
 
   if (auto* result = std::get_if<std::shared_ptr<QnPushActionRegistrationResult>>(&action.action)) {
     const QnPushActionRegistrationResult& r = **result;
+    if (!isUtf8(base::json::array({r.regId().value_or(""), r.regSecret().value_or("")}))) {
+      platform::Console::write("NSException registration result with a text that is not UTF-8");
+      return;
+    }
     if (r.errorCode() == 0 && nonEmpty(r.regId())) {
       Prefs::setKeyStringValue(kRvPushRegAtKey, milliSecondTimeStamp());
       Prefs::setKeyStringValue(kRvPushRegIdKey, *r.regId());
@@ -324,6 +339,10 @@ void RvPushXmppChannel::parseMessage(const std::shared_ptr<XMPPElement>& message
     }
   } else if (auto* delivered = std::get_if<std::shared_ptr<QnPushActionSendMessage>>(&action.action)) {
     base::json payload = notificationPayload(action.container->metaInfo().get(), stanzaId);
+    if (!isUtf8(payload)) {
+      platform::Console::write("NSException delivered message with a text that is not UTF-8");
+      return;
+    }
     sendACK(**delivered);
     if (!QNXmppMessageFilter::sharedSingleton().select(stanzaId)) rvPushReceiveNotification(payload);
   }

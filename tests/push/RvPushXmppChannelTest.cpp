@@ -211,6 +211,11 @@ TEST_F(RvPushXmppChannelTest, BadStanzasAreDroppedWithoutAcknowledgementOrStorin
   // Field 5 (appid) as a string of 2^31-1 bytes in 10 bytes of input.
   base::Bytes hostile = {0x08, 0x00, 0x01, 0x00, 0x00, 0x00, 0x05, 0x0b, 0x00, 0x05, 0x7f, 0xff, 0xff, 0xff};
   base::Bytes enciphered = container(5, base::Bytes(17, 0x42), true, metaInfo("x", {}));
+  base::Bytes notUtf8 = container(5, delivered("bad"), false, metaInfo("caf\xe9", {}));
+  QnPushActionRegistrationResult hijack;
+  hijack.setErrorCode(0);
+  hijack.setRegId(std::string("reg-\xca"));
+  base::Bytes registrationNotUtf8 = container(1, pushproto::serialize(hijack).value());
   // "b3RoZXI=" is a secret that is not the client's.
   auto otherKey = Crypto::RC4EncryptWithDataKeySource(RvPushXmppChannel::getRC4KeySource("bad-key", "b3RoZXI="),
                                                       registration);
@@ -231,6 +236,8 @@ TEST_F(RvPushXmppChannelTest, BadStanzasAreDroppedWithoutAcknowledgementOrStorin
       {"registration under another key",
        "<message chid='5' id='bad-key'><s>" + Crypto::base64Encoded(*otherKey) + "</s></message>"},
       {"chid that is no number", sealed("bad-chid", good, "", "five")},
+      {"text that is not UTF-8", sealed("bad-utf8", notUtf8)},
+      {"registration id that is not UTF-8", sealed("bad-regid", registrationNotUtf8)},
   };
   Prefs::setKeyStringValue(kRvPushRegSecretKey, Crypto::base64Encoded(base::Bytes(16, 0x33)));
   for (const auto& c : cases) server.send(c.stanza);

@@ -64,6 +64,7 @@ bool showHousehold(Stage& stage);      // the owner and a second member; the wei
 bool weighOnScale(Stage& stage);       // a live weight through the facade; the scale's stored weighings read and kept
 bool synchroniseBand(Stage& stage);    // a week's backlog synchronised, analysed, exported and uploaded
 bool registerForPush(Stage& stage);    // push registration, token, alias, topic and one notification over HTTPS
+bool pushOverLongConnection(Stage& stage);  // channel 5: bind, registration over the channel, one pushed message
 bool recordRun(Stage& stage);          // a simulated run with a pause and an underpass, stored and decoded back
 bool upgradeBand(Stage& stage);        // the band on an older firmware takes the carried image and restarts
 bool unbindBand(Stage& stage);         // the band is unbound through the cloud; the phone counts the steps
