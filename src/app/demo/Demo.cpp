@@ -135,7 +135,7 @@ bool runSteps(Narrator& story, const DemoOptions& options) {
       ok = showStatisticsIdentifier(stage) && signInDemoUser(stage) && analyseDay(stage) && measureBody(stage) &&
            exploreBluetooth(stage) && fillTodayFromPhone(stage) && bindBand(stage) && synchroniseBand(stage) &&
            bindScale(stage) && showHousehold(stage) && weighOnScale(stage) && registerForPush(stage) &&
-           recordRun(stage) && upgradeBand(stage) && unbindBand(stage);
+           recordRun(stage) && syncRunHistory(stage) && upgradeBand(stage) && unbindBand(stage);
     }
   }
   std::error_code ignored;
