@@ -43,6 +43,7 @@
 #include "scalecontrol/KVBodyfatSuggestionTable.h"
 #include "scalecontrol/ScaleInfoBoundScaleReceiver.h"
 #include "scalecontrol/ScaleLogic.h"
+#include "screens/debug/DebugScreens.h"
 #include "sport/KVSportDataMigration.h"
 #include "sport/KVSportSDK.h"
 #include "sport/KVSportUnitsTool.h"
@@ -68,6 +69,7 @@ void registerKitInterfaceFiles() {
     (void)KVRotationHUD::registerNibs();
     (void)KVAlertView::registerInterfaceFiles();
     (void)KVActionSheet::registerInterfaceFiles();
+    (void)debugscreens::registerDebugScreens();
   };
   if (platform::isMainThread()) {
     registerAll();
