@@ -130,8 +130,7 @@ bool KVSportDataMigration::migrationDataProgressCompleteHandle(Progress progress
   auto runs = fetchAllOldTrackInfo();
   auto child = runs ? KVSportPersistenceStack::sharedInstance()->createPrivateManagedObjectContext() : nullptr;
   if (!child) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    migrating_ = false;
+    finish();
     return false;
   }
   auto self = shared_from_this();

@@ -223,4 +223,21 @@ TEST_F(KVSportRecordManagerTest, MonthStatisticsAskTheHostForTheMissingMonthsOnl
   EXPECT_EQ(error->code, 600);
 }
 
+TEST_F(KVSportRecordManagerTest, PersonalBestsComeFromTheHostOnTheMainQueue) {
+  runs->setPersonalBests(userId(), base::json::array({{{"pb_type", 1}, {"trackid", at(2026, 1, 2)}, {"run_time", 1500},
+                                                       {"dis", 5000}, {"pace", 0.3}}}));
+  std::optional<std::vector<KVSportPersonalBestItem>> bests;
+  bool onMain = false;
+  manager->getPersonalBestWithUidCompleteHandle(userId(), [&](const auto& items, const auto&) {
+    bests = items;
+    onMain = platform::isMainThread();
+  });
+  platform::runUntilIdle();
+  ASSERT_TRUE(bests);
+  ASSERT_EQ(bests->size(), 1u);
+  EXPECT_EQ(bests->front().trackId, at(2026, 1, 2));
+  EXPECT_TRUE(onMain);
+  EXPECT_EQ(requestsTo("/v1/sport/run/personal_best.json").front().paramOr("uid"), userId());
+}
+
 }  // namespace

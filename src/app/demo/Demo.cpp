@@ -136,7 +136,7 @@ bool runSteps(Narrator& story, const DemoOptions& options) {
            exploreBluetooth(stage) && fillTodayFromPhone(stage) && bindBand(stage) && synchroniseBand(stage) &&
            bindScale(stage) && showHousehold(stage) && weighOnScale(stage) && registerForPush(stage) &&
            pushOverLongConnection(stage) &&
-           recordRun(stage) && upgradeBand(stage) && unbindBand(stage);
+           recordRun(stage) && syncRunHistory(stage) && upgradeBand(stage) && unbindBand(stage);
     }
   }
   std::error_code ignored;

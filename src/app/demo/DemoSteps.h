@@ -66,6 +66,7 @@ bool synchroniseBand(Stage& stage);    // a week's backlog synchronised, analyse
 bool registerForPush(Stage& stage);    // push registration, token, alias, topic and one notification over HTTPS
 bool pushOverLongConnection(Stage& stage);  // channel 5: bind, registration over the channel, one pushed message
 bool recordRun(Stage& stage);          // a simulated run with a pause and an underpass, stored and decoded back
+bool syncRunHistory(Stage& stage);     // the recorded run uploaded, pulled into a fresh store, listed by month
 bool upgradeBand(Stage& stage);        // the band on an older firmware takes the carried image and restarts
 bool unbindBand(Stage& stage);         // the band is unbound through the cloud; the phone counts the steps
 
