@@ -64,8 +64,8 @@ class KVBandDataModel {
   // bytes, is refused with an error and the row is left unchanged.
   base::Status process();
   // As process(), taking a neighbour from `held` when it is there (a batch
-  // that has just merged and saved those days would read them back as they
-  // are) and from the database otherwise.
+  // that has just merged those days, saved or not yet) and from the database
+  // otherwise.
   base::Status process(const HeldRows& held);
 
   // "yyyy-MM-dd" of `date`.

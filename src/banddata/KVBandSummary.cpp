@@ -8,6 +8,7 @@
 
 #include "banddata/KVDayGoalSource.h"
 #include "banddata/detail/JsonRead.h"
+#include "banddata/detail/JsonText.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ using banddata::detail::readBool;
 using banddata::detail::readFloat;
 using banddata::detail::readInt;
 using banddata::detail::readObjects;
-using banddata::detail::serialise;
+using banddata::detail::arrayText;
+using banddata::detail::ObjectText;
 
 // What readInt makes of a stored real: the writer prints a value that is not
 // finite as null, which reads as 0.
@@ -143,67 +145,80 @@ void KVBandSummary::setLocalJson(const std::string& text) {
 }
 
 std::string KVBandSummary::localJson() const {
-  json sleeps = json::array();
+  std::vector<std::string> sleeps;
+  sleeps.reserve(sleepStages.size());
   for (const KVSleepStage& s : sleepStages) {
-    sleeps.push_back(
-        {{"startTime", s.startTime}, {"endTime", s.endTime}, {"isDeepSleep", s.isDeepSleep}, {"hkSynced", s.hkSynced}});
+    sleeps.push_back(ObjectText()
+                         .addInt("startTime", s.startTime)
+                         .addInt("endTime", s.endTime)
+                         .addBool("isDeepSleep", s.isDeepSleep)
+                         .addBool("hkSynced", s.hkSynced)
+                         .text());
   }
-  json steps = json::array();
+  std::vector<std::string> steps;
+  steps.reserve(stepStages.size());
   for (const KVStepStage& s : stepStages) {
-    steps.push_back({{"startTime", s.startTime},
-                     {"endTime", s.endTime},
-                     {"stepCount", s.stepCount},
-                     {"calories", s.calories},
-                     {"hkSynced", s.hkSynced}});
+    steps.push_back(ObjectText()
+                        .addInt("startTime", s.startTime)
+                        .addInt("endTime", s.endTime)
+                        .addInt("stepCount", s.stepCount)
+                        .addInt("calories", s.calories)
+                        .addBool("hkSynced", s.hkSynced)
+                        .text());
   }
-  json sections = json::array();
+  std::vector<std::string> sections;
+  sections.reserve(sleepSections.size());
   for (const KVSleepSection& s : sleepSections) {
-    sections.push_back({{"startTime", s.startTime},
-                        {"endTime", s.endTime},
-                        {"lightSleepTime", s.lightSleepTime},
-                        {"deepSleepTime", s.deepSleepTime}});
+    sections.push_back(ObjectText()
+                           .addInt("startTime", s.startTime)
+                           .addInt("endTime", s.endTime)
+                           .addInt("lightSleepTime", s.lightSleepTime)
+                           .addInt("deepSleepTime", s.deepSleepTime)
+                           .text());
   }
-  json actives = json::array();
+  std::vector<std::string> actives;
+  actives.reserve(activeStages.size());
   for (const KVActiveStage& s : activeStages) {
-    actives.push_back({{"startTime", s.startTime},
-                       {"endTime", s.endTime},
-                       {"stepCount", s.stepCount},
-                       {"stepDistance", s.stepDistance},
-                       {"stepCalories", s.stepCalories},
-                       {"isRun", s.isRun}});
+    actives.push_back(ObjectText()
+                          .addInt("startTime", s.startTime)
+                          .addInt("endTime", s.endTime)
+                          .addInt("stepCount", s.stepCount)
+                          .addInt("stepDistance", s.stepDistance)
+                          .addInt("stepCalories", s.stepCalories)
+                          .addBool("isRun", s.isRun)
+                          .text());
   }
-  json d = {
-      {"version", version},
-      {"sleepStart", sleepStart},
-      {"sleepStop", sleepStop},
-      {"sleepAwakeCount", sleepAwakeCount},
-      {"sleepDeepCount", sleepDeepCount},
-      {"sleepLightCount", sleepLightCount},
-      {"sleepQualityIndex", sleepQualityIndex},
-      {"sleepDurationScore", sleepDurationScore},
-      {"sleepStartScore", sleepStartScore},
-      {"deepSleepRatioScore", deepSleepRatioScore},
-      {"awakeDurationScore", awakeDurationScore},
-      {"awakeNumScore", awakeNumScore},
-      {"remRatioScore", remRatioScore},
-      {"questionaireScore", questionaireScore},
-      {"stepTotalCount", stepTotalCount},
-      {"stepGoal", stepGoal},
-      {"stepDistance", stepDistance},
-      {"stepCalories", totalCalories},
-      {"runCalories", runCalories},
-      {"walkCalories", walkCalories},
-      {"basalCalories", basalCalories},
-      {"stepWalkTime", stepWalkTime},
-      {"stepRunTime", stepRunTime},
-      {"stepRunDistance", stepRunDistance},
-      {"caloriesGoal", caloriesGoal},
-      {"sleepStages", std::move(sleeps)},
-      {"stepStages", std::move(steps)},
-      {"sleepSections", std::move(sections)},
-      {"activeStages", std::move(actives)},
-  };
-  return serialise(d);
+  return ObjectText()
+      .addInt("version", version)
+      .addInt("sleepStart", sleepStart)
+      .addInt("sleepStop", sleepStop)
+      .addInt("sleepAwakeCount", sleepAwakeCount)
+      .addInt("sleepDeepCount", sleepDeepCount)
+      .addInt("sleepLightCount", sleepLightCount)
+      .addReal("sleepQualityIndex", sleepQualityIndex)
+      .addReal("sleepDurationScore", sleepDurationScore)
+      .addReal("sleepStartScore", sleepStartScore)
+      .addReal("deepSleepRatioScore", deepSleepRatioScore)
+      .addReal("awakeDurationScore", awakeDurationScore)
+      .addReal("awakeNumScore", awakeNumScore)
+      .addReal("remRatioScore", remRatioScore)
+      .addReal("questionaireScore", questionaireScore)
+      .addInt("stepTotalCount", stepTotalCount)
+      .addInt("stepGoal", stepGoal)
+      .addInt("stepDistance", stepDistance)
+      .addReal("stepCalories", totalCalories)
+      .addReal("runCalories", runCalories)
+      .addReal("walkCalories", walkCalories)
+      .addReal("basalCalories", basalCalories)
+      .addInt("stepWalkTime", stepWalkTime)
+      .addInt("stepRunTime", stepRunTime)
+      .addInt("stepRunDistance", stepRunDistance)
+      .addReal("caloriesGoal", caloriesGoal)
+      .addJson("sleepStages", arrayText(sleeps))
+      .addJson("stepStages", arrayText(steps))
+      .addJson("sleepSections", arrayText(sections))
+      .addJson("activeStages", arrayText(actives))
+      .text();
 }
 
 KVBandSummary KVBandSummary::asStored() const {
@@ -220,48 +235,54 @@ KVBandSummary KVBandSummary::asStored() const {
 }
 
 std::string KVBandSummary::serverJsonWithDate(base::Date date) const {
-  json sleepStageList = json::array();
+  std::vector<std::string> sleepStageList;
+  sleepStageList.reserve(sleepStages.size());
   for (const KVSleepStage& s : sleepStages) {
-    sleepStageList.push_back({{"start", s.startTime}, {"stop", s.endTime}, {"mode", s.isDeepSleep ? 5 : 4}});
+    sleepStageList.push_back(
+        ObjectText().addInt("start", s.startTime).addInt("stop", s.endTime).addInt("mode", s.isDeepSleep ? 5 : 4).text());
   }
-  json stepStageList = json::array();
+  std::vector<std::string> stepStageList;
   for (const KVStepStage& s : stepStages) {
     if (s.stepCount <= 0) continue;
-    stepStageList.push_back({{"time", s.startTime / 60}, {"step", s.stepCount}, {"cal", s.calories}});
+    stepStageList.push_back(
+        ObjectText().addInt("time", s.startTime / 60).addInt("step", s.stepCount).addInt("cal", s.calories).text());
   }
   std::shared_ptr<KVDayGoalSource> goals = KVDayGoalSource::current();
-  json d = {
-      {"v", version},
-      {"slp",
-       {{"st", sleepStart},
-        {"ed", sleepStop},
-        {"wk", sleepAwakeCount},
-        {"dp", sleepDeepCount},
-        {"lt", sleepLightCount},
-        {"sqi", sleepQualityIndex},
-        {"sds", sleepDurationScore},
-        {"sss", sleepStartScore},
-        {"dsrs", deepSleepRatioScore},
-        {"ads", awakeDurationScore},
-        {"ans", awakeNumScore},
-        {"rrs", remRatioScore},
-        {"qs", questionaireScore},
-        {"stage", std::move(sleepStageList)}}},
-      {"stp",
-       {{"ttl", stepTotalCount},
-        {"dis", stepDistance},
-        {"cal", totalCalories},
-        {"rcal", runCalories},
-        {"wcal", walkCalories},
-        {"bcal", basalCalories},
-        {"wk", stepWalkTime},
-        {"rn", stepRunTime},
-        {"runDist", stepRunDistance},
-        {"stage", std::move(stepStageList)}}},
-      {"goal", goals->stepGoalOnDate(date)},
-      {"calGoal", static_cast<double>(goals->consumptionGoalOnDate(date))},
-  };
-  return serialise(d);
+  std::string night = ObjectText()
+                          .addInt("st", sleepStart)
+                          .addInt("ed", sleepStop)
+                          .addInt("wk", sleepAwakeCount)
+                          .addInt("dp", sleepDeepCount)
+                          .addInt("lt", sleepLightCount)
+                          .addReal("sqi", sleepQualityIndex)
+                          .addReal("sds", sleepDurationScore)
+                          .addReal("sss", sleepStartScore)
+                          .addReal("dsrs", deepSleepRatioScore)
+                          .addReal("ads", awakeDurationScore)
+                          .addReal("ans", awakeNumScore)
+                          .addReal("rrs", remRatioScore)
+                          .addReal("qs", questionaireScore)
+                          .addJson("stage", arrayText(sleepStageList))
+                          .text();
+  std::string day = ObjectText()
+                        .addInt("ttl", stepTotalCount)
+                        .addInt("dis", stepDistance)
+                        .addReal("cal", totalCalories)
+                        .addReal("rcal", runCalories)
+                        .addReal("wcal", walkCalories)
+                        .addReal("bcal", basalCalories)
+                        .addInt("wk", stepWalkTime)
+                        .addInt("rn", stepRunTime)
+                        .addInt("runDist", stepRunDistance)
+                        .addJson("stage", arrayText(stepStageList))
+                        .text();
+  return ObjectText()
+      .addInt("v", version)
+      .addJson("slp", std::move(night))
+      .addJson("stp", std::move(day))
+      .addInt("goal", goals->stepGoalOnDate(date))
+      .addReal("calGoal", static_cast<double>(goals->consumptionGoalOnDate(date)))
+      .text();
 }
 
 void KVBandSummary::setServerJson(const std::string& text) {

@@ -9,13 +9,18 @@ std::string stringFromBytes(const Bytes& b) { return std::string(b.begin(), b.en
 
 std::string describeBytes(const Bytes& b) {
   static const char kDigits[] = "0123456789abcdef";
-  std::string out = "<";
+  // Sized once and filled in place: the band's raw blocks are dumped whole.
+  const size_t spaces = b.empty() ? 0 : (b.size() - 1) / 4;
+  std::string out(2 + 2 * b.size() + spaces, ' ');
+  size_t at = 0;
+  out[at++] = '<';
   for (size_t i = 0; i < b.size(); ++i) {
-    if (i > 0 && i % 4 == 0) out += ' ';
-    out += kDigits[b[i] >> 4];
-    out += kDigits[b[i] & 0x0f];
+    if (i > 0 && i % 4 == 0) ++at;  // the space between groups
+    out[at++] = kDigits[b[i] >> 4];
+    out[at++] = kDigits[b[i] & 0x0f];
   }
-  return out + ">";
+  out[at] = '>';
+  return out;
 }
 
 Status ByteReader::need(size_t n) const {

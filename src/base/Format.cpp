@@ -156,19 +156,33 @@ std::string utf8Of(uint32_t cp) {
   return out;
 }
 
+template <typename V>
+std::string decimal(V value) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
+
 // Formats one conversion whose argument has been taken.
 std::string convert(const Spec& spec, const FormatArg& a) {
+  // A bare %d, %i or %u prints the digits printf would, without building a
+  // printf format for each number: logs print thousands of them.
+  const bool bare = spec.flags.empty() && spec.width < 0 && spec.precision < 0;
   switch (spec.conv) {
     case 'd':
     case 'i':
       if (!isInteger(a)) return mark(spec.conv, a);
+      if (bare) return decimal(signedFor(spec.length, a));
       return printfOne(spec, "lld", signedFor(spec.length, a));
     case 'u':
+      if (!isInteger(a)) return mark(spec.conv, a);
+      if (bare) return decimal(unsignedFor(spec.length, a));
+      return printfOne(spec, "llu", unsignedFor(spec.length, a));
     case 'x':
     case 'X':
     case 'o': {
       if (!isInteger(a)) return mark(spec.conv, a);
-      const char* c = spec.conv == 'u' ? "llu" : spec.conv == 'x' ? "llx" : spec.conv == 'X' ? "llX" : "llo";
+      const char* c = spec.conv == 'x' ? "llx" : spec.conv == 'X' ? "llX" : "llo";
       return printfOne(spec, c, unsignedFor(spec.length, a));
     }
     case 'c':
@@ -225,10 +239,11 @@ std::string formatWithArgs(std::string_view format, const std::vector<FormatArg>
   size_t i = 0;
   const size_t n = format.size();
   while (i < n) {
-    char c = format[i];
-    if (c != '%') {
-      out += c;
-      ++i;
+    if (format[i] != '%') {
+      size_t next = format.find('%', i);
+      if (next == std::string_view::npos) next = n;
+      out.append(format.substr(i, next - i));
+      i = next;
       continue;
     }
     ++i;
@@ -321,6 +336,11 @@ std::string formatWithArgs(std::string_view format, const std::vector<FormatArg>
     const FormatArg* a = nullptr;
     if (!take(a)) {
       out += std::string("%!") + spec.conv + "(MISSING)";
+      continue;
+    }
+    // A text as it stands is appended without a copy on the way.
+    if (spec.conv == '@' && a->kind == FormatArg::Kind::String && spec.width < 0 && spec.precision < 0) {
+      out += a->s;
       continue;
     }
     out += convert(spec, *a);

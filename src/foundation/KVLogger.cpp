@@ -67,8 +67,16 @@ void runSync(platform::DispatchQueue& queue, const std::function<void()>& block)
 }  // namespace
 
 std::string KVLogCallerMessage(const char* file, int line, const char* function, const std::string& message) {
-  return base::stringWithFormat("{%@:%d %s} => %@", lastPathComponent(file), line, function != nullptr ? function : "",
-                                message);
+  // Put together directly: every debug line passes here.
+  std::string out = "{";
+  out += lastPathComponent(file);
+  out += ':';
+  out += std::to_string(line);
+  out += ' ';
+  out += function != nullptr ? function : "";
+  out += "} => ";
+  out += message;
+  return out;
 }
 
 void KVLogWithLocation(const char* file, int line, const char* function, const std::string& message) {
@@ -108,17 +116,17 @@ void KVLogger::keepLogs(int64_t n) { sharedInstance()._keepLogs(n); }
 void KVLogger::flushLogs() { sharedInstance()._flushLogs(false); }
 
 void KVLogger::log(const std::string& message) {
-  platform::Console::write(base::stringWithFormat("[LOG] %@", message));
+  platform::Console::write("[LOG] " + message);
   sharedInstance()._log(message);
 }
 
 void KVLogger::err(const std::string& message) {
-  platform::Console::write(base::stringWithFormat("[ERR] %@", message));
+  platform::Console::write("[ERR] " + message);
   sharedInstance()._err(message);
 }
 
 void KVLogger::dbg(const std::string& message) {
-  platform::Console::write(base::stringWithFormat("[DBG] %@", message));
+  platform::Console::write("[DBG] " + message);
   sharedInstance()._dbg(message);
 }
 

@@ -4,11 +4,10 @@
 
 std::string NSDataHexDump::hexval(const base::Bytes& data) {
   static const char* kHex = "0123456789abcdef";
-  std::string out;
-  out.reserve(data.size() * 2);
-  for (uint8_t b : data) {
-    out += kHex[b >> 4];
-    out += kHex[b & 0xF];
+  std::string out(data.size() * 2, '0');
+  for (size_t i = 0; i < data.size(); ++i) {
+    out[2 * i] = kHex[data[i] >> 4];
+    out[2 * i + 1] = kHex[data[i] & 0xF];
   }
   return out;
 }

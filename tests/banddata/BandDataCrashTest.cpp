@@ -31,13 +31,13 @@ struct Crash {
 };
 
 // Six blocks across midnights give twelve sections over seven days: the
-// merged days, the analysed days and the health marks are batches of seven
+// merged and analysed days, then the health marks, are batches of seven
 // rows, written in that order.
 const Crash kCrashes[] = {
     {KillPoint::afterSections, 0, 12, 0, 0},
-    {KillPoint::midDayBatch, 3, 12, 0, 0},    // merging
-    {KillPoint::midDayBatch, 10, 12, 7, 0},   // saving the analysed days
-    {KillPoint::midDayBatch, 17, 12, 7, 1},   // saving the health marks
+    {KillPoint::midDayBatch, 1, 12, 0, 0},    // the first analysed day
+    {KillPoint::midDayBatch, 7, 12, 0, 0},    // the last analysed day, before the commit
+    {KillPoint::midDayBatch, 10, 12, 7, 1},   // saving the health marks
     {KillPoint::beforeAckMoves, 0, 12, 7, 1},
 };
 

@@ -215,50 +215,6 @@ TEST(BandNetworkTaskCodes, LogCopiesMaskIdentifiersAtAnyDepth) {
   EXPECT_EQ(masked["note"], "[not JSON");
 }
 
-// The upload's records are masked for the log from the value that was
-// written; the text must be what masking the written text gives.
-TEST(BandNetworkTaskCodes, RecordsMaskedFromTheirValueReadAsMaskingTheirText) {
-  using ordered = nlohmann::ordered_json;
-  const double kNaN = std::numeric_limits<double>::quiet_NaN();
-  auto section = [](ordered deviceId) {
-    ordered form = {{"start", 600}, {"stop", 1439}, {"value", "AAEC/w=="}, {"source", 6}};
-    if (!deviceId.is_discarded()) form["deviceid"] = deviceId;
-    return form;
-  };
-  auto records = [](ordered summary, ordered forms) {
-    ordered entry;
-    entry["date"] = "2026-12-11";
-    entry["source"] = 6;
-    entry["summary"] = summary;
-    entry["data"] = forms;
-    return ordered::array({entry});
-  };
-  const std::string summary = base::json{{"v", 8}, {"stp", {{"ttl", 5}, {"cal", 12.5}}}, {"goal", 8000}}.dump();
-  const ordered kNone(ordered::value_t::discarded);
-  const std::pair<const char*, ordered> cases[] = {
-      {"device ids in the sections", records(summary, ordered::array({section("BENCH"), section(kNone)}))},
-      {"no secret anywhere", records(summary, ordered::array({section(kNone)}))},
-      {"already masked", records(summary, ordered::array({section("******")}))},
-      {"secret inside the summary text", records(base::json{{"mac", "AA:BB"}, {"v", 8}}.dump(), ordered::array())},
-      {"secret spelt with escapes", records(R"({"m\u0061c": "AA:BB"})", ordered::array())},
-      {"secret inside text inside text",
-       records(base::json{{"inner", base::json{{"r", 1}}.dump()}}.dump(), ordered::array())},
-      {"secret-like values only", records(R"({"v": "mac", "w": ["uuid", "r"]})", ordered::array())},
-      {"null and unfinite secrets", ordered::array({{{"deviceid", nullptr}, {"r", kNaN}, {"x", kNaN}}})},
-      {"numbers and texts", ordered{{"b", -3}, {"a", 18446744073709551615ULL}, {"c", 0.1}, {"d", "\u00e9\u0001\"\\"},
-                                    {"e", "  {\"uuid\": 1}"}, {"f", "[not json"}, {"g", true}}},
-      {"a text alone", ordered("{\"mac\": 1}")},
-      {"empty", ordered::array()},
-  };
-  for (const auto& [name, value] : cases) {
-    base::json masked = BandNetworkTask::maskedForLog(base::json(value.dump()));
-    ASSERT_TRUE(masked.is_string()) << name;
-    EXPECT_EQ(BandNetworkTask::maskedTextForLog(value), masked.get<std::string>()) << name;
-  }
-  EXPECT_EQ(BandNetworkTask::maskedTextForLog(cases[1].second), cases[1].second.dump()) << "unchanged, in its own order";
-  EXPECT_EQ(BandNetworkTask::maskedTextForLog(cases[0].second).find("BENCH"), std::string::npos);
-}
-
 // --- step rank
 
 TEST_F(BandNetworkTaskTest, StepRankComparesWithOtherAccountsOverThePeriod) {
@@ -525,6 +481,59 @@ TEST_F(BandNetworkTaskTest, ASynchronousFetchStopsWaitingAtItsLimitWhenTheReplyI
 }
 
 // --- upload
+
+// The records, and the log line showing them, are written as texts
+// directly: the records must be what the library prints for them (entries in
+// their own key order, sections in key order), the line what masking the
+// whole parameter dictionary prints. Sections with a band's id, without one,
+// and with one that reads as already masked.
+TEST_F(BandNetworkTaskTest, UploadTextsAreTheLibrarysPrintAndTheLogLineMasksThemAsAWhole) {
+  using ordered = nlohmann::ordered_json;
+  const struct {
+    const char* deviceId;
+    const char* first;
+    const char* second;
+  } cases[] = {{"band-77", "2026-02-10", "2026-02-11"}, {"", "2026-02-12", "2026-02-13"},
+               {"******", "2026-02-14", "2026-02-15"}};
+  for (const auto& c : cases) {
+    KVBandInfo::defaultBandInfo()->updateDeviceIDCurrentMACIDCurrentUUID(c.deviceId, "AABBCCDDEEFF", "uuid-1");
+    std::vector<KVBandDataModel> days = {bandDay(c.second, 1439), bandDay(c.first, 700)};
+    ordered entries = ordered::array();
+    for (const KVBandDataModel& row : days) {
+      ordered entry;
+      entry["date"] = row.dateText();
+      entry["source"] = row.source;
+      entry["summary"] = row.summaryOfBand->serverJsonWithDate(row.date);
+      ordered forms = ordered::array();
+      auto pending = KVSectionalDataHandler::pendingSectionsForServerWithDate(row.dateText());
+      ASSERT_TRUE(pending.ok());
+      for (const KVSectionalData& section : pending.value().sections) {
+        forms.push_back(ordered::parse(section.uploadDictionary().dump()));
+      }
+      ASSERT_FALSE(forms.empty());
+      entry["data"] = forms;
+      entries.push_back(entry);
+    }
+
+    auto reply = std::make_shared<Reply>();
+    BandNetworkTask().pushBandDataArrayWithCompeletion(days, record(reply));
+    platform::runUntilIdle();
+    ASSERT_TRUE(reply->success) << reply->message.value_or("");
+    auto sent = cloud.lastRequest(kBand);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->paramOr("data_json"), entries.dump()) << c.deviceId;
+
+    const base::json parameters = {
+        {"data_json", entries.dump()},
+        {"device_type", 0},
+        {"uuid", KVAccountSDK::uniqueDeviceIdentifier()},
+        {"deviceid", days[0].deviceid.empty() ? std::string("-1") : days[0].deviceid},
+        {"last_sync_data_time", static_cast<int64_t>(day(c.second).timeIntervalSince1970()) + 60 * 1439}};
+    std::string line = "Dump paramDict:\n" + BandNetworkTask::maskedForLog(parameters).dump(2);
+    EXPECT_NE(console->text().find(line), std::string::npos) << c.deviceId << "\n" << line;
+  }
+  EXPECT_EQ(console->text().find("band-77\""), std::string::npos) << "no device id reaches the console";
+}
 
 TEST_F(BandNetworkTaskTest, UploadSendsDaysWithSummariesAndMarksExactlyWhatWasSent) {
   KVBandDataModel withSummary = bandDay("2026-02-11", 700);

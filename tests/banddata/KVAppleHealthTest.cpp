@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "foundation/KVLogger.h"
 #include "platform/Console.h"
@@ -91,6 +95,41 @@ TEST_F(KVAppleHealthTest, ZeroValuesAndBackwardSleepAreSkippedAsSettled) {
   // A stage without steps still has its calories written.
   EXPECT_EQ(settledOf([&](auto done) { writer->saveStepCalorieWithStartEndCalories(t0, t1, 12, done); }), true);
   EXPECT_EQ(store->savedSamples().size(), 1u);
+}
+
+// Answers without the store leave in shared hops to the pool: still each
+// exactly once, never on the writer's stack, also when an answer writes again.
+TEST_F(KVAppleHealthTest, AnswersWithoutTheStoreArriveOnceEachOffTheCallersThread) {
+  grant();
+  struct Answers {
+    std::mutex mutex;  // guards the counts and the flag
+    std::vector<int> counts = std::vector<int>(60, 0);
+    bool onCaller = false;
+  };
+  auto answers = std::make_shared<Answers>();
+  const std::thread::id caller = std::this_thread::get_id();
+  std::function<void(int)> write = [&, answers, caller](int i) {
+    auto answered = [&, answers, caller, i](bool settled) {
+      {
+        std::lock_guard lock(answers->mutex);
+        answers->counts[static_cast<size_t>(i)] += settled ? 1 : 100;
+        answers->onCaller = answers->onCaller || std::this_thread::get_id() == caller;
+      }
+      // The last twenty are asked from inside an answer, one after the other.
+      if (i >= 40 && i + 1 < 60) write(i + 1);
+    };
+    if (i % 2 == 0) {
+      writer->saveStepCountWithStartEndStepCount(t0, t1, 0, answered);
+    } else {
+      writer->saveStepCalorieWithStartEndCalories(t0, t1, 0, answered);
+    }
+  };
+  for (int i = 0; i <= 40; ++i) write(i);
+  platform::runUntilIdle();
+  std::lock_guard lock(answers->mutex);
+  EXPECT_EQ(answers->counts, std::vector<int>(60, 1));
+  EXPECT_FALSE(answers->onCaller);
+  EXPECT_TRUE(store->savedSamples().empty());
 }
 
 TEST_F(KVAppleHealthTest, ADeniedTypeSkipsOnlyItsOwnWrites) {

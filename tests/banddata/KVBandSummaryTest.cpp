@@ -47,6 +47,99 @@ KVBandSummary fullSummary() {
   return s;
 }
 
+// Any summary: reals of every size and kind (not finite ones too), whole
+// numbers over the full 64 bits, up to three of each stage.
+KVBandSummary randomSummary(std::mt19937_64& random) {
+  auto real = [&] {
+    switch (random() % 4) {
+      case 0: return std::ldexp(static_cast<double>(random() % 2000001) - 1e6, static_cast<int>(random() % 200) - 100);
+      case 1: return static_cast<double>(static_cast<int64_t>(random() % 20000)) / 7 - 1000;
+      case 2: return std::bit_cast<double>(random());
+      default: return static_cast<double>(static_cast<int32_t>(random()));
+    }
+  };
+  auto whole = [&] { return static_cast<int64_t>(random()); };
+  KVBandSummary s;
+  for (int64_t* n : {&s.version, &s.sleepStart, &s.sleepStop, &s.sleepAwakeCount, &s.sleepDeepCount,
+                     &s.sleepLightCount, &s.stepTotalCount, &s.stepGoal, &s.stepDistance, &s.stepWalkTime,
+                     &s.stepRunTime, &s.stepRunDistance}) {
+    *n = whole();
+  }
+  for (double* d : {&s.sleepQualityIndex, &s.sleepDurationScore, &s.sleepStartScore, &s.deepSleepRatioScore,
+                    &s.awakeDurationScore, &s.awakeNumScore, &s.remRatioScore, &s.questionaireScore,
+                    &s.totalCalories, &s.runCalories, &s.walkCalories, &s.basalCalories, &s.caloriesGoal}) {
+    *d = real();
+  }
+  for (int k = static_cast<int>(random() % 4); k > 0; --k) {
+    s.sleepStages.push_back(KVSleepStage{whole(), whole(), random() % 2 == 0, random() % 2 == 0});
+    s.stepStages.push_back(KVStepStage{whole(), whole(), whole(), whole(), random() % 2 == 0});
+    s.sleepSections.push_back(KVSleepSection{whole(), whole(), whole(), whole()});
+    s.activeStages.push_back(KVActiveStage{whole(), whole(), whole(), whole(), whole(), random() % 2 == 0});
+  }
+  return s;
+}
+
+// The two forms as the JSON library prints them from a tree of the same
+// members: what the texts written directly must equal, byte for byte.
+json localTree(const KVBandSummary& s) {
+  json sleeps = json::array();
+  for (const KVSleepStage& e : s.sleepStages) {
+    sleeps.push_back({{"startTime", e.startTime}, {"endTime", e.endTime}, {"isDeepSleep", e.isDeepSleep},
+                      {"hkSynced", e.hkSynced}});
+  }
+  json steps = json::array();
+  for (const KVStepStage& e : s.stepStages) {
+    steps.push_back({{"startTime", e.startTime}, {"endTime", e.endTime}, {"stepCount", e.stepCount},
+                     {"calories", e.calories}, {"hkSynced", e.hkSynced}});
+  }
+  json sections = json::array();
+  for (const KVSleepSection& e : s.sleepSections) {
+    sections.push_back({{"startTime", e.startTime}, {"endTime", e.endTime}, {"lightSleepTime", e.lightSleepTime},
+                        {"deepSleepTime", e.deepSleepTime}});
+  }
+  json actives = json::array();
+  for (const KVActiveStage& e : s.activeStages) {
+    actives.push_back({{"startTime", e.startTime}, {"endTime", e.endTime}, {"stepCount", e.stepCount},
+                       {"stepDistance", e.stepDistance}, {"stepCalories", e.stepCalories}, {"isRun", e.isRun}});
+  }
+  return {{"version", s.version}, {"sleepStart", s.sleepStart}, {"sleepStop", s.sleepStop},
+          {"sleepAwakeCount", s.sleepAwakeCount}, {"sleepDeepCount", s.sleepDeepCount},
+          {"sleepLightCount", s.sleepLightCount}, {"sleepQualityIndex", s.sleepQualityIndex},
+          {"sleepDurationScore", s.sleepDurationScore}, {"sleepStartScore", s.sleepStartScore},
+          {"deepSleepRatioScore", s.deepSleepRatioScore}, {"awakeDurationScore", s.awakeDurationScore},
+          {"awakeNumScore", s.awakeNumScore}, {"remRatioScore", s.remRatioScore},
+          {"questionaireScore", s.questionaireScore}, {"stepTotalCount", s.stepTotalCount},
+          {"stepGoal", s.stepGoal}, {"stepDistance", s.stepDistance}, {"stepCalories", s.totalCalories},
+          {"runCalories", s.runCalories}, {"walkCalories", s.walkCalories}, {"basalCalories", s.basalCalories},
+          {"stepWalkTime", s.stepWalkTime}, {"stepRunTime", s.stepRunTime}, {"stepRunDistance", s.stepRunDistance},
+          {"caloriesGoal", s.caloriesGoal}, {"sleepStages", sleeps}, {"stepStages", steps},
+          {"sleepSections", sections}, {"activeStages", actives}};
+}
+
+json cloudTree(const KVBandSummary& s, int64_t goal, int64_t calorieGoal) {
+  json sleeps = json::array();
+  for (const KVSleepStage& e : s.sleepStages) {
+    sleeps.push_back({{"start", e.startTime}, {"stop", e.endTime}, {"mode", e.isDeepSleep ? 5 : 4}});
+  }
+  json steps = json::array();
+  for (const KVStepStage& e : s.stepStages) {
+    if (e.stepCount > 0) steps.push_back({{"time", e.startTime / 60}, {"step", e.stepCount}, {"cal", e.calories}});
+  }
+  return {{"v", s.version},
+          {"slp", {{"st", s.sleepStart}, {"ed", s.sleepStop}, {"wk", s.sleepAwakeCount}, {"dp", s.sleepDeepCount},
+                   {"lt", s.sleepLightCount}, {"sqi", s.sleepQualityIndex}, {"sds", s.sleepDurationScore},
+                   {"sss", s.sleepStartScore}, {"dsrs", s.deepSleepRatioScore}, {"ads", s.awakeDurationScore},
+                   {"ans", s.awakeNumScore}, {"rrs", s.remRatioScore}, {"qs", s.questionaireScore},
+                   {"stage", sleeps}}},
+          {"stp", {{"ttl", s.stepTotalCount}, {"dis", s.stepDistance}, {"cal", s.totalCalories},
+                   {"rcal", s.runCalories}, {"wcal", s.walkCalories}, {"bcal", s.basalCalories},
+                   {"wk", s.stepWalkTime}, {"rn", s.stepRunTime}, {"runDist", s.stepRunDistance}, {"stage", steps}}},
+          {"goal", goal},
+          {"calGoal", static_cast<double>(calorieGoal)}};
+}
+
+std::string printed(const json& tree) { return tree.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 TEST(KVBandSummaryTest, FreshSummaryWritesNoSleepAndEmptyLists) {
   json local = json::parse(KVBandSummary().localJson());
   EXPECT_EQ(local["version"], 8);
@@ -98,34 +191,8 @@ TEST(KVBandSummaryTest, AsStoredIsTheLocalFormRoundTrip) {
   }
 
   std::mt19937_64 random(21);
-  auto real = [&] {
-    switch (random() % 4) {
-      case 0: return std::ldexp(static_cast<double>(random() % 2000001) - 1e6, static_cast<int>(random() % 200) - 100);
-      case 1: return static_cast<double>(static_cast<int64_t>(random() % 20000)) / 7 - 1000;
-      case 2: return std::bit_cast<double>(random());
-      default: return static_cast<double>(static_cast<int32_t>(random()));
-    }
-  };
-  auto whole = [&] { return static_cast<int64_t>(random()); };
   for (int i = 0; i < 500; ++i) {
-    KVBandSummary s;
-    s.version = whole();
-    s.sleepStart = whole();
-    s.sleepStop = whole();
-    s.sleepAwakeCount = whole();
-    for (double* d : {&s.sleepQualityIndex, &s.sleepDurationScore, &s.sleepStartScore, &s.deepSleepRatioScore,
-                      &s.awakeDurationScore, &s.awakeNumScore, &s.remRatioScore, &s.questionaireScore,
-                      &s.totalCalories, &s.runCalories, &s.walkCalories, &s.basalCalories, &s.caloriesGoal}) {
-      *d = real();
-    }
-    s.stepTotalCount = whole();
-    s.stepRunDistance = whole();
-    for (int k = static_cast<int>(random() % 4); k > 0; --k) {
-      s.sleepStages.push_back(KVSleepStage{whole(), whole(), random() % 2 == 0, random() % 2 == 0});
-      s.stepStages.push_back(KVStepStage{whole(), whole(), whole(), whole(), random() % 2 == 0});
-      s.sleepSections.push_back(KVSleepSection{whole(), whole(), whole(), whole()});
-      s.activeStages.push_back(KVActiveStage{whole(), whole(), whole(), whole(), whole(), random() % 2 == 0});
-    }
+    KVBandSummary s = randomSummary(random);
     ASSERT_EQ(s.asStored(), roundTrip(s)) << s.localJson();
   }
 }
@@ -214,6 +281,36 @@ TEST(KVBandSummaryTest, CloudStagesArrivingOutOfOrderAreStoredAscending) {
   EXPECT_EQ(s.stepStages[0].startTime, 420);
   EXPECT_EQ(s.stepStages[0].endTime, 479);
   EXPECT_EQ(s.stepStages[1].startTime, 540);
+}
+
+// Both forms are written straight from the fields; they must be the text
+// the JSON library prints for the same members (stored rows compare by text).
+TEST_F(KVBandSummaryCloudTest, TextsAreTheJsonLibrarysPrintOfTheSameMembers) {
+  const double kInf = std::numeric_limits<double>::infinity();
+  const double kEdges[] = {0.0, -0.0, 1.0, -1.0, 0.1, 1234.9, 1e-5, 1e-4, 1e15, 1e16, 1e17, 123456789012345680.0,
+                           1e-310, 5e-324, 1.7976931348623157e308, 3.4028234e38, 9007199254740993.0, 2.5e-7,
+                           static_cast<float>(81.3), kInf, -kInf, std::numeric_limits<double>::quiet_NaN()};
+  const int64_t kWholes[] = {0, -1, INT64_MIN, INT64_MAX, KVBandSummary::kNoSleep};
+  std::vector<KVBandSummary> cases = {KVBandSummary(), fullSummary()};
+  for (size_t i = 0; i < std::size(kEdges); ++i) {
+    KVBandSummary s = fullSummary();
+    s.sleepQualityIndex = kEdges[i];
+    s.caloriesGoal = -kEdges[i];
+    s.totalCalories = kEdges[(i + 1) % std::size(kEdges)];
+    s.stepTotalCount = kWholes[i % std::size(kWholes)];
+    s.stepStages.push_back(KVStepStage{kWholes[i % std::size(kWholes)], 59, 1, kWholes[(i + 2) % std::size(kWholes)]});
+    cases.push_back(s);
+  }
+  std::mt19937_64 random(2104);
+  for (int i = 0; i < 500; ++i) cases.push_back(randomSummary(random));
+
+  for (int64_t calorieGoal : {int64_t{2100}, int64_t{0}, INT64_MAX}) {
+    KVDayGoalSource::registerSource(std::make_shared<tarlin::test::FixedGoals>(12000, calorieGoal));
+    for (const KVBandSummary& s : cases) {
+      ASSERT_EQ(s.localJson(), printed(localTree(s)));
+      ASSERT_EQ(s.serverJsonWithDate(day("2026-03-01")), printed(cloudTree(s, 12000, calorieGoal)));
+    }
+  }
 }
 
 TEST(KVBandSummaryTest, StageSleepItemDictionary) {

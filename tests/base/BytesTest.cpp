@@ -48,6 +48,8 @@ TEST(BytesTest, DescriptionGroupsFourBytesInLowerCaseHex) {
   EXPECT_EQ(base::describeBytes({}), "<>");
   EXPECT_EQ(base::describeBytes({0x0a, 0xB0, 0x00, 0xff}), "<0ab000ff>");
   EXPECT_EQ(base::describeBytes({0x01, 0x02, 0x03, 0x04, 0xfe, 0x10, 0x20, 0x30, 0x40}), "<01020304 fe102030 40>");
+  EXPECT_EQ(base::describeBytes({0x01, 0x02, 0x03, 0x04, 0x05}), "<01020304 05>");
+  EXPECT_EQ(base::describeBytes({0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08}), "<01020304 05060708>");
 }
 
 }  // namespace

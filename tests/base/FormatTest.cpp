@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -59,6 +62,41 @@ TEST(FormatTest, MismatchedArgumentsAreMarkedNotUndefined) {
       {stringWithFormat("%99999999d", 1), "%!d(BADWIDTH)%!(EXTRA int=1)"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+// Bare integer conversions skip printf; they must print what printf prints
+// for the C type the length modifier names, at the edges and anywhere.
+TEST(FormatTest, BareIntegerConversionsPrintAsPrintfDoes) {
+  auto printf1 = [](const char* format, auto value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, value);
+    return std::string(buf);
+  };
+  auto check = [&](int64_t v) {
+    auto u = static_cast<uint64_t>(v);
+    EXPECT_EQ(stringWithFormat("%d", v), printf1("%d", static_cast<int32_t>(u))) << v;
+    EXPECT_EQ(stringWithFormat("%i", v), printf1("%i", static_cast<int32_t>(u))) << v;
+    EXPECT_EQ(stringWithFormat("%hhd", v), printf1("%hhd", static_cast<signed char>(u))) << v;
+    EXPECT_EQ(stringWithFormat("%hd", v), printf1("%hd", static_cast<int16_t>(u))) << v;
+    EXPECT_EQ(stringWithFormat("%ld|%lld|%qd|%zd", v, v, v, v), printf1("%lld", static_cast<long long>(v)) + "|" +
+                                                                     printf1("%lld", static_cast<long long>(v)) + "|" +
+                                                                     printf1("%lld", static_cast<long long>(v)) + "|" +
+                                                                     printf1("%lld", static_cast<long long>(v)))
+        << v;
+    EXPECT_EQ(stringWithFormat("%u", v), printf1("%u", static_cast<uint32_t>(u))) << v;
+    EXPECT_EQ(stringWithFormat("%hhu|%hu", v, v),
+              printf1("%hhu", static_cast<unsigned char>(u)) + "|" + printf1("%hu", static_cast<uint16_t>(u)))
+        << v;
+    EXPECT_EQ(stringWithFormat("%lu", u), printf1("%llu", static_cast<unsigned long long>(u))) << v;
+  };
+  for (int64_t v : {int64_t{0}, int64_t{-1}, int64_t{127}, int64_t{128}, int64_t{-129}, int64_t{65535},
+                    int64_t{INT32_MAX}, int64_t{INT32_MIN}, int64_t{1} << 32, INT64_MAX, INT64_MIN}) {
+    check(v);
+  }
+  std::mt19937_64 random(17);
+  for (int i = 0; i < 2000; ++i) check(static_cast<int64_t>(random() >> (random() % 64)) * (i % 2 == 0 ? 1 : -1));
+  // Literal text around the numbers, and texts as they stand, are kept.
+  EXPECT_EQ(stringWithFormat("a %d b%@c %@", 5, std::string("x%dy"), ""), "a 5 bx%dyc ");
 }
 
 TEST(FormatTest, PrecisionNeverSplitsAUtf8Character) {

@@ -321,6 +321,7 @@ TEST(KVLogCallerMessageTest, UsesTheLastPathComponentLineAndFunction) {
   EXPECT_EQ(KVLogCallerMessage("/src/band/BandLogic.cpp", 42, "void BandLogic::handleMsgSignal()", "[Band Logic] x"),
             "{BandLogic.cpp:42 void BandLogic::handleMsgSignal()} => [Band Logic] x");
   EXPECT_EQ(KVLogCallerMessage("plain.cpp", 1, "f", ""), "{plain.cpp:1 f} => ");
+  EXPECT_EQ(KVLogCallerMessage("a/b/", 7, nullptr, "100% %d %@"), "{:7 } => 100% %d %@") << "the message as it stands";
 }
 
 struct DumpCase {

@@ -1,6 +1,8 @@
 #include "banddata/health/KVAppleHealth.h"
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "banddata/health/HKHealthStoreExtensions.h"
 #include "base/Format.h"
@@ -28,8 +30,44 @@ base::SharedInstance<KVAppleHealth>& sharedWriter() {
   return *writer;
 }
 
-void settle(const KVAppleHealth::Written& written, bool settled) {
-  if (written) platform::globalAsync([written, settled] { written(settled); });
+// Answers given without the store (nothing to write, no permission) leave
+// together: one hop to the global pool runs every answer queued until it
+// starts, instead of a hop per write. A day's export asks for dozens at once.
+class QuickAnswers {
+ public:
+  void post(KVAppleHealth::Written written, bool settled) {
+    {
+      std::lock_guard lock(mutex_);
+      pending_.emplace_back(std::move(written), settled);
+      if (scheduled_) return;
+      scheduled_ = true;
+    }
+    platform::globalAsync([this] { runPending(); });
+  }
+
+ private:
+  void runPending() {
+    std::vector<std::pair<KVAppleHealth::Written, bool>> batch;
+    {
+      std::lock_guard lock(mutex_);
+      batch.swap(pending_);
+      scheduled_ = false;
+    }
+    for (auto& [written, settled] : batch) written(settled);
+  }
+
+  std::mutex mutex_;  // guards pending_ and scheduled_
+  std::vector<std::pair<KVAppleHealth::Written, bool>> pending_;
+  bool scheduled_ = false;  // a hop is on its way that will run pending_
+};
+
+QuickAnswers& quickAnswers() {
+  static auto* answers = new QuickAnswers;  // never destroyed: writes come from any thread
+  return *answers;
+}
+
+void settle(KVAppleHealth::Written written, bool settled) {
+  if (written) quickAnswers().post(std::move(written), settled);
 }
 
 }  // namespace
@@ -112,17 +150,17 @@ void KVAppleHealth::save(const Sample& sample, const char* errorFormat, Written 
 }
 
 void KVAppleHealth::saveSleepWithStartEnd(base::Date start, base::Date end, Written written) {
-  if (!checkSleepPermission()) return settle(written, false);
+  if (!checkSleepPermission()) return settle(std::move(written), false);
   // Such a sample cannot exist; there is nothing to write.
-  if (end < start) return settle(written, true);
+  if (end < start) return settle(std::move(written), true);
   Sample sample{SampleType::SleepAnalysis, start, end, platform::health::kSleepAnalysisAsleep, std::nullopt};
   save(sample, "Save sleep error: %@", std::move(written));
 }
 
 void KVAppleHealth::saveStepCountWithStartEndStepCount(base::Date start, base::Date end, int64_t stepCount,
                                                        Written written) {
-  if (stepCount == 0) return settle(written, true);
-  if (!checkStepCountPermission()) return settle(written, false);
+  if (stepCount == 0) return settle(std::move(written), true);
+  if (!checkStepCountPermission()) return settle(std::move(written), false);
   Sample sample{SampleType::StepCount, start, end, std::nullopt,
                 Quantity{static_cast<double>(stepCount), Unit::Count}};
   save(sample, "Save step count error: %@", std::move(written));
@@ -130,8 +168,8 @@ void KVAppleHealth::saveStepCountWithStartEndStepCount(base::Date start, base::D
 
 void KVAppleHealth::saveStepCalorieWithStartEndCalories(base::Date start, base::Date end, int64_t calories,
                                                         Written written) {
-  if (calories == 0) return settle(written, true);
-  if (!checkStepCaloriesPermission()) return settle(written, false);
+  if (calories == 0) return settle(std::move(written), true);
+  if (!checkStepCaloriesPermission()) return settle(std::move(written), false);
   Sample sample{SampleType::ActiveEnergyBurned, start, end, std::nullopt,
                 Quantity{static_cast<double>(calories), Unit::Kilocalorie}};
   save(sample, "Save step calorie error: %@", std::move(written));

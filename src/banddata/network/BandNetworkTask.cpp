@@ -12,6 +12,7 @@
 #include "banddata/KVSectionalData.h"
 #include "banddata/MinuteSample.h"
 #include "banddata/bandconfig/KVBandInfo.h"
+#include "banddata/detail/JsonText.h"
 #include "banddata/detail/MergeTarget.h"
 #include "base/Base64.h"
 #include "base/Calendar.h"
@@ -33,6 +34,8 @@
 namespace {
 
 using Completion = KVBaseNetworkTask::Completion;
+using banddata::detail::arrayText;
+using banddata::detail::ObjectText;
 
 std::string url(const char* path) { return KVNetworkCommon::appServerHost() + path; }
 
@@ -56,79 +59,6 @@ bool mayNameSecretKey(const std::string& text) {
 void logReply(bool success, const std::optional<std::string>& message, const base::json& data, int64_t code) {
   KVLogger::dbgWithFormat("status=%d, msg=%@, obj=%@, code=%ld", success ? 1 : 0, message.value_or("(null)"),
                           BandNetworkTask::maskedForLog(data).dump(), static_cast<long>(code));
-}
-
-// What masking makes of `value` once written as text and parsed back, and
-// whether it differs from that parsed value: numbers read back as the same
-// numbers, a real that is not finite as null.
-struct MaskedValue {
-  base::json value;
-  bool changed = false;
-};
-
-MaskedValue maskedParsedForm(const nlohmann::ordered_json& value) {
-  MaskedValue out;
-  switch (value.type()) {
-    case nlohmann::ordered_json::value_t::object:
-      out.value = base::json::object();
-      for (auto it = value.begin(); it != value.end(); ++it) {
-        const nlohmann::ordered_json& member = it.value();
-        bool isNull = member.is_null() || (member.is_number_float() && !std::isfinite(member.get<double>()));
-        if (isSecretKey(it.key()) && !isNull) {
-          out.value[it.key()] = cloud::kMaskedValue;
-          out.changed = out.changed || !member.is_string() || member.get_ref<const std::string&>() != cloud::kMaskedValue;
-        } else {
-          MaskedValue masked = maskedParsedForm(member);
-          out.value[it.key()] = std::move(masked.value);
-          out.changed = out.changed || masked.changed;
-        }
-      }
-      break;
-    case nlohmann::ordered_json::value_t::array:
-      out.value = base::json::array();
-      for (const nlohmann::ordered_json& element : value) {
-        MaskedValue masked = maskedParsedForm(element);
-        out.value.push_back(std::move(masked.value));
-        out.changed = out.changed || masked.changed;
-      }
-      break;
-    case nlohmann::ordered_json::value_t::string: {
-      base::json text = value.get_ref<const std::string&>();
-      // The day summaries: plain JSON naming no secret, not parsed again.
-      if (!mayNameSecretKey(value.get_ref<const std::string&>())) {
-        out.value = std::move(text);
-        break;
-      }
-      out.value = BandNetworkTask::maskedForLog(text);
-      out.changed = out.value != text;
-      break;
-    }
-    case nlohmann::ordered_json::value_t::boolean:
-      out.value = value.get<bool>();
-      break;
-    case nlohmann::ordered_json::value_t::number_integer:
-      out.value = value.get<int64_t>();
-      break;
-    case nlohmann::ordered_json::value_t::number_unsigned:
-      out.value = value.get<uint64_t>();
-      break;
-    case nlohmann::ordered_json::value_t::number_float:
-      if (std::isfinite(value.get<double>())) out.value = value.get<double>();
-      break;
-    default:
-      break;
-  }
-  return out;
-}
-
-// maskedForLog of `text`, the dump of `value`.
-std::string maskedTextOf(const nlohmann::ordered_json& value, const std::string& text) {
-  // As the masking treats a text: only one that looks like JSON is looked into.
-  size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos || (text[first] != '{' && text[first] != '[')) return text;
-  MaskedValue masked = maskedParsedForm(value);
-  if (!masked.changed) return text;
-  return masked.value.dump(-1, ' ', false, base::json::error_handler_t::replace);
 }
 
 void printParameters(const base::json& parameters) {
@@ -167,23 +97,6 @@ std::optional<KVBandDataModel> rowOfDay(base::Date day) {
   }
   if (stored.value()) return *stored.value();
   return KVBandDataModel(day);
-}
-
-// A flat dictionary as ordered JSON, keys in its sorted order, without
-// printing and parsing it again.
-nlohmann::ordered_json orderedForm(const base::json& dictionary) {
-  nlohmann::ordered_json form = nlohmann::ordered_json::object();
-  for (auto it = dictionary.begin(); it != dictionary.end(); ++it) {
-    const base::json& v = it.value();
-    if (v.is_string()) {
-      form[it.key()] = v.get_ref<const std::string&>();
-    } else if (v.is_number_integer()) {
-      form[it.key()] = v.get<int64_t>();
-    } else {
-      form[it.key()] = nlohmann::ordered_json::parse(v.dump());
-    }
-  }
-  return form;
 }
 
 void saveRow(const KVBandDataModel& row) {
@@ -385,7 +298,13 @@ struct BandNetworkTask::UploadPlan {
 
 base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std::vector<KVBandDataModel>& days) {
   UploadPlan plan;
-  nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+  // The records' text is written directly, and with it the text the log
+  // shows, what maskedForLog makes of the records' text: with anything
+  // masked, the records parsed, masked and printed again (every object in
+  // key order); else the text as it is. A summary is escaped once for both.
+  std::vector<std::string> sentEntries;
+  std::vector<std::string> loggedEntries;
+  bool masked = false;
   std::optional<size_t> latest;
   for (size_t i = 0; i < days.size(); ++i) {
     const KVBandDataModel& day = days[i];
@@ -394,16 +313,46 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
     base::Result<KVSectionalDataHandler::PendingSections> sections =
         KVSectionalDataHandler::pendingSectionsForServerWithDate(day.dateText());
     if (!sections.ok()) return sections.error();
-    nlohmann::ordered_json entry;
-    entry["date"] = day.dateText();
-    entry["source"] = day.source;
-    entry["summary"] = summary;
-    nlohmann::ordered_json forms = nlohmann::ordered_json::array();
+    std::vector<std::string> sentForms;
+    std::vector<std::string> loggedForms;
     for (const KVSectionalData& section : sections.value().sections) {
-      forms.push_back(orderedForm(section.uploadDictionary()));
+      std::string value = banddata::detail::stringText(section.data ? base::base64Encode(*section.data) : std::string());
+      auto form = [&](const std::optional<std::string>& deviceId) {
+        ObjectText text;
+        text.addInt("start", section.startTime)
+            .addInt("stop", section.endTime)
+            .addJson("value", value)
+            .addInt("source", section.peripheralSource);
+        if (deviceId) text.addJson("deviceid", banddata::detail::stringText(*deviceId));
+        return text.text();
+      };
+      std::optional<std::string> deviceId;
+      if (section.peripheralId && !section.peripheralId->empty()) deviceId = section.peripheralId;
+      sentForms.push_back(form(deviceId));
+      if (deviceId && *deviceId != cloud::kMaskedValue) masked = true;
+      loggedForms.push_back(form(deviceId ? std::optional<std::string>(cloud::kMaskedValue) : std::nullopt));
     }
-    entry["data"] = std::move(forms);
-    entries.push_back(std::move(entry));
+    std::string date = banddata::detail::stringText(day.dateText());
+    std::string source = std::to_string(day.source);
+    std::string summaryText = banddata::detail::stringText(summary);
+    std::string forms = arrayText(sentForms);
+    sentEntries.push_back("{\"date\":" + date + ",\"source\":" + source + ",\"summary\":" + summaryText +
+                          ",\"data\":" + forms + "}");
+    // The summary names no secret as written; masking still looks into it.
+    std::string loggedSummary = summaryText;
+    if (mayNameSecretKey(summary)) {
+      base::json maskedSummary = maskedForLog(base::json(summary));
+      if (maskedSummary != base::json(summary)) {
+        masked = true;
+        loggedSummary = banddata::detail::stringText(maskedSummary.get_ref<const std::string&>());
+      }
+    }
+    loggedEntries.push_back(ObjectText()
+                                .addJson("date", std::move(date))
+                                .addJson("source", std::move(source))
+                                .addJson("summary", std::move(loggedSummary))
+                                .addJson("data", arrayText(loggedForms))
+                                .text());
     plan.sentDays.push_back(i);
     plan.sectionRows.push_back(sections.value().rows);
     if (!latest || !(day.date < days[*latest].date)) latest = i;
@@ -413,8 +362,8 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
   plan.parameters["last_sync_data_time"] =
       latest ? static_cast<int64_t>(days[*latest].date.timeIntervalSince1970()) + 60 * days[*latest].newDataEndIndex
              : int64_t{0};
-  std::string records = entries.dump();
-  plan.loggedDataJson = maskedTextOf(entries, records);
+  std::string records = arrayText(sentEntries);
+  plan.loggedDataJson = masked ? arrayText(loggedEntries) : records;
   plan.parameters["data_json"] = std::move(records);
   return plan;
 }
@@ -437,9 +386,17 @@ void BandNetworkTask::pushBandDataArrayWithCompeletion(const std::vector<KVBandD
     if (it.key() != "data_json") logged[it.key()] = it.value();
   }
   logged = maskedForLog(logged);
-  logged["data_json"] = plan->loggedDataJson;
+  // The records' text, megabytes for a year, is escaped once into its place
+  // in the printed dictionary (a flat one: its keys start the lines).
+  logged["data_json"] = "";
+  std::string printed = logged.dump(2);
+  const std::string kSlot = "\n  \"data_json\": \"\"";
+  size_t slot = printed.find(kSlot);
+  if (slot != std::string::npos) {
+    printed.replace(slot + kSlot.size() - 2, 2, banddata::detail::stringText(plan->loggedDataJson));
+  }
   KVLogger::dbg(base::stringWithFormat("%@%@ %s:\n%@", KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, ""),
-                                       "Dump", "paramDict", logged.dump(2)));
+                                       "Dump", "paramDict", printed));
   auto listed = std::make_shared<std::vector<KVBandDataModel>>(days);
   POSTParametersNeedAppTokenCompeletion(
       url(kBandDataPath), plan->parameters, true,
@@ -542,6 +499,3 @@ int64_t BandNetworkTask::rankPercentage(const base::json& data) {
 
 base::json BandNetworkTask::maskedForLog(const base::json& value) { return cloud::maskKeys(value, isSecretKey); }
 
-std::string BandNetworkTask::maskedTextForLog(const nlohmann::ordered_json& value) {
-  return maskedTextOf(value, value.dump());
-}

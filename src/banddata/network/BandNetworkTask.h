@@ -87,10 +87,6 @@ class BandNetworkTask : public KVBaseNetworkTask {
   // A copy with the device identifiers, the MAC and the app token masked, for
   // logs and the console.
   static base::json maskedForLog(const base::json& value);
-  // maskedForLog of the JSON text `value.dump()`, worked out from the value
-  // itself rather than by parsing the text back (an upload's records are
-  // megabytes of text): the same text.
-  static std::string maskedTextForLog(const nlohmann::ordered_json& value);
 
  private:
   // What an upload sends for a list of days.

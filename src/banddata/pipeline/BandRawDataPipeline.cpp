@@ -130,11 +130,12 @@ bool BandRawDataPipeline::dealRawDataArray(const std::vector<BandRawData>& block
       phone ? base::Status() : KVSectionalDataHandler::generateSectionalDataWithBandRawDataArray(blocks);
   if (!sections.ok()) KVERR(base::stringWithFormat("sections not saved: %@", sections.error()));
 
+  // The merged days are saved once, analysed, in one transaction: nothing is
+  // acknowledged before that commit, so a run that dies first loses only
+  // minutes the band still holds and sends again.
   std::vector<KVBandDataModel> days = mergeBlocks(blocks);
-  base::Status saved = KVBandDataModel::saveModels(days);
-  if (!saved.ok()) KVERR(base::stringWithFormat("merged days not saved: %@", saved.error()));
   const bool processed = processDays(days);
-  const bool stored = sections.ok() && saved.ok() && processed;
+  const bool stored = sections.ok() && processed;
   // The phone's steps skip the health store and the partner post, and go to the cloud as they are.
   if (!phone && !context_.hasLogin()) {
     KVLOG("just has been logouted.");
@@ -206,7 +207,7 @@ bool BandRawDataPipeline::processDays(std::vector<KVBandDataModel>& days) {
   std::stable_sort(days.begin(), days.end(),
                    [](const KVBandDataModel& a, const KVBandDataModel& b) { return a.date < b.date; });
   std::string deviceId = context_.boundBandDeviceId();
-  // The days of this run are their own neighbours, as just merged and saved.
+  // The days of this run are their own neighbours, as just merged.
   KVBandDataModel::HeldRows held;
   for (const KVBandDataModel& row : days) held.emplace(row.dateText(), &row);
   {

@@ -1,0 +1,108 @@
+#include "banddata/detail/JsonText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <nlohmann/json.hpp>
+
+namespace banddata::detail {
+
+ObjectText& ObjectText::add(std::string_view key, size_t at) {
+  if (members_.empty()) members_.reserve(8);
+  members_.push_back(Member{key, at, values_.size() - at});
+  return *this;
+}
+
+ObjectText& ObjectText::addInt(std::string_view key, int64_t value) {
+  char digits[24];
+  auto written = std::to_chars(digits, digits + sizeof digits, value);
+  size_t at = values_.size();
+  values_.append(digits, written.ptr);
+  return add(key, at);
+}
+
+ObjectText& ObjectText::addBool(std::string_view key, bool value) {
+  size_t at = values_.size();
+  values_ += value ? "true" : "false";
+  return add(key, at);
+}
+
+ObjectText& ObjectText::addReal(std::string_view key, double value) {
+  // The library's own printing: its digits are not always the shortest
+  // std::to_chars finds, and its layout (".0", exponents) is its own.
+  size_t at = values_.size();
+  values_ += nlohmann::json(value).dump();
+  return add(key, at);
+}
+
+ObjectText& ObjectText::addJson(std::string_view key, std::string_view json) {
+  size_t at = values_.size();
+  values_ += json;
+  return add(key, at);
+}
+
+std::string ObjectText::text() {
+  std::sort(members_.begin(), members_.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
+  size_t size = 2 + values_.size();
+  for (const Member& m : members_) size += m.key.size() + 4;
+  std::string out;
+  out.reserve(size);
+  out += '{';
+  for (size_t i = 0; i < members_.size(); ++i) {
+    if (i > 0) out += ',';
+    out += '"';
+    out += members_[i].key;
+    out += "\":";
+    out.append(values_, members_[i].at, members_[i].size);
+  }
+  out += '}';
+  return out;
+}
+
+std::string arrayText(const std::vector<std::string>& elements) {
+  size_t size = 2;
+  for (const std::string& e : elements) size += e.size() + 1;
+  std::string out;
+  out.reserve(size);
+  out += '[';
+  for (size_t i = 0; i < elements.size(); ++i) {
+    if (i > 0) out += ',';
+    out += elements[i];
+  }
+  out += ']';
+  return out;
+}
+
+std::string stringText(std::string_view text) {
+  // Plain ASCII is escaped here, in runs; any other byte (a character to
+  // check, or a broken one to replace) leaves the text to the library.
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size() + text.size() / 8 + 2);
+  out += '"';
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.substr(run, i - run));
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+    }
+  }
+  out.append(text.substr(run));
+  out += '"';
+  return out;
+}
+
+}  // namespace banddata::detail

@@ -1,0 +1,67 @@
+#include "banddata/detail/JsonText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+
+namespace tarlin::test {
+namespace {
+
+using banddata::detail::arrayText;
+using banddata::detail::ObjectText;
+using banddata::detail::stringText;
+using nlohmann::json;
+
+std::string printed(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+TEST(JsonTextTest, StringsAreEscapedAsTheLibraryEscapesThem) {
+  const std::string cases[] = {"",
+                               "plain",
+                               "quote \" and backslash \\ and slash /",
+                               std::string("\b\f\n\r\t\x01\x1f\x7f", 8),
+                               std::string("nul \0 inside", 12),
+                               R"({"v":8,"slp":{"st":-90}})",
+                               "caf\xc3\xa9 \xe6\xb1\x89",
+                               "broken \xc3 and \xff bytes",
+                               "\xe6\xb1"};
+  for (const std::string& text : cases) EXPECT_EQ(stringText(text), printed(json(text))) << text;
+
+  std::mt19937_64 random(8);
+  for (int i = 0; i < 3000; ++i) {
+    std::string text(random() % 40, ' ');
+    // Mostly ASCII with escapes; now and then a byte above 0x7f.
+    for (char& c : text) c = static_cast<char>(i % 5 == 0 ? random() % 256 : random() % 128);
+    ASSERT_EQ(stringText(text), printed(json(text)));
+  }
+}
+
+TEST(JsonTextTest, ObjectsPrintTheirMembersInTheLibrarysKeyOrder) {
+  const double kInf = std::numeric_limits<double>::infinity();
+  for (double real : {0.0, -0.0, 1.0, 0.1, 1e16, 1e-5, 5e-324, kInf, -kInf, std::nan("")}) {
+    std::string inner = ObjectText().addInt("b", -1).addBool("a", true).text();
+    std::string text = ObjectText()
+                           .addReal("zeta", real)
+                           .addInt("Zeta", INT64_MIN)
+                           .addBool("alpha", false)
+                           .addJson("list", arrayText({inner, "[]"}))
+                           .addJson("name", stringText("x\"y"))
+                           .addInt("alphabet", INT64_MAX)
+                           .text();
+    json expected = {{"zeta", real},
+                     {"Zeta", INT64_MIN},
+                     {"alpha", false},
+                     {"list", json::array({{{"b", -1}, {"a", true}}, json::array()})},
+                     {"name", "x\"y"},
+                     {"alphabet", INT64_MAX}};
+    EXPECT_EQ(text, printed(expected)) << real;
+  }
+  EXPECT_EQ(ObjectText().text(), "{}");
+  EXPECT_EQ(arrayText({}), "[]");
+}
+
+}  // namespace
+}  // namespace tarlin::test
