@@ -41,6 +41,7 @@ std::shared_ptr<platform::ui::Button> addBarButton(platform::ui::View& bar, bool
   auto button =
       platform::ui::Button::create(Rect::make(x, kStatusBarHeight, kButtonWidth, kBarHeight - kStatusBarHeight));
   button->titleLabel()->setFont(KVAppFonts::systemFontOfSize(16));
+  button->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   button->setTitleColor(Color::white(), platform::ui::ControlState::normal);
   button->setTitleColor(Color::fromWhite(1, 0.5), platform::ui::ControlState::highlighted);
   button->addAction(std::move(action));

@@ -402,7 +402,9 @@ TEST_F(PhotoPickerTest, AChosenPhotoGoesToTheCropOnceFetchedInFull) {
     EXPECT_FALSE(cell->progressView->isHidden());
     world.advance(c.fetchTime - 0.01);
     EXPECT_EQ(navigation->topViewController(), grid) << "not yet in full";
-    if (c.inCloud) EXPECT_DOUBLE_EQ(cell->progressView->progress(), 1);
+    if (c.inCloud) {
+      EXPECT_DOUBLE_EQ(cell->progressView->progress(), 1);
+    }
     world.advance(1);
     auto crop = std::dynamic_pointer_cast<KVCropPictureViewController>(navigation->topViewController());
     ASSERT_NE(crop, nullptr);

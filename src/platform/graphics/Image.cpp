@@ -222,10 +222,14 @@ base::Result<Image> Image::fromPngData(std::string_view bytes, double scale) {
   return image;
 }
 
-base::Result<Image> Image::readPngFile(const std::string& path) {
+namespace {
+
+// The file decoded by `decode` at the scale its name gives; errors name it.
+base::Result<Image> readImageFile(const std::string& path,
+                                  base::Result<Image> (*decode)(std::string_view bytes, double scale)) {
   base::Result<std::string> bytes = Files::readFile(path);
   if (!bytes.ok()) return bytes.error();
-  base::Result<Image> image = fromPngData(bytes.value(), scaleOfFileName(path));
+  base::Result<Image> image = decode(bytes.value(), scaleOfFileName(path));
   if (!image.ok()) {
     base::Error e = image.error();
     e.message = path + ": " + e.message;
@@ -233,6 +237,10 @@ base::Result<Image> Image::readPngFile(const std::string& path) {
   }
   return image;
 }
+
+}  // namespace
+
+base::Result<Image> Image::readPngFile(const std::string& path) { return readImageFile(path, &fromPngData); }
 
 base::Result<Image> Image::fromData(std::string_view bytes, double scale) {
   if (bytes.size() >= 3 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xD8 &&
@@ -242,17 +250,7 @@ base::Result<Image> Image::fromData(std::string_view bytes, double scale) {
   return fromPngData(bytes, scale);
 }
 
-base::Result<Image> Image::readFile(const std::string& path) {
-  base::Result<std::string> bytes = Files::readFile(path);
-  if (!bytes.ok()) return bytes.error();
-  base::Result<Image> image = fromData(bytes.value(), scaleOfFileName(path));
-  if (!image.ok()) {
-    base::Error e = image.error();
-    e.message = path + ": " + e.message;
-    return e;
-  }
-  return image;
-}
+base::Result<Image> Image::readFile(const std::string& path) { return readImageFile(path, &fromData); }
 
 base::Result<std::string> Image::pngData() const {
   Surface surface = newSurface(width_, height_);

@@ -5,8 +5,6 @@
 // a state struct made by the caller before setjmp, so nothing with a
 // destructor is skipped and nothing read after the jump was held in a
 // register.
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
@@ -16,6 +14,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+// After <cstdio>: the library's header uses FILE and size_t without including them.
+#include <jpeglib.h>
 
 #include "platform/graphics/Image.h"
 #include "platform/graphics/detail/CairoImage.h"

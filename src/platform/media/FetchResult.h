@@ -41,7 +41,6 @@ class FetchResult {
     return items_[index];
   }
   Item firstObject() const { return items_.empty() ? nullptr : items_.front(); }
-  Item lastObject() const { return items_.empty() ? nullptr : items_.back(); }
   const std::vector<Item>& objects() const { return items_; }
   // By identifier; none when absent.
   std::optional<size_t> indexOfObject(const std::string& localIdentifier) const {

@@ -205,33 +205,34 @@ size_t PhotoLibrary::changeObserverCount() const {
                                            [](const auto& weak) { return !weak.expired(); }));
 }
 
-AssetFetchResultPtr PhotoLibrary::fetchAssets(FetchResult<Asset>::Query query, std::string record) {
+template <class T>
+std::shared_ptr<const FetchResult<T>> PhotoLibrary::fetch(typename FetchResult<T>::Query query, std::string record) {
   std::shared_ptr<const LibraryState> state;
   {
     std::lock_guard lock(mutex_);
     state = state_;
     fetchLog_.push_back(std::move(record));
   }
-  std::vector<AssetPtr> items = query(*state);
-  return std::make_shared<const AssetFetchResult>(std::move(items), std::move(query));
+  std::vector<std::shared_ptr<const T>> items = query(*state);
+  return std::make_shared<const FetchResult<T>>(std::move(items), std::move(query));
 }
 
 AssetFetchResultPtr PhotoLibrary::fetchAssetsWithOptions(const FetchOptions& options) {
-  return fetchAssets([options](const LibraryState& state) { return filtered(state.assets, options); },
-                     "assets" + describe(options));
+  return fetch<Asset>([options](const LibraryState& state) { return filtered(state.assets, options); },
+                      "assets" + describe(options));
 }
 
 AssetFetchResultPtr PhotoLibrary::fetchAssetsWithMediaTypeOptions(MediaType type, const FetchOptions& options) {
   FetchOptions typed = options;
   typed.mediaType = type;
-  return fetchAssets([typed](const LibraryState& state) { return filtered(state.assets, typed); },
-                     "assets" + describe(typed));
+  return fetch<Asset>([typed](const LibraryState& state) { return filtered(state.assets, typed); },
+                      "assets" + describe(typed));
 }
 
 AssetFetchResultPtr PhotoLibrary::fetchAssetsInAssetCollectionOptions(const Collection& collection,
                                                                       const FetchOptions& options) {
   const std::string id = collection.localIdentifier;
-  return fetchAssets(
+  return fetch<Asset>(
       [id, options](const LibraryState& state) {
         std::vector<AssetPtr> assets;
         CollectionPtr current = state.collection(id);
@@ -255,15 +256,8 @@ CollectionFetchResultPtr PhotoLibrary::fetchAssetCollectionsWithTypeSubtypeOptio
     }
     return found;
   };
-  std::shared_ptr<const LibraryState> state;
-  {
-    std::lock_guard lock(mutex_);
-    state = state_;
-    fetchLog_.push_back("collections type=" + std::to_string(static_cast<int>(type)) +
-                        " subtype=" + std::to_string(subtype));
-  }
-  std::vector<CollectionPtr> items = query(*state);
-  return std::make_shared<const CollectionFetchResult>(std::move(items), std::move(query));
+  return fetch<Collection>(std::move(query), "collections type=" + std::to_string(static_cast<int>(type)) +
+                                                " subtype=" + std::to_string(subtype));
 }
 
 CollectionFetchResultPtr PhotoLibrary::fetchTopLevelUserCollectionsWithOptions(const FetchOptions& /*options*/) {
@@ -278,14 +272,7 @@ CollectionFetchResultPtr PhotoLibrary::fetchTopLevelUserCollectionsWithOptions(c
     }
     return found;
   };
-  std::shared_ptr<const LibraryState> state;
-  {
-    std::lock_guard lock(mutex_);
-    state = state_;
-    fetchLog_.push_back("top-level");
-  }
-  std::vector<CollectionPtr> items = query(*state);
-  return std::make_shared<const CollectionFetchResult>(std::move(items), std::move(query));
+  return fetch<Collection>(std::move(query), "top-level");
 }
 
 std::vector<std::string> PhotoLibrary::fetchLog() const {

@@ -148,7 +148,9 @@ class PhotoLibrary {
   void reset();
 
  private:
-  AssetFetchResultPtr fetchAssets(FetchResult<Asset>::Query query, std::string record);
+  // Runs the query over the current state and records the fetch.
+  template <class T>
+  std::shared_ptr<const FetchResult<T>> fetch(typename FetchResult<T>::Query query, std::string record);
 
   mutable std::mutex mutex_;  // guards the members below
   std::shared_ptr<const detail::LibraryState> state_;
