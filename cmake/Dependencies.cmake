@@ -10,6 +10,8 @@ find_package(OpenSSL REQUIRED)
 find_package(ZLIB REQUIRED)
 # PNG decoding straight into an image's own pixels (src/platform/graphics).
 find_package(PNG REQUIRED)
+# JPEG reading and writing with libjpeg-turbo (photos, downloaded images).
+find_package(JPEG REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n data)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET GLOBAL minizip)
 pkg_check_modules(THRIFT REQUIRED IMPORTED_TARGET GLOBAL thrift)

@@ -1,15 +1,21 @@
 // Feeds arbitrary bytes, cut into chunks the input itself chooses, to a real
 // stream through a scripted socket: the parser, the element dispatch, the
 // bind and the 501 answers all run. Every input must end in a clean state:
-// either the whole script was read or the stream disconnected once.
+// either the whole script was read or the stream disconnected once, and
+// nothing of the input is left alive when it returns.
+
+#include <dirent.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/Dispatch.h"
 #include "platform/Sync.h"
@@ -119,7 +125,46 @@ class Watcher : public XMPPStreamDelegate {
   platform::Semaphore done{0};
 };
 
+// Threads in the kernel's list of this process. A thread leaves it only after
+// its thread-local state (libxml2's per-thread state among it) was released.
+size_t threadCount() {
+  size_t count = 0;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (const dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] != '.') ++count;
+    }
+    closedir(dir);
+  }
+  return count;
+}
+
+// The stream's last owner may be one of its own queues, which then ends on its
+// own; the utility thread always does, and so may the delegate queue, which the
+// stream's pending events hold. The next input and the leak check must not see
+// any of it: wait until the stream is gone and the thread count is back.
+void waitUntilReleased(std::shared_ptr<XMPPStream> stream, size_t threadsBefore) {
+  std::weak_ptr<XMPPStream> weak = stream;
+  stream.reset();
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!weak.expired() || threadCount() > threadsBefore) {
+    if (std::chrono::steady_clock::now() > giveUp) {
+      std::fprintf(stderr, "the stream or one of its threads outlived the input by 30 s\n");
+      std::abort();
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
+
 }  // namespace
+
+// The shared pool's threads start with its first job and never end: start them
+// before any input, so they do not count as an input's threads.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  platform::Semaphore started{0};
+  platform::globalAsync([&started] { started.signal(); });
+  started.wait();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
@@ -131,6 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 1; i < size; i += chunk) {
     chunks.emplace_back(reinterpret_cast<const char*>(data + i), std::min(chunk, size - i));
   }
+  size_t threadsBefore = threadCount();
   auto socket = std::make_shared<ScriptedSocket>(std::move(chunks));
   XMPPStreamServices services;
   services.socketFactory = [socket] { return socket; };
@@ -147,5 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   stream->removeDelegate(&watcher);
   stream->disconnect();
+  queue.reset();
+  waitUntilReleased(std::move(stream), threadsBefore);
   return 0;
 }

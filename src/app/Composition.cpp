@@ -43,6 +43,8 @@
 #include "scalecontrol/KVBodyfatSuggestionTable.h"
 #include "scalecontrol/ScaleInfoBoundScaleReceiver.h"
 #include "scalecontrol/ScaleLogic.h"
+#include "screens/debug/DebugScreens.h"
+#include "sport/KVSportDataMigration.h"
 #include "sport/KVSportSDK.h"
 #include "sport/KVSportUnitsTool.h"
 #include "ui/DistanceTextProvider.h"
@@ -67,6 +69,7 @@ void registerKitInterfaceFiles() {
     (void)KVRotationHUD::registerNibs();
     (void)KVAlertView::registerInterfaceFiles();
     (void)KVActionSheet::registerInterfaceFiles();
+    (void)debugscreens::registerDebugScreens();
   };
   if (platform::isMainThread()) {
     registerAll();
@@ -217,6 +220,16 @@ class SportDistanceTexts final : public ui::DistanceTextProvider {
 
 }  // namespace
 
+namespace {
+
+// Runs of the old run store move into the one just opened; the deleted old
+// file marks it done, so later calls return at once.
+void migrateOldRuns() {
+  KVSportDataMigration::sharedInstance()->migrationDataProgressCompleteHandle(nullptr, nullptr);
+}
+
+}  // namespace
+
 // The run store belongs to the signed-in user: opened now for a user already
 // signed in and again after every sign-in, in the user's documents folder.
 void Composition::startSport() {
@@ -227,6 +240,7 @@ void Composition::startSport() {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     KVSportSDK::setupStoreDirectoryURL(folder);
+    migrateOldRuns();
   };
   openRunStore();
   base::NotificationCenter::defaultCenter().addObserver(this, "KVDidLoginNotification",

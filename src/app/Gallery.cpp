@@ -9,6 +9,7 @@
 #include "base/Calendar.h"
 #include "base/Format.h"
 #include "platform/Clock.h"
+#include "screens/debug/DebugScreens.h"
 #include "ui/Gallery.h"
 #include "ui/KitGallery.h"
 
@@ -22,7 +23,10 @@ constexpr const char* kGalleryLocale = "en_US";
 
 // The subjects of the gallery, in the order of the index: the kit first,
 // then the screens.
-base::Status registerGalleryEntries(ui::Gallery& gallery) { return ui::addKitGalleryEntries(gallery); }
+base::Status registerGalleryEntries(ui::Gallery& gallery) {
+  if (base::Status kit = ui::addKitGalleryEntries(gallery); !kit.ok()) return kit;
+  return debugscreens::addDebugGalleryEntries(gallery);
+}
 
 }  // namespace
 

@@ -6,8 +6,8 @@
 
 namespace base {
 
-Notification::Notification(std::string name, json userInfo)
-    : name_(std::move(name)), userInfo_(std::make_shared<const json>(std::move(userInfo))) {}
+Notification::Notification(std::string name, json userInfo, std::any object)
+    : name_(std::move(name)), userInfo_(std::make_shared<const json>(std::move(userInfo))), object_(std::move(object)) {}
 
 struct NotificationCenter::Entry {
   uint64_t id = 0;
@@ -88,6 +88,10 @@ void NotificationCenter::postNotificationName(const std::string& name) { postNot
 
 void NotificationCenter::postNotificationName(const std::string& name, const json& userInfo) {
   postNotification(Notification(name, userInfo));
+}
+
+void NotificationCenter::postNotificationNameObject(const std::string& name, std::any object) {
+  postNotification(Notification(name, json(), std::move(object)));
 }
 
 void NotificationCenter::postNotification(const Notification& notification) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,16 +14,19 @@
 namespace base {
 
 // A named announcement with a JSON user info (an object, or null when none
-// was given).
+// was given) and an optional object of any type (an image, a model), which
+// observers read with std::any_cast.
 class Notification {
  public:
-  Notification(std::string name, json userInfo);
+  Notification(std::string name, json userInfo, std::any object = {});
   const std::string& name() const { return name_; }
   const json& userInfo() const { return *userInfo_; }
+  const std::any& object() const { return object_; }
 
  private:
   std::string name_;
   std::shared_ptr<const json> userInfo_;
+  std::any object_;
 };
 
 // Identifies one registration, for removeObserver.
@@ -58,6 +62,7 @@ class NotificationCenter {
 
   void postNotificationName(const std::string& name);
   void postNotificationName(const std::string& name, const json& userInfo);
+  void postNotificationNameObject(const std::string& name, std::any object);
   void postNotification(const Notification& notification);
 
   size_t observerCount() const;

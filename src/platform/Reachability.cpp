@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "base/NotificationCenter.h"
 #include "base/SharedInstance.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
@@ -90,6 +93,8 @@ void Reachability::postUpdate() {
       handler = handler_;
     }
     if (handler) handler(status);
+    base::NotificationCenter::defaultCenter().postNotificationName(kReachabilityChangedNotification,
+                                                                   base::json{{"status", status}});
   });
 }
 

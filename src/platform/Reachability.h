@@ -14,6 +14,8 @@ namespace platform {
 // main queue: the reported status changes there, then the one change handler is
 // called with it. While not monitoring, changes are not reported. Callable from
 // any thread.
+inline constexpr const char* kReachabilityChangedNotification = "kNetworkReachabilityChangedNotification";
+
 class Reachability {
  public:
   static constexpr int kStatusUnknown = -1;

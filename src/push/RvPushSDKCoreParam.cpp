@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/SharedInstance.h"
 #include "foundation/KVAppCommon.h"
 #include "platform/BundleInfo.h"
 #include "platform/Device.h"
@@ -67,4 +68,49 @@ std::string RvPushSDKCoreParam::getResourceID() {
   return made;
 }
 
-std::string RvPushSDKCoreParam::getXMPPDomain() { return "xmpp.rvpush.ravoni.com"; }
+namespace {
+
+constexpr const char* kDefaultXMPPDomain = "xmpp.rvpush.ravoni.com";
+constexpr uint16_t kDefaultXMPPPort = 5222;
+
+struct ConnectionSettings {
+  std::mutex mutex;  // guards domain and port
+  std::string domain = kDefaultXMPPDomain;
+  uint16_t port = kDefaultXMPPPort;
+};
+
+ConnectionSettings& connectionSettings() {
+  static auto* settings = base::withResetHook(new ConnectionSettings, [] {
+    ConnectionSettings& s = connectionSettings();
+    std::lock_guard lock(s.mutex);
+    s.domain = kDefaultXMPPDomain;
+    s.port = kDefaultXMPPPort;
+  });
+  return *settings;
+}
+
+}  // namespace
+
+std::string RvPushSDKCoreParam::getXMPPDomain() {
+  ConnectionSettings& s = connectionSettings();
+  std::lock_guard lock(s.mutex);
+  return s.domain;
+}
+
+void RvPushSDKCoreParam::setXMPPDomain(std::string domain) {
+  ConnectionSettings& s = connectionSettings();
+  std::lock_guard lock(s.mutex);
+  s.domain = domain.empty() ? kDefaultXMPPDomain : std::move(domain);
+}
+
+uint16_t RvPushSDKCoreParam::getXMPPPort() {
+  ConnectionSettings& s = connectionSettings();
+  std::lock_guard lock(s.mutex);
+  return s.port;
+}
+
+void RvPushSDKCoreParam::setXMPPPort(uint16_t port) {
+  ConnectionSettings& s = connectionSettings();
+  std::lock_guard lock(s.mutex);
+  s.port = port == 0 ? kDefaultXMPPPort : port;
+}

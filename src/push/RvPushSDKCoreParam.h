@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The push client's fixed and configured parameters, all class-level and
@@ -29,6 +30,12 @@ class RvPushSDKCoreParam {
   // The stored connection resource; on first use "ip" and six random decimal
   // digits, made once (also under concurrent first use) and stored.
   static std::string getResourceID();
-  // The push service's XMPP domain.
+  // The push service's XMPP domain: a deployment setting, "xmpp.rvpush.ravoni.com"
+  // unless set (an empty text restores it).
   static std::string getXMPPDomain();
+  static void setXMPPDomain(std::string domain);
+  // The long connection's port: a deployment setting, 5222 unless set (0
+  // restores it).
+  static uint16_t getXMPPPort();
+  static void setXMPPPort(uint16_t port);
 };

@@ -24,6 +24,15 @@ class XMPPMulticastDelegate {
     std::lock_guard lock(state_->mutex);
     state_->nodes.push_back(Node{delegate, std::move(queue)});
   }
+  // The same pair twice is kept once.
+  void addDelegateOnce(Delegate* delegate, std::shared_ptr<platform::DispatchQueue> queue) {
+    if (!delegate || !queue) return;
+    std::lock_guard lock(state_->mutex);
+    for (const Node& n : state_->nodes) {
+      if (n.delegate == delegate && n.queue == queue) return;
+    }
+    state_->nodes.push_back(Node{delegate, std::move(queue)});
+  }
   void removeDelegate(Delegate* delegate, const std::shared_ptr<platform::DispatchQueue>& queue) {
     std::lock_guard lock(state_->mutex);
     std::erase_if(state_->nodes, [&](const Node& n) { return n.delegate == delegate && n.queue == queue; });
@@ -52,6 +61,23 @@ class XMPPMulticastDelegate {
   void invoke(std::function<void(Delegate&)> call) const {
     auto shared = std::make_shared<std::function<void(Delegate&)>>(std::move(call));
     for (const Node& node : snapshot()) {
+      std::weak_ptr<State> weak = state_;
+      node.queue->async([weak, node, shared] {
+        auto state = weak.lock();
+        if (state && state->contains(node.delegate, node.queue)) (*shared)(*node.delegate);
+      });
+    }
+  }
+
+  // Like invoke, but runs `call` at once for the pairs whose queue is the
+  // caller's, so a listener on the sender's queue hears events in order.
+  void invokeHereOrAsync(std::function<void(Delegate&)> call) const {
+    auto shared = std::make_shared<std::function<void(Delegate&)>>(std::move(call));
+    for (const Node& node : snapshot()) {
+      if (node.queue->isCurrent()) {
+        if (state_->contains(node.delegate, node.queue)) (*shared)(*node.delegate);
+        continue;
+      }
       std::weak_ptr<State> weak = state_;
       node.queue->async([weak, node, shared] {
         auto state = weak.lock();

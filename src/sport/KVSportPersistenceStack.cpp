@@ -1,5 +1,7 @@
 #include "sport/KVSportPersistenceStack.h"
 
+#include <vector>
+
 #include "base/Format.h"
 #include "base/SharedInstance.h"
 #include "platform/Console.h"
@@ -132,6 +134,27 @@ void KVSportPersistenceStack::saveContext() {
       if (!saved.ok()) logSaveFault("parentWriteContext", saved.error());
     });
   });
+}
+
+base::Status KVSportPersistenceStack::saveContextAndWait(const KVSportContextPtr& context) {
+  KVSportContextPtr main = mainManagedObjectContext();
+  KVSportContextPtr writer = parentWriteContext();
+  if (!main || !writer) return base::Error{"KVSportPersistenceStack", 1, "run store not set up"};
+  std::vector<std::pair<const char*, KVSportContextPtr>> levels;
+  if (context && context != main) levels.emplace_back("privateContext", context);
+  levels.emplace_back("mainObjectContext", main);
+  levels.emplace_back("parentWriteContext", writer);
+  for (const auto& [level, each] : levels) {
+    base::Status status;
+    const char* name = level;
+    const KVSportContextPtr& target = each;
+    target->performAndWait([&] {
+      status = target->save();
+      if (!status.ok()) logSaveFault(name, status.error());
+    });
+    if (!status.ok()) return status;
+  }
+  return {};
 }
 
 KVSportContextPtr KVSportPersistenceStack::mainManagedObjectContext() const {

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include "base/Result.h"
+
 namespace platform::objectstore {
 class Model;
 class ObjectContext;
@@ -43,6 +45,11 @@ class KVSportPersistenceStack : public std::enable_shared_from_this<KVSportPersi
   void saveContext(const KVSportContextPtr& context);
   // Saves the main context, then the writer.
   void saveContext();
+  // Saves a private child, the main context and the writer, each on its own
+  // queue, and returns once the changes are in the file or a level failed
+  // (logged as saveContext does). Not on the main thread: the main context
+  // may be busy there.
+  base::Status saveContextAndWait(const KVSportContextPtr& context);
 
   KVSportContextPtr mainManagedObjectContext() const;
   KVSportContextPtr parentWriteContext() const;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <deque>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -30,6 +32,20 @@ TEST_F(NotificationCenterTest, PostReachesObserversOfThatNameWithTheUserInfo) {
   EXPECT_TRUE(heard_.empty());
   center_.postNotificationName("KVDidLoginNotification");
   EXPECT_EQ(heard_, (std::vector<std::string>{"login:KVDidLoginNotification"}));
+}
+
+TEST_F(NotificationCenterTest, AnObjectTravelsWithTheNotificationAsPosted) {
+  auto posted = std::make_shared<const std::string>("a picture");
+  std::shared_ptr<const std::string> got;
+  bool empty = false;
+  center_.addObserver(this, "picked", [&](const Notification& n) {
+    if (auto* object = std::any_cast<std::shared_ptr<const std::string>>(&n.object())) got = *object;
+  });
+  center_.addObserver(this, "plain", [&](const Notification& n) { empty = !n.object().has_value(); });
+  center_.postNotificationNameObject("picked", posted);
+  center_.postNotificationName("plain", {{"k", 1}});
+  EXPECT_EQ(got, posted) << "the same object, not a copy";
+  EXPECT_TRUE(empty);
 }
 
 TEST_F(NotificationCenterTest, EmptyNameHearsEverything) {

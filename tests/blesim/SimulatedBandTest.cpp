@@ -16,10 +16,8 @@
 #include "ble/profile/BandStatisticsInfo.h"
 #include "ble/profile/BandUserInfo.h"
 
-namespace blesim::testing {
+namespace tarlin::test {
 namespace {
-
-using tarlin::test::SimulatedDevicesWorld;
 
 std::string SimulatedBleRecorderHex(const base::Bytes& b) {
   std::string out;
@@ -124,7 +122,7 @@ TEST_F(SimulatedBandTest, RefusesAUserRecordWhoseCheckByteIsWrong) {
 }
 
 TEST_F(SimulatedBandTest, KeepsTheTimeItWasSet) {
-  const base::Date set = tarlin::test::kStartDate.dateByAddingTimeInterval(-3 * 86400 + 3723);
+  const base::Date set = kStartDate.dateByAddingTimeInterval(-3 * 86400 + 3723);
   ASSERT_TRUE(run("write.setTime", [&](BLETask& t) { t.setSDDateValue(set); }));
   EXPECT_NEAR(band_->bandNow().timeIntervalSinceDate(set), 0, 1.0);
   ASSERT_TRUE(run("read.getTime"));
@@ -150,7 +148,7 @@ class SimulatedBandStreamTest : public SimulatedBandTest {
   // Enables FF07, watches it and asks for the minutes from `from`; the
   // packets arrive while the main loop runs.
   void startSync(base::Date from) {
-    ASSERT_TRUE(run("write.setTime", [](BLETask& t) { t.setSDDateValue(tarlin::test::kStartDate); }));
+    ASSERT_TRUE(run("write.setTime", [](BLETask& t) { t.setSDDateValue(kStartDate); }));
     ASSERT_TRUE(run("notify.SyncData", [](BLETask& t) { t.setSDValueForKey(true, kEnableNotify); }));
     auto watch = task("watch.SyncData");
     watch->setSDValueForKey(true, kEnableNotifyWatcher);
@@ -187,7 +185,7 @@ class SimulatedBandStreamTest : public SimulatedBandTest {
 };
 
 TEST_F(SimulatedBandStreamTest, StreamsTheMinutesFromTheRequestedDateInBlocks) {
-  const base::Date t0 = tarlin::test::kStartDate.dateByAddingTimeInterval(-86400);
+  const base::Date t0 = kStartDate.dateByAddingTimeInterval(-86400);
   const base::Bytes stored = minutes(300, 3);
   band_->storeMinutes(t0, stored);
   band_->setBlockMinutes(120);
@@ -225,10 +223,10 @@ TEST_F(SimulatedBandStreamTest, StreamsTheMinutesFromTheRequestedDateInBlocks) {
 }
 
 TEST_F(SimulatedBandStreamTest, CorruptHeadersAndDroppedLinksAsAskedFor) {
-  band_->storeMinutes(tarlin::test::kStartDate.dateByAddingTimeInterval(-7200), minutes(60, 1));
+  band_->storeMinutes(kStartDate.dateByAddingTimeInterval(-7200), minutes(60, 1));
   band_->setPacketInterval(0.2);  // the start command is confirmed before the link drops
   band_->setMisbehaviour({.dropLinkAfterPackets = 3, .corruptRecords = true});
-  startSync(tarlin::test::kStartDate.dateByAddingTimeInterval(-86400));
+  startSync(kStartDate.dateByAddingTimeInterval(-86400));
   auto got = packets();
   ASSERT_EQ(got.size(), 2u);  // the third packet never left: the link dropped
   EXPECT_EQ(got[0].size(), BandRawData::kHeaderLength);
@@ -240,7 +238,7 @@ TEST_F(SimulatedBandTest, ASilentBandLetsTheTaskRunOutOfTime) {
   SimulatedBand::Misbehaviour silent;
   silent.silent = true;
   band_->setMisbehaviour(silent);
-  tarlin::test::VirtualStopwatch watch;
+  VirtualStopwatch watch;
   EXPECT_FALSE(run("read.BatteryInfo"));
   EXPECT_EQ(last_->receivedata().msg(), "read read.BatteryInfo error");
   EXPECT_GE(watch.elapsed(), 3.0);
@@ -255,7 +253,6 @@ TEST_F(SimulatedBandTest, ShortRecordsLoseTheirLastByte) {
   BandBatteryInfo battery;
   EXPECT_FALSE(battery.parseBandBatteryData(last_->receivedata().data()).ok());
 }
-
 
 // The firmware side: the band on an older firmware, the pace of the image
 // packets, and the two refusals a test can ask for.
@@ -337,4 +334,4 @@ TEST_F(SimulatedBandFirmwareTest, RefusesTheInformationOrTheVerifiedImageWhenAsk
 }
 
 }  // namespace
-}  // namespace blesim::testing
+}  // namespace tarlin::test

@@ -18,7 +18,7 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
-using platform::ble::testing::SimulatedBleRecorder;
+using tarlin::test::SimulatedBleRecorder;
 using namespace platform::ble;
 using platform::DispatchQueue;
 using platform::runFor;

@@ -7,7 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 
-namespace cloudtest {
+namespace tarlin::test {
 
 void EmailServiceTest::SetUp() {
   TempHome::SetUp();
@@ -49,4 +49,4 @@ std::vector<devcloud::Request> EmailServiceTest::requestsTo(const std::string& p
   return found;
 }
 
-}  // namespace cloudtest
+}  // namespace tarlin::test

@@ -12,7 +12,7 @@
 #include "cloud/email/WSError.h"
 #include "devcloud/DevCloud.h"
 
-namespace cloudtest {
+namespace tarlin::test {
 
 // What a request's completion block received.
 struct EmailOutcome {
@@ -25,7 +25,7 @@ struct EmailOutcome {
 // loopback cloud answering for the e-mail account service (its host and the
 // redirect address point at the cloud). The cloud's tokens expire on the
 // test's virtual wall clock.
-class EmailServiceTest : public tarlin::test::TempHome {
+class EmailServiceTest : public TempHome {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -43,4 +43,4 @@ class EmailServiceTest : public tarlin::test::TempHome {
   devcloud::DevCloud cloud;
 };
 
-}  // namespace cloudtest
+}  // namespace tarlin::test

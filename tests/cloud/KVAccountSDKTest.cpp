@@ -12,8 +12,8 @@
 
 namespace {
 
-using cloudtest::IdServiceTest;
-using cloudtest::LoginEvents;
+using tarlin::test::IdServiceTest;
+using tarlin::test::LoginEvents;
 
 // A stand-in for the social platform hub: records what it is asked and
 // reports what the test tells it to.

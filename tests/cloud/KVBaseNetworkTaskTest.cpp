@@ -20,7 +20,7 @@
 
 namespace {
 
-using cloudtest::MakersCloudTest;
+using tarlin::test::MakersCloudTest;
 
 struct Outcome {
   int calls = 0;
@@ -208,7 +208,7 @@ TEST_F(KVBaseNetworkTaskTest, AGetCarriesTheCommonHeadersInOrderAndThePublicPara
                                               {"r", "900150983cd24fb0d6963f7d28e17f72"},
                                               {"t", "1772409600000"},
                                               {"userid", login.appToken.userId}}));
-  EXPECT_EQ(headersNamed(*request, cloudtest::kLayerHeaderNames),
+  EXPECT_EQ(headersNamed(*request, tarlin::test::kLayerHeaderNames),
             (devcloud::Fields{{"appname", "com.korva.borvale"},
                               {"callid", "1772409600000"},
                               {"country", "US"},
@@ -236,7 +236,7 @@ TEST_F(KVBaseNetworkTaskTest, APostSendsItsParametersAsAFormAfterTheCommonHeader
   EXPECT_EQ(request->param("name"), "a b&c");
   EXPECT_EQ(request->param("userid"), login.appToken.userId);
   EXPECT_EQ(request->param("t"), "1772409600000");
-  auto headers = headersNamed(*request, cloudtest::kLayerHeaderNames);
+  auto headers = headersNamed(*request, tarlin::test::kLayerHeaderNames);
   EXPECT_EQ(headerNames(headers), (std::vector<std::string>{"appname", "callid", "country", "timezone", "lang",
                                                             "channel", "appplatform", "cv", "v", "apptoken",
                                                             "Content-Type"}));

@@ -12,8 +12,8 @@
 
 namespace {
 
-using cloudtest::IdServiceTest;
-using cloudtest::LoginEvents;
+using tarlin::test::IdServiceTest;
+using tarlin::test::LoginEvents;
 using devcloud::TokenKind;
 
 constexpr const char* kDeadHost = "http://127.0.0.1:1";

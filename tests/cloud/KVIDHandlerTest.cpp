@@ -16,7 +16,7 @@
 
 namespace {
 
-using cloudtest::IdServiceTest;
+using tarlin::test::IdServiceTest;
 using devcloud::TokenKind;
 using tarlin::test::kStartDate;
 using tarlin::test::virtualClock;

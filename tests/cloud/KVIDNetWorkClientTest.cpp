@@ -14,7 +14,7 @@
 
 namespace {
 
-using cloudtest::IdServiceTest;
+using tarlin::test::IdServiceTest;
 
 struct Outcome {
   int calls = 0;

@@ -15,7 +15,7 @@
 
 namespace {
 
-using cloudtest::IdServiceTest;
+using tarlin::test::IdServiceTest;
 
 KVIDErrorItemPtr run(const std::shared_ptr<KVIDBaseRequest>& request) {
   auto error = std::make_shared<KVIDErrorItemPtr>();

@@ -17,7 +17,7 @@
 
 namespace {
 
-using cloudtest::MakersCloudTest;
+using tarlin::test::MakersCloudTest;
 
 struct Outcome {
   int calls = 0;
@@ -75,7 +75,7 @@ TEST_F(KVNewNetworkTaskTest, AGetSendsTheParametersInTheQueryWithSecondsForT) {
                               {"r", "900150983cd24fb0d6963f7d28e17f72"},
                               {"t", "1772409600"},
                               {"userid", login.appToken.userId}}));
-  EXPECT_EQ(headersNamed(*request, cloudtest::kLayerHeaderNames),
+  EXPECT_EQ(headersNamed(*request, tarlin::test::kLayerHeaderNames),
             (devcloud::Fields{{"appname", "com.korva.borvale"},
                               {"callid", "1772409600000"},
                               {"country", "US"},
@@ -241,7 +241,7 @@ TEST_F(KVNewNetworkTaskTest, ADownloadStreamsIntoTheFileWithProgressEndingAtOne)
   EXPECT_EQ(readFile(path), content);
   auto request = cloud.lastRequest("/files/a.bin");
   ASSERT_TRUE(request);
-  EXPECT_TRUE(headersNamed(*request, cloudtest::kLayerHeaderNames).empty()) << "a plain request";
+  EXPECT_TRUE(headersNamed(*request, tarlin::test::kLayerHeaderNames).empty()) << "a plain request";
   EXPECT_TRUE(request->query.empty());
 }
 

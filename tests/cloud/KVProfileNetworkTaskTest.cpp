@@ -20,7 +20,7 @@
 
 namespace {
 
-using cloudtest::MakersCloudTest;
+using tarlin::test::MakersCloudTest;
 
 struct Outcome {
   int calls = 0;

@@ -26,7 +26,7 @@ class NoticeRecorder : public cloud::AccountNoticePresenter {
   std::vector<std::string> verifyPrompts;
 };
 
-class KVUSCheckHandlerTest : public cloudtest::EmailServiceTest {
+class KVUSCheckHandlerTest : public tarlin::test::EmailServiceTest {
  protected:
   void SetUp() override {
     EmailServiceTest::SetUp();

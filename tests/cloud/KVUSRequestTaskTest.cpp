@@ -18,7 +18,7 @@
 
 namespace {
 
-using cloudtest::EmailOutcome;
+using tarlin::test::EmailOutcome;
 using devcloud::Reply;
 using devcloud::Request;
 
@@ -44,7 +44,7 @@ std::shared_ptr<KVUSLoginRequestTask> signIn(const std::string& email, const std
   return request;
 }
 
-class KVUSRequestTaskTest : public cloudtest::EmailServiceTest {
+class KVUSRequestTaskTest : public tarlin::test::EmailServiceTest {
  protected:
   // The form the requests put the redirect address in the query.
   std::string escapedRedirect() const { return KVIDNetWorkTool::percentEscapedStringFromString(redirectAddress()); }
@@ -416,7 +416,7 @@ TEST_F(KVUSRequestTaskTest, TheDelegateHearsWhenNoBlockIsSet) {
 
 // --- the e-mail credential at the ID service
 
-class EmailProviderSignInTest : public cloudtest::IdServiceTest {
+class EmailProviderSignInTest : public tarlin::test::IdServiceTest {
  protected:
   void SetUp() override {
     IdServiceTest::SetUp();
@@ -435,7 +435,7 @@ TEST_F(EmailProviderSignInTest, ASignUpsTokenSignsInAsProviderFive) {
   KVUSAuthTokenPtr token = tokenOf(*request);
   ASSERT_TRUE(token);
 
-  cloudtest::LoginEvents events;
+  tarlin::test::LoginEvents events;
   EXPECT_TRUE(KVAccountSDK::loginWithPlatFormViewControllerUserInfoCompleteHandle(
       KVLoginPlatformEmail, nullptr, {{"region", token->region()}, {"access", token->access()}}, events.handler()));
   platform::runUntilIdle();

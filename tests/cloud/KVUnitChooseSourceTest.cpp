@@ -14,7 +14,7 @@
 
 namespace {
 
-using cloudtest::MakersCloudTest;
+using tarlin::test::MakersCloudTest;
 
 class KVUnitChooseSourceTest : public MakersCloudTest {
  protected:

@@ -13,7 +13,7 @@
 
 namespace {
 
-using cloudtest::MakersCloudTest;
+using tarlin::test::MakersCloudTest;
 
 constexpr const char* kUnit = KVUserSettingNetworkTask::kUnitEntryName;
 constexpr const char* kGoal = KVUserSettingNetworkTask::kGoalEntryName;

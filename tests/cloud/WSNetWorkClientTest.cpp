@@ -18,7 +18,7 @@
 
 namespace {
 
-using cloudtest::EmailOutcome;
+using tarlin::test::EmailOutcome;
 
 // A request whose every overridable point is a field, and which records the
 // reply it was handed before dispatching it like a concrete request.
@@ -87,7 +87,7 @@ struct CountingDelegate : WSRequestDelegate {
   void requestDidFailedError(const std::shared_ptr<WSBaseRequest>&, const cloud::WSError&) override { ++failed; }
 };
 
-class WSNetWorkClientTest : public cloudtest::EmailServiceTest {
+class WSNetWorkClientTest : public tarlin::test::EmailServiceTest {
  protected:
   void SetUp() override {
     EmailServiceTest::SetUp();

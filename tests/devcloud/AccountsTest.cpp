@@ -4,8 +4,10 @@
 
 #include "CloudFixture.h"
 
-namespace devcloud::testing {
+namespace tarlin::test {
 namespace {
+
+using namespace devcloud;
 
 class AccountsTest : public ::testing::Test {
  protected:
@@ -65,4 +67,4 @@ TEST_F(AccountsTest, RenewedTokenKeepsItsDeviceForMutualExclusion) {
 }
 
 }  // namespace
-}  // namespace devcloud::testing
+}  // namespace tarlin::test

@@ -8,7 +8,7 @@
 #include "CurlClient.h"
 #include "devcloud/DevCloud.h"
 
-namespace devcloud::testing {
+namespace tarlin::test {
 
 // A clock the test moves by hand.
 class ManualClock {
@@ -16,7 +16,7 @@ class ManualClock {
   explicit ManualClock(double start) : seconds_(start) {}
   base::Date now() const { return base::Date{seconds_.load()}; }
   void advance(double seconds) { seconds_ = seconds_.load() + seconds; }
-  DevCloud::Clock function() {
+  devcloud::DevCloud::Clock function() {
     return [this] { return now(); };
   }
 
@@ -34,16 +34,16 @@ class CloudTest : public ::testing::Test {
   std::string url(const std::string& path) const { return cloud.baseUrl() + path; }
 
   // A form-encoded POST, as the ID service client sends it.
-  HttpAnswer postForm(const std::string& path, const Fields& form) {
-    return send({"POST", url(path), {"Content-Type: application/x-www-form-urlencoded"}, encodeForm(form)});
+  HttpAnswer postForm(const std::string& path, const devcloud::Fields& form) {
+    return send({"POST", url(path), {"Content-Type: application/x-www-form-urlencoded"}, devcloud::encodeForm(form)});
   }
   // Parameters in the query, as GET and the e-mail client's POST and DELETE send them.
-  HttpAnswer withQuery(const std::string& method, const std::string& path, const Fields& query) {
-    return send({method, url(path) + (query.empty() ? "" : "?" + encodeForm(query)), {}, std::nullopt});
+  HttpAnswer withQuery(const std::string& method, const std::string& path, const devcloud::Fields& query) {
+    return send({method, url(path) + (query.empty() ? "" : "?" + devcloud::encodeForm(query)), {}, std::nullopt});
   }
 
   ManualClock clock{kStart};
-  DevCloud cloud{clock.function()};
+  devcloud::DevCloud cloud{clock.function()};
 };
 
-}  // namespace devcloud::testing
+}  // namespace tarlin::test

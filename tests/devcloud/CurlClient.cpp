@@ -9,7 +9,9 @@
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
-namespace devcloud::testing {
+namespace tarlin::test {
+
+using namespace devcloud;
 
 namespace {
 
@@ -119,4 +121,4 @@ Fields rawQuery(const std::string& url) {
   return fields;
 }
 
-}  // namespace devcloud::testing
+}  // namespace tarlin::test

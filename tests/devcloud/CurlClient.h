@@ -7,7 +7,7 @@
 #include "base/Json.h"
 #include "devcloud/Http.h"
 
-namespace devcloud::testing {
+namespace tarlin::test {
 
 // One HTTP exchange made with libcurl; redirects are never followed.
 struct HttpCall {
@@ -21,7 +21,7 @@ struct HttpCall {
 
 struct HttpAnswer {
   long status = 0;  // 0 when the exchange failed
-  Fields headers;
+  devcloud::Fields headers;
   std::string body;
   std::string error;  // libcurl's text when the exchange failed
 
@@ -33,6 +33,6 @@ HttpAnswer send(const HttpCall& call);
 
 // The query of a URL split at "&" and "=" without decoding, as the e-mail
 // client reads a redirect.
-Fields rawQuery(const std::string& url);
+devcloud::Fields rawQuery(const std::string& url);
 
-}  // namespace devcloud::testing
+}  // namespace tarlin::test

@@ -12,8 +12,10 @@
 #include "CloudFixture.h"
 #include "devcloud/Envelope.h"
 
-namespace devcloud::testing {
+namespace tarlin::test {
 namespace {
+
+using namespace devcloud;
 
 // The headers a request carried, without the ones libcurl adds itself.
 Fields headersNamed(const Request& request, const std::vector<std::string>& names) {
@@ -247,4 +249,4 @@ TEST(EnvelopeTest, MissingMessageIsNull) {
 }
 
 }  // namespace
-}  // namespace devcloud::testing
+}  // namespace tarlin::test

@@ -6,8 +6,10 @@
 
 #include "CloudFixture.h"
 
-namespace devcloud::testing {
+namespace tarlin::test {
 namespace {
+
+using namespace devcloud;
 
 constexpr const char* kRedirect = "https://accounts.example/signed-in";
 
@@ -207,4 +209,4 @@ TEST_F(EmailAccountServiceTest, PasswordChangeChecksTheOldAndTheNewPassword) {
 }
 
 }  // namespace
-}  // namespace devcloud::testing
+}  // namespace tarlin::test

@@ -4,8 +4,10 @@
 
 #include "CloudFixture.h"
 
-namespace devcloud::testing {
+namespace tarlin::test {
 namespace {
+
+using namespace devcloud;
 
 constexpr const char* kApp = "borvale";
 
@@ -240,4 +242,4 @@ TEST_F(IdServiceTest, OnlyTheSetAppNameIsAccepted) {
 }
 
 }  // namespace
-}  // namespace devcloud::testing
+}  // namespace tarlin::test

@@ -7,8 +7,10 @@
 #include "CloudFixture.h"
 #include "devcloud/DevCloud.h"
 
-namespace devcloud::testing {
+namespace tarlin::test {
 namespace {
+
+using namespace devcloud;
 
 HttpCall get(const std::string& url, const std::string& caPem) {
   HttpCall call;
@@ -70,4 +72,4 @@ TEST(DevCloudTlsTest, StopEndsHttpsAndARestartKeepsTheAuthority) {
 }
 
 }  // namespace
-}  // namespace devcloud::testing
+}  // namespace tarlin::test

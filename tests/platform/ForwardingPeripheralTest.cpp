@@ -14,7 +14,7 @@ namespace platform::ble {
 namespace {
 
 using ::testing::ElementsAre;
-using testing::SimulatedBleRecorder;
+using tarlin::test::SimulatedBleRecorder;
 using namespace CharacteristicProperty;
 
 const Uuid kService = Uuid::fromShort(0xFEE0);

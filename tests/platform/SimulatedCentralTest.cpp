@@ -12,7 +12,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::SimulatedBleRecorder;
+using tarlin::test::SimulatedBleRecorder;
 using namespace CharacteristicProperty;
 
 const Uuid kService = Uuid::fromShort(0xFEE0);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
 #include "platform/ui/ImageView.h"
@@ -114,6 +115,40 @@ TEST_F(WebImageDiskStoreTest, KeepsNoCopyOfFilesOrFailuresAndDropsADamagedFile) 
   ASSERT_TRUE(cache.storeImageDataToDisk(png(kBlue), kUrl));
   cache.removeImageFromDiskForKey(kUrl);
   EXPECT_EQ(cache.imageFromDiskCacheForKey(kUrl), nullptr);
+}
+
+TEST_F(WebImageDiskStoreTest, AJpegIsDecodedKeptAsDownloadedAndACutOneIsRefused) {
+  Image photo = Image::blank(16, 16).value();
+  photo.fill(kRed);
+  photo.setOrientation(Image::Orientation::right);
+  const std::string jpeg = photo.jpegData(1).value();
+  const std::string url = "http://img.example/photo.jpg";
+  const std::string cut = "http://img.example/cut.jpg";
+  loader->table[url] = jpeg;
+  loader->table[cut] = jpeg.substr(0, jpeg.size() / 2);
+  std::optional<base::Error> cutError;
+  auto console = platform::Console::capture();
+  downloader.downloadImage(url);
+  downloader.downloadImage(cut, [&](std::shared_ptr<const Image>, const std::optional<base::Error>& error) {
+    cutError = error;
+  });
+  platform::runUntilIdle();
+
+  std::shared_ptr<const Image> shown = cache.imageForKey(url);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->orientation(), Image::Orientation::right);
+  EXPECT_NEAR(shown->pixel(8, 8).r, 200, 6);
+  EXPECT_EQ(platform::Files::readFile(cache.defaultCachePathForKey(url)).value(), jpeg) << "stored as downloaded";
+  WebImageCache relaunched;
+  std::shared_ptr<const Image> fromDisk = relaunched.imageFromDiskCacheForKey(url);
+  ASSERT_NE(fromDisk, nullptr);
+  EXPECT_EQ(fromDisk->orientation(), Image::Orientation::right);
+
+  ASSERT_TRUE(cutError);
+  EXPECT_EQ(cutError->code, platform::web::kErrorUndecodable) << cutError->message;
+  EXPECT_EQ(cache.imageForKey(cut), nullptr);
+  EXPECT_FALSE(platform::Files::readFile(cache.defaultCachePathForKey(cut)).ok());
+  EXPECT_NE(console.text().find("JPEG"), std::string::npos) << console.text();
 }
 
 TEST_F(WebImageDiskStoreTest, TheImageViewShowsThePlaceholderUntilTheLoadEnds) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-using scale::testing::ScaleTestWorld;
+using tarlin::test::ScaleTestWorld;
 
 TEST(HTPeopleModelTest, FieldsByNameTakeNumbersAndTexts) {
   ScaleTestWorld world;

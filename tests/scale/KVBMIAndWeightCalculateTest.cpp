@@ -10,7 +10,7 @@
 namespace {
 
 using Calc = KVBMIAndWeightCalculate;
-using scale::testing::ScaleTestWorld;
+using tarlin::test::ScaleTestWorld;
 
 // Now is 2026-03-02: whole months from the first of the birth month, divided by 12.
 constexpr const char* kAge6 = "2019-04";

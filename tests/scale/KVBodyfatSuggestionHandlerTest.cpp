@@ -7,7 +7,7 @@
 
 namespace {
 
-using scale::testing::ScaleTestWorld;
+using tarlin::test::ScaleTestWorld;
 
 // A man with normal water, bone, visceral fat, muscle and BMI and a body fat on the high
 // side: the pattern 4 x 2^40 + 4 x 2^32 + 4 x 2^24 + 4 x 2^16 + 8 x 2^8 + 4.

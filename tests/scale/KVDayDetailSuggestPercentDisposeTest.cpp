@@ -9,7 +9,7 @@
 namespace {
 
 using Dispose = KVDayDetailSuggestPercentDispose;
-using scale::testing::ScaleTestWorld;
+using tarlin::test::ScaleTestWorld;
 
 constexpr const char* kPattern = "4415293753348";
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-using scale::testing::ScaleTestWorld;
+using tarlin::test::ScaleTestWorld;
 using V = std::vector<double>;
 using Names = std::vector<std::string>;
 using Codes = std::vector<int64_t>;

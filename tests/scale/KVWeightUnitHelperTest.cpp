@@ -6,7 +6,7 @@
 
 namespace {
 
-using scale::testing::ScaleTestWorld;
+using tarlin::test::ScaleTestWorld;
 
 TEST(KVWeightUnitHelperTest, KilogramsInTheUsersUnitAndItsName) {
   ScaleTestWorld world;

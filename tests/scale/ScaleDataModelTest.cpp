@@ -10,7 +10,7 @@
 
 namespace {
 
-using scale::testing::ScaleTestWorld;
+using tarlin::test::ScaleTestWorld;
 
 // The example reading: 60.0 kg, stable, 2026-03-01 12:30:15, impedance 500.
 ScaleReading exampleReading() { return ScaleReading{0x01, 0x20, 2026, 3, 1, 12, 30, 15, 500, 12000}; }

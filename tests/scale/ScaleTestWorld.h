@@ -8,7 +8,7 @@
 #include "base/Calendar.h"
 #include "scale/ScaleEnvironment.h"
 
-namespace scale::testing {
+namespace tarlin::test {
 
 // A fixed world for the scale's computations: a pinned "now" in Asia/Shanghai, texts that
 // show their table and key, chosen language codes and weight unit, a scripted random
@@ -73,4 +73,4 @@ class ScaleTestWorld {
   size_t next_ = 0;
 };
 
-}  // namespace scale::testing
+}  // namespace tarlin::test

@@ -30,7 +30,7 @@ struct Outcome {
 // A user signed in at the loopback cloud with a database of their own, the
 // advice lists reading the local advice table, and a scale world with a
 // chosen weight unit and language 2. Restores the scale's defaults after.
-class FamilyWorld : public cloudtest::MakersCloudTest {
+class FamilyWorld : public tarlin::test::MakersCloudTest {
  protected:
   void SetUp() override;
   void TearDown() override;

@@ -35,7 +35,7 @@ class StateRecorder : public virtual ScaleLogicDelegate {
 // A user signed in at the loopback cloud (with its device routes), the
 // Bluetooth stack over a simulated central with one simulated scale
 // ("RVBCS", F01122334455) in range and the scale room installed.
-class ScaleControlWorld : public cloudtest::MakersCloudTest {
+class ScaleControlWorld : public tarlin::test::MakersCloudTest {
  protected:
   void SetUp() override;
   void TearDown() override;

@@ -58,7 +58,7 @@ class ProbeRequest : public KVSportBaseRequest {
   }
 };
 
-class KVSportNetWorkClientTest : public cloudtest::MakersCloudTest {
+class KVSportNetWorkClientTest : public tarlin::test::MakersCloudTest {
  protected:
   void SetUp() override {
     MakersCloudTest::SetUp();
@@ -281,7 +281,7 @@ TEST_F(KVSportNetWorkClientTest, ARefusedAppTokenIsVerifiedAndTheRequestIsNotSen
   EXPECT_EQ(requestsTo("/v1/sport/probe.json").size(), 1u);
 }
 
-using KVSportSignedOutTest = cloudtest::MakersCloudTest;
+using KVSportSignedOutTest = tarlin::test::MakersCloudTest;
 
 TEST_F(KVSportSignedOutTest, SignedOutRequestsFailAtOnceWithTheAccountNotification) {
   int notes = 0;

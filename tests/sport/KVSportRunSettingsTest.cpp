@@ -41,7 +41,7 @@ TEST(KVSportRunConfigItemTest, ReadsTextsOrFallsBack) {
   EXPECT_EQ(on.description(), on.toJson());
 }
 
-class KVSportRunSettingsTest : public cloudtest::MakersCloudTest {
+class KVSportRunSettingsTest : public tarlin::test::MakersCloudTest {
  protected:
   void SetUp() override {
     MakersCloudTest::SetUp();

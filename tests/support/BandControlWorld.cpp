@@ -21,7 +21,7 @@
 #include "platform/Files.h"
 #include "platform/ble/Central.h"
 
-namespace bandtest {
+namespace tarlin::test {
 
 namespace {
 
@@ -226,4 +226,4 @@ std::vector<std::string> receivedWrites(const blesim::SimulatedVendorDevice& dev
   return out;
 }
 
-}  // namespace bandtest
+}  // namespace tarlin::test

@@ -13,7 +13,7 @@
 #include "platform/ble/SimulatedCentral.h"
 #include "blesim/SimulatedBand.h"
 
-namespace bandtest {
+namespace tarlin::test {
 
 // A band room that lets a test spoil one step: `before` runs on the task's
 // thread just before the band is asked, `after` once the step has ended.
@@ -49,7 +49,7 @@ std::vector<std::string> receivedWrites(const blesim::SimulatedVendorDevice& dev
 // The loopback cloud with a signed-in user, the band configuration stores
 // fresh, and the band stack over a simulated central with one simulated
 // band ("Zentrix", C80F10AABBCC) whose band room is a FaultyBandRoom.
-class BandControlWorld : public cloudtest::MakersCloudTest {
+class BandControlWorld : public MakersCloudTest {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -100,4 +100,4 @@ class BandControlWorld : public cloudtest::MakersCloudTest {
   int scanBaseline_ = 0;
 };
 
-}  // namespace bandtest
+}  // namespace tarlin::test

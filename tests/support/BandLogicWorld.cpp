@@ -7,7 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 
-namespace bandtest {
+namespace tarlin::test {
 
 void ScriptedUnbind::startUnbindWithConnect(bool connected) {
   {
@@ -168,4 +168,4 @@ void FirmwareEvents::add(std::string event) {
   events_.push_back(std::move(event));
 }
 
-}  // namespace bandtest
+}  // namespace tarlin::test

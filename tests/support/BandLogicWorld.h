@@ -15,7 +15,7 @@
 #include "base/Subscription.h"
 #include "ble/profile/BandRawData.h"
 
-namespace bandtest {
+namespace tarlin::test {
 
 // Stands in for the unbind operation, which is registered from elsewhere:
 // answers each start on a queue of its own, as a band operation does.
@@ -112,4 +112,4 @@ class FirmwareEvents {
   base::Subscription subscription_;
 };
 
-}  // namespace bandtest
+}  // namespace tarlin::test

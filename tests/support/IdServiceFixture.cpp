@@ -6,7 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 
-namespace cloudtest {
+namespace tarlin::test {
 
 namespace {
 
@@ -74,4 +74,4 @@ KVIDHandler::LoginEventHandler LoginEvents::handler() {
   };
 }
 
-}  // namespace cloudtest
+}  // namespace tarlin::test

@@ -14,12 +14,12 @@
 #include "devcloud/DevCloud.h"
 #include "platform/Console.h"
 
-namespace cloudtest {
+namespace tarlin::test {
 
 // A fresh home, a fresh ID client and token handler, and the loopback cloud
 // answering every ID service host. The cloud's tokens expire on the test's
 // virtual wall clock. Diagnostics are on, so every test also runs the dumps.
-class IdServiceTest : public tarlin::test::TempHome {
+class IdServiceTest : public TempHome {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -56,4 +56,4 @@ struct LoginEvents {
   KVIDHandler::LoginEventHandler handler();
 };
 
-}  // namespace cloudtest
+}  // namespace tarlin::test

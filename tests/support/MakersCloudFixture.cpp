@@ -10,7 +10,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Preferences.h"
 
-namespace cloudtest {
+namespace tarlin::test {
 
 void MakersCloudTest::SetUp() {
   IdServiceTest::SetUp();
@@ -53,4 +53,4 @@ std::vector<std::string> MakersCloudTest::headerNames(const std::vector<std::pai
   return names;
 }
 
-}  // namespace cloudtest
+}  // namespace tarlin::test

@@ -7,7 +7,7 @@
 #include "support/IdServiceFixture.h"
 #include "devcloud/UserSettingsService.h"
 
-namespace cloudtest {
+namespace tarlin::test {
 
 // The ID service fixture with the makers' cloud at the loopback server too:
 // every host of the custom environment points at it, a fresh shared client,
@@ -36,4 +36,4 @@ inline const std::vector<std::string> kLayerHeaderNames = {"appname", "callid", 
                                                            "lang",    "channel",     "appplatform", "cv",
                                                            "v",       "Content-Type", "apptoken"};
 
-}  // namespace cloudtest
+}  // namespace tarlin::test

@@ -23,7 +23,7 @@ namespace tarlin::test {
 // days and today up to now) synchronised through the controller and the
 // standard pipeline: stored, analysed, exported to the health store and sent
 // to the cloud. Every day is the same simulated day (weekDay()).
-class SignedInWorld : public bandtest::BandLogicWorld {
+class SignedInWorld : public BandLogicWorld {
  protected:
   static constexpr int kDays = 7;
   // Steps of one whole simulated day: three walks and a run.

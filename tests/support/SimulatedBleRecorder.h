@@ -10,12 +10,18 @@
 #include "platform/Clock.h"
 #include "platform/ble/Central.h"
 
-namespace platform::ble::testing {
+namespace tarlin::test {
 
 // Records what a central and its peripherals report, one line per callback
 // ("connect Band", "value FF01 0102", "disconnect Band error 7"), with the
 // clock's monotonic time of each.
-class SimulatedBleRecorder : public CentralDelegate, public PeripheralDelegate {
+class SimulatedBleRecorder : public platform::ble::CentralDelegate, public platform::ble::PeripheralDelegate {
+  using AdvertisementData = platform::ble::AdvertisementData;
+  using Central = platform::ble::Central;
+  using Characteristic = platform::ble::Characteristic;
+  using Peripheral = platform::ble::Peripheral;
+  using Service = platform::ble::Service;
+
  public:
   std::vector<std::string> events() const {
     std::lock_guard lock(mutex_);
@@ -109,7 +115,7 @@ class SimulatedBleRecorder : public CentralDelegate, public PeripheralDelegate {
   void add(std::string line, const std::shared_ptr<Peripheral>& p) {
     std::lock_guard lock(mutex_);
     events_.push_back(std::move(line));
-    times_.push_back(Clock::current().monotonicSeconds());
+    times_.push_back(platform::Clock::current().monotonicSeconds());
     if (p) lastPeripheral_ = p;
   }
 
@@ -120,4 +126,4 @@ class SimulatedBleRecorder : public CentralDelegate, public PeripheralDelegate {
   AdvertisementData lastAdvertisement_;
 };
 
-}  // namespace platform::ble::testing
+}  // namespace tarlin::test

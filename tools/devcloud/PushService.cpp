@@ -1,9 +1,11 @@
 #include "devcloud/PushService.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <nlohmann/json.hpp>
 
+#include "base/Base64.h"
 #include "devcloud/DevCloud.h"
 
 namespace devcloud {
@@ -139,6 +141,32 @@ std::optional<PushStreamServer::IssuedChannel> PushService::channelForToken(cons
     }
   }
   return std::nullopt;
+}
+
+std::optional<PushStreamServer::IssuedChannel> PushService::channelForUser(const std::string& userId) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& entry : devices_) {
+    if (!userId.empty() && entry.second.userId == userId) {
+      return PushStreamServer::IssuedChannel{entry.second.userId, entry.second.security};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<PushService::Registration> PushService::registerOverChannel(const std::string& userId) {
+  std::lock_guard lock(mutex_);
+  bool known = std::any_of(devices_.begin(), devices_.end(), [&](const auto& entry) { return entry.second.userId == userId; });
+  if (!known) return std::nullopt;
+  Registration fresh;
+  fresh.regid = "reg-" + std::to_string(nextRegistration_++);
+  // 16 bytes: "channel-key-" and four digits.
+  char key[17];
+  std::snprintf(key, sizeof key, "channel-key-%04lld", static_cast<long long>(nextRegistration_ % 10000));
+  fresh.regsecret = base::base64Encode(std::string_view(key, 16));
+  fresh.regat = static_cast<int64_t>(now_() * 1000);
+  fresh.userId = userId;
+  registrations_[fresh.regid] = fresh;
+  return fresh;
 }
 
 Reply PushService::registerDevice(const Request& request) {

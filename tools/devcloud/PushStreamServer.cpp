@@ -19,10 +19,15 @@
 
 #include "base/Base64.h"
 #include "devcloud/detail/TlsIdentity.h"
+#include "devcloud/detail/XmlScan.h"
 
 namespace devcloud {
 
 namespace {
+
+using detail::attribute;
+using detail::childText;
+using detail::unescape;
 
 base::Error serverError(std::string message) { return base::Error{"PushStreamServer", 1, std::move(message)}; }
 
@@ -48,51 +53,6 @@ std::optional<Scanned> nextElement(const std::string& text, size_t from) {
   size_t closeAt = text.find(close, tagEnd);
   if (closeAt == std::string::npos) return std::nullopt;
   return Scanned{name, open, closeAt + close.size()};
-}
-
-std::optional<std::string> attribute(const std::string& element, const std::string& name) {
-  for (char quote : {'\'', '"'}) {
-    std::string key = " " + name + "=" + quote;
-    size_t at = element.find(key);
-    if (at == std::string::npos) continue;
-    size_t start = at + key.size();
-    size_t end = element.find(quote, start);
-    if (end != std::string::npos) return element.substr(start, end - start);
-  }
-  return std::nullopt;
-}
-
-// The five entities a client's writer produces; anything else stays as it is.
-std::string unescape(std::string_view text) {
-  static const std::pair<std::string_view, char> kEntities[] = {
-      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    bool replaced = false;
-    for (const auto& [entity, c] : kEntities) {
-      if (text.compare(i, entity.size(), entity) == 0) {
-        out.push_back(c);
-        i += entity.size() - 1;
-        replaced = true;
-        break;
-      }
-    }
-    if (!replaced) out.push_back(text[i]);
-  }
-  return out;
-}
-
-// The text of a child element without attributes ("<name>text</name>" or
-// "<name/>"), unescaped; none when there is no such child.
-std::optional<std::string> childText(const std::string& element, const std::string& name) {
-  if (element.find("<" + name + "/>") != std::string::npos) return std::string();
-  std::string open = "<" + name + ">";
-  size_t start = element.find(open);
-  if (start == std::string::npos) return std::nullopt;
-  start += open.size();
-  size_t end = element.find("</" + name + ">", start);
-  if (end == std::string::npos) return std::nullopt;
-  return unescape(std::string_view(element).substr(start, end - start));
 }
 
 std::string sha1Base64(const std::string& text) {
@@ -129,32 +89,52 @@ std::optional<std::string> checkBind(const std::string& bind, const std::string&
 struct PushStreamServer::Impl {
   ~Impl() { stop(); }
 
-  base::Status start(bool directTls) {
+  base::Status start(bool directTls, const std::vector<std::string>& addresses) {
     if (thread.joinable()) return serverError("already running");
+    if (addresses.empty()) return serverError("no address to listen on");
     if (directTls) {
       auto made = detail::TlsIdentity::make();
       if (!made.ok()) return made.error();
       tls = made.value();
     }
-    listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd < 0) return serverError("socket() failed");
-    int yes = 1;
-    ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listenFd, 4) != 0) {
-      ::close(listenFd);
-      listenFd = -1;
-      return serverError("could not listen on 127.0.0.1");
+    for (const auto& text : addresses) {
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<uint16_t>(boundPort));
+      if (::inet_pton(AF_INET, text.c_str(), &address.sin_addr) != 1 || (ntohl(address.sin_addr.s_addr) >> 24) != 127) {
+        closeListeners();
+        return serverError("not a loopback address: " + text);
+      }
+      int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd < 0) {
+        closeListeners();
+        return serverError("socket() failed");
+      }
+      int yes = 1;
+      ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) {
+        ::close(fd);
+        closeListeners();
+        return serverError("could not listen on " + text);
+      }
+      socklen_t length = sizeof address;
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+      boundPort = ntohs(address.sin_port);
+      listenFds.push_back(fd);
     }
-    socklen_t length = sizeof address;
-    ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&address), &length);
-    boundPort = ntohs(address.sin_port);
-    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return serverError("pipe() failed");
+    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+      closeListeners();
+      return serverError("pipe() failed");
+    }
     running = true;
     thread = std::thread([this] { run(); });
     return {};
+  }
+
+  void closeListeners() {
+    for (int fd : listenFds) ::close(fd);
+    listenFds.clear();
+    boundPort = 0;
   }
 
   void stop() {
@@ -166,8 +146,7 @@ struct PushStreamServer::Impl {
     poke();
     if (thread.joinable()) thread.join();
     closeClient();
-    if (listenFd >= 0) ::close(listenFd);
-    listenFd = -1;
+    closeListeners();
     for (int& fd : wake) {
       if (fd >= 0) ::close(fd);
       fd = -1;
@@ -195,24 +174,39 @@ struct PushStreamServer::Impl {
         std::lock_guard lock(mutex);
         if (!running) return;
       }
-      pollfd fds[3] = {{wake[0], POLLIN, 0}, {listenFd, POLLIN, 0}, {clientFd, POLLIN, 0}};
-      int count = clientFd >= 0 ? 3 : 2;
+      std::vector<pollfd> fds{{wake[0], POLLIN, 0}};
+      for (int fd : listenFds) fds.push_back({fd, POLLIN, 0});
+      if (clientFd >= 0) fds.push_back({clientFd, POLLIN, 0});
       bool pending = ssl && SSL_pending(ssl) > 0;
-      if (!pending && ::poll(fds, count, 1000) < 0) continue;
+      if (!pending && ::poll(fds.data(), fds.size(), 1000) < 0) continue;
       if (fds[0].revents & POLLIN) {
         char drain[64];
         while (::read(wake[0], drain, sizeof drain) > 0) {
         }
       }
       flushOutgoing();
-      if (clientFd < 0 && (fds[1].revents & POLLIN)) accept();
-      if (clientFd >= 0 && (pending || (count == 3 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))))) readClient();
+      bool clientReady = clientFd >= 0 && (pending || (fds.back().revents & (POLLIN | POLLHUP | POLLERR)));
+      if (clientFd < 0) {
+        for (size_t i = 0; i < listenFds.size(); ++i) {
+          if (fds[i + 1].revents & POLLIN) {
+            accept(listenFds[i]);
+            break;
+          }
+        }
+      }
+      if (clientReady) readClient();
     }
   }
 
-  void accept() {
+  void accept(int listenFd) {
     int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return;
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    char text[INET_ADDRSTRLEN] = "";
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
+      ::inet_ntop(AF_INET, &local.sin_addr, text, sizeof text);
+    }
     if (tls) {
       SSL* session = SSL_new(tls->serverContext());
       SSL_set_fd(session, fd);
@@ -221,6 +215,7 @@ struct PushStreamServer::Impl {
         ::close(fd);
         std::lock_guard lock(mutex);
         ++connections;
+        addresses.push_back(text);
         changed.notify_all();
         return;
       }
@@ -229,6 +224,7 @@ struct PushStreamServer::Impl {
     clientFd = fd;
     std::lock_guard lock(mutex);
     ++connections;
+    addresses.push_back(text);
     connected = true;
     headerAnswered = false;
     scanFrom = log.size();
@@ -316,6 +312,9 @@ struct PushStreamServer::Impl {
           answers.push_back(*bindAnswer);
         }
       }
+      if (element->name == "message" && messageHandler) {
+        for (auto& answer : messageHandler(text)) answers.push_back(std::move(answer));
+      }
       if (element->name == "iq" && answerPings && attribute(text, "type") == "get" &&
           text.find("urn:xmpp:ping") != std::string::npos) {
         std::string reply = "<iq type='result'";
@@ -333,7 +332,7 @@ struct PushStreamServer::Impl {
 
   std::shared_ptr<detail::TlsIdentity> tls;
   std::thread thread;
-  int listenFd = -1;
+  std::vector<int> listenFds;
   int wake[2] = {-1, -1};
   int boundPort = 0;
   // Server thread only.
@@ -349,6 +348,8 @@ struct PushStreamServer::Impl {
   bool headerAnswered = false;
   bool connected = false;
   int connections = 0;
+  std::vector<std::string> addresses;  // local address of each connection
+  MessageHandler messageHandler;
   std::optional<std::string> challenge = std::string("challenge-1");
   std::string issuedChallenge;  // in this connection's header
   ChannelLookup bindCheck;
@@ -361,7 +362,10 @@ struct PushStreamServer::Impl {
 PushStreamServer::PushStreamServer() : impl_(std::make_unique<Impl>()) {}
 PushStreamServer::~PushStreamServer() = default;
 
-base::Status PushStreamServer::start(bool directTls) { return impl_->start(directTls); }
+base::Status PushStreamServer::start(bool directTls) { return impl_->start(directTls, {"127.0.0.1"}); }
+base::Status PushStreamServer::start(bool directTls, const std::vector<std::string>& addresses) {
+  return impl_->start(directTls, addresses);
+}
 void PushStreamServer::stop() { impl_->stop(); }
 int PushStreamServer::port() const { return impl_->boundPort; }
 std::string PushStreamServer::caPem() const { return impl_->tls ? impl_->tls->caPem() : ""; }
@@ -394,6 +398,16 @@ void PushStreamServer::setAnswerPings(bool answer) {
 void PushStreamServer::setSilent(bool silent) {
   std::lock_guard lock(impl_->mutex);
   impl_->silent = silent;
+}
+
+void PushStreamServer::setMessageHandler(MessageHandler handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->messageHandler = std::move(handler);
+}
+
+std::vector<std::string> PushStreamServer::connectionAddresses() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->addresses;
 }
 
 void PushStreamServer::send(const std::string& raw) { impl_->queue(raw); }

@@ -51,7 +51,8 @@ std::shared_ptr<RunService> RunService::install(DevCloud& cloud) {
     const auto& rows = service->stats_[check.account->userId];
     for (const std::string& date : dates) {
       auto row = rows.find(source + "|" + type + "|" + date);
-      if (row != rows.end()) data.push_back(base::json::parse(row->second));
+      data.push_back(row != rows.end() ? base::json::parse(row->second)
+                                       : service->statFromRuns(check.account->userId, source, date));
     }
     return envelopeReply(1, "success", data);
   });
@@ -88,6 +89,7 @@ std::shared_ptr<RunService> RunService::install(DevCloud& cloud) {
     service->configs_[check.account->userId][source + "|" + type] = config;
     return envelopeReply(1, "success", nullptr);
   });
+  installRecordRoutes(cloud, service);
   return service;
 }
 

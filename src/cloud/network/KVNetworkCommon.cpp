@@ -87,6 +87,13 @@ std::string KVNetworkCommon::getApiUSRequestUrl() { return text(currentEntry().a
 std::string KVNetworkCommon::getApiRunRequestUrl() { return text(currentEntry().runCN); }
 std::string KVNetworkCommon::getApiUSRunRequestUrl() { return text(currentEntry().runUS); }
 
+std::vector<std::string> KVNetworkCommon::liveEntryUrls() {
+  HostTable& hosts = table();
+  std::lock_guard lock(hosts.mutex);
+  const HostEntry& live = hosts.entries[KVApiEnvironmentLive];
+  return {text(live.appCN), text(live.appUS), text(live.runCN), text(live.runUS)};
+}
+
 int64_t KVNetworkCommon::getEnv() {
   HostTable& hosts = table();
   std::lock_guard lock(hosts.mutex);

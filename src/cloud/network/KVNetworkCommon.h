@@ -30,6 +30,10 @@ class KVNetworkCommon {
   static std::string getApiRunRequestUrl();
   static std::string getApiUSRunRequestUrl();
 
+  // The live entry's four hosts, in setCustomUrls order, whatever the
+  // environment (the laboratory's defaults).
+  static std::vector<std::string> liveEntryUrls();
+
   static int64_t getEnv();
   // Values other than 0, 1 and 2 are ignored.
   static void setEnv(int64_t environment);

@@ -18,10 +18,10 @@ namespace platform::graphics {
 
 namespace {
 
-constexpr const char* kErrorDomain = "platform.graphics";
-constexpr long kErrorInvalidSize = 1;
-constexpr long kErrorUndecodable = 2;
-constexpr long kErrorDrawing = 3;
+constexpr const char* kErrorDomain = Image::kErrorDomain;
+constexpr long kErrorInvalidSize = Image::kErrorInvalidSize;
+constexpr long kErrorUndecodable = Image::kErrorUndecodable;
+constexpr long kErrorDrawing = Image::kErrorDrawing;
 
 using detail::Surface;
 using Context = detail::Cairo;
@@ -226,6 +226,26 @@ base::Result<Image> Image::readPngFile(const std::string& path) {
   base::Result<std::string> bytes = Files::readFile(path);
   if (!bytes.ok()) return bytes.error();
   base::Result<Image> image = fromPngData(bytes.value(), scaleOfFileName(path));
+  if (!image.ok()) {
+    base::Error e = image.error();
+    e.message = path + ": " + e.message;
+    return e;
+  }
+  return image;
+}
+
+base::Result<Image> Image::fromData(std::string_view bytes, double scale) {
+  if (bytes.size() >= 3 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xD8 &&
+      static_cast<uint8_t>(bytes[2]) == 0xFF) {
+    return fromJpegData(bytes, scale);
+  }
+  return fromPngData(bytes, scale);
+}
+
+base::Result<Image> Image::readFile(const std::string& path) {
+  base::Result<std::string> bytes = Files::readFile(path);
+  if (!bytes.ok()) return bytes.error();
+  base::Result<Image> image = fromData(bytes.value(), scaleOfFileName(path));
   if (!image.ok()) {
     base::Error e = image.error();
     e.message = path + ": " + e.message;

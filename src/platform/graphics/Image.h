@@ -31,11 +31,12 @@ std::ostream& operator<<(std::ostream& out, const Rgba& pixel);
 // not to be changed from two threads at once.
 //
 // PNG files are decoded with libpng straight into the image's pixels and
-// written with Cairo; both stay behind this header. Cairo keeps colours
+// written with Cairo; JPEG files are read and written with libjpeg-turbo
+// (JpegCodec.cpp); all three stay behind this header. Cairo keeps colours
 // premultiplied, so a semi-transparent pixel may come back one step off after
 // writing or drawing; opaque and clear ones do not.
 // Sides are limited to kMaxSide pixels and the area to kMaxPixels. A decoded
-// PNG is held to what the application shows, a screen-sized picture or an
+// PNG or JPEG is held to what the application shows, a screen-sized picture or an
 // avatar: sides of at most kMaxDecodedSide and at most kMaxDecodedPixels
 // (16 MB of pixels), checked before any pixel is allocated, so a few
 // kilobytes of hostile file cannot claim hundreds of megabytes.
@@ -45,6 +46,11 @@ class Image {
   static constexpr int64_t kMaxPixels = int64_t{1} << 25;
   static constexpr int kMaxDecodedSide = 4096;
   static constexpr int64_t kMaxDecodedPixels = int64_t{2048} * 2048;
+  // Errors: domain and codes.
+  static constexpr const char* kErrorDomain = "platform.graphics";
+  static constexpr long kErrorInvalidSize = 1;
+  static constexpr long kErrorUndecodable = 2;
+  static constexpr long kErrorDrawing = 3;
 
   // How the bitmap is shown: turned a quarter (left, right) or half (down)
   // and mirrored, as a camera stores it. Drawing applies it; size() follows it.
@@ -61,6 +67,16 @@ class Image {
   // Reads a PNG file. As the platform does, a name ending in "@2x" or "@3x"
   // before the extension gives that scale; any other name scale 1.
   static base::Result<Image> readPngFile(const std::string& path);
+  // Decodes a baseline or progressive JPEG (grey, colour or CMYK) within the
+  // decoded limits; its EXIF orientation becomes the image's orientation.
+  // Data that libjpeg finds corrupt or cut short is an error, not a grey
+  // remainder.
+  static base::Result<Image> fromJpegData(std::string_view bytes, double scale = 1);
+  // A PNG or a JPEG, told apart by its first bytes: what a server or the
+  // photo library hands over.
+  static base::Result<Image> fromData(std::string_view bytes, double scale = 1);
+  // Reads a PNG or JPEG file; its scale by the name, as readPngFile.
+  static base::Result<Image> readFile(const std::string& path);
   // One colour over `size` points at `scale`; the pixel size is rounded and
   // at least 1 a side (an error past the limits).
   static base::Result<Image> filled(const Color& color, const Size& size, double scale = 1);
@@ -68,6 +84,10 @@ class Image {
   base::Result<std::string> pngData() const;
   // Written atomically (see Files::writeFileAtomically).
   base::Status writePngFile(const std::string& path) const;
+  // A JPEG at `quality` from 0 (smallest) to 1 (best). JPEG has no alpha: a
+  // pixel is written as it shows over black. An orientation other than up
+  // is written as EXIF, so fromJpegData gives it back.
+  base::Result<std::string> jpegData(double quality) const;
 
   int pixelWidth() const { return width_; }
   int pixelHeight() const { return height_; }

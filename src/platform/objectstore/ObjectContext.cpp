@@ -338,10 +338,24 @@ base::Status ObjectContext::save() {
       changes.push_back(std::move(change));
     }
   }
+  // A main-queue context also announces what it saved itself (its own edits
+  // are heard nowhere else); what a child merged is heard a second time.
+  auto announce = [this, &changes] {
+    if (type_ != ConcurrencyType::MainQueue) return;
+    ObjectsDidChange note;
+    for (const Change& change : changes) {
+      auto& list = change.kind == Kind::Insert ? note.inserted
+                   : change.kind == Kind::Update ? note.updated
+                                                 : note.deleted;
+      list.push_back(change.id);
+    }
+    notify(std::move(note));
+  };
   // The changes stay here until the level above holds them (see visibleRows).
   if (!store) {
     parent->merge(changes);
     settleSaved(saved);
+    announce();
     return {};
   }
   std::vector<StoreChange> storeChanges;
@@ -371,6 +385,7 @@ base::Status ObjectContext::save() {
   base::Status status = store->save(storeChanges);
   if (status.ok()) {
     settleSaved(saved);
+    announce();
   } else {
     // Everything stays for the next save.
     std::lock_guard<std::mutex> lock(mutex_);

@@ -87,7 +87,9 @@ enum class ConcurrencyType { PrivateQueue = 1, MainQueue = 2 };
 // own, a main-queue context on the main queue. performAndWait from the
 // context's own queue runs at once. The object graph is guarded by a mutex
 // per context, so a child may read its parent's state from its own queue.
-// Observers of a main-queue context are called on the main queue.
+// Observers of a main-queue context are called on the main queue: with what
+// a child's save merged into it, and with what its own save handed up (which
+// includes the merged changes again).
 class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
  public:
   static std::shared_ptr<ObjectContext> create(ConcurrencyType type, std::string label = "objectstore.context");

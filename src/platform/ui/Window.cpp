@@ -78,9 +78,13 @@ std::shared_ptr<Window> Window::create() { return create(Screen::main().bounds()
 
 std::shared_ptr<Window> Window::create(const Rect& frame) {
   auto window = std::make_shared<Window>(frame);
+  registerWindow(window);
+  return window;
+}
+
+void Window::registerWindow(const std::shared_ptr<Window>& window) {
   window->order_ = registry().nextOrder++;
   registry().windows.push_back(window);
-  return window;
 }
 
 void Window::makeKeyAndVisible() {

@@ -35,6 +35,9 @@ class Window : public View {
   // A window of the main screen's size unless a frame is given.
   static std::shared_ptr<Window> create();
   static std::shared_ptr<Window> create(const Rect& frame);
+  // Puts a window a subclass made with its own factory into the window
+  // list, as create() does for plain windows.
+  static void registerWindow(const std::shared_ptr<Window>& window);
 
   double windowLevel() const { return level_; }
   void setWindowLevel(double level) { level_ = level; }

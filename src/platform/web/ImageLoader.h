@@ -12,7 +12,7 @@ namespace platform::web {
 inline constexpr const char* kErrorDomain = "platform.web";
 inline constexpr long kErrorUnsupportedAddress = 1;  // no loader takes the address, or it is malformed
 inline constexpr long kErrorBadStatus = 2;           // the server answered, but not with the image
-inline constexpr long kErrorUndecodable = 3;         // the bytes are no image this platform decodes (PNG)
+inline constexpr long kErrorUndecodable = 3;         // the bytes are no image this platform decodes (PNG, JPEG)
 
 // Fetches the bytes behind an address for the web image downloader. A loader
 // serves the schemes it is registered for (WebImageDownloader::setLoader).

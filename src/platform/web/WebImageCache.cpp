@@ -73,7 +73,7 @@ std::shared_ptr<const graphics::Image> WebImageCache::imageFromDiskCacheForKey(c
   const std::string path = defaultCachePathForKey(key);
   base::Result<std::string> bytes = Files::readFile(path);
   if (!bytes.ok()) return nullptr;
-  base::Result<graphics::Image> image = graphics::Image::fromPngData(bytes.value());
+  base::Result<graphics::Image> image = graphics::Image::fromData(bytes.value());
   if (!image.ok()) {
     Console::write("WebImageCache: dropping the unreadable file " + path + ": " + image.error().message);
     (void)Files::fileSystem().removeFile(path);
@@ -89,9 +89,9 @@ std::shared_ptr<const graphics::Image> WebImageCache::imageFromCacheForKey(const
   return imageFromDiskCacheForKey(key);
 }
 
-bool WebImageCache::storeImageDataToDisk(std::string_view pngData, const std::string& key) {
+bool WebImageCache::storeImageDataToDisk(std::string_view data, const std::string& key) {
   const std::string path = defaultCachePathForKey(key);
-  base::Status written = Files::writeFileAtomically(path, pngData);
+  base::Status written = Files::writeFileAtomically(path, data);
   if (!written.ok()) Console::write("WebImageCache: cannot store " + path + ": " + written.error().message);
   return written.ok();
 }

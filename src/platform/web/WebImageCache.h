@@ -12,7 +12,7 @@
 namespace platform::web {
 
 // The shared web image cache: decoded images by address, in memory for the
-// life of the process and as PNG files in a disk store under the caches
+// life of the process and as the downloaded bytes (PNG or JPEG) in a disk store under the caches
 // folder, so a later launch finds them. Screens show what it holds;
 // WebImageDownloader fills it. Every member may be called from any thread.
 //
@@ -38,7 +38,8 @@ class WebImageCache {
   size_t imageCount() const;
 
   // Disk store. The file of a key: the folder plus the key's MD5 in lower-case
-  // hex with ".png"; the folder is read from Files at each call, so it follows
+  // hex with ".png" (whatever the format inside: files are decoded by their
+  // first bytes); the folder is read from Files at each call, so it follows
   // the root a test chooses.
   std::string defaultCachePathForKey(const std::string& key) const;
   // The image the disk store holds for the key, also kept in memory; null
@@ -46,8 +47,8 @@ class WebImageCache {
   std::shared_ptr<const graphics::Image> imageFromDiskCacheForKey(const std::string& key);
   // Memory first, then the disk store.
   std::shared_ptr<const graphics::Image> imageFromCacheForKey(const std::string& key);
-  // Writes the encoded image (PNG bytes) for the key; false when the write failed.
-  bool storeImageDataToDisk(std::string_view pngData, const std::string& key);
+  // Writes the encoded image (PNG or JPEG bytes) for the key; false when the write failed.
+  bool storeImageDataToDisk(std::string_view data, const std::string& key);
   void removeImageFromDiskForKey(const std::string& key);
   // Removes the disk store's folder (the shared cache does so between tests).
   void clearDisk();

@@ -84,7 +84,7 @@ void WebImageDownloader::Core::decode(const std::string& url, const base::Result
     finish(url, nullptr, bytes.error());
     return;
   }
-  base::Result<graphics::Image> image = graphics::Image::fromPngData(bytes.value());
+  base::Result<graphics::Image> image = graphics::Image::fromData(bytes.value());
   if (!image.ok()) {
     finish(url, nullptr, base::Error{kErrorDomain, kErrorUndecodable, image.error().message});
     return;

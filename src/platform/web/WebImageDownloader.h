@@ -19,7 +19,7 @@ class WebImageCache;
 // disk store is answered from it, and a loaded image of any scheme but "file"
 // is written to the disk store;
 // loads of one address asked for while it is in flight share one load. The
-// bytes are decoded (PNG) on the downloader's own queue.
+// bytes are decoded (PNG or JPEG) on the downloader's own queue.
 //
 // Contract: downloadImage may be called from any thread, the main thread
 // included, and returns at once. The completion, if any, runs on the main

@@ -18,7 +18,7 @@
 #include "platform/Dispatch.h"
 #include "support/TestSupport.h"
 
-namespace bandtest {
+namespace tarlin::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -103,7 +103,7 @@ class BandBindLogicTest : public BandControlWorld {
 
 TEST_F(BandBindLogicTest, BindsAFreshBandAfterATapAndRecordsItEverywhere) {
   band_->setStoredUser(std::nullopt);
-  tarlin::test::VirtualStopwatch watch;
+  VirtualStopwatch watch;
   EXPECT_THAT(bind(), ElementsAre("searched:1", "knock", "waiting", "success"));
   const std::string id = deviceId();
   ASSERT_FALSE(id.empty());
@@ -144,7 +144,7 @@ TEST_F(BandBindLogicTest, BindsAFreshBandAfterATapAndRecordsItEverywhere) {
 TEST_F(BandBindLogicTest, TheUsersOwnBandNeedsNoTapAndGoesOnFromItsLastSynchronisation) {
   band_->setStoredUser(userNumber());
   // The band was unbound before, after a synchronisation at this time.
-  const double lastSync = tarlin::test::kStartDate.timeIntervalSince1970() - 86400 * 3;
+  const double lastSync = kStartDate.timeIntervalSince1970() - 86400 * 3;
   KVBindPeripheralRecord unbound;
   unbound.source = 6;
   unbound.type = 0;
@@ -516,4 +516,4 @@ TEST(BandBindChoice, TheStrongestListedBandIsChosen) {
 }
 
 }  // namespace
-}  // namespace bandtest
+}  // namespace tarlin::test

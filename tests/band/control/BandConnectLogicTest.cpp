@@ -18,7 +18,7 @@
 #include "platform/ble/BleTypes.h"
 #include "support/TestSupport.h"
 
-namespace bandtest {
+namespace tarlin::test {
 namespace {
 
 using ::testing::Contains;
@@ -214,7 +214,7 @@ TEST_F(BandConnectLogicTest, ABandThatAcceptsTheUserIsNotAskedForATap) {
 TEST_F(BandConnectLogicTest, ANotBoundBandThatIsNotSeenGives52AfterOneScan) {
   bindBandInStore(false);
   band_->setAdvertising(false);
-  tarlin::test::VirtualStopwatch watch;
+  VirtualStopwatch watch;
   EXPECT_THAT(connect(), ElementsAre(52));
   EXPECT_EQ(scanCount(), 1) << "an empty first scan ends the policy";
   EXPECT_LT(watch.elapsed(), 35);
@@ -404,4 +404,4 @@ TEST(BandConnectChoice, TheBoundAddressDecidesNotTheSignal) {
 }
 
 }  // namespace
-}  // namespace bandtest
+}  // namespace tarlin::test

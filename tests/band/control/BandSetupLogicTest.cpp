@@ -16,7 +16,7 @@
 #include "platform/Dispatch.h"
 #include "support/TestSupport.h"
 
-namespace bandtest {
+namespace tarlin::test {
 namespace {
 
 using ::testing::Contains;
@@ -289,7 +289,7 @@ TEST_F(BandSetupLogicTest, ThePhoneCallSettingWaitsForTheBandsVerdict) {
   for (const Case& c : cases) {
     room_->resetNotify(nullptr);  // each case starts without earlier codes
     auto result = std::make_shared<std::atomic<int>>(-1);
-    tarlin::test::VirtualStopwatch watch;
+    VirtualStopwatch watch;
     BandLogicBase::bandQueue()->async([logic = logic_, result] { *result = logic->waitPhoneCallSubscribeNotify(); });
     platform::runFor(2);
     if (c.code) {
@@ -361,4 +361,4 @@ TEST_F(BandSetupLogicTest, SignedOutNothingIsWritten) {
 }
 
 }  // namespace
-}  // namespace bandtest
+}  // namespace tarlin::test

@@ -24,7 +24,7 @@
 #include "platform/Files.h"
 #include "support/BandLogicWorld.h"
 
-namespace bandtest {
+namespace tarlin::test {
 namespace {
 
 using ::testing::Contains;
@@ -311,4 +311,4 @@ TEST_F(BandFwUpgradeLogicTest, ASecondStartWhileOneRunsIsDropped) {
 }
 
 }  // namespace
-}  // namespace bandtest
+}  // namespace tarlin::test

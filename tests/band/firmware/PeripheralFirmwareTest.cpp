@@ -15,7 +15,7 @@
 #include "platform/Files.h"
 #include "support/TestSupport.h"
 
-namespace bandtest {
+namespace tarlin::test {
 namespace {
 
 TEST(PeripheralFirmwareVersion, PacksFourPartsAndGivesZeroForAnyOtherForm) {
@@ -47,7 +47,7 @@ TEST(PeripheralFirmwareVersion, PacksFourPartsAndGivesZeroForAnyOtherForm) {
   EXPECT_EQ(PeripheralFirmware::decimal8bitStrToHexInt(nullptr), 0);
 }
 
-class PeripheralFirmwareTest : public tarlin::test::TempHome {};
+class PeripheralFirmwareTest : public TempHome {};
 
 TEST_F(PeripheralFirmwareTest, OffersTheUpgradeOnlyToABandWithAnOlderKnownFirmware) {
   struct Case {
@@ -73,7 +73,7 @@ TEST_F(PeripheralFirmwareTest, FindsTheCarriedImageAmongTheResourcesAndNothingWh
 
 // The image in the repository is the synthetic one the generator makes.
 TEST(CarriedBandImage, IsWhatTheGeneratorMakes) {
-  const std::string path = tarlin::test::sourceDirectory() + "/resources/" + fwimage::kImageFileName;
+  const std::string path = sourceDirectory() + "/resources/" + fwimage::kImageFileName;
   std::ifstream in(path, std::ios::binary);
   ASSERT_TRUE(in) << path;
   const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -86,4 +86,4 @@ TEST(CarriedBandImage, IsWhatTheGeneratorMakes) {
 }
 
 }  // namespace
-}  // namespace bandtest
+}  // namespace tarlin::test

@@ -18,7 +18,7 @@
 #include "platform/Dispatch.h"
 #include "support/TestSupport.h"
 
-namespace bandtest {
+namespace tarlin::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -79,7 +79,7 @@ class KVMainLogicTest : public ::testing::Test {
   static base::Date now() { return platform::Clock::current().now(); }
   // Moves the wall time only: no timer fires.
   static void setNowAfter(base::Date from, double seconds) {
-    tarlin::test::virtualClock().setNow(from.dateByAddingTimeInterval(seconds));
+    virtualClock().setNow(from.dateByAddingTimeInterval(seconds));
   }
   // A synchronisation that ended now, as the band controller reports it.
   void bandSynchronised() {
@@ -358,4 +358,4 @@ TEST_F(KVMainLogicTest, TheBandLayerReadsNothingOnceTheSchedulerIsGone) {
 }
 
 }  // namespace
-}  // namespace bandtest
+}  // namespace tarlin::test

@@ -12,7 +12,7 @@
 #include "platform/Dispatch.h"
 #include "support/BandLogicWorld.h"
 
-namespace bandtest {
+namespace tarlin::test {
 namespace {
 
 class KVMainLogicWiringTest : public BandLogicWorld {
@@ -48,4 +48,4 @@ TEST_F(KVMainLogicWiringTest, AnIncompleteProfileSchedulesNothing) {
 }
 
 }  // namespace
-}  // namespace bandtest
+}  // namespace tarlin::test

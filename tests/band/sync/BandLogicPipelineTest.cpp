@@ -18,7 +18,7 @@
 #include "platform/Dispatch.h"
 #include "platform/health/HealthStore.h"
 
-namespace bandtest {
+namespace tarlin::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -110,4 +110,4 @@ TEST_F(BandLogicPipelineTest, ABacklogReachesTheCloudAndTheHealthStore) {
 }
 
 }  // namespace
-}  // namespace bandtest
+}  // namespace tarlin::test

@@ -14,7 +14,7 @@
 #include "platform/Dispatch.h"
 #include "platform/ble/Central.h"
 
-namespace bandtest {
+namespace tarlin::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -153,4 +153,4 @@ TEST_F(BandLogicRunRecordingTest, WithBluetoothOffTheRunWaitsForItToComeBack) {
 }
 
 }  // namespace
-}  // namespace bandtest
+}  // namespace tarlin::test

@@ -18,7 +18,7 @@
 #include "ble/profile/BandRawData.h"
 #include "platform/Dispatch.h"
 
-namespace bandtest {
+namespace tarlin::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -555,4 +555,4 @@ TEST_F(BandLogicTest, ReadingStepsWithoutABandConnectedSendsMinusOneAtOnce) {
 }
 
 }  // namespace
-}  // namespace bandtest
+}  // namespace tarlin::test

@@ -12,7 +12,7 @@
 #include "band/sync/BandLogic.h"
 #include "platform/Dispatch.h"
 
-namespace bandtest {
+namespace tarlin::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -165,4 +165,4 @@ TEST_F(BandLogicUpgradeTest, WithoutRegisteredOperationsUnbindAndUpgradeFail) {
 }
 
 }  // namespace
-}  // namespace bandtest
+}  // namespace tarlin::test

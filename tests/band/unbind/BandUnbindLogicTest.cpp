@@ -20,7 +20,7 @@
 #include "platform/Dispatch.h"
 #include "support/BandLogicWorld.h"
 
-namespace bandtest {
+namespace tarlin::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -221,4 +221,4 @@ TEST_F(BandUnbindLogicTest, ASecondStartWhileOneRunsChangesNothing) {
 }
 
 }  // namespace
-}  // namespace bandtest
+}  // namespace tarlin::test

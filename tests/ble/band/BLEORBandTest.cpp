@@ -15,10 +15,8 @@
 #include "platform/ble/Central.h"
 #include "support/TestSupport.h"
 
-namespace blesim::testing {
+namespace tarlin::test {
 namespace {
-
-using tarlin::test::SimulatedDevicesWorld;
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -103,7 +101,7 @@ class BLEORBandTransferTest : public BLEORBandTest, public ::testing::WithParamI
 
 TEST_P(BLEORBandTransferTest, SendsPacketsReportsWholePercentsAndPausesEvery260Bytes) {
   const TransferCase& c = GetParam();
-  tarlin::test::VirtualStopwatch watch;
+  VirtualStopwatch watch;
   ASSERT_TRUE(transfer(image(c.size))) << last_->receivedata().msg();
   EXPECT_EQ(last_->receivedata().status(), kBLEStatusDone);
   platform::runFor(1);  // packets still in flight reach the band
@@ -185,7 +183,7 @@ TEST_F(BLEORBandTest, AnImageOf64KiBIsRefusedBeforeAnyPacket) {
 TEST_F(BLEORBandTest, AWriteWithoutResponseIsDoneOnceHandedOver) {
   // The find command of this firmware goes to the Alert Level, which takes
   // writes without response only: no confirmation ever comes.
-  tarlin::test::VirtualStopwatch watch;
+  VirtualStopwatch watch;
   EXPECT_TRUE(run("write.findband", [](BLETask& t) { t.setSDIntValue(3); }));
   EXPECT_LT(watch.elapsed(), 1.0);
   platform::runFor(1);
@@ -208,4 +206,4 @@ TEST_F(BLEORBandTest, ATaskWithoutARecordTakesTheBandRoomsRecord) {
 }
 
 }  // namespace
-}  // namespace blesim::testing
+}  // namespace tarlin::test

@@ -6,7 +6,7 @@
 #include "ble/core/BLECenterScanRecognitionProtocol.h"
 #include "support/TestSupport.h"
 
-namespace ble::testing {
+namespace tarlin::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -219,4 +219,4 @@ TEST_F(BLECenterManagerTest, RetrievesOnlyByAFullIdentifierText) {
 }
 
 }  // namespace
-}  // namespace ble::testing
+}  // namespace tarlin::test

@@ -11,7 +11,7 @@
 #include "ble/core/BLEPeripheral.h"
 #include "support/TestSupport.h"
 
-namespace ble::testing {
+namespace tarlin::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -139,4 +139,4 @@ TEST_F(BLEHospitalTest, RegistryKeepsOneRoomPerTypeAndUnregisteringDisconnects) 
 }
 
 }  // namespace
-}  // namespace ble::testing
+}  // namespace tarlin::test

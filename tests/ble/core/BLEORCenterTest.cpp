@@ -9,13 +9,12 @@
 #include "platform/Sync.h"
 #include "support/TestSupport.h"
 
-namespace ble::testing {
+namespace tarlin::test {
 namespace {
 
 using ::testing::ElementsAre;
 using platform::runFor;
 using platform::ble::ConnectBehaviour;
-using tarlin::test::VirtualStopwatch;
 
 class AcceptAll : public BLECenterScanRecognitionProtocol {
  public:
@@ -205,4 +204,4 @@ TEST_F(BLEORCenterTest, TwoDevicesConnectAtTheSameTime) {
 }
 
 }  // namespace
-}  // namespace ble::testing
+}  // namespace tarlin::test

@@ -7,14 +7,13 @@
 #include "ble/core/BLEPeripheral.h"
 #include "support/TestSupport.h"
 
-namespace ble::testing {
+namespace tarlin::test {
 namespace {
 
 using ::testing::ElementsAre;
 using platform::runFor;
 using platform::ble::GattReply;
 using platform::ble::ScriptedPeripheral;
-using tarlin::test::VirtualStopwatch;
 using Request = ScriptedPeripheral::Request;
 
 base::Error deviceError() { return platform::ble::bleError(platform::ble::BleErrc::unlikelyError, "refused"); }
@@ -356,4 +355,4 @@ TEST_F(BLEOperatingRoomTest, DispatchFollowsTheOrderOfEachRoom) {
 }
 
 }  // namespace
-}  // namespace ble::testing
+}  // namespace tarlin::test

@@ -3,7 +3,7 @@
 #include "BleCoreTestWorld.h"
 #include "support/TestSupport.h"
 
-namespace ble::testing {
+namespace tarlin::test {
 namespace {
 
 class BLEPeripheralTest : public BleCoreTest {};
@@ -44,4 +44,4 @@ TEST_F(BLEPeripheralTest, ResultsOfARoomThatIsGoneAreDropped) {
 }
 
 }  // namespace
-}  // namespace ble::testing
+}  // namespace tarlin::test

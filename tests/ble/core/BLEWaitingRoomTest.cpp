@@ -8,12 +8,11 @@
 #include "platform/Sync.h"
 #include "support/TestSupport.h"
 
-namespace ble::testing {
+namespace tarlin::test {
 namespace {
 
 using platform::ble::GattReply;
 using platform::ble::ScriptedPeripheral;
-using tarlin::test::VirtualStopwatch;
 
 base::Error busy() { return platform::ble::bleError(platform::ble::BleErrc::unlikelyError, "busy"); }
 
@@ -163,4 +162,4 @@ TEST_F(BLEWaitingRoomTest, TaskCompletedWhileStillStartedReportsFailure) {
 }
 
 }  // namespace
-}  // namespace ble::testing
+}  // namespace tarlin::test

@@ -7,7 +7,7 @@
 #include "ble/profile/GattFill.h"
 #include "platform/ble/Gatt.h"
 
-namespace ble::testing {
+namespace tarlin::test {
 
 using namespace platform::ble;
 
@@ -163,4 +163,4 @@ std::shared_ptr<TestDeviceRoom> BleCoreTest::room() {
   return created;
 }
 
-}  // namespace ble::testing
+}  // namespace tarlin::test

@@ -21,7 +21,7 @@
 #include "platform/ble/ScriptedPeripheral.h"
 #include "platform/ble/SimulatedCentral.h"
 
-namespace ble::testing {
+namespace tarlin::test {
 
 using platform::ble::Uuid;
 
@@ -88,4 +88,4 @@ class BleCoreTest : public ::testing::Test {
   std::shared_ptr<platform::DispatchQueue> worker_;
 };
 
-}  // namespace ble::testing
+}  // namespace tarlin::test

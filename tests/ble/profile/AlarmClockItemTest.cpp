@@ -8,7 +8,7 @@
 #include "ble/profile/ProfileTestSupport.h"
 #include "platform/Clock.h"
 
-using bleprofile::test::localDate;
+using tarlin::test::localDate;
 
 namespace {
 

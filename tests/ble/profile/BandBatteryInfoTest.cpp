@@ -8,9 +8,9 @@
 #include "ble/profile/ProfileTestSupport.h"
 #include "platform/Clock.h"
 
-using bleprofile::test::expectProfileError;
-using bleprofile::test::localDate;
-using bleprofile::test::WireBytes;
+using tarlin::test::expectProfileError;
+using tarlin::test::localDate;
+using tarlin::test::WireBytes;
 
 namespace {
 
@@ -120,7 +120,7 @@ TEST(BandBatteryInfoTest, EncodesTheRecordTheBandSends) {
 }
 
 TEST(BandBatteryInfoTest, Description) {
-  bleprofile::test::ScopedTimeZone zone("Asia/Shanghai");
+  tarlin::test::ScopedTimeZone zone("Asia/Shanghai");
   BandBatteryInfo info = BandBatteryInfo::initWithBandBatteryData(kRecord.corrupt(0, 40).bytes);
   EXPECT_EQ(info.description(), "lastChargeDate:2016-01-01 00:30:05 +0000, 40%, status: 2");
 }
@@ -128,7 +128,7 @@ TEST(BandBatteryInfoTest, Description) {
 TEST(BandBatteryInfoTest, LogsTheRecordAndRefusals) {
   auto console = platform::Console::capture();
   (void)BandBatteryInfo::initWithBandBatteryData(kRecord.truncate(2).bytes);
-  EXPECT_TRUE(bleprofile::test::logged(console, "ERR", "Erro band battery data:<0010>")) << console.text();
+  EXPECT_TRUE(tarlin::test::logged(console, "ERR", "Erro band battery data:<0010>")) << console.text();
 }
 
 }  // namespace

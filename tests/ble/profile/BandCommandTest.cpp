@@ -12,9 +12,9 @@
 #include "ble/profile/ProfileTestSupport.h"
 #include "platform/Clock.h"
 
-using bleprofile::test::expectProfileError;
-using bleprofile::test::localDate;
-using bleprofile::test::ScopedTimeZone;
+using tarlin::test::expectProfileError;
+using tarlin::test::localDate;
+using tarlin::test::ScopedTimeZone;
 using platform::ble::Uuid;
 
 namespace {
@@ -430,12 +430,12 @@ TEST(BandCommandTest, Refusals) {
 TEST(BandCommandTest, LogsWhatTheTextAsksFor) {
   auto console = platform::Console::capture();
   (void)BandCommand::fill(BandAction::kRealStepBase, withInt(0));
-  EXPECT_TRUE(bleprofile::test::logged(console, "ERR", "sd.intValue not init!!!")) << console.text();
+  EXPECT_TRUE(tarlin::test::logged(console, "ERR", "sd.intValue not init!!!")) << console.text();
 
   BandCommandArgs start;
   start.dateValue = localDate(2016, 1, 1, 8, 5, 9);
   (void)BandCommand::fill(BandAction::kStartSyncData, start);
-  EXPECT_TRUE(bleprofile::test::logged(console, "LOG", "[BLE Band] start sync data from 16-0-1 8:5:9"))
+  EXPECT_TRUE(tarlin::test::logged(console, "LOG", "[BLE Band] start sync data from 16-0-1 8:5:9"))
       << console.text();
 
   BandDeviceInfo info = band(0, 0x0610080A);
@@ -444,9 +444,9 @@ TEST(BandCommandTest, LogsWhatTheTextAsksFor) {
   fw.dataValue[1056] = 0x0B;  // new version 11
   fw.deviceInfo = &info;
   (void)BandCommand::fill(BandAction::kFirmwareInfo, fw);
-  EXPECT_TRUE(bleprofile::test::logged(console, "LOG", "NewFirmwareLen:2000")) << console.text();
-  EXPECT_TRUE(bleprofile::test::logged(console, "LOG", "NewFirmwareVersion:11")) << console.text();
-  EXPECT_TRUE(bleprofile::test::logged(console, "LOG", "OldFirmwareVersion:101713930")) << console.text();
+  EXPECT_TRUE(tarlin::test::logged(console, "LOG", "NewFirmwareLen:2000")) << console.text();
+  EXPECT_TRUE(tarlin::test::logged(console, "LOG", "NewFirmwareVersion:11")) << console.text();
+  EXPECT_TRUE(tarlin::test::logged(console, "LOG", "OldFirmwareVersion:101713930")) << console.text();
 }
 
 }  // namespace

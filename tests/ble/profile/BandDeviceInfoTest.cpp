@@ -4,8 +4,8 @@
 
 #include "ble/profile/ProfileTestSupport.h"
 
-using bleprofile::test::expectProfileError;
-using bleprofile::test::WireBytes;
+using tarlin::test::expectProfileError;
+using tarlin::test::WireBytes;
 
 namespace {
 
@@ -196,12 +196,12 @@ TEST(BandDeviceInfoTest, DescriptionNamesTheRecord) {
 TEST(BandDeviceInfoTest, LogsRefusalsAndMissingAddress) {
   auto console = platform::Console::capture();
   BandDeviceInfo short15 = BandDeviceInfo::initWithData(wire(record(6, 0, 16)).truncate(15).bytes);
-  EXPECT_TRUE(bleprofile::test::logged(console, "ERR",
+  EXPECT_TRUE(tarlin::test::logged(console, "ERR",
                                        "[BLE] error with device info: <******** ******** 04030201 0a0810>"))
       << console.text();
   BandDeviceInfo model3 = BandDeviceInfo::initWithData(wire(record(6, 0, 16)).bytes);
   (void)model3.m_MacAddressMask();
-  EXPECT_TRUE(bleprofile::test::logged(console, "LOG", "read mac addr null.")) << console.text();
+  EXPECT_TRUE(tarlin::test::logged(console, "LOG", "read mac addr null.")) << console.text();
 }
 
 }  // namespace

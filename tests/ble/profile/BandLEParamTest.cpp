@@ -4,8 +4,8 @@
 
 #include "ble/profile/ProfileTestSupport.h"
 
-using bleprofile::test::expectProfileError;
-using bleprofile::test::WireBytes;
+using tarlin::test::expectProfileError;
+using tarlin::test::WireBytes;
 
 namespace {
 
@@ -40,7 +40,7 @@ TEST(BandLEParamTest, ParsesSixLittleEndianFields) {
 TEST(BandLEParamTest, LogsAShortRecord) {
   auto console = platform::Console::capture();
   (void)BandLEParam::newParamsFromData({1, 2, 3});
-  EXPECT_TRUE(bleprofile::test::logged(console, "ERR", "read band latency length miss...")) << console.text();
+  EXPECT_TRUE(tarlin::test::logged(console, "ERR", "read band latency length miss...")) << console.text();
 }
 
 }  // namespace

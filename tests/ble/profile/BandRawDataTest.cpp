@@ -6,9 +6,9 @@
 #include "ble/profile/ProfileTestSupport.h"
 #include "platform/Clock.h"
 
-using bleprofile::test::expectProfileError;
-using bleprofile::test::localDate;
-using bleprofile::test::WireBytes;
+using tarlin::test::expectProfileError;
+using tarlin::test::localDate;
+using tarlin::test::WireBytes;
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "ble/profile/ProfileTestSupport.h"
 #include "foundation/KVCRC.h"
 
-using bleprofile::test::expectProfileError;
-using bleprofile::test::WireBytes;
+using tarlin::test::expectProfileError;
+using tarlin::test::WireBytes;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "ble/profile/BleProfileError.h"
 #include "platform/Console.h"
 
-namespace bleprofile::test {
+namespace tarlin::test {
 
 // A record's bytes that a test can damage: corrupt one byte, cut the end.
 struct WireBytes {
@@ -75,4 +75,4 @@ inline bool logged(const platform::ConsoleCapture& console, const std::string& l
   return false;
 }
 
-}  // namespace bleprofile::test
+}  // namespace tarlin::test

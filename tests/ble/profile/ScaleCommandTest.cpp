@@ -5,9 +5,9 @@
 #include "ble/profile/ProfileTestSupport.h"
 #include "ble/profile/ScaleGatt.h"
 
-using bleprofile::test::expectProfileError;
-using bleprofile::test::localDate;
-using bleprofile::test::WireBytes;
+using tarlin::test::expectProfileError;
+using tarlin::test::localDate;
+using tarlin::test::WireBytes;
 using platform::ble::Uuid;
 
 namespace {

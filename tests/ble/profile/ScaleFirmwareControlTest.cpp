@@ -4,7 +4,7 @@
 
 #include "ble/profile/ProfileTestSupport.h"
 
-using bleprofile::test::expectProfileError;
+using tarlin::test::expectProfileError;
 using Control = ScaleFirmwareControl;
 
 namespace {

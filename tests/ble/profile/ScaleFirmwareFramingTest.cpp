@@ -4,7 +4,7 @@
 
 #include "ble/profile/ProfileTestSupport.h"
 
-using bleprofile::test::expectProfileError;
+using tarlin::test::expectProfileError;
 using Step = ScaleFirmwareFraming::Step;
 
 // Readable steps in failure messages.

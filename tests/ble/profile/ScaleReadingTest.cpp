@@ -4,8 +4,8 @@
 
 #include "ble/profile/ProfileTestSupport.h"
 
-using bleprofile::test::expectProfileError;
-using bleprofile::test::WireBytes;
+using tarlin::test::expectProfileError;
+using tarlin::test::WireBytes;
 
 namespace {
 

@@ -18,10 +18,8 @@
 #include "platform/Console.h"
 #include "support/TestSupport.h"
 
-namespace blescale::testing {
+namespace tarlin::test {
 namespace {
-
-using tarlin::test::SimulatedDevicesWorld;
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -83,7 +81,7 @@ TEST_F(BLEORScaleTest, HoldsTheDeviceInformationItIsGiven) {
   info.serialNumber = "SIM0000001";
   info.deviceId = "5544330000221100";
   info.firmwareVersion = "V1.2.3";
-  info.bindDate = tarlin::test::kStartDate;
+  info.bindDate = kStartDate;
   scaleRoom()->setDeviceInfo(info);
   EXPECT_EQ(scaleRoom()->deviceInfo(), info);
   EXPECT_EQ(info.description(),
@@ -134,7 +132,7 @@ TEST_F(BLEORScaleTest, SetsTheScaleClockAndReadsItBack) {
 }
 
 TEST_F(BLEORScaleTest, RunsTheHistoryExchangeWithStoredWeighings) {
-  const base::Date t = tarlin::test::kStartDate.dateByAddingTimeInterval(-3600);
+  const base::Date t = kStartDate.dateByAddingTimeInterval(-3600);
   scale_->storeWeighing({t, 62.5, 500});
   scale_->storeWeighing({t.dateByAddingTimeInterval(60), 62.4, 501});
   notifyAndWatch("notify.syncData", "watch.syncData");
@@ -175,7 +173,7 @@ TEST_F(BLEORScaleTest, RunsTheHistoryExchangeWithoutWeighings) {
 }
 
 TEST_F(BLEORScaleTest, AWaitBeforeItsNotificationIsOnFailsAtOnce) {
-  tarlin::test::VirtualStopwatch watch;
+  VirtualStopwatch watch;
   auto capture = platform::Console::capture();
   EXPECT_FALSE(run("wait.syncData"));
   EXPECT_LT(watch.elapsed(), 0.1);
@@ -197,7 +195,7 @@ TEST_F(BLEORScaleTest, WatchersReceiveLowBatteryAndLiveReadings) {
   notifyAndWatch("notify.lowbattery", "watch.lowbattery");
   notifyAndWatch("notify.realtimedata", "watch.realtimedata");
   scale_->setLowBattery(12);
-  const blesim::SimulatedScale::Weighing w{tarlin::test::kStartDate, 70, 450};
+  const blesim::SimulatedScale::Weighing w{kStartDate, 70, 450};
   ASSERT_TRUE(scale_->sendLiveReading(w, false));
   platform::runFor(1);
   EXPECT_THAT(watched(), ElementsAre(base::Bytes{1, 12}, scale_->reading(w, false)));
@@ -277,7 +275,7 @@ TEST_F(BLEORScaleTest, ATransferWritesItsTraceToTheConsole) {
 
 TEST_F(BLEORScaleTest, AnUnconfirmedSyncEndsAfterThirtySeconds) {
   scale_->setMisbehaviour({.silent = true});
-  tarlin::test::VirtualStopwatch watch;
+  VirtualStopwatch watch;
   EXPECT_FALSE(transfer(image(250)));
   EXPECT_EQ(last_->receivedata().status(), kBLEStatusFailed);
   EXPECT_EQ(last_->receivedata().msg(), "upgrade sync longwrite.fwchunk error");
@@ -339,4 +337,4 @@ TEST_F(BLEORScaleTest, AnEmptyImageInTheRoomSendsAndReportsNothing) {
 }
 
 }  // namespace
-}  // namespace blescale::testing
+}  // namespace tarlin::test

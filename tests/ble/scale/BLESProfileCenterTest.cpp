@@ -16,10 +16,8 @@
 #include "platform/Console.h"
 #include "platform/ble/Gatt.h"
 
-namespace blescale::testing {
+namespace tarlin::test {
 namespace {
-
-using tarlin::test::SimulatedDevicesWorld;
 
 using platform::ble::Uuid;
 using ::testing::Contains;
@@ -254,4 +252,4 @@ TEST_F(BLESProfileCenterTest, ATaskWithoutAnyRecordIsRefused) {
 }
 
 }  // namespace
-}  // namespace blescale::testing
+}  // namespace tarlin::test

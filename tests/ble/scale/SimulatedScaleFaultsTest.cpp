@@ -11,10 +11,8 @@
 
 // The simulated scale's faults as the scale room delivers them: what a scale
 // controller sees when the scale stays silent or sends short or corrupt records.
-namespace blescale::testing {
+namespace tarlin::test {
 namespace {
-
-using tarlin::test::SimulatedDevicesWorld;
 
 using Misbehaviour = blesim::SimulatedScale::Misbehaviour;
 
@@ -28,7 +26,7 @@ class SimulatedScaleFaultsTest : public SimulatedDevicesWorld {
 
 TEST_F(SimulatedScaleFaultsTest, ASilentScaleLetsReadsAndWritesRunOutOfTime) {
   scale_->setMisbehaviour({.silent = true});
-  tarlin::test::VirtualStopwatch watch;
+  VirtualStopwatch watch;
   EXPECT_FALSE(run("read.serialNumber"));
   EXPECT_EQ(last_->receivedata().msg(), "read read.serialNumber error");
   EXPECT_GE(watch.elapsed(), 3);
@@ -53,7 +51,7 @@ class SimulatedScaleRecordFaultTest : public SimulatedScaleFaultsTest,
 TEST_P(SimulatedScaleRecordFaultTest, TheHistoryExchangeDeliversTheFaultyRecords) {
   const RecordFault& f = GetParam();
   // 2026-03-02 07:00 local: month 3.
-  scale_->storeWeighing({tarlin::test::kStartDate.dateByAddingTimeInterval(-3600), 62.5, 500});
+  scale_->storeWeighing({kStartDate.dateByAddingTimeInterval(-3600), 62.5, 500});
   scale_->setMisbehaviour(f.misbehaviour);
   notifyAndWatch("notify.syncData", "watch.syncData");
   ASSERT_TRUE(run("write.syncCMD", [](BLETask& t) { t.setSDIntValue(1); }));
@@ -81,4 +79,4 @@ INSTANTIATE_TEST_SUITE_P(Faults, SimulatedScaleRecordFaultTest,
                                                        BleProfileErrc::recordType, 13, 13}));
 
 }  // namespace
-}  // namespace blescale::testing
+}  // namespace tarlin::test

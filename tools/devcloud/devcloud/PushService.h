@@ -87,6 +87,12 @@ class PushService {
   // The user and security secret issued with a channel token at registration,
   // for the stream server's bind check; none for a token never issued.
   std::optional<PushStreamServer::IssuedChannel> channelForToken(const std::string& token) const;
+  // The same for a user id (what a channel message's sender names).
+  std::optional<PushStreamServer::IssuedChannel> channelForUser(const std::string& userId) const;
+  // A registration made over the long connection's channel, without a device
+  // token; its secret is the Base64 form of a 16-byte AES key. None for an
+  // unknown user.
+  std::optional<Registration> registerOverChannel(const std::string& userId);
 
  private:
   struct Device {

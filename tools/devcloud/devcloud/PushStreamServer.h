@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/Result.h"
 
@@ -41,6 +42,9 @@ class PushStreamServer {
   // Binds a free port; with `directTls` every connection starts with a TLS
   // handshake (certificate for "localhost" and 127.0.0.1).
   base::Status start(bool directTls = false);
+  // Listens on each of the loopback addresses ("127.0.0.2", ...) on one free
+  // port, so that a client's hosts can be told apart by address.
+  base::Status start(bool directTls, const std::vector<std::string>& addresses);
   void stop();
   int port() const;
   // The authority's certificate in PEM ("" without TLS).
@@ -60,6 +64,11 @@ class PushStreamServer {
   void setAnswerPings(bool answer);
   // Read but answer nothing at all (not even the header).
   void setSilent(bool silent);
+  // Answers to each complete "message" element received (its XML text); runs
+  // on the server's thread under the server's lock, so it must not call back
+  // into the server. Null removes it.
+  using MessageHandler = std::function<std::vector<std::string>(const std::string& message)>;
+  void setMessageHandler(MessageHandler handler);
 
   // --- actions on the current connection ------------------------------------
   // Writes raw text as it is (stanzas, pings, malformed XML).
@@ -73,6 +82,8 @@ class PushStreamServer {
   // Everything received on every connection, in order.
   std::string received() const;
   int connectionCount() const;
+  // The local address each connection was accepted on, in order.
+  std::vector<std::string> connectionAddresses() const;
   // Blocks (real time, at most `seconds`) until `text` has been received;
   // false when it has not.
   bool waitForReceived(const std::string& text, double seconds = 5) const;

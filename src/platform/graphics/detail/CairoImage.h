@@ -25,6 +25,10 @@ struct ImagePixels {
   static Surface surfaceOf(const Image& image);
   // The surface's pixels as an image of that scale.
   static base::Result<Image> imageOf(cairo_surface_t* surface, double scale);
+  // The image's pixels, width * height * 4 bytes of RGBA in rows from the top
+  // (the codecs read and write them in place).
+  static uint8_t* rgbaOf(Image& image) { return image.rgba_.data(); }
+  static const uint8_t* rgbaOf(const Image& image) { return image.rgba_.data(); }
 };
 
 }  // namespace platform::graphics::detail

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Result.h"
+#include "platform/objectstore/ObjectContext.h"
+#include "platform/ui/IndexPath.h"
+
+namespace platform::objectstore {
+
+class FetchedResultsController;
+
+enum class FetchedResultsChangeType { Insert = 1, Delete = 2, Move = 3, Update = 4 };
+
+// A run of fetched objects that share the value of the section key.
+struct FetchedSectionInfo {
+  Value key;
+  std::vector<ManagedObjectPtr> objects;
+  size_t numberOfObjects() const { return objects.size(); }
+};
+
+// Told of every batch of changes to the list, in this order: will-change,
+// the section changes, the object changes, did-change. Index paths of
+// deletes and updates (and a move's first) are of the list before the
+// batch; inserts (and a move's second) of the list after it.
+class FetchedResultsControllerDelegate {
+ public:
+  virtual ~FetchedResultsControllerDelegate();
+  virtual void controllerWillChangeContent(FetchedResultsController& controller);
+  virtual void controllerDidChangeSection(FetchedResultsController& controller, const FetchedSectionInfo& section,
+                                          size_t sectionIndex, FetchedResultsChangeType type);
+  virtual void controllerDidChangeObject(FetchedResultsController& controller, const ManagedObjectPtr& object,
+                                         std::optional<ui::IndexPath> indexPath, FetchedResultsChangeType type,
+                                         std::optional<ui::IndexPath> newIndexPath);
+  virtual void controllerDidChangeContent(FetchedResultsController& controller);
+};
+
+// The live result of one fetch in a main-queue context, cut into sections by
+// the value of one attribute. The fetch's sort must keep the objects of a
+// section together. After performFetch the controller follows the context's
+// change notifications: it fetches again and tells the delegate what moved,
+// appeared, went or changed (an update is a listed object whose values
+// differ from the last fetch); a notification that changes nothing in the
+// list tells nothing, so hearing a change twice is harmless.
+//
+// Threads: main thread only, like its context.
+class FetchedResultsController : public std::enable_shared_from_this<FetchedResultsController> {
+ public:
+  static std::shared_ptr<FetchedResultsController> create(FetchRequest request,
+                                                          std::shared_ptr<ObjectContext> context,
+                                                          std::string sectionNameKeyPath);
+  ~FetchedResultsController();
+  FetchedResultsController(const FetchedResultsController&) = delete;
+  FetchedResultsController& operator=(const FetchedResultsController&) = delete;
+
+  // Fetches now and starts following the context. On failure the list stays
+  // as it was (empty at first) until a change of the context fetches again.
+  base::Status performFetch();
+
+  std::weak_ptr<FetchedResultsControllerDelegate> delegate;
+  const FetchRequest& fetchRequest() const { return request_; }
+  const std::vector<FetchedSectionInfo>& sections() const { return sections_; }
+  // Null for a path outside the list.
+  ManagedObjectPtr objectAtIndexPath(const ui::IndexPath& path) const;
+  std::optional<ui::IndexPath> indexPathForObject(const ManagedObjectPtr& object) const;
+
+ private:
+  FetchedResultsController(FetchRequest request, std::shared_ptr<ObjectContext> context, std::string keyPath);
+  base::Result<std::vector<FetchedSectionInfo>> fetchSections();
+  void contextDidChange();
+  std::map<int64_t, Values> snapshot(const std::vector<FetchedSectionInfo>& sections) const;
+
+  FetchRequest request_;
+  std::shared_ptr<ObjectContext> context_;
+  std::string sectionNameKeyPath_;
+  std::vector<FetchedSectionInfo> sections_;
+  std::map<int64_t, Values> values_;  // of the listed objects when last fetched, to tell updates
+  std::optional<uint64_t> observer_;
+};
+
+}  // namespace platform::objectstore

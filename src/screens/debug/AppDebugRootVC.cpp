@@ -1,0 +1,114 @@
+#include "screens/debug/AppDebugRootVC.h"
+
+#include "base/Format.h"
+#include "foundation/KVUserInfo.h"
+#include "platform/Console.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/NibRegistry.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/Window.h"
+#include "screens/debug/AppDebugChangeTestServerVC.h"
+#include "screens/debug/AppDebugSettingsVC.h"
+
+namespace {
+constexpr const char* kErrorDomain = "screens.debug";
+constexpr const char* kChangeTestHostRow = "changeTestHost";
+constexpr const char* kAppSettingsRow = "appSettings";
+constexpr double kBarBottom = 64;
+}  // namespace
+
+base::Status AppDebugRootVC::registerStoryboard() {
+  return platform::ui::NibRegistry::shared().registerStoryboard(kStoryboardName, [] {
+    auto root = instantiateViewControllerWithIdentifier("AppDebugRootVC");
+    return std::static_pointer_cast<platform::ui::ViewController>(
+        platform::ui::NavigationController::withRootViewController(root.value()));
+  });
+}
+
+base::Result<std::shared_ptr<platform::ui::ViewController>> AppDebugRootVC::instantiateViewControllerWithIdentifier(
+    const std::string& identifier) {
+  if (identifier == "AppDebugRootVC") return std::shared_ptr<platform::ui::ViewController>(new AppDebugRootVC());
+  if (identifier == "AppDebugChangeTestServerVC") {
+    return std::shared_ptr<platform::ui::ViewController>(std::make_shared<AppDebugChangeTestServerVC>());
+  }
+  if (identifier == "AppDebugSettingsVC") {
+    return std::shared_ptr<platform::ui::ViewController>(std::make_shared<AppDebugSettingsVC>());
+  }
+  return base::Error{kErrorDomain, 1,
+                     "the storyboard \"" + std::string(kStoryboardName) + "\" has no screen \"" + identifier + "\""};
+}
+
+void AppDebugRootVC::presentAppDebugRootVC() {
+  auto menu = platform::ui::NibRegistry::shared().instantiateInitialViewController(kStoryboardName);
+  if (!menu.ok()) {
+    platform::Console::write(menu.error().message);
+    return;
+  }
+  auto window = platform::ui::Window::keyWindow();
+  auto root = window ? window->rootViewController() : nullptr;
+  if (!root) {
+    platform::Console::write("AppDebug: no window root to present the menu over");
+    return;
+  }
+  root->presentViewController(menu.value(), true);
+}
+
+void AppDebugRootVC::loadView() {
+  // The table starts below the navigation bar (status bar and bar, 64 points).
+  const platform::ui::Rect screen = platform::ui::Screen::main().bounds();
+  auto root = platform::ui::View::create(screen);
+  root->setBackgroundColor(platform::ui::Color::white());
+  tableView_ = platform::ui::TableView::create(
+      platform::ui::Rect::make(0, kBarBottom, screen.size.width, screen.size.height - kBarBottom));
+  root->addSubview(tableView_);
+  tableView_->registerCellForReuseIdentifier(kCellIdentifier, [](const std::string& identifier) {
+    return platform::ui::TableViewCell::make(platform::ui::TableViewCellStyle::plain, identifier);
+  });
+  setView(root);
+}
+
+void AppDebugRootVC::viewDidLoad() {
+  setTitle(KVUserInfo::defaultUserInfo()->getUserId());
+  dataArr_ = {kChangeTestHostRow, base::stringWithFormat("ALGO Ver: %s", kAlgorithmVersion), kAppSettingsRow};
+  auto self = std::static_pointer_cast<AppDebugRootVC>(shared_from_this());
+  tableView_->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
+  tableView_->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  std::weak_ptr<AppDebugRootVC> weak = self;
+  navigationItem().setRightBarButtonItem(platform::ui::BarButtonItem::withTitle(
+      "Done",
+      [weak] {
+        if (auto menu = weak.lock()) menu->dismiss();
+      },
+      platform::ui::BarButtonItem::Style::done));
+}
+
+void AppDebugRootVC::dismiss() {
+  if (auto navigation = navigationController()) navigation->dismissViewControllerAnimated(true);
+}
+
+size_t AppDebugRootVC::tableViewNumberOfRowsInSection(platform::ui::TableView&, size_t) { return dataArr_.size(); }
+
+std::shared_ptr<platform::ui::TableViewCell> AppDebugRootVC::tableViewCellForRowAtIndexPath(
+    platform::ui::TableView& tableView, const platform::ui::IndexPath& indexPath) {
+  auto cell = tableView.dequeueReusableCellWithIdentifierForIndexPath(kCellIdentifier, indexPath);
+  if (cell && indexPath.row < dataArr_.size()) cell->textLabel()->setText(dataArr_[indexPath.row]);
+  return cell;
+}
+
+void AppDebugRootVC::tableViewDidSelectRowAtIndexPath(platform::ui::TableView& tableView,
+                                                      const platform::ui::IndexPath& indexPath) {
+  tableView.deselectRowAtIndexPath(indexPath, true);
+  if (indexPath.row >= dataArr_.size()) return;
+  const std::string row = dataArr_[indexPath.row];
+  std::string identifier;
+  if (row == kChangeTestHostRow) identifier = "AppDebugChangeTestServerVC";
+  if (row == kAppSettingsRow) identifier = "AppDebugSettingsVC";
+  if (identifier.empty()) return;
+  auto screen = instantiateViewControllerWithIdentifier(identifier);
+  if (auto navigation = navigationController(); navigation && screen.ok()) {
+    navigation->pushViewController(screen.value(), true);
+  }
+}

@@ -1,0 +1,329 @@
+#include "sport/KVSportHistoryHandle.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "RunServiceFixture.h"
+#include "platform/ui/TableView.h"
+#include "sport/KVSportDateFormatter.h"
+#include "sport/KVSportRunRequest.h"
+#include "sport/KVSportStatStore.h"
+
+namespace {
+
+using platform::ui::IndexPath;
+using platform::ui::TableViewRowAnimation;
+
+constexpr const char* kHistoryPath = "/v1/sport/run/history.json";
+
+std::string text(const IndexPath& path) {
+  return "[" + std::to_string(path.section) + "," + std::to_string(path.row) + "]";
+}
+
+// Writes every table call as one line.
+class RecordingTable : public KVSportHistoryTableView {
+ public:
+  void beginUpdates() override { calls.push_back("begin"); }
+  void endUpdates() override { calls.push_back("end"); }
+  void insertSections(const std::vector<size_t>& s, TableViewRowAnimation a) override { sections("+section", s, a); }
+  void deleteSections(const std::vector<size_t>& s, TableViewRowAnimation a) override { sections("-section", s, a); }
+  void insertRowsAtIndexPaths(const std::vector<IndexPath>& p, TableViewRowAnimation a) override { rows("+row", p, a); }
+  void deleteRowsAtIndexPaths(const std::vector<IndexPath>& p, TableViewRowAnimation a) override { rows("-row", p, a); }
+  std::vector<IndexPath> indexPathsForVisibleRows() const override { return visible; }
+
+  std::vector<std::string> calls;
+  std::vector<IndexPath> visible;
+
+ private:
+  void sections(const char* what, const std::vector<size_t>& s, TableViewRowAnimation a) {
+    for (size_t i : s) calls.push_back(std::string(what) + " " + std::to_string(i) + " " + std::to_string(int(a)));
+  }
+  void rows(const char* what, const std::vector<IndexPath>& p, TableViewRowAnimation a) {
+    for (const auto& path : p) calls.push_back(std::string(what) + " " + text(path) + " " + std::to_string(int(a)));
+  }
+};
+
+class RecordingDelegate : public KVSportHistoryHandleDelegate {
+ public:
+  void kvSportTableViewUpdateIndexPathUpdateItem(KVSportHistoryTableView*, const IndexPath& path,
+                                                 const KVSportRunSummaryItem& item) override {
+    updates.push_back(text(path) + " dis " + std::to_string(item.dis));
+  }
+  void kvSportTableViewDidEndChanged(KVSportHistoryTableView*) override { ++batches; }
+  std::vector<std::string> updates;
+  int batches = 0;
+};
+
+struct Page {
+  int calls = 0;
+  int64_t count = -1;
+  bool hasMore = false;
+  std::optional<base::Error> error;
+};
+
+class KVSportHistoryHandleTest : public sporttest::RunServiceTest {
+ protected:
+  Page loadPage(bool more) {
+    Page page;
+    handle->loadMoreDataCompleteHandler(more, [&page](int64_t count, bool hasMore, const auto& error) {
+      ++page.calls;
+      page.count = count;
+      page.hasMore = hasMore;
+      page.error = error;
+    });
+    platform::runUntilIdle();
+    EXPECT_EQ(page.calls, 1);
+    return page;
+  }
+  // The history requests of one source so far, as "from..to" or "<trackid>/<count>".
+  std::vector<std::string> historyAsked(const std::string& source) const {
+    std::vector<std::string> out;
+    for (const auto& request : requestsTo(kHistoryPath)) {
+      if (request.paramOr("source") != source) continue;
+      out.push_back(request.param("from") ? request.paramOr("from") + ".." + request.paramOr("to")
+                                          : request.paramOr("trackid") + "/" + request.paramOr("count"));
+    }
+    return out;
+  }
+  std::vector<std::string> monthStatDates() const {
+    std::vector<std::string> out;
+    for (const auto& request : requestsTo("/v1/sport/run/stat.json")) {
+      if (request.paramOr("type") == "month" && request.paramOr("source") == KVSportPhoneRunSource) {
+        out.push_back(request.paramOr("date"));
+      }
+    }
+    return out;
+  }
+  // Runs a blocking operation where the application runs it: off the main thread.
+  void offMain(std::function<void()> work) {
+    platform::globalAsync(std::move(work));
+    platform::runUntilIdle();
+  }
+
+  std::shared_ptr<RecordingTable> table = std::make_shared<RecordingTable>();
+  std::shared_ptr<RecordingDelegate> listener = std::make_shared<RecordingDelegate>();
+  std::shared_ptr<KVSportHistoryHandle> handle = KVSportHistoryHandle::createWithTableView(table);
+};
+
+TEST_F(KVSportHistoryHandleTest, TheLiveListFollowsTheStoreByMonth) {
+  handle->delegate = listener;
+  EXPECT_FALSE(handle->hasHistoryRecord());
+  const int64_t feb = at(2026, 2, 14), mar1 = at(2026, 3, 1, 9), mar2 = at(2026, 3, 1, 18);
+  storeRuns({summary(feb), summary(mar1)});
+  EXPECT_EQ(table->calls, (std::vector<std::string>{"begin", "+section 0 0", "+section 1 0", "+row [0,0] 4",
+                                                     "+row [1,0] 4", "end"}));
+  ASSERT_EQ(handle->sectionCount(), 2u);
+  EXPECT_EQ(handle->sectionValueAtSection(0),
+            KVSportDateFormatter::shareInstance().timeIntervalWithFormatterTimestamp("yyyy-MM", double(mar1)));
+  EXPECT_EQ(handle->itemWithIndexPath({1, 0})->trackId, feb);
+
+  // A newer run of March goes on top; the old first row is not said to move.
+  table->calls.clear();
+  storeRuns({summary(mar2)});
+  EXPECT_EQ(table->calls, (std::vector<std::string>{"begin", "+row [0,0] 4", "end"}));
+  EXPECT_EQ(handle->numberOfRowsInSection(0), 2u);
+
+  // A changed run reaches the delegate only while its row is visible.
+  table->calls.clear();
+  table->visible = {{0, 0}, {0, 1}};
+  KVSportRunSummaryItem longer = summary(mar1);
+  longer.dis = 8000;
+  KVSportRunSummaryItem hidden = summary(feb);
+  hidden.dis = 9000;
+  storeRuns({longer, hidden});
+  EXPECT_EQ(listener->updates, (std::vector<std::string>{"[0,1] dis 8000"}));
+  EXPECT_EQ(table->calls, (std::vector<std::string>{"begin", "end"}));
+
+  // The last run of February goes with its section, sliding out to the left.
+  table->calls.clear();
+  store.deleteSummaryItemWithTrackIdSource(feb, KVSportPhoneRunSource);
+  platform::runUntilIdle();
+  EXPECT_EQ(table->calls, (std::vector<std::string>{"begin", "-section 1 0", "-row [1,0] 2", "end"}));
+  EXPECT_EQ(handle->sectionCount(), 1u);
+  EXPECT_EQ(listener->batches, 4);
+}
+
+TEST_F(KVSportHistoryHandleTest, PagesByMonthsForBothSources) {
+  // Nothing stored, on 2 March 2026: the last 6 months.
+  runs->putSummary(userId(), serverSummary(at(2025, 11, 20)));
+  runs->putSummary(userId(), serverSummary(at(2026, 2, 3)));
+  runs->putSummary(userId(), serverSummary(at(2025, 12, 24), KVSportWatchRunSource));
+  runs->putSummary(userId(), serverSummary(at(2025, 5, 1), KVSportWatchRunSource));
+  Page first = loadPage(false);
+  EXPECT_EQ(first.count, 3);
+  EXPECT_TRUE(first.hasMore) << "the watch has an older run";
+  EXPECT_FALSE(first.error);
+  EXPECT_EQ(historyAsked(KVSportPhoneRunSource), (std::vector<std::string>{"2025-09..2026-03"}));
+  EXPECT_EQ(historyAsked(KVSportWatchRunSource), (std::vector<std::string>{"2025-09..2026-03"}));
+  EXPECT_EQ(store.totalSummaryCount(), 3);
+  EXPECT_TRUE(store.summaryItemFetchByTrackIdSource(at(2025, 12, 24), KVSportWatchRunSource)->isSynced);
+  // From the month of the last record collected (the watch's December run).
+  EXPECT_EQ(monthStatDates(), (std::vector<std::string>{"202512,202601,202602,202603,"}));
+
+  // The phone has nothing older (next -1): its window ends at that instant.
+  Page second = loadPage(true);
+  EXPECT_EQ(second.count, 1);
+  EXPECT_FALSE(second.hasMore);
+  auto& formatter = KVSportDateFormatter::shareInstance();
+  EXPECT_EQ(historyAsked(KVSportPhoneRunSource)[1], formatter.dateYYYYMMStringWithTimestampByAddMonths(-1, -6) +
+                                                        ".." + formatter.dateYYYYMMStringWithTimestamp(-1));
+  EXPECT_EQ(historyAsked(KVSportWatchRunSource)[1], "2024-11..2025-05");
+
+  // A first page again covers every month from the oldest stored run.
+  Page again = loadPage(false);
+  EXPECT_EQ(historyAsked(KVSportPhoneRunSource)[2], "2025-05..2026-03");
+  EXPECT_EQ(again.count, 4);
+}
+
+TEST_F(KVSportHistoryHandleTest, PagesByTrackIdAndKeepsPhoneRunsWhenTheWatchFails) {
+  handle->loadPolicy = KVSportHistoryLoadPolicyTrackId;
+  handle->setLoadIncrement(3);
+  EXPECT_EQ(handle->loadIncrement(), 3);
+  const int64_t now = at(2026, 3, 2, 8);
+  for (int day = 1; day <= 4; ++day) runs->putSummary(userId(), serverSummary(at(2026, 2, day)));
+  cloud.setHandler("GET", kHistoryPath, [this](const devcloud::Request& request) {
+    if (request.paramOr("source") == KVSportWatchRunSource) return devcloud::envelopeReply(500, "watch down", nullptr);
+    return cloud.defaultReply(request);
+  });
+  Page first = loadPage(false);
+  EXPECT_EQ(first.count, 3);
+  EXPECT_TRUE(first.hasMore);
+  ASSERT_TRUE(first.error);
+  EXPECT_EQ(first.error->code, 500);
+  EXPECT_EQ(store.totalSummaryCount(), 3);
+  Page second = loadPage(true);
+  EXPECT_EQ(second.count, 1);
+  EXPECT_FALSE(second.hasMore);
+  EXPECT_EQ(historyAsked(KVSportPhoneRunSource),
+            (std::vector<std::string>{std::to_string(now) + "/3", std::to_string(at(2026, 2, 2)) + "/3"}));
+}
+
+TEST_F(KVSportHistoryHandleTest, AFailingPhonePageEndsTheLoad) {
+  failWith("GET", kHistoryPath, 9);
+  Page page = loadPage(false);
+  EXPECT_EQ(page.count, 0);
+  EXPECT_FALSE(page.hasMore);
+  ASSERT_TRUE(page.error);
+  EXPECT_EQ(page.error->code, 9);
+  EXPECT_TRUE(historyAsked(KVSportWatchRunSource).empty());
+  EXPECT_TRUE(monthStatDates().empty());
+}
+
+TEST_F(KVSportHistoryHandleTest, UploadSendsDetailsFirstAndHoldsSummariesBackAfterAFailure) {
+  const int64_t newer = at(2026, 2, 20), older = at(2026, 2, 10);
+  storeRuns({summary(newer), summary(older)}, {detail(newer), detail(older)});
+  EXPECT_TRUE(handle->hasUnSyncedData());
+  cloud.setHandler("POST", "/v1/sport/run/detail.json", [this, newer](const devcloud::Request& request) {
+    if (request.paramOr("trackid") == std::to_string(newer)) return devcloud::envelopeReply(500, "no", nullptr);
+    return cloud.defaultReply(request);
+  });
+  std::vector<std::string> progress;
+  std::optional<base::Error> error;
+  offMain([&] {
+    handle->syncLocalDataProgressCompleteHandle(
+        [&](int64_t total, int64_t ok, int64_t failed) {
+          progress.push_back(std::to_string(total) + "/" + std::to_string(ok) + "/" + std::to_string(failed));
+        },
+        [&](const auto& e) { error = e; });
+  });
+  EXPECT_EQ(progress, (std::vector<std::string>{"4/0/1", "4/1/1"}));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, 500);
+  EXPECT_TRUE(requestsTo("/v1/sport/run/summary.json").empty());
+  EXPECT_TRUE(store.detailItemFetchByTrackIdSource(older, KVSportPhoneRunSource)->isSynced);
+
+  cloud.restoreAllHandlers();
+  error = base::Error{"unset", 0, ""};
+  offMain([&] { handle->syncLocalDataProgressCompleteHandle(nullptr, [&](const auto& e) { error = e; }); });
+  EXPECT_FALSE(error);
+  EXPECT_FALSE(handle->hasUnSyncedData());
+}
+
+TEST_F(KVSportHistoryHandleTest, BlockingCallsOnTheMainThreadFailAtOnce) {
+  std::vector<std::optional<base::Error>> errors;
+  handle->syncLocalDataProgressCompleteHandle(nullptr, [&](const auto& e) { errors.push_back(e); });
+  handle->diffSummaryItemsFromServerCompleteHandle([&](const auto& e) { errors.push_back(e); });
+  ASSERT_EQ(errors.size(), 2u);
+  for (const auto& error : errors) {
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, 602);
+  }
+  EXPECT_TRUE(cloud.requests().empty() || requestsTo(kHistoryPath).empty());
+}
+
+TEST_F(KVSportHistoryHandleTest, FullSynchronisationReportsItsStages) {
+  runs->putSummary(userId(), serverSummary(at(2026, 1, 9), KVSportPhoneRunSource, 3000));
+  std::vector<uint64_t> stages;
+  std::optional<KVSportStatItem> totals;
+  handle->autoSyncDataProgressCompleteHandle(nullptr, [&](uint64_t stage, const auto& t, const auto&) {
+    stages.push_back(stage);
+    if (t) totals = t;
+  });
+  EXPECT_EQ(stages, (std::vector<uint64_t>{0}));
+  platform::runUntilIdle();
+  EXPECT_EQ(stages, (std::vector<uint64_t>{0, 1, 2}));
+  ASSERT_TRUE(totals);
+  EXPECT_EQ(totals->count, 1);
+  EXPECT_EQ(store.totalSummaryCount(), 1);
+
+  failWith("POST", "/v1/sport/run/summary.json");
+  storeRuns({summary(at(2026, 2, 2))});
+  std::optional<base::Error> failure;
+  stages.clear();
+  handle->autoSyncDataProgressCompleteHandle(nullptr, [&](uint64_t stage, const auto&, const auto& e) {
+    stages.push_back(stage);
+    failure = e;
+  });
+  platform::runUntilIdle();
+  EXPECT_EQ(stages, (std::vector<uint64_t>{0, 3}));
+  EXPECT_TRUE(failure);
+}
+
+TEST_F(KVSportHistoryHandleTest, TheRefreshKeepsARunSavedWhileItWaited) {
+  const int64_t onServer = at(2026, 2, 5), gone = at(2026, 2, 6), savedMeanwhile = at(2026, 3, 2, 7);
+  runs->putSummary(userId(), serverSummary(onServer));
+  storeRuns({summary(onServer, KVSportPhoneRunSource, true), summary(gone, KVSportPhoneRunSource, true)});
+  // The running screen saves a run while the phone page is on its way.
+  cloud.setHandler("GET", kHistoryPath, [this, savedMeanwhile](const devcloud::Request& request) {
+    if (request.paramOr("source") == KVSportPhoneRunSource) {
+      KVSportRunSummaryItem run = summary(savedMeanwhile);
+      store.insertSummaryItem(&run);
+    }
+    return cloud.defaultReply(request);
+  });
+  std::optional<base::Error> error = base::Error{"unset", 0, ""};
+  offMain([&] { handle->diffSummaryItemsFromServerCompleteHandle([&](const auto& e) { error = e; }); });
+  EXPECT_FALSE(error);
+  EXPECT_EQ(historyAsked(KVSportPhoneRunSource), (std::vector<std::string>{"2026-02..2026-03"}));
+  EXPECT_TRUE(store.summaryItemFetchByTrackIdSource(onServer, KVSportPhoneRunSource));
+  EXPECT_FALSE(store.summaryItemFetchByTrackIdSource(gone, KVSportPhoneRunSource));
+  auto kept = store.summaryItemFetchByTrackIdSource(savedMeanwhile, KVSportPhoneRunSource);
+  ASSERT_TRUE(kept);
+  EXPECT_FALSE(kept->isSynced);
+}
+
+TEST_F(KVSportHistoryHandleTest, DeletingARowDeletesTheRunEverywhere) {
+  handle->delegate = listener;
+  const int64_t run = at(2026, 2, 11);
+  runs->putSummary(userId(), serverSummary(run));
+  storeRuns({summary(run, KVSportPhoneRunSource, true)}, {detail(run, true)});
+  ASSERT_EQ(handle->sectionCount(), 1u);
+  std::optional<KVSportStatItem> totals;
+  std::optional<base::Error> error = base::Error{"unset", 0, ""};
+  table->calls.clear();
+  handle->deleteItemAtIndexpathCompleteHandle({0, 0}, [&](const auto& t, const auto& e) {
+    totals = t;
+    error = e;
+  });
+  platform::runUntilIdle();
+  EXPECT_FALSE(error);
+  ASSERT_TRUE(totals);
+  EXPECT_EQ(totals->count, 0);
+  EXPECT_EQ(handle->sectionCount(), 0u);
+  EXPECT_EQ(table->calls, (std::vector<std::string>{"begin", "-section 0 0", "-row [0,0] 2", "end"}));
+  EXPECT_TRUE(runs->summary(userId(), KVSportPhoneRunSource, run).is_null());
+  EXPECT_FALSE(store.detailItemFetchByTrackIdSource(run, KVSportPhoneRunSource));
+}
+
+}  // namespace
