@@ -102,7 +102,9 @@ std::string stringText(std::string_view text) {
       case '\f': out += "\\f"; break;
       case '\r': out += "\\r"; break;
       default:
-        if (c >= 0x80) return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        if (c >= 0x80) {
+          return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        }
         out += "\\u00";
         out += kHex[c >> 4];
         out += kHex[c & 0xF];
