@@ -238,8 +238,11 @@ std::string KVBandSummary::serverJsonWithDate(base::Date date) const {
   std::vector<std::string> sleepStageList;
   sleepStageList.reserve(sleepStages.size());
   for (const KVSleepStage& s : sleepStages) {
-    sleepStageList.push_back(
-        ObjectText().addInt("start", s.startTime).addInt("stop", s.endTime).addInt("mode", s.isDeepSleep ? 5 : 4).text());
+    sleepStageList.push_back(ObjectText()
+                                 .addInt("start", s.startTime)
+                                 .addInt("stop", s.endTime)
+                                 .addInt("mode", s.isDeepSleep ? 5 : 4)
+                                 .text());
   }
   std::vector<std::string> stepStageList;
   for (const KVStepStage& s : stepStages) {

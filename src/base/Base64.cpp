@@ -18,16 +18,23 @@ int sextet(char c) {
 }
 
 std::string encode(const uint8_t* bytes, size_t size) {
-  std::string out;
-  out.reserve((size + 2) / 3 * 4);
-  for (size_t i = 0; i < size; i += 3) {
+  // Sized once and written in place: whole days of minutes pass here.
+  std::string out((size + 2) / 3 * 4, '=');
+  char* at = out.data();
+  size_t i = 0;
+  for (; i + 3 <= size; i += 3) {
+    const uint32_t n = uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
+    *at++ = kAlphabet[(n >> 18) & 63];
+    *at++ = kAlphabet[(n >> 12) & 63];
+    *at++ = kAlphabet[(n >> 6) & 63];
+    *at++ = kAlphabet[n & 63];
+  }
+  if (i < size) {
     uint32_t n = uint32_t{bytes[i]} << 16;
     if (i + 1 < size) n |= uint32_t{bytes[i + 1]} << 8;
-    if (i + 2 < size) n |= bytes[i + 2];
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += i + 1 < size ? kAlphabet[(n >> 6) & 63] : '=';
-    out += i + 2 < size ? kAlphabet[n & 63] : '=';
+    at[0] = kAlphabet[(n >> 18) & 63];
+    at[1] = kAlphabet[(n >> 12) & 63];
+    if (i + 1 < size) at[2] = kAlphabet[(n >> 6) & 63];
   }
   return out;
 }
@@ -42,21 +49,22 @@ std::string base64Encode(const Bytes& bytes) { return encode(bytes.data(), bytes
 
 std::optional<Bytes> base64Decode(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
-  Bytes out;
-  out.reserve(text.size() / 4 * 3);
+  // Padding is allowed in the last group only: "xx==" or "xxx=".
+  const size_t padding =
+      text.empty() ? 0 : (text[text.size() - 1] == '=') + (text[text.size() - 2] == '=' && text.back() == '=');
+  Bytes out(text.size() / 4 * 3 - padding);
+  uint8_t* at = out.data();
   for (size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    // Padding is allowed in the last group only: "xx==" or "xxx=".
-    const int padding = last ? (text[i + 3] == '=') + (text[i + 2] == '=' && text[i + 3] == '=') : 0;
+    const size_t sextets = i + 4 == text.size() ? 4 - padding : 4;
     uint32_t n = 0;
-    for (int j = 0; j < 4 - padding; ++j) {
+    for (size_t j = 0; j < sextets; ++j) {
       int v = sextet(text[i + j]);
       if (v < 0) return std::nullopt;
       n |= static_cast<uint32_t>(v) << (18 - 6 * j);
     }
-    out.push_back(static_cast<uint8_t>(n >> 16));
-    if (padding < 2) out.push_back(static_cast<uint8_t>(n >> 8));
-    if (padding < 1) out.push_back(static_cast<uint8_t>(n));
+    *at++ = static_cast<uint8_t>(n >> 16);
+    if (sextets > 2) *at++ = static_cast<uint8_t>(n >> 8);
+    if (sextets > 3) *at++ = static_cast<uint8_t>(n);
   }
   return out;
 }

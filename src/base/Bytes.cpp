@@ -1,5 +1,6 @@
 #include "base/Bytes.h"
 
+#include <array>
 #include <cstring>
 
 namespace base {
@@ -7,19 +8,30 @@ namespace base {
 Bytes bytesFromString(std::string_view s) { return Bytes(s.begin(), s.end()); }
 std::string stringFromBytes(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
+namespace {
+
+// The two hex digits of every byte value: dumps of whole days of minutes are
+// written a byte at a time.
+constexpr auto kHexPairs = [] {
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (size_t v = 0; v < 256; ++v) pairs[v] = {kDigits[v >> 4], kDigits[v & 0x0f]};
+  return pairs;
+}();
+
+}  // namespace
+
 std::string describeBytes(const Bytes& b) {
-  static const char kDigits[] = "0123456789abcdef";
-  // Sized once and filled in place: the band's raw blocks are dumped whole.
   const size_t spaces = b.empty() ? 0 : (b.size() - 1) / 4;
   std::string out(2 + 2 * b.size() + spaces, ' ');
-  size_t at = 0;
-  out[at++] = '<';
+  char* at = out.data();
+  *at++ = '<';
   for (size_t i = 0; i < b.size(); ++i) {
     if (i > 0 && i % 4 == 0) ++at;  // the space between groups
-    out[at++] = kDigits[b[i] >> 4];
-    out[at++] = kDigits[b[i] & 0x0f];
+    std::memcpy(at, kHexPairs[b[i]].data(), 2);
+    at += 2;
   }
-  out[at] = '>';
+  *at = '>';
   return out;
 }
 

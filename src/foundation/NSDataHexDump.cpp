@@ -3,11 +3,13 @@
 #include <cstdio>
 
 std::string NSDataHexDump::hexval(const base::Bytes& data) {
-  static const char* kHex = "0123456789abcdef";
+  // Sized once and written in place: whole blocks of minutes are dumped.
+  static constexpr char kHex[] = "0123456789abcdef";
   std::string out(data.size() * 2, '0');
-  for (size_t i = 0; i < data.size(); ++i) {
-    out[2 * i] = kHex[data[i] >> 4];
-    out[2 * i + 1] = kHex[data[i] & 0xF];
+  char* at = out.data();
+  for (uint8_t b : data) {
+    *at++ = kHex[b >> 4];
+    *at++ = kHex[b & 0xF];
   }
   return out;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 
 namespace {
@@ -29,6 +30,30 @@ TEST(Base64Test, EncodesAndDecodesTheStandardVectors) {
     std::optional<base::Bytes> back = base::base64Decode(c.text);
     ASSERT_TRUE(back) << c.text;
     EXPECT_EQ(base::stringFromBytes(*back), c.bytes) << c.text;
+  }
+}
+
+// Every length and byte value against a bit-by-bit reading of the alphabet.
+TEST(Base64Test, AnyBytesEncodeAsTheirSextetsAndReadBack) {
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  auto reference = [&](const base::Bytes& bytes) {
+    std::string bits;
+    for (uint8_t b : bytes) {
+      for (int k = 7; k >= 0; --k) bits += (b >> k & 1) != 0 ? '1' : '0';
+    }
+    while (bits.size() % 6 != 0) bits += '0';
+    std::string text;
+    for (size_t i = 0; i < bits.size(); i += 6) text += alphabet[std::stoul(bits.substr(i, 6), nullptr, 2)];
+    while (text.size() % 4 != 0) text += '=';
+    return text;
+  };
+  std::mt19937 random(64);
+  for (size_t size = 0; size < 70; ++size) {
+    base::Bytes bytes(size);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    std::string text = base::base64Encode(bytes);
+    EXPECT_EQ(text, reference(bytes)) << size;
+    EXPECT_EQ(base::base64Decode(text), bytes) << size;
   }
 }
 

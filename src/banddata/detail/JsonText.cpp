@@ -1,6 +1,7 @@
 #include "banddata/detail/JsonText.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <nlohmann/json.hpp>
 
@@ -73,19 +74,25 @@ std::string arrayText(const std::vector<std::string>& elements) {
 }
 
 std::string stringText(std::string_view text) {
-  // Plain ASCII is escaped here, in runs; any other byte (a character to
-  // check, or a broken one to replace) leaves the text to the library.
+  // Plain ASCII is copied in runs and escaped here; any other byte (a
+  // character to check, or a broken one to replace) leaves the text to the
+  // library.
+  static constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[static_cast<size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+  }();
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size() + text.size() / 8 + 2);
   out += '"';
-  size_t run = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+  size_t i = 0;
+  while (true) {
+    const size_t run = i;
+    while (i < text.size() && kPlain[static_cast<unsigned char>(text[i])]) ++i;
     out.append(text.substr(run, i - run));
-    run = i + 1;
+    if (i == text.size()) break;
+    const auto c = static_cast<unsigned char>(text[i++]);
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -95,12 +102,14 @@ std::string stringText(std::string_view text) {
       case '\f': out += "\\f"; break;
       case '\r': out += "\\r"; break;
       default:
+        if (c >= 0x80) {
+          return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        }
         out += "\\u00";
         out += kHex[c >> 4];
         out += kHex[c & 0xF];
     }
   }
-  out.append(text.substr(run));
   out += '"';
   return out;
 }

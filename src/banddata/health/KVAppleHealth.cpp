@@ -2,13 +2,12 @@
 
 #include <cstdlib>
 #include <utility>
-#include <vector>
 
 #include "banddata/health/HKHealthStoreExtensions.h"
 #include "base/Format.h"
 #include "base/SharedInstance.h"
 #include "foundation/KVLogger.h"
-#include "platform/Dispatch.h"
+#include "platform/GlobalBatch.h"
 #include "platform/Sync.h"
 
 namespace {
@@ -30,44 +29,15 @@ base::SharedInstance<KVAppleHealth>& sharedWriter() {
   return *writer;
 }
 
-// Answers given without the store (nothing to write, no permission) leave
-// together: one hop to the global pool runs every answer queued until it
-// starts, instead of a hop per write. A day's export asks for dozens at once.
-class QuickAnswers {
- public:
-  void post(KVAppleHealth::Written written, bool settled) {
-    {
-      std::lock_guard lock(mutex_);
-      pending_.emplace_back(std::move(written), settled);
-      if (scheduled_) return;
-      scheduled_ = true;
-    }
-    platform::globalAsync([this] { runPending(); });
-  }
-
- private:
-  void runPending() {
-    std::vector<std::pair<KVAppleHealth::Written, bool>> batch;
-    {
-      std::lock_guard lock(mutex_);
-      batch.swap(pending_);
-      scheduled_ = false;
-    }
-    for (auto& [written, settled] : batch) written(settled);
-  }
-
-  std::mutex mutex_;  // guards pending_ and scheduled_
-  std::vector<std::pair<KVAppleHealth::Written, bool>> pending_;
-  bool scheduled_ = false;  // a hop is on its way that will run pending_
-};
-
-QuickAnswers& quickAnswers() {
-  static auto* answers = new QuickAnswers;  // never destroyed: writes come from any thread
+// Answers given without the store (nothing to write, no permission) share
+// hops to the pool: a day's export asks for dozens at once.
+platform::GlobalBatch& quickAnswers() {
+  static auto* answers = new platform::GlobalBatch;  // never destroyed: writes come from any thread
   return *answers;
 }
 
 void settle(KVAppleHealth::Written written, bool settled) {
-  if (written) quickAnswers().post(std::move(written), settled);
+  if (written) quickAnswers().post([written = std::move(written), settled] { written(settled); });
 }
 
 }  // namespace

@@ -316,7 +316,8 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
     std::vector<std::string> sentForms;
     std::vector<std::string> loggedForms;
     for (const KVSectionalData& section : sections.value().sections) {
-      std::string value = banddata::detail::stringText(section.data ? base::base64Encode(*section.data) : std::string());
+      // Base64 text needs no escaping.
+      std::string value = '"' + (section.data ? base::base64Encode(*section.data) : std::string()) + '"';
       auto form = [&](const std::optional<std::string>& deviceId) {
         ObjectText text;
         text.addInt("start", section.startTime)

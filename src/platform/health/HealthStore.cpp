@@ -4,6 +4,7 @@
 
 #include "base/SharedInstance.h"
 #include "platform/Dispatch.h"
+#include "platform/GlobalBatch.h"
 
 namespace platform::health {
 
@@ -38,9 +39,12 @@ base::Error healthError(int64_t code, std::string message) {
   return base::Error{InMemoryHealthStore::kErrorDomain, static_cast<long>(code), std::move(message)};
 }
 
+// The answers share hops to the pool: an export writes thousands of samples.
 void answerLater(Completion completion, bool success, std::optional<base::Error> error) {
   if (!completion) return;
-  globalAsync([completion = std::move(completion), success, error = std::move(error)] { completion(success, error); });
+  static auto* answers = new GlobalBatch;  // never destroyed: any thread may save
+  answers->post(
+      [completion = std::move(completion), success, error = std::move(error)] { completion(success, error); });
 }
 
 base::SharedInstance<HealthStore>& deviceStore() {
