@@ -86,6 +86,37 @@ TEST(XMPPElementTest, ParsedElementKeepsAttributeOrderNamespacesAndText) {
   EXPECT_EQ(again->compactXMLString(), element->compactXMLString());
 }
 
+TEST(XMPPElementTest, EscapesInAttributesAndNamespacesReadAsTheirCharacters) {
+  struct Case {
+    const char* written;  // between the quotes
+    const char* read;
+  };
+  const Case cases[] = {
+      {"a&amp;b", "a&b"},
+      {"a&#38;b", "a&b"},
+      {"a&#x26;b", "a&b"},
+      {"&amp;#38;", "&#38;"},
+      {"&amp;amp;", "&amp;"},
+      {"&lt;&gt;&quot;&apos;", "<>\"'"},
+      {"x&amp;&amp;y&amp;", "x&&y&"},
+  };
+  for (const auto& c : cases) {
+    std::string written = c.written;
+    auto element = parse("<iq xmlns='urn:" + written + "' xmlns:p='urn:p" + written + "' id='" + written +
+                         "' p:k='" + written + "'><p:q/></iq>");
+    ASSERT_TRUE(element) << c.written;
+    EXPECT_EQ(element->elementID(), c.read) << c.written;
+    EXPECT_EQ(element->attributes()[1].second, c.read) << c.written;
+    EXPECT_EQ(element->xmlns(), std::string("urn:") + c.read) << c.written;
+    ASSERT_EQ(element->children().size(), 1u);
+    EXPECT_EQ(element->children()[0]->xmlns(), std::string("urn:p") + c.read) << c.written;
+    // Written back and read again, it is the same element.
+    auto again = parse(element->compactXMLString());
+    ASSERT_TRUE(again) << c.written;
+    EXPECT_EQ(again->compactXMLString(), element->compactXMLString()) << c.written;
+  }
+}
+
 TEST(XMPPElementTest, ArchivesAsItsXmlText) {
   auto element = parse("<presence type='unavailable'><status>away</status></presence>");
   pushproto::KeyedArchive archive;

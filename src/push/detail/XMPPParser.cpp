@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace push::detail {
@@ -17,6 +18,22 @@ std::string text(const xmlChar* value) { return value ? reinterpret_cast<const c
 
 std::string qualified(const xmlChar* prefix, const xmlChar* localname) {
   return prefix ? text(prefix) + ":" + text(localname) : text(localname);
+}
+
+// Without entity substitution libxml2 hands over an "&" of an attribute value
+// or a namespace (written "&amp;" or as a character reference) as the five
+// characters "&#38;", for a tree builder to decode; no other "&" can be left.
+std::string decodedValue(std::string_view raw) {
+  constexpr std::string_view kAmpersand = "&#38;";
+  std::string value;
+  value.reserve(raw.size());
+  size_t at = 0;
+  for (size_t found; (found = raw.find(kAmpersand, at)) != std::string_view::npos; at = found + kAmpersand.size()) {
+    value.append(raw.substr(at, found - at));
+    value += '&';
+  }
+  value.append(raw.substr(at));
+  return value;
 }
 
 }  // namespace
@@ -83,15 +100,16 @@ struct XMPPParser::Impl {
     size_t bytes = element->name().size();
     for (int i = 0; i < nbNamespaces; ++i) {
       std::string nsPrefix = text(namespaces[2 * i]);
-      std::string nsUri = text(namespaces[2 * i + 1]);
+      std::string nsUri = decodedValue(text(namespaces[2 * i + 1]));
       bytes += nsPrefix.size() + nsUri.size();
       element->addNamespaceDeclaration(std::move(nsPrefix), std::move(nsUri));
     }
-    element->setResolvedXmlns(text(uri));
+    element->setResolvedXmlns(decodedValue(text(uri)));
     for (int i = 0; i < nbAttributes; ++i) {
       const xmlChar** a = attributes + 5 * i;
       std::string name = qualified(a[1], a[0]);
-      std::string value(reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3]));
+      std::string value =
+          decodedValue(std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3])));
       bytes += name.size() + value.size();
       element->addAttribute(name, std::move(value));
     }
