@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "base/SharedInstance.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "push/XMPPStream.h"
@@ -21,20 +22,26 @@ XMPPPing::XMPPPing(std::shared_ptr<platform::DispatchQueue> queue) : XMPPModule(
 
 std::string XMPPPing::getPingElementId() {
   // Ids are looked up by value: two pings in the same microsecond (a virtual
-  // clock that stands still) would share one, so a repeat moves on by 1.
-  static std::mutex mutex;
-  static double last = 0;
+  // clock that stands still) would share one, so a repeat moves on by 1. The
+  // last id is forgotten with the other shared state, as a test's clock
+  // starts over.
+  struct LastId {
+    std::mutex mutex;  // guards value
+    double value = 0;
+  };
+  static LastId* last = base::withResetHook(new LastId, [] {
+    std::lock_guard lock(last->mutex);
+    last->value = 0;
+  });
   double micros = platform::Clock::current().now().secondsSince1970 * 1000000.0;
-  {
-    std::lock_guard lock(mutex);
-    char text[64];
-    std::snprintf(text, sizeof text, "%.0f", micros);
-    double rounded = std::strtod(text, nullptr);
-    if (rounded <= last) rounded = last + 1;
-    last = rounded;
-    std::snprintf(text, sizeof text, "%.0f", rounded);
-    return text;
-  }
+  std::lock_guard lock(last->mutex);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.0f", micros);
+  double rounded = std::strtod(text, nullptr);
+  if (rounded <= last->value) rounded = last->value + 1;
+  last->value = rounded;
+  std::snprintf(text, sizeof text, "%.0f", rounded);
+  return text;
 }
 
 bool XMPPPing::activate(const std::shared_ptr<XMPPStream>& stream) {

@@ -1,8 +1,10 @@
 #include "DemoSteps.h"
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -57,13 +59,17 @@ void onMain(std::function<void()> work) {
   done.wait();
 }
 
-// Polls on the demo's queue (the real clock) until `done` holds or the limit passes.
+// Waits on the demo's queue until `done` holds or the limit passes. The bytes
+// cross a loopback socket, work outside the world: time stands still meanwhile
+// (on a virtual clock too), so the limit is real time.
 bool awaitThat(const std::function<bool()>& done) {
-  for (double waited = 0; waited < kLimitSeconds; waited += 0.02) {
-    if (done()) return true;
-    platform::Clock::current().sleepFor(0.02);
+  platform::ExternalWork inFlight;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kLimitSeconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return done();
+  return true;
 }
 
 }  // namespace
@@ -106,7 +112,10 @@ bool pushOverLongConnection(Stage& stage) {
   onMain([] { RvPushSDK::unregisterRvPush(); });
   ok = awaitThat([&] { return delegate.succeeded("unregisterRvPush"); }) && ok;
   onMain([] {
-    RvPushSDKController::sharedRvPushSDKSingleton()->setDelegate(nullptr);
+    // The delegate ends with this step: whatever connection is left lets go of it.
+    auto controller = RvPushSDKController::sharedRvPushSDKSingleton();
+    if (auto connection = controller->getXMPP()) connection->stop();
+    controller->setDelegate(nullptr);
     platform::BundleInfo::setValueForKey("RvSDKRun", nullptr);
     platform::RemoteNotifications::shared().setDeviceTokenHandler(
         [](const base::Bytes& token) { RvPushSDK::bindDeviceToken(token); });
