@@ -1,6 +1,13 @@
 # Helpers that make every library, test, benchmark and fuzz target look the same.
 
 set(TARLIN_WARNINGS -Wall -Wextra)
+
+# lld links the sanitised executables in a fraction of the default linker's
+# time; the build falls back to the default linker where it is missing.
+find_program(TARLIN_LLD NAMES ld.lld)
+if(TARLIN_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
 # -pthread on every compile: the sources that get it from pkg-config (Cairo,
 # Pango) and the others then build alike and share one precompiled header.
 set(TARLIN_COMMON_FLAGS -pthread)
