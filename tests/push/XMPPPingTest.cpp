@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "StreamFixture.h"
 #include "platform/Dispatch.h"
 #include "push/XMPPStream.h"
@@ -45,11 +43,6 @@ class PingTest : public StreamTest {
 };
 
 TEST(XMPPPingIdTest, IdsAreMicrosecondsAndNeverRepeat) {
-  // The last id outlives the test's clock reset, so an earlier test's later
-  // instant would still be "last": move past it before comparing with now.
-  double lastMicros = std::stod(XMPPPing::getPingElementId());
-  tarlin::test::virtualClock().advance(
-      std::max(0.0, lastMicros / 1e6 - tarlin::test::virtualClock().now().secondsSince1970) + 1);
   std::string first = XMPPPing::getPingElementId();
   std::string second = XMPPPing::getPingElementId();
   EXPECT_NE(first, second);
