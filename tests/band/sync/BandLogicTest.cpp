@@ -123,7 +123,7 @@ TEST_F(BandLogicTest, UnbindWithSyncSynchronisesWithoutStoringThenUnbinds) {
       stateList_.clear();
     }
     logic_->startUnbindWithSync(true);
-    ASSERT_TRUE(runUntilState(c.states.back()));
+    ASSERT_TRUE(runUntilState(c.states.back())) << testing::PrintToString(stateList_);
     EXPECT_THAT(stateList_, ElementsAreArray(c.states));
     EXPECT_TRUE(handled().empty());
     EXPECT_EQ(KVBandInfo::defaultBandInfo()->lastSyncDate(), from);
