@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "DecodedImageCheck.h"
 #include "platform/graphics/Image.h"
 
 using platform::graphics::Image;
@@ -14,17 +15,9 @@ using platform::graphics::Image;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   base::Result<Image> image = Image::fromData(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!image.ok()) return 0;
+  const unsigned sum = tarlin::fuzz::checkDecodedImage(*image);
   const int w = image->pixelWidth();
   const int h = image->pixelHeight();
-  if (w < 1 || h < 1 || w > Image::kMaxDecodedSide || h > Image::kMaxDecodedSide ||
-      static_cast<int64_t>(w) * h > Image::kMaxDecodedPixels) {
-    std::abort();
-  }
-  unsigned sum = 0;
-  for (int y = 0; y < h; y += 1 + h / 16) {
-    for (int x = 0; x < w; x += 1 + w / 16) sum += image->pixel(x, y).a;
-  }
-  (void)image->pixel(w - 1, h - 1);
   // Small images only: writing is not what is fuzzed, reading it back is.
   if (static_cast<int64_t>(w) * h <= 4096) {
     base::Result<std::string> jpeg = image->jpegData(0.5);
