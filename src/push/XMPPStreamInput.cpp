@@ -59,13 +59,14 @@ void XMPPStream::socketDidReadData(std::span<const uint8_t> data, long /*tag*/) 
   broadcast([estimate](XMPPStreamDelegate& d, XMPPStream& s) { d.xmppStreamBytesRecv(s, estimate); });
   auto parser = parser_;
   if (!parser) return;
-  // The chunk is a view of the read buffer; the next read is queued only once
-  // the parser is done with it.
-  auto buffer = readBuffer_;
+  // The chunk is a view of the socket's read buffer, which can be freed or
+  // replaced (a disconnect, a new connection) before the parser runs: the
+  // parser gets its own copy. The next read is queued once it is done.
+  auto chunk = std::make_shared<const base::Bytes>(data.begin(), data.end());
   std::weak_ptr<XMPPStream> weak = weak_from_this();
   auto queue = xmppQueue_;
-  parserQueue_->async([parser, buffer, data, weak, queue] {
-    parser->parseData(data.data(), data.size());
+  parserQueue_->async([parser, chunk, weak, queue] {
+    parser->parseData(chunk->data(), chunk->size());
     queue->async([weak] {
       auto self = weak.lock();
       if (self && self->state_ != XMPPStreamStateSecuring) self->queueNextRead();
