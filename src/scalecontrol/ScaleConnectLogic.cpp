@@ -250,23 +250,31 @@ void ScaleConnectLogic::tryToConnectRightPeripheralWithBlock(const std::shared_p
 
 // ---- after the connection ----
 
-void ScaleConnectLogic::listenDataAfterConnected() {
-  auto notify = scaleTask(std::string(ScaleAction::kNotifyRealtimeData), bindedPeripheral());
+bool ScaleConnectLogic::watchBytes(std::string_view notifyAction, std::string_view watchAction,
+                                   base::Subscription& into,
+                                   std::function<void(ScaleConnectLogic&, const base::Bytes&)> onBytes) {
+  auto notify = scaleTask(std::string(notifyAction), bindedPeripheral());
   notify->setSDValueForKey(true, kEnableNotify);
-  auto watch = scaleTask(std::string(ScaleAction::kWatchRealtimeData), bindedPeripheral());
+  auto watch = scaleTask(std::string(watchAction), bindedPeripheral());
   watch->setSDValueForKey(true, kEnableNotifyWatcher);
   notify->addNext(watch);
-  base::Subscription subscription =
-      watch->receivedata().watchSignal().subscribeNext([weak = weakSelf()](const BLEWatchValue& value) {
+  base::Subscription subscription = watch->receivedata().watchSignal().subscribeNext(
+      [weak = weakSelf(), onBytes = std::move(onBytes)](const BLEWatchValue& value) {
         auto logic = weak.lock();
         const auto* bytes = std::get_if<base::Bytes>(&value);
-        if (logic && bytes) logic->onLiveValue(*bytes);
+        if (logic && bytes) onBytes(*logic, *bytes);
       });
   {
     std::lock_guard lock(mutex_);
-    realWeightDisposable_ = std::move(subscription);
+    into = std::move(subscription);
   }
-  if (!notify->beWait()) KVLOG("set realtime data notify error! ");
+  return notify->beWait();
+}
+
+void ScaleConnectLogic::listenDataAfterConnected() {
+  const bool on = watchBytes(ScaleAction::kNotifyRealtimeData, ScaleAction::kWatchRealtimeData, realWeightDisposable_,
+                             [](ScaleConnectLogic& logic, const base::Bytes& value) { logic.onLiveValue(value); });
+  if (!on) KVLOG("set realtime data notify error! ");
 }
 
 void ScaleConnectLogic::onLiveValue(const base::Bytes& value) {
@@ -286,23 +294,11 @@ std::optional<uint8_t> ScaleConnectLogic::lowBatteryFlag(const base::Bytes& valu
 }
 
 void ScaleConnectLogic::registerLowBatteryNotify() {
-  auto notify = scaleTask(std::string(ScaleAction::kNotifyLowBattery), bindedPeripheral());
-  notify->setSDValueForKey(true, kEnableNotify);
-  auto watch = scaleTask(std::string(ScaleAction::kWatchLowBattery), bindedPeripheral());
-  watch->setSDValueForKey(true, kEnableNotifyWatcher);
-  notify->addNext(watch);
-  base::Subscription subscription =
-      watch->receivedata().watchSignal().subscribeNext([weak = weakSelf()](const BLEWatchValue& value) {
-        auto logic = weak.lock();
-        const auto* bytes = std::get_if<base::Bytes>(&value);
-        if (!logic || !bytes) return;
-        if (auto flag = lowBatteryFlag(*bytes)) logic->dealLowBatterySignal(*flag);
-      });
-  {
-    std::lock_guard lock(mutex_);
-    lowBatteryDisposable_ = std::move(subscription);
-  }
-  KVLOG(notify->beWait() ? "set scale low battery notify success." : "set scale low battery notify failed.");
+  const bool on = watchBytes(ScaleAction::kNotifyLowBattery, ScaleAction::kWatchLowBattery, lowBatteryDisposable_,
+                             [](ScaleConnectLogic& logic, const base::Bytes& value) {
+                               if (auto flag = lowBatteryFlag(value)) logic.dealLowBatterySignal(*flag);
+                             });
+  KVLOG(on ? "set scale low battery notify success." : "set scale low battery notify failed.");
 }
 
 void ScaleConnectLogic::readLowBattery() {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -90,6 +91,10 @@ class ScaleConnectLogic : public ScaleLogicBase, public BLECenterScanRecognition
 
   void listenDataAfterConnected();
   void registerLowBatteryNotify();
+  // Turns the notification on and watches its values into `into` (guarded
+  // by mutex_); true once the notification is on.
+  bool watchBytes(std::string_view notifyAction, std::string_view watchAction, base::Subscription& into,
+                  std::function<void(ScaleConnectLogic&, const base::Bytes&)> onBytes);
   void readLowBattery();
   void readAndSetIfNeedTestCharacter();
 
