@@ -111,36 +111,39 @@ void KVSportRecordManager::deleteRunSummaryWithTrackIdCompleteHandle(int64_t tra
       });
 }
 
-void KVSportRecordManager::getRunSummaryWithTrackIdSourceCompleteHandle(int64_t trackId, const std::string& source,
-                                                                        SummaryHandle completeHandle) {
-  if (auto stored = KVSportTrackStore().summaryItemFetchByTrackIdSource(trackId, source)) {
+namespace {
+
+// Local first: the stored item if there is one, else the service's answer.
+template <typename Request, typename Item, typename Handle>
+void getStoredOrRequest(std::shared_ptr<KVSportRecordManager> self, std::optional<Item> stored, int64_t trackId,
+                        const std::string& source, Handle completeHandle) {
+  if (stored) {
     if (completeHandle) completeHandle(stored, std::nullopt);
     return;
   }
-  auto request = std::make_shared<KVSportRunGetSummaryRequest>();
+  auto request = std::make_shared<Request>();
   request->trackid = trackId;
   request->source = source;
-  auto self = shared_from_this();
   request->loadWithComplateHandle([self, request, completeHandle](const std::shared_ptr<KVSportBaseRequest>&,
                                                                   const std::optional<base::Error>& error) {
     if (completeHandle) completeHandle(request->resultObject(), error);
   });
 }
 
+}  // namespace
+
+void KVSportRecordManager::getRunSummaryWithTrackIdSourceCompleteHandle(int64_t trackId, const std::string& source,
+                                                                        SummaryHandle completeHandle) {
+  getStoredOrRequest<KVSportRunGetSummaryRequest>(
+      shared_from_this(), KVSportTrackStore().summaryItemFetchByTrackIdSource(trackId, source), trackId, source,
+      std::move(completeHandle));
+}
+
 void KVSportRecordManager::getRunDetailWithTrackIdSourceCompleteHandle(int64_t trackId, const std::string& source,
                                                                        DetailHandle completeHandle) {
-  if (auto stored = KVSportTrackStore().detailItemFetchByTrackIdSource(trackId, source)) {
-    if (completeHandle) completeHandle(stored, std::nullopt);
-    return;
-  }
-  auto request = std::make_shared<KVSportRunGetDetailRequest>();
-  request->trackid = trackId;
-  request->source = source;
-  auto self = shared_from_this();
-  request->loadWithComplateHandle([self, request, completeHandle](const std::shared_ptr<KVSportBaseRequest>&,
-                                                                  const std::optional<base::Error>& error) {
-    if (completeHandle) completeHandle(request->resultObject(), error);
-  });
+  getStoredOrRequest<KVSportRunGetDetailRequest>(
+      shared_from_this(), KVSportTrackStore().detailItemFetchByTrackIdSource(trackId, source), trackId, source,
+      std::move(completeHandle));
 }
 
 std::vector<KVSportRunSummaryItem> KVSportRecordManager::fetchSummaryItemsFromTrackIdToTrackIdSource(
