@@ -8,6 +8,11 @@ find_program(TARLIN_LLD NAMES ld.lld)
 if(TARLIN_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
+# Unused sections go at link time (needed by tarlin_pch_code below).
+if(TARLIN_LLD AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_link_options(-Wl,--gc-sections)
+endif()
+
 # -pthread on every compile: the sources that get it from pkg-config (Cairo,
 # Pango) and the others then build alike and share one precompiled header.
 set(TARLIN_COMMON_FLAGS -pthread)
@@ -47,6 +52,7 @@ function(tarlin_library name)
   tarlin_apply_common(${name})
   tarlin_library_pch()
   target_precompile_headers(${name} REUSE_FROM tarlin_library_pch)
+  target_link_libraries(${name} PRIVATE tarlin_library_pch_code)
 endfunction()
 
 # One precompiled header (JSON and the standard headers most sources use)
@@ -63,11 +69,44 @@ function(tarlin_library_pch)
   add_library(tarlin_library_pch OBJECT ${source})
   target_link_libraries(tarlin_library_pch PRIVATE nlohmann_json::nlohmann_json)
   target_precompile_headers(tarlin_library_pch PRIVATE
-    <nlohmann/json.hpp> <functional> <map> <memory> <mutex> <optional> <string> <vector>)
+    <nlohmann/json.hpp> <functional> <map> <memory> <mutex> <optional> <string> <vector>
+    ${PROJECT_SOURCE_DIR}/cmake/pch/JsonInstances.h)
   tarlin_apply_common(tarlin_library_pch)
+  tarlin_pch_code(tarlin_library_pch)
 endfunction()
 
-# One precompiled header (GoogleTest and JSON) serves every test executable,
+# tarlin_pch_code(<pch target>)
+# With clang and lld, the precompiled header also carries the code of its
+# inline functions and template instances (JSON, GoogleTest, the standard
+# library): compiled once into <pch target>_code rather than in every source
+# that uses it, which was most of a JSON-heavy source's compile time. Targets
+# that reuse the header link <pch target>_code. The object holds every inline
+# function of the headers, some calling what no library defines (parts of
+# <filesystem>, GoogleTest's char8_t printers): each function gets its own
+# section and the link drops the unused ones (--gc-sections, set above).
+function(tarlin_pch_code target)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT TARLIN_LLD)
+    add_library(${target}_code INTERFACE)
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE -fpch-codegen -fpch-debuginfo)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.dir)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  separate_arguments(config_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}")
+  add_custom_command(
+    OUTPUT ${dir}/cmake_pch_code.o
+    COMMAND ${CMAKE_CXX_COMPILER} ${config_flags} "$<TARGET_PROPERTY:${target},COMPILE_OPTIONS>"
+            ${CMAKE_CXX20_STANDARD_COMPILE_OPTION} -ffunction-sections -fdata-sections
+            -c ${dir}/cmake_pch.hxx.pch -o ${dir}/cmake_pch_code.o
+    DEPENDS ${dir}/cmake_pch.hxx.pch
+    COMMENT "Compiling the code of ${target}'s precompiled header"
+    COMMAND_EXPAND_LISTS VERBATIM)
+  add_library(${target}_code STATIC ${dir}/cmake_pch_code.o)
+  set_target_properties(${target}_code PROPERTIES LINKER_LANGUAGE CXX)
+endfunction()
+
+# One precompiled header (GoogleTest, GoogleMock, JSON and the standard headers
+# the tests use most) serves every test executable and the test support library,
 # so it is compiled once per build rather than once per test target.
 function(tarlin_test_pch)
   if(TARGET tarlin_test_pch)
@@ -79,8 +118,11 @@ function(tarlin_test_pch)
   endif()
   add_library(tarlin_test_pch OBJECT ${source})
   target_link_libraries(tarlin_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads nlohmann_json::nlohmann_json)
-  target_precompile_headers(tarlin_test_pch PRIVATE <gtest/gtest.h> <nlohmann/json.hpp> <string> <vector>)
+  target_precompile_headers(tarlin_test_pch PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp> <algorithm> <atomic> <cmath> <filesystem> <functional>
+    <map> <memory> <mutex> <optional> <string> <thread> <vector> ${PROJECT_SOURCE_DIR}/cmake/pch/JsonInstances.h)
   tarlin_apply_common(tarlin_test_pch TEST_CODE)
+  tarlin_pch_code(tarlin_test_pch)
 endfunction()
 
 # tarlin_test(<name> SOURCES ... [DEPS ...] [NO_MAIN])
@@ -96,6 +138,7 @@ function(tarlin_test name)
   endif()
   tarlin_test_pch()
   target_precompile_headers(${name} REUSE_FROM tarlin_test_pch)
+  target_link_libraries(${name} PRIVATE tarlin_test_pch_code)
   tarlin_apply_common(${name} TEST_CODE)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
