@@ -22,9 +22,15 @@ set(TARLIN_COMMON_FLAGS -pthread)
 # sources (TEST_CODE) build with AddressSanitizer alone: the code they test
 # keeps both, and UBSan's checks in the test bodies would cost about a third
 # of the test build. Every test executable still links both runtimes.
+# In a Debug build test sources are not optimised: optimising the large
+# functions GoogleTest's macros expand to took about two thirds of a test
+# source's compile time, and the code under test keeps its own level.
 function(tarlin_apply_common target)
   cmake_parse_arguments(ARG "TEST_CODE" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE ${TARLIN_WARNINGS} ${TARLIN_COMMON_FLAGS})
+  if(ARG_TEST_CODE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
   if(TARLIN_SANITIZE)
     if(ARG_TEST_CODE)
       target_compile_options(${target} PRIVATE -fsanitize=address -fno-omit-frame-pointer)

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr uint8_t kCountReplyType = 0x01;
 constexpr uint8_t kEndMarker = 0x03;
 constexpr size_t kShortestRecord = 10;  // more than 9 bytes
 constexpr size_t kDoubleRecord = 20;

@@ -16,7 +16,7 @@ struct HttpCall {
   std::vector<std::string> headers;  // "Name: value", sent in this order
   std::optional<std::string> body;
   bool chunked = false;  // send the body with chunked transfer encoding
-  std::string caPem;     // HTTPS: the authorities trusted instead of the system's
+  std::string caPem{};   // HTTPS: the authorities trusted instead of the system's
 };
 
 struct HttpAnswer {

@@ -129,7 +129,7 @@ TEST_F(RvPushSDKTest, TheRoadRunsEndToEndOverHttps) {
   base::Result<std::string> preferences =
       platform::Files::readFile(platform::Files::libraryDirectory() + "/Preferences/standard.json");
   ASSERT_TRUE(preferences.ok());
-  for (const std::string secret : {std::string("sec-100000001"), std::string("tok-100000001"),
+  for (const std::string& secret : {std::string("sec-100000001"), std::string("tok-100000001"),
                                    registration->regsecret, std::string("0a1b2c3dff")}) {
     EXPECT_EQ(console.text().find(secret), std::string::npos) << secret;
     if (secret != "0a1b2c3dff") EXPECT_EQ(preferences.value().find(secret), std::string::npos) << secret;

@@ -21,7 +21,6 @@ namespace {
 constexpr const char* kErrorDomain = Image::kErrorDomain;
 constexpr long kErrorInvalidSize = Image::kErrorInvalidSize;
 constexpr long kErrorUndecodable = Image::kErrorUndecodable;
-constexpr long kErrorDrawing = Image::kErrorDrawing;
 
 using detail::Surface;
 using Context = detail::Cairo;
