@@ -240,11 +240,15 @@ std::optional<GattOperation> BLEOperatingRoom::scaleOperationForAction(std::stri
 }
 
 bool BLEOperatingRoom::runDeviceTask(const std::shared_ptr<BLETask>& task, const std::function<void()>& operation) {
-  const auto self = std::this_thread::get_id();
-  const bool nested = turnHolder_.load() == self;
+  const auto thisThread = std::this_thread::get_id();
+  const bool nested = turnHolder_.load() == thisThread;
   if (!nested) {
+    if (auto running = currentTask()) {
+      KVLOG(base::stringWithFormat("[%@] %@ waits for %@", roomClassName(), task->manifest().actionType(),
+                                   running->manifest().actionType()));
+    }
     turn_.wait();
-    turnHolder_.store(self);
+    turnHolder_.store(thisThread);
   }
   std::shared_ptr<BLETask> outer;  // the task a nested run interrupts
   {
