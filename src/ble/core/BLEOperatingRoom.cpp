@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <typeinfo>
+#include <utility>
 
 #include "base/Format.h"
 #include "base/SharedInstance.h"
@@ -239,13 +240,31 @@ std::optional<GattOperation> BLEOperatingRoom::scaleOperationForAction(std::stri
 }
 
 bool BLEOperatingRoom::runDeviceTask(const std::shared_ptr<BLETask>& task, const std::function<void()>& operation) {
-  setCurrentTask(task);
+  const auto thisThread = std::this_thread::get_id();
+  const bool nested = turnHolder_.load() == thisThread;
+  if (!nested) {
+    if (auto running = currentTask()) {
+      KVLOG(base::stringWithFormat("[%@] %@ waits for %@", roomClassName(), task->manifest().actionType(),
+                                   running->manifest().actionType()));
+    }
+    turn_.wait();
+    turnHolder_.store(thisThread);
+  }
+  std::shared_ptr<BLETask> outer;  // the task a nested run interrupts
+  {
+    std::lock_guard lock(stateMutex_);
+    outer = std::exchange(currentTask_, task);
+  }
   task->receivedata().setStart();
   if (task->orderList().cleanNotifyArray()) resetNotify(task);
   auto record = task->senddata().pInfo();
   myPeripheral()->setDevice(record ? record->peripheral() : nullptr);
   operation();
-  setCurrentTask(nullptr);
+  setCurrentTask(outer);
+  if (!nested) {
+    turnHolder_.store(std::thread::id());
+    turn_.signal();
+  }
   task->receivedata().resultSignal().sendCompleted();
   task->setWaitOver(true);
   return true;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "base/Error.h"
 #include "base/Signal.h"
 #include "ble/profile/GattFill.h"
+#include "platform/Sync.h"
 #include "platform/ble/BleUuid.h"
 
 class BLETask;
@@ -33,8 +35,11 @@ class BLEPeripheralModal;
 // long write.
 //
 // Thread safety: tasks run on their caller's thread or the room queue; the
-// setters and incoming values arrive on the central's queue. The slots and
-// watchers are guarded by one lock; the current task and record by another.
+// setters and incoming values arrive on the central's queue. A result setter
+// answers the current task only, so a device room runs one task at a time:
+// a task given meanwhile from another thread waits for its turn, first come
+// first served. The slots and watchers are guarded by one lock; the current
+// task and record by another.
 class BLEOperatingRoom : public std::enable_shared_from_this<BLEOperatingRoom> {
  public:
   // A notification slot: every packet (list) or only the latest (data).
@@ -115,9 +120,11 @@ class BLEOperatingRoom : public std::enable_shared_from_this<BLEOperatingRoom> {
  protected:
   BLEOperatingRoom();
 
-  // A device room's run of one task: current task, start, clean slots when
-  // asked, the delegate on the task's peripheral, `operation`, then the end
-  // (no current task, result completed, waitOver YES). Answers YES.
+  // A device room's run of one task, once the room is free: current task,
+  // start, clean slots when asked, the delegate on the task's peripheral,
+  // `operation`, then the end (no current task, the room free again, result
+  // completed, waitOver YES). A task started from within the running one on
+  // its own thread (a result observer) runs at once, nested. Answers YES.
   bool runDeviceTask(const std::shared_ptr<BLETask>& task, const std::function<void()>& operation);
   void performOperation(const std::shared_ptr<BLETask>& task, GattOperation operation);
 
@@ -153,6 +160,10 @@ class BLEOperatingRoom : public std::enable_shared_from_this<BLEOperatingRoom> {
   std::optional<platform::ble::Uuid> taskCharacteristicUuid(const std::shared_ptr<BLETask>& task) const;
 
   std::atomic<bool> initialReady_{false};
+
+  // The device room's turn: one task holds it from start to end.
+  platform::Semaphore turn_{1};
+  std::atomic<std::thread::id> turnHolder_{};
 
   mutable std::mutex stateMutex_;  // guards pinfo_, currentTask_, myPeripheral_
   std::shared_ptr<BLEPeripheralModal> pinfo_;

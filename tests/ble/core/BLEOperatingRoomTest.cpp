@@ -70,6 +70,61 @@ TEST_F(BLEOperatingRoomTest, TaskHandedOverOnTheMainThreadRunsLaterOnTheRoomQueu
   EXPECT_EQ(fromWorker->receivedata().data(), (base::Bytes{0x10, 0x20}));
 }
 
+// An answer goes to the room's current task, so a task given from another
+// thread while one is in flight must wait for its turn: run together, the
+// read would take the place of the notification switch and its answer.
+TEST_F(BLEOperatingRoomTest, TasksFromSeveralThreadsTakeTurns) {
+  band_->setLatency(1);  // each request reaches the device a second later
+  auto other = platform::DispatchQueue::create("test.other");
+  for (bool readFromMain : {false, true}) {
+    SCOPED_TRACE(readFromMain ? "read from the main thread" : "read from another queue");
+    auto notify = task("notify.SyncData");
+    notify->setSDValueForKey(true, kEnableNotify);
+    auto read = task("read.info");
+    bool notifyOk = false;
+    worker_->async([&] { notifyOk = notify->beWait(); });
+    runFor(0.5);  // the switch is in flight
+    if (readFromMain) {
+      EXPECT_TRUE(room()->addTask(read));
+    } else {
+      other->async([read] { read->beWait(); });
+    }
+    runFor(4);  // the switch has an 8 s limit: done by now only if answered
+    EXPECT_TRUE(notify->waitOver());
+    EXPECT_TRUE(read->waitOver());
+    onWorker([] {});
+    other->sync([] {});
+    EXPECT_TRUE(notifyOk) << notify->receivedata().msg();
+    EXPECT_EQ(notify->receivedata().nstatus(), kBLEStatusDone);
+    EXPECT_EQ(read->receivedata().status(), kBLEStatusDone) << read->receivedata().msg();
+    EXPECT_EQ(read->receivedata().data(), (base::Bytes{0x10, 0x20}));
+    auto requests = band_->requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_THAT(std::vector(requests.end() - 2, requests.end()),
+                ElementsAre(std::pair(Request::notifyEnable, kData), std::pair(Request::read, kInfo)));
+  }
+}
+
+// An observer of a failed task that starts another task of the room on the
+// same thread does not wait for a turn its own thread holds.
+TEST_F(BLEOperatingRoomTest, TaskStartedByAResultObserverRunsAtOnce) {
+  band_->scriptNext(Request::write, GattReply::failed(deviceError()));
+  auto failing = task("write.control");
+  auto followUp = task("read.info");
+  std::optional<bool> failed, followed;
+  failing->beNotify([&](bool ok) {
+    failed = ok;
+    followed = followUp->beWait();  // on the room queue
+  });
+  runFor(2);
+  EXPECT_EQ(failed, false);
+  EXPECT_EQ(followed, true);
+  EXPECT_EQ(followUp->receivedata().data(), (base::Bytes{0x10, 0x20}));
+  EXPECT_TRUE(failing->waitOver());
+  EXPECT_EQ(room()->currentTask(), nullptr);
+  EXPECT_TRUE(run("read.info"));  // the room is free again
+}
+
 TEST_F(BLEOperatingRoomTest, RefusedTaskNeverReachesTheRoom) {
   auto refused = task("read.nothing");
   size_t runs = room()->runLabels().size();
