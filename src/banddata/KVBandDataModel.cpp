@@ -204,11 +204,15 @@ using Arg = std::variant<int64_t, std::string>;
 
 const KVBandDataModel::HeldRows kNoRowsHeld;
 
-// A held row stands in for its stored copy; only the date column of such a
-// row is read.
+// What becomes of a selected row whose day is in the held rows.
+enum class HeldDay { replaces, leavesOut };
+
+// A held row stands in for its stored copy, or leaves its day out; only the
+// date column of such a row is read.
 base::Result<std::vector<KVBandDataModel>> search(const std::string& where, const std::vector<Arg>& args,
                                                   int64_t limit = -1,
-                                                  const KVBandDataModel::HeldRows& held = kNoRowsHeld) {
+                                                  const KVBandDataModel::HeldRows& held = kNoRowsHeld,
+                                                  HeldDay heldDay = HeldDay::replaces) {
   base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
   if (!db.ok()) return db.error();
   using Rows = std::vector<KVBandDataModel>;
@@ -226,7 +230,7 @@ base::Result<std::vector<KVBandDataModel>> search(const std::string& where, cons
       if (!held.empty()) {
         auto it = held.find(st.getColumn(0).getString());
         if (it != held.end()) {
-          rows.push_back(*it->second);
+          if (heldDay == HeldDay::replaces) rows.push_back(*it->second);
           continue;
         }
       }
@@ -267,7 +271,7 @@ base::Result<std::vector<KVBandDataModel>> KVBandDataModel::qqHealthUnsynchroniz
 }
 
 base::Result<std::vector<KVBandDataModel>> KVBandDataModel::hkUnsynchronizedModels() {
-  return hkUnsynchronizedModels(kNoRowsHeld);
+  return search("\"apple_health_unsynced\" = ?", {int64_t{1}});
 }
 
 base::Result<std::vector<KVBandDataModel>> KVBandDataModel::srvUnsynchronizedModels(const HeldRows& held) {
@@ -278,8 +282,8 @@ base::Result<std::vector<KVBandDataModel>> KVBandDataModel::qqHealthUnsynchroniz
   return search("\"qqHealthState\" = ?", {int64_t{1}}, -1, held);
 }
 
-base::Result<std::vector<KVBandDataModel>> KVBandDataModel::hkUnsynchronizedModels(const HeldRows& held) {
-  return search("\"apple_health_unsynced\" = ?", {int64_t{1}}, -1, held);
+base::Result<std::vector<KVBandDataModel>> KVBandDataModel::hkUnsynchronizedModelsBesides(const HeldRows& newer) {
+  return search("\"apple_health_unsynced\" = ?", {int64_t{1}}, -1, newer, HeldDay::leavesOut);
 }
 
 base::Result<std::vector<KVBandDataModel>> KVBandDataModel::allModels() {

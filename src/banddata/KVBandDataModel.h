@@ -45,7 +45,10 @@ class KVBandDataModel {
   // caller holds instead of reading and decoding the stored one.
   static base::Result<std::vector<KVBandDataModel>> srvUnsynchronizedModels(const HeldRows& held);
   static base::Result<std::vector<KVBandDataModel>> qqHealthUnsynchronizedModels(const HeldRows& held);
-  static base::Result<std::vector<KVBandDataModel>> hkUnsynchronizedModels(const HeldRows& held);
+  // The stored rows hkUnsynchronizedModels() answers, less the days in
+  // `newer`: a caller about to save newer copies of those days reads only
+  // the others.
+  static base::Result<std::vector<KVBandDataModel>> hkUnsynchronizedModelsBesides(const HeldRows& newer);
   static base::Result<std::vector<KVBandDataModel>> allModels();
 
   // Inserts the row, or replaces the row of the same date.

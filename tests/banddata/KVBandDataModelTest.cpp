@@ -135,6 +135,13 @@ TEST_F(KVBandDataModelTest, MarkQueriesSelectTheirRows) {
             (std::vector<std::string>{"2026-02-27", "2026-02-28"}));
   EXPECT_EQ(dates(KVBandDataModel::hkUnsynchronizedModels()), (std::vector<std::string>{"2026-02-26", "2026-02-28"}));
   EXPECT_EQ(dates(KVBandDataModel::allModels()).size(), 4u);
+  // Days the caller holds newer copies of are left out, selected or not.
+  for (const char* newer : {"2026-02-26", "2026-02-27"}) {
+    KVBandDataModel::HeldRows held{{newer, &rows[0]}};
+    std::vector<std::string> expected = {"2026-02-26", "2026-02-28"};
+    std::erase(expected, std::string(newer));
+    EXPECT_EQ(dates(KVBandDataModel::hkUnsynchronizedModelsBesides(held)), expected) << newer;
+  }
 }
 
 // The database chooses the rows; a held row only replaces the decoding of

@@ -83,10 +83,12 @@ class BandRawDataPipeline {
 
  private:
   std::vector<KVBandDataModel> mergeBlocks(const std::vector<BandRawData>& blocks);
-  // False when a processed day could not be saved.
-  bool processDays(std::vector<KVBandDataModel>& days);
-  // `held`: the rows of this run as stored; the export keeps it so.
-  void exportToHealth(std::vector<KVBandDataModel>& days, std::map<std::string, const KVBandDataModel*>& held);
+  // Sorts the days and analyses each; saves nothing.
+  void analyseDays(std::vector<KVBandDataModel>& days);
+  // Writes the stages of the run's days and of stored days still due to the
+  // health store and marks what it took; appends those stored days to
+  // `days`, to be saved with them.
+  void exportToHealth(std::vector<KVBandDataModel>& days);
   void postQQHealth(const std::map<std::string, const KVBandDataModel*>& held);
   void syncWithCloud(const std::map<std::string, const KVBandDataModel*>& held);
 
