@@ -181,10 +181,20 @@ std::vector<KVBandDataModel> BandRawDataPipeline::mergeBlocks(const std::vector<
   std::map<std::string, KVBandDataModel> byDay;
   for (const BandRawData& block : blocks) {
     if (source_ == BandPipelineSource::band) {
-      KVLogger::dbg(base::stringWithFormat("%@%@ %s:\n%@",
-                                           KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, ""), "Dump",
-                                           "raw", block.description()));
-      KVLogger::dbgWithFormat("dealRawData:[%@]", NSStringHex::NSDataToByteTohex(block.activityData()));
+      // Each block's dump runs to kilobytes: put together without a format.
+      std::string description = block.description();
+      std::string dump = KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, "");
+      dump.reserve(dump.size() + 10 + description.size());
+      dump += "Dump raw:\n";
+      dump += description;
+      KVLogger::dbg(dump);
+      std::string hex = NSStringHex::NSDataToByteTohex(block.activityData());
+      std::string line;
+      line.reserve(hex.size() + 14);
+      line += "dealRawData:[";
+      line += hex;
+      line += ']';
+      KVLogger::dbg(line);
     }
     // Only whole minutes the block really carries are read.
     base::Result<std::vector<banddata::DaySlice>> slices = banddata::sliceBlockByDay(block);
