@@ -48,7 +48,10 @@ std::span<const uint8_t> wholeDayOrAbsent(std::span<const uint8_t> day) {
 // whole numbers.
 class LineText {
  public:
-  explicit LineText(std::string_view text) : text_(text) {}
+  explicit LineText(std::string_view text) {
+    text_.reserve(text.size() + 64);
+    text_ += text;
+  }
   LineText& operator()(std::string_view text) {
     text_ += text;
     return *this;
@@ -65,6 +68,15 @@ class LineText {
   std::string text_;
 };
 
+// KVDBG for the lines every analysed day writes: the caller's part of the
+// line ("{file:line function} => ") is made once per line of code, and the
+// appends of LineText given as the argument follow it.
+#define DAY_DBG(...)                                                                                            \
+  do {                                                                                                          \
+    static const std::string dayDbgCaller = ::KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, ""); \
+    ::KVLogger::dbg(::banddata::LineText(dayDbgCaller) __VA_ARGS__.text());                                      \
+  } while (false)
+
 // What KVLogger::dump prints for the record's figures (members in key
 // order, texts quoted as they are), without building the value first.
 std::string describeRecord(const KVBandDataModel& record) {
@@ -80,22 +92,21 @@ std::string describeRecord(const KVBandDataModel& record) {
 }
 
 void logResults(const SleepResult& sleep, const ActivityResult& activity) {
-  KVDBG(LineText("start Sleep: ")(sleep.sleepStart).text());
-  KVDBG(LineText("stop Sleep: ")(sleep.sleepStop).text());
-  KVDBG(LineText("has Sleep: ")(sleep.hasSleep).text());
+  DAY_DBG(("start Sleep: ")(sleep.sleepStart));
+  DAY_DBG(("stop Sleep: ")(sleep.sleepStop));
+  DAY_DBG(("has Sleep: ")(sleep.hasSleep));
   for (const SleepStageNode& node : sleep.stages) {
-    KVDBG(LineText("sleep stage: start = ")(node.start)(", stop = ")(node.end)(", mode = ")(node.mode).text());
+    DAY_DBG(("sleep stage: start = ")(node.start)(", stop = ")(node.end)(", mode = ")(node.mode));
   }
-  KVDBG(LineText("[******DATA PROCESS******]steps: ")(activity.steps).text());
-  KVDBG(LineText("walktime: ")(activity.walkMinutes).text());
-  KVDBG(LineText("runtime: ")(activity.runMinutes).text());
+  DAY_DBG(("[******DATA PROCESS******]steps: ")(activity.steps));
+  DAY_DBG(("walktime: ")(activity.walkMinutes));
+  DAY_DBG(("runtime: ")(activity.runMinutes));
   for (const ActivitySegment& segment : activity.segments) {
-    KVDBG(LineText("active list: start = ")(segment.start)(", stop = ")(segment.end)(", mode = ")(segment.kind)(
-              ", flag = ")(int64_t{0})(", distance = ")(segment.distance)
-              .text());
+    DAY_DBG(("active list: start = ")(segment.start)(", stop = ")(segment.end)(", mode = ")(segment.kind)(
+              ", flag = ")(int64_t{0})(", distance = ")(segment.distance));
   }
   for (const HourlyActivity& hour : activity.hourly) {
-    KVDBG(LineText("stage steps: hour = ")(hour.hour)(", steps = ")(hour.steps).text());
+    DAY_DBG(("stage steps: hour = ")(hour.hour)(", steps = ")(hour.steps));
   }
 }
 
@@ -167,7 +178,7 @@ void writeActiveStages(KVBandSummary& summary, const ActivityResult& activity, c
     int64_t calories = int64_t{segment.activityCalories} + segment.activeBasal + segment.restBasal;
     KVActiveStage stage = KVActiveStage::initWithStartEndStepsDistanceCaloriesIsRun(
         segment.start, segment.end, segment.steps, segment.distance, calories, segment.kind == ActivitySegment::kRun);
-    KVDBG(LineText(day)(" active:")(stage.startTime)("-")(stage.endTime)(" ")(stage.stepCount).text());
+    DAY_DBG((day)(" active:")(stage.startTime)("-")(stage.endTime)(" ")(stage.stepCount));
     stages.push_back(stage);
   }
   summary.activeStages = std::move(stages);
@@ -224,10 +235,9 @@ base::Status new_data_post_process(KVBandDataModel& dayRecord, std::span<const u
                                    std::span<const uint8_t> today, std::span<const uint8_t> tomorrow) {
   // "%d" prints the low 32 bits.
   auto size = [](std::span<const uint8_t> day) { return static_cast<int32_t>(day.size()); };
-  KVDBG(banddata::LineText("[ALGO PROCESS] yDataSize = ")(size(yesterday))(", tDataSize = ")(size(today))(
-            ", toDataSize = ")(size(tomorrow))
-            .text());
-  KVDBG(banddata::describeRecord(dayRecord));
+  DAY_DBG(("[ALGO PROCESS] yDataSize = ")(size(yesterday))(", tDataSize = ")(size(today))(
+            ", toDataSize = ")(size(tomorrow)));
+  DAY_DBG((banddata::describeRecord(dayRecord)));
   // The library refuses a day that is not whole; running it anyway would
   // write an empty analysis over the day's summary.
   if (today.size() != banddata::kDayBytes) {
@@ -239,9 +249,8 @@ base::Status new_data_post_process(KVBandDataModel& dayRecord, std::span<const u
 
   int32_t goal = static_cast<int32_t>(KVBandInfo::defaultBandInfo()->getGoalOnDate(dayRecord.date));
   PersonInfo person = banddata::personFromProfile(goal);
-  KVDBG(banddata::LineText("[ALGO PROCESS] persion info: gender = ")(person.gender)(", goal = ")(person.goal)(
-            ", height = ")(person.height)(", weight = ")(person.weight)
-            .text());
+  DAY_DBG(("[ALGO PROCESS] persion info: gender = ")(person.gender)(", goal = ")(person.goal)(
+            ", height = ")(person.height)(", weight = ")(person.weight));
 
   SleepResult sleep;
   ActivityResult activity;

@@ -221,6 +221,12 @@ TEST_F(BandDataProcessTest, DebugLinesOfADayReadAsTheirFormatsPrintThem) {
     EXPECT_TRUE(containsRun(messages, results)) << d.date;
     EXPECT_TRUE(containsRun(messages, actives)) << d.date;
     EXPECT_GT(results.size(), 30u) << d.date;
+    // Each line names where it was written, as KVDBG does.
+    for (const std::string& line : console.lines()) {
+      if (!line.ends_with("} => " + results[1])) continue;
+      EXPECT_TRUE(line.starts_with("[DBG] {BandDataProcess.cpp:")) << line;
+      EXPECT_NE(line.find("logResults("), std::string::npos) << line;
+    }
   }
 }
 
