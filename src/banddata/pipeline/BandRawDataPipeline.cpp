@@ -279,6 +279,7 @@ void BandRawDataPipeline::exportToHealth(std::vector<KVBandDataModel>& days) {
     std::vector<bool> sleepAsked;
     std::vector<bool> stepAsked;
   };
+  KVAppleHealth::Writes health = health_->writes();
   std::vector<DayWrites> writes(rows.size());
   for (size_t r = 0; r < rows.size(); ++r) {
     KVBandDataModel& row = *rows[r];
@@ -302,7 +303,7 @@ void BandRawDataPipeline::exportToHealth(std::vector<KVBandDataModel>& days) {
       if (stage.hkSynced) continue;
       day.sleepSlots[i] = slots++;
       day.sleepAsked[i] = true;
-      health_->saveSleepWithStartEnd(at(stage.startTime), at(stage.endTime), day.batch.slot());
+      health.saveSleepWithStartEnd(at(stage.startTime), at(stage.endTime), day.batch.slot());
     }
     for (size_t i = 0; i < summary.stepStages.size(); ++i) {
       const KVStepStage& stage = summary.stepStages[i];
@@ -318,14 +319,14 @@ void BandRawDataPipeline::exportToHealth(std::vector<KVBandDataModel>& days) {
       if (stage.stepCount == 0) {
         day.batch.settledSlot();
       } else {
-        health_->saveStepCountWithStartEndStepCount(at(stage.startTime), at(stage.endTime), stage.stepCount,
-                                                    day.batch.slot());
+        health.saveStepCountWithStartEndStepCount(at(stage.startTime), at(stage.endTime), stage.stepCount,
+                                                  day.batch.slot());
       }
       if (stage.calories == 0) {
         day.batch.settledSlot();
       } else {
-        health_->saveStepCalorieWithStartEndCalories(at(stage.startTime), at(stage.endTime), stage.calories,
-                                                     day.batch.slot());
+        health.saveStepCalorieWithStartEndCalories(at(stage.startTime), at(stage.endTime), stage.calories,
+                                                   day.batch.slot());
       }
     }
     day.deadline = platform::Clock::current().monotonicSeconds() + kHealthWaitLimit;
