@@ -262,6 +262,24 @@ base::Result<std::vector<KVBandDataModel>> KVBandDataModel::modelsOfWeek(base::D
   return search("\"date\" >= ? AND \"date\" <= ?", {banddata::dayText(monday), banddata::dayText(sunday)}, 7);
 }
 
+base::Result<std::vector<std::string>> KVBandDataModel::storedDaysFromTo(base::Date first, base::Date last) {
+  base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
+  if (!db.ok()) return db.error();
+  BandDatabase& database = *db.value();
+  using Days = std::vector<std::string>;
+  return database.run("listing BandData days", [&](SQLite::Database&) -> base::Result<Days> {
+    // The key's own index answers: no row is read.
+    BandDatabase::Prepared prepared = database.prepared(
+        "SELECT \"date\" FROM \"BandData\" WHERE \"date\" >= ? AND \"date\" <= ? ORDER BY \"date\"");
+    SQLite::Statement& st = *prepared;
+    st.bind(1, banddata::dayText(first));
+    st.bind(2, banddata::dayText(last));
+    Days days;
+    while (st.executeStep()) days.push_back(st.getColumn(0).getString());
+    return days;
+  });
+}
+
 base::Result<std::vector<KVBandDataModel>> KVBandDataModel::srvUnsynchronizedModels() {
   return srvUnsynchronizedModels(kNoRowsHeld);
 }

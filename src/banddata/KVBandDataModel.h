@@ -35,6 +35,9 @@ class KVBandDataModel {
   static base::Result<std::optional<KVBandDataModel>> modelOfDate(base::Date date);
   // Monday to Sunday of the date's week, by date, at most 7.
   static base::Result<std::vector<KVBandDataModel>> modelsOfWeek(base::Date date);
+  // The "yyyy-MM-dd" of every stored day from `first` to `last`, ascending;
+  // reads the dates alone.
+  static base::Result<std::vector<std::string>> storedDaysFromTo(base::Date first, base::Date last);
   static base::Result<std::vector<KVBandDataModel>> srvUnsynchronizedModels();
   static base::Result<std::vector<KVBandDataModel>> qqHealthUnsynchronizedModels();
   static base::Result<std::vector<KVBandDataModel>> hkUnsynchronizedModels();

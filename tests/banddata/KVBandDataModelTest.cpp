@@ -113,6 +113,28 @@ TEST_F(KVBandDataModelTest, WeekRunsFromMondayToSunday) {
   EXPECT_EQ(dates(KVBandDataModel::modelsOfWeek(day("2026-03-10"))), (std::vector<std::string>{"2026-03-09"}));
 }
 
+TEST_F(KVBandDataModelTest, StoredDaysAreListedWithinTheirRange) {
+  std::vector<KVBandDataModel> rows;
+  for (const char* text : {"2025-12-31", "2026-02-27", "2026-03-01", "2026-03-10"}) rows.emplace_back(day(text));
+  ASSERT_TRUE(KVBandDataModel::saveModels(rows).ok());
+  const struct {
+    const char* first;
+    const char* last;
+    std::vector<std::string> listed;
+  } cases[] = {
+      {"2026-02-27", "2026-03-01", {"2026-02-27", "2026-03-01"}},
+      {"2025-12-01", "2026-12-31", {"2025-12-31", "2026-02-27", "2026-03-01", "2026-03-10"}},
+      {"2026-02-28", "2026-02-28", {}},
+      {"2026-03-10", "2026-03-10", {"2026-03-10"}},
+      {"2026-03-02", "2026-03-01", {}},
+  };
+  for (const auto& c : cases) {
+    auto listed = KVBandDataModel::storedDaysFromTo(day(c.first), day(c.last));
+    ASSERT_TRUE(listed.ok());
+    EXPECT_EQ(listed.value(), c.listed) << c.first << " to " << c.last;
+  }
+}
+
 TEST_F(KVBandDataModelTest, MarkQueriesSelectTheirRows) {
   struct Mark {
     const char* date;

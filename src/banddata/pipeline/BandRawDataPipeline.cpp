@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include "banddata/BandDataProcess.h"
@@ -178,8 +179,29 @@ bool BandRawDataPipeline::dealRawDataArray(const std::vector<BandRawData>& block
 }
 
 std::vector<KVBandDataModel> BandRawDataPipeline::mergeBlocks(const std::vector<BandRawData>& blocks) {
-  std::map<std::string, KVBandDataModel> byDay;
+  // Only whole minutes the blocks really carry are read. The days they reach
+  // that are stored are listed at once; the others start afresh without a
+  // lookup each.
+  std::vector<base::Result<std::vector<banddata::DaySlice>>> sliced;
+  sliced.reserve(blocks.size());
+  std::optional<base::Date> first;
+  std::optional<base::Date> last;
   for (const BandRawData& block : blocks) {
+    sliced.push_back(banddata::sliceBlockByDay(block));
+    if (!sliced.back().ok()) continue;
+    for (const banddata::DaySlice& slice : sliced.back().value()) {
+      if (!first || slice.day < *first) first = slice.day;
+      if (!last || *last < slice.day) last = slice.day;
+    }
+  }
+  std::optional<std::set<std::string>> stored;  // nothing: each day is looked up
+  if (first) {
+    base::Result<std::vector<std::string>> listed = KVBandDataModel::storedDaysFromTo(*first, *last);
+    if (listed.ok()) stored.emplace(listed.value().begin(), listed.value().end());
+  }
+  std::map<std::string, KVBandDataModel> byDay;
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    const BandRawData& block = blocks[b];
     if (source_ == BandPipelineSource::band) {
       // Each block's dump runs to kilobytes: put together without a format.
       std::string description = block.description();
@@ -196,8 +218,7 @@ std::vector<KVBandDataModel> BandRawDataPipeline::mergeBlocks(const std::vector<
       line += ']';
       KVLogger::dbg(line);
     }
-    // Only whole minutes the block really carries are read.
-    base::Result<std::vector<banddata::DaySlice>> slices = banddata::sliceBlockByDay(block);
+    const base::Result<std::vector<banddata::DaySlice>>& slices = sliced[b];
     if (!slices.ok()) {
       KVERR(base::stringWithFormat("block skipped: %@", slices.error()));
       continue;
@@ -206,13 +227,15 @@ std::vector<KVBandDataModel> BandRawDataPipeline::mergeBlocks(const std::vector<
     for (const banddata::DaySlice& slice : slices.value()) {
       std::string key = banddata::dayText(slice.day);
       auto found = byDay.find(key);
-      if (found == byDay.end()) {
-        base::Result<std::optional<KVBandDataModel>> stored = KVBandDataModel::modelOfDate(slice.day);
-        if (!stored.ok()) {
+      if (found == byDay.end() && stored && stored->count(key) == 0) {
+        found = byDay.emplace(key, KVBandDataModel(slice.day)).first;
+      } else if (found == byDay.end()) {
+        base::Result<std::optional<KVBandDataModel>> read = KVBandDataModel::modelOfDate(slice.day);
+        if (!read.ok()) {
           // Writing a new row over a day that could not be read would lose it.
-          KVERR(base::stringWithFormat("cannot read the day %@: %@", key, stored.error()));
+          KVERR(base::stringWithFormat("cannot read the day %@: %@", key, read.error()));
         } else {
-          found = byDay.emplace(key, stored.value() ? *stored.value() : KVBandDataModel(slice.day)).first;
+          found = byDay.emplace(key, read.value() ? *read.value() : KVBandDataModel(slice.day)).first;
         }
       }
       if (found == byDay.end()) continue;

@@ -56,11 +56,13 @@ struct BandPipelineContext {
 enum class BandPipelineSource { band, phone };
 
 // After a successful synchronisation: the band's blocks become section rows
-// and day rows, every touched day is analysed, then (while a user is still
-// signed in) the days go to the health store, to the partner health service
-// and to the cloud: uploaded, or, before the first full download, downloaded
-// first. Runs synchronously on the caller's thread (the band queue), except
-// the network requests; runs must not overlap. Keeps no state between runs.
+// and day rows, every touched day is analysed and (while a user is still
+// signed in) its stages go to the health store; the days are saved with
+// their health marks in one transaction, then go to the partner health
+// service and to the cloud: uploaded, or, before the first full download,
+// downloaded first. Runs synchronously on the caller's thread (the band
+// queue), except the network requests; runs must not overlap. Keeps no state
+// between runs.
 class BandRawDataPipeline {
  public:
   static constexpr const char* kFirstDownloadDay = "2015-08-08";
