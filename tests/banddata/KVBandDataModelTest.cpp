@@ -5,12 +5,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <nlohmann/json.hpp>
 
 #include "BandDataHome.h"
 #include "DayMinutes.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "base/Calendar.h"
+#include "base/Format.h"
 #include "platform/Console.h"
 
 namespace {
@@ -389,6 +391,18 @@ TEST_F(KVBandDataModelTest, DayKeysAreStrictLocalDays) {
   }
   for (const char* invalid : {"", "2026-02-29", "2026-2-01", "2026-03-02 ", "2026/03/02", "20260302xx", "abcd-ef-gh"}) {
     EXPECT_FALSE(banddata::dayFromText(invalid).ok()) << invalid;
+  }
+  // Any moment's key is its local date as "%04d-%02d-%02d" prints it.
+  std::vector<base::Date> moments = {base::Date{-62135596800.0}, base::Date{-62167219200.0 - 86400},
+                                     base::Date{253402300799.0}, base::Date{253402300800.0 + 86400}, base::Date{0}};
+  std::mt19937_64 random(21);
+  for (int i = 0; i < 2000; ++i) {
+    moments.push_back(base::Date{static_cast<double>(static_cast<int64_t>(random() % 320000000000) - 62000000000)});
+  }
+  for (base::Date moment : moments) {
+    base::DateComponents c = base::Calendar::components(moment);
+    ASSERT_EQ(banddata::dayText(moment), base::stringWithFormat("%04d-%02d-%02d", c.year, c.month, c.day))
+        << moment.timeIntervalSince1970();
   }
 }
 
