@@ -59,9 +59,12 @@ std::shared_ptr<HealthStore> KVAppleHealth::hkStore() const {
   return hkStore_;
 }
 
+bool KVAppleHealth::systemHasHealth(const HealthStore& device) {
+  return std::strtod(device.systemVersion().c_str(), nullptr) >= kFirstVersionWithHealth;
+}
+
 bool KVAppleHealth::passesVersionGate(const char* function, int line) {
-  std::string version = factory_()->systemVersion();
-  if (std::strtod(version.c_str(), nullptr) >= kFirstVersionWithHealth) return true;
+  if (systemHasHealth(*factory_())) return true;
   KVLogWithLocation(__FILE__, line, function, "This version does not support HealthKit.");
   return false;
 }
@@ -166,8 +169,7 @@ KVAppleHealth::Writes KVAppleHealth::writes() {
   // Below the gate every write logs why, as a single write does: those go
   // through the single writes.
   std::shared_ptr<HealthStore> device = factory_();
-  if (std::strtod(device->systemVersion().c_str(), nullptr) < kFirstVersionWithHealth) return batch;
-  if (!device->isHealthDataAvailable()) return batch;
+  if (!systemHasHealth(*device) || !device->isHealthDataAvailable()) return batch;
   batch.store_ = hkStore();
   if (!batch.store_) return batch;
   auto permitted = [&](SampleType type) {

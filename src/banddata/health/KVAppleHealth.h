@@ -83,6 +83,7 @@ class KVAppleHealth : public std::enable_shared_from_this<KVAppleHealth> {
 
   // The version gate: false (with the log line) below system version 8.
   bool passesVersionGate(const char* function, int line);
+  static bool systemHasHealth(const platform::health::HealthStore& device);
   bool checkSharePermission(platform::health::SampleType type, const char* function, int line);
   static void save(platform::health::HealthStore& store, const platform::health::Sample& sample,
                    const char* errorFormat, Written written);
