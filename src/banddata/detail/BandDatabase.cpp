@@ -1,7 +1,6 @@
 #include "banddata/detail/BandDatabase.h"
 
 #include <filesystem>
-#include <string>
 
 #include "foundation/DamagedDatabase.h"
 #include "foundation/KVProductCommon.h"
