@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "analysis/ActivityMonitor.h"
 #include "analysis/BandMonitor.h"
@@ -13,7 +13,6 @@
 #include "base/Calendar.h"
 #include "base/Format.h"
 #include "foundation/KVLogger.h"
-#include "foundation/KVLoggerDump.h"
 #include "foundation/LogMask.h"
 #include "foundation/KVUserInfo.h"
 #include "platform/Clock.h"
@@ -44,38 +43,70 @@ std::span<const uint8_t> wholeDayOrAbsent(std::span<const uint8_t> day) {
   return day.size() == kDayBytes ? day : std::span<const uint8_t>();
 }
 
+// A debug line's text, put together directly: a day's analysis writes
+// dozens of them. Numbers print as "%d" prints 32-bit values and "%@" prints
+// whole numbers.
+class LineText {
+ public:
+  explicit LineText(std::string_view text) {
+    text_.reserve(text.size() + 64);
+    text_ += text;
+  }
+  LineText& operator()(std::string_view text) {
+    text_ += text;
+    return *this;
+  }
+  LineText& operator()(int64_t value) {
+    char digits[24];
+    auto written = std::to_chars(digits, digits + sizeof digits, value);
+    text_.append(digits, static_cast<size_t>(written.ptr - digits));
+    return *this;
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// KVDBG for the lines every analysed day writes: the caller's part of the
+// line ("{file:line function} => ") is made once per line of code, and the
+// appends of LineText given as the argument follow it.
+#define DAY_DBG(...)                                                                                            \
+  do {                                                                                                          \
+    static const std::string dayDbgCaller = ::KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, ""); \
+    ::KVLogger::dbg(::banddata::LineText(dayDbgCaller) __VA_ARGS__.text());                                      \
+  } while (false)
+
+// What KVLogger::dump prints for the record's figures (members in key
+// order, texts quoted as they are), without building the value first.
 std::string describeRecord(const KVBandDataModel& record) {
-  base::json dump = {
-      {"date", record.dateText()},
-      {"source", record.source},
-      {"deviceid", foundation::maskedIdentity(record.deviceid)},
-      {"newDataStartIndex", record.newDataStartIndex},
-      {"newDataEndIndex", record.newDataEndIndex},
-      {"state", record.state},
-      {"qqHealthState", record.qqHealthState},
-      {"hkUnsynced", record.hkUnsynced},
-      {"minuteBytes", record.dataOfBand ? static_cast<int64_t>(record.dataOfBand->raw().size()) : -1},
-      {"hasSummary", record.summaryOfBand.has_value()},
-  };
-  return KVLogger::dump(dump);
+  auto flag = [](bool value) { return value ? "true" : "false"; };
+  const int64_t minuteBytes = record.dataOfBand ? static_cast<int64_t>(record.dataOfBand->raw().size()) : -1;
+  return LineText("{\n  \"date\" : \"")(record.dateText())("\",\n  \"deviceid\" : \"")(
+             foundation::maskedIdentity(record.deviceid))("\",\n  \"hasSummary\" : ")(
+             flag(record.summaryOfBand.has_value()))(",\n  \"hkUnsynced\" : ")(flag(record.hkUnsynced))(
+             ",\n  \"minuteBytes\" : ")(minuteBytes)(",\n  \"newDataEndIndex\" : ")(record.newDataEndIndex)(
+             ",\n  \"newDataStartIndex\" : ")(record.newDataStartIndex)(",\n  \"qqHealthState\" : ")(
+             record.qqHealthState)(",\n  \"source\" : ")(record.source)(",\n  \"state\" : ")(record.state)("\n}")
+      .text();
 }
 
 void logResults(const SleepResult& sleep, const ActivityResult& activity) {
-  KVDBG(base::stringWithFormat("start Sleep: %d", sleep.sleepStart));
-  KVDBG(base::stringWithFormat("stop Sleep: %d", sleep.sleepStop));
-  KVDBG(base::stringWithFormat("has Sleep: %d", sleep.hasSleep));
+  DAY_DBG(("start Sleep: ")(sleep.sleepStart));
+  DAY_DBG(("stop Sleep: ")(sleep.sleepStop));
+  DAY_DBG(("has Sleep: ")(sleep.hasSleep));
   for (const SleepStageNode& node : sleep.stages) {
-    KVDBG(base::stringWithFormat("sleep stage: start = %d, stop = %d, mode = %d", node.start, node.end, node.mode));
+    DAY_DBG(("sleep stage: start = ")(node.start)(", stop = ")(node.end)(", mode = ")(node.mode));
   }
-  KVDBG(base::stringWithFormat("[******DATA PROCESS******]steps: %d", activity.steps));
-  KVDBG(base::stringWithFormat("walktime: %d", activity.walkMinutes));
-  KVDBG(base::stringWithFormat("runtime: %d", activity.runMinutes));
+  DAY_DBG(("[******DATA PROCESS******]steps: ")(activity.steps));
+  DAY_DBG(("walktime: ")(activity.walkMinutes));
+  DAY_DBG(("runtime: ")(activity.runMinutes));
   for (const ActivitySegment& segment : activity.segments) {
-    KVDBG(base::stringWithFormat("active list: start = %d, stop = %d, mode = %d, flag = %d, distance = %d",
-                                 segment.start, segment.end, segment.kind, 0, segment.distance));
+    DAY_DBG(("active list: start = ")(segment.start)(", stop = ")(segment.end)(", mode = ")(segment.kind)(
+              ", flag = ")(int64_t{0})(", distance = ")(segment.distance));
   }
   for (const HourlyActivity& hour : activity.hourly) {
-    KVDBG(base::stringWithFormat("stage steps: hour = %d, steps = %d", hour.hour, hour.steps));
+    DAY_DBG(("stage steps: hour = ")(hour.hour)(", steps = ")(hour.steps));
   }
 }
 
@@ -147,7 +178,7 @@ void writeActiveStages(KVBandSummary& summary, const ActivityResult& activity, c
     int64_t calories = int64_t{segment.activityCalories} + segment.activeBasal + segment.restBasal;
     KVActiveStage stage = KVActiveStage::initWithStartEndStepsDistanceCaloriesIsRun(
         segment.start, segment.end, segment.steps, segment.distance, calories, segment.kind == ActivitySegment::kRun);
-    KVDBG(base::stringWithFormat("%@ active:%@-%@ %@", day, stage.startTime, stage.endTime, stage.stepCount));
+    DAY_DBG((day)(" active:")(stage.startTime)("-")(stage.endTime)(" ")(stage.stepCount));
     stages.push_back(stage);
   }
   summary.activeStages = std::move(stages);
@@ -202,10 +233,11 @@ int64_t roundDownToTens(double calories) { return toInt64(calories) / 10 * 10; }
 
 base::Status new_data_post_process(KVBandDataModel& dayRecord, std::span<const uint8_t> yesterday,
                                    std::span<const uint8_t> today, std::span<const uint8_t> tomorrow) {
-  KVDBG(base::stringWithFormat("[ALGO PROCESS] yDataSize = %d, tDataSize = %d, toDataSize = %d",
-                               static_cast<int64_t>(yesterday.size()), static_cast<int64_t>(today.size()),
-                               static_cast<int64_t>(tomorrow.size())));
-  KVDBG(banddata::describeRecord(dayRecord));
+  // "%d" prints the low 32 bits.
+  auto size = [](std::span<const uint8_t> day) { return static_cast<int32_t>(day.size()); };
+  DAY_DBG(("[ALGO PROCESS] yDataSize = ")(size(yesterday))(", tDataSize = ")(size(today))(
+            ", toDataSize = ")(size(tomorrow)));
+  DAY_DBG((banddata::describeRecord(dayRecord)));
   // The library refuses a day that is not whole; running it anyway would
   // write an empty analysis over the day's summary.
   if (today.size() != banddata::kDayBytes) {
@@ -217,8 +249,8 @@ base::Status new_data_post_process(KVBandDataModel& dayRecord, std::span<const u
 
   int32_t goal = static_cast<int32_t>(KVBandInfo::defaultBandInfo()->getGoalOnDate(dayRecord.date));
   PersonInfo person = banddata::personFromProfile(goal);
-  KVDBG(base::stringWithFormat("[ALGO PROCESS] persion info: gender = %d, goal = %d, height = %d, weight = %d",
-                               person.gender, person.goal, person.height, person.weight));
+  DAY_DBG(("[ALGO PROCESS] persion info: gender = ")(person.gender)(", goal = ")(person.goal)(
+            ", height = ")(person.height)(", weight = ")(person.weight));
 
   SleepResult sleep;
   ActivityResult activity;

@@ -1,6 +1,7 @@
 #include "banddata/KVBandData.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <nlohmann/json.hpp>
 
@@ -121,13 +122,21 @@ base::Status KVBandData::mergeDataFromToIsFromServer(std::span<const uint8_t> sa
   if (!ok.ok()) return ok;
   uint8_t* stored = raw_.data() + from * MinuteSample::kBytes;
   const uint8_t* incoming = samples.data();
-  for (int64_t m = 0; m <= to - from; ++m) {
-    uint8_t* own = stored + m * MinuteSample::kBytes;
-    const uint8_t* in = incoming + m * MinuteSample::kBytes;
-    // The preferred copy keeps the minute unless it is empty there: stored
-    // minutes with data win over the band's, the cloud's win over stored ones.
-    bool takeIncoming = isFromServer ? !MinuteSample::isEmptyForMerge(in[0]) : MinuteSample::isEmptyForMerge(own[0]);
-    if (takeIncoming) std::copy_n(in, MinuteSample::kBytes, own);
+  // The preferred copy keeps the minute unless it is empty there: stored
+  // minutes with data win over the band's, the cloud's win over stored ones.
+  auto takeIncoming = [&](size_t m) {
+    return isFromServer ? !MinuteSample::isEmptyForMerge(incoming[m * MinuteSample::kBytes])
+                        : MinuteSample::isEmptyForMerge(stored[m * MinuteSample::kBytes]);
+  };
+  // Minutes taken come in runs (a new day takes all of them): each run is
+  // copied at once.
+  const size_t count = static_cast<size_t>(to - from + 1);
+  for (size_t m = 0; m < count;) {
+    while (m < count && !takeIncoming(m)) ++m;
+    const size_t first = m;
+    while (m < count && takeIncoming(m)) ++m;
+    std::memcpy(stored + first * MinuteSample::kBytes, incoming + first * MinuteSample::kBytes,
+                (m - first) * MinuteSample::kBytes);
   }
   return {};
 }

@@ -204,11 +204,15 @@ using Arg = std::variant<int64_t, std::string>;
 
 const KVBandDataModel::HeldRows kNoRowsHeld;
 
-// A held row stands in for its stored copy; only the date column of such a
-// row is read.
+// What becomes of a selected row whose day is in the held rows.
+enum class HeldDay { replaces, leavesOut };
+
+// A held row stands in for its stored copy, or leaves its day out; only the
+// date column of such a row is read.
 base::Result<std::vector<KVBandDataModel>> search(const std::string& where, const std::vector<Arg>& args,
                                                   int64_t limit = -1,
-                                                  const KVBandDataModel::HeldRows& held = kNoRowsHeld) {
+                                                  const KVBandDataModel::HeldRows& held = kNoRowsHeld,
+                                                  HeldDay heldDay = HeldDay::replaces) {
   base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
   if (!db.ok()) return db.error();
   using Rows = std::vector<KVBandDataModel>;
@@ -226,7 +230,7 @@ base::Result<std::vector<KVBandDataModel>> search(const std::string& where, cons
       if (!held.empty()) {
         auto it = held.find(st.getColumn(0).getString());
         if (it != held.end()) {
-          rows.push_back(*it->second);
+          if (heldDay == HeldDay::replaces) rows.push_back(*it->second);
           continue;
         }
       }
@@ -258,6 +262,24 @@ base::Result<std::vector<KVBandDataModel>> KVBandDataModel::modelsOfWeek(base::D
   return search("\"date\" >= ? AND \"date\" <= ?", {banddata::dayText(monday), banddata::dayText(sunday)}, 7);
 }
 
+base::Result<std::vector<std::string>> KVBandDataModel::storedDaysFromTo(base::Date first, base::Date last) {
+  base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
+  if (!db.ok()) return db.error();
+  BandDatabase& database = *db.value();
+  using Days = std::vector<std::string>;
+  return database.run("listing BandData days", [&](SQLite::Database&) -> base::Result<Days> {
+    // The key's own index answers: no row is read.
+    BandDatabase::Prepared prepared = database.prepared(
+        "SELECT \"date\" FROM \"BandData\" WHERE \"date\" >= ? AND \"date\" <= ? ORDER BY \"date\"");
+    SQLite::Statement& st = *prepared;
+    st.bind(1, banddata::dayText(first));
+    st.bind(2, banddata::dayText(last));
+    Days days;
+    while (st.executeStep()) days.push_back(st.getColumn(0).getString());
+    return days;
+  });
+}
+
 base::Result<std::vector<KVBandDataModel>> KVBandDataModel::srvUnsynchronizedModels() {
   return srvUnsynchronizedModels(kNoRowsHeld);
 }
@@ -267,7 +289,7 @@ base::Result<std::vector<KVBandDataModel>> KVBandDataModel::qqHealthUnsynchroniz
 }
 
 base::Result<std::vector<KVBandDataModel>> KVBandDataModel::hkUnsynchronizedModels() {
-  return hkUnsynchronizedModels(kNoRowsHeld);
+  return search("\"apple_health_unsynced\" = ?", {int64_t{1}});
 }
 
 base::Result<std::vector<KVBandDataModel>> KVBandDataModel::srvUnsynchronizedModels(const HeldRows& held) {
@@ -278,8 +300,8 @@ base::Result<std::vector<KVBandDataModel>> KVBandDataModel::qqHealthUnsynchroniz
   return search("\"qqHealthState\" = ?", {int64_t{1}}, -1, held);
 }
 
-base::Result<std::vector<KVBandDataModel>> KVBandDataModel::hkUnsynchronizedModels(const HeldRows& held) {
-  return search("\"apple_health_unsynced\" = ?", {int64_t{1}}, -1, held);
+base::Result<std::vector<KVBandDataModel>> KVBandDataModel::hkUnsynchronizedModelsBesides(const HeldRows& newer) {
+  return search("\"apple_health_unsynced\" = ?", {int64_t{1}}, -1, newer, HeldDay::leavesOut);
 }
 
 base::Result<std::vector<KVBandDataModel>> KVBandDataModel::allModels() {

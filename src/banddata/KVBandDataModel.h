@@ -35,6 +35,9 @@ class KVBandDataModel {
   static base::Result<std::optional<KVBandDataModel>> modelOfDate(base::Date date);
   // Monday to Sunday of the date's week, by date, at most 7.
   static base::Result<std::vector<KVBandDataModel>> modelsOfWeek(base::Date date);
+  // The "yyyy-MM-dd" of every stored day from `first` to `last`, ascending;
+  // reads the dates alone.
+  static base::Result<std::vector<std::string>> storedDaysFromTo(base::Date first, base::Date last);
   static base::Result<std::vector<KVBandDataModel>> srvUnsynchronizedModels();
   static base::Result<std::vector<KVBandDataModel>> qqHealthUnsynchronizedModels();
   static base::Result<std::vector<KVBandDataModel>> hkUnsynchronizedModels();
@@ -45,7 +48,10 @@ class KVBandDataModel {
   // caller holds instead of reading and decoding the stored one.
   static base::Result<std::vector<KVBandDataModel>> srvUnsynchronizedModels(const HeldRows& held);
   static base::Result<std::vector<KVBandDataModel>> qqHealthUnsynchronizedModels(const HeldRows& held);
-  static base::Result<std::vector<KVBandDataModel>> hkUnsynchronizedModels(const HeldRows& held);
+  // The stored rows hkUnsynchronizedModels() answers, less the days in
+  // `newer`: a caller about to save newer copies of those days reads only
+  // the others.
+  static base::Result<std::vector<KVBandDataModel>> hkUnsynchronizedModelsBesides(const HeldRows& newer);
   static base::Result<std::vector<KVBandDataModel>> allModels();
 
   // Inserts the row, or replaces the row of the same date.

@@ -20,6 +20,7 @@ using banddata::detail::readInt;
 using banddata::detail::readObjects;
 using banddata::detail::arrayText;
 using banddata::detail::ObjectText;
+using banddata::detail::SortedObjectText;
 
 // What readInt makes of a stored real: the writer prints a value that is not
 // finite as null, which reads as 0.
@@ -145,80 +146,70 @@ void KVBandSummary::setLocalJson(const std::string& text) {
 }
 
 std::string KVBandSummary::localJson() const {
-  std::vector<std::string> sleeps;
-  sleeps.reserve(sleepStages.size());
-  for (const KVSleepStage& s : sleepStages) {
-    sleeps.push_back(ObjectText()
-                         .addInt("startTime", s.startTime)
-                         .addInt("endTime", s.endTime)
-                         .addBool("isDeepSleep", s.isDeepSleep)
-                         .addBool("hkSynced", s.hkSynced)
-                         .text());
-  }
-  std::vector<std::string> steps;
-  steps.reserve(stepStages.size());
-  for (const KVStepStage& s : stepStages) {
-    steps.push_back(ObjectText()
-                        .addInt("startTime", s.startTime)
-                        .addInt("endTime", s.endTime)
-                        .addInt("stepCount", s.stepCount)
-                        .addInt("calories", s.calories)
-                        .addBool("hkSynced", s.hkSynced)
-                        .text());
-  }
-  std::vector<std::string> sections;
-  sections.reserve(sleepSections.size());
-  for (const KVSleepSection& s : sleepSections) {
-    sections.push_back(ObjectText()
-                           .addInt("startTime", s.startTime)
-                           .addInt("endTime", s.endTime)
-                           .addInt("lightSleepTime", s.lightSleepTime)
-                           .addInt("deepSleepTime", s.deepSleepTime)
-                           .text());
-  }
-  std::vector<std::string> actives;
-  actives.reserve(activeStages.size());
-  for (const KVActiveStage& s : activeStages) {
-    actives.push_back(ObjectText()
-                          .addInt("startTime", s.startTime)
+  // Every day row is saved with this text: written in one pass, members in
+  // key order.
+  std::string out;
+  out.reserve(800 + 64 * (sleepStages.size() + sleepSections.size()) + 90 * (stepStages.size() + activeStages.size()));
+  {
+    SortedObjectText o(out);
+    o.addObjects("activeStages", activeStages,
+                 [](SortedObjectText& e, const KVActiveStage& s) {
+                   e.addInt("endTime", s.endTime)
+                       .addBool("isRun", s.isRun)
+                       .addInt("startTime", s.startTime)
+                       .addInt("stepCalories", s.stepCalories)
+                       .addInt("stepCount", s.stepCount)
+                       .addInt("stepDistance", s.stepDistance);
+                 })
+        .addReal("awakeDurationScore", awakeDurationScore)
+        .addReal("awakeNumScore", awakeNumScore)
+        .addReal("basalCalories", basalCalories)
+        .addReal("caloriesGoal", caloriesGoal)
+        .addReal("deepSleepRatioScore", deepSleepRatioScore)
+        .addReal("questionaireScore", questionaireScore)
+        .addReal("remRatioScore", remRatioScore)
+        .addReal("runCalories", runCalories)
+        .addInt("sleepAwakeCount", sleepAwakeCount)
+        .addInt("sleepDeepCount", sleepDeepCount)
+        .addReal("sleepDurationScore", sleepDurationScore)
+        .addInt("sleepLightCount", sleepLightCount)
+        .addReal("sleepQualityIndex", sleepQualityIndex)
+        .addObjects("sleepSections", sleepSections,
+                    [](SortedObjectText& e, const KVSleepSection& s) {
+                      e.addInt("deepSleepTime", s.deepSleepTime)
                           .addInt("endTime", s.endTime)
-                          .addInt("stepCount", s.stepCount)
-                          .addInt("stepDistance", s.stepDistance)
-                          .addInt("stepCalories", s.stepCalories)
-                          .addBool("isRun", s.isRun)
-                          .text());
+                          .addInt("lightSleepTime", s.lightSleepTime)
+                          .addInt("startTime", s.startTime);
+                    })
+        .addObjects("sleepStages", sleepStages,
+                    [](SortedObjectText& e, const KVSleepStage& s) {
+                      e.addInt("endTime", s.endTime)
+                          .addBool("hkSynced", s.hkSynced)
+                          .addBool("isDeepSleep", s.isDeepSleep)
+                          .addInt("startTime", s.startTime);
+                    })
+        .addInt("sleepStart", sleepStart)
+        .addReal("sleepStartScore", sleepStartScore)
+        .addInt("sleepStop", sleepStop)
+        .addReal("stepCalories", totalCalories)
+        .addInt("stepDistance", stepDistance)
+        .addInt("stepGoal", stepGoal)
+        .addInt("stepRunDistance", stepRunDistance)
+        .addInt("stepRunTime", stepRunTime)
+        .addObjects("stepStages", stepStages,
+                    [](SortedObjectText& e, const KVStepStage& s) {
+                      e.addInt("calories", s.calories)
+                          .addInt("endTime", s.endTime)
+                          .addBool("hkSynced", s.hkSynced)
+                          .addInt("startTime", s.startTime)
+                          .addInt("stepCount", s.stepCount);
+                    })
+        .addInt("stepTotalCount", stepTotalCount)
+        .addInt("stepWalkTime", stepWalkTime)
+        .addInt("version", version)
+        .addReal("walkCalories", walkCalories);
   }
-  return ObjectText()
-      .addInt("version", version)
-      .addInt("sleepStart", sleepStart)
-      .addInt("sleepStop", sleepStop)
-      .addInt("sleepAwakeCount", sleepAwakeCount)
-      .addInt("sleepDeepCount", sleepDeepCount)
-      .addInt("sleepLightCount", sleepLightCount)
-      .addReal("sleepQualityIndex", sleepQualityIndex)
-      .addReal("sleepDurationScore", sleepDurationScore)
-      .addReal("sleepStartScore", sleepStartScore)
-      .addReal("deepSleepRatioScore", deepSleepRatioScore)
-      .addReal("awakeDurationScore", awakeDurationScore)
-      .addReal("awakeNumScore", awakeNumScore)
-      .addReal("remRatioScore", remRatioScore)
-      .addReal("questionaireScore", questionaireScore)
-      .addInt("stepTotalCount", stepTotalCount)
-      .addInt("stepGoal", stepGoal)
-      .addInt("stepDistance", stepDistance)
-      .addReal("stepCalories", totalCalories)
-      .addReal("runCalories", runCalories)
-      .addReal("walkCalories", walkCalories)
-      .addReal("basalCalories", basalCalories)
-      .addInt("stepWalkTime", stepWalkTime)
-      .addInt("stepRunTime", stepRunTime)
-      .addInt("stepRunDistance", stepRunDistance)
-      .addReal("caloriesGoal", caloriesGoal)
-      .addJson("sleepStages", arrayText(sleeps))
-      .addJson("stepStages", arrayText(steps))
-      .addJson("sleepSections", arrayText(sections))
-      .addJson("activeStages", arrayText(actives))
-      .text();
+  return out;
 }
 
 KVBandSummary KVBandSummary::asStored() const {

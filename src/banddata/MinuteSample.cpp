@@ -33,7 +33,15 @@ thread_local Memo memo;
 
 std::string computeDayText(base::Date date) {
   base::DateComponents c = base::Calendar::components(date);
-  return base::stringWithFormat("%04d-%02d-%02d", c.year, c.month, c.day);
+  // What "%04d-%02d-%02d" prints, without the format, for the years a
+  // calendar day of ours has.
+  if (c.year < 0 || c.year > 9999 || c.month < 1 || c.month > 12 || c.day < 1 || c.day > 31) {
+    return base::stringWithFormat("%04d-%02d-%02d", c.year, c.month, c.day);
+  }
+  auto digit = [](int value) { return static_cast<char>('0' + value % 10); };
+  return std::string{digit(c.year / 1000), digit(c.year / 100), digit(c.year / 10), digit(c.year), '-',
+                     digit(c.month / 10),  digit(c.month),      '-',                 digit(c.day / 10),
+                     digit(c.day)};
 }
 
 base::Result<base::Date> computeDayFromText(const std::string& text);

@@ -31,13 +31,13 @@ struct Crash {
 };
 
 // Six blocks across midnights give twelve sections over seven days: the
-// merged and analysed days, then the health marks, are batches of seven
-// rows, written in that order.
+// merged and analysed days, with their health marks, are one batch of seven
+// rows.
 const Crash kCrashes[] = {
     {KillPoint::afterSections, 0, 12, 0, 0},
     {KillPoint::midDayBatch, 1, 12, 0, 0},    // the first analysed day
+    {KillPoint::midDayBatch, 4, 12, 0, 0},
     {KillPoint::midDayBatch, 7, 12, 0, 0},    // the last analysed day, before the commit
-    {KillPoint::midDayBatch, 10, 12, 7, 1},   // saving the health marks
     {KillPoint::beforeAckMoves, 0, 12, 7, 1},
 };
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "BandDataHome.h"
 #include "DayMinutes.h"
@@ -11,7 +13,12 @@
 #include "analysis/BandMonitor.h"
 #include "banddata/KVBandDataModel.h"
 #include "banddata/bandconfig/KVBandInfo.h"
+#include "base/Format.h"
+#include "foundation/KVLogger.h"
+#include "foundation/KVLoggerDump.h"
 #include "foundation/KVUserInfo.h"
+#include "foundation/LogMask.h"
+#include "platform/Console.h"
 
 namespace {
 
@@ -118,6 +125,109 @@ TEST_F(BandDataProcessTest, NightFromTheEveningBefore) {
 
   KVBandDataModel withoutYesterday = analysed("2026-02-27", morning);
   EXPECT_GE(withoutYesterday.summaryOfBand->sleepStart, 0) << "the search does not look before midnight";
+}
+
+// The messages of the debug lines written since `console` started, in order.
+std::vector<std::string> debugMessages(const platform::ConsoleCapture& console) {
+  std::vector<std::string> messages;
+  for (const std::string& line : console.lines()) {
+    size_t at = line.find("} => ");
+    if (line.starts_with("[DBG] ") && at != std::string::npos) messages.push_back(line.substr(at + 5));
+  }
+  return messages;
+}
+
+// Whether `part` appears in `all` as one unbroken run.
+bool containsRun(const std::vector<std::string>& all, const std::vector<std::string>& part) {
+  return std::search(all.begin(), all.end(), part.begin(), part.end()) != all.end();
+}
+
+TEST_F(BandDataProcessTest, DebugLinesOfADayReadAsTheirFormatsPrintThem) {
+  struct Day {
+    const char* date;
+    base::Bytes yesterday;
+    base::Bytes today;
+    std::string deviceid;
+    int64_t state;
+    bool withSummary;
+  };
+  const Day days[] = {
+      {"2026-02-27", tarlin::test::eveningBeforeNight().bytes(), tarlin::test::dayAfterNight().bytes(), "band-77", 2,
+       true},
+      {"2026-02-28", {}, tarlin::test::dayAfterNight().bytes(), "", 0, false},
+      {"2026-03-01", {}, DayBuffer::awake().walk(600, 640).walk(500, 520).bytes(), "x", -1, false},
+      {"2026-03-02", DayBuffer::awake().bytes(), DayBuffer::awake().bytes(), "band-77", INT64_MAX, true},
+  };
+  for (const Day& d : days) {
+    KVBandDataModel row(day(d.date));
+    row.dataOfBand = KVBandData::initWithRawData(d.today).value();
+    row.deviceid = d.deviceid;
+    row.state = d.state;
+    row.newDataStartIndex = -d.state;
+    row.newDataEndIndex = 1439;
+    row.qqHealthState = 1;
+    row.hkUnsynced = d.withSummary;
+    row.source = KVBandDataModel::kSourceBand;
+    if (d.withSummary) row.summaryOfBand = KVBandSummary();
+    const std::string record = KVLogger::dump(base::json{
+        {"date", row.dateText()},
+        {"source", row.source},
+        {"deviceid", foundation::maskedIdentity(row.deviceid)},
+        {"newDataStartIndex", row.newDataStartIndex},
+        {"newDataEndIndex", row.newDataEndIndex},
+        {"state", row.state},
+        {"qqHealthState", row.qqHealthState},
+        {"hkUnsynced", row.hkUnsynced},
+        {"minuteBytes", static_cast<int64_t>(d.today.size())},
+        {"hasSummary", row.summaryOfBand.has_value()},
+    });
+    platform::ConsoleCapture console = platform::Console::capture();
+    ASSERT_TRUE(new_data_post_process(row, d.yesterday, d.today, {}).ok());
+    const LibraryRun lib = library(d.yesterday, d.today);
+    const PersonInfo person = banddata::personFromProfile(10000);
+    // The lines as the formats print the same figures.
+    std::vector<std::string> inputs = {
+        base::stringWithFormat("[ALGO PROCESS] yDataSize = %d, tDataSize = %d, toDataSize = %d",
+                               static_cast<int64_t>(d.yesterday.size()), static_cast<int64_t>(d.today.size()), 0),
+        "{"};
+    std::vector<std::string> results = {
+        base::stringWithFormat("[ALGO PROCESS] persion info: gender = %d, goal = %d, height = %d, weight = %d",
+                               person.gender, person.goal, person.height, person.weight),
+        base::stringWithFormat("start Sleep: %d", lib.sleep.sleepStart),
+        base::stringWithFormat("stop Sleep: %d", lib.sleep.sleepStop),
+        base::stringWithFormat("has Sleep: %d", lib.sleep.hasSleep)};
+    for (const SleepStageNode& node : lib.sleep.stages) {
+      results.push_back(base::stringWithFormat("sleep stage: start = %d, stop = %d, mode = %d", node.start, node.end,
+                                               node.mode));
+    }
+    results.push_back(base::stringWithFormat("[******DATA PROCESS******]steps: %d", lib.activity.steps));
+    results.push_back(base::stringWithFormat("walktime: %d", lib.activity.walkMinutes));
+    results.push_back(base::stringWithFormat("runtime: %d", lib.activity.runMinutes));
+    for (const ActivitySegment& segment : lib.activity.segments) {
+      results.push_back(base::stringWithFormat("active list: start = %d, stop = %d, mode = %d, flag = %d, distance = %d",
+                                               segment.start, segment.end, segment.kind, 0, segment.distance));
+    }
+    for (const HourlyActivity& hour : lib.activity.hourly) {
+      results.push_back(base::stringWithFormat("stage steps: hour = %d, steps = %d", hour.hour, hour.steps));
+    }
+    std::vector<std::string> actives;
+    for (const KVActiveStage& stage : row.summaryOfBand->activeStages) {
+      actives.push_back(base::stringWithFormat("%@ active:%@-%@ %@", std::string(d.date), stage.startTime,
+                                               stage.endTime, stage.stepCount));
+    }
+    std::vector<std::string> messages = debugMessages(console);
+    EXPECT_TRUE(containsRun(messages, inputs)) << d.date;
+    EXPECT_NE(console.text().find("} => " + record + "\n"), std::string::npos) << d.date << "\n" << record;
+    EXPECT_TRUE(containsRun(messages, results)) << d.date;
+    EXPECT_TRUE(containsRun(messages, actives)) << d.date;
+    EXPECT_GT(results.size(), 30u) << d.date;
+    // Each line names where it was written, as KVDBG does.
+    for (const std::string& line : console.lines()) {
+      if (!line.ends_with("} => " + results[1])) continue;
+      EXPECT_TRUE(line.starts_with("[DBG] {BandDataProcess.cpp:")) << line;
+      EXPECT_NE(line.find("logResults("), std::string::npos) << line;
+    }
+  }
 }
 
 TEST_F(BandDataProcessTest, HealthMarksFollowTheirStagesAcrossAReanalysis) {

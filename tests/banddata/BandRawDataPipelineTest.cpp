@@ -16,10 +16,12 @@
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "banddata/health/KVAppleHealth.h"
 #include "base/Base64.h"
+#include "base/Format.h"
 #include "devcloud/Envelope.h"
 #include "foundation/KVAppCommonInfo.h"
 #include "foundation/KVBaseModel.h"
 #include "foundation/KVProductCommon.h"
+#include "foundation/NSStringHex.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
@@ -145,6 +147,20 @@ TEST_F(BandRawDataPipelineTest, ABlockAcrossMidnightFillsTwoDaysWithTheirMinutes
   }
   EXPECT_EQ(first.summaryOfBand->stepTotalCount, 120 * 90);
   EXPECT_EQ(second.summaryOfBand->stepTotalCount, 120 * 70);
+}
+
+TEST_F(BandRawDataPipelineTest, EveryBlockIsDumpedAsTheDumpFormatsPrintIt) {
+  markFirstDownloadDone();
+  const std::vector<BandRawData> blocks = twoDays();
+  deal(blocks);
+  const std::string text = console->text();
+  for (const BandRawData& block : blocks) {
+    std::string raw = base::stringWithFormat("%@%@ %s:\n%@", "} => ", "Dump", "raw", block.description());
+    std::string hex =
+        base::stringWithFormat("[DBG] dealRawData:[%@]", NSStringHex::NSDataToByteTohex(block.activityData()));
+    EXPECT_NE(text.find(raw), std::string::npos) << block.dateStr();
+    EXPECT_NE(text.find(hex + "\n"), std::string::npos) << block.dateStr();
+  }
 }
 
 TEST_F(BandRawDataPipelineTest, StoredMinutesWinButTheEndStillMovesOn) {
@@ -416,6 +432,27 @@ TEST_F(BandRawDataPipelineTest, ARefusedHealthPermissionKeepsStagesForLater) {
   for (const auto& stage : row.summaryOfBand->sleepStages) EXPECT_TRUE(stage.hkSynced);
   // Stages exported before are not written twice.
   EXPECT_EQ(samplesOf(SampleType::StepCount), steps);
+}
+
+// The writer answers a write of nothing with success, whatever the
+// permissions: such hours count as exported.
+TEST_F(BandRawDataPipelineTest, HoursWithoutStepsAndCaloriesCountAsExportedWithoutPermission) {
+  markFirstDownloadDone();
+  health->setSharingAnswer(SampleType::StepCount, AuthorizationStatus::SharingDenied);
+  health->setSharingAnswer(SampleType::ActiveEnergyBurned, AuthorizationStatus::SharingDenied);
+  grantHealth();
+  deal(twoDays());
+  EXPECT_EQ(samplesOf(SampleType::StepCount) + samplesOf(SampleType::ActiveEnergyBurned), 0u);
+  KVBandDataModel row = storedDay("2026-03-01");
+  EXPECT_TRUE(row.hkUnsynced);
+  size_t empty = 0;
+  for (const auto& stage : row.summaryOfBand->stepStages) {
+    bool nothing = stage.stepCount == 0 && stage.calories == 0;
+    EXPECT_EQ(stage.hkSynced, nothing) << stage.startTime;
+    empty += nothing ? 1 : 0;
+  }
+  EXPECT_GT(empty, 0u);
+  EXPECT_LT(empty, row.summaryOfBand->stepStages.size());
 }
 
 TEST_F(BandRawDataPipelineTest, TodaysOpenStagesWaitUntilTheDayIsOver) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@ namespace {
 
 using banddata::detail::arrayText;
 using banddata::detail::ObjectText;
+using banddata::detail::SortedObjectText;
 using banddata::detail::stringText;
 using nlohmann::json;
 
@@ -61,6 +63,47 @@ TEST(JsonTextTest, ObjectsPrintTheirMembersInTheLibrarysKeyOrder) {
   }
   EXPECT_EQ(ObjectText().text(), "{}");
   EXPECT_EQ(arrayText({}), "[]");
+}
+
+TEST(JsonTextTest, RealsArePrintedAsTheLibraryPrintsThem) {
+  const double kInf = std::numeric_limits<double>::infinity();
+  std::vector<double> reals = {0.0, -0.0, 1.0, -1.0, 0.1, 1e15, 1e16, 1e17, 1e21, 1e22, 1e-5, 1e-6, 5e-324,
+                               1.7976931348623157e308, 9007199254740993.0, static_cast<float>(81.3), kInf, -kInf,
+                               std::nan("")};
+  std::mt19937_64 random(21);
+  for (int i = 0; i < 5000; ++i) {
+    // Any bit pattern, and reals of the sizes summaries hold.
+    reals.push_back(i % 2 == 0 ? std::bit_cast<double>(random()) : static_cast<double>(random() % 4000000) / 1000);
+  }
+  for (double real : reals) {
+    std::string text = "x";
+    banddata::detail::appendReal(text, real);
+    ASSERT_EQ(text, "x" + printed(json(real))) << real;
+  }
+}
+
+TEST(JsonTextTest, SortedObjectsAppendTheTextTheLibraryPrints) {
+  struct Pair {
+    int64_t a;
+    bool b;
+  };
+  const std::vector<std::vector<Pair>> lists = {{}, {{INT64_MIN, true}}, {{0, false}, {INT64_MAX, true}}};
+  for (const std::vector<Pair>& list : lists) {
+    std::string out = "[";
+    {
+      SortedObjectText o(out);
+      o.addInt("a", -7)
+          .addObjects("items", list, [](SortedObjectText& e, const Pair& p) { e.addInt("a", p.a).addBool("b", p.b); })
+          .addReal("r", 0.5)
+          .addBool("z", false);
+    }
+    json items = json::array();
+    for (const Pair& p : list) items.push_back({{"a", p.a}, {"b", p.b}});
+    EXPECT_EQ(out, "[" + printed({{"z", false}, {"r", 0.5}, {"items", items}, {"a", -7}}));
+  }
+  std::string empty;
+  { SortedObjectText o(empty); }
+  EXPECT_EQ(empty, "{}");
 }
 
 }  // namespace

@@ -144,6 +144,85 @@ TEST_F(KVAppleHealthTest, ADeniedTypeSkipsOnlyItsOwnWrites) {
   EXPECT_EQ(store->savedSamples()[0].type, SampleType::StepCount);
 }
 
+// Writes checked once answer, write and log as the single writes do.
+TEST_F(KVAppleHealthTest, WritesCheckedOnceAnswerAsSingleWrites) {
+  struct Setting {
+    const char* what;
+    const char* version;
+    bool granted;
+    SampleType denied;
+  };
+  const Setting settings[] = {
+      {"all shared", "17.0", true, SampleType::Height},
+      {"sleep denied", "17.0", true, SampleType::SleepAnalysis},
+      {"steps denied", "17.0", true, SampleType::StepCount},
+      {"calories denied", "17.0", true, SampleType::ActiveEnergyBurned},
+      {"never asked", "17.0", false, SampleType::Height},
+      {"old system", "7.1", true, SampleType::Height},
+  };
+  using Write = std::function<void(KVAppleHealth::Written, bool checkedOnce)>;
+  const std::vector<Write> writes = {
+      [&](auto done, bool once) {
+        once ? writer->writes().saveSleepWithStartEnd(t0, t1, done) : writer->saveSleepWithStartEnd(t0, t1, done);
+      },
+      [&](auto done, bool once) {
+        once ? writer->writes().saveSleepWithStartEnd(t1, t0, done) : writer->saveSleepWithStartEnd(t1, t0, done);
+      },
+      [&](auto done, bool once) {
+        once ? writer->writes().saveStepCountWithStartEndStepCount(t0, t1, 0, done)
+             : writer->saveStepCountWithStartEndStepCount(t0, t1, 0, done);
+      },
+      [&](auto done, bool once) {
+        once ? writer->writes().saveStepCountWithStartEndStepCount(t0, t1, 5, done)
+             : writer->saveStepCountWithStartEndStepCount(t0, t1, 5, done);
+      },
+      [&](auto done, bool once) {
+        once ? writer->writes().saveStepCalorieWithStartEndCalories(t0, t1, 0, done)
+             : writer->saveStepCalorieWithStartEndCalories(t0, t1, 0, done);
+      },
+      [&](auto done, bool once) {
+        once ? writer->writes().saveStepCalorieWithStartEndCalories(t0, t1, 12, done)
+             : writer->saveStepCalorieWithStartEndCalories(t0, t1, 12, done);
+      },
+  };
+  struct Outcome {
+    std::optional<bool> settled;
+    std::vector<Sample> saved;
+    std::vector<std::string> lines;
+    bool operator==(const Outcome&) const = default;
+  };
+  for (const Setting& setting : settings) {
+    for (size_t w = 0; w < writes.size(); ++w) {
+      Outcome outcomes[2];
+      for (bool once : {false, true}) {
+        store = std::make_shared<InMemoryHealthStore>();
+        store->setSystemVersion(setting.version);
+        store->setSharingAnswer(setting.denied, AuthorizationStatus::SharingDenied);
+        writer = KVAppleHealth::create([this] { return store; });
+        if (setting.granted) grant();
+        platform::ConsoleCapture lines = platform::Console::capture();
+        Outcome& outcome = outcomes[once ? 1 : 0];
+        outcome.settled = settledOf([&](auto done) { writes[w](done, once); });
+        outcome.saved = store->savedSamples();
+        outcome.lines = lines.lines();
+      }
+      EXPECT_EQ(outcomes[1], outcomes[0]) << setting.what << ", write " << w;
+    }
+  }
+}
+
+// The permissions are read when the writes are made; one withdrawn later
+// is refused by the store.
+TEST_F(KVAppleHealthTest, APermissionWithdrawnDuringCheckedWritesIsRefusedByTheStore) {
+  grant();
+  KVAppleHealth::Writes writes = writer->writes();
+  store->setAuthorizationStatus(SampleType::StepCount, AuthorizationStatus::SharingDenied);
+  EXPECT_EQ(settledOf([&](auto done) { writes.saveStepCountWithStartEndStepCount(t0, t1, 5, done); }), false);
+  EXPECT_NE(console->text().find("Save step count error: "), std::string::npos);
+  EXPECT_EQ(settledOf([&](auto done) { writes.saveSleepWithStartEnd(t0, t1, done); }), true);
+  EXPECT_EQ(store->savedSamples().size(), 1u);
+}
+
 TEST_F(KVAppleHealthTest, AFailedSaveIsReportedNotSettled) {
   grant();
   store->failSaves(base::Error{"health", 7, "database locked"});

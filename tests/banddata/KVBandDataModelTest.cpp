@@ -5,12 +5,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <nlohmann/json.hpp>
 
 #include "BandDataHome.h"
 #include "DayMinutes.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "base/Calendar.h"
+#include "base/Format.h"
 #include "platform/Console.h"
 
 namespace {
@@ -113,6 +115,28 @@ TEST_F(KVBandDataModelTest, WeekRunsFromMondayToSunday) {
   EXPECT_EQ(dates(KVBandDataModel::modelsOfWeek(day("2026-03-10"))), (std::vector<std::string>{"2026-03-09"}));
 }
 
+TEST_F(KVBandDataModelTest, StoredDaysAreListedWithinTheirRange) {
+  std::vector<KVBandDataModel> rows;
+  for (const char* text : {"2025-12-31", "2026-02-27", "2026-03-01", "2026-03-10"}) rows.emplace_back(day(text));
+  ASSERT_TRUE(KVBandDataModel::saveModels(rows).ok());
+  const struct {
+    const char* first;
+    const char* last;
+    std::vector<std::string> listed;
+  } cases[] = {
+      {"2026-02-27", "2026-03-01", {"2026-02-27", "2026-03-01"}},
+      {"2025-12-01", "2026-12-31", {"2025-12-31", "2026-02-27", "2026-03-01", "2026-03-10"}},
+      {"2026-02-28", "2026-02-28", {}},
+      {"2026-03-10", "2026-03-10", {"2026-03-10"}},
+      {"2026-03-02", "2026-03-01", {}},
+  };
+  for (const auto& c : cases) {
+    auto listed = KVBandDataModel::storedDaysFromTo(day(c.first), day(c.last));
+    ASSERT_TRUE(listed.ok());
+    EXPECT_EQ(listed.value(), c.listed) << c.first << " to " << c.last;
+  }
+}
+
 TEST_F(KVBandDataModelTest, MarkQueriesSelectTheirRows) {
   struct Mark {
     const char* date;
@@ -135,6 +159,13 @@ TEST_F(KVBandDataModelTest, MarkQueriesSelectTheirRows) {
             (std::vector<std::string>{"2026-02-27", "2026-02-28"}));
   EXPECT_EQ(dates(KVBandDataModel::hkUnsynchronizedModels()), (std::vector<std::string>{"2026-02-26", "2026-02-28"}));
   EXPECT_EQ(dates(KVBandDataModel::allModels()).size(), 4u);
+  // Days the caller holds newer copies of are left out, selected or not.
+  for (const char* newer : {"2026-02-26", "2026-02-27"}) {
+    KVBandDataModel::HeldRows held{{newer, &rows[0]}};
+    std::vector<std::string> expected = {"2026-02-26", "2026-02-28"};
+    std::erase(expected, std::string(newer));
+    EXPECT_EQ(dates(KVBandDataModel::hkUnsynchronizedModelsBesides(held)), expected) << newer;
+  }
 }
 
 // The database chooses the rows; a held row only replaces the decoding of
@@ -360,6 +391,18 @@ TEST_F(KVBandDataModelTest, DayKeysAreStrictLocalDays) {
   }
   for (const char* invalid : {"", "2026-02-29", "2026-2-01", "2026-03-02 ", "2026/03/02", "20260302xx", "abcd-ef-gh"}) {
     EXPECT_FALSE(banddata::dayFromText(invalid).ok()) << invalid;
+  }
+  // Any moment's key is its local date as "%04d-%02d-%02d" prints it.
+  std::vector<base::Date> moments = {base::Date{-62135596800.0}, base::Date{-62167219200.0 - 86400},
+                                     base::Date{253402300799.0}, base::Date{253402300800.0 + 86400}, base::Date{0}};
+  std::mt19937_64 random(21);
+  for (int i = 0; i < 2000; ++i) {
+    moments.push_back(base::Date{static_cast<double>(static_cast<int64_t>(random() % 320000000000) - 62000000000)});
+  }
+  for (base::Date moment : moments) {
+    base::DateComponents c = base::Calendar::components(moment);
+    ASSERT_EQ(banddata::dayText(moment), base::stringWithFormat("%04d-%02d-%02d", c.year, c.month, c.day))
+        << moment.timeIntervalSince1970();
   }
 }
 

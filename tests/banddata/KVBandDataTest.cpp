@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <span>
+
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -74,6 +78,42 @@ TEST(KVBandDataTest, MergeRulesPerMinute) {
     ASSERT_TRUE(day.mergeDataFromToIsFromServer(base::Bytes{c.incoming, 2, 2}, 700, 700, c.fromServer).ok());
     EXPECT_EQ(at(day, 700).category, c.kept) << c.what;
     EXPECT_EQ(at(day, 700).intensity, c.kept == c.stored ? 1 : 2) << c.what << ": all three bytes move together";
+  }
+}
+
+// Any mix of empty and filled minutes merges minute by minute by the rule.
+TEST(KVBandDataTest, MergedRangesFollowTheRuleInEveryMinute) {
+  std::mt19937 random(21);
+  const uint8_t kCategories[] = {126, 127, 0, kWalk, 0x52};
+  auto anyDay = [&] {
+    base::Bytes bytes(banddata::kDayBytes);
+    // Runs of one category, as bands and the cloud deliver them.
+    for (size_t m = 0; m < banddata::kMinutesPerDay;) {
+      uint8_t category = kCategories[random() % std::size(kCategories)];
+      for (size_t end = std::min<size_t>(m + 1 + random() % 90, banddata::kMinutesPerDay); m < end; ++m) {
+        bytes[m * 3] = category;
+        bytes[m * 3 + 1] = static_cast<uint8_t>(random());
+        bytes[m * 3 + 2] = static_cast<uint8_t>(random());
+      }
+    }
+    return bytes;
+  };
+  for (int i = 0; i < 300; ++i) {
+    const base::Bytes before = anyDay();
+    const base::Bytes incoming = anyDay();
+    const int64_t from = random() % banddata::kMinutesPerDay;
+    const int64_t to = from + random() % (banddata::kMinutesPerDay - from);
+    const bool fromServer = i % 2 == 0;
+    KVBandData day = KVBandData::initWithRawData(before).value();
+    std::span<const uint8_t> slice(incoming.data() + from * 3, static_cast<size_t>(to - from + 1) * 3);
+    ASSERT_TRUE(day.mergeDataFromToIsFromServer(slice, from, to, fromServer).ok());
+    for (int64_t m = 0; m < banddata::kMinutesPerDay; ++m) {
+      auto empty = [](uint8_t category) { return category == 126 || category == 127; };
+      bool taken = m >= from && m <= to && (fromServer ? !empty(incoming[m * 3]) : empty(before[m * 3]));
+      const base::Bytes& expected = taken ? incoming : before;
+      ASSERT_TRUE(std::equal(expected.begin() + m * 3, expected.begin() + m * 3 + 3, day.raw().begin() + m * 3))
+          << "case " << i << " minute " << m;
+    }
   }
 }
 

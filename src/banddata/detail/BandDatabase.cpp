@@ -12,6 +12,8 @@ namespace {
 // Other connections on the file (the mapping layer's) hold their locks for
 // single statements; waiting this long for them is never a normal case.
 constexpr int kBusyTimeoutMs = 10000;
+// The page cache of a connection, in KiB (SQLite's own default is 2,000).
+constexpr int kCacheKiB = 8192;
 }  // namespace
 
 BandDatabase::BandDatabase(std::string path, std::unique_ptr<SQLite::Database> db)
@@ -34,6 +36,12 @@ base::Result<std::shared_ptr<BandDatabase>> BandDatabase::open(const std::string
         // a power cut, which is what lets the band's minutes be acknowledged.
         db->exec("PRAGMA journal_mode=WAL");
         db->exec("PRAGMA synchronous=FULL");
+        // A synchronisation reads its days again after saving them (the
+        // partner and cloud steps select them; every day row is ~7 KB, most
+        // of it in overflow pages that a scan walks): a cache of kCacheKiB holds
+        // a year of rows, so those reads come from memory rather than from
+        // the file, page by page.
+        db->exec("PRAGMA cache_size=-" + std::to_string(kCacheKiB));
         checked = foundation::migrateSchema(*db, foundation::userDatabaseMigrations(), path);
       }
       if (checked.ok()) return std::shared_ptr<BandDatabase>(new BandDatabase(path, std::move(db)));

@@ -28,10 +28,8 @@ ObjectText& ObjectText::addBool(std::string_view key, bool value) {
 }
 
 ObjectText& ObjectText::addReal(std::string_view key, double value) {
-  // The library's own printing: its digits are not always the shortest
-  // std::to_chars finds, and its layout (".0", exponents) is its own.
   size_t at = values_.size();
-  values_ += nlohmann::json(value).dump();
+  appendReal(values_, value);
   return add(key, at);
 }
 
@@ -57,6 +55,47 @@ std::string ObjectText::text() {
   }
   out += '}';
   return out;
+}
+
+void appendReal(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  // The library's own printing, which its serialiser calls for every finite
+  // real: its digits are not always the shortest std::to_chars finds, and its
+  // layout (".0", exponents) is its own.
+  std::array<char, 64> digits;
+  char* end = nlohmann::detail::to_chars(digits.data(), digits.data() + digits.size(), value);
+  out.append(digits.data(), end);
+}
+
+SortedObjectText& SortedObjectText::addInt(std::string_view key, int64_t value) {
+  addKey(key);
+  char digits[24];
+  auto written = std::to_chars(digits, digits + sizeof digits, value);
+  out_.append(digits, written.ptr);
+  return *this;
+}
+
+SortedObjectText& SortedObjectText::addBool(std::string_view key, bool value) {
+  addKey(key);
+  out_ += value ? "true" : "false";
+  return *this;
+}
+
+SortedObjectText& SortedObjectText::addReal(std::string_view key, double value) {
+  addKey(key);
+  appendReal(out_, value);
+  return *this;
+}
+
+void SortedObjectText::addKey(std::string_view key) {
+  if (!first_) out_ += ',';
+  first_ = false;
+  out_ += '"';
+  out_ += key;
+  out_ += "\":";
 }
 
 std::string arrayText(const std::vector<std::string>& elements) {

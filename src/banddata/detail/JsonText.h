@@ -39,6 +39,47 @@ class ObjectText {
 // "[e1,e2,...]" of JSON texts.
 std::string arrayText(const std::vector<std::string>& elements);
 
+// Appends `value` as the library prints a real: shortest digits that read
+// back, "null" when not finite.
+void appendReal(std::string& out, double value);
+
+// An object written straight onto the end of `out`, with no member list to
+// sort: the caller adds the members in the library's key order (plain byte
+// order of the keys, which are the forms' own ASCII names). For the forms
+// written most often; ObjectText takes members in any order.
+class SortedObjectText {
+ public:
+  explicit SortedObjectText(std::string& out) : out_(out) { out_ += '{'; }
+  SortedObjectText(const SortedObjectText&) = delete;
+  SortedObjectText& operator=(const SortedObjectText&) = delete;
+  ~SortedObjectText() { out_ += '}'; }
+
+  SortedObjectText& addInt(std::string_view key, int64_t value);
+  SortedObjectText& addBool(std::string_view key, bool value);
+  SortedObjectText& addReal(std::string_view key, double value);
+  // An array of objects, each written by `write(SortedObjectText&, element)`.
+  template <typename List, typename Write>
+  SortedObjectText& addObjects(std::string_view key, const List& elements, Write write) {
+    addKey(key);
+    out_ += '[';
+    bool first = true;
+    for (const auto& element : elements) {
+      if (!first) out_ += ',';
+      first = false;
+      SortedObjectText object(out_);
+      write(object, element);
+    }
+    out_ += ']';
+    return *this;
+  }
+
+ private:
+  void addKey(std::string_view key);
+
+  std::string& out_;
+  bool first_ = true;
+};
+
 // `text` as a JSON string, quoted and escaped as the library prints it.
 std::string stringText(std::string_view text);
 

@@ -59,9 +59,12 @@ std::shared_ptr<HealthStore> KVAppleHealth::hkStore() const {
   return hkStore_;
 }
 
+bool KVAppleHealth::systemHasHealth(const HealthStore& device) {
+  return std::strtod(device.systemVersion().c_str(), nullptr) >= kFirstVersionWithHealth;
+}
+
 bool KVAppleHealth::passesVersionGate(const char* function, int line) {
-  std::string version = factory_()->systemVersion();
-  if (std::strtod(version.c_str(), nullptr) >= kFirstVersionWithHealth) return true;
+  if (systemHasHealth(*factory_())) return true;
   KVLogWithLocation(__FILE__, line, function, "This version does not support HealthKit.");
   return false;
 }
@@ -111,38 +114,94 @@ bool KVAppleHealth::checkReadPermission() {
   return factory_()->isHealthDataAvailable() && hkStore() != nullptr;
 }
 
-void KVAppleHealth::save(const Sample& sample, const char* errorFormat, Written written) {
-  std::shared_ptr<HealthStore> store = hkStore();
-  store->saveObject(sample, [errorFormat, written](bool success, const std::optional<base::Error>& error) {
+void KVAppleHealth::save(HealthStore& store, const Sample& sample, const char* errorFormat, Written written) {
+  store.saveObject(sample, [errorFormat, written = std::move(written)](bool success,
+                                                                       const std::optional<base::Error>& error) {
     if (!success) KVLogger::errWithFormat(errorFormat, error ? error->toString() : std::string("(null)"));
     if (written) written(success);
   });
 }
 
+namespace {
+
+Sample sleepSample(base::Date start, base::Date end) {
+  return Sample{SampleType::SleepAnalysis, start, end, platform::health::kSleepAnalysisAsleep, std::nullopt};
+}
+
+Sample stepCountSample(base::Date start, base::Date end, int64_t stepCount) {
+  return Sample{SampleType::StepCount, start, end, std::nullopt, Quantity{static_cast<double>(stepCount), Unit::Count}};
+}
+
+Sample stepCalorieSample(base::Date start, base::Date end, int64_t calories) {
+  return Sample{SampleType::ActiveEnergyBurned, start, end, std::nullopt,
+                Quantity{static_cast<double>(calories), Unit::Kilocalorie}};
+}
+
+constexpr const char* kSleepError = "Save sleep error: %@";
+constexpr const char* kStepCountError = "Save step count error: %@";
+constexpr const char* kStepCalorieError = "Save step calorie error: %@";
+
+}  // namespace
+
 void KVAppleHealth::saveSleepWithStartEnd(base::Date start, base::Date end, Written written) {
   if (!checkSleepPermission()) return settle(std::move(written), false);
   // Such a sample cannot exist; there is nothing to write.
   if (end < start) return settle(std::move(written), true);
-  Sample sample{SampleType::SleepAnalysis, start, end, platform::health::kSleepAnalysisAsleep, std::nullopt};
-  save(sample, "Save sleep error: %@", std::move(written));
+  save(*hkStore(), sleepSample(start, end), kSleepError, std::move(written));
 }
 
 void KVAppleHealth::saveStepCountWithStartEndStepCount(base::Date start, base::Date end, int64_t stepCount,
                                                        Written written) {
   if (stepCount == 0) return settle(std::move(written), true);
   if (!checkStepCountPermission()) return settle(std::move(written), false);
-  Sample sample{SampleType::StepCount, start, end, std::nullopt,
-                Quantity{static_cast<double>(stepCount), Unit::Count}};
-  save(sample, "Save step count error: %@", std::move(written));
+  save(*hkStore(), stepCountSample(start, end, stepCount), kStepCountError, std::move(written));
 }
 
 void KVAppleHealth::saveStepCalorieWithStartEndCalories(base::Date start, base::Date end, int64_t calories,
                                                         Written written) {
   if (calories == 0) return settle(std::move(written), true);
   if (!checkStepCaloriesPermission()) return settle(std::move(written), false);
-  Sample sample{SampleType::ActiveEnergyBurned, start, end, std::nullopt,
-                Quantity{static_cast<double>(calories), Unit::Kilocalorie}};
-  save(sample, "Save step calorie error: %@", std::move(written));
+  save(*hkStore(), stepCalorieSample(start, end, calories), kStepCalorieError, std::move(written));
+}
+
+KVAppleHealth::Writes KVAppleHealth::writes() {
+  Writes batch(shared_from_this());
+  // Below the gate every write logs why, as a single write does: those go
+  // through the single writes.
+  std::shared_ptr<HealthStore> device = factory_();
+  if (!systemHasHealth(*device) || !device->isHealthDataAvailable()) return batch;
+  batch.store_ = hkStore();
+  if (!batch.store_) return batch;
+  auto permitted = [&](SampleType type) {
+    return batch.store_->authorizationStatusForType(type) == AuthorizationStatus::SharingAuthorized;
+  };
+  batch.sleep_ = permitted(SampleType::SleepAnalysis);
+  batch.steps_ = permitted(SampleType::StepCount);
+  batch.calories_ = permitted(SampleType::ActiveEnergyBurned);
+  return batch;
+}
+
+void KVAppleHealth::Writes::saveSleepWithStartEnd(base::Date start, base::Date end, Written written) {
+  if (!store_) return writer_->saveSleepWithStartEnd(start, end, std::move(written));
+  if (!sleep_) return settle(std::move(written), false);
+  if (end < start) return settle(std::move(written), true);
+  save(*store_, sleepSample(start, end), kSleepError, std::move(written));
+}
+
+void KVAppleHealth::Writes::saveStepCountWithStartEndStepCount(base::Date start, base::Date end, int64_t stepCount,
+                                                              Written written) {
+  if (!store_) return writer_->saveStepCountWithStartEndStepCount(start, end, stepCount, std::move(written));
+  if (stepCount == 0) return settle(std::move(written), true);
+  if (!steps_) return settle(std::move(written), false);
+  save(*store_, stepCountSample(start, end, stepCount), kStepCountError, std::move(written));
+}
+
+void KVAppleHealth::Writes::saveStepCalorieWithStartEndCalories(base::Date start, base::Date end, int64_t calories,
+                                                               Written written) {
+  if (!store_) return writer_->saveStepCalorieWithStartEndCalories(start, end, calories, std::move(written));
+  if (calories == 0) return settle(std::move(written), true);
+  if (!calories_) return settle(std::move(written), false);
+  save(*store_, stepCalorieSample(start, end, calories), kStepCalorieError, std::move(written));
 }
 
 int64_t KVAppleHealth::userSex() {

@@ -40,6 +40,30 @@ class KVAppleHealth : public std::enable_shared_from_this<KVAppleHealth> {
   void saveStepCountWithStartEndStepCount(base::Date start, base::Date end, int64_t stepCount, Written written = {});
   void saveStepCalorieWithStartEndCalories(base::Date start, base::Date end, int64_t calories, Written written = {});
 
+  // A run of writes (an export's thousands of samples) whose checks are
+  // made once, when it is made: the version gate, the store and each type's
+  // sharing permission as they stand then. Each write answers as the single
+  // writes do, except that a permission withdrawn meanwhile is the store's
+  // to refuse (answered false, with the store's error in the log). Without
+  // the gate passed or a store, every write goes through the single writes.
+  class Writes {
+   public:
+    void saveSleepWithStartEnd(base::Date start, base::Date end, Written written);
+    void saveStepCountWithStartEndStepCount(base::Date start, base::Date end, int64_t stepCount, Written written);
+    void saveStepCalorieWithStartEndCalories(base::Date start, base::Date end, int64_t calories, Written written);
+
+   private:
+    friend class KVAppleHealth;
+    explicit Writes(std::shared_ptr<KVAppleHealth> writer) : writer_(std::move(writer)) {}
+
+    std::shared_ptr<KVAppleHealth> writer_;
+    std::shared_ptr<platform::health::HealthStore> store_;  // null: each write checks for itself
+    bool sleep_ = false;
+    bool steps_ = false;
+    bool calories_ = false;
+  };
+  Writes writes();
+
   bool checkSleepPermission();
   bool checkStepCountPermission();
   bool checkStepCaloriesPermission();
@@ -59,8 +83,10 @@ class KVAppleHealth : public std::enable_shared_from_this<KVAppleHealth> {
 
   // The version gate: false (with the log line) below system version 8.
   bool passesVersionGate(const char* function, int line);
+  static bool systemHasHealth(const platform::health::HealthStore& device);
   bool checkSharePermission(platform::health::SampleType type, const char* function, int line);
-  void save(const platform::health::Sample& sample, const char* errorFormat, Written written);
+  static void save(platform::health::HealthStore& store, const platform::health::Sample& sample,
+                   const char* errorFormat, Written written);
   std::optional<double> latestQuantity(platform::health::SampleType type, platform::health::Unit unit);
 
   StoreFactory factory_;

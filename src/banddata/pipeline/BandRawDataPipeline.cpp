@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include "banddata/BandDataProcess.h"
@@ -68,6 +69,12 @@ class HealthBatch {
       if (--state->open == 0) state->done.set();
     };
   }
+  // A slot settled from the start: the writer answers a write of nothing
+  // with success, without the store and whatever the permissions.
+  void settledSlot() {
+    std::lock_guard lock(state_->mutex);
+    state_->settled.push_back(true);
+  }
   // Waits for every slot; a slot still open when time runs out counts as not settled.
   std::vector<bool> wait(double limit) {
     {
@@ -130,47 +137,88 @@ bool BandRawDataPipeline::dealRawDataArray(const std::vector<BandRawData>& block
       phone ? base::Status() : KVSectionalDataHandler::generateSectionalDataWithBandRawDataArray(blocks);
   if (!sections.ok()) KVERR(base::stringWithFormat("sections not saved: %@", sections.error()));
 
-  // The merged days are saved once, analysed, in one transaction: nothing is
-  // acknowledged before that commit, so a run that dies first loses only
-  // minutes the band still holds and sends again.
   std::vector<KVBandDataModel> days = mergeBlocks(blocks);
-  const bool processed = processDays(days);
-  const bool stored = sections.ok() && processed;
+  analyseDays(days);
+  const size_t ofRun = days.size();
   // The phone's steps skip the health store and the partner post, and go to the cloud as they are.
-  if (!phone && !context_.hasLogin()) {
+  const bool signedIn = phone || context_.hasLogin();
+  if (signedIn && !phone) {
+    // A summary reads back rounded (calories to whole kilocalories, scores
+    // to single precision); it is exported and stored so, and the rows then
+    // stand in for their stored copies as they are.
+    for (KVBandDataModel& row : days) {
+      if (row.summaryOfBand) row.summaryOfBand = row.summaryOfBand->asStored();
+    }
+    exportToHealth(days);
+  }
+  // The run's days and the health marks in one transaction: nothing is
+  // acknowledged before that commit, so a run that dies first loses only
+  // minutes the band still holds and sends again (and writes to the health
+  // store again the samples it wrote). Unsaved, a new day would keep state 0
+  // and never be uploaded: the caller then keeps the band's date.
+  base::Status saved = KVBandDataModel::saveModels(days);
+  if (!saved.ok()) KVERR(base::stringWithFormat("analysed days not saved: %@", saved.error()));
+  const bool stored = sections.ok() && saved.ok();
+  if (!signedIn) {
     KVLOG("just has been logouted.");
     return stored;
   }
-  // The days of this run, as stored once their batch was saved, stand in for
-  // their stored copies in the steps below.
+  // The days of this run, as stored, stand in for their stored copies in the
+  // steps below.
   KVBandDataModel::HeldRows held;
-  if (processed) {
-    for (KVBandDataModel& row : days) {
-      // A summary reads back rounded (calories to whole kilocalories, scores
-      // to single precision); what stands in for the stored row must too.
-      if (row.summaryOfBand) row.summaryOfBand = row.summaryOfBand->asStored();
+  if (saved.ok()) {
+    for (size_t i = 0; i < ofRun; ++i) {
+      KVBandDataModel& row = days[i];
+      if (phone && row.summaryOfBand) row.summaryOfBand = row.summaryOfBand->asStored();
       held.emplace(row.dateText(), &row);
     }
   }
-  if (!phone) {
-    exportToHealth(days, held);
-    postQQHealth(held);
-  }
+  if (!phone) postQQHealth(held);
   syncWithCloud(held);
   return stored;
 }
 
 std::vector<KVBandDataModel> BandRawDataPipeline::mergeBlocks(const std::vector<BandRawData>& blocks) {
-  std::map<std::string, KVBandDataModel> byDay;
+  // Only whole minutes the blocks really carry are read. The days they reach
+  // that are stored are listed at once; the others start afresh without a
+  // lookup each.
+  std::vector<base::Result<std::vector<banddata::DaySlice>>> sliced;
+  sliced.reserve(blocks.size());
+  std::optional<base::Date> first;
+  std::optional<base::Date> last;
   for (const BandRawData& block : blocks) {
-    if (source_ == BandPipelineSource::band) {
-      KVLogger::dbg(base::stringWithFormat("%@%@ %s:\n%@",
-                                           KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, ""), "Dump",
-                                           "raw", block.description()));
-      KVLogger::dbgWithFormat("dealRawData:[%@]", NSStringHex::NSDataToByteTohex(block.activityData()));
+    sliced.push_back(banddata::sliceBlockByDay(block));
+    if (!sliced.back().ok()) continue;
+    for (const banddata::DaySlice& slice : sliced.back().value()) {
+      if (!first || slice.day < *first) first = slice.day;
+      if (!last || *last < slice.day) last = slice.day;
     }
-    // Only whole minutes the block really carries are read.
-    base::Result<std::vector<banddata::DaySlice>> slices = banddata::sliceBlockByDay(block);
+  }
+  std::optional<std::set<std::string>> stored;  // nothing: each day is looked up
+  if (first) {
+    base::Result<std::vector<std::string>> listed = KVBandDataModel::storedDaysFromTo(*first, *last);
+    if (listed.ok()) stored.emplace(listed.value().begin(), listed.value().end());
+  }
+  std::map<std::string, KVBandDataModel> byDay;
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    const BandRawData& block = blocks[b];
+    if (source_ == BandPipelineSource::band) {
+      // Each block's dump runs to kilobytes: put together without a format.
+      std::string description = block.description();
+      std::string dump = KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, "");
+      dump.reserve(dump.size() + 10 + description.size());
+      dump += "Dump raw:\n";
+      dump += description;
+      KVLogger::dbg(dump);
+      std::string hex = NSStringHex::NSDataToByteTohex(block.activityData());
+      std::string line;
+      line.reserve(hex.size() + 14);
+      line += "dealRawData:[";
+      line += hex;
+      line += ']';
+      KVLogger::dbg(line);
+    }
+    const base::Result<std::vector<banddata::DaySlice>>& slices = sliced[b];
     if (!slices.ok()) {
       KVERR(base::stringWithFormat("block skipped: %@", slices.error()));
       continue;
@@ -179,13 +227,15 @@ std::vector<KVBandDataModel> BandRawDataPipeline::mergeBlocks(const std::vector<
     for (const banddata::DaySlice& slice : slices.value()) {
       std::string key = banddata::dayText(slice.day);
       auto found = byDay.find(key);
-      if (found == byDay.end()) {
-        base::Result<std::optional<KVBandDataModel>> stored = KVBandDataModel::modelOfDate(slice.day);
-        if (!stored.ok()) {
+      if (found == byDay.end() && stored && stored->count(key) == 0) {
+        found = byDay.emplace(key, KVBandDataModel(slice.day)).first;
+      } else if (found == byDay.end()) {
+        base::Result<std::optional<KVBandDataModel>> read = KVBandDataModel::modelOfDate(slice.day);
+        if (!read.ok()) {
           // Writing a new row over a day that could not be read would lose it.
-          KVERR(base::stringWithFormat("cannot read the day %@: %@", key, stored.error()));
+          KVERR(base::stringWithFormat("cannot read the day %@: %@", key, read.error()));
         } else {
-          found = byDay.emplace(key, stored.value() ? *stored.value() : KVBandDataModel(slice.day)).first;
+          found = byDay.emplace(key, read.value() ? *read.value() : KVBandDataModel(slice.day)).first;
         }
       }
       if (found == byDay.end()) continue;
@@ -203,36 +253,42 @@ std::vector<KVBandDataModel> BandRawDataPipeline::mergeBlocks(const std::vector<
   return days;
 }
 
-bool BandRawDataPipeline::processDays(std::vector<KVBandDataModel>& days) {
+void BandRawDataPipeline::analyseDays(std::vector<KVBandDataModel>& days) {
   std::stable_sort(days.begin(), days.end(),
                    [](const KVBandDataModel& a, const KVBandDataModel& b) { return a.date < b.date; });
   std::string deviceId = context_.boundBandDeviceId();
   // The days of this run are their own neighbours, as just merged.
   KVBandDataModel::HeldRows held;
   for (const KVBandDataModel& row : days) held.emplace(row.dateText(), &row);
-  {
-    banddata::ProfileSaveBatch profileSave;
-    for (KVBandDataModel& row : days) {
-      row.source = source_ == BandPipelineSource::phone ? KVBandDataModel::kSourcePhone : KVBandDataModel::kSourceBand;
-      row.deviceid = deviceId;
-      base::Status processed = row.process(held);
-      if (!processed.ok()) KVERR(base::stringWithFormat("day %@ not analysed: %@", row.dateText(), processed.error()));
-      row.hkUnsynced = true;
-    }
+  banddata::ProfileSaveBatch profileSave;
+  for (KVBandDataModel& row : days) {
+    row.source = source_ == BandPipelineSource::phone ? KVBandDataModel::kSourcePhone : KVBandDataModel::kSourceBand;
+    row.deviceid = deviceId;
+    base::Status processed = row.process(held);
+    if (!processed.ok()) KVERR(base::stringWithFormat("day %@ not analysed: %@", row.dateText(), processed.error()));
+    row.hkUnsynced = true;
   }
-  // One transaction for the batch. Unsaved, a new day would keep state 0 and
-  // never be uploaded: the caller then keeps the band's date.
-  base::Status saved = KVBandDataModel::saveModels(days);
-  if (!saved.ok()) KVERR(base::stringWithFormat("analysed days not saved: %@", saved.error()));
-  return saved.ok();
 }
 
-void BandRawDataPipeline::exportToHealth(std::vector<KVBandDataModel>& days, KVBandDataModel::HeldRows& held) {
+void BandRawDataPipeline::exportToHealth(std::vector<KVBandDataModel>& days) {
   base::Date now = platform::Clock::current().now();
   base::Date today = base::Calendar::startOfDay(now);
   base::DateComponents parts = base::Calendar::components(now);
   int64_t nowMinute = parts.hour * 60 + parts.minute;
-  std::vector<KVBandDataModel> rows = rowsOr(KVBandDataModel::hkUnsynchronizedModels(held), "health");
+  // Every day of the run is due (just analysed); stored days still due are
+  // read besides them, and all go out earliest first.
+  {
+    KVBandDataModel::HeldRows ofRun;
+    for (const KVBandDataModel& row : days) ofRun.emplace(row.dateText(), &row);
+    std::vector<KVBandDataModel> earlier = rowsOr(KVBandDataModel::hkUnsynchronizedModelsBesides(ofRun), "health");
+    days.reserve(days.size() + earlier.size());
+    for (KVBandDataModel& row : earlier) days.push_back(std::move(row));
+  }
+  std::vector<KVBandDataModel*> rows;
+  rows.reserve(days.size());
+  for (KVBandDataModel& row : days) rows.push_back(&row);
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const KVBandDataModel* a, const KVBandDataModel* b) { return a->date < b->date; });
   // Every day's writes go out first and each day then waits for its own
   // answers, up to the limit from when they were asked: a day no longer
   // waits for the store to answer the day before it.
@@ -246,9 +302,10 @@ void BandRawDataPipeline::exportToHealth(std::vector<KVBandDataModel>& days, KVB
     std::vector<bool> sleepAsked;
     std::vector<bool> stepAsked;
   };
+  KVAppleHealth::Writes health = health_->writes();
   std::vector<DayWrites> writes(rows.size());
   for (size_t r = 0; r < rows.size(); ++r) {
-    KVBandDataModel& row = rows[r];
+    KVBandDataModel& row = *rows[r];
     DayWrites& day = writes[r];
     day.isToday = row.date == today;
     auto open = [&](int64_t end) { return day.isToday && end >= nowMinute; };
@@ -269,7 +326,7 @@ void BandRawDataPipeline::exportToHealth(std::vector<KVBandDataModel>& days, KVB
       if (stage.hkSynced) continue;
       day.sleepSlots[i] = slots++;
       day.sleepAsked[i] = true;
-      health_->saveSleepWithStartEnd(at(stage.startTime), at(stage.endTime), day.batch.slot());
+      health.saveSleepWithStartEnd(at(stage.startTime), at(stage.endTime), day.batch.slot());
     }
     for (size_t i = 0; i < summary.stepStages.size(); ++i) {
       const KVStepStage& stage = summary.stepStages[i];
@@ -281,15 +338,24 @@ void BandRawDataPipeline::exportToHealth(std::vector<KVBandDataModel>& days, KVB
       day.stepSlots[i] = {slots, slots + 1};
       slots += 2;
       day.stepAsked[i] = true;
-      health_->saveStepCountWithStartEndStepCount(at(stage.startTime), at(stage.endTime), stage.stepCount,
+      // Most hours of a night count no steps: such writes are skipped.
+      if (stage.stepCount == 0) {
+        day.batch.settledSlot();
+      } else {
+        health.saveStepCountWithStartEndStepCount(at(stage.startTime), at(stage.endTime), stage.stepCount,
                                                   day.batch.slot());
-      health_->saveStepCalorieWithStartEndCalories(at(stage.startTime), at(stage.endTime), stage.calories,
+      }
+      if (stage.calories == 0) {
+        day.batch.settledSlot();
+      } else {
+        health.saveStepCalorieWithStartEndCalories(at(stage.startTime), at(stage.endTime), stage.calories,
                                                    day.batch.slot());
+      }
     }
     day.deadline = platform::Clock::current().monotonicSeconds() + kHealthWaitLimit;
   }
   for (size_t r = 0; r < rows.size(); ++r) {
-    KVBandDataModel& row = rows[r];
+    KVBandDataModel& row = *rows[r];
     DayWrites& day = writes[r];
     if (row.summaryOfBand) {
       KVBandSummary& summary = *row.summaryOfBand;
@@ -315,20 +381,6 @@ void BandRawDataPipeline::exportToHealth(std::vector<KVBandDataModel>& days, KVB
       }
     }
     if (!day.isToday && day.complete) row.hkUnsynced = false;
-  }
-  // The marks of every day in one transaction. Lost (a crash, a failed
-  // commit), they only make the next run write those samples again.
-  base::Status saved = KVBandDataModel::saveModels(rows);
-  if (!saved.ok()) {
-    KVERR(base::stringWithFormat("health marks not saved: %@", saved.error()));
-    held.clear();
-    return;
-  }
-  std::map<std::string, KVBandDataModel*> ofRun;
-  for (KVBandDataModel& day : days) ofRun.emplace(day.dateText(), &day);
-  for (KVBandDataModel& row : rows) {
-    auto it = ofRun.find(row.dateText());
-    if (it != ofRun.end() && held.count(it->first) != 0) *it->second = std::move(row);
   }
 }
 

@@ -56,11 +56,13 @@ struct BandPipelineContext {
 enum class BandPipelineSource { band, phone };
 
 // After a successful synchronisation: the band's blocks become section rows
-// and day rows, every touched day is analysed, then (while a user is still
-// signed in) the days go to the health store, to the partner health service
-// and to the cloud: uploaded, or, before the first full download, downloaded
-// first. Runs synchronously on the caller's thread (the band queue), except
-// the network requests; runs must not overlap. Keeps no state between runs.
+// and day rows, every touched day is analysed and (while a user is still
+// signed in) its stages go to the health store; the days are saved with
+// their health marks in one transaction, then go to the partner health
+// service and to the cloud: uploaded, or, before the first full download,
+// downloaded first. Runs synchronously on the caller's thread (the band
+// queue), except the network requests; runs must not overlap. Keeps no state
+// between runs.
 class BandRawDataPipeline {
  public:
   static constexpr const char* kFirstDownloadDay = "2015-08-08";
@@ -83,10 +85,12 @@ class BandRawDataPipeline {
 
  private:
   std::vector<KVBandDataModel> mergeBlocks(const std::vector<BandRawData>& blocks);
-  // False when a processed day could not be saved.
-  bool processDays(std::vector<KVBandDataModel>& days);
-  // `held`: the rows of this run as stored; the export keeps it so.
-  void exportToHealth(std::vector<KVBandDataModel>& days, std::map<std::string, const KVBandDataModel*>& held);
+  // Sorts the days and analyses each; saves nothing.
+  void analyseDays(std::vector<KVBandDataModel>& days);
+  // Writes the stages of the run's days and of stored days still due to the
+  // health store and marks what it took; appends those stored days to
+  // `days`, to be saved with them.
+  void exportToHealth(std::vector<KVBandDataModel>& days);
   void postQQHealth(const std::map<std::string, const KVBandDataModel*>& held);
   void syncWithCloud(const std::map<std::string, const KVBandDataModel*>& held);
 
