@@ -37,6 +37,19 @@ TEST(JsonTextTest, StringsAreEscapedAsTheLibraryEscapesThem) {
     for (char& c : text) c = static_cast<char>(i % 5 == 0 ? random() % 256 : random() % 128);
     ASSERT_EQ(stringText(text), printed(json(text)));
   }
+  // Long plain runs are taken a word at a time: one byte to escape (or beyond
+  // ASCII) at every position of a run, and runs of every length.
+  const std::string specials = std::string("\"\\\x01\x1f\x7f\x80\xc3\xa9\0", 9);
+  for (size_t size = 0; size < 70; ++size) {
+    std::string run(size, 'a');
+    for (size_t k = 0; k < size; ++k) run[k] = "QUJD+/=x"[random() % 8];
+    ASSERT_EQ(stringText(run), printed(json(run))) << size;
+    for (size_t at = 0; at < size; ++at) {
+      std::string text = run;
+      text[at] = specials[random() % specials.size()];
+      ASSERT_EQ(stringText(text), printed(json(text))) << size << " " << at;
+    }
+  }
 }
 
 TEST(JsonTextTest, ObjectsPrintTheirMembersInTheLibrarysKeyOrder) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 namespace banddata::detail {
@@ -73,6 +75,24 @@ std::string arrayText(const std::vector<std::string>& elements) {
   return out;
 }
 
+namespace {
+
+// Whether none of the 8 bytes at `at` is to be escaped or beyond ASCII,
+// tested on the word at once: base64 runs of thousands of characters pass
+// here. Each test is exact for "some byte is": below 0x20, 0x80 and up, a
+// quote, a backslash.
+bool plainWord(const char* at) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighs = 0x8080808080808080;
+  uint64_t x;
+  std::memcpy(&x, at, sizeof x);
+  auto hasZero = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  const uint64_t below = (x - kOnes * 0x20) & ~x & kHighs;
+  return ((x & kHighs) | below | hasZero(x ^ (kOnes * '"')) | hasZero(x ^ (kOnes * '\\'))) == 0;
+}
+
+}  // namespace
+
 std::string stringText(std::string_view text) {
   // Plain ASCII is copied in runs and escaped here; any other byte (a
   // character to check, or a broken one to replace) leaves the text to the
@@ -89,7 +109,14 @@ std::string stringText(std::string_view text) {
   size_t i = 0;
   while (true) {
     const size_t run = i;
-    while (i < text.size() && kPlain[static_cast<unsigned char>(text[i])]) ++i;
+    // Short runs (between the quotes of JSON text) end within a few bytes;
+    // a run that goes on is taken a block at a time.
+    const size_t first = std::min(text.size(), i + 16);
+    while (i < first && kPlain[static_cast<unsigned char>(text[i])]) ++i;
+    if (i == first) {
+      while (i + 8 <= text.size() && plainWord(text.data() + i)) i += 8;
+      while (i < text.size() && kPlain[static_cast<unsigned char>(text[i])]) ++i;
+    }
     out.append(text.substr(run, i - run));
     if (i == text.size()) break;
     const auto c = static_cast<unsigned char>(text[i++]);

@@ -12,6 +12,7 @@
 #include "banddata/KVSectionalData.h"
 #include "banddata/MinuteSample.h"
 #include "banddata/bandconfig/KVBandInfo.h"
+#include "banddata/detail/BandDatabase.h"
 #include "banddata/detail/JsonText.h"
 #include "banddata/detail/MergeTarget.h"
 #include "base/Base64.h"
@@ -199,6 +200,21 @@ void storeDetails(const base::json& list) {
   }
 }
 
+// The sections and the days that went out, marked in one transaction: one
+// commit, and no crash between the two marks can leave a day in step whose
+// sections are still due (or the other way round). Unmarked, they are all
+// sent again. A day changed since it was listed keeps its newer minutes and
+// its state; it goes out with the next upload.
+base::Status markSent(const std::vector<int64_t>& sectionRows, const std::vector<KVBandDataModel>& days) {
+  base::Result<std::shared_ptr<banddata::detail::BandDatabase>> db = banddata::detail::bandTables().current();
+  if (!db.ok()) return db.error();
+  return db.value()->transaction("marking the upload", [&](SQLite::Database&) -> base::Status {
+    base::Status sections = KVSectionalDataHandler::updateUploadedOfSectionalDataRows(sectionRows);
+    if (!sections.ok()) return sections;
+    return KVBandDataModel::markInStepIfUnchanged(days);
+  });
+}
+
 void waitIfAsked(const std::shared_ptr<Release>& release, bool isSynchronous) {
   if (!isSynchronous) return;
   if (platform::isMainThread()) {
@@ -310,14 +326,16 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
     const KVBandDataModel& day = days[i];
     std::string summary = day.summaryOfBand ? day.summaryOfBand->serverJsonWithDate(day.date) : std::string();
     if (summary.empty()) continue;
-    base::Result<KVSectionalDataHandler::PendingSections> sections =
+    base::Result<std::vector<KVSectionalDataHandler::PendingSection>> sections =
         KVSectionalDataHandler::pendingSectionsForServerWithDate(day.dateText());
     if (!sections.ok()) return sections.error();
     std::vector<std::string> sentForms;
     std::vector<std::string> loggedForms;
-    for (const KVSectionalData& section : sections.value().sections) {
+    std::vector<int64_t> rows;
+    for (const KVSectionalDataHandler::PendingSection& section : sections.value()) {
+      rows.push_back(section.row);
       // Base64 text needs no escaping.
-      std::string value = '"' + (section.data ? base::base64Encode(*section.data) : std::string()) + '"';
+      std::string value = '"' + section.value + '"';
       auto form = [&](const std::optional<std::string>& deviceId) {
         ObjectText text;
         text.addInt("start", section.startTime)
@@ -328,7 +346,7 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
         return text.text();
       };
       std::optional<std::string> deviceId;
-      if (section.peripheralId && !section.peripheralId->empty()) deviceId = section.peripheralId;
+      if (!section.peripheralId.empty()) deviceId = section.peripheralId;
       sentForms.push_back(form(deviceId));
       if (deviceId && *deviceId != cloud::kMaskedValue) masked = true;
       loggedForms.push_back(form(deviceId ? std::optional<std::string>(cloud::kMaskedValue) : std::nullopt));
@@ -355,7 +373,7 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
                                 .addJson("data", arrayText(loggedForms))
                                 .text());
     plan.sentDays.push_back(i);
-    plan.sectionRows.push_back(sections.value().rows);
+    plan.sectionRows.push_back(std::move(rows));
     if (!latest || !(day.date < days[*latest].date)) latest = i;
   }
   std::string deviceId = latest && !days[*latest].deviceid.empty() ? days[*latest].deviceid : "-1";
@@ -405,20 +423,15 @@ void BandNetworkTask::pushBandDataArrayWithCompeletion(const std::vector<KVBandD
                                  int64_t code) {
         logReply(success, message, data, code);
         if (success) {
-          // The sections and the days that went out, each in one transaction.
           banddata::DayTextMemo dayTexts;
           std::vector<int64_t> sectionRows;
           for (const std::vector<int64_t>& rows : plan->sectionRows) {
             sectionRows.insert(sectionRows.end(), rows.begin(), rows.end());
           }
-          base::Status marked = KVSectionalDataHandler::updateUploadedOfSectionalDataRows(sectionRows);
-          if (!marked.ok()) KVERR(base::stringWithFormat("uploaded sections not marked: %@", marked.error()));
-          // A day changed since it was listed keeps its newer minutes and its
-          // state; it goes out with the next upload.
           std::vector<KVBandDataModel> sent;
           for (size_t index : plan->sentDays) sent.push_back((*listed)[index]);
-          base::Status inStep = KVBandDataModel::markInStepIfUnchanged(sent);
-          if (!inStep.ok()) KVERR(base::stringWithFormat("uploaded days not marked: %@", inStep.error()));
+          base::Status marked = markSent(sectionRows, sent);
+          if (!marked.ok()) KVERR(base::stringWithFormat("uploaded sections and days not marked: %@", marked.error()));
         }
         if (completion) completion(success, message, data, code);
       });

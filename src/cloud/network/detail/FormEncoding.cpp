@@ -1,5 +1,8 @@
 #include "cloud/network/detail/FormEncoding.h"
 
+#include <array>
+#include <cstring>
+#include <memory>
 #include <random>
 
 #include <nlohmann/json.hpp>
@@ -10,22 +13,55 @@ namespace cloud::detail {
 
 namespace {
 
-void flatten(const std::string& field, const base::json& value, std::vector<QueryPair>& out) {
+// Calls `visit(field, value)` for every flattened parameter, value null for
+// a null; the values are the parameters' own, not copies.
+template <typename Visit>
+void flatten(const std::string& field, const base::json& value, Visit& visit) {
   if (value.is_object()) {
     // A JSON object keeps its members sorted by key, the order the form uses.
-    for (const auto& [key, member] : value.items()) flatten(field.empty() ? key : field + "[" + key + "]", member, out);
+    for (const auto& [key, member] : value.items()) flatten(field.empty() ? key : field + "[" + key + "]", member, visit);
   } else if (value.is_array()) {
-    for (const auto& element : value) flatten(field + "[]", element, out);
-  } else if (value.is_null()) {
-    out.push_back(QueryPair{field, std::nullopt});
+    for (const auto& element : value) flatten(field + "[]", element, visit);
   } else {
-    out.push_back(QueryPair{field, valueText(value)});
+    visit(field, value);
   }
 }
 
-bool unescaped(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~' || c == '/' || c == '?';
+// Each byte's form in the text: itself or its three-character escape.
+struct Escape {
+  char text[3];
+  uint8_t size;
+};
+
+constexpr auto kEscapes = [] {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::array<Escape, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '.' || c == '_' || c == '~' || c == '/' || c == '?';
+    Escape& e = table[static_cast<size_t>(c)];
+    if (kept) {
+      e = Escape{{static_cast<char>(c), 0, 0}, 1};
+    } else {
+      e = Escape{{'%', kHex[c >> 4], kHex[c & 0x0F]}, 3};
+    }
+  }
+  return table;
+}();
+
+// Appends the escaped text. An upload's records run to megabytes: each byte
+// is written as its three characters without a branch, the pointer moving by
+// the form's size, into a buffer of the worst case's size whose untouched
+// pages are never mapped; the result is copied once.
+void appendEscaped(std::string& out, std::string_view text) {
+  std::unique_ptr<char[]> buffer(new char[3 * text.size() + 3]);
+  char* to = buffer.get();
+  for (char ch : text) {
+    const Escape& e = kEscapes[static_cast<unsigned char>(ch)];
+    std::memcpy(to, e.text, 3);
+    to += e.size;
+  }
+  out.append(buffer.get(), static_cast<size_t>(to - buffer.get()));
 }
 
 // A name or file name inside a quoted header parameter: quotes and line
@@ -50,34 +86,33 @@ std::string quotedParameter(const std::string& text) {
 
 std::vector<QueryPair> queryPairs(const base::json& parameters) {
   std::vector<QueryPair> pairs;
-  if (parameters.is_object()) flatten("", parameters, pairs);
+  auto add = [&pairs](const std::string& field, const base::json& value) {
+    pairs.push_back(QueryPair{field, value.is_null() ? std::nullopt : std::optional<std::string>(valueText(value))});
+  };
+  if (parameters.is_object()) flatten("", parameters, add);
   return pairs;
 }
 
 std::string percentEscape(std::string_view text) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    if (unescaped(c)) {
-      out.push_back(ch);
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0x0F]);
-    }
-  }
+  appendEscaped(out, text);
   return out;
 }
 
 std::string queryString(const base::json& parameters) {
   std::string query;
-  for (const QueryPair& pair : queryPairs(parameters)) {
+  auto add = [&query](const std::string& field, const base::json& value) {
     if (!query.empty()) query.push_back('&');
-    query += percentEscape(pair.field);
-    if (pair.value) query += "=" + percentEscape(*pair.value);
-  }
+    appendEscaped(query, field);
+    if (value.is_null()) return;
+    query.push_back('=');
+    if (value.is_string()) {
+      appendEscaped(query, value.get_ref<const std::string&>());
+    } else {
+      appendEscaped(query, valueText(value));
+    }
+  };
+  if (parameters.is_object()) flatten("", parameters, add);
   return query;
 }
 
