@@ -150,34 +150,46 @@ base::Result<base::json> KVSectionalDataHandler::sectionalDatasUploadedForServer
 
 base::Result<std::vector<KVSectionalDataHandler::PendingSection>>
 KVSectionalDataHandler::pendingSectionsForServerWithDate(const std::string& day) {
+  base::Result<std::vector<std::vector<PendingSection>>> pending = pendingSectionsForServerWithDates({day});
+  if (!pending.ok()) return pending.error();
+  return std::move(pending.value().front());
+}
+
+base::Result<std::vector<std::vector<KVSectionalDataHandler::PendingSection>>>
+KVSectionalDataHandler::pendingSectionsForServerWithDates(const std::vector<std::string>& days) {
   base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
   if (!db.ok()) return db.error();
   BandDatabase& database = *db.value();
-  using Pending = std::vector<PendingSection>;
+  using Pending = std::vector<std::vector<PendingSection>>;
   return database.run("searching SectionalData", [&](SQLite::Database&) -> base::Result<Pending> {
     BandDatabase::Prepared prepared = database.prepared(
         "SELECT rowid, \"startTime\", \"endTime\", \"peripheralSource\", \"peripheralId\", \"data\" "
         "FROM \"SectionalData\" WHERE \"uploaded\" = 0 AND \"date\" = ? ORDER BY rowid");
     SQLite::Statement& st = *prepared;
-    st.bind(1, day);
-    Pending pending;
-    while (st.executeStep()) {
-      PendingSection& section = pending.emplace_back();
-      section.row = st.getColumn(0).getInt64();
-      section.startTime = st.getColumn(1).getInt64();
-      section.endTime = st.getColumn(2).getInt64();
-      section.peripheralSource = st.getColumn(3).getInt64();
-      if (!st.getColumn(4).isNull()) section.peripheralId = st.getColumn(4).getString();
-      if (st.getColumn(5).isNull()) continue;
-      section.value = st.getColumn(5).getString();
-      // What save() writes is canonical: sent as stored, its bytes are
-      // neither decoded nor encoded again.
-      if (base::isCanonicalBase64(section.value)) continue;
-      std::optional<base::Bytes> bytes = base::base64Decode(section.value);
-      if (!bytes) KVERR(base::stringWithFormat("section of %@ holds data that is not base64", day));
-      section.value = bytes ? base::base64Encode(*bytes) : std::string();
+    Pending all;
+    all.reserve(days.size());
+    for (const std::string& day : days) {
+      st.reset();
+      st.bind(1, day);
+      std::vector<PendingSection>& pending = all.emplace_back();
+      while (st.executeStep()) {
+        PendingSection& section = pending.emplace_back();
+        section.row = st.getColumn(0).getInt64();
+        section.startTime = st.getColumn(1).getInt64();
+        section.endTime = st.getColumn(2).getInt64();
+        section.peripheralSource = st.getColumn(3).getInt64();
+        if (!st.getColumn(4).isNull()) section.peripheralId = st.getColumn(4).getString();
+        if (st.getColumn(5).isNull()) continue;
+        section.value = st.getColumn(5).getString();
+        // What save() writes is canonical: sent as stored, its bytes are
+        // neither decoded nor encoded again.
+        if (base::isCanonicalBase64(section.value)) continue;
+        std::optional<base::Bytes> bytes = base::base64Decode(section.value);
+        if (!bytes) KVERR(base::stringWithFormat("section of %@ holds data that is not base64", day));
+        section.value = bytes ? base::base64Encode(*bytes) : std::string();
+      }
     }
-    return pending;
+    return all;
   });
 }
 

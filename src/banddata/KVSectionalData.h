@@ -68,6 +68,9 @@ class KVSectionalDataHandler {
   };
   // The day's sections not yet uploaded, in the order they were saved.
   static base::Result<std::vector<PendingSection>> pendingSectionsForServerWithDate(const std::string& day);
+  // The same for each of `days`, in their order, read in one go.
+  static base::Result<std::vector<std::vector<PendingSection>>> pendingSectionsForServerWithDates(
+      const std::vector<std::string>& days);
   // Marks the given section rows uploaded; other rows stay as they are.
   [[nodiscard]] static base::Status updateUploadedOfSectionalDataRows(const std::vector<int64_t>& rows);
   // Marks every section of the day that is not yet uploaded as uploaded.

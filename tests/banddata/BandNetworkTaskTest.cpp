@@ -498,6 +498,10 @@ TEST_F(BandNetworkTaskTest, UploadTextsAreTheLibrarysPrintAndTheLogLineMasksThem
   for (const auto& c : cases) {
     KVBandInfo::defaultBandInfo()->updateDeviceIDCurrentMACIDCurrentUUID(c.deviceId, "AABBCCDDEEFF", "uuid-1");
     std::vector<KVBandDataModel> days = {bandDay(c.second, 1439), bandDay(c.first, 700)};
+    // A later synchronisation of the first day: two sections in its entry.
+    ASSERT_TRUE(KVSectionalDataHandler::generateSectionalDataWithBandRawDataArray(
+                    {bandBlock(c.first, 12, 0, minutesOf(DayBuffer::awake().bytes(), 720, 730))})
+                    .ok());
     ordered entries = ordered::array();
     for (const KVBandDataModel& row : days) {
       ordered entry;

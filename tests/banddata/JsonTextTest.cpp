@@ -28,7 +28,13 @@ TEST(JsonTextTest, StringsAreEscapedAsTheLibraryEscapesThem) {
                                "caf\xc3\xa9 \xe6\xb1\x89",
                                "broken \xc3 and \xff bytes",
                                "\xe6\xb1"};
-  for (const std::string& text : cases) EXPECT_EQ(stringText(text), printed(json(text))) << text;
+  for (const std::string& text : cases) {
+    EXPECT_EQ(stringText(text), printed(json(text))) << text;
+    // Appended after other text, also when the library takes over.
+    std::string out = "[1,";
+    banddata::detail::appendStringText(out, text);
+    EXPECT_EQ(out, "[1," + printed(json(text))) << text;
+  }
 
   std::mt19937_64 random(8);
   for (int i = 0; i < 3000; ++i) {

@@ -93,7 +93,7 @@ bool plainWord(const char* at) {
 
 }  // namespace
 
-std::string stringText(std::string_view text) {
+void appendStringText(std::string& out, std::string_view text) {
   // Plain ASCII is copied in runs and escaped here; any other byte (a
   // character to check, or a broken one to replace) leaves the text to the
   // library.
@@ -103,14 +103,14 @@ std::string stringText(std::string_view text) {
     return plain;
   }();
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size() + text.size() / 8 + 2);
+  const size_t start = out.size();
+  out.reserve(start + text.size() + text.size() / 8 + 2);
   out += '"';
   size_t i = 0;
   while (true) {
     const size_t run = i;
     // Short runs (between the quotes of JSON text) end within a few bytes;
-    // a run that goes on is taken a block at a time.
+    // a run that goes on is taken a word at a time.
     const size_t first = std::min(text.size(), i + 16);
     while (i < first && kPlain[static_cast<unsigned char>(text[i])]) ++i;
     if (i == first) {
@@ -130,7 +130,9 @@ std::string stringText(std::string_view text) {
       case '\r': out += "\\r"; break;
       default:
         if (c >= 0x80) {
-          return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+          out.resize(start);
+          out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+          return;
         }
         out += "\\u00";
         out += kHex[c >> 4];
@@ -138,6 +140,11 @@ std::string stringText(std::string_view text) {
     }
   }
   out += '"';
+}
+
+std::string stringText(std::string_view text) {
+  std::string out;
+  appendStringText(out, text);
   return out;
 }
 

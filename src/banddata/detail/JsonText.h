@@ -41,5 +41,7 @@ std::string arrayText(const std::vector<std::string>& elements);
 
 // `text` as a JSON string, quoted and escaped as the library prints it.
 std::string stringText(std::string_view text);
+// The same, appended to `out`.
+void appendStringText(std::string& out, std::string_view text);
 
 }  // namespace banddata::detail

@@ -35,8 +35,6 @@
 namespace {
 
 using Completion = KVBaseNetworkTask::Completion;
-using banddata::detail::arrayText;
-using banddata::detail::ObjectText;
 
 std::string url(const char* path) { return KVNetworkCommon::appServerHost() + path; }
 
@@ -55,6 +53,18 @@ bool mayNameSecretKey(const std::string& text) {
     if (text.find(quoted) != std::string::npos) return true;
   }
   return false;
+}
+
+// A section's upload form as the library prints it, members in key order;
+// `deviceIdText` is the id's JSON text, "" for none. Base64 needs no escaping.
+void appendSectionForm(std::string& out, const KVSectionalDataHandler::PendingSection& section,
+                       const std::string& deviceIdText) {
+  out += '{';
+  if (!deviceIdText.empty()) out.append("\"deviceid\":").append(deviceIdText).append(",");
+  out.append("\"source\":").append(std::to_string(section.peripheralSource));
+  out.append(",\"start\":").append(std::to_string(section.startTime));
+  out.append(",\"stop\":").append(std::to_string(section.endTime));
+  out.append(",\"value\":\"").append(section.value).append("\"}");
 }
 
 void logReply(bool success, const std::optional<std::string>& message, const base::json& data, int64_t code) {
@@ -314,49 +324,56 @@ struct BandNetworkTask::UploadPlan {
 
 base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std::vector<KVBandDataModel>& days) {
   UploadPlan plan;
-  // The records' text is written directly, and with it the text the log
-  // shows, what maskedForLog makes of the records' text: with anything
-  // masked, the records parsed, masked and printed again (every object in
-  // key order); else the text as it is. A summary is escaped once for both.
-  std::vector<std::string> sentEntries;
-  std::vector<std::string> loggedEntries;
-  bool masked = false;
-  std::optional<size_t> latest;
+  // Only the days with a summary go out; their sections are read in one go.
+  std::vector<std::string> summaries;
+  std::vector<std::string> dayTexts;
   for (size_t i = 0; i < days.size(); ++i) {
     const KVBandDataModel& day = days[i];
     std::string summary = day.summaryOfBand ? day.summaryOfBand->serverJsonWithDate(day.date) : std::string();
     if (summary.empty()) continue;
-    base::Result<std::vector<KVSectionalDataHandler::PendingSection>> sections =
-        KVSectionalDataHandler::pendingSectionsForServerWithDate(day.dateText());
-    if (!sections.ok()) return sections.error();
-    std::vector<std::string> sentForms;
-    std::vector<std::string> loggedForms;
-    std::vector<int64_t> rows;
-    for (const KVSectionalDataHandler::PendingSection& section : sections.value()) {
-      rows.push_back(section.row);
-      // Base64 text needs no escaping.
-      std::string value = '"' + section.value + '"';
-      auto form = [&](const std::optional<std::string>& deviceId) {
-        ObjectText text;
-        text.addInt("start", section.startTime)
-            .addInt("stop", section.endTime)
-            .addJson("value", value)
-            .addInt("source", section.peripheralSource);
-        if (deviceId) text.addJson("deviceid", banddata::detail::stringText(*deviceId));
-        return text.text();
-      };
-      std::optional<std::string> deviceId;
-      if (!section.peripheralId.empty()) deviceId = section.peripheralId;
-      sentForms.push_back(form(deviceId));
-      if (deviceId && *deviceId != cloud::kMaskedValue) masked = true;
-      loggedForms.push_back(form(deviceId ? std::optional<std::string>(cloud::kMaskedValue) : std::nullopt));
+    plan.sentDays.push_back(i);
+    summaries.push_back(std::move(summary));
+    dayTexts.push_back(day.dateText());
+  }
+  base::Result<std::vector<std::vector<KVSectionalDataHandler::PendingSection>>> sections =
+      KVSectionalDataHandler::pendingSectionsForServerWithDates(dayTexts);
+  if (!sections.ok()) return sections.error();
+  // The records' text is written directly, and with it the text the log
+  // shows, what maskedForLog makes of the records' text: with anything
+  // masked, the records parsed, masked and printed again (every object in
+  // key order); else the text as it is. Each text is written once, in place.
+  std::string records = "[";
+  std::string logged = "[";
+  bool masked = false;
+  std::optional<size_t> latest;
+  const std::string maskedId = banddata::detail::stringText(cloud::kMaskedValue);
+  for (size_t k = 0; k < plan.sentDays.size(); ++k) {
+    const KVBandDataModel& day = days[plan.sentDays[k]];
+    const std::string& summary = summaries[k];
+    const std::string date = banddata::detail::stringText(dayTexts[k]);
+    const std::string source = std::to_string(day.source);
+    const std::string summaryText = banddata::detail::stringText(summary);
+    if (k > 0) {
+      records += ',';
+      logged += ',';
     }
-    std::string date = banddata::detail::stringText(day.dateText());
-    std::string source = std::to_string(day.source);
-    std::string summaryText = banddata::detail::stringText(summary);
-    std::string forms = arrayText(sentForms);
-    sentEntries.push_back("{\"date\":" + date + ",\"source\":" + source + ",\"summary\":" + summaryText +
-                          ",\"data\":" + forms + "}");
+    // Entries in their own order, the log's in key order.
+    records.append("{\"date\":").append(date).append(",\"source\":").append(source);
+    records.append(",\"summary\":").append(summaryText).append(",\"data\":[");
+    logged += "{\"data\":[";
+    std::vector<int64_t> rows;
+    for (const KVSectionalDataHandler::PendingSection& section : sections.value()[k]) {
+      if (!rows.empty()) {
+        records += ',';
+        logged += ',';
+      }
+      rows.push_back(section.row);
+      const bool hasId = !section.peripheralId.empty();
+      if (hasId && section.peripheralId != cloud::kMaskedValue) masked = true;
+      appendSectionForm(records, section, hasId ? banddata::detail::stringText(section.peripheralId) : "");
+      appendSectionForm(logged, section, hasId ? maskedId : "");
+    }
+    records += "]}";
     // The summary names no secret as written; masking still looks into it.
     std::string loggedSummary = summaryText;
     if (mayNameSecretKey(summary)) {
@@ -366,23 +383,19 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
         loggedSummary = banddata::detail::stringText(maskedSummary.get_ref<const std::string&>());
       }
     }
-    loggedEntries.push_back(ObjectText()
-                                .addJson("date", std::move(date))
-                                .addJson("source", std::move(source))
-                                .addJson("summary", std::move(loggedSummary))
-                                .addJson("data", arrayText(loggedForms))
-                                .text());
-    plan.sentDays.push_back(i);
+    logged.append("],\"date\":").append(date).append(",\"source\":").append(source);
+    logged.append(",\"summary\":").append(loggedSummary).append("}");
     plan.sectionRows.push_back(std::move(rows));
-    if (!latest || !(day.date < days[*latest].date)) latest = i;
+    if (!latest || !(day.date < days[*latest].date)) latest = plan.sentDays[k];
   }
+  records += ']';
+  logged += ']';
   std::string deviceId = latest && !days[*latest].deviceid.empty() ? days[*latest].deviceid : "-1";
   plan.parameters = BandNetworkTask().sharedDataParameters(deviceId);
   plan.parameters["last_sync_data_time"] =
       latest ? static_cast<int64_t>(days[*latest].date.timeIntervalSince1970()) + 60 * days[*latest].newDataEndIndex
              : int64_t{0};
-  std::string records = arrayText(sentEntries);
-  plan.loggedDataJson = masked ? arrayText(loggedEntries) : records;
+  plan.loggedDataJson = masked ? std::move(logged) : records;
   plan.parameters["data_json"] = std::move(records);
   return plan;
 }
@@ -405,20 +418,28 @@ void BandNetworkTask::pushBandDataArrayWithCompeletion(const std::vector<KVBandD
     if (it.key() != "data_json") logged[it.key()] = it.value();
   }
   logged = maskedForLog(logged);
-  // The records' text, megabytes for a year, is escaped once into its place
-  // in the printed dictionary (a flat one: its keys start the lines).
+  // The records' text, megabytes for a year, is escaped once straight into
+  // its place in the printed dictionary (a flat one: its keys start the
+  // lines), the line written once.
   logged["data_json"] = "";
-  std::string printed = logged.dump(2);
+  const std::string printed = logged.dump(2);
+  std::string line = base::stringWithFormat("%@%@ %s:\n", KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, ""),
+                                            "Dump", "paramDict");
   const std::string kSlot = "\n  \"data_json\": \"\"";
-  size_t slot = printed.find(kSlot);
-  if (slot != std::string::npos) {
-    printed.replace(slot + kSlot.size() - 2, 2, banddata::detail::stringText(plan->loggedDataJson));
+  const size_t slot = printed.find(kSlot);
+  if (slot == std::string::npos) {
+    line += printed;
+  } else {
+    const size_t at = slot + kSlot.size() - 2;
+    line.append(printed, 0, at);
+    banddata::detail::appendStringText(line, plan->loggedDataJson);
+    line.append(printed, at + 2);
   }
-  KVLogger::dbg(base::stringWithFormat("%@%@ %s:\n%@", KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, ""),
-                                       "Dump", "paramDict", printed));
+  KVLogger::dbg(line);
   auto listed = std::make_shared<std::vector<KVBandDataModel>>(days);
+  // Moved: the parameters hold the records, which are not needed again here.
   POSTParametersNeedAppTokenCompeletion(
-      url(kBandDataPath), plan->parameters, true,
+      url(kBandDataPath), std::optional<base::json>(std::move(plan->parameters)), true,
       [plan, listed, completion](bool success, const std::optional<std::string>& message, const base::json& data,
                                  int64_t code) {
         logReply(success, message, data, code);
