@@ -130,6 +130,20 @@ TEST(KVNetworkApiClientTest, FormEscapingMatchesTheByteByByteReading) {
                              {"null", nullptr}};
     EXPECT_EQ(cloud::detail::queryString(parameters), referenceQuery(parameters));
   }
+  // Mostly letters and digits, as base64 is: runs copied a word at a time,
+  // broken by one other byte at every position.
+  // Beside the ranges' ends ("/:", "@[", "`{") too.
+  const std::string others = std::string("+=/-._~?\"{} %\x7F\x80\xFF\0@[`:", 21);
+  for (size_t size = 0; size < 40; ++size) {
+    std::string run(size, 'a');
+    for (char& c : run) c = "AZaz09Qm5"[random() % 9];
+    ASSERT_EQ(cloud::detail::percentEscape(run), referenceEscape(run));
+    for (size_t at = 0; at < size; ++at) {
+      std::string t = run;
+      t[at] = others[random() % others.size()];
+      ASSERT_EQ(cloud::detail::percentEscape(t), referenceEscape(t)) << size << " " << at;
+    }
+  }
   std::string records = text(1 << 17);
   EXPECT_EQ(cloud::detail::queryString({{"data_json", records}}), "data_json=" + referenceEscape(records));
 }

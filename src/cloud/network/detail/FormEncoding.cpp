@@ -1,6 +1,8 @@
 #include "cloud/network/detail/FormEncoding.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -49,17 +51,47 @@ constexpr auto kEscapes = [] {
   return table;
 }();
 
-// Appends the escaped text. An upload's records run to megabytes: each byte
-// is written as its three characters without a branch, the pointer moving by
-// the form's size, into a buffer of the worst case's size whose untouched
-// pages are never mapped; the result is copied once.
+// Whether the 8 bytes at `at` are all ASCII letters and digits, which stay
+// as they are: tested on the word at once (each range test is exact, no
+// borrow crosses a byte once every byte's top bit is set).
+bool alphanumericWord(const char* at) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighs = 0x8080808080808080;
+  uint64_t x;
+  std::memcpy(&x, at, sizeof x);
+  if ((x & kHighs) != 0) return false;
+  const uint64_t raised = x | kHighs;
+  // The top bit of each byte is set where the byte is at least `low`.
+  auto atLeast = [raised](uint64_t low) { return raised - kOnes * low; };
+  const uint64_t digits = atLeast('0') & ~atLeast('9' + 1);
+  const uint64_t upper = atLeast('A') & ~atLeast('Z' + 1);
+  const uint64_t lower = atLeast('a') & ~atLeast('z' + 1);
+  return ((digits | upper | lower) & kHighs) == kHighs;
+}
+
+// Appends the escaped text. An upload's records run to megabytes, mostly
+// base64: words of letters and digits are copied whole, other bytes written
+// as their form without a branch, the pointer moving by the form's size, into
+// a buffer of the worst case's size whose untouched pages are never mapped;
+// the result is copied once.
 void appendEscaped(std::string& out, std::string_view text) {
   std::unique_ptr<char[]> buffer(new char[3 * text.size() + 3]);
   char* to = buffer.get();
-  for (char ch : text) {
-    const Escape& e = kEscapes[static_cast<unsigned char>(ch)];
-    std::memcpy(to, e.text, 3);
-    to += e.size;
+  const char* from = text.data();
+  const size_t size = text.size();
+  for (size_t i = 0; i < size;) {
+    if (i + 8 <= size && alphanumericWord(from + i)) {
+      std::memcpy(to, from + i, 8);
+      to += 8;
+      i += 8;
+      continue;
+    }
+    // A word with something to escape goes byte by byte before the next try.
+    for (const size_t end = std::min(size, i + 8); i < end; ++i) {
+      const Escape& e = kEscapes[static_cast<unsigned char>(from[i])];
+      std::memcpy(to, e.text, 3);
+      to += e.size;
+    }
   }
   out.append(buffer.get(), static_cast<size_t>(to - buffer.get()));
 }
