@@ -148,13 +148,6 @@ base::Result<base::json> KVSectionalDataHandler::sectionalDatasUploadedForServer
   return forms;
 }
 
-base::Result<std::vector<KVSectionalDataHandler::PendingSection>>
-KVSectionalDataHandler::pendingSectionsForServerWithDate(const std::string& day) {
-  base::Result<std::vector<std::vector<PendingSection>>> pending = pendingSectionsForServerWithDates({day});
-  if (!pending.ok()) return pending.error();
-  return std::move(pending.value().front());
-}
-
 base::Result<std::vector<std::vector<KVSectionalDataHandler::PendingSection>>>
 KVSectionalDataHandler::pendingSectionsForServerWithDates(const std::vector<std::string>& days) {
   base::Result<std::shared_ptr<BandDatabase>> db = handle().current();

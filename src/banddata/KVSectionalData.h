@@ -66,9 +66,8 @@ class KVSectionalDataHandler {
     std::string peripheralId;  // "" for none
     std::string value;
   };
-  // The day's sections not yet uploaded, in the order they were saved.
-  static base::Result<std::vector<PendingSection>> pendingSectionsForServerWithDate(const std::string& day);
-  // The same for each of `days`, in their order, read in one go.
+  // For each of `days` ("yyyy-MM-dd"), in their order, the day's sections
+  // not yet uploaded in the order they were saved; read in one go.
   static base::Result<std::vector<std::vector<PendingSection>>> pendingSectionsForServerWithDates(
       const std::vector<std::string>& days);
   // Marks the given section rows uploaded; other rows stay as they are.

@@ -34,6 +34,26 @@ TEST(JsonTextTest, StringsAreEscapedAsTheLibraryEscapesThem) {
     std::string out = "[1,";
     banddata::detail::appendStringText(out, text);
     EXPECT_EQ(out, "[1," + printed(json(text))) << text;
+    std::string inner = "x";
+    banddata::detail::appendEscapedText(inner, text);
+    EXPECT_EQ(inner, "x" + printed(json(text)).substr(1, printed(json(text)).size() - 2)) << text;
+  }
+  // UTF-8 texts escape piece by piece: the escape of a whole is the escapes
+  // of its parts, wherever it is cut between characters.
+  const std::string characters[] = {"a", "\"", "\\", "\x01", "\n", "\x7f", "caf\xc3\xa9", "\xe6\xb1\x89", "QUJD+/="};
+  std::mt19937 pieces(12);
+  for (int i = 0; i < 300; ++i) {
+    std::string first;
+    std::string second;
+    for (size_t k = pieces() % 12; k > 0; --k) first += characters[pieces() % std::size(characters)];
+    for (size_t k = pieces() % 40; k > 0; --k) second += characters[pieces() % std::size(characters)];
+    std::string joined;
+    banddata::detail::appendEscapedText(joined, first);
+    banddata::detail::appendEscapedText(joined, second);
+    std::string whole;
+    banddata::detail::appendEscapedText(whole, first + second);
+    ASSERT_EQ(joined, whole) << first << second;
+    ASSERT_EQ("\"" + whole + "\"", printed(json(first + second)));
   }
 
   std::mt19937_64 random(8);

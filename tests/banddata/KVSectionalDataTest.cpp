@@ -149,11 +149,12 @@ TEST_F(KVSectionalDataTest, MarkingRowsMarksExactlyThoseRows) {
   std::vector<BandRawData> blocks;
   for (int hour = 0; hour < 12; ++hour) blocks.push_back(block(2026, 3, 3, hour, 0, 1));
   ASSERT_TRUE(KVSectionalDataHandler::generateSectionalDataWithBandRawDataArray(blocks).ok());
-  auto pending = KVSectionalDataHandler::pendingSectionsForServerWithDate("2026-03-03");
+  auto pending = KVSectionalDataHandler::pendingSectionsForServerWithDates({"2026-03-03"});
   ASSERT_TRUE(pending.ok());
-  ASSERT_EQ(pending.value().size(), 12u);
+  ASSERT_EQ(pending.value().size(), 1u);
+  ASSERT_EQ(pending.value()[0].size(), 12u);
   std::vector<int64_t> ids;
-  for (const auto& section : pending.value()) ids.push_back(section.row);
+  for (const auto& section : pending.value()[0]) ids.push_back(section.row);
   const std::vector<std::vector<size_t>> cases = {
       {}, {0}, {11}, {0, 1, 2, 4, 6, 7, 11}, {7, 3, 3, 2, 9}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
   for (const std::vector<size_t>& marked : cases) {
@@ -209,29 +210,35 @@ TEST_F(KVSectionalDataTest, PendingSectionsCarryTheRoundTripOfTheirStoredText) {
     return out;
   };
   ASSERT_TRUE(KVSectionalDataHandler::allSections().ok()) << "the file and its tables are made on first use";
+  // Two days' sections interleaved, read back for three days in one go.
+  const std::string kDays[] = {"2026-03-02", "2026-03-04"};
   for (size_t i = 0; i < texts.size(); ++i) {
     tarlin::test::execOnFile(
         databasePath(),
         "INSERT INTO \"SectionalData\" (\"date\", \"peripheralType\", \"peripheralSource\", \"peripheralId\", "
-        "\"data\", \"startTime\", \"endTime\", \"uploaded\", \"fused\") VALUES ('2026-03-02', 0, 6, '" +
-            std::string(i % 3 == 0 ? "" : "D7") + "', CAST(X'" + hex(texts[i]) + "' AS TEXT), " + std::to_string(i) +
-            ", " + std::to_string(i + 1) + ", 0, 0)");
+        "\"data\", \"startTime\", \"endTime\", \"uploaded\", \"fused\") VALUES ('" +
+            kDays[i % 2] + "', 0, 6, '" + std::string(i % 3 == 0 ? "" : "D7") + "', CAST(X'" + hex(texts[i]) +
+            "' AS TEXT), " + std::to_string(i) + ", " + std::to_string(i + 1) + ", 0, 0)");
   }
-  auto pending = KVSectionalDataHandler::pendingSectionsForServerWithDate("2026-03-02");
-  auto forms = KVSectionalDataHandler::sectionalDatasUploadedForServerWithDate("2026-03-02");
+  auto pending = KVSectionalDataHandler::pendingSectionsForServerWithDates({kDays[1], "2026-03-01", kDays[0]});
   ASSERT_TRUE(pending.ok());
-  ASSERT_TRUE(forms.ok());
-  ASSERT_EQ(pending.value().size(), texts.size());
-  ASSERT_EQ(forms.value().size(), texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) {
-    const auto& section = pending.value()[i];
-    const json& form = forms.value()[i];
-    EXPECT_EQ(section.value, form["value"]) << texts[i];
-    EXPECT_EQ(section.startTime, form["start"]);
-    EXPECT_EQ(section.endTime, form["stop"]);
-    EXPECT_EQ(section.peripheralSource, form["source"]);
-    EXPECT_EQ(section.peripheralId, form.value("deviceid", "")) << i;
-    if (i > 0) EXPECT_LT(pending.value()[i - 1].row, section.row) << "in the order saved";
+  ASSERT_EQ(pending.value().size(), 3u);
+  EXPECT_TRUE(pending.value()[1].empty());
+  for (const auto& [day, sections] : {std::pair{kDays[1], pending.value()[0]}, std::pair{kDays[0], pending.value()[2]}}) {
+    auto forms = KVSectionalDataHandler::sectionalDatasUploadedForServerWithDate(day);
+    ASSERT_TRUE(forms.ok());
+    ASSERT_EQ(sections.size(), forms.value().size()) << day;
+    ASSERT_FALSE(sections.empty()) << day;
+    for (size_t i = 0; i < sections.size(); ++i) {
+      const KVSectionalDataHandler::PendingSection& section = sections[i];
+      const json& form = forms.value()[i];
+      EXPECT_EQ(section.value, form["value"]) << day << " " << i;
+      EXPECT_EQ(section.startTime, form["start"]);
+      EXPECT_EQ(section.endTime, form["stop"]);
+      EXPECT_EQ(section.peripheralSource, form["source"]);
+      EXPECT_EQ(section.peripheralId, form.value("deviceid", "")) << day << " " << i;
+      if (i > 0) EXPECT_LT(sections[i - 1].row, section.row) << "in the order saved";
+    }
   }
 }
 

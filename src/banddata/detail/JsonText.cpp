@@ -93,7 +93,7 @@ bool plainWord(const char* at) {
 
 }  // namespace
 
-void appendStringText(std::string& out, std::string_view text) {
+void appendEscapedText(std::string& out, std::string_view text) {
   // Plain ASCII is copied in runs and escaped here; any other byte (a
   // character to check, or a broken one to replace) leaves the text to the
   // library.
@@ -105,7 +105,6 @@ void appendStringText(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   const size_t start = out.size();
   out.reserve(start + text.size() + text.size() / 8 + 2);
-  out += '"';
   size_t i = 0;
   while (true) {
     const size_t run = i;
@@ -131,7 +130,9 @@ void appendStringText(std::string& out, std::string_view text) {
       default:
         if (c >= 0x80) {
           out.resize(start);
-          out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+          const std::string quoted =
+              nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+          out.append(quoted, 1, quoted.size() - 2);
           return;
         }
         out += "\\u00";
@@ -139,6 +140,11 @@ void appendStringText(std::string& out, std::string_view text) {
         out += kHex[c & 0xF];
     }
   }
+}
+
+void appendStringText(std::string& out, std::string_view text) {
+  out += '"';
+  appendEscapedText(out, text);
   out += '"';
 }
 

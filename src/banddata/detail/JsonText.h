@@ -43,5 +43,8 @@ std::string arrayText(const std::vector<std::string>& elements);
 std::string stringText(std::string_view text);
 // The same, appended to `out`.
 void appendStringText(std::string& out, std::string_view text);
+// What stands between the quotes, appended to `out`. For UTF-8 texts A and B
+// the escape of A + B is the escape of A, then of B.
+void appendEscapedText(std::string& out, std::string_view text);
 
 }  // namespace banddata::detail

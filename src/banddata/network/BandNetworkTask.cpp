@@ -55,16 +55,57 @@ bool mayNameSecretKey(const std::string& text) {
   return false;
 }
 
+// JSON text written as it is, or escaped as it stands inside a JSON string:
+// the log prints the records as the text of one member, so its copy is
+// escaped as it is built rather than in a pass over megabytes. Every piece is
+// UTF-8 (ASCII structure, texts the library or stringText wrote), so escaping
+// piece by piece is escaping the whole.
+class RecordsText {
+ public:
+  explicit RecordsText(bool escaped) : escaped_(escaped) {}
+  // Structure: ASCII, its quotes the only characters to escape.
+  RecordsText& structure(std::string_view text) {
+    if (!escaped_) {
+      out_ += text;
+      return *this;
+    }
+    for (char c : text) {
+      if (c == '"') out_ += '\\';
+      out_ += c;
+    }
+    return *this;
+  }
+  // A JSON text of a value (a string with its quotes, a number, an object).
+  RecordsText& json(std::string_view text) {
+    if (escaped_) {
+      banddata::detail::appendEscapedText(out_, text);
+    } else {
+      out_ += text;
+    }
+    return *this;
+  }
+  // Text that no escaping changes (base64, digits).
+  RecordsText& plain(std::string_view text) {
+    out_ += text;
+    return *this;
+  }
+  std::string& text() { return out_; }
+
+ private:
+  bool escaped_;
+  std::string out_;
+};
+
 // A section's upload form as the library prints it, members in key order;
 // `deviceIdText` is the id's JSON text, "" for none. Base64 needs no escaping.
-void appendSectionForm(std::string& out, const KVSectionalDataHandler::PendingSection& section,
+void appendSectionForm(RecordsText& out, const KVSectionalDataHandler::PendingSection& section,
                        const std::string& deviceIdText) {
-  out += '{';
-  if (!deviceIdText.empty()) out.append("\"deviceid\":").append(deviceIdText).append(",");
-  out.append("\"source\":").append(std::to_string(section.peripheralSource));
-  out.append(",\"start\":").append(std::to_string(section.startTime));
-  out.append(",\"stop\":").append(std::to_string(section.endTime));
-  out.append(",\"value\":\"").append(section.value).append("\"}");
+  out.structure("{");
+  if (!deviceIdText.empty()) out.structure("\"deviceid\":").json(deviceIdText).structure(",");
+  out.structure("\"source\":").plain(std::to_string(section.peripheralSource));
+  out.structure(",\"start\":").plain(std::to_string(section.startTime));
+  out.structure(",\"stop\":").plain(std::to_string(section.endTime));
+  out.structure(",\"value\":\"").plain(section.value).structure("\"}");
 }
 
 void logReply(bool success, const std::optional<std::string>& message, const base::json& data, int64_t code) {
@@ -319,7 +360,7 @@ struct BandNetworkTask::UploadPlan {
   base::json parameters;                          // the full parameter dictionary
   std::vector<size_t> sentDays;                   // indices into the list of the days with an entry
   std::vector<std::vector<int64_t>> sectionRows;  // per sent day, the section rows that went out
-  std::string loggedDataJson;                     // "data_json" as the log shows it
+  std::string loggedDataJsonText;                 // "data_json" as the log shows it, as a JSON string
 };
 
 base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std::vector<KVBandDataModel>& days) {
@@ -341,9 +382,11 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
   // The records' text is written directly, and with it the text the log
   // shows, what maskedForLog makes of the records' text: with anything
   // masked, the records parsed, masked and printed again (every object in
-  // key order); else the text as it is. Each text is written once, in place.
-  std::string records = "[";
-  std::string logged = "[";
+  // key order); else the text as it is. The log's copy is written escaped.
+  RecordsText records(false);
+  RecordsText logged(true);
+  records.structure("[");
+  logged.plain("\"").structure("[");
   bool masked = false;
   std::optional<size_t> latest;
   const std::string maskedId = banddata::detail::stringText(cloud::kMaskedValue);
@@ -354,18 +397,18 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
     const std::string source = std::to_string(day.source);
     const std::string summaryText = banddata::detail::stringText(summary);
     if (k > 0) {
-      records += ',';
-      logged += ',';
+      records.structure(",");
+      logged.structure(",");
     }
     // Entries in their own order, the log's in key order.
-    records.append("{\"date\":").append(date).append(",\"source\":").append(source);
-    records.append(",\"summary\":").append(summaryText).append(",\"data\":[");
-    logged += "{\"data\":[";
+    records.structure("{\"date\":").json(date).structure(",\"source\":").plain(source);
+    records.structure(",\"summary\":").json(summaryText).structure(",\"data\":[");
+    logged.structure("{\"data\":[");
     std::vector<int64_t> rows;
     for (const KVSectionalDataHandler::PendingSection& section : sections.value()[k]) {
       if (!rows.empty()) {
-        records += ',';
-        logged += ',';
+        records.structure(",");
+        logged.structure(",");
       }
       rows.push_back(section.row);
       const bool hasId = !section.peripheralId.empty();
@@ -373,7 +416,7 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
       appendSectionForm(records, section, hasId ? banddata::detail::stringText(section.peripheralId) : "");
       appendSectionForm(logged, section, hasId ? maskedId : "");
     }
-    records += "]}";
+    records.structure("]}");
     // The summary names no secret as written; masking still looks into it.
     std::string loggedSummary = summaryText;
     if (mayNameSecretKey(summary)) {
@@ -383,20 +426,20 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
         loggedSummary = banddata::detail::stringText(maskedSummary.get_ref<const std::string&>());
       }
     }
-    logged.append("],\"date\":").append(date).append(",\"source\":").append(source);
-    logged.append(",\"summary\":").append(loggedSummary).append("}");
+    logged.structure("],\"date\":").json(date).structure(",\"source\":").plain(source);
+    logged.structure(",\"summary\":").json(loggedSummary).structure("}");
     plan.sectionRows.push_back(std::move(rows));
     if (!latest || !(day.date < days[*latest].date)) latest = plan.sentDays[k];
   }
-  records += ']';
-  logged += ']';
+  records.structure("]");
+  logged.structure("]").plain("\"");
   std::string deviceId = latest && !days[*latest].deviceid.empty() ? days[*latest].deviceid : "-1";
   plan.parameters = BandNetworkTask().sharedDataParameters(deviceId);
   plan.parameters["last_sync_data_time"] =
       latest ? static_cast<int64_t>(days[*latest].date.timeIntervalSince1970()) + 60 * days[*latest].newDataEndIndex
              : int64_t{0};
-  plan.loggedDataJson = masked ? std::move(logged) : records;
-  plan.parameters["data_json"] = std::move(records);
+  plan.loggedDataJsonText = masked ? std::move(logged.text()) : banddata::detail::stringText(records.text());
+  plan.parameters["data_json"] = std::move(records.text());
   return plan;
 }
 
@@ -418,9 +461,9 @@ void BandNetworkTask::pushBandDataArrayWithCompeletion(const std::vector<KVBandD
     if (it.key() != "data_json") logged[it.key()] = it.value();
   }
   logged = maskedForLog(logged);
-  // The records' text, megabytes for a year, is escaped once straight into
-  // its place in the printed dictionary (a flat one: its keys start the
-  // lines), the line written once.
+  // The records' text, megabytes for a year, goes escaped straight into its
+  // place in the printed dictionary (a flat one: its keys start the lines),
+  // the line written once.
   logged["data_json"] = "";
   const std::string printed = logged.dump(2);
   std::string line = base::stringWithFormat("%@%@ %s:\n", KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, ""),
@@ -432,7 +475,7 @@ void BandNetworkTask::pushBandDataArrayWithCompeletion(const std::vector<KVBandD
   } else {
     const size_t at = slot + kSlot.size() - 2;
     line.append(printed, 0, at);
-    banddata::detail::appendStringText(line, plan->loggedDataJson);
+    line += plan->loggedDataJsonText;
     line.append(printed, at + 2);
   }
   KVLogger::dbg(line);
