@@ -8,7 +8,6 @@
 #include "banddata/detail/BandDatabase.h"
 #include "base/Calendar.h"
 #include "base/Format.h"
-#include "base/SharedInstance.h"
 #include "foundation/KVLogger.h"
 
 namespace {

@@ -11,7 +11,6 @@
 #include "banddata/detail/BandDatabase.h"
 #include "base/Base64.h"
 #include "base/Format.h"
-#include "base/SharedInstance.h"
 #include "ble/profile/BandRawData.h"
 #include "foundation/KVLogger.h"
 

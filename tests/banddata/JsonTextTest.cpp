@@ -30,13 +30,11 @@ TEST(JsonTextTest, StringsAreEscapedAsTheLibraryEscapesThem) {
                                "\xe6\xb1"};
   for (const std::string& text : cases) {
     EXPECT_EQ(stringText(text), printed(json(text))) << text;
-    // Appended after other text, also when the library takes over.
-    std::string out = "[1,";
-    banddata::detail::appendStringText(out, text);
-    EXPECT_EQ(out, "[1," + printed(json(text))) << text;
-    std::string inner = "x";
+    // Without the quotes, after other text, also when the library takes over.
+    const std::string quoted = printed(json(text));
+    std::string inner = "[1,";
     banddata::detail::appendEscapedText(inner, text);
-    EXPECT_EQ(inner, "x" + printed(json(text)).substr(1, printed(json(text)).size() - 2)) << text;
+    EXPECT_EQ(inner, "[1," + quoted.substr(1, quoted.size() - 2)) << text;
   }
   // UTF-8 texts escape piece by piece: the escape of a whole is the escapes
   // of its parts, wherever it is cut between characters.

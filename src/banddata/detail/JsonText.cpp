@@ -142,15 +142,10 @@ void appendEscapedText(std::string& out, std::string_view text) {
   }
 }
 
-void appendStringText(std::string& out, std::string_view text) {
-  out += '"';
+std::string stringText(std::string_view text) {
+  std::string out = "\"";
   appendEscapedText(out, text);
   out += '"';
-}
-
-std::string stringText(std::string_view text) {
-  std::string out;
-  appendStringText(out, text);
   return out;
 }
 
