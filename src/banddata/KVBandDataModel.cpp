@@ -8,7 +8,6 @@
 #include "banddata/detail/BandDatabase.h"
 #include "base/Calendar.h"
 #include "base/Format.h"
-#include "base/SharedInstance.h"
 #include "foundation/KVLogger.h"
 
 namespace {
@@ -21,10 +20,7 @@ constexpr const char* kColumns =
     "\"source\", \"deviceid\", \"new_start_index\", \"new_end_index\", \"state\", \"qqHealthState\", "
     "\"apple_health_unsynced\"";
 
-BandDatabaseHandle& handle() {
-  static auto* h = base::withResetHook(new BandDatabaseHandle, &KVBandDataModel::resetForTesting);
-  return *h;
-}
+BandDatabaseHandle& handle() { return banddata::detail::bandTables(); }
 
 base::Error dayError(long code, const std::string& message) {
   return base::Error{KVBandDataModel::kErrorDomain, code, message};

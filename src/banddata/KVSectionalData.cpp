@@ -1,5 +1,8 @@
 #include "banddata/KVSectionalData.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <nlohmann/json.hpp>
 
 #include "banddata/DaySlices.h"
@@ -8,7 +11,6 @@
 #include "banddata/detail/BandDatabase.h"
 #include "base/Base64.h"
 #include "base/Format.h"
-#include "base/SharedInstance.h"
 #include "ble/profile/BandRawData.h"
 #include "foundation/KVLogger.h"
 
@@ -21,10 +23,7 @@ constexpr const char* kColumns =
     "\"date\", \"peripheralType\", \"peripheralSource\", \"peripheralId\", \"data\", \"startTime\", \"endTime\", "
     "\"uploaded\", \"fused\"";
 
-BandDatabaseHandle& handle() {
-  static auto* h = base::withResetHook(new BandDatabaseHandle, &KVSectionalDataHandler::resetForTesting);
-  return *h;
-}
+BandDatabaseHandle& handle() { return banddata::detail::bandTables(); }
 
 std::string insertStatement() {
   return std::string("INSERT INTO \"SectionalData\" (") + kColumns + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
@@ -148,23 +147,41 @@ base::Result<base::json> KVSectionalDataHandler::sectionalDatasUploadedForServer
   return forms;
 }
 
-base::Result<KVSectionalDataHandler::PendingSections> KVSectionalDataHandler::pendingSectionsForServerWithDate(
-    const std::string& day) {
+base::Result<std::vector<std::vector<KVSectionalDataHandler::PendingSection>>>
+KVSectionalDataHandler::pendingSectionsForServerWithDates(const std::vector<std::string>& days) {
   base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
   if (!db.ok()) return db.error();
   BandDatabase& database = *db.value();
-  return database.run("searching SectionalData", [&](SQLite::Database&) -> base::Result<PendingSections> {
-    BandDatabase::Prepared prepared =
-        database.prepared(std::string("SELECT ") + kColumns +
-                          ", rowid FROM \"SectionalData\" WHERE \"uploaded\" = 0 AND \"date\" = ? ORDER BY rowid");
+  using Pending = std::vector<std::vector<PendingSection>>;
+  return database.run("searching SectionalData", [&](SQLite::Database&) -> base::Result<Pending> {
+    BandDatabase::Prepared prepared = database.prepared(
+        "SELECT rowid, \"startTime\", \"endTime\", \"peripheralSource\", \"peripheralId\", \"data\" "
+        "FROM \"SectionalData\" WHERE \"uploaded\" = 0 AND \"date\" = ? ORDER BY rowid");
     SQLite::Statement& st = *prepared;
-    st.bind(1, day);
-    PendingSections pending;
-    while (st.executeStep()) {
-      pending.sections.push_back(readRow(st));
-      pending.rows.push_back(st.getColumn(9).getInt64());
+    Pending all;
+    all.reserve(days.size());
+    for (const std::string& day : days) {
+      st.reset();
+      st.bind(1, day);
+      std::vector<PendingSection>& pending = all.emplace_back();
+      while (st.executeStep()) {
+        PendingSection& section = pending.emplace_back();
+        section.row = st.getColumn(0).getInt64();
+        section.startTime = st.getColumn(1).getInt64();
+        section.endTime = st.getColumn(2).getInt64();
+        section.peripheralSource = st.getColumn(3).getInt64();
+        if (!st.getColumn(4).isNull()) section.peripheralId = st.getColumn(4).getString();
+        if (st.getColumn(5).isNull()) continue;
+        section.value = st.getColumn(5).getString();
+        // What save() writes is canonical: sent as stored, its bytes are
+        // neither decoded nor encoded again.
+        if (base::isCanonicalBase64(section.value)) continue;
+        std::optional<base::Bytes> bytes = base::base64Decode(section.value);
+        if (!bytes) KVERR(base::stringWithFormat("section of %@ holds data that is not base64", day));
+        section.value = bytes ? base::base64Encode(*bytes) : std::string();
+      }
     }
-    return pending;
+    return all;
   });
 }
 
@@ -172,12 +189,21 @@ base::Status KVSectionalDataHandler::updateUploadedOfSectionalDataRows(const std
   if (rows.empty()) return {};
   base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
   if (!db.ok()) return db.error();
+  // A synchronisation's sections are saved one after the other, so the rows
+  // of an upload come in a few runs of consecutive ids: one statement a run.
+  std::vector<int64_t> sorted = rows;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
   return db.value()->transaction("marking SectionalData rows uploaded", [&](SQLite::Database& conn) -> base::Status {
-    SQLite::Statement st(conn, "UPDATE \"SectionalData\" SET \"uploaded\" = 1 WHERE rowid = ?");
-    for (int64_t row : rows) {
-      st.bind(1, row);
+    SQLite::Statement st(conn, "UPDATE \"SectionalData\" SET \"uploaded\" = 1 WHERE rowid BETWEEN ? AND ?");
+    for (size_t first = 0; first < sorted.size();) {
+      size_t last = first;
+      while (last + 1 < sorted.size() && sorted[last] != INT64_MAX && sorted[last + 1] == sorted[last] + 1) ++last;
+      st.bind(1, sorted[first]);
+      st.bind(2, sorted[last]);
       st.exec();
       st.reset();
+      first = last + 1;
     }
     return {};
   });

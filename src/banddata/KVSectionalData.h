@@ -53,13 +53,23 @@ class KVSectionalDataHandler {
   // The upload forms of the day's sections not yet uploaded, in the order
   // they were saved.
   static base::Result<base::json> sectionalDatasUploadedForServerWithDate(const std::string& day);
-  // The same with each form's row, so that exactly what went out can be
-  // marked after the cloud accepted it.
-  struct PendingSections {
-    std::vector<KVSectionalData> sections;
-    std::vector<int64_t> rows;  // their rows, in the same order
+  // What the upload form of a section needs, with its row, so that exactly
+  // what went out can be marked after the cloud accepted it. `value` is the
+  // stored base64 text as it is when it is what the encoder writes, else the
+  // encoding of the bytes it decodes to ("" for none, or for a text that is
+  // no base64, which is logged): the form's "value" either way.
+  struct PendingSection {
+    int64_t row = 0;
+    int64_t startTime = 0;
+    int64_t endTime = 0;
+    int64_t peripheralSource = 0;
+    std::string peripheralId;  // "" for none
+    std::string value;
   };
-  static base::Result<PendingSections> pendingSectionsForServerWithDate(const std::string& day);
+  // For each of `days` ("yyyy-MM-dd"), in their order, the day's sections
+  // not yet uploaded in the order they were saved; read in one go.
+  static base::Result<std::vector<std::vector<PendingSection>>> pendingSectionsForServerWithDates(
+      const std::vector<std::string>& days);
   // Marks the given section rows uploaded; other rows stay as they are.
   [[nodiscard]] static base::Status updateUploadedOfSectionalDataRows(const std::vector<int64_t>& rows);
   // Marks every section of the day that is not yet uploaded as uploaded.

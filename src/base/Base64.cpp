@@ -69,6 +69,29 @@ std::optional<Bytes> base64Decode(std::string_view text) {
   return out;
 }
 
+bool isCanonicalBase64(std::string_view text) {
+  if (text.size() % 4 != 0) return false;
+  if (text.empty()) return true;
+  const size_t padding = text.back() != '=' ? 0 : text[text.size() - 2] == '=' ? 2 : 1;
+  const size_t sextets = text.size() - padding;
+  // Compared without a table, so that the compiler checks many at once.
+  unsigned char outside = 0;
+  for (size_t i = 0; i < sextets; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const auto in = static_cast<unsigned char>(
+        (static_cast<unsigned char>(c - 'A') < 26) | (static_cast<unsigned char>(c - 'a') < 26) |
+        (static_cast<unsigned char>(c - '0') < 10) | (c == '+') | (c == '/'));
+    outside |= static_cast<unsigned char>(in ^ 1);
+  }
+  if (outside != 0) return false;
+  // The last character before the padding carries bits past the last byte:
+  // 4 of them with two "=", 2 with one; the encoder writes them as zero.
+  const int last = sextet(text[sextets - 1]);
+  if (padding == 2) return (last & 0x0F) == 0;
+  if (padding == 1) return (last & 0x03) == 0;
+  return true;
+}
+
 std::optional<std::string> base64DecodeSkippingBlanks(std::string_view text) {
   std::string out;
   uint32_t bits = 0;

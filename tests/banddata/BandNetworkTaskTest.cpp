@@ -498,18 +498,19 @@ TEST_F(BandNetworkTaskTest, UploadTextsAreTheLibrarysPrintAndTheLogLineMasksThem
   for (const auto& c : cases) {
     KVBandInfo::defaultBandInfo()->updateDeviceIDCurrentMACIDCurrentUUID(c.deviceId, "AABBCCDDEEFF", "uuid-1");
     std::vector<KVBandDataModel> days = {bandDay(c.second, 1439), bandDay(c.first, 700)};
+    // A later synchronisation of the first day: two sections in its entry.
+    ASSERT_TRUE(KVSectionalDataHandler::generateSectionalDataWithBandRawDataArray(
+                    {bandBlock(c.first, 12, 0, minutesOf(DayBuffer::awake().bytes(), 720, 730))})
+                    .ok());
     ordered entries = ordered::array();
     for (const KVBandDataModel& row : days) {
       ordered entry;
       entry["date"] = row.dateText();
       entry["source"] = row.source;
       entry["summary"] = row.summaryOfBand->serverJsonWithDate(row.date);
-      ordered forms = ordered::array();
-      auto pending = KVSectionalDataHandler::pendingSectionsForServerWithDate(row.dateText());
+      auto pending = KVSectionalDataHandler::sectionalDatasUploadedForServerWithDate(row.dateText());
       ASSERT_TRUE(pending.ok());
-      for (const KVSectionalData& section : pending.value().sections) {
-        forms.push_back(ordered::parse(section.uploadDictionary().dump()));
-      }
+      ordered forms = ordered::parse(pending.value().dump());
       ASSERT_FALSE(forms.empty());
       entry["data"] = forms;
       entries.push_back(entry);
@@ -610,6 +611,35 @@ TEST_F(BandNetworkTaskTest, FailedUploadMarksNothing) {
     EXPECT_FALSE(reply->success);
     EXPECT_EQ(storedDay("2026-02-11"), listed);
     for (const auto& section : sectionsOf("2026-02-11")) EXPECT_FALSE(section.uploaded);
+  }
+}
+
+// The sections and the days that went out are marked in one transaction: a
+// mark refused for either table leaves both to be sent again.
+TEST_F(BandNetworkTaskTest, MarksOfSectionsAndDaysStandOrFallTogether) {
+  const struct {
+    const char* table;
+    const char* day;
+  } cases[] = {{"BandData", "2026-02-11"}, {"SectionalData", "2026-02-12"}};
+  for (const auto& c : cases) {
+    KVBandDataModel listed = bandDay(c.day, 700);
+    execOnFile(databasePath(), std::string("CREATE TRIGGER refuse BEFORE UPDATE ON \"") + c.table +
+                                   "\" BEGIN SELECT RAISE(ABORT, 'injected'); END");
+    auto reply = std::make_shared<Reply>();
+    BandNetworkTask().pushBandDataArrayWithCompeletion({listed}, record(reply));
+    platform::runUntilIdle();
+    ASSERT_TRUE(reply->success) << c.table;
+    EXPECT_EQ(storedDay(c.day), listed) << c.table;
+    for (const auto& section : sectionsOf(c.day)) EXPECT_FALSE(section.uploaded) << c.table;
+    EXPECT_NE(console->text().find("uploaded sections and days not marked"), std::string::npos) << c.table;
+    execOnFile(databasePath(), "DROP TRIGGER refuse");
+
+    reply = std::make_shared<Reply>();
+    BandNetworkTask().pushBandDataArrayWithCompeletion({listed}, record(reply));
+    platform::runUntilIdle();
+    ASSERT_TRUE(reply->success) << c.table;
+    EXPECT_EQ(storedDay(c.day).state, 2) << c.table;
+    for (const auto& section : sectionsOf(c.day)) EXPECT_TRUE(section.uploaded) << c.table;
   }
 }
 

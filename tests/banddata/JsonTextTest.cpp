@@ -30,7 +30,31 @@ TEST(JsonTextTest, StringsAreEscapedAsTheLibraryEscapesThem) {
                                "caf\xc3\xa9 \xe6\xb1\x89",
                                "broken \xc3 and \xff bytes",
                                "\xe6\xb1"};
-  for (const std::string& text : cases) EXPECT_EQ(stringText(text), printed(json(text))) << text;
+  for (const std::string& text : cases) {
+    EXPECT_EQ(stringText(text), printed(json(text))) << text;
+    // Without the quotes, after other text, also when the library takes over.
+    const std::string quoted = printed(json(text));
+    std::string inner = "[1,";
+    banddata::detail::appendEscapedText(inner, text);
+    EXPECT_EQ(inner, "[1," + quoted.substr(1, quoted.size() - 2)) << text;
+  }
+  // UTF-8 texts escape piece by piece: the escape of a whole is the escapes
+  // of its parts, wherever it is cut between characters.
+  const std::string characters[] = {"a", "\"", "\\", "\x01", "\n", "\x7f", "caf\xc3\xa9", "\xe6\xb1\x89", "QUJD+/="};
+  std::mt19937 pieces(12);
+  for (int i = 0; i < 300; ++i) {
+    std::string first;
+    std::string second;
+    for (size_t k = pieces() % 12; k > 0; --k) first += characters[pieces() % std::size(characters)];
+    for (size_t k = pieces() % 40; k > 0; --k) second += characters[pieces() % std::size(characters)];
+    std::string joined;
+    banddata::detail::appendEscapedText(joined, first);
+    banddata::detail::appendEscapedText(joined, second);
+    std::string whole;
+    banddata::detail::appendEscapedText(whole, first + second);
+    ASSERT_EQ(joined, whole) << first << second;
+    ASSERT_EQ("\"" + whole + "\"", printed(json(first + second)));
+  }
 
   std::mt19937_64 random(8);
   for (int i = 0; i < 3000; ++i) {
@@ -38,6 +62,19 @@ TEST(JsonTextTest, StringsAreEscapedAsTheLibraryEscapesThem) {
     // Mostly ASCII with escapes; now and then a byte above 0x7f.
     for (char& c : text) c = static_cast<char>(i % 5 == 0 ? random() % 256 : random() % 128);
     ASSERT_EQ(stringText(text), printed(json(text)));
+  }
+  // Long plain runs are taken a word at a time: one byte to escape (or beyond
+  // ASCII) at every position of a run, and runs of every length.
+  const std::string specials = std::string("\"\\\x01\x1f\x7f\x80\xc3\xa9\0", 9);
+  for (size_t size = 0; size < 70; ++size) {
+    std::string run(size, 'a');
+    for (size_t k = 0; k < size; ++k) run[k] = "QUJD+/=x"[random() % 8];
+    ASSERT_EQ(stringText(run), printed(json(run))) << size;
+    for (size_t at = 0; at < size; ++at) {
+      std::string text = run;
+      text[at] = specials[random() % specials.size()];
+      ASSERT_EQ(stringText(text), printed(json(text))) << size << " " << at;
+    }
   }
 }
 

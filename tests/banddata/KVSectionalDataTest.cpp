@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <random>
+
 #include <nlohmann/json.hpp>
 
 #include "BandDataHome.h"
 #include "banddata/DaySlices.h"
 #include "banddata/bandconfig/KVBandInfo.h"
+#include "base/Base64.h"
 #include "ble/profile/BandRawData.h"
 
 namespace {
@@ -138,6 +143,37 @@ TEST_F(KVSectionalDataTest, MarkingADayLeavesOtherDaysPending) {
   EXPECT_EQ(all().size(), 3u);
 }
 
+// Rows are marked in runs of consecutive ids; the rows between runs, and
+// rows not named, stay pending.
+TEST_F(KVSectionalDataTest, MarkingRowsMarksExactlyThoseRows) {
+  std::vector<BandRawData> blocks;
+  for (int hour = 0; hour < 12; ++hour) blocks.push_back(block(2026, 3, 3, hour, 0, 1));
+  ASSERT_TRUE(KVSectionalDataHandler::generateSectionalDataWithBandRawDataArray(blocks).ok());
+  auto pending = KVSectionalDataHandler::pendingSectionsForServerWithDates({"2026-03-03"});
+  ASSERT_TRUE(pending.ok());
+  ASSERT_EQ(pending.value().size(), 1u);
+  ASSERT_EQ(pending.value()[0].size(), 12u);
+  std::vector<int64_t> ids;
+  for (const auto& section : pending.value()[0]) ids.push_back(section.row);
+  const std::vector<std::vector<size_t>> cases = {
+      {}, {0}, {11}, {0, 1, 2, 4, 6, 7, 11}, {7, 3, 3, 2, 9}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
+  for (const std::vector<size_t>& marked : cases) {
+    tarlin::test::execOnFile(databasePath(), "UPDATE \"SectionalData\" SET \"uploaded\" = 0");
+    std::vector<int64_t> rows;
+    for (size_t index : marked) rows.push_back(ids[index]);
+    // Ids of no row on either side change nothing.
+    rows.push_back(ids.back() + 5);
+    rows.push_back(INT64_MAX);
+    ASSERT_TRUE(KVSectionalDataHandler::updateUploadedOfSectionalDataRows(rows).ok());
+    std::vector<KVSectionalData> sections = all();
+    ASSERT_EQ(sections.size(), 12u);
+    for (size_t i = 0; i < sections.size(); ++i) {
+      const bool named = std::find(marked.begin(), marked.end(), i) != marked.end();
+      EXPECT_EQ(sections[i].uploaded, named) << "row " << i << " of case with " << marked.size();
+    }
+  }
+}
+
 TEST_F(KVSectionalDataTest, SectionWithoutDeviceIdSendsNone) {
   KVBandInfo::defaultBandInfo()->updateCuurentDeviceID("");
   ASSERT_TRUE(KVSectionalDataHandler::generateSectionalDataWithBandRawDataArray({block(2026, 2, 27, 8, 0, 1)}).ok());
@@ -151,6 +187,59 @@ TEST_F(KVSectionalDataTest, DayTextIsBoundNotFormatted) {
   auto forms = KVSectionalDataHandler::sectionalDatasUploadedForServerWithDate("2026-02-27' OR '1'='1");
   ASSERT_TRUE(forms.ok());
   EXPECT_EQ(forms.value(), json::array());
+}
+
+// The upload sends a section's stored text when it is canonical instead of
+// decoding and encoding it again: for every stored text, what it sends must be
+// what that round trip gives (the upload forms read the bytes, then encode).
+TEST_F(KVSectionalDataTest, PendingSectionsCarryTheRoundTripOfTheirStoredText) {
+  std::vector<std::string> texts = {"",     "Zg==", "Zh==", "QR==", "Zm9v", "Zm9", "Zg=a", "not base64!",
+                                    "Zm8=", "Zm9=", base::base64Encode(minuteBytes(0, 840))};
+  std::mt19937 random(21);
+  for (int k = 0; k < 40; ++k) {
+    base::Bytes bytes(random() % 12);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    std::string text = base::base64Encode(bytes);
+    if (k % 2 == 1 && !text.empty()) text[random() % text.size()] = static_cast<char>(random() % 128);
+    texts.push_back(text);
+  }
+  auto hex = [](const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) out += {kHex[c >> 4], kHex[c & 15]};
+    return out;
+  };
+  ASSERT_TRUE(KVSectionalDataHandler::allSections().ok()) << "the file and its tables are made on first use";
+  // Two days' sections interleaved, read back for three days in one go.
+  const std::string kDays[] = {"2026-03-02", "2026-03-04"};
+  for (size_t i = 0; i < texts.size(); ++i) {
+    tarlin::test::execOnFile(
+        databasePath(),
+        "INSERT INTO \"SectionalData\" (\"date\", \"peripheralType\", \"peripheralSource\", \"peripheralId\", "
+        "\"data\", \"startTime\", \"endTime\", \"uploaded\", \"fused\") VALUES ('" +
+            kDays[i % 2] + "', 0, 6, '" + std::string(i % 3 == 0 ? "" : "D7") + "', CAST(X'" + hex(texts[i]) +
+            "' AS TEXT), " + std::to_string(i) + ", " + std::to_string(i + 1) + ", 0, 0)");
+  }
+  auto pending = KVSectionalDataHandler::pendingSectionsForServerWithDates({kDays[1], "2026-03-01", kDays[0]});
+  ASSERT_TRUE(pending.ok());
+  ASSERT_EQ(pending.value().size(), 3u);
+  EXPECT_TRUE(pending.value()[1].empty());
+  for (const auto& [day, sections] : {std::pair{kDays[1], pending.value()[0]}, std::pair{kDays[0], pending.value()[2]}}) {
+    auto forms = KVSectionalDataHandler::sectionalDatasUploadedForServerWithDate(day);
+    ASSERT_TRUE(forms.ok());
+    ASSERT_EQ(sections.size(), forms.value().size()) << day;
+    ASSERT_FALSE(sections.empty()) << day;
+    for (size_t i = 0; i < sections.size(); ++i) {
+      const KVSectionalDataHandler::PendingSection& section = sections[i];
+      const json& form = forms.value()[i];
+      EXPECT_EQ(section.value, form["value"]) << day << " " << i;
+      EXPECT_EQ(section.startTime, form["start"]);
+      EXPECT_EQ(section.endTime, form["stop"]);
+      EXPECT_EQ(section.peripheralSource, form["source"]);
+      EXPECT_EQ(section.peripheralId, form.value("deviceid", "")) << day << " " << i;
+      if (i > 0) EXPECT_LT(sections[i - 1].row, section.row) << "in the order saved";
+    }
+  }
 }
 
 TEST_F(KVSectionalDataTest, AFailedBatchStoresNoSection) {

@@ -74,6 +74,45 @@ TEST(Base64Test, RefusesTextThatIsNotPaddedStandardBase64) {
   for (const char* text : bad) EXPECT_EQ(base::base64Decode(text), std::nullopt) << text;
 }
 
+// Canonical means the round trip gives the text back, the property a caller
+// relies on when it sends a stored text instead of encoding the bytes again.
+TEST(Base64Test, CanonicalTextIsExactlyWhatTheEncoderWrites) {
+  auto roundTrips = [](const std::string& text) {
+    std::optional<base::Bytes> bytes = base::base64Decode(text);
+    return bytes && base::base64Encode(*bytes) == text;
+  };
+  const struct {
+    const char* text;
+    bool canonical;
+  } cases[] = {
+      {"", true},           {"Zg==", true},      {"Zm8=", true},      {"Zm9v", true},
+      {"AP/+Pj8=", true},   {"Zh==", false},     {"Zm9=", false},     {"QR==", false},
+      {"Zm+/", true},       {"Zg", false},       {"Zg=", false},      {"Z===", false},
+      {"====", false},      {"Zg==Zm8=", false}, {"Zm=v", false},     {"Zm9v\nYmFy", false},
+      {"Zm9-", false},      {"Zm9 ", false},     {"Zm9\xc3", false}, {"Zg=a", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(base::isCanonicalBase64(c.text), c.canonical) << c.text;
+    EXPECT_EQ(roundTrips(c.text), c.canonical) << c.text;
+  }
+  // Encoded bytes of every length, then each with one character changed to
+  // any byte: the check and the round trip agree on every text.
+  std::mt19937 random(46);
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+  for (size_t size = 0; size < 40; ++size) {
+    base::Bytes bytes(size);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    const std::string text = base::base64Encode(bytes);
+    EXPECT_TRUE(base::isCanonicalBase64(text)) << text;
+    for (int k = 0; k < 40 && !text.empty(); ++k) {
+      std::string changed = text;
+      const char replacement = k % 4 == 0 ? static_cast<char>(random()) : alphabet[random() % alphabet.size()];
+      changed[random() % changed.size()] = replacement;
+      EXPECT_EQ(base::isCanonicalBase64(changed), roundTrips(changed)) << changed;
+    }
+  }
+}
+
 }  // namespace
 
 TEST(Base64Test, TheServicesReadingSkipsBlanksAndPaddingAndRefusesStrayCharacters) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <random>
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 #include "cloud/network/detail/FormEncoding.h"
@@ -70,6 +75,77 @@ TEST(KVNetworkApiClientTest, MultipartFormsCarryEveryFieldThenTheFile) {
   // Without a file the form has its fields only.
   std::string fieldsOnly = cloud::detail::multipartBody("B", {{"a", "1"}}, std::nullopt);
   EXPECT_EQ(fieldsOnly, "--B\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--B--\r\n");
+}
+
+// The encoder writes escapes in place; the reference is the plain reading,
+// one byte at a time, of what stays as it is.
+std::string referenceEscape(std::string_view text) {
+  std::string out;
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c) != 0 && c < 0x80) {
+      out += ch;
+    } else if (std::string_view("-._~/?").find(ch) != std::string_view::npos) {
+      out += ch;
+    } else {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", c);
+      out += escape;
+    }
+  }
+  return out;
+}
+
+std::string referenceQuery(const base::json& parameters) {
+  std::string query;
+  for (const cloud::detail::QueryPair& pair : cloud::detail::queryPairs(parameters)) {
+    if (!query.empty()) query += '&';
+    query += referenceEscape(pair.field);
+    if (pair.value) query += "=" + referenceEscape(*pair.value);
+  }
+  return query;
+}
+
+TEST(KVNetworkApiClientTest, FormEscapingMatchesTheByteByByteReading) {
+  const std::string cases[] = {"",       "aZ09-._~/?",          ":#[]@!$&'()*+,;= %", "健👍",
+                               "\t\r\n", std::string("\0\x7F\x80\xFF", 4), "{\"value\":\"QUJD+/==\"}"};
+  for (const std::string& text : cases) EXPECT_EQ(cloud::detail::percentEscape(text), referenceEscape(text)) << text;
+
+  // Every byte value, in texts of any length and in nested parameters.
+  std::mt19937 random(2112);
+  auto text = [&random](size_t size) {
+    std::string out(size, ' ');
+    for (char& c : out) c = static_cast<char>(random());
+    return out;
+  };
+  for (int k = 0; k < 200; ++k) {
+    std::string t = text(random() % 300);
+    EXPECT_EQ(cloud::detail::percentEscape(t), referenceEscape(t));
+  }
+  for (int k = 0; k < 30; ++k) {
+    base::json parameters = {{text(4), text(random() % 50)},
+                             {"n", static_cast<int64_t>(random())},
+                             {"list", {text(3), 1.25, nullptr}},
+                             {text(2), {{text(3), text(60)}, {"b", true}}},
+                             {"null", nullptr}};
+    EXPECT_EQ(cloud::detail::queryString(parameters), referenceQuery(parameters));
+  }
+  // Mostly letters and digits, as base64 is: runs copied a word at a time,
+  // broken by one other byte at every position.
+  // Beside the ranges' ends ("/:", "@[", "`{") too.
+  const std::string others = std::string("+=/-._~?\"{} %\x7F\x80\xFF\0@[`:", 21);
+  for (size_t size = 0; size < 40; ++size) {
+    std::string run(size, 'a');
+    for (char& c : run) c = "AZaz09Qm5"[random() % 9];
+    ASSERT_EQ(cloud::detail::percentEscape(run), referenceEscape(run));
+    for (size_t at = 0; at < size; ++at) {
+      std::string t = run;
+      t[at] = others[random() % others.size()];
+      ASSERT_EQ(cloud::detail::percentEscape(t), referenceEscape(t)) << size << " " << at;
+    }
+  }
+  std::string records = text(1 << 17);
+  EXPECT_EQ(cloud::detail::queryString({{"data_json", records}}), "data_json=" + referenceEscape(records));
 }
 
 }  // namespace

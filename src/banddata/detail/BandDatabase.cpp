@@ -2,6 +2,9 @@
 
 #include <filesystem>
 
+#include <sqlite3.h>
+
+#include "base/SharedInstance.h"
 #include "foundation/DamagedDatabase.h"
 #include "foundation/KVProductCommon.h"
 #include "foundation/UserDatabaseSchema.h"
@@ -65,6 +68,9 @@ base::Error BandDatabase::failure(const std::string& what, const SQLite::Excepti
 base::Status BandDatabase::transaction(const std::string& what,
                                        const std::function<base::Status(SQLite::Database&)>& body) {
   return run(what, [&](SQLite::Database& db) -> base::Status {
+    // The lock is held for the whole of a transaction, so only its own thread
+    // can find one open here.
+    if (sqlite3_get_autocommit(db.getHandle()) == 0) return body(db);
     // Immediate: the write lock is taken up front, so a busy file is waited
     // for at the start instead of failing half-way through the batch.
     SQLite::Transaction txn(db, SQLite::TransactionBehavior::IMMEDIATE);
@@ -102,6 +108,11 @@ base::Result<std::shared_ptr<BandDatabase>> BandDatabaseHandle::current() {
 void BandDatabaseHandle::reset() {
   std::lock_guard lock(mutex_);
   handle_.reset();
+}
+
+BandDatabaseHandle& bandTables() {
+  static auto* handle = base::withResetHook(new BandDatabaseHandle, [] { bandTables().reset(); });
+  return *handle;
 }
 
 }  // namespace banddata::detail

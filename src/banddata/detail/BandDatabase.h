@@ -46,6 +46,9 @@ class BandDatabase {
   // commit fails, everything is rolled back, the rows stored before stay as
   // they were and the error goes back to the caller, whose objects are
   // untouched so it can keep the source of the data unacknowledged.
+  // Called inside another transaction on this connection, `body` joins it:
+  // nothing is committed before the outer one is, and the outer body must
+  // answer the error of a joined one for the whole to roll back.
   base::Status transaction(const std::string& what, const std::function<base::Status(SQLite::Database&)>& body);
 
   // A statement of this connection, handed out reset and without bindings,
@@ -92,5 +95,9 @@ class BandDatabaseHandle {
   std::shared_ptr<BandDatabase> handle_;
   uint64_t generation_ = 0;  // of the file when it was opened
 };
+
+// The handle of the band data tables, days and sections alike: one
+// connection, so that one transaction can cover rows of both.
+BandDatabaseHandle& bandTables();
 
 }  // namespace banddata::detail

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 namespace banddata::detail {
@@ -112,7 +114,25 @@ std::string arrayText(const std::vector<std::string>& elements) {
   return out;
 }
 
-std::string stringText(std::string_view text) {
+namespace {
+
+// Whether none of the 8 bytes at `at` is to be escaped or beyond ASCII,
+// tested on the word at once: base64 runs of thousands of characters pass
+// here. Each test is exact for "some byte is": below 0x20, 0x80 and up, a
+// quote, a backslash.
+bool plainWord(const char* at) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighs = 0x8080808080808080;
+  uint64_t x;
+  std::memcpy(&x, at, sizeof x);
+  auto hasZero = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  const uint64_t below = (x - kOnes * 0x20) & ~x & kHighs;
+  return ((x & kHighs) | below | hasZero(x ^ (kOnes * '"')) | hasZero(x ^ (kOnes * '\\'))) == 0;
+}
+
+}  // namespace
+
+void appendEscapedText(std::string& out, std::string_view text) {
   // Plain ASCII is copied in runs and escaped here; any other byte (a
   // character to check, or a broken one to replace) leaves the text to the
   // library.
@@ -122,13 +142,19 @@ std::string stringText(std::string_view text) {
     return plain;
   }();
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size() + text.size() / 8 + 2);
-  out += '"';
+  const size_t start = out.size();
+  out.reserve(start + text.size() + text.size() / 8 + 2);
   size_t i = 0;
   while (true) {
     const size_t run = i;
-    while (i < text.size() && kPlain[static_cast<unsigned char>(text[i])]) ++i;
+    // Short runs (between the quotes of JSON text) end within a few bytes;
+    // a run that goes on is taken a word at a time.
+    const size_t first = std::min(text.size(), i + 16);
+    while (i < first && kPlain[static_cast<unsigned char>(text[i])]) ++i;
+    if (i == first) {
+      while (i + 8 <= text.size() && plainWord(text.data() + i)) i += 8;
+      while (i < text.size() && kPlain[static_cast<unsigned char>(text[i])]) ++i;
+    }
     out.append(text.substr(run, i - run));
     if (i == text.size()) break;
     const auto c = static_cast<unsigned char>(text[i++]);
@@ -142,13 +168,22 @@ std::string stringText(std::string_view text) {
       case '\r': out += "\\r"; break;
       default:
         if (c >= 0x80) {
-          return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+          out.resize(start);
+          const std::string quoted =
+              nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+          out.append(quoted, 1, quoted.size() - 2);
+          return;
         }
         out += "\\u00";
         out += kHex[c >> 4];
         out += kHex[c & 0xF];
     }
   }
+}
+
+std::string stringText(std::string_view text) {
+  std::string out = "\"";
+  appendEscapedText(out, text);
   out += '"';
   return out;
 }

@@ -82,5 +82,8 @@ class SortedObjectText {
 
 // `text` as a JSON string, quoted and escaped as the library prints it.
 std::string stringText(std::string_view text);
+// What stands between its quotes, appended to `out`. For UTF-8 texts A and B
+// the escape of A + B is the escape of A, then of B.
+void appendEscapedText(std::string& out, std::string_view text);
 
 }  // namespace banddata::detail

@@ -12,6 +12,7 @@
 #include "banddata/KVSectionalData.h"
 #include "banddata/MinuteSample.h"
 #include "banddata/bandconfig/KVBandInfo.h"
+#include "banddata/detail/BandDatabase.h"
 #include "banddata/detail/JsonText.h"
 #include "banddata/detail/MergeTarget.h"
 #include "base/Base64.h"
@@ -34,8 +35,6 @@
 namespace {
 
 using Completion = KVBaseNetworkTask::Completion;
-using banddata::detail::arrayText;
-using banddata::detail::ObjectText;
 
 std::string url(const char* path) { return KVNetworkCommon::appServerHost() + path; }
 
@@ -54,6 +53,59 @@ bool mayNameSecretKey(const std::string& text) {
     if (text.find(quoted) != std::string::npos) return true;
   }
   return false;
+}
+
+// JSON text written as it is, or escaped as it stands inside a JSON string:
+// the log prints the records as the text of one member, so its copy is
+// escaped as it is built rather than in a pass over megabytes. Every piece is
+// UTF-8 (ASCII structure, texts the library or stringText wrote), so escaping
+// piece by piece is escaping the whole.
+class RecordsText {
+ public:
+  explicit RecordsText(bool escaped) : escaped_(escaped) {}
+  // Structure: ASCII, its quotes the only characters to escape.
+  RecordsText& structure(std::string_view text) {
+    if (!escaped_) {
+      out_ += text;
+      return *this;
+    }
+    for (char c : text) {
+      if (c == '"') out_ += '\\';
+      out_ += c;
+    }
+    return *this;
+  }
+  // A JSON text of a value (a string with its quotes, a number, an object).
+  RecordsText& json(std::string_view text) {
+    if (escaped_) {
+      banddata::detail::appendEscapedText(out_, text);
+    } else {
+      out_ += text;
+    }
+    return *this;
+  }
+  // Text that no escaping changes (base64, digits).
+  RecordsText& plain(std::string_view text) {
+    out_ += text;
+    return *this;
+  }
+  std::string& text() { return out_; }
+
+ private:
+  bool escaped_;
+  std::string out_;
+};
+
+// A section's upload form as the library prints it, members in key order;
+// `deviceIdText` is the id's JSON text, "" for none. Base64 needs no escaping.
+void appendSectionForm(RecordsText& out, const KVSectionalDataHandler::PendingSection& section,
+                       const std::string& deviceIdText) {
+  out.structure("{");
+  if (!deviceIdText.empty()) out.structure("\"deviceid\":").json(deviceIdText).structure(",");
+  out.structure("\"source\":").plain(std::to_string(section.peripheralSource));
+  out.structure(",\"start\":").plain(std::to_string(section.startTime));
+  out.structure(",\"stop\":").plain(std::to_string(section.endTime));
+  out.structure(",\"value\":\"").plain(section.value).structure("\"}");
 }
 
 void logReply(bool success, const std::optional<std::string>& message, const base::json& data, int64_t code) {
@@ -199,6 +251,21 @@ void storeDetails(const base::json& list) {
   }
 }
 
+// The sections and the days that went out, marked in one transaction: one
+// commit, and no crash between the two marks can leave a day in step whose
+// sections are still due (or the other way round). Unmarked, they are all
+// sent again. A day changed since it was listed keeps its newer minutes and
+// its state; it goes out with the next upload.
+base::Status markSent(const std::vector<int64_t>& sectionRows, const std::vector<KVBandDataModel>& days) {
+  base::Result<std::shared_ptr<banddata::detail::BandDatabase>> db = banddata::detail::bandTables().current();
+  if (!db.ok()) return db.error();
+  return db.value()->transaction("marking the upload", [&](SQLite::Database&) -> base::Status {
+    base::Status sections = KVSectionalDataHandler::updateUploadedOfSectionalDataRows(sectionRows);
+    if (!sections.ok()) return sections;
+    return KVBandDataModel::markInStepIfUnchanged(days);
+  });
+}
+
 void waitIfAsked(const std::shared_ptr<Release>& release, bool isSynchronous) {
   if (!isSynchronous) return;
   if (platform::isMainThread()) {
@@ -293,52 +360,63 @@ struct BandNetworkTask::UploadPlan {
   base::json parameters;                          // the full parameter dictionary
   std::vector<size_t> sentDays;                   // indices into the list of the days with an entry
   std::vector<std::vector<int64_t>> sectionRows;  // per sent day, the section rows that went out
-  std::string loggedDataJson;                     // "data_json" as the log shows it
+  std::string loggedDataJsonText;                 // "data_json" as the log shows it, as a JSON string
 };
 
 base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std::vector<KVBandDataModel>& days) {
   UploadPlan plan;
-  // The records' text is written directly, and with it the text the log
-  // shows, what maskedForLog makes of the records' text: with anything
-  // masked, the records parsed, masked and printed again (every object in
-  // key order); else the text as it is. A summary is escaped once for both.
-  std::vector<std::string> sentEntries;
-  std::vector<std::string> loggedEntries;
-  bool masked = false;
-  std::optional<size_t> latest;
+  // Only the days with a summary go out; their sections are read in one go.
+  std::vector<std::string> summaries;
+  std::vector<std::string> dayTexts;
   for (size_t i = 0; i < days.size(); ++i) {
     const KVBandDataModel& day = days[i];
     std::string summary = day.summaryOfBand ? day.summaryOfBand->serverJsonWithDate(day.date) : std::string();
     if (summary.empty()) continue;
-    base::Result<KVSectionalDataHandler::PendingSections> sections =
-        KVSectionalDataHandler::pendingSectionsForServerWithDate(day.dateText());
-    if (!sections.ok()) return sections.error();
-    std::vector<std::string> sentForms;
-    std::vector<std::string> loggedForms;
-    for (const KVSectionalData& section : sections.value().sections) {
-      // Base64 text needs no escaping.
-      std::string value = '"' + (section.data ? base::base64Encode(*section.data) : std::string()) + '"';
-      auto form = [&](const std::optional<std::string>& deviceId) {
-        ObjectText text;
-        text.addInt("start", section.startTime)
-            .addInt("stop", section.endTime)
-            .addJson("value", value)
-            .addInt("source", section.peripheralSource);
-        if (deviceId) text.addJson("deviceid", banddata::detail::stringText(*deviceId));
-        return text.text();
-      };
-      std::optional<std::string> deviceId;
-      if (section.peripheralId && !section.peripheralId->empty()) deviceId = section.peripheralId;
-      sentForms.push_back(form(deviceId));
-      if (deviceId && *deviceId != cloud::kMaskedValue) masked = true;
-      loggedForms.push_back(form(deviceId ? std::optional<std::string>(cloud::kMaskedValue) : std::nullopt));
+    plan.sentDays.push_back(i);
+    summaries.push_back(std::move(summary));
+    dayTexts.push_back(day.dateText());
+  }
+  base::Result<std::vector<std::vector<KVSectionalDataHandler::PendingSection>>> sections =
+      KVSectionalDataHandler::pendingSectionsForServerWithDates(dayTexts);
+  if (!sections.ok()) return sections.error();
+  // The records' text is written directly, and with it the text the log
+  // shows, what maskedForLog makes of the records' text: with anything
+  // masked, the records parsed, masked and printed again (every object in
+  // key order); else the text as it is. The log's copy is written escaped.
+  RecordsText records(false);
+  RecordsText logged(true);
+  records.structure("[");
+  logged.plain("\"").structure("[");
+  bool masked = false;
+  std::optional<size_t> latest;
+  const std::string maskedId = banddata::detail::stringText(cloud::kMaskedValue);
+  for (size_t k = 0; k < plan.sentDays.size(); ++k) {
+    const KVBandDataModel& day = days[plan.sentDays[k]];
+    const std::string& summary = summaries[k];
+    const std::string date = banddata::detail::stringText(dayTexts[k]);
+    const std::string source = std::to_string(day.source);
+    const std::string summaryText = banddata::detail::stringText(summary);
+    if (k > 0) {
+      records.structure(",");
+      logged.structure(",");
     }
-    std::string date = banddata::detail::stringText(day.dateText());
-    std::string source = std::to_string(day.source);
-    std::string summaryText = banddata::detail::stringText(summary);
-    std::string forms = arrayText(sentForms);
-    sentEntries.push_back("{\"date\":" + date + ",\"source\":" + source + ",\"summary\":" + summaryText +
-                          ",\"data\":" + forms + "}");
+    // Entries in their own order, the log's in key order.
+    records.structure("{\"date\":").json(date).structure(",\"source\":").plain(source);
+    records.structure(",\"summary\":").json(summaryText).structure(",\"data\":[");
+    logged.structure("{\"data\":[");
+    std::vector<int64_t> rows;
+    for (const KVSectionalDataHandler::PendingSection& section : sections.value()[k]) {
+      if (!rows.empty()) {
+        records.structure(",");
+        logged.structure(",");
+      }
+      rows.push_back(section.row);
+      const bool hasId = !section.peripheralId.empty();
+      if (hasId && section.peripheralId != cloud::kMaskedValue) masked = true;
+      appendSectionForm(records, section, hasId ? banddata::detail::stringText(section.peripheralId) : "");
+      appendSectionForm(logged, section, hasId ? maskedId : "");
+    }
+    records.structure("]}");
     // The summary names no secret as written; masking still looks into it.
     std::string loggedSummary = summaryText;
     if (mayNameSecretKey(summary)) {
@@ -348,24 +426,20 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
         loggedSummary = banddata::detail::stringText(maskedSummary.get_ref<const std::string&>());
       }
     }
-    loggedEntries.push_back(ObjectText()
-                                .addJson("date", std::move(date))
-                                .addJson("source", std::move(source))
-                                .addJson("summary", std::move(loggedSummary))
-                                .addJson("data", arrayText(loggedForms))
-                                .text());
-    plan.sentDays.push_back(i);
-    plan.sectionRows.push_back(sections.value().rows);
-    if (!latest || !(day.date < days[*latest].date)) latest = i;
+    logged.structure("],\"date\":").json(date).structure(",\"source\":").plain(source);
+    logged.structure(",\"summary\":").json(loggedSummary).structure("}");
+    plan.sectionRows.push_back(std::move(rows));
+    if (!latest || !(day.date < days[*latest].date)) latest = plan.sentDays[k];
   }
+  records.structure("]");
+  logged.structure("]").plain("\"");
   std::string deviceId = latest && !days[*latest].deviceid.empty() ? days[*latest].deviceid : "-1";
   plan.parameters = BandNetworkTask().sharedDataParameters(deviceId);
   plan.parameters["last_sync_data_time"] =
       latest ? static_cast<int64_t>(days[*latest].date.timeIntervalSince1970()) + 60 * days[*latest].newDataEndIndex
              : int64_t{0};
-  std::string records = arrayText(sentEntries);
-  plan.loggedDataJson = masked ? arrayText(loggedEntries) : records;
-  plan.parameters["data_json"] = std::move(records);
+  plan.loggedDataJsonText = masked ? std::move(logged.text()) : banddata::detail::stringText(records.text());
+  plan.parameters["data_json"] = std::move(records.text());
   return plan;
 }
 
@@ -387,38 +461,41 @@ void BandNetworkTask::pushBandDataArrayWithCompeletion(const std::vector<KVBandD
     if (it.key() != "data_json") logged[it.key()] = it.value();
   }
   logged = maskedForLog(logged);
-  // The records' text, megabytes for a year, is escaped once into its place
-  // in the printed dictionary (a flat one: its keys start the lines).
+  // The records' text, megabytes for a year, goes escaped straight into its
+  // place in the printed dictionary (a flat one: its keys start the lines),
+  // the line written once.
   logged["data_json"] = "";
-  std::string printed = logged.dump(2);
+  const std::string printed = logged.dump(2);
+  std::string line = base::stringWithFormat("%@%@ %s:\n", KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, ""),
+                                            "Dump", "paramDict");
   const std::string kSlot = "\n  \"data_json\": \"\"";
-  size_t slot = printed.find(kSlot);
-  if (slot != std::string::npos) {
-    printed.replace(slot + kSlot.size() - 2, 2, banddata::detail::stringText(plan->loggedDataJson));
+  const size_t slot = printed.find(kSlot);
+  if (slot == std::string::npos) {
+    line += printed;
+  } else {
+    const size_t at = slot + kSlot.size() - 2;
+    line.append(printed, 0, at);
+    line += plan->loggedDataJsonText;
+    line.append(printed, at + 2);
   }
-  KVLogger::dbg(base::stringWithFormat("%@%@ %s:\n%@", KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, ""),
-                                       "Dump", "paramDict", printed));
+  KVLogger::dbg(line);
   auto listed = std::make_shared<std::vector<KVBandDataModel>>(days);
+  // Moved: the parameters hold the records, which are not needed again here.
   POSTParametersNeedAppTokenCompeletion(
-      url(kBandDataPath), plan->parameters, true,
+      url(kBandDataPath), std::optional<base::json>(std::move(plan->parameters)), true,
       [plan, listed, completion](bool success, const std::optional<std::string>& message, const base::json& data,
                                  int64_t code) {
         logReply(success, message, data, code);
         if (success) {
-          // The sections and the days that went out, each in one transaction.
           banddata::DayTextMemo dayTexts;
           std::vector<int64_t> sectionRows;
           for (const std::vector<int64_t>& rows : plan->sectionRows) {
             sectionRows.insert(sectionRows.end(), rows.begin(), rows.end());
           }
-          base::Status marked = KVSectionalDataHandler::updateUploadedOfSectionalDataRows(sectionRows);
-          if (!marked.ok()) KVERR(base::stringWithFormat("uploaded sections not marked: %@", marked.error()));
-          // A day changed since it was listed keeps its newer minutes and its
-          // state; it goes out with the next upload.
           std::vector<KVBandDataModel> sent;
           for (size_t index : plan->sentDays) sent.push_back((*listed)[index]);
-          base::Status inStep = KVBandDataModel::markInStepIfUnchanged(sent);
-          if (!inStep.ok()) KVERR(base::stringWithFormat("uploaded days not marked: %@", inStep.error()));
+          base::Status marked = markSent(sectionRows, sent);
+          if (!marked.ok()) KVERR(base::stringWithFormat("uploaded sections and days not marked: %@", marked.error()));
         }
         if (completion) completion(success, message, data, code);
       });

@@ -1,5 +1,10 @@
 #include "cloud/network/detail/FormEncoding.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <random>
 
 #include <nlohmann/json.hpp>
@@ -10,22 +15,85 @@ namespace cloud::detail {
 
 namespace {
 
-void flatten(const std::string& field, const base::json& value, std::vector<QueryPair>& out) {
+// Calls `visit(field, value)` for every flattened parameter, value null for
+// a null; the values are the parameters' own, not copies.
+template <typename Visit>
+void flatten(const std::string& field, const base::json& value, Visit& visit) {
   if (value.is_object()) {
     // A JSON object keeps its members sorted by key, the order the form uses.
-    for (const auto& [key, member] : value.items()) flatten(field.empty() ? key : field + "[" + key + "]", member, out);
+    for (const auto& [key, member] : value.items()) flatten(field.empty() ? key : field + "[" + key + "]", member, visit);
   } else if (value.is_array()) {
-    for (const auto& element : value) flatten(field + "[]", element, out);
-  } else if (value.is_null()) {
-    out.push_back(QueryPair{field, std::nullopt});
+    for (const auto& element : value) flatten(field + "[]", element, visit);
   } else {
-    out.push_back(QueryPair{field, valueText(value)});
+    visit(field, value);
   }
 }
 
-bool unescaped(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~' || c == '/' || c == '?';
+// Each byte's form in the text: itself or its three-character escape.
+struct Escape {
+  char text[3];
+  uint8_t size;
+};
+
+constexpr auto kEscapes = [] {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::array<Escape, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '.' || c == '_' || c == '~' || c == '/' || c == '?';
+    Escape& e = table[static_cast<size_t>(c)];
+    if (kept) {
+      e = Escape{{static_cast<char>(c), 0, 0}, 1};
+    } else {
+      e = Escape{{'%', kHex[c >> 4], kHex[c & 0x0F]}, 3};
+    }
+  }
+  return table;
+}();
+
+// Whether the 8 bytes at `at` are all ASCII letters and digits, which stay
+// as they are: tested on the word at once (each range test is exact, no
+// borrow crosses a byte once every byte's top bit is set).
+bool alphanumericWord(const char* at) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighs = 0x8080808080808080;
+  uint64_t x;
+  std::memcpy(&x, at, sizeof x);
+  if ((x & kHighs) != 0) return false;
+  const uint64_t raised = x | kHighs;
+  // The top bit of each byte is set where the byte is at least `low`.
+  auto atLeast = [raised](uint64_t low) { return raised - kOnes * low; };
+  const uint64_t digits = atLeast('0') & ~atLeast('9' + 1);
+  const uint64_t upper = atLeast('A') & ~atLeast('Z' + 1);
+  const uint64_t lower = atLeast('a') & ~atLeast('z' + 1);
+  return ((digits | upper | lower) & kHighs) == kHighs;
+}
+
+// Appends the escaped text. An upload's records run to megabytes, mostly
+// base64: words of letters and digits are copied whole, other bytes written
+// as their form without a branch, the pointer moving by the form's size, into
+// a buffer of the worst case's size whose untouched pages are never mapped;
+// the result is copied once.
+void appendEscaped(std::string& out, std::string_view text) {
+  std::unique_ptr<char[]> buffer(new char[3 * text.size() + 3]);
+  char* to = buffer.get();
+  const char* from = text.data();
+  const size_t size = text.size();
+  for (size_t i = 0; i < size;) {
+    if (i + 8 <= size && alphanumericWord(from + i)) {
+      std::memcpy(to, from + i, 8);
+      to += 8;
+      i += 8;
+      continue;
+    }
+    // A word with something to escape goes byte by byte before the next try.
+    for (const size_t end = std::min(size, i + 8); i < end; ++i) {
+      const Escape& e = kEscapes[static_cast<unsigned char>(from[i])];
+      std::memcpy(to, e.text, 3);
+      to += e.size;
+    }
+  }
+  out.append(buffer.get(), static_cast<size_t>(to - buffer.get()));
 }
 
 // A name or file name inside a quoted header parameter: quotes and line
@@ -50,34 +118,33 @@ std::string quotedParameter(const std::string& text) {
 
 std::vector<QueryPair> queryPairs(const base::json& parameters) {
   std::vector<QueryPair> pairs;
-  if (parameters.is_object()) flatten("", parameters, pairs);
+  auto add = [&pairs](const std::string& field, const base::json& value) {
+    pairs.push_back(QueryPair{field, value.is_null() ? std::nullopt : std::optional<std::string>(valueText(value))});
+  };
+  if (parameters.is_object()) flatten("", parameters, add);
   return pairs;
 }
 
 std::string percentEscape(std::string_view text) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    if (unescaped(c)) {
-      out.push_back(ch);
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0x0F]);
-    }
-  }
+  appendEscaped(out, text);
   return out;
 }
 
 std::string queryString(const base::json& parameters) {
   std::string query;
-  for (const QueryPair& pair : queryPairs(parameters)) {
+  auto add = [&query](const std::string& field, const base::json& value) {
     if (!query.empty()) query.push_back('&');
-    query += percentEscape(pair.field);
-    if (pair.value) query += "=" + percentEscape(*pair.value);
-  }
+    appendEscaped(query, field);
+    if (value.is_null()) return;
+    query.push_back('=');
+    if (value.is_string()) {
+      appendEscaped(query, value.get_ref<const std::string&>());
+    } else {
+      appendEscaped(query, valueText(value));
+    }
+  };
+  if (parameters.is_object()) flatten("", parameters, add);
   return query;
 }
 
