@@ -132,6 +132,9 @@ TEST_F(KVSportTrackStoreTest, ReconciliationMakesTheNewestRowsTheGivenOnes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.stored) + " <- " + testing::PrintToString(c.given));
     store.clearTrackStoreAndInsertSummaryItems({});
+    // Saves climb the contexts asynchronously: the next case's inserts must
+    // not read rows this clearing is still deleting.
+    settle();
     std::vector<KVSportRunSummaryItem> stored;
     for (int64_t id : c.stored) stored.push_back(summary(id, KVSportPhoneRunSource, 1));
     store.insertSummaryItems(stored);
