@@ -38,10 +38,13 @@ DLXmppConnector::DLXmppConnector(const XMPPJID& jid, Services services)
 }
 
 DLXmppConnector::~DLXmppConnector() {
+  // Here, not on the connection queue: the last owner may let go inside the
+  // reachability observer, whose removal waits for the running observer, so
+  // from another thread it would wait for this one for ever.
+  unsubscribeFromNetworkReachabilityNotifications();
   // On the connection queue, so that no manager event or tick is running
   // into this object while it goes.
   auto teardown = [this] {
-    unsubscribeFromNetworkReachabilityNotifications();
     mConnectionManager_->setMHostConnectDelegate({});
     mConnectionManager_->removeConnectionDelegate(this);
     mFireHouseDog_.deactivateFireHouseDog();

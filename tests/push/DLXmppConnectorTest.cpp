@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LongConnectionFixture.h"
+#include "base/NotificationCenter.h"
 #include "StreamFixture.h"
 #include "platform/Dispatch.h"
 #include "platform/Reachability.h"
@@ -257,6 +258,24 @@ TEST_F(DLXmppConnectorTest, DisconnectingTwiceChangesNothingTheSecondTime) {
   settle();
   EXPECT_TRUE(log->events().empty());
   EXPECT_EQ(connector->state(), Connector::kStateOffline);
+}
+
+TEST_F(DLXmppConnectorTest, ItsLastOwnerMayLetGoInsideAReachabilityObserver) {
+  auto& center = base::NotificationCenter::defaultCenter();
+  size_t observersBefore = center.observerCount();
+  makeConnector();
+  settle();
+  connector->removeConnectionDelegate(&listener);
+  channel.reset();
+  // The connector's observer holds it while it runs, and the owner may let go
+  // meanwhile on another thread. An observer under the connector's name
+  // makes that the case here: the last reference goes inside it.
+  std::weak_ptr<DLXmppConnector> weak = connector;
+  center.addObserver(connector.get(), platform::kReachabilityChangedNotification,
+                     [this](const base::Notification&) { connector.reset(); });
+  center.postNotificationName(platform::kReachabilityChangedNotification);
+  EXPECT_TRUE(weak.expired());
+  EXPECT_EQ(center.observerCount(), observersBefore);
 }
 
 }  // namespace
