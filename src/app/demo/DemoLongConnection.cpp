@@ -50,15 +50,6 @@ class LongConnectionDelegate final : public RvPushSDKDelegate {
   std::string alert_;
 };
 
-void onMain(std::function<void()> work) {
-  platform::Event done;
-  platform::mainQueue().async([&] {
-    work();
-    done.set();
-  });
-  done.wait();
-}
-
 // Waits on the demo's queue until `done` holds or the limit passes. The bytes
 // cross a loopback socket, work outside the world: time stands still meanwhile
 // (on a virtual clock too), so the limit is real time.
@@ -83,7 +74,7 @@ bool pushOverLongConnection(Stage& stage) {
   LongConnectionDelegate delegate;
   // A device without a platform token registers over the long connection,
   // which only the production service flag allows.
-  onMain([&] {
+  platform::mainQueue().sync([&] {
     platform::RemoteNotifications::shared().setDeviceTokenHandler(nullptr);
     platform::BundleInfo::setValueForKey("RvSDKRun", "online");
     RvPushSDK::registerRvPushTypeConnect(&delegate, 0, true);
@@ -109,9 +100,9 @@ bool pushOverLongConnection(Stage& stage) {
                        : "Push: the pushed message did not arrive");
   }
   // Unregistering ends the long connection; the application's own settings come back.
-  onMain([] { RvPushSDK::unregisterRvPush(); });
+  platform::mainQueue().sync([] { RvPushSDK::unregisterRvPush(); });
   ok = awaitThat([&] { return delegate.succeeded("unregisterRvPush"); }) && ok;
-  onMain([] {
+  platform::mainQueue().sync([] {
     // The delegate ends with this step: whatever connection is left lets go of it.
     auto controller = RvPushSDKController::sharedRvPushSDKSingleton();
     if (auto connection = controller->getXMPP()) connection->stop();

@@ -68,16 +68,6 @@ class DemoPushDelegate final : public RvPushSDKDelegate {
   platform::Event arrived_;
 };
 
-// The push client is used from the main thread, as the application does.
-void onMain(std::function<void()> work) {
-  platform::Event done;
-  platform::mainQueue().async([&] {
-    work();
-    done.set();
-  });
-  done.wait();
-}
-
 // The stored list as "a, b".
 std::string joined(const base::json& list) {
   std::string text;
@@ -104,11 +94,11 @@ bool registerForPush(Stage& stage) {
   DemoPushDelegate delegate;
   // The platform hands the device token over after the permission request,
   // and start-up binds it: registration and binding follow one call.
-  onMain([&] { RvPushSDK::registerRvPushTypeConnect(&delegate, 0, false); });
+  platform::mainQueue().sync([&] { RvPushSDK::registerRvPushTypeConnect(&delegate, 0, false); });
   bool ok = expect(stage, delegate, "registerRvPush:type:connect:") && expect(stage, delegate, "bindDeviceToken:");
   if (ok) {
     stage.story.say("Push: registered with the loopback push service over HTTPS and bound the device token");
-    onMain([] {
+    platform::mainQueue().sync([] {
       RvPushSDK::setAlias("demo-user");
       RvPushSDK::subscribe("news");
     });
@@ -119,18 +109,18 @@ bool registerForPush(Stage& stage) {
                     " subscribed");
     base::json notification{{"_id_", "demo-message-1"}, {"aps", {{"alert", "Time for a walk"}}}};
     // Delivery is posted to the main queue, so a second hop there follows it.
-    onMain([&] {
+    platform::mainQueue().sync([&] {
       RvPushSDK::handleReceiveRemoteNotification(notification);
       RvPushSDK::handleReceiveRemoteNotification(notification);
     });
-    onMain([] {});
+    platform::mainQueue().sync([] {});
     int heard = delegate.notifications();
     stage.story.say("Push: one notification handed over twice reached the delegate " +
                     (heard == 1 ? std::string("once") : base::stringWithFormat("%d times", heard)));
     ok = heard == 1;
   }
   // The delegate ends with this step.
-  onMain([] { RvPushSDKController::sharedRvPushSDKSingleton()->setDelegate(nullptr); });
+  platform::mainQueue().sync([] { RvPushSDKController::sharedRvPushSDKSingleton()->setDelegate(nullptr); });
   return ok;
 }
 
