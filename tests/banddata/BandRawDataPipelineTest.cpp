@@ -9,6 +9,7 @@
 #include "BandBlocks.h"
 #include "BandCloudHome.h"
 #include "DayMinutes.h"
+#include "SyncSpyVfs.h"
 #include "support/TestSupport.h"
 #include "banddata/KVBandDataModel.h"
 #include "banddata/KVSectionalData.h"
@@ -505,6 +506,49 @@ TEST_F(BandRawDataPipelineTest, ARunAnswersWhetherItsSectionsAndDaysWereStored) 
     execOnFile(databasePath(), "DROP TRIGGER refuse");
   }
   EXPECT_TRUE(deal({block}));
+}
+
+// The caller moves the band's date on a true answer: by then the run's rows
+// are synced, though its commits alone sync nothing.
+TEST_F(BandRawDataPipelineTest, TheStoredMinutesAreOnDiskWhenTheRunAnswers) {
+  SyncSpyVfs spy;
+  KVBandDataModel::resetForTesting();  // the connection opens through the spy
+  markFirstDownloadDone();
+  // No marks after the upload, so nothing is written after the run answers.
+  cloud.setHandler("POST", kBand, [](const devcloud::Request&) { return devcloud::envelopeReply(2, "busy", nullptr); });
+  auto queue = platform::DispatchQueue::create("queue.band");
+  BandRawDataPipeline pipeline(context(), healthWriter, posts);
+  const std::vector<BandRawData> blocks = twoDays();
+  bool stored = false;
+  SyncSpyVfs::File logAtAnswer;
+  queue->async([&] {
+    stored = pipeline.dealRawDataArray(blocks);
+    logAtAnswer = spy.log(databasePath());
+  });
+  platform::runUntilIdle();
+  queue->sync([] {});
+  platform::runUntilIdle();
+  ASSERT_TRUE(stored);
+  EXPECT_GT(logAtAnswer.writes, 0);
+  EXPECT_EQ(logAtAnswer.unsyncedBytes, 0);
+  EXPECT_EQ(storedDay("2026-03-01").state, 1);
+}
+
+// The log is copied into the file once the run's last write is done: the
+// marks of its upload, which come after the run answered.
+TEST_F(BandRawDataPipelineTest, TheRunsPagesReachTheFileAfterItsUploadIsMarked) {
+  SyncSpyVfs spy;
+  KVBandDataModel::resetForTesting();
+  markFirstDownloadDone();
+  const int64_t fileWrites = spy.main(databasePath()).writes;
+  deal(twoDays());
+  ASSERT_EQ(storedDay("2026-03-01").state, 2);
+  ASSERT_TRUE(allSectionsUploaded());
+  EXPECT_GT(spy.main(databasePath()).writes, fileWrites);
+
+  const int64_t copied = spy.main(databasePath()).writes;
+  execOnFile(databasePath(), "SELECT count(*) FROM sqlite_master; PRAGMA wal_checkpoint(PASSIVE)");
+  EXPECT_EQ(spy.main(databasePath()).writes, copied) << "pages were left in the log";
 }
 
 TEST_F(BandRawDataPipelineTest, AStoredDayThatIsNotAWholeDayIsReplacedAndTakesTheNewMinutes) {

@@ -14,8 +14,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -73,9 +75,17 @@ int onStatement(unsigned, void*, void*, void*) {
   return 0;
 }
 
-// Every connection the process opens gets the hooks.
+// Every connection the process opens gets the hooks. Their states live as
+// long as the process, held here: some connections are opened and closed
+// again (a checkpoint's, say), and SQLite tells no one of a close.
 int hookConnection(sqlite3* db, char**, const sqlite3_api_routines*) {
-  auto* connection = new Connection;  // lives as long as the process
+  static auto* mutex = new std::mutex;  // guards states
+  static auto* states = new std::deque<Connection>;
+  Connection* connection = nullptr;
+  {
+    std::lock_guard lock(*mutex);
+    connection = &states->emplace_back();
+  }
   sqlite3_update_hook(db, onRowWritten, connection);
   sqlite3_commit_hook(db, onCommit, connection);
   sqlite3_rollback_hook(db, onRollback, connection);

@@ -4,10 +4,13 @@
 
 #include <sqlite3.h>
 
+#include "base/Format.h"
 #include "base/SharedInstance.h"
 #include "foundation/DamagedDatabase.h"
 #include "foundation/KVProductCommon.h"
+#include "foundation/KVLogger.h"
 #include "foundation/UserDatabaseSchema.h"
+#include "platform/Dispatch.h"
 
 namespace banddata::detail {
 
@@ -32,19 +35,32 @@ base::Result<std::shared_ptr<BandDatabase>> BandDatabase::open(const std::string
       auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
       base::Status checked = foundation::checkDatabaseFile(*db, path);
       if (checked.ok()) {
-        // A write-ahead log makes a commit one append and one sync of the log,
-        // instead of a journal file made, synced and deleted for every batch;
-        // the mode stays with the file, so every connection on it uses the log.
-        // FULL syncs the log at each commit: a committed row survives a crash or
-        // a power cut, which is what lets the band's minutes be acknowledged.
+        // A write-ahead log makes a commit one append to the log, instead of
+        // a journal file made, synced and deleted for every batch; the mode
+        // stays with the file, so every connection on it uses the log.
+        // NORMAL does not sync the log at each commit: a commit survives a
+        // crash of the process at once, and a power cut once the log is
+        // synced, at a checkpoint or at syncLog(). Minutes are acknowledged to
+        // the band only after syncLog(), which covers every commit before it;
+        // what is committed after (the marks of an upload, say) may be lost to
+        // a power cut, never half-written, and is done again.
         db->exec("PRAGMA journal_mode=WAL");
-        db->exec("PRAGMA synchronous=FULL");
+        db->exec("PRAGMA synchronous=NORMAL");
         // A synchronisation reads its days again after saving them (the
         // partner and cloud steps select them; every day row is ~7 KB, most
         // of it in overflow pages that a scan walks): a cache of kCacheKiB holds
         // a year of rows, so those reads come from memory rather than from
         // the file, page by page.
         db->exec("PRAGMA cache_size=-" + std::to_string(kCacheKiB));
+        // A checkpoint inside a commit writes every page a second time, into
+        // the file, and syncs twice: with SQLite's limit of 1,000 pages a
+        // year's backlog ran three of them inside its commits. The limit is
+        // raised so that a synchronisation's commits only append to the log,
+        // and its writer asks checkpointSoon() when the batch is over; the
+        // limit still bounds the log should those checkpoints never finish
+        // (a reader holding an old snapshot, say).
+        db->exec("PRAGMA wal_autocheckpoint=" + std::to_string(kAutoCheckpointPages));
+        db->exec("PRAGMA journal_size_limit=" + std::to_string(kLogSizeLimitBytes));
         checked = foundation::migrateSchema(*db, foundation::userDatabaseMigrations(), path);
       }
       if (checked.ok()) return std::shared_ptr<BandDatabase>(new BandDatabase(path, std::move(db)));
@@ -90,6 +106,75 @@ BandDatabase::Prepared BandDatabase::prepared(const std::string& sql) {
     found->second->clearBindings();
   }
   return Prepared(*found->second);
+}
+
+base::Status BandDatabase::syncLog(const std::string& what) {
+  return run(what, [&](SQLite::Database& db) -> base::Status {
+    sqlite3_file* log = nullptr;
+    int rc = sqlite3_file_control(db.getHandle(), "main", SQLITE_FCNTL_JOURNAL_POINTER, &log);
+    // No log open: this connection has committed nothing since it opened the
+    // file, and what others committed is theirs to sync.
+    if (rc != SQLITE_OK || log == nullptr || log->pMethods == nullptr) return {};
+    rc = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+    if (rc != SQLITE_OK) {
+      return base::Error{kDatabaseErrorDomain, rc, what + ": syncing the log of " + path_ + ": " + sqlite3_errstr(rc)};
+    }
+    return {};
+  });
+}
+
+base::Result<BandDatabase::Checkpointed> BandDatabase::checkpoint() {
+  try {
+    // Without CREATE: a file moved aside in the meantime is not made again.
+    SQLite::Database db(path_, SQLite::OPEN_READWRITE, kBusyTimeoutMs);
+    // A connection finds the log at its first read; before that a checkpoint
+    // would find nothing to copy.
+    db.exec("SELECT count(*) FROM sqlite_master");
+    Checkpointed done;
+    int rc = sqlite3_wal_checkpoint_v2(db.getHandle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &done.logFrames,
+                                       &done.copiedFrames);
+    // Busy: another checkpoint runs, which copies the same pages.
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
+      return base::Error{kDatabaseErrorDomain, rc,
+                         "checkpoint of " + path_ + ": " + sqlite3_errstr(rc)};
+    }
+    return done;
+  } catch (const SQLite::Exception& e) {
+    return base::Error{kDatabaseErrorDomain, e.getErrorCode(), "checkpoint of " + path_ + ": " + e.what()};
+  }
+}
+
+void BandDatabase::checkpointSoon() {
+  std::lock_guard lock(checkpointMutex_);
+  if (checkpointPosted_) {
+    // A run still waiting copies this ask's pages too; a running one may not.
+    if (checkpointRunning_) checkpointAgain_ = true;
+    return;
+  }
+  checkpointPosted_ = true;
+  platform::globalAsync([weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->runCheckpoints();
+  });
+}
+
+void BandDatabase::runCheckpoints() {
+  for (;;) {
+    {
+      std::lock_guard lock(checkpointMutex_);
+      checkpointRunning_ = true;
+      checkpointAgain_ = false;
+    }
+    // A checkpoint that fails leaves the pages in the log, as committed: the
+    // next one, or a commit past the log's limit, copies them.
+    base::Result<Checkpointed> done = checkpoint();
+    if (!done.ok()) KVERR(base::stringWithFormat("band tables not checkpointed: %@", done.error()));
+    std::lock_guard lock(checkpointMutex_);
+    if (!checkpointAgain_) {
+      checkpointPosted_ = false;
+      checkpointRunning_ = false;
+      return;
+    }
+  }
 }
 
 base::Result<std::shared_ptr<BandDatabase>> BandDatabaseHandle::current() {

@@ -21,8 +21,15 @@ inline constexpr const char* kDatabaseErrorDomain = "banddata.db";
 // of several rows). Every value reaches SQL as a bound parameter. Statements
 // from several threads are serialised on the connection; other connections
 // on the file are waited for through SQLite's busy timeout.
-class BandDatabase {
+class BandDatabase : public std::enable_shared_from_this<BandDatabase> {
  public:
+  // Pages the log may hold before a commit of this connection copies them
+  // into the file itself (SQLite's own limit is 1,000): a year's backlog,
+  // stored and marked, stays under it, so its commits never checkpoint.
+  static constexpr int kAutoCheckpointPages = 4096;
+  // The log file is cut back to this size when it starts over.
+  static constexpr int64_t kLogSizeLimitBytes = 4 << 20;
+
   // Opens (creating the file and its folder) and brings the file through the
   // per-user schema history, which makes the band data tables.
   static base::Result<std::shared_ptr<BandDatabase>> open(const std::string& path);
@@ -51,6 +58,12 @@ class BandDatabase {
   // answer the error of a joined one for the whole to roll back.
   base::Status transaction(const std::string& what, const std::function<base::Status(SQLite::Database&)>& body);
 
+  // Syncs the log, so that every commit of this connection so far survives
+  // a power cut (commits alone survive a crash of the process only). What
+  // stands on stored rows outside this file (the band's acknowledgement, a
+  // date or flag in another store) moves only after this answered success.
+  base::Status syncLog(const std::string& what);
+
   // A statement of this connection, handed out reset and without bindings,
   // and reset again when the holder goes (so it keeps no read open).
   class Prepared {
@@ -70,6 +83,19 @@ class BandDatabase {
   // transaction(), one holder of a text at a time.
   Prepared prepared(const std::string& sql);
 
+  // Copies the log's committed pages into the file on a connection of its
+  // own, without waiting for, or holding up, this one's readers and writers;
+  // pages committed while it runs stay for the next one. Answers the log's
+  // frames and how many of them are now in the file.
+  struct Checkpointed {
+    int logFrames = 0;
+    int copiedFrames = 0;
+  };
+  base::Result<Checkpointed> checkpoint();
+  // The same, soon, on the global pool: asked for when a batch of writes is
+  // over. Asks made while one is waiting or running give one more run.
+  void checkpointSoon();
+
  private:
   BandDatabase(std::string path, std::unique_ptr<SQLite::Database> db);
   base::Error failure(const std::string& what, const SQLite::Exception& e) const;
@@ -79,6 +105,13 @@ class BandDatabase {
   std::unique_ptr<SQLite::Database> db_;
   // Declared after db_: finalised before the connection closes.
   std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
+
+  void runCheckpoints();
+
+  std::mutex checkpointMutex_;  // guards the three below
+  bool checkpointPosted_ = false;   // a run is waiting on the pool or running
+  bool checkpointRunning_ = false;
+  bool checkpointAgain_ = false;    // asked for while one ran
 };
 
 // A handle that follows the signed-in user: opened on the current path on

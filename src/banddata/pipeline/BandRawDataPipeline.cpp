@@ -15,6 +15,7 @@
 #include "banddata/MinuteSample.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "banddata/bandconfig/KVBindPeripheralList.h"
+#include "banddata/detail/BandDatabase.h"
 #include "banddata/detail/MergeTarget.h"
 #include "banddata/health/KVAppleHealth.h"
 #include "banddata/network/BandNetworkTask.h"
@@ -42,6 +43,24 @@ std::vector<KVBandDataModel> rowsOr(base::Result<std::vector<KVBandDataModel>> r
   if (rows.ok()) return std::move(rows.value());
   KVERR(base::stringWithFormat("cannot list the %s days: %@", what, rows.error()));
   return {};
+}
+
+// Once a run's last write is committed (the marks of its upload, when it
+// sends one), the pages it put in the log are copied into the file, off the
+// band queue: once per run rather than inside its commits.
+void checkpointBandTables() {
+  base::Result<std::shared_ptr<banddata::detail::BandDatabase>> db = banddata::detail::bandTables().current();
+  if (db.ok()) db.value()->checkpointSoon();
+}
+
+base::Status syncBandTables(const std::string& what) {
+  base::Result<std::shared_ptr<banddata::detail::BandDatabase>> db = banddata::detail::bandTables().current();
+  if (!db.ok()) return db.error();
+  return db.value()->syncLog(what);
+}
+
+void checkpointWhenAnswered(bool, const std::optional<std::string>&, const base::json&, int64_t) {
+  checkpointBandTables();
 }
 
 int32_t clampToInt32(double value) {
@@ -158,9 +177,14 @@ bool BandRawDataPipeline::dealRawDataArray(const std::vector<BandRawData>& block
   // and never be uploaded: the caller then keeps the band's date.
   base::Status saved = KVBandDataModel::saveModels(days);
   if (!saved.ok()) KVERR(base::stringWithFormat("analysed days not saved: %@", saved.error()));
-  const bool stored = sections.ok() && saved.ok();
+  // The caller acknowledges the minutes on a true answer: the commits above
+  // must first be on disk, not only in the log's pages in memory.
+  base::Status durable = syncBandTables("storing a synchronisation");
+  if (!durable.ok()) KVERR(base::stringWithFormat("stored minutes not synced: %@", durable.error()));
+  const bool stored = sections.ok() && saved.ok() && durable.ok();
   if (!signedIn) {
     KVLOG("just has been logouted.");
+    checkpointBandTables();
     return stored;
   }
   // The days of this run, as stored, stand in for their stored copies in the
@@ -412,7 +436,11 @@ void BandRawDataPipeline::syncWithCloud(const KVBandDataModel::HeldRows& held) {
   std::vector<KVBandDataModel> pending = rowsOr(KVBandDataModel::srvUnsynchronizedModels(held), "cloud");
   auto flags = KVAppCommonInfo::defaultAppCommonInfo();
   if (flags->isFetchSuccessAllBandData()) {
-    if (!pending.empty()) BandNetworkTask().pushBandDataArrayWithCompeletion(pending, nullptr);
+    if (pending.empty()) {
+      checkpointBandTables();
+    } else {
+      BandNetworkTask().pushBandDataArrayWithCompeletion(pending, checkpointWhenAnswered);
+    }
     return;
   }
   base::Date now = platform::Clock::current().now();
@@ -425,15 +453,33 @@ void BandRawDataPipeline::syncWithCloud(const KVBandDataModel::HeldRows& held) {
   BandNetworkTask().fetchBandSummaryFromToCompeletionIsSynchronous(
       summaryFrom, today,
       [detailFrom, today, pending](bool success, const std::optional<std::string>&, const base::json&, int64_t) {
-        if (!success) return;
+        if (!success) {
+          checkpointBandTables();
+          return;
+        }
         BandNetworkTask().fetchBandDetailFromToCompeletionIsSynchronous(
             detailFrom, today,
             [pending](bool success, const std::optional<std::string>&, const base::json&, int64_t) {
-              if (!success) return;
+              if (!success) {
+                checkpointBandTables();
+                return;
+              }
+              // The flag stops the downloads for good: the days they stored
+              // must be on disk before it is saved.
+              base::Status durable = syncBandTables("storing the downloaded days");
+              if (!durable.ok()) {
+                KVERR(base::stringWithFormat("downloaded days not synced: %@", durable.error()));
+                checkpointBandTables();
+                return;
+              }
               auto flags = KVAppCommonInfo::defaultAppCommonInfo();
               flags->updateFetchAllBandData(true);
               if (!flags->saveToFile()) KVERR("the flags store was not saved");
-              if (!pending.empty()) BandNetworkTask().pushBandDataArrayWithCompeletion(pending, nullptr);
+              if (pending.empty()) {
+                checkpointBandTables();
+              } else {
+                BandNetworkTask().pushBandDataArrayWithCompeletion(pending, checkpointWhenAnswered);
+              }
             },
             false);
       },

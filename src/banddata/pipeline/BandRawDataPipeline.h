@@ -77,7 +77,8 @@ class BandRawDataPipeline {
 
   // False when the sections or the days (merged or analysed) could not all
   // be stored: the caller then keeps the band's last synchronisation date, so
-  // the minutes are read again next time.
+  // the minutes are read again next time. True only once they are synced to
+  // disk, so that a power cut after the date moved loses none of them.
   bool dealRawDataArray(const std::vector<BandRawData>& blocks);
 
   // The earlier of the two; nothing when `startDate` is nothing.
