@@ -195,7 +195,10 @@ base::Status KVSectionalDataHandler::updateUploadedOfSectionalDataRows(const std
   std::sort(sorted.begin(), sorted.end());
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
   return db.value()->transaction("marking SectionalData rows uploaded", [&](SQLite::Database& conn) -> base::Status {
-    SQLite::Statement st(conn, "UPDATE \"SectionalData\" SET \"uploaded\" = 1 WHERE rowid BETWEEN ? AND ?");
+    // Rows already marked are left out: SQLite would take their index
+    // entries out and put them back, writing those pages again.
+    SQLite::Statement st(conn, "UPDATE \"SectionalData\" SET \"uploaded\" = 1 WHERE rowid BETWEEN ? AND ? "
+                               "AND \"uploaded\" = 0");
     for (size_t first = 0; first < sorted.size();) {
       size_t last = first;
       while (last + 1 < sorted.size() && sorted[last] != INT64_MAX && sorted[last + 1] == sorted[last] + 1) ++last;

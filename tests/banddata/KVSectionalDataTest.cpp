@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BandDataHome.h"
+#include "SyncSpyVfs.h"
 #include "banddata/DaySlices.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "base/Base64.h"
@@ -172,6 +173,33 @@ TEST_F(KVSectionalDataTest, MarkingRowsMarksExactlyThoseRows) {
       EXPECT_EQ(sections[i].uploaded, named) << "row " << i << " of case with " << marked.size();
     }
   }
+}
+
+// An upload answered twice (or rows sent by two uploads) marks nothing anew:
+// the second marking writes no page.
+TEST_F(KVSectionalDataTest, MarkingMarkedRowsAgainWritesNothing) {
+  tarlin::test::SyncSpyVfs spy;
+  KVSectionalDataHandler::resetForTesting();  // the connection opens through the spy
+  std::vector<BandRawData> blocks;
+  for (int hour = 0; hour < 40; ++hour) blocks.push_back(block(2026, 3, 3 + hour / 20, hour % 20, 0, 60));
+  ASSERT_TRUE(KVSectionalDataHandler::generateSectionalDataWithBandRawDataArray(blocks).ok());
+  auto pending = KVSectionalDataHandler::pendingSectionsForServerWithDates({"2026-03-03", "2026-03-04"});
+  ASSERT_TRUE(pending.ok());
+  std::vector<int64_t> ids;
+  for (const auto& day : pending.value()) {
+    for (const auto& section : day) ids.push_back(section.row);
+  }
+  ASSERT_EQ(ids.size(), 40u);
+  std::vector<int64_t> firstDay(ids.begin(), ids.begin() + 20);
+  ASSERT_TRUE(KVSectionalDataHandler::updateUploadedOfSectionalDataRows(firstDay).ok());
+
+  const int64_t logWrites = spy.log(databasePath()).writes;
+  ASSERT_TRUE(KVSectionalDataHandler::updateUploadedOfSectionalDataRows(firstDay).ok());
+  EXPECT_EQ(spy.log(databasePath()).writes, logWrites);
+  // Marked and pending rows in one list: only the pending ones are written.
+  ASSERT_TRUE(KVSectionalDataHandler::updateUploadedOfSectionalDataRows(ids).ok());
+  EXPECT_GT(spy.log(databasePath()).writes, logWrites);
+  for (const KVSectionalData& section : all()) EXPECT_TRUE(section.uploaded);
 }
 
 TEST_F(KVSectionalDataTest, SectionWithoutDeviceIdSendsNone) {

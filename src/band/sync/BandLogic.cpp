@@ -604,6 +604,8 @@ void BandLogic::BandSyncLogicSyncSuccessWithDataLastSyncDate(BandSyncLogic&, con
     // Acknowledging the date would skip minutes that are not on the phone.
     KVERR("[Band Logic] the received data could not be stored; the last sync date stays");
   } else if (!blocks.empty() && date) {
+    // Stored means synced to disk (the pipeline syncs the database's log
+    // before it answers): a power cut after this loses no acknowledged minute.
     auto info = KVBandInfo::defaultBandInfo();
     info->updateLastSyncDate(*date);
     if (!info->saveToFile()) KVERR("[Band Logic] the last sync date could not be saved");
