@@ -1,6 +1,7 @@
 #include "banddata/KVBandDataModel.h"
 
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 
 #include "banddata/BandDataProcess.h"
@@ -57,6 +58,28 @@ class WrittenTexts {
       held.summary = *summary;
     }
     return held.summaryText;
+  }
+  // Whether `stored` is the text minutes() or summary() makes of the value,
+  // without a copy of it.
+  bool minutesTextIs(const std::string& day, const std::optional<KVBandData>& minutes, std::string_view stored) {
+    if (!minutes) return stored.empty();
+    std::lock_guard lock(mutex_);
+    Day& held = dayOf(day);
+    if (!held.minutes || held.minutes->raw() != minutes->raw()) {
+      held.minutesText = minutes->localJson();
+      held.minutes = *minutes;
+    }
+    return held.minutesText == stored;
+  }
+  bool summaryTextIs(const std::string& day, const std::optional<KVBandSummary>& summary, std::string_view stored) {
+    if (!summary) return stored.empty();
+    std::lock_guard lock(mutex_);
+    Day& held = dayOf(day);
+    if (!held.summary || !(*held.summary == *summary)) {
+      held.summaryText = summary->localJson();
+      held.summary = *summary;
+    }
+    return held.summaryText == stored;
   }
   void clear() {
     std::lock_guard lock(mutex_);
@@ -138,13 +161,20 @@ bool readsBackAs(SQLite::Statement& st, const KVBandDataModel& listed) {
     return false;
   }
   auto text = [&](int column) { return st.getColumn(column).isNull() ? std::string() : st.getColumn(column).getString(); };
+  // The stored text in place, valid until the statement moves on.
+  auto view = [&](int column) {
+    SQLite::Column c = st.getColumn(column);
+    if (c.isNull()) return std::string_view();
+    const char* chars = c.getText();
+    return std::string_view(chars, static_cast<size_t>(c.getBytes()));
+  };
   bool same = KVBandDataModel(day.value()).date == listed.date;
   std::optional<KVBandIndices> indices;
   if (std::string t = text(1); !t.empty()) indices = KVBandIndices::initWithLocalJson(t);
   same = same && indices == listed.indicesOfBand;
-  if (std::string t = text(2); t != writtenTexts().minutes(dateText, listed.dataOfBand)) {
+  if (!writtenTexts().minutesTextIs(dateText, listed.dataOfBand, view(2))) {
     std::optional<KVBandData> minutes;
-    if (!t.empty()) {
+    if (std::string t = text(2); !t.empty()) {
       KVBandData read;
       base::Status status = read.setLocalJson(t);
       if (!status.ok()) KVERR(base::stringWithFormat("minutes of %@: %@", dateText, status.error()));
@@ -153,10 +183,10 @@ bool readsBackAs(SQLite::Statement& st, const KVBandDataModel& listed) {
     same = same && minutes == listed.dataOfBand;
   }
   const std::optional<KVBandSummary>& listedSummary = listed.summaryOfBand;
-  if (std::string t = text(3); t != writtenTexts().summary(dateText, listedSummary) ||
-                               (listedSummary && !(*listedSummary == listedSummary->asStored()))) {
+  if (!writtenTexts().summaryTextIs(dateText, listedSummary, view(3)) ||
+      (listedSummary && !(*listedSummary == listedSummary->asStored()))) {
     std::optional<KVBandSummary> summary;
-    if (!t.empty()) summary = KVBandSummary::initWithLocalJson(t);
+    if (std::string t = text(3); !t.empty()) summary = KVBandSummary::initWithLocalJson(t);
     same = same && summary == listedSummary;
   }
   std::optional<KVHeartRateData> rates;

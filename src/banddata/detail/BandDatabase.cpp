@@ -44,8 +44,9 @@ base::Result<std::shared_ptr<BandDatabase>> BandDatabase::open(const std::string
         // the band only after syncLog(), which covers every commit before it;
         // what is committed after (the marks of an upload, say) may be lost to
         // a power cut, never half-written, and is done again.
-        db->exec("PRAGMA journal_mode=WAL");
+        // Set first: a new file's switch to the log is itself a write.
         db->exec("PRAGMA synchronous=NORMAL");
+        db->exec("PRAGMA journal_mode=WAL");
         // A synchronisation reads its days again after saving them (the
         // partner and cloud steps select them; every day row is ~7 KB, most
         // of it in overflow pages that a scan walks): a cache of kCacheKiB holds
