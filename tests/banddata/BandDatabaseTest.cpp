@@ -75,6 +75,13 @@ TEST_F(BandDatabaseTest, ACommitReachesTheDiskAtTheSyncOfTheLog) {
   ASSERT_TRUE(db->syncLog("syncing").ok());
   EXPECT_EQ(spy.log(path()).syncs, syncs + 1) << "one sync covers both";
   EXPECT_EQ(spy.log(path()).unsyncedBytes, 0);
+
+  // A head start on the pool syncs the same file, through another connection.
+  insertSections(*db, 2);
+  EXPECT_GT(spy.log(path()).unsyncedBytes, 0);
+  db->syncLogAhead();
+  platform::runUntilIdle();
+  EXPECT_EQ(spy.log(path()).unsyncedBytes, 0);
 }
 
 TEST_F(BandDatabaseTest, ABigBatchOnlyAppendsToTheLogAndIsCopiedIntoTheFileAfterwards) {

@@ -20,6 +20,26 @@ namespace {
 constexpr int kBusyTimeoutMs = 10000;
 // The page cache of a connection, in KiB (SQLite's own default is 2,000).
 constexpr int kCacheKiB = 8192;
+
+// Syncs the log file `db` has open. None open: the connection has committed
+// nothing since it opened the file, and what others committed is theirs to sync.
+int syncLogOf(sqlite3* db) {
+  sqlite3_file* log = nullptr;
+  int rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log);
+  if (rc != SQLITE_OK || log == nullptr || log->pMethods == nullptr) return SQLITE_OK;
+  return log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+}
+
+// A connection of its own on the file at `path`, with the log open: a
+// connection finds the log at its first read, and before that would find
+// nothing in it to copy or sync. Without CREATE: a file moved aside in the
+// meantime is not made again.
+std::unique_ptr<SQLite::Database> openSide(const std::string& path) {
+  auto side = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE, kBusyTimeoutMs);
+  side->exec("SELECT count(*) FROM sqlite_master");
+  return side;
+}
+
 }  // namespace
 
 BandDatabase::BandDatabase(std::string path, std::unique_ptr<SQLite::Database> db)
@@ -111,12 +131,7 @@ BandDatabase::Prepared BandDatabase::prepared(const std::string& sql) {
 
 base::Status BandDatabase::syncLog(const std::string& what) {
   return run(what, [&](SQLite::Database& db) -> base::Status {
-    sqlite3_file* log = nullptr;
-    int rc = sqlite3_file_control(db.getHandle(), "main", SQLITE_FCNTL_JOURNAL_POINTER, &log);
-    // No log open: this connection has committed nothing since it opened the
-    // file, and what others committed is theirs to sync.
-    if (rc != SQLITE_OK || log == nullptr || log->pMethods == nullptr) return {};
-    rc = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+    int rc = syncLogOf(db.getHandle());
     if (rc != SQLITE_OK) {
       return base::Error{kDatabaseErrorDomain, rc, what + ": syncing the log of " + path_ + ": " + sqlite3_errstr(rc)};
     }
@@ -124,15 +139,22 @@ base::Status BandDatabase::syncLog(const std::string& what) {
   });
 }
 
+void BandDatabase::syncLogAhead() {
+  platform::globalAsync([path = path_] {
+    // Only a head start for syncLog(), which reports failures: none here.
+    try {
+      std::unique_ptr<SQLite::Database> side = openSide(path);
+      (void)syncLogOf(side->getHandle());
+    } catch (const SQLite::Exception&) {
+    }
+  });
+}
+
 base::Result<BandDatabase::Checkpointed> BandDatabase::checkpoint() {
   try {
-    // Without CREATE: a file moved aside in the meantime is not made again.
-    SQLite::Database db(path_, SQLite::OPEN_READWRITE, kBusyTimeoutMs);
-    // A connection finds the log at its first read; before that a checkpoint
-    // would find nothing to copy.
-    db.exec("SELECT count(*) FROM sqlite_master");
+    std::unique_ptr<SQLite::Database> side = openSide(path_);
     Checkpointed done;
-    int rc = sqlite3_wal_checkpoint_v2(db.getHandle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &done.logFrames,
+    int rc = sqlite3_wal_checkpoint_v2(side->getHandle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &done.logFrames,
                                        &done.copiedFrames);
     // Busy: another checkpoint runs, which copies the same pages.
     if (rc != SQLITE_OK && rc != SQLITE_BUSY) {

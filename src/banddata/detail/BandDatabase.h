@@ -63,6 +63,10 @@ class BandDatabase : public std::enable_shared_from_this<BandDatabase> {
   // stands on stored rows outside this file (the band's acknowledgement, a
   // date or flag in another store) moves only after this answered success.
   base::Status syncLog(const std::string& what);
+  // Starts a sync of what is committed so far on the global pool, through a
+  // connection of its own, so that the disk takes those pages while this one
+  // goes on; syncLog() then has less left to wait for. Promises nothing.
+  void syncLogAhead();
 
   // A statement of this connection, handed out reset and without bindings,
   // and reset again when the holder goes (so it keeps no read open).

@@ -59,6 +59,11 @@ base::Status syncBandTables(const std::string& what) {
   return db.value()->syncLog(what);
 }
 
+void syncBandTablesAhead() {
+  base::Result<std::shared_ptr<banddata::detail::BandDatabase>> db = banddata::detail::bandTables().current();
+  if (db.ok()) db.value()->syncLogAhead();
+}
+
 void checkpointWhenAnswered(bool, const std::optional<std::string>&, const base::json&, int64_t) {
   checkpointBandTables();
 }
@@ -155,6 +160,8 @@ bool BandRawDataPipeline::dealRawDataArray(const std::vector<BandRawData>& block
   base::Status sections =
       phone ? base::Status() : KVSectionalDataHandler::generateSectionalDataWithBandRawDataArray(blocks);
   if (!sections.ok()) KVERR(base::stringWithFormat("sections not saved: %@", sections.error()));
+  // The disk takes the sections while the days are merged and analysed.
+  if (!phone && sections.ok()) syncBandTablesAhead();
 
   std::vector<KVBandDataModel> days = mergeBlocks(blocks);
   analyseDays(days);
