@@ -508,6 +508,26 @@ TEST_F(BandRawDataPipelineTest, ARunAnswersWhetherItsSectionsAndDaysWereStored) 
   EXPECT_TRUE(deal({block}));
 }
 
+// The days stored by an earlier run are the neighbours of this run's days,
+// read before the analysis (the sections are stored beside it).
+TEST_F(BandRawDataPipelineTest, ADayIsAnalysedWithItsStoredNeighbours) {
+  markFirstDownloadDone();
+  ASSERT_TRUE(deal({bandBlock("2026-02-28", 0, 0, eveningBeforeNight().bytes())}));
+  ASSERT_TRUE(deal({bandBlock("2026-03-01", 0, 0, dayAfterNight().bytes())}));
+  KVBandDataModel stored = storedDay("2026-03-01");
+  ASSERT_TRUE(stored.summaryOfBand);
+  EXPECT_EQ(KVSectionalDataHandler::allSections().valueOr({}).size(), 2u);
+
+  KVBandDataModel withStored = stored;
+  ASSERT_TRUE(withStored.process().ok());  // reads 02-28 from the table
+  EXPECT_EQ(withStored.summaryOfBand->asStored(), *stored.summaryOfBand);
+  // The evening before counts: without it the night reads otherwise.
+  KVBandDataModel alone = stored;
+  KVBandDataModel noEvening(day("2026-02-28"));
+  ASSERT_TRUE(alone.process({{"2026-02-28", &noEvening}}).ok());
+  EXPECT_FALSE(alone.summaryOfBand->asStored() == *stored.summaryOfBand);
+}
+
 // The caller moves the band's date on a true answer: by then the run's rows
 // are synced, though its commits alone sync nothing.
 TEST_F(BandRawDataPipelineTest, TheStoredMinutesAreOnDiskWhenTheRunAnswers) {

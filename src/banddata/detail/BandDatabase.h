@@ -103,14 +103,13 @@ class BandDatabase : public std::enable_shared_from_this<BandDatabase> {
  private:
   BandDatabase(std::string path, std::unique_ptr<SQLite::Database> db);
   base::Error failure(const std::string& what, const SQLite::Exception& e) const;
+  void runCheckpoints();
 
   std::recursive_mutex mutex_;  // guards db_
   std::string path_;
   std::unique_ptr<SQLite::Database> db_;
   // Declared after db_: finalised before the connection closes.
   std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
-
-  void runCheckpoints();
 
   std::mutex checkpointMutex_;  // guards the three below
   bool checkpointPosted_ = false;   // a run is waiting on the pool or running

@@ -28,6 +28,7 @@
 #include "foundation/KVUserInfo.h"
 #include "foundation/NSStringHex.h"
 #include "platform/Clock.h"
+#include "platform/Dispatch.h"
 #include "platform/Sync.h"
 
 namespace {
@@ -63,6 +64,41 @@ void syncBandTablesAhead() {
   base::Result<std::shared_ptr<banddata::detail::BandDatabase>> db = banddata::detail::bandTables().current();
   if (db.ok()) db.value()->syncLogAhead();
 }
+
+// Stores the sections of `blocks` (none for nothing) on the global pool and
+// starts syncing them; wait() answers how it went. Waits in its destructor
+// too: the blocks outlive the work.
+class SectionsBeside {
+ public:
+  explicit SectionsBeside(const std::vector<BandRawData>* blocks) {
+    if (blocks == nullptr) {
+      state_->done.set();
+      return;
+    }
+    platform::globalAsync([state = state_, blocks] {
+      banddata::DayTextMemo dayTexts;
+      state->status = KVSectionalDataHandler::generateSectionalDataWithBandRawDataArray(*blocks);
+      // The disk takes them while the days are analysed.
+      if (state->status.ok()) syncBandTablesAhead();
+      state->done.set();
+    });
+  }
+  SectionsBeside(const SectionsBeside&) = delete;
+  SectionsBeside& operator=(const SectionsBeside&) = delete;
+  ~SectionsBeside() { state_->done.wait(); }
+
+  base::Status wait() {
+    state_->done.wait();
+    return state_->status;
+  }
+
+ private:
+  struct State {
+    base::Status status;  // written before done is set
+    platform::Event done;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
 
 void checkpointWhenAnswered(bool, const std::optional<std::string>&, const base::json&, int64_t) {
   checkpointBandTables();
@@ -154,17 +190,21 @@ std::optional<base::Date> BandRawDataPipeline::getMinDateWithStartDate(base::Dat
 bool BandRawDataPipeline::dealRawDataArray(const std::vector<BandRawData>& blocks) {
   if (blocks.empty()) return true;
   banddata::DayTextMemo dayTexts;
-  // The sections carry the band's own bytes to the cloud; when they cannot be
-  // stored the days below still keep the minutes, so the run goes on.
   const bool phone = source_ == BandPipelineSource::phone;
-  base::Status sections =
-      phone ? base::Status() : KVSectionalDataHandler::generateSectionalDataWithBandRawDataArray(blocks);
-  if (!sections.ok()) KVERR(base::stringWithFormat("sections not saved: %@", sections.error()));
-  // The disk takes the sections while the days are merged and analysed.
-  if (!phone && sections.ok()) syncBandTablesAhead();
-
   std::vector<KVBandDataModel> days = mergeBlocks(blocks);
-  analyseDays(days);
+  // Read before the sections are stored beside the analysis, which then has
+  // nothing to wait for on the connection the sections hold.
+  std::vector<KVBandDataModel> neighbours = storedNeighbours(days);
+  base::Status sections;
+  {
+    // The sections carry the band's own bytes to the cloud; they are stored
+    // (and committed before the days) while the days are analysed. When they
+    // cannot be stored the days still keep the minutes, so the run goes on.
+    SectionsBeside beside(phone ? nullptr : &blocks);
+    analyseDays(days, neighbours);
+    sections = beside.wait();
+  }
+  if (!sections.ok()) KVERR(base::stringWithFormat("sections not saved: %@", sections.error()));
   const size_t ofRun = days.size();
   // The phone's steps skip the health store and the partner post, and go to the cloud as they are.
   const bool signedIn = phone || context_.hasLogin();
@@ -284,13 +324,37 @@ std::vector<KVBandDataModel> BandRawDataPipeline::mergeBlocks(const std::vector<
   return days;
 }
 
-void BandRawDataPipeline::analyseDays(std::vector<KVBandDataModel>& days) {
+std::vector<KVBandDataModel> BandRawDataPipeline::storedNeighbours(const std::vector<KVBandDataModel>& days) {
+  std::set<std::string> ofRun;
+  for (const KVBandDataModel& row : days) ofRun.insert(row.dateText());
+  std::set<std::string> asked;
+  std::vector<KVBandDataModel> stored;
+  for (const KVBandDataModel& row : days) {
+    // process() looks at no neighbour of a day without whole minutes.
+    if (!row.dataOfBand || !row.dataOfBand->isWholeDay()) continue;
+    for (int step : {-1, 1}) {
+      base::Date day = base::Calendar::dateByAddingDays(row.date, step);
+      std::string key = banddata::dayText(day);
+      if (ofRun.count(key) != 0 || !asked.insert(key).second) continue;
+      // A day that cannot be read now is left to process(), which reads it
+      // again and reports the error.
+      base::Result<std::optional<KVBandDataModel>> read = KVBandDataModel::modelOfDate(day);
+      if (read.ok() && read.value()) stored.push_back(std::move(*read.value()));
+    }
+  }
+  return stored;
+}
+
+void BandRawDataPipeline::analyseDays(std::vector<KVBandDataModel>& days,
+                                      const std::vector<KVBandDataModel>& neighbours) {
   std::stable_sort(days.begin(), days.end(),
                    [](const KVBandDataModel& a, const KVBandDataModel& b) { return a.date < b.date; });
   std::string deviceId = context_.boundBandDeviceId();
-  // The days of this run are their own neighbours, as just merged.
+  // The days of this run are their own neighbours, as just merged; the
+  // stored days beside them as read before.
   KVBandDataModel::HeldRows held;
   for (const KVBandDataModel& row : days) held.emplace(row.dateText(), &row);
+  for (const KVBandDataModel& row : neighbours) held.emplace(row.dateText(), &row);
   banddata::ProfileSaveBatch profileSave;
   for (KVBandDataModel& row : days) {
     row.source = source_ == BandPipelineSource::phone ? KVBandDataModel::kSourcePhone : KVBandDataModel::kSourceBand;

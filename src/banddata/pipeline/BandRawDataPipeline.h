@@ -61,8 +61,9 @@ enum class BandPipelineSource { band, phone };
 // their health marks in one transaction, then go to the partner health
 // service and to the cloud: uploaded, or, before the first full download,
 // downloaded first. Runs synchronously on the caller's thread (the band
-// queue), except the network requests; runs must not overlap. Keeps no state
-// between runs.
+// queue), except the network requests and the storing of the sections, which
+// runs on the global pool beside the analysis and is waited for; runs must
+// not overlap. Keeps no state between runs.
 class BandRawDataPipeline {
  public:
   static constexpr const char* kFirstDownloadDay = "2015-08-08";
@@ -86,8 +87,12 @@ class BandRawDataPipeline {
 
  private:
   std::vector<KVBandDataModel> mergeBlocks(const std::vector<BandRawData>& blocks);
-  // Sorts the days and analyses each; saves nothing.
-  void analyseDays(std::vector<KVBandDataModel>& days);
+  // The stored days next to the run's days with whole minutes, which the
+  // analysis reads as their neighbours.
+  static std::vector<KVBandDataModel> storedNeighbours(const std::vector<KVBandDataModel>& days);
+  // Sorts the days and analyses each, with `neighbours` as the stored days
+  // beside them; saves nothing.
+  void analyseDays(std::vector<KVBandDataModel>& days, const std::vector<KVBandDataModel>& neighbours);
   // Writes the stages of the run's days and of stored days still due to the
   // health store and marks what it took; appends those stored days to
   // `days`, to be saved with them.
