@@ -529,13 +529,15 @@ TEST_F(BandRawDataPipelineTest, ADayIsAnalysedWithItsStoredNeighbours) {
 }
 
 // The caller moves the band's date on a true answer: by then the run's rows
-// are synced, though its commits alone sync nothing.
-TEST_F(BandRawDataPipelineTest, TheStoredMinutesAreOnDiskWhenTheRunAnswers) {
+// are synced, though its commits alone sync nothing; then they are copied
+// from the log into the file, off the band queue.
+TEST_F(BandRawDataPipelineTest, TheStoredMinutesAreOnDiskWhenTheRunAnswersThenInTheFile) {
   SyncSpyVfs spy;
   KVBandDataModel::resetForTesting();  // the connection opens through the spy
   markFirstDownloadDone();
   // No marks after the upload, so nothing is written after the run answers.
   cloud.setHandler("POST", kBand, [](const devcloud::Request&) { return devcloud::envelopeReply(2, "busy", nullptr); });
+  const int64_t fileWrites = spy.main(databasePath()).writes;
   auto queue = platform::DispatchQueue::create("queue.band");
   BandRawDataPipeline pipeline(context(), healthWriter, posts);
   const std::vector<BandRawData> blocks = twoDays();
@@ -552,21 +554,10 @@ TEST_F(BandRawDataPipelineTest, TheStoredMinutesAreOnDiskWhenTheRunAnswers) {
   EXPECT_GT(logAtAnswer.writes, 0);
   EXPECT_EQ(logAtAnswer.unsyncedBytes, 0);
   EXPECT_EQ(storedDay("2026-03-01").state, 1);
-}
 
-// The log is copied into the file once the run's last write is done: the
-// marks of its upload, which come after the run answered.
-TEST_F(BandRawDataPipelineTest, TheRunsPagesReachTheFileAfterItsUploadIsMarked) {
-  SyncSpyVfs spy;
-  KVBandDataModel::resetForTesting();
-  markFirstDownloadDone();
-  const int64_t fileWrites = spy.main(databasePath()).writes;
-  deal(twoDays());
-  ASSERT_EQ(storedDay("2026-03-01").state, 2);
-  ASSERT_TRUE(allSectionsUploaded());
-  EXPECT_GT(spy.main(databasePath()).writes, fileWrites);
-
+  // Then the run's pages were copied into the file, all of them.
   const int64_t copied = spy.main(databasePath()).writes;
+  EXPECT_GT(copied, fileWrites);
   execOnFile(databasePath(), "SELECT count(*) FROM sqlite_master; PRAGMA wal_checkpoint(PASSIVE)");
   EXPECT_EQ(spy.main(databasePath()).writes, copied) << "pages were left in the log";
 }

@@ -46,9 +46,10 @@ std::vector<KVBandDataModel> rowsOr(base::Result<std::vector<KVBandDataModel>> r
   return {};
 }
 
-// Once a run's last write is committed (the marks of its upload, when it
-// sends one), the pages it put in the log are copied into the file, off the
-// band queue: once per run rather than inside its commits.
+// Once a run's rows are synced, the pages it put in the log are copied into
+// the file on the pool, beside the upload and its marks, rather than inside
+// its commits. The marks' pages stay in the log for the next run's copy:
+// waiting for them would put the whole copy and its syncs after the upload.
 void checkpointBandTables() {
   base::Result<std::shared_ptr<banddata::detail::BandDatabase>> db = banddata::detail::bandTables().current();
   if (db.ok()) db.value()->checkpointSoon();
@@ -99,10 +100,6 @@ class SectionsBeside {
   };
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };
-
-void checkpointWhenAnswered(bool, const std::optional<std::string>&, const base::json&, int64_t) {
-  checkpointBandTables();
-}
 
 int32_t clampToInt32(double value) {
   if (!std::isfinite(value)) return 0;
@@ -229,9 +226,9 @@ bool BandRawDataPipeline::dealRawDataArray(const std::vector<BandRawData>& block
   base::Status durable = syncBandTables("storing a synchronisation");
   if (!durable.ok()) KVERR(base::stringWithFormat("stored minutes not synced: %@", durable.error()));
   const bool stored = sections.ok() && saved.ok() && durable.ok();
+  if (durable.ok()) checkpointBandTables();
   if (!signedIn) {
     KVLOG("just has been logouted.");
-    checkpointBandTables();
     return stored;
   }
   // The days of this run, as stored, stand in for their stored copies in the
@@ -507,11 +504,7 @@ void BandRawDataPipeline::syncWithCloud(const KVBandDataModel::HeldRows& held) {
   std::vector<KVBandDataModel> pending = rowsOr(KVBandDataModel::srvUnsynchronizedModels(held), "cloud");
   auto flags = KVAppCommonInfo::defaultAppCommonInfo();
   if (flags->isFetchSuccessAllBandData()) {
-    if (pending.empty()) {
-      checkpointBandTables();
-    } else {
-      BandNetworkTask().pushBandDataArrayWithCompeletion(pending, checkpointWhenAnswered);
-    }
+    if (!pending.empty()) BandNetworkTask().pushBandDataArrayWithCompeletion(pending, nullptr);
     return;
   }
   base::Date now = platform::Clock::current().now();
@@ -524,33 +517,22 @@ void BandRawDataPipeline::syncWithCloud(const KVBandDataModel::HeldRows& held) {
   BandNetworkTask().fetchBandSummaryFromToCompeletionIsSynchronous(
       summaryFrom, today,
       [detailFrom, today, pending](bool success, const std::optional<std::string>&, const base::json&, int64_t) {
-        if (!success) {
-          checkpointBandTables();
-          return;
-        }
+        if (!success) return;
         BandNetworkTask().fetchBandDetailFromToCompeletionIsSynchronous(
             detailFrom, today,
             [pending](bool success, const std::optional<std::string>&, const base::json&, int64_t) {
-              if (!success) {
-                checkpointBandTables();
-                return;
-              }
+              if (!success) return;
               // The flag stops the downloads for good: the days they stored
               // must be on disk before it is saved.
               base::Status durable = syncBandTables("storing the downloaded days");
               if (!durable.ok()) {
                 KVERR(base::stringWithFormat("downloaded days not synced: %@", durable.error()));
-                checkpointBandTables();
                 return;
               }
               auto flags = KVAppCommonInfo::defaultAppCommonInfo();
               flags->updateFetchAllBandData(true);
               if (!flags->saveToFile()) KVERR("the flags store was not saved");
-              if (pending.empty()) {
-                checkpointBandTables();
-              } else {
-                BandNetworkTask().pushBandDataArrayWithCompeletion(pending, checkpointWhenAnswered);
-              }
+              if (!pending.empty()) BandNetworkTask().pushBandDataArrayWithCompeletion(pending, nullptr);
             },
             false);
       },
