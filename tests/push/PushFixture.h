@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "UnansweredRequestWatch.h"
 #include "base/Json.h"
 #include "devcloud/DevCloud.h"
 #include "devcloud/PushService.h"
 #include "platform/notifications/RemoteNotifications.h"
 #include "push/RvPushSDKDelegate.h"
 #include "push/RvPushServerSDK.h"
-#include "UnansweredRequestWatch.h"
 #include "support/TestSupport.h"
 
 namespace pushtest {
