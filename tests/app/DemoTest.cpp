@@ -78,7 +78,8 @@ class DemoTest : public tarlin::test::TempHome {
     app::startDemo(options, [&](bool ok) { outcome = ok ? 1 : 0; });
     for (int i = 0; i < 600 && outcome < 0; ++i) platform::runFor(1);
     console_ = quiet.text();
-    platform::Files::setRoot(root);  // the demo made a home of its own
+    // The demo's own home is gone; late work must not make it again.
+    EXPECT_EQ(platform::Files::root(), root) << "the demo kept its removed home as the process's root";
     EXPECT_EQ(outcome, 1) << "the demo did not finish well";
     std::lock_guard lock(mutex);
     return lines;
