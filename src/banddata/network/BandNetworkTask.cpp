@@ -44,16 +44,6 @@ bool isSecretKey(std::string_view key) {
   return std::find(std::begin(kSecretKeys), std::end(kSecretKeys), key) != std::end(kSecretKeys);
 }
 
-// Whether masking may change the text: a JSON text names a key in quotes,
-// and spells it (or holds JSON text in a value) only with backslashes.
-bool mayNameSecretKey(const std::string& text) {
-  if (text.find('\\') != std::string::npos) return true;
-  for (std::string_view key : kSecretKeys) {
-    std::string quoted = "\"" + std::string(key) + "\"";
-    if (text.find(quoted) != std::string::npos) return true;
-  }
-  return false;
-}
 
 // JSON text written as it is, or escaped as it stands inside a JSON string:
 // the log prints the records as the text of one member, so its copy is
@@ -62,7 +52,9 @@ bool mayNameSecretKey(const std::string& text) {
 // piece by piece is escaping the whole.
 class RecordsText {
  public:
-  explicit RecordsText(bool escaped) : escaped_(escaped) {}
+  // `capacity`: at least the text's size, so that megabytes are not copied
+  // at each doubling; what is never written is never touched.
+  RecordsText(bool escaped, size_t capacity) : escaped_(escaped) { out_.reserve(capacity); }
   // Structure: ASCII, its quotes the only characters to escape.
   RecordsText& structure(std::string_view text) {
     if (!escaped_) {
@@ -383,8 +375,17 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
   // shows, what maskedForLog makes of the records' text: with anything
   // masked, the records parsed, masked and printed again (every object in
   // key order); else the text as it is. The log's copy is written escaped.
-  RecordsText records(false);
-  RecordsText logged(true);
+  // Structure, texts and their escapes (a text's escape at most doubles it,
+  // twice over for the log's copy of a summary).
+  size_t capacity = 64;
+  for (size_t k = 0; k < summaries.size(); ++k) {
+    capacity += 128 + 4 * (summaries[k].size() + 2);
+    for (const KVSectionalDataHandler::PendingSection& section : sections.value()[k]) {
+      capacity += 160 + section.value.size() + 2 * (section.peripheralId.size() + 2);
+    }
+  }
+  RecordsText records(false, capacity);
+  RecordsText logged(true, capacity);
   records.structure("[");
   logged.plain("\"").structure("[");
   bool masked = false;
@@ -419,7 +420,7 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
     records.structure("]}");
     // The summary names no secret as written; masking still looks into it.
     std::string loggedSummary = summaryText;
-    if (mayNameSecretKey(summary)) {
+    if (mayNameMaskedKey(summary)) {
       base::json maskedSummary = maskedForLog(base::json(summary));
       if (maskedSummary != base::json(summary)) {
         masked = true;
@@ -468,6 +469,7 @@ void BandNetworkTask::pushBandDataArrayWithCompeletion(const std::vector<KVBandD
   const std::string printed = logged.dump(2);
   std::string line = base::stringWithFormat("%@%@ %s:\n", KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, ""),
                                             "Dump", "paramDict");
+  line.reserve(line.size() + printed.size() + plan->loggedDataJsonText.size());
   const std::string kSlot = "\n  \"data_json\": \"\"";
   const size_t slot = printed.find(kSlot);
   if (slot == std::string::npos) {
@@ -479,11 +481,16 @@ void BandNetworkTask::pushBandDataArrayWithCompeletion(const std::vector<KVBandD
     line.append(printed, at + 2);
   }
   KVLogger::dbg(line);
-  auto listed = std::make_shared<std::vector<KVBandDataModel>>(days);
+  // Megabytes for a year, not needed while the reply is awaited.
+  plan->loggedDataJsonText = std::string();
+  // The rows as listed, kept for the marks: only those sent.
+  auto sent = std::make_shared<std::vector<KVBandDataModel>>();
+  sent->reserve(plan->sentDays.size());
+  for (size_t index : plan->sentDays) sent->push_back(days[index]);
   // Moved: the parameters hold the records, which are not needed again here.
   POSTParametersNeedAppTokenCompeletion(
       url(kBandDataPath), std::optional<base::json>(std::move(plan->parameters)), true,
-      [plan, listed, completion](bool success, const std::optional<std::string>& message, const base::json& data,
+      [plan, sent, completion](bool success, const std::optional<std::string>& message, const base::json& data,
                                  int64_t code) {
         logReply(success, message, data, code);
         if (success) {
@@ -492,9 +499,7 @@ void BandNetworkTask::pushBandDataArrayWithCompeletion(const std::vector<KVBandD
           for (const std::vector<int64_t>& rows : plan->sectionRows) {
             sectionRows.insert(sectionRows.end(), rows.begin(), rows.end());
           }
-          std::vector<KVBandDataModel> sent;
-          for (size_t index : plan->sentDays) sent.push_back((*listed)[index]);
-          base::Status marked = markSent(sectionRows, sent);
+          base::Status marked = markSent(sectionRows, *sent);
           if (!marked.ok()) KVERR(base::stringWithFormat("uploaded sections and days not marked: %@", marked.error()));
         }
         if (completion) completion(success, message, data, code);
@@ -576,4 +581,18 @@ int64_t BandNetworkTask::rankPercentage(const base::json& data) {
 }
 
 base::json BandNetworkTask::maskedForLog(const base::json& value) { return cloud::maskKeys(value, isSecretKey); }
+
+bool BandNetworkTask::mayNameMaskedKey(std::string_view jsonText) {
+  // A JSON text names a key in quotes, and spells it (or holds JSON text in
+  // a value) otherwise only with backslashes. One pass over the quotes: a
+  // year's summaries are looked through.
+  if (jsonText.find('\\') != std::string_view::npos) return true;
+  for (size_t quote = jsonText.find('"'); quote != std::string_view::npos; quote = jsonText.find('"', quote + 1)) {
+    const std::string_view after = jsonText.substr(quote + 1);
+    for (std::string_view key : kSecretKeys) {
+      if (after.size() > key.size() && after.compare(0, key.size(), key) == 0 && after[key.size()] == '"') return true;
+    }
+  }
+  return false;
+}
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "banddata/KVBandDataModel.h"
@@ -87,6 +88,9 @@ class BandNetworkTask : public KVBaseNetworkTask {
   // A copy with the device identifiers, the MAC and the app token masked, for
   // logs and the console.
   static base::json maskedForLog(const base::json& value);
+  // False only when maskedForLog cannot change the JSON text as a value: it
+  // names no masked key in quotes and holds no backslash.
+  static bool mayNameMaskedKey(std::string_view jsonText);
 
  private:
   // What an upload sends for a list of days.
