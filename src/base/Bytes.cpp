@@ -19,25 +19,9 @@ constexpr auto kHexPairs = [] {
   return pairs;
 }();
 
-// The eight digits of four bytes at once: each byte spread to 16 bits, its
-// high nibble in the first byte of the pair and its low one in the second,
-// then every nibble n turned into '0' + n, or 'a' + n - 10 from 10 on.
-void writeHexGroup(char* to, const uint8_t* from) {
-  constexpr uint64_t kNibbles = 0x000F000F000F000F;
-  constexpr uint64_t kBytes = 0x0101010101010101;
-  uint64_t x = uint64_t{from[0]} | uint64_t{from[1]} << 16 | uint64_t{from[2]} << 32 | uint64_t{from[3]} << 48;
-  uint64_t n = ((x >> 4) & kNibbles) | ((x & kNibbles) << 8);
-  uint64_t letters = ((n + 6 * kBytes) >> 4) & kBytes;  // 1 in each byte that holds 10 to 15
-  uint64_t digits = n + '0' * kBytes + letters * ('a' - '0' - 10);
-  // The pairs' first bytes are the low ones: little-endian order is text order.
-  for (int k = 0; k < 8; ++k) to[k] = static_cast<char>(digits >> (8 * k));
-}
-
 // Writes the two digits of each of `n` bytes from `from` at `to`.
 void writeHexPairs(char* to, const uint8_t* from, size_t n) {
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) writeHexGroup(to + 2 * i, from + i);
-  for (; i < n; ++i) std::memcpy(to + 2 * i, kHexPairs[from[i]].data(), 2);
+  for (size_t i = 0; i < n; ++i) std::memcpy(to + 2 * i, kHexPairs[from[i]].data(), 2);
 }
 
 }  // namespace
@@ -56,7 +40,7 @@ std::string describeBytes(const Bytes& b) {
   std::string out(2 + 2 * n + spaces, ' ');
   char* at = out.data() + 1;
   size_t i = 0;
-  for (; i + 4 <= n; i += 4, at += 9) writeHexGroup(at, b.data() + i);
+  for (; i + 4 <= n; i += 4, at += 9) writeHexPairs(at, b.data() + i, 4);
   writeHexPairs(at, b.data() + i, n - i);
   out.front() = '<';
   out.back() = '>';
