@@ -352,10 +352,11 @@ struct BandNetworkTask::UploadPlan {
   base::json parameters;                          // the full parameter dictionary
   std::vector<size_t> sentDays;                   // indices into the list of the days with an entry
   std::vector<std::vector<int64_t>> sectionRows;  // per sent day, the section rows that went out
-  std::string loggedDataJsonText;                 // "data_json" as the log shows it, as a JSON string
+  std::string logLine;                            // the debug line showing the masked parameters
 };
 
-base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std::vector<KVBandDataModel>& days) {
+base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std::vector<KVBandDataModel>& days,
+                                                                      const std::string& logHead) {
   UploadPlan plan;
   // Only the days with a summary go out; their sections are read in one go.
   std::vector<std::string> summaries;
@@ -371,10 +372,28 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
   base::Result<std::vector<std::vector<KVSectionalDataHandler::PendingSection>>> sections =
       KVSectionalDataHandler::pendingSectionsForServerWithDates(dayTexts);
   if (!sections.ok()) return sections.error();
-  // The records' text is written directly, and with it the text the log
-  // shows, what maskedForLog makes of the records' text: with anything
-  // masked, the records parsed, masked and printed again (every object in
-  // key order); else the text as it is. The log's copy is written escaped.
+  // The latest day sent names the band and the end of what was synchronised.
+  std::optional<size_t> latest;
+  for (size_t index : plan.sentDays) {
+    if (!latest || !(days[index].date < days[*latest].date)) latest = index;
+  }
+  std::string deviceId = latest && !days[*latest].deviceid.empty() ? days[*latest].deviceid : "-1";
+  plan.parameters = BandNetworkTask().sharedDataParameters(deviceId);
+  plan.parameters["last_sync_data_time"] =
+      latest ? static_cast<int64_t>(days[*latest].date.timeIntervalSince1970()) + 60 * days[*latest].newDataEndIndex
+             : int64_t{0};
+  // The log line prints the masked parameters (a flat dictionary: its keys
+  // start the lines) with the records' text in its place, as maskedForLog
+  // makes it of the records' text: with anything masked, the records parsed,
+  // masked and printed again (every object in key order); else the text as
+  // it is. That text, megabytes for a year, is written escaped straight into
+  // the line, beside the records.
+  base::json shown = maskedForLog(plan.parameters);
+  shown["data_json"] = "";
+  const std::string printed = shown.dump(2);
+  const std::string kSlot = "\n  \"data_json\": \"\"";
+  const size_t slot = printed.find(kSlot);
+  const size_t at = slot == std::string::npos ? printed.size() : slot + kSlot.size() - 2;
   // Structure, texts and their escapes (a text's escape at most doubles it,
   // twice over for the log's copy of a summary).
   size_t capacity = 64;
@@ -385,11 +404,12 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
     }
   }
   RecordsText records(false, capacity);
-  RecordsText logged(true, capacity);
+  RecordsText logged(true, logHead.size() + printed.size() + capacity);
+  logged.plain(logHead).plain(std::string_view(printed).substr(0, at));
+  const size_t recordsInLine = logged.text().size();
   records.structure("[");
   logged.plain("\"").structure("[");
   bool masked = false;
-  std::optional<size_t> latest;
   const std::string maskedId = banddata::detail::stringText(cloud::kMaskedValue);
   for (size_t k = 0; k < plan.sentDays.size(); ++k) {
     const KVBandDataModel& day = days[plan.sentDays[k]];
@@ -430,23 +450,29 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
     logged.structure("],\"date\":").json(date).structure(",\"source\":").plain(source);
     logged.structure(",\"summary\":").json(loggedSummary).structure("}");
     plan.sectionRows.push_back(std::move(rows));
-    if (!latest || !(day.date < days[*latest].date)) latest = plan.sentDays[k];
   }
   records.structure("]");
   logged.structure("]").plain("\"");
-  std::string deviceId = latest && !days[*latest].deviceid.empty() ? days[*latest].deviceid : "-1";
-  plan.parameters = BandNetworkTask().sharedDataParameters(deviceId);
-  plan.parameters["last_sync_data_time"] =
-      latest ? static_cast<int64_t>(days[*latest].date.timeIntervalSince1970()) + 60 * days[*latest].newDataEndIndex
-             : int64_t{0};
-  plan.loggedDataJsonText = masked ? std::move(logged.text()) : banddata::detail::stringText(records.text());
+  std::string& line = logged.text();
+  if (!masked) {
+    // Nothing masked: the records' own text, escaped, in the room written.
+    line.resize(recordsInLine);
+    line += '"';
+    banddata::detail::appendEscapedText(line, records.text());
+    line += '"';
+  }
+  if (slot == std::string::npos) line.resize(recordsInLine);  // no place for the records: the dictionary as printed
+  line.append(printed, std::min(printed.size(), at + 2));
+  plan.logLine = std::move(line);
   plan.parameters["data_json"] = std::move(records.text());
   return plan;
 }
 
 void BandNetworkTask::pushBandDataArrayWithCompeletion(const std::vector<KVBandDataModel>& days,
                                                        Completion completion) {
-  base::Result<UploadPlan> planned = uploadPlan(days);
+  const std::string logHead = base::stringWithFormat(
+      "%@%@ %s:\n", KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, ""), "Dump", "paramDict");
+  base::Result<UploadPlan> planned = uploadPlan(days, logHead);
   if (!planned.ok()) {
     KVERR(base::stringWithFormat("band data upload not sent: %@", planned.error()));
     if (completion) {
@@ -456,33 +482,8 @@ void BandNetworkTask::pushBandDataArrayWithCompeletion(const std::vector<KVBandD
     return;
   }
   auto plan = std::make_shared<UploadPlan>(std::move(planned.value()));
-  // The masked copy of the parameters, the records' text masked from the plan.
-  base::json logged = base::json::object();
-  for (auto it = plan->parameters.begin(); it != plan->parameters.end(); ++it) {
-    if (it.key() != "data_json") logged[it.key()] = it.value();
-  }
-  logged = maskedForLog(logged);
-  // The records' text, megabytes for a year, goes escaped straight into its
-  // place in the printed dictionary (a flat one: its keys start the lines),
-  // the line written once.
-  logged["data_json"] = "";
-  const std::string printed = logged.dump(2);
-  std::string line = base::stringWithFormat("%@%@ %s:\n", KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, ""),
-                                            "Dump", "paramDict");
-  line.reserve(line.size() + printed.size() + plan->loggedDataJsonText.size());
-  const std::string kSlot = "\n  \"data_json\": \"\"";
-  const size_t slot = printed.find(kSlot);
-  if (slot == std::string::npos) {
-    line += printed;
-  } else {
-    const size_t at = slot + kSlot.size() - 2;
-    line.append(printed, 0, at);
-    line += plan->loggedDataJsonText;
-    line.append(printed, at + 2);
-  }
-  KVLogger::dbg(line);
-  // Megabytes for a year, not needed while the reply is awaited.
-  plan->loggedDataJsonText = std::string();
+  // Megabytes for a year, not kept while the reply is awaited.
+  KVLogger::dbg(std::exchange(plan->logLine, std::string()));
   // The rows as listed, kept for the marks: only those sent.
   auto sent = std::make_shared<std::vector<KVBandDataModel>>();
   sent->reserve(plan->sentDays.size());

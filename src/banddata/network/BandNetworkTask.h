@@ -93,9 +93,11 @@ class BandNetworkTask : public KVBaseNetworkTask {
   static bool mayNameMaskedKey(std::string_view jsonText);
 
  private:
-  // What an upload sends for a list of days.
+  // What an upload sends for a list of days, and the debug line showing it
+  // (`logHead`, then the masked parameters).
   struct UploadPlan;
-  [[nodiscard]] static base::Result<UploadPlan> uploadPlan(const std::vector<KVBandDataModel>& days);
+  [[nodiscard]] static base::Result<UploadPlan> uploadPlan(const std::vector<KVBandDataModel>& days,
+                                                           const std::string& logHead);
   base::json sharedDataParameters(const std::string& deviceId) const;
   void fetch(const std::string& queryType, const std::string& from, const std::string& to, Completion completion,
              bool isSynchronous);
