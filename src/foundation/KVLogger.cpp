@@ -55,8 +55,14 @@ std::string lineTime(base::Date now) {
     cache.zone = zone;
     cache.text = base::Calendar::format(base::Date{second}, "yyyy-MM-dd HH:mm:ss");
   }
-  int millis = std::clamp(static_cast<int>(totalMillis - second * 1000.0), 0, 999);
-  return base::stringWithFormat("%@.%03d", cache.text, millis);
+  const int millis = std::clamp(static_cast<int>(totalMillis - second * 1000.0), 0, 999);
+  std::string text;
+  text.reserve(cache.text.size() + 4);
+  text.append(cache.text).append(".");
+  text += static_cast<char>('0' + millis / 100);
+  text += static_cast<char>('0' + millis / 10 % 10);
+  text += static_cast<char>('0' + millis % 10);
+  return text;
 }
 
 // Runs `block` on `queue` and returns after it. On the queue itself it runs
@@ -269,15 +275,16 @@ void KVLogger::_l(std::string_view tag, const std::string& message) {
                     static_cast<int32_t>(::getpid()), platform::Device::currentThreadId(), tag, message));
 }
 
-void KVLogger::_addLog(const std::string& line) {
+void KVLogger::_addLog(std::string line) {
+  // Shown first, then moved into the buffer: an upload's line runs to megabytes.
+  addLogSubject_.sendNext(line);
   bool due;
   {
     std::lock_guard lock(mutex_);
-    logsCache_.push_back(line);
+    logsCache_.push_back(std::move(line));
     double sinceFlush = platform::Clock::current().now().timeIntervalSinceDate(lastFlushTime_);
     due = sinceFlush > kFlushInterval;
   }
-  addLogSubject_.sendNext(line);
   if (due) {
     _flushLogs(false);
     std::lock_guard lock(mutex_);

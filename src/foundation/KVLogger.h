@@ -101,7 +101,7 @@ class KVLogger {
   void _dbg(const std::string& message);
   void _l(std::string_view tag, const std::string& message);
   void _setLogFilePath(const std::string& path);
-  void _addLog(const std::string& line);
+  void _addLog(std::string line);
   void _flushLogs(bool wait);
   void _keepLogs(int64_t n);
   void _packageWithNameCompeletion(const std::string& path, std::function<void()> completion);

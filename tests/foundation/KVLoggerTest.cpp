@@ -83,6 +83,23 @@ TEST_F(KVLoggerTest, LinesCarryTimeProcessThreadLevelAndCallerFormat) {
   EXPECT_NE(lines[6].find("} => KVLogger Service Stop."), std::string::npos);
 }
 
+TEST_F(KVLoggerTest, LineTimesCarryEveryDigitOfTheMilliseconds) {
+  KVLogger::startServiceWithFileSwitchs(logPath_, KVLogLevelDbg);
+  const double offsets[] = {0.007, 0.059, 0.5, 0.999, 1.0405};
+  for (double offset : offsets) {
+    virtualClock().setNow(tarlin::test::kStartDate.dateByAddingTimeInterval(offset));
+    KVLogger::dbg("tick");
+  }
+  KVLogger::stopService();
+  std::vector<std::string> ticks;
+  for (const std::string& line : splitLines(logText())) {
+    if (line.find("[DBG] tick") != std::string::npos) ticks.push_back(line.substr(0, 24));
+  }
+  EXPECT_EQ(ticks, (std::vector<std::string>{"2026-03-02 08:00:00.007 ", "2026-03-02 08:00:00.059 ",
+                                             "2026-03-02 08:00:00.500 ", "2026-03-02 08:00:00.999 ",
+                                             "2026-03-02 08:00:01.040 "}));
+}
+
 TEST_F(KVLoggerTest, MaskTwoStoresOnlyErrorsWhileTheConsoleGetsEverything) {
   platform::ConsoleCapture console = platform::Console::capture();
   KVLogger::startServiceWithFileSwitchs(logPath_, KVLogLevelErr);
