@@ -79,18 +79,15 @@ void runSync(platform::DispatchQueue& queue, const std::function<void()>& block)
 
 std::string KVLogLine(std::string_view time, std::string_view process, int32_t pid, uint64_t threadId,
                       std::string_view tag, std::string_view message) {
-  char numbers[48];
-  char* at = numbers;
-  *at++ = '[';
-  at = std::to_chars(at, numbers + sizeof numbers, pid).ptr;
-  *at++ = ',';
-  at = std::to_chars(at, numbers + sizeof numbers, threadId).ptr;
-  *at++ = ']';
-  *at++ = ' ';
-  const std::string_view ids(numbers, static_cast<size_t>(at - numbers));
+  char pidText[16];
+  const size_t pidSize = static_cast<size_t>(std::to_chars(pidText, pidText + sizeof pidText, pid).ptr - pidText);
+  char threadText[24];
+  const size_t threadSize =
+      static_cast<size_t>(std::to_chars(threadText, threadText + sizeof threadText, threadId).ptr - threadText);
   std::string line;
-  line.reserve(time.size() + 1 + process.size() + ids.size() + tag.size() + message.size() + 1);
-  line.append(time).append(" ").append(process).append(ids).append(tag).append(message).append("\n");
+  line.reserve(time.size() + process.size() + pidSize + threadSize + tag.size() + message.size() + 8);
+  line.append(time).append(" ").append(process).append("[").append(pidText, pidSize).append(",");
+  line.append(threadText, threadSize).append("] ").append(tag).append(message).append("\n");
   return line;
 }
 

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 
 namespace platform {
 
 struct ConsoleCapture::Sink {
-  std::vector<std::string> lines;  // guarded by the console's mutex
+  // Guarded by the console's mutex. A deque: a long capture grows without
+  // moving what it holds.
+  std::deque<std::string> lines;
 };
 
 namespace {
@@ -25,7 +28,7 @@ ConsoleState& state() {
 // Appends the lines of `prefix` + `text` to `lines`, as if split at each
 // newline (a final newline ends the last line; nothing written is one empty
 // line). `prefix` holds no newline.
-void appendLines(std::vector<std::string>& lines, std::string_view prefix, std::string_view text) {
+void appendLines(std::deque<std::string>& lines, std::string_view prefix, std::string_view text) {
   size_t end = std::min(text.find('\n'), text.size());
   std::string& first = lines.emplace_back();
   first.reserve(prefix.size() + end);
@@ -38,11 +41,11 @@ void appendLines(std::vector<std::string>& lines, std::string_view prefix, std::
 
 void writeLocked(ConsoleState& s, std::string_view prefix, std::string_view text) {
   if (!s.captures.empty()) {
-    std::vector<std::string>& first = s.captures.front()->lines;
+    std::deque<std::string>& first = s.captures.front()->lines;
     const size_t from = first.size();
     appendLines(first, prefix, text);
     for (size_t c = 1; c < s.captures.size(); ++c) {
-      std::vector<std::string>& other = s.captures[c]->lines;
+      std::deque<std::string>& other = s.captures[c]->lines;
       other.insert(other.end(), first.begin() + static_cast<std::ptrdiff_t>(from), first.end());
     }
     return;
@@ -104,12 +107,17 @@ ConsoleCapture::~ConsoleCapture() {
 
 std::vector<std::string> ConsoleCapture::lines() const {
   std::lock_guard<std::mutex> lock(state().mutex);
-  return sink_ ? sink_->lines : std::vector<std::string>{};
+  return sink_ ? std::vector<std::string>(sink_->lines.begin(), sink_->lines.end()) : std::vector<std::string>{};
 }
 
 std::string ConsoleCapture::text() const {
+  std::lock_guard<std::mutex> lock(state().mutex);
   std::string out;
-  for (const auto& line : lines()) out += line + "\n";
+  if (!sink_) return out;
+  size_t size = 0;
+  for (const std::string& line : sink_->lines) size += line.size() + 1;
+  out.reserve(size);
+  for (const std::string& line : sink_->lines) out.append(line).append("\n");
   return out;
 }
 

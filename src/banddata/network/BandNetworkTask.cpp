@@ -44,7 +44,6 @@ bool isSecretKey(std::string_view key) {
   return std::find(std::begin(kSecretKeys), std::end(kSecretKeys), key) != std::end(kSecretKeys);
 }
 
-
 // JSON text written as it is, or escaped as it stands inside a JSON string:
 // the log prints the records as the text of one member, so its copy is
 // escaped as it is built rather than in a pass over megabytes. Every piece is
@@ -492,7 +491,7 @@ void BandNetworkTask::pushBandDataArrayWithCompeletion(const std::vector<KVBandD
   POSTParametersNeedAppTokenCompeletion(
       url(kBandDataPath), std::optional<base::json>(std::move(plan->parameters)), true,
       [plan, sent, completion](bool success, const std::optional<std::string>& message, const base::json& data,
-                                 int64_t code) {
+                               int64_t code) {
         logReply(success, message, data, code);
         if (success) {
           banddata::DayTextMemo dayTexts;

@@ -97,6 +97,11 @@ base::Result<base::Bytes> BandRawData::headerData() const {
 }
 
 void BandRawData::appendActivityData(const base::Bytes& data) {
+  // Room for the whole block at once: its minutes arrive a few at a time.
+  const int64_t expected = currentBytes();
+  if (expected > 0 && activityData_.capacity() < static_cast<size_t>(expected)) {
+    activityData_.reserve(static_cast<size_t>(expected));
+  }
   activityData_.insert(activityData_.end(), data.begin(), data.end());
 }
 
