@@ -12,6 +12,63 @@
 #include "push/XMPPIQ.h"
 #include "push/XMPPMessage.h"
 
+class QNXmppConnectionManager::StreamEvents : public QNXmppStreamDelegate {
+ public:
+  StreamEvents(std::weak_ptr<QNXmppConnectionManager> manager, uint64_t serial)
+      : manager_(std::move(manager)), serial_(serial) {}
+
+  void didReceiveMessageMessage(QNXmppStream&, const XMPPMessage& message) override {
+    if (auto m = manager_.lock()) m->didReceiveMessageMessage(serial_, message);
+  }
+  bool didReceiveIQIq(QNXmppStream&, const XMPPIQ& iq) override {
+    auto m = manager_.lock();
+    return m && m->didReceiveIQIq(serial_, iq);
+  }
+  void didReceiveErrorError(QNXmppStream&, const std::shared_ptr<XMPPElement>& error) override {
+    if (auto m = manager_.lock()) m->didReceiveErrorError(serial_, error);
+  }
+  void xmppDidReceivePresence(QNXmppStream&) override {
+    if (auto m = manager_.lock()) m->xmppDidReceivePresence(serial_);
+  }
+  void xmppNetworkNotReachable(QNXmppStream&) override {
+    if (auto m = manager_.lock()) m->xmppNetworkNotReachable(serial_);
+  }
+  void xmppWillConnect(QNXmppStream&) override {
+    if (auto m = manager_.lock()) m->xmppWillConnect(serial_);
+  }
+  void xmppConnectionError(QNXmppStream&) override {
+    if (auto m = manager_.lock()) m->xmppConnectionError(serial_);
+  }
+  void xmppDidConnect(QNXmppStream& stream) override {
+    if (auto m = manager_.lock()) m->xmppDidConnect(serial_, stream);
+  }
+  void xmppDidDisconnectWithError(QNXmppStream&, const std::optional<base::Error>& error) override {
+    if (auto m = manager_.lock()) m->xmppDidDisconnectWithError(serial_, error);
+  }
+  void xmppStreamDidAuthenticate(QNXmppStream&) override {
+    if (auto m = manager_.lock()) m->xmppStreamDidAuthenticate(serial_);
+  }
+  void xmppDidNotReceivePong(QNXmppStream&) override {
+    if (auto m = manager_.lock()) m->xmppDidNotReceivePong(serial_);
+  }
+  void xmppStreamBytesSent(QNXmppStream&, int64_t bytes) override {
+    if (auto m = manager_.lock()) m->xmppStreamBytesSent(serial_, bytes);
+  }
+  void xmppStreamBytesRecv(QNXmppStream&, int64_t bytes) override {
+    if (auto m = manager_.lock()) m->xmppStreamBytesRecv(serial_, bytes);
+  }
+  void xmppStreamBytesConnected(QNXmppStream&, int64_t bytes) override {
+    if (auto m = manager_.lock()) m->xmppStreamBytesConnected(serial_, bytes);
+  }
+  void xmppStreamBytesDisconnected(QNXmppStream&, int64_t bytes) override {
+    if (auto m = manager_.lock()) m->xmppStreamBytesDisconnected(serial_, bytes);
+  }
+
+ private:
+  const std::weak_ptr<QNXmppConnectionManager> manager_;
+  const uint64_t serial_;
+};
+
 std::shared_ptr<QNXmppConnectionManager> QNXmppConnectionManager::initWithHostJid(XMPPJID hostJid,
                                                                                   StreamFactory factory) {
   return std::shared_ptr<QNXmppConnectionManager>(new QNXmppConnectionManager(std::move(hostJid), std::move(factory)));
@@ -165,11 +222,14 @@ bool QNXmppConnectionManager::createXmppStream() {
 
   disposeXmppStream();
   std::shared_ptr<QNXmppStreamProtocol> stream = factory_(config);
-  stream->setMXmppStreamDelegate(weak_from_this());
+  uint64_t serial = ++lastStreamSerial_;
+  mXmppStreamEvents_ = std::make_shared<StreamEvents>(weak_from_this(), serial);
+  stream->setMXmppStreamDelegate(mXmppStreamEvents_);
   mXmppStream_ = stream;
   mXmppStreamConfig_ = config;
   std::lock_guard lock(mutex_);
   streamForAccessors_ = stream;
+  streamSerial_ = serial;
   mConnectChallenge_.reset();
   return true;
 }
@@ -181,9 +241,11 @@ void QNXmppConnectionManager::disposeXmppStream() {
   {
     std::lock_guard lock(mutex_);
     streamForAccessors_.reset();
+    streamSerial_ = 0;
     mConnectChallenge_.reset();
   }
   mXmppStream_.reset();
+  mXmppStreamEvents_.reset();
 }
 
 void QNXmppConnectionManager::authenticateBind(std::shared_ptr<XMPPElement> bind, base::Error* /*error*/) {
@@ -292,17 +354,21 @@ bool QNXmppConnectionManager::forwardErrorInElement(const std::shared_ptr<XMPPEl
 
 // --- stream events (stream's queue, then the connection queue) ---------------------
 
-void QNXmppConnectionManager::onStreamEvent(const QNXmppStream& stream, std::function<void()> handler) {
-  const QNXmppStreamProtocol* source = &stream;
-  onConnectionQueue([this, source, handler = std::move(handler)] {
-    if (mXmppStream_.get() == source) handler();
+void QNXmppConnectionManager::onStreamEvent(uint64_t serial, std::function<void()> handler) {
+  onConnectionQueue([this, serial, handler = std::move(handler)] {
+    if (isCurrentStream(serial)) handler();
   });
 }
 
-void QNXmppConnectionManager::didReceiveMessageMessage(QNXmppStream& stream, const XMPPMessage& message) {
+bool QNXmppConnectionManager::isCurrentStream(uint64_t serial) const {
+  std::lock_guard lock(mutex_);
+  return serial == streamSerial_;
+}
+
+void QNXmppConnectionManager::didReceiveMessageMessage(uint64_t serial, const XMPPMessage& message) {
   std::shared_ptr<XMPPElement> element = message.element();
   if (!element) return;
-  onStreamEvent(stream, [this, element] {
+  onStreamEvent(serial, [this, element] {
     if (forwardErrorInElement(element)) return;
     if (auto channel = channelWithId(channelIdOfStanza(*element))) {
       channel->onReceiveMessage(XMPPMessage::messageFromElement(element));
@@ -310,10 +376,10 @@ void QNXmppConnectionManager::didReceiveMessageMessage(QNXmppStream& stream, con
   });
 }
 
-bool QNXmppConnectionManager::didReceiveIQIq(QNXmppStream& stream, const XMPPIQ& iq) {
+bool QNXmppConnectionManager::didReceiveIQIq(uint64_t serial, const XMPPIQ& iq) {
   std::shared_ptr<XMPPElement> element = iq.element();
   if (!element) return false;
-  onStreamEvent(stream, [this, element] {
+  onStreamEvent(serial, [this, element] {
     if (forwardErrorInElement(element)) return;
     if (auto channel = channelWithId(channelIdOfStanza(*element))) channel->onReceiveIQ(XMPPIQ::iqFromElement(element));
   });
@@ -321,45 +387,45 @@ bool QNXmppConnectionManager::didReceiveIQIq(QNXmppStream& stream, const XMPPIQ&
   return true;
 }
 
-void QNXmppConnectionManager::didReceiveErrorError(QNXmppStream& stream, const std::shared_ptr<XMPPElement>& error) {
-  onStreamEvent(stream, [this, error] {
+void QNXmppConnectionManager::didReceiveErrorError(uint64_t serial, const std::shared_ptr<XMPPElement>& error) {
+  onStreamEvent(serial, [this, error] {
     publish([error](QNXmppConnectionDelegate& d, QNXmppConnectionManager& m) { d.xmppStreamDidReceiveError(m, error); });
   });
 }
 
-void QNXmppConnectionManager::xmppDidReceivePresence(QNXmppStream& stream) {
-  onStreamEvent(stream, [this] {
+void QNXmppConnectionManager::xmppDidReceivePresence(uint64_t serial) {
+  onStreamEvent(serial, [this] {
     publish([](QNXmppConnectionDelegate& d, QNXmppConnectionManager& m) { d.xmppDidReceivePresence(m); });
   });
 }
 
-void QNXmppConnectionManager::xmppNetworkNotReachable(QNXmppStream& stream) {
-  onStreamEvent(stream, [this] {
+void QNXmppConnectionManager::xmppNetworkNotReachable(uint64_t serial) {
+  onStreamEvent(serial, [this] {
     publish([](QNXmppConnectionDelegate& d, QNXmppConnectionManager& m) { d.xmppNetworkNotAvailable(m); });
   });
 }
 
-void QNXmppConnectionManager::xmppWillConnect(QNXmppStream& stream) {
-  onStreamEvent(stream, [this] {
+void QNXmppConnectionManager::xmppWillConnect(uint64_t serial) {
+  onStreamEvent(serial, [this] {
     publish([](QNXmppConnectionDelegate& d, QNXmppConnectionManager& m) { d.xmppWillConnect(m); });
     for (const auto& channel : channels()) channel->onServerWillConnect();
   });
 }
 
-void QNXmppConnectionManager::xmppConnectionError(QNXmppStream& stream) {
-  onStreamEvent(stream, [this] {
+void QNXmppConnectionManager::xmppConnectionError(uint64_t serial) {
+  onStreamEvent(serial, [this] {
     publish([](QNXmppConnectionDelegate& d, QNXmppConnectionManager& m) { d.xmppConnectionError(m); });
   });
 }
 
-void QNXmppConnectionManager::xmppDidConnect(QNXmppStream& stream) {
+void QNXmppConnectionManager::xmppDidConnect(uint64_t serial, QNXmppStream& stream) {
   // Kept on the stream's queue, before anything else of this stream can run.
   std::optional<std::string> challenge = stream.connectionChallenge();
   {
     std::lock_guard lock(mutex_);
-    if (streamForAccessors_.get() == &stream) mConnectChallenge_ = challenge;
+    if (serial == streamSerial_) mConnectChallenge_ = challenge;
   }
-  onStreamEvent(stream, [this, challenge] {
+  onStreamEvent(serial, [this, challenge] {
     if (!challenge) {
       publish([](QNXmppConnectionDelegate& d, QNXmppConnectionManager& m) {
         d.xmppDidDisconnectWithError(m, std::nullopt);
@@ -375,50 +441,50 @@ void QNXmppConnectionManager::xmppDidConnect(QNXmppStream& stream) {
   });
 }
 
-void QNXmppConnectionManager::xmppDidDisconnectWithError(QNXmppStream& stream,
+void QNXmppConnectionManager::xmppDidDisconnectWithError(uint64_t serial,
                                                          const std::optional<base::Error>& error) {
   {
     std::lock_guard lock(mutex_);
-    if (streamForAccessors_.get() == &stream) mConnectChallenge_.reset();
+    if (serial == streamSerial_) mConnectChallenge_.reset();
   }
-  onStreamEvent(stream, [this, error] {
+  onStreamEvent(serial, [this, error] {
     if (isForceBreakConnect_) return;
     publish([error](QNXmppConnectionDelegate& d, QNXmppConnectionManager& m) { d.xmppDidDisconnectWithError(m, error); });
   });
 }
 
-void QNXmppConnectionManager::xmppStreamDidAuthenticate(QNXmppStream& stream) {
-  onStreamEvent(stream, [this] {
+void QNXmppConnectionManager::xmppStreamDidAuthenticate(uint64_t serial) {
+  onStreamEvent(serial, [this] {
     publish([](QNXmppConnectionDelegate& d, QNXmppConnectionManager& m) { d.xmppStreamDidAuthenticate(m); });
   });
 }
 
-void QNXmppConnectionManager::xmppDidNotReceivePong(QNXmppStream& stream) {
-  onStreamEvent(stream, [this] {
+void QNXmppConnectionManager::xmppDidNotReceivePong(uint64_t serial) {
+  onStreamEvent(serial, [this] {
     publish([](QNXmppConnectionDelegate& d, QNXmppConnectionManager& m) { d.xmppDidNotReceivePong(m); });
   });
 }
 
-void QNXmppConnectionManager::xmppStreamBytesSent(QNXmppStream& stream, int64_t bytes) {
-  onStreamEvent(stream, [this, bytes] {
+void QNXmppConnectionManager::xmppStreamBytesSent(uint64_t serial, int64_t bytes) {
+  onStreamEvent(serial, [this, bytes] {
     publish([bytes](QNXmppConnectionDelegate& d, QNXmppConnectionManager& m) { d.xmppStreamBytesSent(m, bytes); });
   });
 }
 
-void QNXmppConnectionManager::xmppStreamBytesRecv(QNXmppStream& stream, int64_t bytes) {
-  onStreamEvent(stream, [this, bytes] {
+void QNXmppConnectionManager::xmppStreamBytesRecv(uint64_t serial, int64_t bytes) {
+  onStreamEvent(serial, [this, bytes] {
     publish([bytes](QNXmppConnectionDelegate& d, QNXmppConnectionManager& m) { d.xmppStreamBytesRecv(m, bytes); });
   });
 }
 
-void QNXmppConnectionManager::xmppStreamBytesConnected(QNXmppStream& stream, int64_t bytes) {
-  onStreamEvent(stream, [this, bytes] {
+void QNXmppConnectionManager::xmppStreamBytesConnected(uint64_t serial, int64_t bytes) {
+  onStreamEvent(serial, [this, bytes] {
     publish([bytes](QNXmppConnectionDelegate& d, QNXmppConnectionManager& m) { d.xmppStreamBytesConnected(m, bytes); });
   });
 }
 
-void QNXmppConnectionManager::xmppStreamBytesDisconnected(QNXmppStream& stream, int64_t bytes) {
-  onStreamEvent(stream, [this, bytes] {
+void QNXmppConnectionManager::xmppStreamBytesDisconnected(uint64_t serial, int64_t bytes) {
+  onStreamEvent(serial, [this, bytes] {
     publish(
         [bytes](QNXmppConnectionDelegate& d, QNXmppConnectionManager& m) { d.xmppStreamBytesDisconnected(m, bytes); });
   });

@@ -62,9 +62,11 @@ class QNXmppHostConnectProtocol {
 // queue "com.ravoni.rvpush.connect" (at once when already there); the
 // accessors run on the caller's thread. The challenge is written on the
 // stream's queue and read on the connection queue, so it is guarded.
-// Outcomes arrive as events, never as returned errors.
-class QNXmppConnectionManager : public QNXmppStreamDelegate,
-                                public std::enable_shared_from_this<QNXmppConnectionManager> {
+// Outcomes arrive as events, never as returned errors. Each stream gets a
+// serial number and reports through a listener of its own that carries it, so
+// a late event of a replaced stream is told apart from the current stream's
+// even when the new stream sits at the old one's address.
+class QNXmppConnectionManager : public std::enable_shared_from_this<QNXmppConnectionManager> {
  public:
   using StreamFactory = std::function<std::shared_ptr<QNXmppStreamProtocol>(const QNXmppStreamConfig&)>;
 
@@ -73,7 +75,7 @@ class QNXmppConnectionManager : public QNXmppStreamDelegate,
 
   // Without a factory, streams are QNXmppStream on the platform's sockets.
   static std::shared_ptr<QNXmppConnectionManager> initWithHostJid(XMPPJID hostJid, StreamFactory factory = {});
-  ~QNXmppConnectionManager() override;
+  ~QNXmppConnectionManager();
   QNXmppConnectionManager(const QNXmppConnectionManager&) = delete;
   QNXmppConnectionManager& operator=(const QNXmppConnectionManager&) = delete;
 
@@ -103,23 +105,6 @@ class QNXmppConnectionManager : public QNXmppStreamDelegate,
   // The channels in list order (connection queue).
   std::vector<std::shared_ptr<QNXmppChannelProtocol>> channels() const;
 
-  // QNXmppStreamDelegate (stream's queue; each hops to the connection queue).
-  void didReceiveMessageMessage(QNXmppStream& stream, const XMPPMessage& message) override;
-  bool didReceiveIQIq(QNXmppStream& stream, const XMPPIQ& iq) override;
-  void didReceiveErrorError(QNXmppStream& stream, const std::shared_ptr<XMPPElement>& error) override;
-  void xmppDidReceivePresence(QNXmppStream& stream) override;
-  void xmppNetworkNotReachable(QNXmppStream& stream) override;
-  void xmppWillConnect(QNXmppStream& stream) override;
-  void xmppConnectionError(QNXmppStream& stream) override;
-  void xmppDidConnect(QNXmppStream& stream) override;
-  void xmppDidDisconnectWithError(QNXmppStream& stream, const std::optional<base::Error>& error) override;
-  void xmppStreamDidAuthenticate(QNXmppStream& stream) override;
-  void xmppDidNotReceivePong(QNXmppStream& stream) override;
-  void xmppStreamBytesSent(QNXmppStream& stream, int64_t bytes) override;
-  void xmppStreamBytesRecv(QNXmppStream& stream, int64_t bytes) override;
-  void xmppStreamBytesConnected(QNXmppStream& stream, int64_t bytes) override;
-  void xmppStreamBytesDisconnected(QNXmppStream& stream, int64_t bytes) override;
-
   // The routing key of a stanza: 1 without a non-empty "chid", else the
   // value's leading integer (0 when it has none).
   static int32_t channelIdOfStanza(const XMPPElement& stanza);
@@ -127,13 +112,35 @@ class QNXmppConnectionManager : public QNXmppStreamDelegate,
  private:
   QNXmppConnectionManager(XMPPJID hostJid, StreamFactory factory);
 
+  // Hears one stream and hands its events on with the stream's serial.
+  class StreamEvents;
+
+  // Events of the stream numbered `serial` (the stream's queue; each hops to
+  // the connection queue and is dropped there unless that stream is current).
+  void didReceiveMessageMessage(uint64_t serial, const XMPPMessage& message);
+  bool didReceiveIQIq(uint64_t serial, const XMPPIQ& iq);
+  void didReceiveErrorError(uint64_t serial, const std::shared_ptr<XMPPElement>& error);
+  void xmppDidReceivePresence(uint64_t serial);
+  void xmppNetworkNotReachable(uint64_t serial);
+  void xmppWillConnect(uint64_t serial);
+  void xmppConnectionError(uint64_t serial);
+  void xmppDidConnect(uint64_t serial, QNXmppStream& stream);
+  void xmppDidDisconnectWithError(uint64_t serial, const std::optional<base::Error>& error);
+  void xmppStreamDidAuthenticate(uint64_t serial);
+  void xmppDidNotReceivePong(uint64_t serial);
+  void xmppStreamBytesSent(uint64_t serial, int64_t bytes);
+  void xmppStreamBytesRecv(uint64_t serial, int64_t bytes);
+  void xmppStreamBytesConnected(uint64_t serial, int64_t bytes);
+  void xmppStreamBytesDisconnected(uint64_t serial, int64_t bytes);
+
   // Runs `work` on the connection queue: at once there, else queued.
   void onConnectionQueue(std::function<void()> work);
   using Event = std::function<void(QNXmppConnectionDelegate&, QNXmppConnectionManager&)>;
   void publish(Event event);
-  // Runs `handler` on the connection queue for an event of `stream`, unless a
-  // later connect has replaced that stream meanwhile.
-  void onStreamEvent(const QNXmppStream& stream, std::function<void()> handler);
+  // Runs `handler` on the connection queue for an event of the stream
+  // numbered `serial`, unless a later connect has replaced that stream meanwhile.
+  void onStreamEvent(uint64_t serial, std::function<void()> handler);
+  bool isCurrentStream(uint64_t serial) const;
   bool createXmppStream();
   void disposeXmppStream();
   // True when the stanza carried a rebind or no-retry error and went to the listeners.
@@ -152,11 +159,16 @@ class QNXmppConnectionManager : public QNXmppStreamDelegate,
   // Connection queue only.
   std::vector<std::shared_ptr<QNXmppChannelProtocol>> mChannelList_;
   std::shared_ptr<QNXmppStreamProtocol> mXmppStream_;
+  std::shared_ptr<StreamEvents> mXmppStreamEvents_;  // mXmppStream_'s listener
+  uint64_t lastStreamSerial_ = 0;
   QNXmppStreamConfig mXmppStreamConfig_;
   bool isForceBreakConnect_ = false;
 
-  mutable std::mutex mutex_;  // guards the challenge, the host provider and the stream handle for the accessors
+  // Guards the challenge, the host provider and the current stream's handle
+  // and serial, which the stream's queue and the accessors read.
+  mutable std::mutex mutex_;
   std::optional<std::string> mConnectChallenge_;
   std::weak_ptr<QNXmppHostConnectProtocol> mHostConnectDelegate_;
   std::shared_ptr<QNXmppStreamProtocol> streamForAccessors_;
+  uint64_t streamSerial_ = 0;  // the current stream's, 0 when none
 };

@@ -35,21 +35,6 @@ void resetShared() {
   shared().transport.reset();
 }
 
-std::shared_ptr<platform::net::HttpTransport> transport() {
-  std::lock_guard lock(shared().mutex);
-  if (!shared().transport) {
-    platform::net::CurlHttpTransport::Settings settings;
-    settings.label = "com.ravoni.rvpush.http";
-    settings.timeoutSeconds = shared().config.timeoutSeconds;
-    // Completions must not need the main queue: the caller blocks a queue of
-    // its own, and the main thread may be the one waiting for its result.
-    settings.deliveryQueue = platform::DispatchQueue::create("com.ravoni.rvpush.http.delivery");
-    settings.caCertificates = shared().config.caCertificates;
-    shared().transport = std::make_shared<platform::net::CurlHttpTransport>(std::move(settings));
-  }
-  return shared().transport;
-}
-
 // A value's text form: texts as they are, numbers in decimal.
 std::string textForm(const base::json& value) {
   if (value.is_string()) return value.get<std::string>();
@@ -110,6 +95,21 @@ RvPushServiceConfig RvPushNetWorkBaseUtils::serviceConfig() {
 void RvPushNetWorkBaseUtils::setTransport(std::shared_ptr<platform::net::HttpTransport> transport) {
   std::lock_guard lock(shared().mutex);
   shared().transport = std::move(transport);
+}
+
+std::shared_ptr<platform::net::HttpTransport> RvPushNetWorkBaseUtils::transport() {
+  std::lock_guard lock(shared().mutex);
+  if (!shared().transport) {
+    platform::net::CurlHttpTransport::Settings settings;
+    settings.label = "com.ravoni.rvpush.http";
+    settings.timeoutSeconds = shared().config.timeoutSeconds;
+    // Completions must not need the main queue: the caller blocks a queue of
+    // its own, and the main thread may be the one waiting for its result.
+    settings.deliveryQueue = platform::DispatchQueue::create("com.ravoni.rvpush.http.delivery");
+    settings.caCertificates = shared().config.caCertificates;
+    shared().transport = std::make_shared<platform::net::CurlHttpTransport>(std::move(settings));
+  }
+  return shared().transport;
 }
 
 RvPushResultCode RvPushNetWorkBaseUtils::doPerformRequestDictInputDictOutput(const std::string& selector,

@@ -57,6 +57,9 @@ class RvPushNetWorkBaseUtils {
   // The transport every table uses; null restores one over libcurl made from
   // the config (its CA setting included). Tests hand in a forwarding one.
   static void setTransport(std::shared_ptr<platform::net::HttpTransport> transport);
+  // The transport in use: the one set, else the one over libcurl, made from
+  // the config at first use.
+  static std::shared_ptr<platform::net::HttpTransport> transport();
 
   // Runs the endpoint named `selector` with `input` (up to three attempts while
   // it fails with a connection failure or a time-out) and judges the reply:

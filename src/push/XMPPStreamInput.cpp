@@ -2,7 +2,6 @@
 #include <atomic>
 
 #include "platform/Dispatch.h"
-#include "platform/Sync.h"
 #include "push/XMPPElementReceipt.h"
 #include "push/XMPPStream.h"
 #include "push/detail/StreamFlags.h"
@@ -30,6 +29,36 @@ std::shared_ptr<XMPPElement> notImplementedAnswer(const XMPPIQ& iq) {
   answer->addChild(error);
   return answer;
 }
+
+// Whether anyone claimed an IQ. Every delegate's block owns a share; the last
+// share to go, whether its block ran or its queue dropped it unrun, decides:
+// no thread waits for the delegates, and the answer goes out at most once.
+class IQClaimTally {
+ public:
+  IQClaimTally(XMPPIQ iq, std::weak_ptr<XMPPStream> stream, std::weak_ptr<platform::DispatchQueue> streamQueue)
+      : iq_(std::move(iq)), stream_(std::move(stream)), streamQueue_(std::move(streamQueue)) {}
+  IQClaimTally(const IQClaimTally&) = delete;
+  IQClaimTally& operator=(const IQClaimTally&) = delete;
+
+  // Runs on whichever thread lets go last: the answer is sent from the
+  // stream's queue, so the stream never goes away on a delegate's thread.
+  ~IQClaimTally() {
+    if (claimed_.load() || !iq_.requiresResponse()) return;
+    auto queue = streamQueue_.lock();
+    if (!queue) return;
+    queue->async([stream = stream_, iq = std::move(iq_)] {
+      if (auto self = stream.lock()) self->sendElement(notImplementedAnswer(iq));
+    });
+  }
+
+  void claim() { claimed_.store(true); }
+
+ private:
+  XMPPIQ iq_;
+  std::weak_ptr<XMPPStream> stream_;
+  std::weak_ptr<platform::DispatchQueue> streamQueue_;
+  std::atomic<bool> claimed_{false};
+};
 
 }  // namespace
 
@@ -183,26 +212,22 @@ void XMPPStream::parserDidReadElement(uint64_t parserSerial, std::shared_ptr<XMP
 }
 
 void XMPPStream::receiveIQ(XMPPIQ iq) {
-  auto nodes = multicastDelegate_.snapshot();
-  auto claimed = std::make_shared<std::atomic<int>>(0);
-  auto done = std::make_shared<platform::Semaphore>(0);
   std::weak_ptr<XMPPStream> weak = weak_from_this();
-  for (const auto& node : nodes) {
-    node.queue->async([weak, node, iq, claimed, done] {
+  auto tally = std::make_shared<IQClaimTally>(iq, weak, xmppQueue_);
+  for (const auto& node : multicastDelegate_.snapshot()) {
+    XMPPStreamDelegate* delegate = node.delegate;
+    // Weakly: a pending block must not keep its queue alive.
+    std::weak_ptr<platform::DispatchQueue> weakQueue = node.queue;
+    node.queue->async([weak, delegate, weakQueue, iq, tally]() mutable {
+      // This block's share goes when it ends, not when the queue frees it.
+      auto share = std::move(tally);
       auto self = weak.lock();
-      if (self && self->multicastDelegate_.contains(node.delegate, node.queue)) {
-        auto answer = node.delegate->xmppStreamDidReceiveIQ(*self, iq);
-        if (answer && *answer) ++*claimed;
-      }
-      done->signal();
+      auto queue = weakQueue.lock();
+      if (!self || !queue || !self->multicastDelegate_.contains(delegate, queue)) return;
+      auto answer = delegate->xmppStreamDidReceiveIQ(*self, iq);
+      if (answer && *answer) share->claim();
     });
   }
-  size_t count = nodes.size();
-  platform::globalAsync([weak, iq, claimed, done, count] {
-    for (size_t i = 0; i < count; ++i) done->wait();
-    if (*claimed > 0 || !iq.requiresResponse()) return;
-    if (auto self = weak.lock()) self->sendElement(notImplementedAnswer(iq));
-  });
 }
 
 void XMPPStream::parserDidEnd(uint64_t parserSerial) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,7 +78,8 @@ class DemoTest : public tarlin::test::TempHome {
     app::startDemo(options, [&](bool ok) { outcome = ok ? 1 : 0; });
     for (int i = 0; i < 600 && outcome < 0; ++i) platform::runFor(1);
     console_ = quiet.text();
-    platform::Files::setRoot(root);  // the demo made a home of its own
+    // The demo's own home is gone; late work must not make it again.
+    EXPECT_EQ(platform::Files::root(), root) << "the demo kept its removed home as the process's root";
     EXPECT_EQ(outcome, 1) << "the demo did not finish well";
     std::lock_guard lock(mutex);
     return lines;
@@ -212,6 +214,45 @@ TEST_F(DemoTest, TellsAShortStoryAndLeavesTheDetailToTheLogFile) {
   EXPECT_NE(log.find("dealRawData:["), std::string::npos) << "the band's bytes are dumped there";
   EXPECT_NE(log.find("[SimBand] write"), std::string::npos) << "and the simulated band's traffic";
   EXPECT_GT(std::count(log.begin(), log.end(), '\n'), 10 * static_cast<long>(story.size()));
+}
+
+// The first line of the story matching `pattern`, with its groups.
+std::smatch storyLine(const std::vector<std::string>& story, const std::string& pattern) {
+  const std::regex expression(pattern);
+  std::smatch match;
+  for (const std::string& line : story) {
+    if (std::regex_match(line, match, expression)) return match;
+  }
+  ADD_FAILURE() << "no line of the story matches " << pattern;
+  return match;
+}
+
+// The recorded run is told as the run service keeps it: the distance it
+// received (whole tens of metres) is the one the history and the totals list,
+// and the totals' calories are the recorded run's.
+TEST_F(DemoTest, TellsTheRunAsTheRunServiceKeepsIt) {
+  std::vector<std::string> story = runDemo();
+  std::string all;
+  for (const std::string& line : story) all += line + "\n";
+  SCOPED_TRACE(all);
+
+  auto number = [](const std::ssub_match& group) { return group.matched ? std::stoll(group.str()) : -1LL; };
+  std::smatch recorded = storyLine(story, R"(Run recorded \(.*\): (\d+) m in (\d+) s, \d+:\d\d /km, (\d+) kcal)");
+  std::smatch uploaded =
+      storyLine(story, R"(Run history: the run (?:of (\d+) m uploaded.*|uploaded .* as (\d+) m .*))");
+  std::smatch listed = storyLine(story, R"(  \d{4}-\d\d: \d+ \w+ \d\d:\d\d (\d+) m in (\d+) s;)");
+  std::smatch totals = storyLine(story, R"(  totals: 1 runs, (\d+) m, (\d+) s, (\d+) kcal)");
+  ASSERT_FALSE(recorded.empty() || uploaded.empty() || listed.empty() || totals.empty());
+
+  const long long metres = number(recorded[1]);
+  ASSERT_GT(metres, 10) << "a run is kept only beyond 10 m";
+  const long long sent = std::max(number(uploaded[1]), number(uploaded[2]));
+  EXPECT_EQ(sent, metres - metres % 10);
+  EXPECT_EQ(number(listed[1]), sent);
+  EXPECT_EQ(number(totals[1]), sent);
+  EXPECT_EQ(number(listed[2]), number(recorded[2]));
+  EXPECT_EQ(number(totals[2]), number(recorded[2]));
+  EXPECT_EQ(number(totals[3]), number(recorded[3]));
 }
 
 // The log travels with feedback and the console with bug reports: neither

@@ -55,7 +55,23 @@ void PushTest::configure() {
   config.resolverAddress = cloud.tlsBaseUrl() + "/gslb/gslb/getbucket.asp";
   config.caCertificates = cloud.caCertificatePem();
   RvPushNetWorkBaseUtils::setServiceConfig(config);
+  watchHttp();
   platform::RemoteNotifications::install(notifications);
+}
+
+void PushTest::watchHttp(std::shared_ptr<platform::net::HttpTransport> target, std::chrono::milliseconds limit) {
+  reportUnanswered();
+  if (!target) {
+    RvPushNetWorkBaseUtils::setTransport(nullptr);
+    target = RvPushNetWorkBaseUtils::transport();
+  }
+  httpWatch = std::make_shared<UnansweredRequestWatch>(std::move(target), limit);
+  RvPushNetWorkBaseUtils::setTransport(httpWatch);
+}
+
+void PushTest::reportUnanswered() {
+  if (!httpWatch) return;
+  for (const auto& request : httpWatch->takeUnanswered()) ADD_FAILURE() << "the server never answered " << request;
 }
 
 void PushTest::restart(const std::string& run) {
@@ -67,6 +83,7 @@ void PushTest::restart(const std::string& run) {
 
 void PushTest::TearDown() {
   settle();
+  reportUnanswered();
   cloud.stop();
   TempHome::TearDown();
 }

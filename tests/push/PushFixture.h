@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "UnansweredRequestWatch.h"
 #include "base/Json.h"
 #include "devcloud/DevCloud.h"
 #include "devcloud/PushService.h"
@@ -52,9 +54,13 @@ class RecordingServerDelegate : public RvPushServerSDKDelegate {
 // its throwaway authority trusted, both service roots pointed at it (the
 // sandbox as 127.0.0.1, production as "localhost", told apart by the Host
 // header), the simulated remote-notification service on system 10.3.3, and
-// the Wi-Fi network.
+// the Wi-Fi network. The push client's requests go through a watch: one the
+// server leaves unanswered is cancelled after kHttpAnswerLimit of real time
+// and fails the test, instead of holding settle() for good.
 class PushTest : public tarlin::test::TempHome {
  protected:
+  static constexpr std::chrono::milliseconds kHttpAnswerLimit{15000};
+
   void SetUp() override;
   void TearDown() override;
 
@@ -72,11 +78,19 @@ class PushTest : public tarlin::test::TempHome {
   std::string tokenText() const;
 
   void configure();
+  // Puts a new watch with `limit` in front of `target` (default: the push
+  // client's own transport made from the current config) and makes it the
+  // push client's transport. What the previous watch caught fails the test.
+  void watchHttp(std::shared_ptr<platform::net::HttpTransport> target = nullptr,
+                 std::chrono::milliseconds limit = kHttpAnswerLimit);
+  // Fails the test for every request the watch ended unanswered.
+  void reportUnanswered();
 
   devcloud::DevCloud cloud;
   std::shared_ptr<devcloud::PushService> service;
   std::shared_ptr<platform::SimulatedRemoteNotifications> notifications;
   RecordingDelegate delegate;
+  std::shared_ptr<UnansweredRequestWatch> httpWatch;
 };
 
 }  // namespace pushtest

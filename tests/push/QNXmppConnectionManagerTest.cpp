@@ -6,6 +6,7 @@
 #include "StreamFixture.h"
 #include "devcloud/PushStreamServer.h"
 #include "platform/Dispatch.h"
+#include "platform/Sync.h"
 #include "push/DLXmppHostInfo.h"
 #include "push/RvPushSDKCoreParam.h"
 #include "support/TestSupport.h"
@@ -37,9 +38,7 @@ class QNXmppConnectionManagerTest : public tarlin::test::TempHome {
     server.setBindAnswer(std::nullopt);
     RvPushSDKCoreParam::setXMPPPort(static_cast<uint16_t>(server.port()));
     RvPushSDKCoreParam::setXMPPDomain("push.test");
-    manager = QNXmppConnectionManager::initWithHostJid(*XMPPJID::jidWithString("dev@push.test/phone"));
-    manager->setMHostConnectDelegate(host);
-    manager->addConnectionDelegate(&listener, manager->connectionQueue());
+    makeManager();
   }
   void TearDown() override {
     manager->removeConnectionDelegate(&listener);
@@ -49,6 +48,13 @@ class QNXmppConnectionManagerTest : public tarlin::test::TempHome {
     TempHome::TearDown();
   }
 
+  // A manager with the host provider and the listener, in place of the one before.
+  void makeManager(QNXmppConnectionManager::StreamFactory factory = {}) {
+    if (manager) manager->removeConnectionDelegate(&listener);
+    manager = QNXmppConnectionManager::initWithHostJid(*XMPPJID::jidWithString("dev@push.test/phone"), std::move(factory));
+    manager->setMHostConnectDelegate(host);
+    manager->addConnectionDelegate(&listener, manager->connectionQueue());
+  }
   std::shared_ptr<RecordingChannel> channel(int32_t id, std::string method = "QNPUSH-PASS") {
     auto made = std::make_shared<RecordingChannel>(id, log, std::move(method));
     manager->addXmppChannel(made);
@@ -199,6 +205,43 @@ TEST_F(QNXmppConnectionManagerTest, ItsOwnDisconnectIsNotReportedUntilTheNextCon
   ASSERT_TRUE(pumpUntil([&] { return log->count("L:didConnect") == 2; }));
   server.dropConnection();
   EXPECT_TRUE(pumpUntil([&] { return log->has("L:didDisconnect none") || log->has("L:didDisconnect error"); }));
+}
+
+TEST_F(QNXmppConnectionManagerTest, LateEventsOfAReplacedStreamAreNotTakenForTheOneNowAtItsAddress) {
+  // Every connect gets the same object back, as when the new stream is
+  // allocated where the replaced one was.
+  auto same = std::make_shared<std::shared_ptr<QNXmppStream>>();
+  makeManager([same](const QNXmppStreamConfig& config) -> std::shared_ptr<QNXmppStreamProtocol> {
+    if (!*same) *same = QNXmppStream::initWithConfig(config);
+    return *same;
+  });
+  connectToOpen();
+  ASSERT_EQ(manager->connectionChallenge(), "challenge-1");
+  QNXmppStream& stream = **same;
+  std::shared_ptr<QNXmppStreamDelegate> replaced = stream.mXmppStreamDelegate();
+  ASSERT_TRUE(replaced);
+
+  // An event of the first stream still on its way while a connect replaces it.
+  auto gate = std::make_shared<platform::Semaphore>(0);
+  manager->connectionQueue()->async([gate] { gate->wait(); });
+  manager->connect();
+  replaced->didReceiveErrorError(stream, XMPPElement::elementWithName("late"));
+  gate->signal();
+  onQueue([] { return 0; });
+  std::shared_ptr<QNXmppStreamDelegate> current = stream.mXmppStreamDelegate();
+  ASSERT_TRUE(current);
+  current->xmppDidConnect(stream);
+  current->didReceiveErrorError(stream, XMPPElement::elementWithName("current"));
+  ASSERT_TRUE(waitFor("L:error <current/>"));
+  ASSERT_EQ(manager->connectionChallenge(), "challenge-1");
+
+  // The first stream's disconnect, late: the current stream keeps its challenge.
+  replaced->xmppDidDisconnectWithError(stream, std::nullopt);
+  onQueue([] { return 0; });
+  platform::runUntilIdle();
+  EXPECT_FALSE(log->has("L:error <late/>"));
+  EXPECT_FALSE(log->has("L:didDisconnect none"));
+  EXPECT_EQ(manager->connectionChallenge(), "challenge-1");
 }
 
 TEST_F(QNXmppConnectionManagerTest, MessagesGoOutOnlyForListedChannels) {

@@ -464,7 +464,7 @@ TEST_F(RvPushSDKTest, TransportFaultsGiveTheirCodes) {
   auto faulty = std::make_shared<ScriptedTransport>(std::make_shared<platform::net::CurlHttpTransport>(settings));
   faulty->push(ScriptedTransport::failure(platform::net::kURLErrorTimedOut));
   faulty->push(ScriptedTransport::failure(platform::net::kURLErrorCannotConnectToHost));
-  RvPushNetWorkBaseUtils::setTransport(faulty);
+  watchHttp(faulty);
   RvPushSDK::registerRvPush(&delegate);
   settle();
   EXPECT_EQ(delegate.results.back().code, 0);
@@ -479,10 +479,29 @@ TEST_F(RvPushSDKTest, TransportFaultsGiveTheirCodes) {
   EXPECT_TRUE(cloud.requests().empty());
 }
 
+TEST_F(RvPushSDKTest, ARequestTheServerNeverAnswersEndsAndIsReported) {
+  auto gate = cloud.hold("POST", "/pass/register");
+  watchHttp(nullptr, std::chrono::milliseconds(200));
+  RvPushSDK::registerRvPush(&delegate);
+  settle();
+  ASSERT_EQ(delegate.results.size(), 1u);
+  EXPECT_EQ(delegate.results[0].code, -3) << "cancelled, not retried";
+  EXPECT_EQ(httpWatch->takeUnanswered(), std::vector<std::string>{"POST " + cloud.tlsBaseUrl() + "/pass/register"});
+  EXPECT_EQ(gate->arrivals(), 1u);
+
+  // Answered requests are not reported.
+  gate->open();
+  RvPushSDK::registerRvPush(&delegate);
+  settle();
+  EXPECT_EQ(delegate.results.back().code, 0);
+  EXPECT_TRUE(httpWatch->takeUnanswered().empty());
+}
+
 TEST_F(RvPushSDKTest, AServerWhoseCertificateIsNotTrustedIsRefused) {
   RvPushServiceConfig config = RvPushNetWorkBaseUtils::serviceConfig();
   config.caCertificates.clear();
   RvPushNetWorkBaseUtils::setServiceConfig(config);
+  watchHttp();
   RvPushSDK::registerRvPush(&delegate);
   settle();
   ASSERT_EQ(delegate.results.size(), 1u);

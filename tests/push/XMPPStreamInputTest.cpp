@@ -2,13 +2,57 @@
 #include <gtest/gtest.h>
 
 #include "StreamFixture.h"
+#include <atomic>
+
 #include "platform/Dispatch.h"
+#include "platform/Sync.h"
 #include "push/XMPPStream.h"
 #include "push/detail/XMPPParser.h"
 #include "support/TestSupport.h"
 
 namespace pushtest {
 namespace {
+
+size_t countOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A delegate that claims nothing, on a queue of its own that stays busy until
+// release(): the stream's events for it wait in that queue meanwhile.
+class HeldDelegate : public XMPPStreamDelegate {
+ public:
+  explicit HeldDelegate(std::shared_ptr<XMPPStream> stream)
+      : stream_(std::move(stream)), queue_(platform::DispatchQueue::create("test.held.delegate")) {
+    stream_->addDelegate(this, queue_);
+    queue_->async([gate = gate_, queue = queue_] { gate->wait(); });
+  }
+  ~HeldDelegate() override {
+    release();
+    abandonQueue();
+  }
+  HeldDelegate(const HeldDelegate&) = delete;
+  HeldDelegate& operator=(const HeldDelegate&) = delete;
+
+  void release() {
+    if (!released_) gate_->signal();
+    released_ = true;
+  }
+  // Leaves the stream and lets go of the queue: the busy block then holds the
+  // last reference, so the queue goes when it ends and drops what waits unrun.
+  void abandonQueue() {
+    if (!queue_) return;
+    stream_->removeDelegate(this, queue_);
+    queue_.reset();
+  }
+
+ private:
+  std::shared_ptr<XMPPStream> stream_;
+  std::shared_ptr<platform::Semaphore> gate_ = std::make_shared<platform::Semaphore>(0);
+  std::shared_ptr<platform::DispatchQueue> queue_;
+  bool released_ = false;
+};
 
 TEST_F(StreamTest, DispatchesStanzasAndReportsWhatItCannotPlace) {
   connectToConnected();
@@ -60,6 +104,44 @@ TEST_F(StreamTest, LeavesClaimedIqsResultsAndIqsWithoutIdToTheirFate) {
   std::string sent = server.received().substr(before);
   EXPECT_EQ(sent.find("r1"), std::string::npos);
   EXPECT_EQ(sent.find("s1"), std::string::npos);
+}
+
+TEST_F(StreamTest, IqsWaitingForABusyDelegateHoldNoSharedWorker) {
+  connectToConnected();
+  HeldDelegate busy(stream);
+  // More IQs than the shared pool has workers.
+  constexpr int kIqs = 16;
+  std::string iqs;
+  for (int i = 0; i < kIqs; ++i) iqs += "<iq type='get' id='busy" + std::to_string(i) + "'><q xmlns='urn:q'/></iq>";
+  server.send(iqs);
+  ASSERT_TRUE(pumpUntil([&] { return recorder.count("didReceiveIQ") == kIqs; }));
+  auto ran = std::make_shared<std::atomic<bool>>(false);
+  platform::globalAsync([ran] { *ran = true; });
+  EXPECT_TRUE(pumpUntil([&] { return ran->load(); })) << "the shared pool waits for the busy delegate";
+
+  busy.release();
+  ASSERT_TRUE(pumpUntil([&] { return countOf(server.received(), "feature-not-implemented") == kIqs; }));
+  platform::runUntilIdle();
+  std::string received = server.received();
+  for (int i = 0; i < kIqs; ++i) {
+    EXPECT_EQ(countOf(received, "id=\"busy" + std::to_string(i) + "\""), 1u) << i;
+  }
+}
+
+TEST_F(StreamTest, AnIqLeftUnrunByAGoneQueueIsStillAnsweredOnce) {
+  connectToConnected();
+  HeldDelegate gone(stream);
+  server.send("<iq type='get' id='g1'><q xmlns='urn:q'/></iq><iq type='set' id='g2'><q xmlns='urn:q'/></iq>");
+  ASSERT_TRUE(pumpUntil([&] { return recorder.count("didReceiveIQ") == 2; }));
+  // The stream has posted both IQs to the held queue too.
+  stream->getXmppQueue()->sync([] {});
+  gone.abandonQueue();
+  gone.release();
+  ASSERT_TRUE(pumpUntil([&] { return countOf(server.received(), "feature-not-implemented") == 2; }));
+  platform::runUntilIdle();
+  std::string received = server.received();
+  EXPECT_EQ(countOf(received, "id=\"g1\""), 1u) << received;
+  EXPECT_EQ(countOf(received, "id=\"g2\""), 1u) << received;
 }
 
 TEST_F(StreamTest, EveryEndOfTheConnectionIsReportedOnceWithItsCause) {

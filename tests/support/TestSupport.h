@@ -47,6 +47,7 @@ class TempHome : public ::testing::Test {
 
  private:
   std::string home_;
+  std::string previousRoot_;
 };
 
 }  // namespace tarlin::test

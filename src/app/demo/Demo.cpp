@@ -105,6 +105,7 @@ std::string makeHome() {
 }
 
 bool runSteps(Narrator& story, const DemoOptions& options) {
+  const std::string processRoot = platform::Files::root();
   std::string home = makeHome();
   if (home.empty()) {
     story.say("Start-up failed: no temporary home folder");
@@ -129,7 +130,7 @@ bool runSteps(Narrator& story, const DemoOptions& options) {
     if (!composition.ok()) {
       story.say("Start-up failed: " + composition.error().message);
     } else {
-      story.say(base::stringWithFormat("Start-up: home folder %@, development cloud on %@", home,
+      story.say(base::stringWithFormat("Start-up: a fresh home folder (removed at the end), development cloud on %@",
                                        composition.value()->cloudBaseUrl()));
       Stage stage{story, *composition.value(), central, band, scale};
       ok = showStatisticsIdentifier(stage) && signInDemoUser(stage) && analyseDay(stage) && measureBody(stage) &&
@@ -139,6 +140,9 @@ bool runSteps(Narrator& story, const DemoOptions& options) {
            recordRun(stage) && syncRunHistory(stage) && upgradeBand(stage) && unbindBand(stage);
     }
   }
+  // Late work (a store saving on its queue) would make the home's folders
+  // again after the removal: from here on it goes to the process's own root.
+  platform::Files::setRoot(processRoot);
   std::error_code ignored;
   std::filesystem::remove_all(home, ignored);
   return ok;

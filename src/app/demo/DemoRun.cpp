@@ -134,8 +134,9 @@ bool recordRun(Stage& stage) {
     detail = *recorder->detailItem();
     recorder.reset();
   });
-  stage.story.say(base::stringWithFormat("Run recorded (simulated, with a pause and an underpass): %d m in %d s, %@",
-                                         summary.dis, summary.run_time, paceText(summary.avg_pace)));
+  stage.story.say(base::stringWithFormat(
+      "Run recorded (simulated, with a pause and an underpass): %d m in %d s, %@, %d kcal", summary.dis,
+      summary.run_time, paceText(summary.avg_pace), summary.calorie));
   const auto splitTimes = [](const std::optional<std::string>& text) {
     std::string times;
     auto splits = KVSportDetailDecoder::decodeKilometerInfoWithKiloPaceString(text.value_or(""));

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "base/Format.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
@@ -60,7 +62,14 @@ bool syncRunHistory(Stage& stage) {
     stage.story.say("Run history: the upload failed " + (uploaded->value ? uploaded->value->message : "(no answer)"));
     return false;
   }
-  stage.story.say(base::stringWithFormat("Run history: the run of %d m uploaded to the run service", summary->dis));
+  // The summary goes up with its distance cut to whole tens of metres, so the
+  // service, and every phone that pulls the run back, holds that figure.
+  const int64_t sent = summary->dictionary().value("dis", int64_t{0});
+  stage.story.say(sent == summary->dis
+                      ? base::stringWithFormat("Run history: the run of %lld m uploaded to the run service", sent)
+                      : base::stringWithFormat("Run history: the run uploaded to the run service as %lld m "
+                                               "(distances go up in whole tens of metres)",
+                                               sent));
 
   // A fresh store, as on a new phone, filled from the service.
   const std::string userFolder = KVSportPersistenceStack::sharedInstance()->storeDirectoryURL();
