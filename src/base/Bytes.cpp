@@ -19,19 +19,31 @@ constexpr auto kHexPairs = [] {
   return pairs;
 }();
 
+// Writes the two digits of each of `n` bytes from `from` at `to`.
+void writeHexPairs(char* to, const uint8_t* from, size_t n) {
+  for (size_t i = 0; i < n; ++i) std::memcpy(to + 2 * i, kHexPairs[from[i]].data(), 2);
+}
+
 }  // namespace
 
+std::string hexDigits(const Bytes& b) {
+  std::string out(2 * b.size(), '0');
+  writeHexPairs(out.data(), b.data(), b.size());
+  return out;
+}
+
 std::string describeBytes(const Bytes& b) {
-  const size_t spaces = b.empty() ? 0 : (b.size() - 1) / 4;
-  std::string out(2 + 2 * b.size() + spaces, ' ');
-  char* at = out.data();
-  *at++ = '<';
-  for (size_t i = 0; i < b.size(); ++i) {
-    if (i > 0 && i % 4 == 0) ++at;  // the space between groups
-    std::memcpy(at, kHexPairs[b[i]].data(), 2);
-    at += 2;
-  }
-  *at = '>';
+  const size_t n = b.size();
+  const size_t spaces = n == 0 ? 0 : (n - 1) / 4;
+  // Filled with blanks, so only the digits are written: a group of four
+  // bytes is eight digits, then the blank before the next group.
+  std::string out(2 + 2 * n + spaces, ' ');
+  char* at = out.data() + 1;
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4, at += 9) writeHexPairs(at, b.data() + i, 4);
+  writeHexPairs(at, b.data() + i, n - i);
+  out.front() = '<';
+  out.back() = '>';
   return out;
 }
 

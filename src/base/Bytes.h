@@ -17,6 +17,8 @@ Bytes bytesFromString(std::string_view s);
 std::string stringFromBytes(const Bytes& b);
 // The data as logs print it: hex in groups of four bytes, "<0a0b0c0d 0e0f>".
 std::string describeBytes(const Bytes& b);
+// Lower-case hex, two digits a byte, no separators; "" for no bytes.
+std::string hexDigits(const Bytes& b);
 
 // Reads integers from a byte buffer. Reading past the end is an error that
 // names the offset and the wanted length; the reader does not move then.

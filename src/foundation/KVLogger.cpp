@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +24,10 @@ namespace {
 
 constexpr const char* kQueueLabel = "com.korva-inc.logs";
 constexpr double kFlushInterval = 5.0;
+// The level's mark that starts a message on the console and in the file.
+constexpr std::string_view kLogTag = "[LOG] ";
+constexpr std::string_view kErrTag = "[ERR] ";
+constexpr std::string_view kDbgTag = "[DBG] ";
 // The band firmware image the application carries.
 constexpr const char* kCarriedBandFirmwareVersion = "V6.16.8.10";
 
@@ -50,8 +55,14 @@ std::string lineTime(base::Date now) {
     cache.zone = zone;
     cache.text = base::Calendar::format(base::Date{second}, "yyyy-MM-dd HH:mm:ss");
   }
-  int millis = std::clamp(static_cast<int>(totalMillis - second * 1000.0), 0, 999);
-  return base::stringWithFormat("%@.%03d", cache.text, millis);
+  const int millis = std::clamp(static_cast<int>(totalMillis - second * 1000.0), 0, 999);
+  std::string text;
+  text.reserve(cache.text.size() + 4);
+  text.append(cache.text).append(".");
+  text += static_cast<char>('0' + millis / 100);
+  text += static_cast<char>('0' + millis / 10 % 10);
+  text += static_cast<char>('0' + millis % 10);
+  return text;
 }
 
 // Runs `block` on `queue` and returns after it. On the queue itself it runs
@@ -65,6 +76,20 @@ void runSync(platform::DispatchQueue& queue, const std::function<void()>& block)
 }
 
 }  // namespace
+
+std::string KVLogLine(std::string_view time, std::string_view process, int32_t pid, uint64_t threadId,
+                      std::string_view tag, std::string_view message) {
+  char pidText[16];
+  const size_t pidSize = static_cast<size_t>(std::to_chars(pidText, pidText + sizeof pidText, pid).ptr - pidText);
+  char threadText[24];
+  const size_t threadSize =
+      static_cast<size_t>(std::to_chars(threadText, threadText + sizeof threadText, threadId).ptr - threadText);
+  std::string line;
+  line.reserve(time.size() + process.size() + pidSize + threadSize + tag.size() + message.size() + 8);
+  line.append(time).append(" ").append(process).append("[").append(pidText, pidSize).append(",");
+  line.append(threadText, threadSize).append("] ").append(tag).append(message).append("\n");
+  return line;
+}
 
 std::string KVLogCallerMessage(const char* file, int line, const char* function, const std::string& message) {
   // Put together directly: every debug line passes here.
@@ -116,17 +141,17 @@ void KVLogger::keepLogs(int64_t n) { sharedInstance()._keepLogs(n); }
 void KVLogger::flushLogs() { sharedInstance()._flushLogs(false); }
 
 void KVLogger::log(const std::string& message) {
-  platform::Console::write("[LOG] " + message);
+  platform::Console::write(kLogTag, message);
   sharedInstance()._log(message);
 }
 
 void KVLogger::err(const std::string& message) {
-  platform::Console::write("[ERR] " + message);
+  platform::Console::write(kErrTag, message);
   sharedInstance()._err(message);
 }
 
 void KVLogger::dbg(const std::string& message) {
-  platform::Console::write("[DBG] " + message);
+  platform::Console::write(kDbgTag, message);
   sharedInstance()._dbg(message);
 }
 
@@ -231,34 +256,32 @@ void KVLogger::_stopService() {
 }
 
 void KVLogger::_log(const std::string& message) {
-  if (logEnable_) _l(base::stringWithFormat("[LOG] %@", message));
+  if (logEnable_) _l(kLogTag, message);
 }
 
 void KVLogger::_err(const std::string& message) {
-  if (errEnable_) _l(base::stringWithFormat("[ERR] %@", message));
+  if (errEnable_) _l(kErrTag, message);
 }
 
 void KVLogger::_dbg(const std::string& message) {
-  if (dbgEnable_) _l(base::stringWithFormat("[DBG] %@", message));
+  if (dbgEnable_) _l(kDbgTag, message);
 }
 
-void KVLogger::_l(const std::string& prefixedMessage) {
-  std::string time = lineTime(platform::Clock::current().now());
-  std::string line = base::stringWithFormat("%@ %@[%d,%llu] %@\n", time, platform::Device::processName(),
-                                            static_cast<int32_t>(::getpid()), platform::Device::currentThreadId(),
-                                            prefixedMessage);
-  _addLog(line);
+void KVLogger::_l(std::string_view tag, const std::string& message) {
+  _addLog(KVLogLine(lineTime(platform::Clock::current().now()), platform::Device::processName(),
+                    static_cast<int32_t>(::getpid()), platform::Device::currentThreadId(), tag, message));
 }
 
-void KVLogger::_addLog(const std::string& line) {
+void KVLogger::_addLog(std::string line) {
+  // Shown first, then moved into the buffer: an upload's line runs to megabytes.
+  addLogSubject_.sendNext(line);
   bool due;
   {
     std::lock_guard lock(mutex_);
-    logsCache_.push_back(line);
+    logsCache_.push_back(std::move(line));
     double sinceFlush = platform::Clock::current().now().timeIntervalSinceDate(lastFlushTime_);
     due = sinceFlush > kFlushInterval;
   }
-  addLogSubject_.sendNext(line);
   if (due) {
     _flushLogs(false);
     std::lock_guard lock(mutex_);

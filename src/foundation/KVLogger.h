@@ -99,9 +99,9 @@ class KVLogger {
   void _log(const std::string& message);
   void _err(const std::string& message);
   void _dbg(const std::string& message);
-  void _l(const std::string& prefixedMessage);
+  void _l(std::string_view tag, const std::string& message);
   void _setLogFilePath(const std::string& path);
-  void _addLog(const std::string& line);
+  void _addLog(std::string line);
   void _flushLogs(bool wait);
   void _keepLogs(int64_t n);
   void _packageWithNameCompeletion(const std::string& path, std::function<void()> completion);
@@ -117,6 +117,11 @@ class KVLogger {
   std::string filePath_;
   base::Subject<std::string> addLogSubject_;
 };
+
+// One line of the file: "<time> <process>[<pid>,<thread id>] <tag><message>\n",
+// put together once (a message may run to megabytes).
+std::string KVLogLine(std::string_view time, std::string_view process, int32_t pid, uint64_t threadId,
+                      std::string_view tag, std::string_view message);
 
 // "{<file name>:<line> <function>} => <message>", the form every caller uses.
 std::string KVLogCallerMessage(const char* file, int line, const char* function, const std::string& message);

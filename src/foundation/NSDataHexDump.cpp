@@ -2,17 +2,7 @@
 
 #include <cstdio>
 
-std::string NSDataHexDump::hexval(const base::Bytes& data) {
-  // Sized once and written in place: whole blocks of minutes are dumped.
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out(data.size() * 2, '0');
-  char* at = out.data();
-  for (uint8_t b : data) {
-    *at++ = kHex[b >> 4];
-    *at++ = kHex[b & 0xF];
-  }
-  return out;
-}
+std::string NSDataHexDump::hexval(const base::Bytes& data) { return base::hexDigits(data); }
 
 namespace {
 

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 
 namespace platform {
 
 struct ConsoleCapture::Sink {
-  std::vector<std::string> lines;  // guarded by the console's mutex
+  // Guarded by the console's mutex. A deque: a long capture grows without
+  // moving what it holds.
+  std::deque<std::string> lines;
 };
 
 namespace {
@@ -22,32 +25,65 @@ ConsoleState& state() {
   return *s;
 }
 
-std::vector<std::string> splitLines(std::string_view text) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    out.emplace_back(text.substr(start, end - start));
-    start = end + 1;
+// Appends the lines of `prefix` + `text` to `lines`, as if split at each
+// newline (a final newline ends the last line; nothing written is one empty
+// line). `prefix` holds no newline.
+void appendLines(std::deque<std::string>& lines, std::string_view prefix, std::string_view text) {
+  size_t end = std::min(text.find('\n'), text.size());
+  std::string& first = lines.emplace_back();
+  first.reserve(prefix.size() + end);
+  first.append(prefix).append(text.substr(0, end));
+  for (size_t start = end + 1; start < text.size(); start = end + 1) {
+    end = std::min(text.find('\n', start), text.size());
+    lines.emplace_back(text.substr(start, end - start));
   }
-  if (out.empty()) out.emplace_back();
-  return out;
+}
+
+void writeLocked(ConsoleState& s, std::string_view prefix, std::string_view text) {
+  if (!s.captures.empty()) {
+    std::deque<std::string>& first = s.captures.front()->lines;
+    const size_t from = first.size();
+    appendLines(first, prefix, text);
+    for (size_t c = 1; c < s.captures.size(); ++c) {
+      std::deque<std::string>& other = s.captures[c]->lines;
+      other.insert(other.end(), first.begin() + static_cast<std::ptrdiff_t>(from), first.end());
+    }
+    return;
+  }
+  const std::string_view last = text.empty() ? prefix : text;
+  const bool newline = last.empty() || last.back() != '\n';
+  // Standard error is unbuffered: a line of usual length goes in one write.
+  char joined[4096];
+  const size_t size = prefix.size() + text.size() + (newline ? 1 : 0);
+  if (size <= sizeof joined) {
+    std::copy(prefix.begin(), prefix.end(), joined);
+    std::copy(text.begin(), text.end(), joined + prefix.size());
+    if (newline) joined[size - 1] = '\n';
+    std::fwrite(joined, 1, size, stderr);
+  } else {
+    std::fwrite(prefix.data(), 1, prefix.size(), stderr);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    if (newline) std::fputc('\n', stderr);
+  }
+  std::fflush(stderr);
 }
 
 }  // namespace
 
-void Console::write(std::string_view text) {
-  ConsoleState& s = state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (!s.captures.empty()) {
-    std::vector<std::string> lines = splitLines(text);
-    for (auto& sink : s.captures) sink->lines.insert(sink->lines.end(), lines.begin(), lines.end());
+void Console::write(std::string_view text) { write(std::string_view(), text); }
+
+void Console::write(std::string_view prefix, std::string_view text) {
+  if (prefix.find('\n') != std::string_view::npos) {
+    // Rare: the prefix itself breaks lines; split the whole.
+    std::string joined;
+    joined.reserve(prefix.size() + text.size());
+    joined.append(prefix).append(text);
+    write(std::string_view(), joined);
     return;
   }
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  if (text.empty() || text.back() != '\n') std::fputc('\n', stderr);
-  std::fflush(stderr);
+  ConsoleState& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  writeLocked(s, prefix, text);
 }
 
 ConsoleCapture Console::capture() {
@@ -71,12 +107,17 @@ ConsoleCapture::~ConsoleCapture() {
 
 std::vector<std::string> ConsoleCapture::lines() const {
   std::lock_guard<std::mutex> lock(state().mutex);
-  return sink_ ? sink_->lines : std::vector<std::string>{};
+  return sink_ ? std::vector<std::string>(sink_->lines.begin(), sink_->lines.end()) : std::vector<std::string>{};
 }
 
 std::string ConsoleCapture::text() const {
+  std::lock_guard<std::mutex> lock(state().mutex);
   std::string out;
-  for (const auto& line : lines()) out += line + "\n";
+  if (!sink_) return out;
+  size_t size = 0;
+  for (const std::string& line : sink_->lines) size += line.size() + 1;
+  out.reserve(size);
+  for (const std::string& line : sink_->lines) out.append(line).append("\n");
   return out;
 }
 

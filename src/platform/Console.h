@@ -18,6 +18,9 @@ class Console {
   // Writes `text`; a missing final newline is added. A text of several lines
   // counts as several lines for captures.
   static void write(std::string_view text);
+  // Writes `prefix` followed by `text` exactly as write(prefix + text) would,
+  // without putting the two together first (log messages run to megabytes).
+  static void write(std::string_view prefix, std::string_view text);
   // Starts capturing until the returned object is destroyed.
   static ConsoleCapture capture();
 };

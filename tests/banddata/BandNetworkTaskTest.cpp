@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -213,6 +217,47 @@ TEST(BandNetworkTaskCodes, LogCopiesMaskIdentifiersAtAnyDepth) {
   EXPECT_EQ(inner[0]["data"][0]["deviceid"], "******");
   EXPECT_EQ(base::json::parse(inner[0]["summary"].get<std::string>())["goal"], 8000);
   EXPECT_EQ(masked["note"], "[not JSON");
+}
+
+// The upload looks into a summary only when masking could change it: the
+// quick test must say so whenever masking does, and read as the plain search
+// for each quoted key it replaces.
+TEST(BandNetworkTaskCodes, OnlyTextsThatMayNameAMaskedKeyAreLookedInto) {
+  auto quotedKeySearch = [](const std::string& text) {
+    if (text.find('\\') != std::string::npos) return true;
+    for (const char* key : {"uuid", "deviceid", "mac", "r", "apptoken"}) {
+      if (text.find("\"" + std::string(key) + "\"") != std::string::npos) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> texts = {"",
+                                    R"({"goal":8000,"steps":[1,2]})",
+                                    R"({"uuid":"x"})",
+                                    R"({"mac":1})",
+                                    R"({"r":2})",
+                                    R"({"a":1,"apptoken":"t"})",
+                                    R"({"deviceid":"d"})",
+                                    R"({"macs":1,"xmac":2,"rr":3})",
+                                    R"({"a":"mac"})",
+                                    R"({"a":"{\"uuid\":1}"})",
+                                    R"({"a":"\u0075uid"})",
+                                    R"("mac)",
+                                    R"(")",
+                                    R"(""mac"")"};
+  std::mt19937 random(21);
+  const char* pieces[] = {"\"", "uuid", "mac", "r", "deviceid", "apptoken", ":", "x", "{", "}", ",", "1"};
+  for (int k = 0; k < 400; ++k) {
+    std::string text;
+    for (int n = static_cast<int>(random() % 12); n > 0; --n) text += pieces[random() % std::size(pieces)];
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    const bool may = BandNetworkTask::mayNameMaskedKey(text);
+    EXPECT_EQ(may, quotedKeySearch(text)) << text;
+    if (!may) EXPECT_EQ(BandNetworkTask::maskedForLog(base::json(text)), base::json(text)) << text;
+  }
+  EXPECT_TRUE(BandNetworkTask::mayNameMaskedKey(R"({"mac":1})"));
+  EXPECT_FALSE(BandNetworkTask::mayNameMaskedKey(R"({"macs":1,"xmac":2,"rr":3})"));
 }
 
 // --- step rank

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace {
 
 using base::ByteReader;
@@ -50,6 +56,42 @@ TEST(BytesTest, DescriptionGroupsFourBytesInLowerCaseHex) {
   EXPECT_EQ(base::describeBytes({0x01, 0x02, 0x03, 0x04, 0xfe, 0x10, 0x20, 0x30, 0x40}), "<01020304 fe102030 40>");
   EXPECT_EQ(base::describeBytes({0x01, 0x02, 0x03, 0x04, 0x05}), "<01020304 05>");
   EXPECT_EQ(base::describeBytes({0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08}), "<01020304 05060708>");
+}
+
+// Both hex forms against a byte-at-a-time printf reading, for every length
+// up to a few groups and a day of minutes, every byte value included.
+TEST(BytesTest, HexFormsMatchThePrintfReadingAtEveryLength) {
+  auto digits = [](const Bytes& b) {
+    std::string out;
+    char pair[3];
+    for (uint8_t v : b) {
+      std::snprintf(pair, sizeof pair, "%02x", v);
+      out += pair;
+    }
+    return out;
+  };
+  auto described = [&digits](const Bytes& b) {
+    std::string out = "<";
+    for (size_t i = 0; i < b.size(); i += 4) {
+      if (i > 0) out += ' ';
+      out += digits(Bytes(b.begin() + static_cast<std::ptrdiff_t>(i),
+                          b.begin() + static_cast<std::ptrdiff_t>(std::min(b.size(), i + 4))));
+    }
+    return out + ">";
+  };
+  std::mt19937 random(4320);
+  Bytes every(256);
+  for (size_t v = 0; v < every.size(); ++v) every[v] = static_cast<uint8_t>(v);
+  std::vector<Bytes> cases = {every};
+  for (size_t size : {0, 1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 17, 4320}) {
+    Bytes b(size);
+    for (uint8_t& v : b) v = static_cast<uint8_t>(random());
+    cases.push_back(b);
+  }
+  for (const Bytes& b : cases) {
+    EXPECT_EQ(base::describeBytes(b), described(b)) << b.size();
+    EXPECT_EQ(base::hexDigits(b), digits(b)) << b.size();
+  }
 }
 
 }  // namespace

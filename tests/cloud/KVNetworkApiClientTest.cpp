@@ -146,6 +146,13 @@ TEST(KVNetworkApiClientTest, FormEscapingMatchesTheByteByByteReading) {
   }
   std::string records = text(1 << 17);
   EXPECT_EQ(cloud::detail::queryString({{"data_json", records}}), "data_json=" + referenceEscape(records));
+  // Base64 records of several pieces, escapes at and beside the pieces' ends.
+  std::string base64(3 * 4096 + 13, 'Q');
+  for (char& c : base64) c = "AZaz09Qm5"[random() % 9];
+  const size_t escapes[] = {0, 4087, 4095, 4096, 8191, 8192, base64.size() - 1};
+  for (size_t at : escapes) base64[at] = "+=/"[at % 3];
+  EXPECT_EQ(cloud::detail::queryString({{"data_json", base64}, {"t", "1"}}),
+            "data_json=" + referenceEscape(base64) + "&t=1");
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 #include <unistd.h>
 #include <unzip.h>
 
+#include <climits>
+#include <cstdint>
 #include <filesystem>
+#include <random>
+#include <string_view>
 #include <thread>
 
 #include "FoundationHome.h"
@@ -77,6 +81,23 @@ TEST_F(KVLoggerTest, LinesCarryTimeProcessThreadLevelAndCallerFormat) {
   EXPECT_NE(lines[3].find("App Info:{\"AlgorithVersion\":"), std::string::npos);
   EXPECT_NE(lines[4].find("} => Band Firmware:V6.16.8.10"), std::string::npos);
   EXPECT_NE(lines[6].find("} => KVLogger Service Stop."), std::string::npos);
+}
+
+TEST_F(KVLoggerTest, LineTimesCarryEveryDigitOfTheMilliseconds) {
+  KVLogger::startServiceWithFileSwitchs(logPath_, KVLogLevelDbg);
+  const double offsets[] = {0.007, 0.059, 0.5, 0.999, 1.0405};
+  for (double offset : offsets) {
+    virtualClock().setNow(tarlin::test::kStartDate.dateByAddingTimeInterval(offset));
+    KVLogger::dbg("tick");
+  }
+  KVLogger::stopService();
+  std::vector<std::string> ticks;
+  for (const std::string& line : splitLines(logText())) {
+    if (line.find("[DBG] tick") != std::string::npos) ticks.push_back(line.substr(0, 24));
+  }
+  EXPECT_EQ(ticks, (std::vector<std::string>{"2026-03-02 08:00:00.007 ", "2026-03-02 08:00:00.059 ",
+                                             "2026-03-02 08:00:00.500 ", "2026-03-02 08:00:00.999 ",
+                                             "2026-03-02 08:00:01.040 "}));
 }
 
 TEST_F(KVLoggerTest, MaskTwoStoresOnlyErrorsWhileTheConsoleGetsEverything) {
@@ -322,6 +343,34 @@ TEST(KVLogCallerMessageTest, UsesTheLastPathComponentLineAndFunction) {
             "{BandLogic.cpp:42 void BandLogic::handleMsgSignal()} => [Band Logic] x");
   EXPECT_EQ(KVLogCallerMessage("plain.cpp", 1, "f", ""), "{plain.cpp:1 f} => ");
   EXPECT_EQ(KVLogCallerMessage("a/b/", 7, nullptr, "100% %d %@"), "{:7 } => 100% %d %@") << "the message as it stands";
+}
+
+// The file's line is put together by hand; it is the formatted line it
+// replaces, whatever the message holds.
+TEST(KVLogLineTest, IsTheFormattedLineForAnyMessage) {
+  std::mt19937 random(7);
+  std::vector<std::string> messages = {"", "plain", "100% %d %@ %s %llu", "two\nlines\n", "健康 👍",
+                                       std::string("\0\x80\xff", 3), std::string(100000, 'm')};
+  for (int k = 0; k < 20; ++k) {
+    std::string text(random() % 200, ' ');
+    for (char& c : text) c = static_cast<char>(random());
+    messages.push_back(text);
+  }
+  struct Ids {
+    int32_t pid;
+    uint64_t thread;
+  };
+  const Ids ids[] = {{0, 0}, {1, 9}, {4242, 4243}, {INT32_MAX, UINT64_MAX}, {-7, 12345678901234ull}};
+  for (const std::string& message : messages) {
+    for (const Ids& id : ids) {
+      for (std::string_view tag : {"[LOG] ", "[ERR] ", "[DBG] "}) {
+        const std::string formatted = base::stringWithFormat("%@ %@[%d,%llu] %@\n", "2026-03-02 08:00:00.000", "tarlin",
+                                                             id.pid, id.thread, std::string(tag) + message);
+        EXPECT_EQ(KVLogLine("2026-03-02 08:00:00.000", "tarlin", id.pid, id.thread, tag, message), formatted)
+            << message.substr(0, 40);
+      }
+    }
+  }
 }
 
 struct DumpCase {

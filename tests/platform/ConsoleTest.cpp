@@ -1,6 +1,11 @@
 #include "platform/Console.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Dispatch.h"
@@ -34,6 +39,51 @@ TEST(ConsoleTest, CaptureSeesOnlyWhatWasWrittenWhileItLived) {
     outer = first.lines();
   }
   EXPECT_EQ(outer, (std::vector<std::string>{"both", "first only"}));
+}
+
+// A prefixed write is the write of the joined text, line for line, for
+// every capture at once and on standard error byte for byte.
+TEST(ConsoleTest, PrefixedWriteIsTheWriteOfTheJoinedText) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""},         {"[DBG] ", ""},        {"", "x"},           {"[DBG] ", "one"},     {"[DBG] ", "one\n"},
+      {"[DBG] ", "\n"}, {"[DBG] ", "\n\ntwo"}, {"[LOG] ", "a\nb\n"}, {"p", "a\n\nb\n\n"}, {"two\nlines ", "x\ny"},
+      {"[ERR] ", std::string(70000, 'z') + "\nend"},
+  };
+  for (const auto& [prefix, text] : cases) {
+    auto joined = Console::capture();
+    Console::write(prefix + text);
+    std::vector<std::string> expected = joined.lines();
+    {
+      auto first = Console::capture();
+      auto second = Console::capture();
+      Console::write(prefix, text);
+      EXPECT_EQ(first.lines(), expected) << prefix << "|" << text.substr(0, 20);
+      EXPECT_EQ(second.lines(), expected);
+    }
+  }
+
+  auto stderrOf = [](const std::function<void()>& write) {
+    std::fflush(stderr);
+    std::FILE* file = std::tmpfile();
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(::fileno(file), STDERR_FILENO);
+    write();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::string out;
+    std::rewind(file);
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) out += static_cast<char>(c);
+    std::fclose(file);
+    return out;
+  };
+  for (const auto& [prefix, text] : cases) {
+    const std::string prefixCopy = prefix;
+    const std::string textCopy = text;
+    EXPECT_EQ(stderrOf([&] { Console::write(prefixCopy, textCopy); }),
+              stderrOf([&] { Console::write(prefixCopy + textCopy); }))
+        << prefix << "|" << text.substr(0, 20);
+  }
 }
 
 TEST(ConsoleTest, LinesFromManyQueuesArriveWhole) {

@@ -44,17 +44,6 @@ bool isSecretKey(std::string_view key) {
   return std::find(std::begin(kSecretKeys), std::end(kSecretKeys), key) != std::end(kSecretKeys);
 }
 
-// Whether masking may change the text: a JSON text names a key in quotes,
-// and spells it (or holds JSON text in a value) only with backslashes.
-bool mayNameSecretKey(const std::string& text) {
-  if (text.find('\\') != std::string::npos) return true;
-  for (std::string_view key : kSecretKeys) {
-    std::string quoted = "\"" + std::string(key) + "\"";
-    if (text.find(quoted) != std::string::npos) return true;
-  }
-  return false;
-}
-
 // JSON text written as it is, or escaped as it stands inside a JSON string:
 // the log prints the records as the text of one member, so its copy is
 // escaped as it is built rather than in a pass over megabytes. Every piece is
@@ -62,7 +51,9 @@ bool mayNameSecretKey(const std::string& text) {
 // piece by piece is escaping the whole.
 class RecordsText {
  public:
-  explicit RecordsText(bool escaped) : escaped_(escaped) {}
+  // `capacity`: at least the text's size, so that megabytes are not copied
+  // at each doubling; what is never written is never touched.
+  RecordsText(bool escaped, size_t capacity) : escaped_(escaped) { out_.reserve(capacity); }
   // Structure: ASCII, its quotes the only characters to escape.
   RecordsText& structure(std::string_view text) {
     if (!escaped_) {
@@ -360,10 +351,11 @@ struct BandNetworkTask::UploadPlan {
   base::json parameters;                          // the full parameter dictionary
   std::vector<size_t> sentDays;                   // indices into the list of the days with an entry
   std::vector<std::vector<int64_t>> sectionRows;  // per sent day, the section rows that went out
-  std::string loggedDataJsonText;                 // "data_json" as the log shows it, as a JSON string
+  std::string logLine;                            // the debug line showing the masked parameters
 };
 
-base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std::vector<KVBandDataModel>& days) {
+base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std::vector<KVBandDataModel>& days,
+                                                                      const std::string& logHead) {
   UploadPlan plan;
   // Only the days with a summary go out; their sections are read in one go.
   std::vector<std::string> summaries;
@@ -379,16 +371,44 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
   base::Result<std::vector<std::vector<KVSectionalDataHandler::PendingSection>>> sections =
       KVSectionalDataHandler::pendingSectionsForServerWithDates(dayTexts);
   if (!sections.ok()) return sections.error();
-  // The records' text is written directly, and with it the text the log
-  // shows, what maskedForLog makes of the records' text: with anything
-  // masked, the records parsed, masked and printed again (every object in
-  // key order); else the text as it is. The log's copy is written escaped.
-  RecordsText records(false);
-  RecordsText logged(true);
+  // The latest day sent names the band and the end of what was synchronised.
+  std::optional<size_t> latest;
+  for (size_t index : plan.sentDays) {
+    if (!latest || !(days[index].date < days[*latest].date)) latest = index;
+  }
+  std::string deviceId = latest && !days[*latest].deviceid.empty() ? days[*latest].deviceid : "-1";
+  plan.parameters = BandNetworkTask().sharedDataParameters(deviceId);
+  plan.parameters["last_sync_data_time"] =
+      latest ? static_cast<int64_t>(days[*latest].date.timeIntervalSince1970()) + 60 * days[*latest].newDataEndIndex
+             : int64_t{0};
+  // The log line prints the masked parameters (a flat dictionary: its keys
+  // start the lines) with the records' text in its place, as maskedForLog
+  // makes it of the records' text: with anything masked, the records parsed,
+  // masked and printed again (every object in key order); else the text as
+  // it is. That text, megabytes for a year, is written escaped straight into
+  // the line, beside the records.
+  base::json shown = maskedForLog(plan.parameters);
+  shown["data_json"] = "";
+  const std::string printed = shown.dump(2);
+  const std::string kSlot = "\n  \"data_json\": \"\"";
+  const size_t slot = printed.find(kSlot);
+  const size_t at = slot == std::string::npos ? printed.size() : slot + kSlot.size() - 2;
+  // Structure, texts and their escapes (a text's escape at most doubles it,
+  // twice over for the log's copy of a summary).
+  size_t capacity = 64;
+  for (size_t k = 0; k < summaries.size(); ++k) {
+    capacity += 128 + 4 * (summaries[k].size() + 2);
+    for (const KVSectionalDataHandler::PendingSection& section : sections.value()[k]) {
+      capacity += 160 + section.value.size() + 2 * (section.peripheralId.size() + 2);
+    }
+  }
+  RecordsText records(false, capacity);
+  RecordsText logged(true, logHead.size() + printed.size() + capacity);
+  logged.plain(logHead).plain(std::string_view(printed).substr(0, at));
+  const size_t recordsInLine = logged.text().size();
   records.structure("[");
   logged.plain("\"").structure("[");
   bool masked = false;
-  std::optional<size_t> latest;
   const std::string maskedId = banddata::detail::stringText(cloud::kMaskedValue);
   for (size_t k = 0; k < plan.sentDays.size(); ++k) {
     const KVBandDataModel& day = days[plan.sentDays[k]];
@@ -419,7 +439,7 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
     records.structure("]}");
     // The summary names no secret as written; masking still looks into it.
     std::string loggedSummary = summaryText;
-    if (mayNameSecretKey(summary)) {
+    if (mayNameMaskedKey(summary)) {
       base::json maskedSummary = maskedForLog(base::json(summary));
       if (maskedSummary != base::json(summary)) {
         masked = true;
@@ -429,23 +449,29 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
     logged.structure("],\"date\":").json(date).structure(",\"source\":").plain(source);
     logged.structure(",\"summary\":").json(loggedSummary).structure("}");
     plan.sectionRows.push_back(std::move(rows));
-    if (!latest || !(day.date < days[*latest].date)) latest = plan.sentDays[k];
   }
   records.structure("]");
   logged.structure("]").plain("\"");
-  std::string deviceId = latest && !days[*latest].deviceid.empty() ? days[*latest].deviceid : "-1";
-  plan.parameters = BandNetworkTask().sharedDataParameters(deviceId);
-  plan.parameters["last_sync_data_time"] =
-      latest ? static_cast<int64_t>(days[*latest].date.timeIntervalSince1970()) + 60 * days[*latest].newDataEndIndex
-             : int64_t{0};
-  plan.loggedDataJsonText = masked ? std::move(logged.text()) : banddata::detail::stringText(records.text());
+  std::string& line = logged.text();
+  if (!masked) {
+    // Nothing masked: the records' own text, escaped, in the room written.
+    line.resize(recordsInLine);
+    line += '"';
+    banddata::detail::appendEscapedText(line, records.text());
+    line += '"';
+  }
+  if (slot == std::string::npos) line.resize(recordsInLine);  // no place for the records: the dictionary as printed
+  line.append(printed, std::min(printed.size(), at + 2));
+  plan.logLine = std::move(line);
   plan.parameters["data_json"] = std::move(records.text());
   return plan;
 }
 
 void BandNetworkTask::pushBandDataArrayWithCompeletion(const std::vector<KVBandDataModel>& days,
                                                        Completion completion) {
-  base::Result<UploadPlan> planned = uploadPlan(days);
+  const std::string logHead = base::stringWithFormat(
+      "%@%@ %s:\n", KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, ""), "Dump", "paramDict");
+  base::Result<UploadPlan> planned = uploadPlan(days, logHead);
   if (!planned.ok()) {
     KVERR(base::stringWithFormat("band data upload not sent: %@", planned.error()));
     if (completion) {
@@ -455,36 +481,17 @@ void BandNetworkTask::pushBandDataArrayWithCompeletion(const std::vector<KVBandD
     return;
   }
   auto plan = std::make_shared<UploadPlan>(std::move(planned.value()));
-  // The masked copy of the parameters, the records' text masked from the plan.
-  base::json logged = base::json::object();
-  for (auto it = plan->parameters.begin(); it != plan->parameters.end(); ++it) {
-    if (it.key() != "data_json") logged[it.key()] = it.value();
-  }
-  logged = maskedForLog(logged);
-  // The records' text, megabytes for a year, goes escaped straight into its
-  // place in the printed dictionary (a flat one: its keys start the lines),
-  // the line written once.
-  logged["data_json"] = "";
-  const std::string printed = logged.dump(2);
-  std::string line = base::stringWithFormat("%@%@ %s:\n", KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, ""),
-                                            "Dump", "paramDict");
-  const std::string kSlot = "\n  \"data_json\": \"\"";
-  const size_t slot = printed.find(kSlot);
-  if (slot == std::string::npos) {
-    line += printed;
-  } else {
-    const size_t at = slot + kSlot.size() - 2;
-    line.append(printed, 0, at);
-    line += plan->loggedDataJsonText;
-    line.append(printed, at + 2);
-  }
-  KVLogger::dbg(line);
-  auto listed = std::make_shared<std::vector<KVBandDataModel>>(days);
+  // Megabytes for a year, not kept while the reply is awaited.
+  KVLogger::dbg(std::exchange(plan->logLine, std::string()));
+  // The rows as listed, kept for the marks: only those sent.
+  auto sent = std::make_shared<std::vector<KVBandDataModel>>();
+  sent->reserve(plan->sentDays.size());
+  for (size_t index : plan->sentDays) sent->push_back(days[index]);
   // Moved: the parameters hold the records, which are not needed again here.
   POSTParametersNeedAppTokenCompeletion(
       url(kBandDataPath), std::optional<base::json>(std::move(plan->parameters)), true,
-      [plan, listed, completion](bool success, const std::optional<std::string>& message, const base::json& data,
-                                 int64_t code) {
+      [plan, sent, completion](bool success, const std::optional<std::string>& message, const base::json& data,
+                               int64_t code) {
         logReply(success, message, data, code);
         if (success) {
           banddata::DayTextMemo dayTexts;
@@ -492,9 +499,7 @@ void BandNetworkTask::pushBandDataArrayWithCompeletion(const std::vector<KVBandD
           for (const std::vector<int64_t>& rows : plan->sectionRows) {
             sectionRows.insert(sectionRows.end(), rows.begin(), rows.end());
           }
-          std::vector<KVBandDataModel> sent;
-          for (size_t index : plan->sentDays) sent.push_back((*listed)[index]);
-          base::Status marked = markSent(sectionRows, sent);
+          base::Status marked = markSent(sectionRows, *sent);
           if (!marked.ok()) KVERR(base::stringWithFormat("uploaded sections and days not marked: %@", marked.error()));
         }
         if (completion) completion(success, message, data, code);
@@ -576,4 +581,18 @@ int64_t BandNetworkTask::rankPercentage(const base::json& data) {
 }
 
 base::json BandNetworkTask::maskedForLog(const base::json& value) { return cloud::maskKeys(value, isSecretKey); }
+
+bool BandNetworkTask::mayNameMaskedKey(std::string_view jsonText) {
+  // A JSON text names a key in quotes, and spells it (or holds JSON text in
+  // a value) otherwise only with backslashes. One pass over the quotes: a
+  // year's summaries are looked through.
+  if (jsonText.find('\\') != std::string_view::npos) return true;
+  for (size_t quote = jsonText.find('"'); quote != std::string_view::npos; quote = jsonText.find('"', quote + 1)) {
+    const std::string_view after = jsonText.substr(quote + 1);
+    for (std::string_view key : kSecretKeys) {
+      if (after.size() > key.size() && after.compare(0, key.size(), key) == 0 && after[key.size()] == '"') return true;
+    }
+  }
+  return false;
+}
 

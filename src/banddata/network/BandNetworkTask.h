@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "banddata/KVBandDataModel.h"
@@ -87,11 +88,16 @@ class BandNetworkTask : public KVBaseNetworkTask {
   // A copy with the device identifiers, the MAC and the app token masked, for
   // logs and the console.
   static base::json maskedForLog(const base::json& value);
+  // False only when maskedForLog cannot change the JSON text as a value: it
+  // names no masked key in quotes and holds no backslash.
+  static bool mayNameMaskedKey(std::string_view jsonText);
 
  private:
-  // What an upload sends for a list of days.
+  // What an upload sends for a list of days, and the debug line showing it
+  // (`logHead`, then the masked parameters).
   struct UploadPlan;
-  [[nodiscard]] static base::Result<UploadPlan> uploadPlan(const std::vector<KVBandDataModel>& days);
+  [[nodiscard]] static base::Result<UploadPlan> uploadPlan(const std::vector<KVBandDataModel>& days,
+                                                           const std::string& logHead);
   base::json sharedDataParameters(const std::string& deviceId) const;
   void fetch(const std::string& queryType, const std::string& from, const std::string& to, Completion completion,
              bool isSynchronous);

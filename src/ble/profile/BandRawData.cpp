@@ -1,8 +1,9 @@
 #include "ble/profile/BandRawData.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "base/Format.h"
 #include "ble/profile/BleProfileError.h"
@@ -12,10 +13,24 @@ using bleprofile::detail::CalendarFields;
 
 namespace {
 
-std::string twoDigits(int64_t v) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%02lld", static_cast<long long>(v));
-  return buf;
+// Appends `v` as "%02lld" prints it: at least two digits.
+void appendTwoDigits(std::string& out, int64_t v) {
+  if (v >= 0 && v < 10) out += '0';
+  char digits[24];
+  out.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
+}
+
+// "a-b-c", then " d:e:f" when there are six fields, each at least two digits.
+std::string dateText(std::initializer_list<int64_t> fields) {
+  std::string out;
+  out.reserve(24);
+  size_t k = 0;
+  for (int64_t field : fields) {
+    if (k > 0) out += k == 3 ? ' ' : k < 3 ? '-' : ':';
+    appendTwoDigits(out, field);
+    ++k;
+  }
+  return out;
 }
 
 bool fitsByte(int64_t v) { return v >= 0 && v <= 0xff; }
@@ -82,6 +97,11 @@ base::Result<base::Bytes> BandRawData::headerData() const {
 }
 
 void BandRawData::appendActivityData(const base::Bytes& data) {
+  // Room for the whole block at once: its minutes arrive a few at a time.
+  const int64_t expected = currentBytes();
+  if (expected > 0 && activityData_.capacity() < static_cast<size_t>(expected)) {
+    activityData_.reserve(static_cast<size_t>(expected));
+  }
   activityData_.insert(activityData_.end(), data.begin(), data.end());
 }
 
@@ -92,10 +112,7 @@ bool BandRawData::isValidTime() const {
   return std::llabs(year_ - current) < 2;
 }
 
-std::string BandRawData::dateStr() const {
-  return base::stringWithFormat("%@-%@-%@ %@:%@:%@", twoDigits(year_), twoDigits(month_), twoDigits(day_),
-                                twoDigits(hour_), twoDigits(minite_), twoDigits(second_));
-}
+std::string BandRawData::dateStr() const { return dateText({year_, month_, day_, hour_, minite_, second_}); }
 
 std::optional<base::Date> BandRawData::date() const {
   auto narrow = [](int64_t v) { return static_cast<int>(std::max<int64_t>(-1, std::min<int64_t>(v, 1000000))); };
@@ -103,12 +120,17 @@ std::optional<base::Date> BandRawData::date() const {
   return bleprofile::detail::dateFromFields(f);
 }
 
-std::string BandRawData::dateShortStr() const {
-  return base::stringWithFormat("%@-%@-%@", twoDigits(year_), twoDigits(month_), twoDigits(day_));
-}
+std::string BandRawData::dateShortStr() const { return dateText({year_, month_, day_}); }
 
 std::string BandRawData::description() const {
-  return base::stringWithFormat("[Band Raw Data] %@, cur len = %@, total len = %@\n%@\n", dateStr(),
-                                std::to_string(currentLen_), std::to_string(totalLen_),
-                                base::describeBytes(activityData_));
+  // A block's minutes run to kilobytes of hex: the text is put together once.
+  const std::string bytes = base::describeBytes(activityData_);
+  const std::string date = dateStr();
+  const std::string current = std::to_string(currentLen_);
+  const std::string total = std::to_string(totalLen_);
+  std::string out;
+  out.reserve(64 + date.size() + current.size() + total.size() + bytes.size());
+  out.append("[Band Raw Data] ").append(date).append(", cur len = ").append(current);
+  out.append(", total len = ").append(total).append("\n").append(bytes).append("\n");
+  return out;
 }

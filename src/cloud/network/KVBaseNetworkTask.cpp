@@ -114,8 +114,8 @@ void addRequestParameters(base::json& parameters, const std::string& t) {
   parameters["userid"] = KVUserInfo::defaultUserInfo()->getUserId();
 }
 
-base::json parametersOrEmpty(const std::optional<base::json>& parameters) {
-  return parameters && parameters->is_object() ? *parameters : base::json::object();
+base::json parametersOrEmpty(std::optional<base::json> parameters) {
+  return parameters && parameters->is_object() ? std::move(*parameters) : base::json::object();
 }
 
 // A request that is not sent still answers, on the main queue, as a refused
@@ -137,25 +137,25 @@ void logTokenError(const KVIDErrorItemPtr& error) {
 KVBaseNetworkTask::~KVBaseNetworkTask() = default;
 
 KVBaseNetworkTask::TaskPtr KVBaseNetworkTask::GETParametersNeedAppTokenCompeletion(
-    const std::string& url, const std::optional<base::json>& parameters, bool needAppToken, Completion completion) {
-  return renewApptokenWithMethodUrlParametersNeedAppTokenCompeletion("GET", url, parameters, needAppToken,
+    const std::string& url, std::optional<base::json> parameters, bool needAppToken, Completion completion) {
+  return renewApptokenWithMethodUrlParametersNeedAppTokenCompeletion("GET", url, std::move(parameters), needAppToken,
                                                                      std::move(completion));
 }
 
 KVBaseNetworkTask::TaskPtr KVBaseNetworkTask::POSTParametersNeedAppTokenCompeletion(
-    const std::string& url, const std::optional<base::json>& parameters, bool needAppToken, Completion completion) {
-  return renewApptokenWithMethodUrlParametersNeedAppTokenCompeletion("POST", url, parameters, needAppToken,
+    const std::string& url, std::optional<base::json> parameters, bool needAppToken, Completion completion) {
+  return renewApptokenWithMethodUrlParametersNeedAppTokenCompeletion("POST", url, std::move(parameters), needAppToken,
                                                                      std::move(completion));
 }
 
 KVBaseNetworkTask::TaskPtr KVBaseNetworkTask::DELETEParametersNeedAppTokenCompeletion(
-    const std::string& url, const std::optional<base::json>& parameters, bool needAppToken, Completion completion) {
-  return renewApptokenWithMethodUrlParametersNeedAppTokenCompeletion("DELETE", url, parameters, needAppToken,
+    const std::string& url, std::optional<base::json> parameters, bool needAppToken, Completion completion) {
+  return renewApptokenWithMethodUrlParametersNeedAppTokenCompeletion("DELETE", url, std::move(parameters), needAppToken,
                                                                      std::move(completion));
 }
 
 KVBaseNetworkTask::TaskPtr KVBaseNetworkTask::renewApptokenWithMethodUrlParametersNeedAppTokenCompeletion(
-    const std::string& method, const std::string& url, const std::optional<base::json>& parameters,
+    const std::string& method, const std::string& url, std::optional<base::json> parameters,
     bool needAppToken, Completion completion) {
   if (needAppToken && !KVAccountSDK::isLogin()) {
     answerNotSignedIn(completion);
@@ -163,7 +163,7 @@ KVBaseNetworkTask::TaskPtr KVBaseNetworkTask::renewApptokenWithMethodUrlParamete
   }
   auto slot = std::make_shared<TaskSlot>();
   KVAccountSDK::getAppTokenEventHandler(
-      [slot, method, url, parameters = parametersOrEmpty(parameters), completion](
+      [slot, method, url, parameters = parametersOrEmpty(std::move(parameters)), completion](
           const KVIDAppTokenItemPtr& token, const KVIDErrorItemPtr& error) mutable {
         if (error || !token) {
           KVIDErrorItemPtr failure = error ? error : KVIDErrorItem::initWithError(std::nullopt);
@@ -183,7 +183,7 @@ KVBaseNetworkTask::TaskPtr KVBaseNetworkTask::renewApptokenWithMethodUrlParamete
 }
 
 KVBaseNetworkTask::TaskPtr KVBaseNetworkTask::UploadFileParametersCompeletionFileDict(
-    const std::string& url, const std::optional<base::json>& parameters, Completion completion,
+    const std::string& url, std::optional<base::json> parameters, Completion completion,
     const base::json& fileDict) {
   auto text = [&fileDict](const char* key) {
     const base::json* value = member(fileDict, key);
@@ -192,7 +192,7 @@ KVBaseNetworkTask::TaskPtr KVBaseNetworkTask::UploadFileParametersCompeletionFil
   std::string path = text("filepath");
   cloud::detail::MultipartFile file{text("fileservicename"), text("filename"), text("filetype"), {}};
   KVAccountSDK::getAppTokenEventHandler(
-      [url, path, file, parameters = parametersOrEmpty(parameters), completion](
+      [url, path, file, parameters = parametersOrEmpty(std::move(parameters)), completion](
           const KVIDAppTokenItemPtr& token, const KVIDErrorItemPtr& error) mutable {
         if (error || !token) {
           KVIDErrorItemPtr failure = error ? error : KVIDErrorItem::initWithError(std::nullopt);

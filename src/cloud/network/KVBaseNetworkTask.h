@@ -41,22 +41,24 @@ class KVBaseNetworkTask {
 
   virtual ~KVBaseNetworkTask();
 
-  TaskPtr GETParametersNeedAppTokenCompeletion(const std::string& url, const std::optional<base::json>& parameters,
+  // Each request takes its parameters over: pass them moved when they are not
+  // needed after (an upload's run to megabytes).
+  TaskPtr GETParametersNeedAppTokenCompeletion(const std::string& url, std::optional<base::json> parameters,
                                                bool needAppToken, Completion completion);
-  TaskPtr POSTParametersNeedAppTokenCompeletion(const std::string& url, const std::optional<base::json>& parameters,
+  TaskPtr POSTParametersNeedAppTokenCompeletion(const std::string& url, std::optional<base::json> parameters,
                                                 bool needAppToken, Completion completion);
-  TaskPtr DELETEParametersNeedAppTokenCompeletion(const std::string& url, const std::optional<base::json>& parameters,
+  TaskPtr DELETEParametersNeedAppTokenCompeletion(const std::string& url, std::optional<base::json> parameters,
                                                   bool needAppToken, Completion completion);
   // The common body of the three above. Answers the started task when the
   // token was at hand at once, else nothing (the request still goes out when
   // the token arrives).
   TaskPtr renewApptokenWithMethodUrlParametersNeedAppTokenCompeletion(const std::string& method,
                                                                       const std::string& url,
-                                                                      const std::optional<base::json>& parameters,
+                                                                      std::optional<base::json> parameters,
                                                                       bool needAppToken, Completion completion);
   // A multipart POST of every parameter and one file described by "filepath",
   // "filename", "filetype" and "fileservicename". Always answers nothing.
-  TaskPtr UploadFileParametersCompeletionFileDict(const std::string& url, const std::optional<base::json>& parameters,
+  TaskPtr UploadFileParametersCompeletionFileDict(const std::string& url, std::optional<base::json> parameters,
                                                   Completion completion, const base::json& fileDict);
 
   // The common headers of a request, in the order sent; "apptoken" only with

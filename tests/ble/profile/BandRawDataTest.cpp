@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <string>
+
 #include "base/Calendar.h"
 #include "ble/profile/ProfileTestSupport.h"
 #include "platform/Clock.h"
@@ -137,6 +142,31 @@ TEST(BandRawDataTest, Description) {
   BandRawData block = BandRawData::initWithBandData(kHeader.bytes);
   block.appendActivityData({0x7E, 0x00, 0x05, 0x01, 0x02});
   EXPECT_EQ(block.description(), "[Band Raw Data] 2016-01-01 08:30:00, cur len = 60, total len = 300\n<7e000501 02>\n");
+}
+
+// Fields set by hand may hold any number: each prints as "%02lld" would.
+TEST(BandRawDataTest, DateTextsPrintEachFieldWithAtLeastTwoDigits) {
+  const int64_t values[] = {0, 5, 9, 10, 59, 99, 100, 2016, -1, -10, INT64_MAX, INT64_MIN};
+  auto printed = [](int64_t v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld", static_cast<long long>(v));
+    return std::string(text);
+  };
+  for (size_t k = 0; k < std::size(values); ++k) {
+    BandRawData block;
+    const int64_t f[6] = {values[k], values[(k + 1) % std::size(values)], values[(k + 2) % std::size(values)],
+                          values[(k + 3) % std::size(values)], values[(k + 4) % std::size(values)],
+                          values[(k + 5) % std::size(values)]};
+    block.setYear(f[0]);
+    block.setMonth(f[1]);
+    block.setDay(f[2]);
+    block.setHour(f[3]);
+    block.setMinite(f[4]);
+    block.setSecond(f[5]);
+    const std::string day = printed(f[0]) + "-" + printed(f[1]) + "-" + printed(f[2]);
+    EXPECT_EQ(block.dateShortStr(), day);
+    EXPECT_EQ(block.dateStr(), day + " " + printed(f[3]) + ":" + printed(f[4]) + ":" + printed(f[5]));
+  }
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <random>
 
 #include <nlohmann/json.hpp>
@@ -71,29 +70,32 @@ bool alphanumericWord(const char* at) {
 
 // Appends the escaped text. An upload's records run to megabytes, mostly
 // base64: words of letters and digits are copied whole, other bytes written
-// as their form without a branch, the pointer moving by the form's size, into
-// a buffer of the worst case's size whose untouched pages are never mapped;
-// the result is copied once.
+// as their form without a branch, the pointer moving by the form's size. The
+// text goes a piece at a time through a buffer that stays in the cache, so
+// the result's pages are the only ones written (reserve `out` first).
 void appendEscaped(std::string& out, std::string_view text) {
-  std::unique_ptr<char[]> buffer(new char[3 * text.size() + 3]);
-  char* to = buffer.get();
-  const char* from = text.data();
-  const size_t size = text.size();
-  for (size_t i = 0; i < size;) {
-    if (i + 8 <= size && alphanumericWord(from + i)) {
-      std::memcpy(to, from + i, 8);
-      to += 8;
-      i += 8;
-      continue;
+  constexpr size_t kPiece = 4096;
+  char buffer[3 * kPiece];
+  for (size_t start = 0; start < text.size(); start += kPiece) {
+    const char* from = text.data() + start;
+    const size_t size = std::min(kPiece, text.size() - start);
+    char* to = buffer;
+    for (size_t i = 0; i < size;) {
+      if (i + 8 <= size && alphanumericWord(from + i)) {
+        std::memcpy(to, from + i, 8);
+        to += 8;
+        i += 8;
+        continue;
+      }
+      // A word with something to escape goes byte by byte before the next try.
+      for (const size_t end = std::min(size, i + 8); i < end; ++i) {
+        const Escape& e = kEscapes[static_cast<unsigned char>(from[i])];
+        std::memcpy(to, e.text, 3);
+        to += e.size;
+      }
     }
-    // A word with something to escape goes byte by byte before the next try.
-    for (const size_t end = std::min(size, i + 8); i < end; ++i) {
-      const Escape& e = kEscapes[static_cast<unsigned char>(from[i])];
-      std::memcpy(to, e.text, 3);
-      to += e.size;
-    }
+    out.append(buffer, static_cast<size_t>(to - buffer));
   }
-  out.append(buffer.get(), static_cast<size_t>(to - buffer.get()));
 }
 
 // A name or file name inside a quoted header parameter: quotes and line
@@ -127,12 +129,27 @@ std::vector<QueryPair> queryPairs(const base::json& parameters) {
 
 std::string percentEscape(std::string_view text) {
   std::string out;
+  out.reserve(text.size());
   appendEscaped(out, text);
   return out;
 }
 
 std::string queryString(const base::json& parameters) {
+  // Room for the worst case (every byte escaped), so a body of megabytes is
+  // written once and never moved; the pages of the room not used are never
+  // touched.
+  size_t room = 0;
+  auto measure = [&room](const std::string& field, const base::json& value) {
+    room += 2 + 3 * field.size();
+    if (value.is_string()) {
+      room += 3 * value.get_ref<const std::string&>().size();
+    } else if (!value.is_null()) {
+      room += 3 * valueText(value).size();
+    }
+  };
+  if (parameters.is_object()) flatten("", parameters, measure);
   std::string query;
+  query.reserve(room);
   auto add = [&query](const std::string& field, const base::json& value) {
     if (!query.empty()) query.push_back('&');
     appendEscaped(query, field);
