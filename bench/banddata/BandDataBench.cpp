@@ -186,6 +186,8 @@ class SignedInHome {
     ids->appTokenItem()->setAppToken("app-token");
     ids->appTokenItem()->setAppTokenTTL(30 * 86400);
     ids->appTokenItem()->setUserid("2001");
+    // A phone that signed in has made its device identifier long before.
+    (void)ids->uniqueDeviceIdentifier();
     KVNetworkApiClient::resetSharedClient(std::make_shared<AnsweringTransport>());
     KVAppCommonInfo::defaultAppCommonInfo()->updateFetchAllBandData(true);
     store_ = std::make_shared<platform::health::InMemoryHealthStore>();
