@@ -48,33 +48,41 @@ std::span<const uint8_t> wholeDayOrAbsent(std::span<const uint8_t> day) {
 // whole numbers.
 class LineText {
  public:
-  explicit LineText(std::string_view text) {
-    text_.reserve(text.size() + 64);
-    text_ += text;
+  explicit LineText(std::string_view text) : text_(&own_) {
+    own_.reserve(text.size() + 64);
+    own_ += text;
   }
+  // Written into `buffer`, whose memory is kept from the line before.
+  LineText(std::string& buffer, std::string_view text) : text_(&buffer) { buffer.assign(text); }
+  LineText(const LineText&) = delete;
+  LineText& operator=(const LineText&) = delete;
+
   LineText& operator()(std::string_view text) {
-    text_ += text;
+    *text_ += text;
     return *this;
   }
   LineText& operator()(int64_t value) {
     char digits[24];
     auto written = std::to_chars(digits, digits + sizeof digits, value);
-    text_.append(digits, static_cast<size_t>(written.ptr - digits));
+    text_->append(digits, static_cast<size_t>(written.ptr - digits));
     return *this;
   }
-  const std::string& text() const { return text_; }
+  const std::string& text() const { return *text_; }
 
  private:
-  std::string text_;
+  std::string own_;
+  std::string* text_;
 };
 
 // KVDBG for the lines every analysed day writes: the caller's part of the
 // line ("{file:line function} => ") is made once per line of code, and the
-// appends of LineText given as the argument follow it.
+// appends of LineText given as the argument follow it, in a buffer of that
+// line of code which keeps its memory from one day to the next.
 #define DAY_DBG(...)                                                                                            \
   do {                                                                                                          \
     static const std::string dayDbgCaller = ::KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, ""); \
-    ::KVLogger::dbg(::banddata::LineText(dayDbgCaller) __VA_ARGS__.text());                                      \
+    static thread_local std::string dayDbgLine;                                                                 \
+    ::KVLogger::dbg(::banddata::LineText(dayDbgLine, dayDbgCaller) __VA_ARGS__.text());                          \
   } while (false)
 
 // What KVLogger::dump prints for the record's figures (members in key
@@ -265,8 +273,11 @@ base::Status new_data_post_process(KVBandDataModel& dayRecord, std::span<const u
 
   if (!dayRecord.summaryOfBand) dayRecord.summaryOfBand = KVBandSummary();
   KVBandSummary& summary = *dayRecord.summaryOfBand;
-  bool isToday = banddata::isToday(dayRecord.date);
+  // Today as the calendar day of the one reading of the clock the scaling
+  // below uses: the day's text need not be made for it.
   base::DateComponents now = base::Calendar::components(platform::Clock::current().now());
+  base::DateComponents day = base::Calendar::components(dayRecord.date);
+  bool isToday = day.year == now.year && day.month == now.month && day.day == now.day;
 
   banddata::writeSleep(summary, sleep);
 

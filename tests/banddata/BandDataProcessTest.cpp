@@ -88,6 +88,27 @@ TEST_F(BandDataProcessTest, TodayIsScaledToTheTimeOfDay) {
   EXPECT_EQ(p.caloriesGoal, 2100);
 }
 
+// A record's day is today by the calendar day of its date, whatever its time
+// of day; the local midnights on either side belong to the days they start.
+TEST_F(BandDataProcessTest, TodayIsTheCalendarDayOfTheClock) {
+  tarlin::test::virtualClock().setNow(at("2026-03-02", 10, 30));
+  const base::Bytes minutes = DayBuffer::awake().walk(600, 640).bytes();
+  const struct {
+    base::Date date;
+    bool today;
+  } cases[] = {
+      {at("2026-03-02", 0, 0), true},   {at("2026-03-02", 23, 59), true}, {at("2026-03-02", 10, 31), true},
+      {at("2026-03-01", 23, 59), false}, {at("2026-03-03", 0, 0), false}, {at("2025-03-02", 10, 30), false},
+  };
+  for (const auto& c : cases) {
+    KVBandDataModel row(c.date);
+    row.date = c.date;  // a record read from elsewhere need not start at midnight
+    row.dataOfBand = KVBandData::initWithRawData(minutes).value();
+    ASSERT_TRUE(new_data_post_process(row, {}, minutes, {}).ok());
+    EXPECT_EQ(row.summaryOfBand->stepStages.size(), c.today ? 11u : 24u) << c.date.timeIntervalSince1970();
+  }
+}
+
 TEST_F(BandDataProcessTest, NightFromTheEveningBefore) {
   const base::Bytes evening = tarlin::test::eveningBeforeNight().bytes();
   const base::Bytes morning = tarlin::test::dayAfterNight().bytes();

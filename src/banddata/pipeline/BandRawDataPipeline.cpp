@@ -268,20 +268,21 @@ std::vector<KVBandDataModel> BandRawDataPipeline::mergeBlocks(const std::vector<
     if (listed.ok()) stored.emplace(listed.value().begin(), listed.value().end());
   }
   std::map<std::string, KVBandDataModel> byDay;
+  // Each block's dump runs to kilobytes: put together without a format, in
+  // buffers that keep their memory from one block to the next.
+  const std::string dumpCaller = KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, "");
+  std::string dump;
+  std::string line;
   for (size_t b = 0; b < blocks.size(); ++b) {
     const BandRawData& block = blocks[b];
     if (source_ == BandPipelineSource::band) {
-      // Each block's dump runs to kilobytes: put together without a format.
       std::string description = block.description();
-      std::string dump = KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, "");
-      dump.reserve(dump.size() + 10 + description.size());
+      dump.assign(dumpCaller);
       dump += "Dump raw:\n";
       dump += description;
       KVLogger::dbg(dump);
       std::string hex = NSStringHex::NSDataToByteTohex(block.activityData());
-      std::string line;
-      line.reserve(hex.size() + 14);
-      line += "dealRawData:[";
+      line.assign("dealRawData:[");
       line += hex;
       line += ']';
       KVLogger::dbg(line);
