@@ -230,6 +230,22 @@ TEST_F(BandRawDataPipelineTest, DaysTheHealthStoreNeverAnswersWaitTheLimitOnceAn
     ++late;
   }
   EXPECT_EQ(late, written) << "one line per day given up";
+
+  // Answers that come after the run gave up change nothing stored.
+  std::vector<platform::health::Completion> held;
+  {
+    std::lock_guard lock(silent->mutex);
+    held.swap(silent->held);
+  }
+  ASSERT_FALSE(held.empty());
+  for (platform::health::Completion& completion : held) completion(true, std::nullopt);
+  for (const char* text : {"2026-02-28", "2026-03-01"}) {
+    KVBandDataModel row = storedDay(text);
+    for (const auto& stage : row.summaryOfBand->sleepStages) EXPECT_FALSE(stage.hkSynced) << text;
+    for (const auto& stage : row.summaryOfBand->stepStages) {
+      if (stage.stepCount != 0 || stage.calories != 0) EXPECT_FALSE(stage.hkSynced) << text;
+    }
+  }
 }
 
 TEST_F(BandRawDataPipelineTest, PastDaysGoToTheHealthStoreAndTheCloud) {

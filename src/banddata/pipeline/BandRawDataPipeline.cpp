@@ -1,10 +1,10 @@
 #include "banddata/pipeline/BandRawDataPipeline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <set>
 #include <utility>
 
@@ -109,46 +109,44 @@ int32_t clampToInt32(double value) {
   return static_cast<int32_t>(value);
 }
 
-// The answers of one day's health writes, each slot settled once.
+// The answers of one day's health writes, each slot settled once. Slots are
+// made on one thread, up to the number reserved first; the answers come from
+// the pool without a lock each.
 class HealthBatch {
  public:
+  // Before the first slot.
+  void reserve(size_t slots) { state_->settled = std::make_unique<std::atomic<uint8_t>[]>(slots); }
+
   KVAppleHealth::Written slot() {
-    size_t index;
-    {
-      std::lock_guard lock(state_->mutex);
-      index = state_->settled.size();
-      state_->settled.push_back(false);
-      ++state_->open;
-    }
+    size_t index = state_->made++;
+    state_->open.fetch_add(1, std::memory_order_relaxed);
     return [state = state_, index](bool settled) {
-      std::lock_guard lock(state->mutex);
-      state->settled[index] = settled;
-      if (--state->open == 0) state->done.set();
+      state->settled[index].store(settled ? kSettled : kRefused, std::memory_order_release);
+      if (state->open.fetch_sub(1, std::memory_order_acq_rel) == 1) state->done.set();
     };
   }
   // A slot settled from the start: the writer answers a write of nothing
   // with success, without the store and whatever the permissions.
-  void settledSlot() {
-    std::lock_guard lock(state_->mutex);
-    state_->settled.push_back(true);
-  }
+  void settledSlot() { state_->settled[state_->made++].store(kSettled, std::memory_order_relaxed); }
   // Waits for every slot; a slot still open when time runs out counts as not settled.
   std::vector<bool> wait(double limit) {
-    {
-      // Drops the batch's own hold: only now can the count reach 0 for good.
-      std::lock_guard lock(state_->mutex);
-      if (--state_->open == 0) state_->done.set();
-    }
+    // Drops the batch's own hold: only now can the count reach 0 for good.
+    if (state_->open.fetch_sub(1, std::memory_order_acq_rel) == 1) state_->done.set();
     if (!state_->done.waitFor(limit)) KVERR("the health store did not answer every write in time");
-    std::lock_guard lock(state_->mutex);
-    return state_->settled;
+    std::vector<bool> settled(state_->made);
+    for (size_t i = 0; i < state_->made; ++i) {
+      settled[i] = state_->settled[i].load(std::memory_order_acquire) == kSettled;
+    }
+    return settled;
   }
 
  private:
+  static constexpr uint8_t kSettled = 1;
+  static constexpr uint8_t kRefused = 2;
   struct State {
-    std::mutex mutex;  // guards settled and open
-    std::vector<bool> settled;
-    size_t open = 1;  // the slots still to answer, plus the batch's hold until wait()
+    std::unique_ptr<std::atomic<uint8_t>[]> settled;  // 0 until answered
+    size_t made = 0;                                  // the slots made, on the batch's thread
+    std::atomic<size_t> open{1};  // the slots still to answer, plus the batch's hold until wait()
     platform::Event done;
   };
   std::shared_ptr<State> state_ = std::make_shared<State>();
@@ -409,6 +407,7 @@ void BandRawDataPipeline::exportToHealth(std::vector<KVBandDataModel>& days) {
     day.sleepSlots.resize(summary.sleepStages.size());
     day.sleepAsked.assign(summary.sleepStages.size(), false);
     day.stepAsked.assign(summary.stepStages.size(), false);
+    day.batch.reserve(summary.sleepStages.size() + 2 * summary.stepStages.size());
     size_t slots = 0;
     for (size_t i = 0; i < summary.sleepStages.size(); ++i) {
       const KVSleepStage& stage = summary.sleepStages[i];
