@@ -478,7 +478,8 @@ void BandRawDataPipeline::exportToHealth(std::vector<KVBandDataModel>& days) {
 
 void BandRawDataPipeline::postQQHealth(const KVBandDataModel::HeldRows& held) {
   for (const KVBandDataModel& row : rowsOr(KVBandDataModel::qqHealthUnsynchronizedModels(held), "partner health")) {
-    KVBandSummary summary = row.summaryOfBand.value_or(KVBandSummary());
+    static const KVBandSummary kNoSummary;
+    const KVBandSummary& summary = row.summaryOfBand ? *row.summaryOfBand : kNoSummary;
     int64_t duration = 0;
     for (const KVStepStage& stage : summary.stepStages) duration += stage.endTime - stage.startTime;
     int64_t goal = summary.stepGoal;
