@@ -206,8 +206,9 @@ bool readsBackAs(SQLite::Statement& st, const KVBandDataModel& listed) {
          (st.getColumn(12).getInt64() != 0) == listed.hkUnsynced;
 }
 
-// One statement serves a whole batch: bound, run and reset per row.
-void insertRow(SQLite::Statement& st, const KVBandDataModel& row) {
+// The row's values as a save writes them, bound to ?1..?13 in the order of
+// kColumns.
+void bindRow(SQLite::Statement& st, const KVBandDataModel& row) {
   std::string day = row.dateText();
   st.reset();
   st.bind(1, day);
@@ -223,6 +224,11 @@ void insertRow(SQLite::Statement& st, const KVBandDataModel& row) {
   st.bind(11, row.state);
   st.bind(12, row.qqHealthState);
   st.bind(13, int64_t{row.hkUnsynced ? 1 : 0});
+}
+
+// One statement serves a whole batch: bound, run and reset per row.
+void insertRow(SQLite::Statement& st, const KVBandDataModel& row) {
+  bindRow(st, row);
   st.exec();
 }
 
@@ -353,10 +359,25 @@ base::Status KVBandDataModel::markInStepIfUnchanged(std::span<const KVBandDataMo
   base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
   if (!db.ok()) return db.error();
   return db.value()->transaction("marking BandData in step", [&](SQLite::Database& conn) -> base::Status {
+    // A row stored as the listed day is saved: marked in place, SQLite
+    // comparing the texts as it reads them for the update. Any other form
+    // (another writer, an older format) is read back and compared as values.
+    SQLite::Statement markIfStoredAsSaved(
+        conn, "UPDATE \"BandData\" SET \"state\" = 2, \"new_start_index\" = \"new_end_index\" WHERE \"date\" = ?1 "
+              "AND \"band_indices\" IS ?2 AND \"band_data\" IS ?3 AND \"band_summary\" IS ?4 "
+              "AND \"heartrate_data\" IS ?5 AND \"heartrate_summary\" IS ?6 AND \"source\" IS ?7 "
+              "AND \"deviceid\" IS ?8 AND \"new_start_index\" IS ?9 AND \"new_end_index\" IS ?10 "
+              "AND \"state\" IS ?11 AND \"qqHealthState\" IS ?12 AND \"apple_health_unsynced\" IS ?13");
     SQLite::Statement read(conn, std::string("SELECT ") + kColumns + " FROM \"BandData\" WHERE \"date\" = ?");
     SQLite::Statement mark(conn, "UPDATE \"BandData\" SET \"state\" = 2, \"new_start_index\" = \"new_end_index\" "
                                  "WHERE \"date\" = ?");
     for (const KVBandDataModel& row : listed) {
+      // A summary that its stored text would change reads back as another.
+      const bool storedAsListed = !row.summaryOfBand || *row.summaryOfBand == row.summaryOfBand->asStored();
+      if (storedAsListed) {
+        bindRow(markIfStoredAsSaved, row);
+        if (markIfStoredAsSaved.exec() > 0) continue;
+      }
       std::string day = row.dateText();
       read.reset();
       read.bind(1, day);
