@@ -206,30 +206,49 @@ bool readsBackAs(SQLite::Statement& st, const KVBandDataModel& listed) {
          (st.getColumn(12).getInt64() != 0) == listed.hkUnsynced;
 }
 
-// The row's values as a save writes them, bound to ?1..?13 in the order of
-// kColumns.
-void bindRow(SQLite::Statement& st, const KVBandDataModel& row) {
-  std::string day = row.dateText();
+// A row's texts as a save writes them.
+struct RowTexts {
+  std::string day;
+  std::string indices;
+  std::string minutes;
+  std::string summary;
+  std::string rates;
+  std::string rateSummary;
+};
+
+RowTexts textsOf(const KVBandDataModel& row) {
+  RowTexts texts;
+  texts.day = row.dateText();
+  texts.indices = objectText(row.indicesOfBand);
+  texts.minutes = writtenTexts().minutes(texts.day, row.dataOfBand);
+  texts.summary = writtenTexts().summary(texts.day, row.summaryOfBand);
+  texts.rates = objectText(row.dataOfHeartRate);
+  texts.rateSummary = objectText(row.summaryOfHeartRate);
+  return texts;
+}
+
+// Runs `st` with the row's values bound to ?1..?13 in the order of kColumns:
+// its texts in place rather than copied (kilobytes a day), unbound again
+// before they go. Returns the rows changed.
+int runWithRow(SQLite::Statement& st, const KVBandDataModel& row) {
+  const RowTexts texts = textsOf(row);
   st.reset();
-  st.bind(1, day);
-  st.bind(2, objectText(row.indicesOfBand));
-  st.bind(3, writtenTexts().minutes(day, row.dataOfBand));
-  st.bind(4, writtenTexts().summary(day, row.summaryOfBand));
-  st.bind(5, objectText(row.dataOfHeartRate));
-  st.bind(6, objectText(row.summaryOfHeartRate));
+  st.bindNoCopy(1, texts.day);
+  st.bindNoCopy(2, texts.indices);
+  st.bindNoCopy(3, texts.minutes);
+  st.bindNoCopy(4, texts.summary);
+  st.bindNoCopy(5, texts.rates);
+  st.bindNoCopy(6, texts.rateSummary);
   st.bind(7, row.source);
-  st.bind(8, row.deviceid);
+  st.bindNoCopy(8, row.deviceid);
   st.bind(9, row.newDataStartIndex);
   st.bind(10, row.newDataEndIndex);
   st.bind(11, row.state);
   st.bind(12, row.qqHealthState);
   st.bind(13, int64_t{row.hkUnsynced ? 1 : 0});
-}
-
-// One statement serves a whole batch: bound, run and reset per row.
-void insertRow(SQLite::Statement& st, const KVBandDataModel& row) {
-  bindRow(st, row);
-  st.exec();
+  const int changed = st.exec();
+  st.clearBindings();
+  return changed;
 }
 
 using Arg = std::variant<int64_t, std::string>;
@@ -349,7 +368,8 @@ base::Status KVBandDataModel::saveModels(std::span<const KVBandDataModel> rows) 
   return db.value()->transaction("saving BandData", [&](SQLite::Database& conn) -> base::Status {
     SQLite::Statement insert(conn, std::string("INSERT OR REPLACE INTO \"BandData\" (") + kColumns +
                                        ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    for (const KVBandDataModel& row : rows) insertRow(insert, row);
+    // One statement serves the whole batch.
+    for (const KVBandDataModel& row : rows) runWithRow(insert, row);
     return {};
   });
 }
@@ -375,8 +395,7 @@ base::Status KVBandDataModel::markInStepIfUnchanged(std::span<const KVBandDataMo
       // A summary that its stored text would change reads back as another.
       const bool storedAsListed = !row.summaryOfBand || *row.summaryOfBand == row.summaryOfBand->asStored();
       if (storedAsListed) {
-        bindRow(markIfStoredAsSaved, row);
-        if (markIfStoredAsSaved.exec() > 0) continue;
+        if (runWithRow(markIfStoredAsSaved, row) > 0) continue;
       }
       std::string day = row.dateText();
       read.reset();
