@@ -634,10 +634,17 @@ base::json BandNetworkTask::maskedForLog(const base::json& value) { return cloud
 
 bool BandNetworkTask::mayNameMaskedKey(std::string_view jsonText) {
   // A JSON text names a key in quotes, and spells it (or holds JSON text in
-  // a value) otherwise only with backslashes. One pass over the quotes: a
-  // year's summaries are looked through.
+  // a value) otherwise only with backslashes. A year's summaries are looked
+  // through, a quote every few bytes: one byte loop, the keys compared only
+  // after a quote and one of their first letters.
+  static constexpr auto kFirstLetters = [] {
+    std::array<bool, 256> first{};
+    for (std::string_view key : kSecretKeys) first[static_cast<unsigned char>(key.front())] = true;
+    return first;
+  }();
   if (jsonText.find('\\') != std::string_view::npos) return true;
-  for (size_t quote = jsonText.find('"'); quote != std::string_view::npos; quote = jsonText.find('"', quote + 1)) {
+  for (size_t quote = 0; quote + 1 < jsonText.size(); ++quote) {
+    if (jsonText[quote] != '"' || !kFirstLetters[static_cast<unsigned char>(jsonText[quote + 1])]) continue;
     const std::string_view after = jsonText.substr(quote + 1);
     for (std::string_view key : kSecretKeys) {
       if (after.size() > key.size() && after.compare(0, key.size(), key) == 0 && after[key.size()] == '"') return true;
