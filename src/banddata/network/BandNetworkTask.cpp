@@ -84,7 +84,8 @@ class RecordsText {
   // escaping.
   RecordsText& string(std::string_view text) {
     if (!printableAscii(text)) return json(banddata::detail::stringText(text));
-    // Escaped once more, a quote is \" and an escape's backslash three.
+    // Escaped once more (the log's copy), a quote or backslash in the text
+    // takes three backslashes, the string's own quotes one.
     const size_t backslashes = escaped_ ? 3 : 1;
     const size_t at = out_.size();
     // Room for every byte escaped, and for three backslashes written ahead.
