@@ -206,24 +206,49 @@ bool readsBackAs(SQLite::Statement& st, const KVBandDataModel& listed) {
          (st.getColumn(12).getInt64() != 0) == listed.hkUnsynced;
 }
 
-// One statement serves a whole batch: bound, run and reset per row.
-void insertRow(SQLite::Statement& st, const KVBandDataModel& row) {
-  std::string day = row.dateText();
+// A row's texts as a save writes them.
+struct RowTexts {
+  std::string day;
+  std::string indices;
+  std::string minutes;
+  std::string summary;
+  std::string rates;
+  std::string rateSummary;
+};
+
+RowTexts textsOf(const KVBandDataModel& row) {
+  RowTexts texts;
+  texts.day = row.dateText();
+  texts.indices = objectText(row.indicesOfBand);
+  texts.minutes = writtenTexts().minutes(texts.day, row.dataOfBand);
+  texts.summary = writtenTexts().summary(texts.day, row.summaryOfBand);
+  texts.rates = objectText(row.dataOfHeartRate);
+  texts.rateSummary = objectText(row.summaryOfHeartRate);
+  return texts;
+}
+
+// Runs `st` with the row's values bound to ?1..?13 in the order of kColumns:
+// its texts in place rather than copied (kilobytes a day), unbound again
+// before they go. Returns the rows changed.
+int runWithRow(SQLite::Statement& st, const KVBandDataModel& row) {
+  const RowTexts texts = textsOf(row);
   st.reset();
-  st.bind(1, day);
-  st.bind(2, objectText(row.indicesOfBand));
-  st.bind(3, writtenTexts().minutes(day, row.dataOfBand));
-  st.bind(4, writtenTexts().summary(day, row.summaryOfBand));
-  st.bind(5, objectText(row.dataOfHeartRate));
-  st.bind(6, objectText(row.summaryOfHeartRate));
+  st.bindNoCopy(1, texts.day);
+  st.bindNoCopy(2, texts.indices);
+  st.bindNoCopy(3, texts.minutes);
+  st.bindNoCopy(4, texts.summary);
+  st.bindNoCopy(5, texts.rates);
+  st.bindNoCopy(6, texts.rateSummary);
   st.bind(7, row.source);
-  st.bind(8, row.deviceid);
+  st.bindNoCopy(8, row.deviceid);
   st.bind(9, row.newDataStartIndex);
   st.bind(10, row.newDataEndIndex);
   st.bind(11, row.state);
   st.bind(12, row.qqHealthState);
   st.bind(13, int64_t{row.hkUnsynced ? 1 : 0});
-  st.exec();
+  const int changed = st.exec();
+  st.clearBindings();
+  return changed;
 }
 
 using Arg = std::variant<int64_t, std::string>;
@@ -343,7 +368,8 @@ base::Status KVBandDataModel::saveModels(std::span<const KVBandDataModel> rows) 
   return db.value()->transaction("saving BandData", [&](SQLite::Database& conn) -> base::Status {
     SQLite::Statement insert(conn, std::string("INSERT OR REPLACE INTO \"BandData\" (") + kColumns +
                                        ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    for (const KVBandDataModel& row : rows) insertRow(insert, row);
+    // One statement serves the whole batch.
+    for (const KVBandDataModel& row : rows) runWithRow(insert, row);
     return {};
   });
 }
@@ -353,10 +379,24 @@ base::Status KVBandDataModel::markInStepIfUnchanged(std::span<const KVBandDataMo
   base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
   if (!db.ok()) return db.error();
   return db.value()->transaction("marking BandData in step", [&](SQLite::Database& conn) -> base::Status {
+    // A row stored as the listed day is saved: marked in place, SQLite
+    // comparing the texts as it reads them for the update. Any other form
+    // (another writer, an older format) is read back and compared as values.
+    SQLite::Statement markIfStoredAsSaved(
+        conn, "UPDATE \"BandData\" SET \"state\" = 2, \"new_start_index\" = \"new_end_index\" WHERE \"date\" = ?1 "
+              "AND \"band_indices\" IS ?2 AND \"band_data\" IS ?3 AND \"band_summary\" IS ?4 "
+              "AND \"heartrate_data\" IS ?5 AND \"heartrate_summary\" IS ?6 AND \"source\" IS ?7 "
+              "AND \"deviceid\" IS ?8 AND \"new_start_index\" IS ?9 AND \"new_end_index\" IS ?10 "
+              "AND \"state\" IS ?11 AND \"qqHealthState\" IS ?12 AND \"apple_health_unsynced\" IS ?13");
     SQLite::Statement read(conn, std::string("SELECT ") + kColumns + " FROM \"BandData\" WHERE \"date\" = ?");
     SQLite::Statement mark(conn, "UPDATE \"BandData\" SET \"state\" = 2, \"new_start_index\" = \"new_end_index\" "
                                  "WHERE \"date\" = ?");
     for (const KVBandDataModel& row : listed) {
+      // A summary that its stored text would change reads back as another.
+      const bool storedAsListed = !row.summaryOfBand || *row.summaryOfBand == row.summaryOfBand->asStored();
+      if (storedAsListed) {
+        if (runWithRow(markIfStoredAsSaved, row) > 0) continue;
+      }
       std::string day = row.dateText();
       read.reset();
       read.bind(1, day);

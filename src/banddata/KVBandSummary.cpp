@@ -18,8 +18,7 @@ using banddata::detail::readBool;
 using banddata::detail::readFloat;
 using banddata::detail::readInt;
 using banddata::detail::readObjects;
-using banddata::detail::arrayText;
-using banddata::detail::ObjectText;
+using banddata::detail::appendReal;
 using banddata::detail::SortedObjectText;
 
 // What readInt makes of a stored real: the writer prints a value that is not
@@ -226,57 +225,64 @@ KVBandSummary KVBandSummary::asStored() const {
 }
 
 std::string KVBandSummary::serverJsonWithDate(base::Date date) const {
-  std::vector<std::string> sleepStageList;
-  sleepStageList.reserve(sleepStages.size());
-  for (const KVSleepStage& s : sleepStages) {
-    sleepStageList.push_back(ObjectText()
-                                 .addInt("start", s.startTime)
-                                 .addInt("stop", s.endTime)
-                                 .addInt("mode", s.isDeepSleep ? 5 : 4)
-                                 .text());
-  }
-  std::vector<std::string> stepStageList;
-  for (const KVStepStage& s : stepStages) {
-    if (s.stepCount <= 0) continue;
-    stepStageList.push_back(
-        ObjectText().addInt("time", s.startTime / 60).addInt("step", s.stepCount).addInt("cal", s.calories).text());
-  }
+  // Written in one pass, members in key order: a year of these goes out
+  // (and into the log) with each upload.
   std::shared_ptr<KVDayGoalSource> goals = KVDayGoalSource::current();
-  std::string night = ObjectText()
-                          .addInt("st", sleepStart)
-                          .addInt("ed", sleepStop)
-                          .addInt("wk", sleepAwakeCount)
-                          .addInt("dp", sleepDeepCount)
-                          .addInt("lt", sleepLightCount)
-                          .addReal("sqi", sleepQualityIndex)
-                          .addReal("sds", sleepDurationScore)
-                          .addReal("sss", sleepStartScore)
-                          .addReal("dsrs", deepSleepRatioScore)
-                          .addReal("ads", awakeDurationScore)
-                          .addReal("ans", awakeNumScore)
-                          .addReal("rrs", remRatioScore)
-                          .addReal("qs", questionaireScore)
-                          .addJson("stage", arrayText(sleepStageList))
-                          .text();
-  std::string day = ObjectText()
-                        .addInt("ttl", stepTotalCount)
-                        .addInt("dis", stepDistance)
-                        .addReal("cal", totalCalories)
-                        .addReal("rcal", runCalories)
-                        .addReal("wcal", walkCalories)
-                        .addReal("bcal", basalCalories)
-                        .addInt("wk", stepWalkTime)
-                        .addInt("rn", stepRunTime)
-                        .addInt("runDist", stepRunDistance)
-                        .addJson("stage", arrayText(stepStageList))
-                        .text();
-  return ObjectText()
-      .addInt("v", version)
-      .addJson("slp", std::move(night))
-      .addJson("stp", std::move(day))
-      .addInt("goal", goals->stepGoalOnDate(date))
-      .addReal("calGoal", static_cast<double>(goals->consumptionGoalOnDate(date)))
-      .text();
+  const int64_t stepGoalOfDay = goals->stepGoalOnDate(date);
+  const auto calorieGoalOfDay = static_cast<double>(goals->consumptionGoalOnDate(date));
+  std::vector<const KVStepStage*> walked;
+  walked.reserve(stepStages.size());
+  for (const KVStepStage& s : stepStages) {
+    if (s.stepCount > 0) walked.push_back(&s);
+  }
+  std::string out;
+  out.reserve(512 + 40 * sleepStages.size() + 40 * walked.size());
+  out += "{\"calGoal\":";
+  appendReal(out, calorieGoalOfDay);
+  out += ",\"goal\":";
+  out += std::to_string(stepGoalOfDay);
+  out += ",\"slp\":";
+  {
+    SortedObjectText night(out);
+    night.addReal("ads", awakeDurationScore)
+        .addReal("ans", awakeNumScore)
+        .addInt("dp", sleepDeepCount)
+        .addReal("dsrs", deepSleepRatioScore)
+        .addInt("ed", sleepStop)
+        .addInt("lt", sleepLightCount)
+        .addReal("qs", questionaireScore)
+        .addReal("rrs", remRatioScore)
+        .addReal("sds", sleepDurationScore)
+        .addReal("sqi", sleepQualityIndex)
+        .addReal("sss", sleepStartScore)
+        .addInt("st", sleepStart)
+        .addObjects("stage", sleepStages,
+                    [](SortedObjectText& e, const KVSleepStage& s) {
+                      e.addInt("mode", s.isDeepSleep ? 5 : 4).addInt("start", s.startTime).addInt("stop", s.endTime);
+                    })
+        .addInt("wk", sleepAwakeCount);
+  }
+  out += ",\"stp\":";
+  {
+    SortedObjectText day(out);
+    day.addReal("bcal", basalCalories)
+        .addReal("cal", totalCalories)
+        .addInt("dis", stepDistance)
+        .addReal("rcal", runCalories)
+        .addInt("rn", stepRunTime)
+        .addInt("runDist", stepRunDistance)
+        .addObjects("stage", walked,
+                    [](SortedObjectText& e, const KVStepStage* s) {
+                      e.addInt("cal", s->calories).addInt("step", s->stepCount).addInt("time", s->startTime / 60);
+                    })
+        .addInt("ttl", stepTotalCount)
+        .addReal("wcal", walkCalories)
+        .addInt("wk", stepWalkTime);
+  }
+  out += ",\"v\":";
+  out += std::to_string(version);
+  out += '}';
+  return out;
 }
 
 void KVBandSummary::setServerJson(const std::string& text) {

@@ -530,8 +530,8 @@ TEST_F(BandNetworkTaskTest, ASynchronousFetchStopsWaitingAtItsLimitWhenTheReplyI
 // The records, and the log line showing them, are written as texts
 // directly: the records must be what the library prints for them (entries in
 // their own key order, sections in key order), the line what masking the
-// whole parameter dictionary prints. Sections with a band's id, without one,
-// and with one that reads as already masked.
+// whole parameter dictionary prints. Sections with a band's id (plain, or one
+// to escape), without one, and with one that reads as already masked.
 TEST_F(BandNetworkTaskTest, UploadTextsAreTheLibrarysPrintAndTheLogLineMasksThemAsAWhole) {
   using ordered = nlohmann::ordered_json;
   const struct {
@@ -539,7 +539,8 @@ TEST_F(BandNetworkTaskTest, UploadTextsAreTheLibrarysPrintAndTheLogLineMasksThem
     const char* first;
     const char* second;
   } cases[] = {{"band-77", "2026-02-10", "2026-02-11"}, {"", "2026-02-12", "2026-02-13"},
-               {"******", "2026-02-14", "2026-02-15"}};
+               {"******", "2026-02-14", "2026-02-15"}, {"band \"7\\7\"", "2026-02-16", "2026-02-17"},
+               {"b\xc3\xa4nd\t7", "2026-02-18", "2026-02-19"}};
   for (const auto& c : cases) {
     KVBandInfo::defaultBandInfo()->updateDeviceIDCurrentMACIDCurrentUUID(c.deviceId, "AABBCCDDEEFF", "uuid-1");
     std::vector<KVBandDataModel> days = {bandDay(c.second, 1439), bandDay(c.first, 700)};

@@ -243,6 +243,19 @@ TEST_F(KVBandDataModelTest, UploadMarksOnlyDaysThatReadBackAsListed) {
        }},
       {"minutes unreadable", false, nullptr,
        [&](KVBandDataModel, const std::string& date) { setColumn("band_data", "{\"raw\":\"!!\"}", date); }},
+      {"heart rates changed since", false, nullptr,
+       [](KVBandDataModel row, const std::string&) {
+         row.dataOfHeartRate = KVHeartRateData();
+         ASSERT_TRUE(row.dataOfHeartRate->setDataAtMinute(72, 600).ok());
+         ASSERT_TRUE(row.save().ok());
+       }},
+      {"band changed since", false, nullptr,
+       [](KVBandDataModel row, const std::string&) {
+         row.deviceid = "another band";
+         ASSERT_TRUE(row.save().ok());
+       }},
+      {"indices stored in another form", true, [](KVBandDataModel& row) { row.indicesOfBand = KVBandIndices(); },
+       [&](KVBandDataModel, const std::string& date) { setColumn("band_indices", "[ ]", date); }},
       {"state changed since", false, nullptr,
        [&](KVBandDataModel, const std::string& date) {
          sql("UPDATE \"BandData\" SET \"qqHealthState\" = 2 WHERE \"date\" = '" + date + "'");

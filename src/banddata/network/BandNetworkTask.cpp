@@ -1,8 +1,11 @@
 #include "banddata/network/BandNetworkTask.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -75,6 +78,33 @@ class RecordsText {
     }
     return *this;
   }
+  // The JSON string of `text`. Printable ASCII (the summaries, dates and
+  // ids) is written here, a byte at a time without a branch: quotes are
+  // every few bytes in a summary. Any other text takes the library's
+  // escaping.
+  RecordsText& string(std::string_view text) {
+    if (!printableAscii(text)) return json(banddata::detail::stringText(text));
+    // Escaped once more (the log's copy), a quote or backslash in the text
+    // takes three backslashes, the string's own quotes one.
+    const size_t backslashes = escaped_ ? 3 : 1;
+    const size_t at = out_.size();
+    // Room for every byte escaped, and for three backslashes written ahead.
+    out_.resize(at + (backslashes + 1) * text.size() + 4 + 3);
+    char* p = out_.data() + at;
+    auto quote = [&] {
+      if (escaped_) *p++ = '\\';
+      *p++ = '"';
+    };
+    quote();
+    for (char c : text) {
+      p[0] = p[1] = p[2] = '\\';
+      p += backslashes * kToEscape[static_cast<unsigned char>(c)];
+      *p++ = c;
+    }
+    quote();
+    out_.resize(static_cast<size_t>(p - out_.data()));
+    return *this;
+  }
   // Text that no escaping changes (base64, digits).
   RecordsText& plain(std::string_view text) {
     out_ += text;
@@ -83,16 +113,39 @@ class RecordsText {
   std::string& text() { return out_; }
 
  private:
+  static constexpr auto kToEscape = [] {
+    std::array<uint8_t, 256> escape{};
+    escape['"'] = 1;
+    escape['\\'] = 1;
+    return escape;
+  }();
+  // No byte below 0x20 or from 0x80 on: eight bytes at a time.
+  static bool printableAscii(std::string_view text) {
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    constexpr uint64_t kHighs = 0x8080808080808080;
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+      uint64_t x;
+      std::memcpy(&x, text.data() + i, sizeof x);
+      if (((x & kHighs) | ((x - kOnes * 0x20) & ~x & kHighs)) != 0) return false;
+    }
+    for (; i < text.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (byte < 0x20 || byte >= 0x80) return false;
+    }
+    return true;
+  }
+
   bool escaped_;
   std::string out_;
 };
 
 // A section's upload form as the library prints it, members in key order;
-// `deviceIdText` is the id's JSON text, "" for none. Base64 needs no escaping.
+// `deviceId` is "" for none. Base64 needs no escaping.
 void appendSectionForm(RecordsText& out, const KVSectionalDataHandler::PendingSection& section,
-                       const std::string& deviceIdText) {
+                       std::string_view deviceId) {
   out.structure("{");
-  if (!deviceIdText.empty()) out.structure("\"deviceid\":").json(deviceIdText).structure(",");
+  if (!deviceId.empty()) out.structure("\"deviceid\":").string(deviceId).structure(",");
   out.structure("\"source\":").plain(std::to_string(section.peripheralSource));
   out.structure(",\"start\":").plain(std::to_string(section.startTime));
   out.structure(",\"stop\":").plain(std::to_string(section.endTime));
@@ -409,20 +462,18 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
   records.structure("[");
   logged.plain("\"").structure("[");
   bool masked = false;
-  const std::string maskedId = banddata::detail::stringText(cloud::kMaskedValue);
   for (size_t k = 0; k < plan.sentDays.size(); ++k) {
     const KVBandDataModel& day = days[plan.sentDays[k]];
     const std::string& summary = summaries[k];
-    const std::string date = banddata::detail::stringText(dayTexts[k]);
+    const std::string& date = dayTexts[k];
     const std::string source = std::to_string(day.source);
-    const std::string summaryText = banddata::detail::stringText(summary);
     if (k > 0) {
       records.structure(",");
       logged.structure(",");
     }
     // Entries in their own order, the log's in key order.
-    records.structure("{\"date\":").json(date).structure(",\"source\":").plain(source);
-    records.structure(",\"summary\":").json(summaryText).structure(",\"data\":[");
+    records.structure("{\"date\":").string(date).structure(",\"source\":").plain(source);
+    records.structure(",\"summary\":").string(summary).structure(",\"data\":[");
     logged.structure("{\"data\":[");
     std::vector<int64_t> rows;
     for (const KVSectionalDataHandler::PendingSection& section : sections.value()[k]) {
@@ -433,21 +484,21 @@ base::Result<BandNetworkTask::UploadPlan> BandNetworkTask::uploadPlan(const std:
       rows.push_back(section.row);
       const bool hasId = !section.peripheralId.empty();
       if (hasId && section.peripheralId != cloud::kMaskedValue) masked = true;
-      appendSectionForm(records, section, hasId ? banddata::detail::stringText(section.peripheralId) : "");
-      appendSectionForm(logged, section, hasId ? maskedId : "");
+      appendSectionForm(records, section, section.peripheralId);
+      appendSectionForm(logged, section, hasId ? cloud::kMaskedValue : "");
     }
     records.structure("]}");
     // The summary names no secret as written; masking still looks into it.
-    std::string loggedSummary = summaryText;
+    std::optional<std::string> maskedSummaryText;
     if (mayNameMaskedKey(summary)) {
       base::json maskedSummary = maskedForLog(base::json(summary));
       if (maskedSummary != base::json(summary)) {
         masked = true;
-        loggedSummary = banddata::detail::stringText(maskedSummary.get_ref<const std::string&>());
+        maskedSummaryText = maskedSummary.get_ref<const std::string&>();
       }
     }
-    logged.structure("],\"date\":").json(date).structure(",\"source\":").plain(source);
-    logged.structure(",\"summary\":").json(loggedSummary).structure("}");
+    logged.structure("],\"date\":").string(date).structure(",\"source\":").plain(source);
+    logged.structure(",\"summary\":").string(maskedSummaryText.value_or(summary)).structure("}");
     plan.sectionRows.push_back(std::move(rows));
   }
   records.structure("]");
@@ -584,10 +635,17 @@ base::json BandNetworkTask::maskedForLog(const base::json& value) { return cloud
 
 bool BandNetworkTask::mayNameMaskedKey(std::string_view jsonText) {
   // A JSON text names a key in quotes, and spells it (or holds JSON text in
-  // a value) otherwise only with backslashes. One pass over the quotes: a
-  // year's summaries are looked through.
+  // a value) otherwise only with backslashes. A year's summaries are looked
+  // through, a quote every few bytes: one byte loop, the keys compared only
+  // after a quote and one of their first letters.
+  static constexpr auto kFirstLetters = [] {
+    std::array<bool, 256> first{};
+    for (std::string_view key : kSecretKeys) first[static_cast<unsigned char>(key.front())] = true;
+    return first;
+  }();
   if (jsonText.find('\\') != std::string_view::npos) return true;
-  for (size_t quote = jsonText.find('"'); quote != std::string_view::npos; quote = jsonText.find('"', quote + 1)) {
+  for (size_t quote = 0; quote + 1 < jsonText.size(); ++quote) {
+    if (jsonText[quote] != '"' || !kFirstLetters[static_cast<unsigned char>(jsonText[quote + 1])]) continue;
     const std::string_view after = jsonText.substr(quote + 1);
     for (std::string_view key : kSecretKeys) {
       if (after.size() > key.size() && after.compare(0, key.size(), key) == 0 && after[key.size()] == '"') return true;
