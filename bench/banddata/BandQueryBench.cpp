@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -82,6 +83,8 @@ class ThreeYears {
     std::filesystem::remove_all(path_, ec);
   }
 
+  const std::string& path() const { return path_; }
+
   base::Date first;
   bool ok = false;
   KVTaskSystem tasks;
@@ -94,7 +97,14 @@ class ThreeYears {
 ThreeYears& threeYears() {
   static ThreeYears* years = [] {
     platform::ConsoleCapture quiet = platform::Console::capture();
-    return new ThreeYears();
+    auto* made = new ThreeYears();
+    // Never destroyed (its queues may still run at exit); its folder still goes.
+    static std::string folder = made->path();
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    });
+    return made;
   }();
   return *years;
 }
