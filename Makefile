@@ -23,7 +23,7 @@ run: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARLIN_TESTS=OFF
 	cmake --build build/release --target tarlin -j $(JOBS)
 	./build/release/app/tarlin demo
-	./build/release/app/tarlin gallery build/gallery
+	./build/release/app/tarlin gallery build/gallery --all-profiles
 
 # One clang tree serves the tests and the fuzz targets: every library is
 # compiled once, with both sanitizers and libFuzzer's coverage hooks.

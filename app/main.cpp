@@ -1,19 +1,25 @@
 // The tarlin executable: `tarlin demo [--verbose]` runs the application on
 // the simulated band and scale and tells what happens; `tarlin gallery
-// OUTDIR` draws the UI kit and the screens into PNG files there.
+// OUTDIR [--profile 4in|4.7in] [--all-profiles] [--only NAME,...]` draws the
+// UI kit and the screens into PNG files there (the 4.7-inch phone unless told).
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <string_view>
 
-#include "app/Demo.h"
-#include "app/Gallery.h"
+#include "demo/Demo.h"
+#include "devworld/GalleryRun.h"
 
 namespace {
 
+constexpr const char* kDefaultProfile = "4.7in";
+
 int usage() {
-  std::fprintf(stderr, "usage: tarlin demo [--verbose]\n       tarlin gallery OUTDIR\n");
+  std::fprintf(stderr,
+               "usage: tarlin demo [--verbose]\n"
+               "       tarlin gallery OUTDIR [--profile 4in|4.7in] [--all-profiles] [--only NAME,...]\n");
   return 2;
 }
 
@@ -23,12 +29,38 @@ void sayLine(std::string_view line) {
   std::fflush(stdout);  // in order with the log lines echoed to standard error
 }
 
+int gallery(int argc, char** argv) {
+  if (argc < 3) return usage();
+  devworld::GalleryRunOptions options;
+  options.folder = argv[2];
+  bool allProfiles = false;
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--all-profiles") {
+      allProfiles = true;
+    } else if ((arg == "--profile" || arg == "--only") && i + 1 < argc) {
+      std::istringstream list(argv[++i]);
+      for (std::string item; std::getline(list, item, ',');) {
+        if (!item.empty()) (arg == "--profile" ? options.profiles : options.only).push_back(item);
+      }
+    } else {
+      return usage();
+    }
+  }
+  if (allProfiles) {
+    options.profiles.clear();
+  } else if (options.profiles.empty()) {
+    options.profiles.push_back(kDefaultProfile);
+  }
+  return devworld::runGallery(options, sayLine);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "gallery") == 0) return app::runGallery(argv[2], sayLine);
+  if (argc >= 2 && std::strcmp(argv[1], "gallery") == 0) return gallery(argc, argv);
   if (argc < 2 || std::strcmp(argv[1], "demo") != 0) return usage();
-  app::DemoOptions options;
+  demo::DemoOptions options;
   bool verbose = false;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--verbose") != 0) return usage();
@@ -36,5 +68,5 @@ int main(int argc, char** argv) {
   }
   options.logFile = (std::filesystem::temp_directory_path() / "tarlin-demo.log").string();
   options.say = sayLine;
-  return app::runDemo(options, verbose);
+  return demo::runDemo(options, verbose);
 }

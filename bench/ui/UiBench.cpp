@@ -10,9 +10,9 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/TextMeasurer.h"
-#include "ui/KVAppColor.h"
-#include "ui/KVAppFonts.h"
-#include "ui/KVMDStyleHelper.h"
+#include "ui/style/KVAppColor.h"
+#include "ui/style/KVAppFonts.h"
+#include "ui/style/KVMDStyleHelper.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ProfileStores.h"
+#include "app/Screens.h"
 #include "band/control/BandBindLogic.h"
 #include "band/control/BandLogicBase.h"
 #include "band/firmware/BandFwUpgradeLogic.h"
@@ -19,15 +20,6 @@
 #include "cloud/email/KVUSRequestTask.h"
 #include "cloud/network/KVNetworkCommon.h"
 #include "base/Localization.h"
-#include "devcloud/BandDataService.h"
-#include "devcloud/DevCloud.h"
-#include "devcloud/FamilyService.h"
-#include "devcloud/ProfileService.h"
-#include "devcloud/PushChannelServer.h"
-#include "devcloud/PushService.h"
-#include "devcloud/PushStreamServer.h"
-#include "devcloud/RunService.h"
-#include "devcloud/UserSettingsService.h"
 #include "foundation/KVLogger.h"
 #include "foundation/KVTaskSystem.h"
 #include "foundation/KVUserInfo.h"
@@ -41,26 +33,19 @@
 #include "platform/health/HealthStore.h"
 #include "platform/net/WebImageHttpLoader.h"
 #include "platform/notifications/RemoteNotifications.h"
-#include "push/DLSmartHost.h"
-#include "push/RvPushNetWorkBaseUtils.h"
 #include "push/RvPushSDK.h"
 #include "push/RvPushSDKController.h"
-#include "push/RvPushSDKCoreParam.h"
 #include "push/RvPushXmppLongConnection.h"
 #include "scale/ScaleEnvironment.h"
 #include "scalecontrol/KVBodyfatSuggestionTable.h"
 #include "scalecontrol/ScaleInfoBoundScaleReceiver.h"
 #include "scalecontrol/ScaleLogic.h"
-#include "screens/debug/DebugScreens.h"
 #include "sport/KVSportDataMigration.h"
 #include "sport/KVSportSDK.h"
 #include "sport/KVSportUnitsTool.h"
-#include "ui/DistanceTextProvider.h"
-#include "ui/KVActionSheet.h"
-#include "ui/KVAlertView.h"
-#include "ui/KVImageBlurHelper.h"
-#include "ui/KVRotationHUD.h"
-#include "ui/UIViewEnlargeEdge.h"
+#include "ui/style/DistanceTextProvider.h"
+#include "ui/views/KVImageBlurHelper.h"
+#include "ui/views/UIViewEnlargeEdge.h"
 
 namespace app {
 namespace {
@@ -68,23 +53,6 @@ namespace {
 constexpr const char* kErrorDomain = "app.startup";
 // Every level of the logger: log, error and debug lines all reach the file.
 constexpr int64_t kAllLogLevels = KVLogLevelLog | KVLogLevelErr | KVLogLevelDbg;
-
-// Interface files belong to the main thread, and the demo starts up on a
-// queue of its own: there they are registered on the main queue's next turn.
-// Refused only when already registered (a second start in one process).
-void registerKitInterfaceFiles() {
-  auto registerAll = [] {
-    (void)KVRotationHUD::registerNibs();
-    (void)KVAlertView::registerInterfaceFiles();
-    (void)KVActionSheet::registerInterfaceFiles();
-    (void)debugscreens::registerDebugScreens();
-  };
-  if (platform::isMainThread()) {
-    registerAll();
-  } else {
-    platform::mainQueue().async(registerAll);
-  }
-}
 
 }  // namespace
 
@@ -102,15 +70,14 @@ base::Result<std::unique_ptr<Composition>> Composition::startUp(StartUpOptions o
   composition->startScale();
   composition->startUi();
   composition->startSport();
-  if (base::Status started = composition->startPush(); !started.ok()) return started.error();
-  // Later layers (the UI shell, push, usage statistics) start here, after the
-  // band: each registers the services the layers below declared for it.
+  composition->startPush();
+  // Later layers (the UI shell, usage statistics) start here, after the band:
+  // each registers the services the layers below declared for it.
   return composition;
 }
 
 Composition::~Composition() {
   base::NotificationCenter::defaultCenter().removeObserver(this);
-  if (cloud_) cloud_->stop();
   if (!logFilePath_.empty()) KVLogger::stopService();
 }
 
@@ -141,22 +108,8 @@ void Composition::startFoundation() {
 }
 
 base::Status Composition::startCloud() {
-  if (options_.developmentCloud) {
-    cloud_ = std::make_unique<devcloud::DevCloud>();
-    if (base::Status started = cloud_->start(); !started.ok()) {
-      cloud_.reset();
-      return base::Error{kErrorDomain, 2, "the development cloud did not start: " + started.error().toString()};
-    }
-    devcloud::UserSettingsService::install(*cloud_);
-    devcloud::ProfileService::install(*cloud_, devcloud::BandDataService::install(*cloud_));
-    devcloud::RunService::install(*cloud_);
-    devcloud::FamilyService::install(*cloud_);
-    cloudBaseUrl_ = cloud_->baseUrl();
-  } else {
-    cloudBaseUrl_ = options_.cloudBaseUrl;
-  }
-  if (!cloudBaseUrl_.empty()) {
-    const std::string& url = cloudBaseUrl_;
+  if (!options_.cloudBaseUrl.empty()) {
+    const std::string& url = options_.cloudBaseUrl;
     const std::string host = url + "/";
     KVIDNetWorkClient::shareClient()->setServiceHosts(cloud::IdServiceHosts{url, url, url, url, url, url});
     KVUSRequestTask::setServiceHost(host);
@@ -173,7 +126,7 @@ base::Status Composition::startCloud() {
 void Composition::startBandData() {
   // The goal history behind the day analysis, and the unit settings reader.
   KVUserGoalHistorySource::registerAtStartUp();
-  registerProfileStores();
+  registerUserStores();
   if (options_.requestHealthSharing) KVAppleHealth::shared()->requestSharing();
 }
 
@@ -270,7 +223,7 @@ void startBlurredBackgrounds() {
 void Composition::startUi() {
   ui::registerDistanceTextProvider(std::make_shared<SportDistanceTexts>());
   UIViewEnlargeEdge::installTouchAreas();
-  registerKitInterfaceFiles();
+  registerScreensOnMainThread();
   startBlurredBackgrounds();
 }
 
@@ -290,41 +243,12 @@ void Composition::registerBandOperations() {
   });
 }
 
-base::Status Composition::startPush() {
-  std::shared_ptr<devcloud::PushService> pushService;
-  if (cloud_) {
-    // The push service is reached over HTTPS only: the cloud serves it with a
-    // throwaway authority that this process alone trusts.
-    if (base::Status started = cloud_->startTls(); !started.ok()) {
-      return base::Error{kErrorDomain, 4, "the development cloud's HTTPS did not start: " + started.error().toString()};
-    }
-    pushService = devcloud::PushService::install(*cloud_);
-    RvPushServiceConfig config;
-    config.productionRoot = config.sandboxRoot = cloud_->tlsBaseUrl();
-    config.resolverAddress = cloud_->tlsBaseUrl() + "/gslb/gslb/getbucket.asp";
-    config.caCertificates = cloud_->caCertificatePem();
-    RvPushNetWorkBaseUtils::setServiceConfig(config);
-  }
+void Composition::startPush() {
   // The device token the platform hands over after the permission request is
   // bound at once, as the application delegate does.
   platform::RemoteNotifications::shared().setDeviceTokenHandler(
       [](const base::Bytes& token) { RvPushSDK::bindDeviceToken(token); });
-  return startLongConnection(pushService);
-}
-
-base::Status Composition::startLongConnection(const std::shared_ptr<devcloud::PushService>& service) {
   RvPushSDKController::registerLongConnection(std::make_shared<RvPushXmppLongConnection>());
-  if (!service) return {};
-  pushStreamServer_ = std::make_unique<devcloud::PushStreamServer>();
-  pushStreamServer_->setBindCheck([service](const std::string& token) { return service->channelForToken(token); });
-  if (base::Status started = pushStreamServer_->start(); !started.ok()) {
-    return base::Error{kErrorDomain, 5, "the loopback push server did not start: " + started.error().toString()};
-  }
-  pushChannelServer_ = std::make_unique<devcloud::PushChannelServer>(*pushStreamServer_, service);
-  service->setHostLists(base::json{{"wifi", {{"app", {"127.0.0.1"}}}}, {"wap", {{"app", {"127.0.0.1"}}}}});
-  RvPushSDKCoreParam::setXMPPPort(static_cast<uint16_t>(pushStreamServer_->port()));
-  DLSmartHost::setDefaultHost("127.0.0.1");
-  return {};
 }
 
 }  // namespace app

@@ -6,12 +6,6 @@
 
 #include "base/Result.h"
 
-namespace devcloud {
-class DevCloud;
-class PushChannelServer;
-class PushService;
-class PushStreamServer;
-}
 namespace platform {
 class Clock;
 class Keychain;
@@ -47,26 +41,25 @@ struct StartUpOptions {
   // asks before it reconnects); empty answers "in the foreground".
   std::function<bool()> appIsOnBackground;
 
-  // Starts the loopback development cloud with every service built so far
-  // and points every cloud client at it.
-  bool developmentCloud = false;
   // Points every cloud client at this address ("http://host:port", no final
-  // "/") instead; ignored with developmentCloud.
+  // "/"); empty keeps the shipped hosts. The development start-up passes its
+  // loopback cloud's address here.
   std::string cloudBaseUrl;
 
   // Asks the health store for sharing once, as the first launch does.
   bool requestHealthSharing = true;
 };
 
-// The one place where the application's parts are wired together: the
-// platform services, then each subsystem in layer order, each handed the
-// services of the layers above it that it declared an interface for. The
-// executable, the demo and the tests start the application through here.
+// The one place where the application's parts are wired together as they
+// ship: the platform services, then each subsystem in layer order, each handed
+// the services of the layers above it that it declared an interface for, then
+// the screens (Screens.h). The development start-up (tools/devworld) starts
+// the loopback cloud and the simulated devices around it; the executable, the
+// demo, the gallery and the tests start the application through one of the two.
 //
 // One composition at a time: it owns process-wide state (the logger, the
-// registered hooks). Destroying it stops what it started (the development
-// cloud, the logger); hooks stay until the next start-up replaces them (tests
-// reset them between tests).
+// registered hooks). Destroying it stops what it started (the logger); hooks
+// stay until the next start-up replaces them (tests reset them between tests).
 class Composition {
  public:
   static base::Result<std::unique_ptr<Composition>> startUp(StartUpOptions options);
@@ -76,13 +69,9 @@ class Composition {
 
   const StartUpOptions& options() const { return options_; }
   // The address every cloud client uses; empty when they keep the shipped hosts.
-  const std::string& cloudBaseUrl() const { return cloudBaseUrl_; }
-  // The development cloud when the options asked for one, else null.
-  devcloud::DevCloud* developmentCloud() const { return cloud_.get(); }
+  const std::string& cloudBaseUrl() const { return options_.cloudBaseUrl; }
   // The log file's full path; empty when logging to a file is off.
   const std::string& logFilePath() const { return logFilePath_; }
-  // Channel 5 of the loopback push server (with the development cloud only).
-  devcloud::PushChannelServer* pushChannelServer() const { return pushChannelServer_.get(); }
 
  private:
   explicit Composition(StartUpOptions options);
@@ -98,17 +87,10 @@ class Composition {
   void startScale();
   void startUi();
   void startSport();
-  base::Status startPush();
-  // The long connection behind the push interface and, with the development
-  // cloud, the loopback push server it reaches.
-  base::Status startLongConnection(const std::shared_ptr<devcloud::PushService>& service);
+  void startPush();
 
   StartUpOptions options_;
-  std::unique_ptr<devcloud::DevCloud> cloud_;
-  std::string cloudBaseUrl_;
   std::string logFilePath_;
-  std::unique_ptr<devcloud::PushStreamServer> pushStreamServer_;
-  std::unique_ptr<devcloud::PushChannelServer> pushChannelServer_;
 };
 
 }  // namespace app

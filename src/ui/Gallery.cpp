@@ -1,5 +1,6 @@
 #include "ui/Gallery.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -13,6 +14,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/UiPasses.h"
 #include "platform/ui/Window.h"
+#include "ui/navigation/KVNavigationController.h"
 
 namespace ui {
 
@@ -42,27 +44,57 @@ void startOnWholeSecond() {
 
 std::string instantText(double instant) { return base::stringWithFormat("%.2f", instant); }
 
-std::string indexHtml(const std::vector<GalleryShot>& shots) {
+std::string escapeHtml(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// One section a screen, in the gallery's order; a figure a picture, captioned
+// with the state, the phone and the instant.
+std::string indexHtml(const std::vector<const GalleryEntry*>& entries, const std::vector<GalleryShot>& shots) {
   std::string html =
       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Gallery</title>\n"
       "<style>figure{display:inline-block;margin:8px;vertical-align:top}img{width:240px;border:1px solid #ccc}"
-      "</style></head><body>\n";
-  std::string entry;
-  for (const GalleryShot& shot : shots) {
-    if (shot.entry != entry) {
-      if (!entry.empty()) html += "</section>\n";
-      entry = shot.entry;
-      html += "<section><h2>" + entry + "</h2>\n";
+      "figcaption{max-width:240px}</style></head><body>\n";
+  std::string screen;
+  bool open = false;
+  for (const GalleryEntry* entry : entries) {
+    const std::string heading = entry->screen.empty() ? entry->name : entry->screen;
+    if (!open || heading != screen) {
+      if (open) html += "</section>\n";
+      screen = heading;
+      open = true;
+      html += "<section><h2>" + escapeHtml(heading) + "</h2>\n";
     }
-    html +=
-        base::stringWithFormat("<figure><img src=\"%@\"><figcaption>%@ at %@ s, %d x %d</figcaption></figure>\n",
-                               shot.file, shot.profile, instantText(shot.instant), shot.pixelWidth, shot.pixelHeight);
+    const std::string state = entry->state.empty() ? std::string() : entry->state + ", ";
+    for (const GalleryShot& shot : shots) {
+      if (shot.entry != entry->name) continue;
+      html += base::stringWithFormat("<figure><img src=\"%@\"><figcaption>%@%@ at %@ s, %d x %d</figcaption></figure>\n",
+                                     shot.file, escapeHtml(state), shot.profile, instantText(shot.instant),
+                                     shot.pixelWidth, shot.pixelHeight);
+    }
   }
-  if (!entry.empty()) html += "</section>\n";
+  if (open) html += "</section>\n";
   return html + "</body></html>\n";
 }
 
 }  // namespace
+
+std::shared_ptr<platform::ui::NavigationController> showInNavigation(
+    const std::shared_ptr<platform::ui::Window>& window, std::shared_ptr<platform::ui::ViewController> screen) {
+  auto navigation = platform::ui::NavigationController::withRootViewController<KVNavigationController>(std::move(screen));
+  window->setRootViewController(navigation);
+  return navigation;
+}
 
 std::vector<Gallery::Profile> Gallery::profiles() {
   return {{"4in", platform::ui::DeviceProfile::phone4Inch()},
@@ -88,10 +120,39 @@ base::Status Gallery::add(GalleryEntry entry) {
   return base::Status{};
 }
 
-base::Result<std::vector<GalleryShot>> Gallery::render(const std::string& folder) const {
+base::Result<std::vector<GalleryShot>> Gallery::render(const std::string& folder,
+                                                       const RenderOptions& options) const {
   auto* clock = dynamic_cast<platform::VirtualClock*>(&platform::Clock::current());
   if (clock == nullptr)
     return base::Error{kErrorDomain, 5, "the gallery draws on a virtual clock; a real one is installed"};
+
+  std::vector<Profile> phones;
+  for (const Profile& profile : profiles()) {
+    if (options.profiles.empty() ||
+        std::find(options.profiles.begin(), options.profiles.end(), profile.name) != options.profiles.end()) {
+      phones.push_back(profile);
+    }
+  }
+  for (const std::string& name : options.profiles) {
+    if (std::none_of(phones.begin(), phones.end(), [&](const Profile& p) { return p.name == name; }))
+      return base::Error{kErrorDomain, 8, "no phone named \"" + name + "\""};
+  }
+  std::vector<const GalleryEntry*> chosen;
+  for (const GalleryEntry& entry : entries_) {
+    if (options.only.empty() || std::find(options.only.begin(), options.only.end(), entry.name) != options.only.end())
+      chosen.push_back(&entry);
+  }
+  for (const std::string& name : options.only) {
+    if (std::none_of(chosen.begin(), chosen.end(), [&](const GalleryEntry* e) { return e->name == name; }))
+      return base::Error{kErrorDomain, 9, "no gallery entry named \"" + name + "\""};
+  }
+  // The development world changes process-wide state: what needs it comes last.
+  std::vector<const GalleryEntry*> order;
+  for (bool world : {false, true}) {
+    for (const GalleryEntry* entry : chosen) {
+      if (entry->opensOnDataWorld == world) order.push_back(entry);
+    }
+  }
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec || !std::filesystem::is_directory(folder)) {
@@ -101,8 +162,21 @@ base::Result<std::vector<GalleryShot>> Gallery::render(const std::string& folder
   const platform::ui::DeviceProfile previous = platform::ui::DeviceProfile::current();
   std::vector<GalleryShot> shots;
   base::Status failed;
-  for (const GalleryEntry& entry : entries_) {
-    for (const Profile& profile : profiles()) {
+  bool worldStarted = false;
+  for (const GalleryEntry* entryInOrder : order) {
+    const GalleryEntry& entry = *entryInOrder;
+    if (entry.opensOnDataWorld && !worldStarted) {
+      if (!options.startDataWorld) {
+        failed = base::Error{kErrorDomain, 10, "gallery entry \"" + entry.name + "\" needs the development world"};
+        break;
+      }
+      if (base::Status started = options.startDataWorld(); !started.ok()) {
+        failed = base::Error{kErrorDomain, 10, "the development world did not start: " + started.error().message};
+        break;
+      }
+      worldStarted = true;
+    }
+    for (const Profile& profile : phones) {
       platform::ui::DeviceProfile::install(profile.device);
       startOnWholeSecond();
       clock->setNow(base::Date{kGalleryWallDate});
@@ -150,7 +224,8 @@ base::Result<std::vector<GalleryShot>> Gallery::render(const std::string& folder
   platform::ui::DeviceProfile::install(previous);
   if (!failed.ok()) return failed.error();
   if (base::Status written =
-          platform::Files::writeFileAtomically((std::filesystem::path(folder) / kIndexFile).string(), indexHtml(shots));
+          platform::Files::writeFileAtomically((std::filesystem::path(folder) / kIndexFile).string(),
+                                               indexHtml(chosen, shots));
       !written.ok()) {
     return written.error();
   }

@@ -9,8 +9,10 @@
 #include "platform/ui/DeviceProfile.h"
 
 namespace platform::ui {
+class NavigationController;
+class ViewController;
 class Window;
-}
+}  // namespace platform::ui
 
 namespace ui {
 
@@ -19,6 +21,13 @@ namespace ui {
 struct GalleryEntry {
   // The file-name stem: lower-case letters, digits and "-".
   std::string name;
+  // What the index lists the pictures under: the screen (or component) and
+  // its state; an empty screen lists the entry under its name alone.
+  std::string screen;
+  std::string state;
+  // Drawn once the development world is in place (the demo user signed in,
+  // the synchronised week): see RenderOptions::startDataWorld.
+  bool opensOnDataWorld = false;
   // Puts the subject into `window` (shown, key, white, of the profile's
   // screen size). What it returns is kept alive until the entry's last
   // picture is taken.
@@ -65,14 +74,36 @@ class Gallery {
   [[nodiscard]] base::Status add(GalleryEntry entry);
   const std::vector<GalleryEntry>& entries() const { return entries_; }
 
-  // Draws every entry in every profile into `folder` (made when missing)
-  // as <entry>_<profile>_t<instant>.png, then writes the index listing them.
-  // Restores the installed device profile afterwards.
-  [[nodiscard]] base::Result<std::vector<GalleryShot>> render(const std::string& folder) const;
+  struct RenderOptions {
+    // The phones by name ("4in", "4.7in"); empty: every phone. An unknown
+    // name is refused.
+    std::vector<std::string> profiles;
+    // Only the entries of these names, in the gallery's order; empty: all.
+    // An unknown name is refused.
+    std::vector<std::string> only;
+    // Starts the development world, once, before the first entry that opens
+    // on it; those entries are drawn after the others (the index keeps the
+    // gallery's order). Without it such entries are refused.
+    std::function<base::Status()> startDataWorld;
+  };
+
+  // Draws the entries on the phones into `folder` (made when missing) as
+  // <entry>_<profile>_t<instant>.png, then writes the index listing them by
+  // screen and state. Restores the installed device profile afterwards.
+  [[nodiscard]] base::Result<std::vector<GalleryShot>> render(const std::string& folder,
+                                                              const RenderOptions& options) const;
+  [[nodiscard]] base::Result<std::vector<GalleryShot>> render(const std::string& folder) const {
+    return render(folder, RenderOptions{});
+  }
 
  private:
   std::vector<GalleryEntry> entries_;
 };
+
+// Puts `screen` at the root of the application's navigation stack
+// (KVNavigationController, bar shown) in `window`, as a pushed screen is shown.
+std::shared_ptr<platform::ui::NavigationController> showInNavigation(
+    const std::shared_ptr<platform::ui::Window>& window, std::shared_ptr<platform::ui::ViewController> screen);
 
 // The wall date every picture is drawn at (2026-03-02 08:00 in UTC).
 inline constexpr double kGalleryWallDate = 1772438400.0;

@@ -8,12 +8,12 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "ui/Gallery.h"
-#include "ui/KVMDCircularProgressView.h"
-#include "ui/KVMDTableViewCell.h"
-#include "ui/KVRotationHUD.h"
-#include "ui/KVTabbarViewController.h"
-#include "ui/RoundedWaitingView.h"
-#include "ui/ZRProgressHUD.h"
+#include "ui/hud/KVMDCircularProgressView.h"
+#include "ui/lists/KVMDTableViewCell.h"
+#include "ui/hud/KVRotationHUD.h"
+#include "ui/navigation/KVTabbarViewController.h"
+#include "ui/hud/RoundedWaitingView.h"
+#include "ui/hud/ZRProgressHUD.h"
 
 namespace ui {
 
@@ -218,7 +218,6 @@ base::Status addKitGalleryEntries(Gallery& gallery) {
   for (auto add : {addTabBar, addRings, addWaitingAnimation, addCells, addProgressHud, addRotationHud}) {
     if (base::Status added = add(gallery); !added.ok()) return added;
   }
-  if (base::Status added = addPhotoPickerGalleryEntries(gallery); !added.ok()) return added;
   return addDialogGalleryEntries(gallery);
 }
 

@@ -12,8 +12,5 @@ class Gallery;
 [[nodiscard]] base::Status addKitGalleryEntries(Gallery& gallery);
 // The alert, action sheet, form and gradient views (DialogGallery.cpp).
 [[nodiscard]] base::Status addDialogGalleryEntries(Gallery& gallery);
-// The photo picker's album list and grid and the square crop, over the
-// fixture photos (PhotoPickerGallery.cpp).
-[[nodiscard]] base::Status addPhotoPickerGalleryEntries(Gallery& gallery);
 
 }  // namespace ui

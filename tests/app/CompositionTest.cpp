@@ -22,7 +22,6 @@
 #include "cloud/email/KVUSRequestTask.h"
 #include "cloud/network/KVNetworkCommon.h"
 #include "cloud/user/KVProfileStores.h"
-#include "devcloud/DevCloud.h"
 #include "foundation/KVLogger.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
@@ -38,7 +37,7 @@
 #include "scalecontrol/ScaleInfoBoundScaleReceiver.h"
 #include "sport/KVSportUnitsTool.h"
 #include "support/TestSupport.h"
-#include "ui/DistanceTextProvider.h"
+#include "ui/style/DistanceTextProvider.h"
 
 namespace {
 
@@ -54,16 +53,13 @@ std::string fileText(const std::string& path) {
 
 class CompositionTest : public tarlin::test::TempHome {};
 
-TEST_F(CompositionTest, PointsEveryCloudClientAtTheDevelopmentCloud) {
+TEST_F(CompositionTest, PointsEveryCloudClientAtTheGivenAddress) {
   StartUpOptions options;
-  options.developmentCloud = true;
+  options.cloudBaseUrl = "http://127.0.0.1:9";
   options.requestHealthSharing = false;
   auto started = Composition::startUp(options);
   ASSERT_TRUE(started.ok()) << started.error().toString();
-  devcloud::DevCloud* cloud = started.value()->developmentCloud();
-  ASSERT_NE(cloud, nullptr);
-  ASSERT_TRUE(cloud->isRunning());
-  const std::string url = cloud->baseUrl();
+  const std::string url = options.cloudBaseUrl;
   EXPECT_EQ(started.value()->cloudBaseUrl(), url);
 
   EXPECT_EQ(KVNetworkCommon::getEnv(), KVApiEnvironmentCustom);
@@ -100,7 +96,6 @@ TEST_F(CompositionTest, WithoutCloudOptionsTheClientsKeepTheirShippedHosts) {
   const std::string shipped = KVNetworkCommon::appServerHost();
   auto started = Composition::startUp(StartUpOptions{});
   ASSERT_TRUE(started.ok());
-  EXPECT_EQ(started.value()->developmentCloud(), nullptr);
   EXPECT_EQ(started.value()->cloudBaseUrl(), "");
   EXPECT_EQ(KVNetworkCommon::appServerHost(), shipped);
 }

@@ -23,7 +23,7 @@ class CheckLayersTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tree = tempfile.mkdtemp(prefix="layers-")
-        for folder in ("src", "tools", "tests", "cmake"):
+        for folder in ("src", "tools", "tests", "cmake", "app"):
             shutil.copytree(os.path.join(ROOT, folder), os.path.join(cls.tree, folder),
                             ignore=shutil.ignore_patterns("*.png", "*.json", "corpus"))
 

@@ -304,6 +304,32 @@ TEST(NibRegistryTest, UnknownNamesAreErrorsAndANameIsRegisteredOnce) {
   EXPECT_TRUE(classes.makeController("KVEnergyConvertionTestsViewController").ok());
 }
 
+TEST(NibRegistryTest, ReplacingSwapsARegisteredBuilderOnlyOnPurpose) {
+  tarlin::test::UiWorld world;
+  auto& classes = ClassRegistry::shared();
+  auto& nibs = NibRegistry::shared();
+  auto standIn = ViewController::create();
+  auto real = ViewController::create();
+  EXPECT_FALSE(classes.replaceClass("KVDiscoveryViewController", [real] { return real; }).ok())
+      << "nothing to replace yet";
+  EXPECT_FALSE(classes.makeController("KVDiscoveryViewController").ok()) << "a refused replace registers nothing";
+  ASSERT_TRUE(classes.registerClass("KVDiscoveryViewController", [standIn] { return standIn; }).ok());
+  EXPECT_FALSE(classes.replaceClass("KVDiscoveryViewController", nullptr).ok());
+  ASSERT_TRUE(classes.replaceClass("KVDiscoveryViewController", [real] { return real; }).ok());
+  EXPECT_EQ(classes.makeController("KVDiscoveryViewController").value(), real);
+
+  EXPECT_FALSE(nibs.replaceNib("KVShareButton", [] { return View::create(); }).ok());
+  auto view = View::create();
+  ASSERT_TRUE(nibs.registerNib("KVShareButton", [] { return View::create(); }).ok());
+  ASSERT_TRUE(nibs.replaceNib("KVShareButton", [view] { return view; }).ok());
+  EXPECT_EQ(nibs.loadNibNamed("KVShareButton").value(), view);
+
+  EXPECT_FALSE(nibs.replaceStoryboard("KVStatusViewController", [real] { return real; }).ok());
+  ASSERT_TRUE(nibs.registerStoryboard("KVStatusViewController", [standIn] { return standIn; }).ok());
+  ASSERT_TRUE(nibs.replaceStoryboard("KVStatusViewController", [real] { return real; }).ok());
+  EXPECT_EQ(nibs.instantiateInitialViewController("KVStatusViewController").value(), real);
+}
+
 }  // namespace
 
 namespace {

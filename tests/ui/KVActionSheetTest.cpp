@@ -12,8 +12,8 @@
 #include "platform/ui/TableViewCell.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
-#include "ui/KVActionSheet.h"
-#include "ui/KVAppColor.h"
+#include "ui/dialogs/KVActionSheet.h"
+#include "ui/style/KVAppColor.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "platform/ui/Window.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
-#include "ui/KVAlertView.h"
-#include "ui/KVAppColor.h"
+#include "ui/dialogs/KVAlertView.h"
+#include "ui/style/KVAppColor.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/web/WebImageCache.h"
 #include "platform/web/WebImageDownloader.h"
 #include "support/ui/UiWorld.h"
-#include "ui/KVAppAvatar.h"
+#include "ui/views/KVAppAvatar.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/KVAppColor.h"
+#include "ui/style/KVAppColor.h"
 
 #include <gtest/gtest.h>
 

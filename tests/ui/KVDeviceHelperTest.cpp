@@ -1,6 +1,6 @@
 // Screen classes, the layout factor, fonts and resolutions on the four phone
 // profiles, upright and turned.
-#include "ui/KVDeviceHelper.h"
+#include "ui/style/KVDeviceHelper.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "platform/ble/Central.h"
 #include "platform/ble/SimulatedCentral.h"
-#include "ui/KVAppFonts.h"
-#include "ui/UIDeviceResolutions.h"
+#include "ui/style/KVAppFonts.h"
+#include "ui/style/UIDeviceResolutions.h"
 
 namespace {
 

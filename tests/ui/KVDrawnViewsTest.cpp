@@ -6,8 +6,8 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Layer.h"
 #include "support/ui/UiWorld.h"
-#include "ui/KVAppColor.h"
-#include "ui/KVDrawnViews.h"
+#include "ui/style/KVAppColor.h"
+#include "ui/views/KVDrawnViews.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "support/FixedMetricsMeasurer.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
-#include "ui/KVFormView.h"
+#include "ui/views/KVFormView.h"
 
 namespace {
 

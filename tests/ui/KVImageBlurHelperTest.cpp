@@ -12,7 +12,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/DeviceProfile.h"
 #include "support/ui/UiWorld.h"
-#include "ui/KVImageBlurHelper.h"
+#include "ui/views/KVImageBlurHelper.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/ui/TableView.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
-#include "ui/KVLimitTableView.h"
+#include "ui/lists/KVLimitTableView.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/KVMDStyleHelper.h"
+#include "ui/style/KVMDStyleHelper.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,9 +13,9 @@
 #include "platform/ui/DeviceProfile.h"
 #include "support/FixedMetricsMeasurer.h"
 #include "support/TestSupport.h"
-#include "ui/DistanceTextProvider.h"
-#include "ui/KVAppColor.h"
-#include "ui/KVAppFonts.h"
+#include "ui/style/DistanceTextProvider.h"
+#include "ui/style/KVAppColor.h"
+#include "ui/style/KVAppFonts.h"
 
 namespace {
 

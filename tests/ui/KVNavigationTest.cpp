@@ -11,12 +11,12 @@
 #include "support/ui/RecordingController.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
-#include "ui/KVAppColor.h"
-#include "ui/KVAppStatusbar.h"
-#include "ui/KVBaseViewController.h"
-#include "ui/KVNavigationBarView.h"
-#include "ui/KVNavigationController.h"
-#include "ui/KVViewControllerTransitioning.h"
+#include "ui/style/KVAppColor.h"
+#include "ui/navigation/KVAppStatusbar.h"
+#include "ui/navigation/KVBaseViewController.h"
+#include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/KVNavigationController.h"
+#include "ui/navigation/KVViewControllerTransitioning.h"
 
 namespace {
 

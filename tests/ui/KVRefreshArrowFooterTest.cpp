@@ -7,7 +7,7 @@
 #include "platform/ui/ScrollView.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
-#include "ui/KVRefreshArrowFooter.h"
+#include "ui/lists/KVRefreshArrowFooter.h"
 
 namespace {
 

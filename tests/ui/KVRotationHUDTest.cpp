@@ -11,9 +11,9 @@
 #include "support/TestSupport.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
-#include "ui/KVAppColor.h"
-#include "ui/KVRotationHUD.h"
-#include "ui/KVRotationHUDRing.h"
+#include "ui/style/KVAppColor.h"
+#include "ui/hud/KVRotationHUD.h"
+#include "ui/hud/KVRotationHUDRing.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "platform/ui/NibRegistry.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
-#include "ui/KVAppColor.h"
-#include "ui/KVNavigationController.h"
-#include "ui/KVTabbarViewController.h"
+#include "ui/style/KVAppColor.h"
+#include "ui/navigation/KVNavigationController.h"
+#include "ui/navigation/KVTabbarViewController.h"
 
 namespace {
 

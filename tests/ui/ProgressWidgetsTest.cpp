@@ -11,9 +11,9 @@
 #include "platform/ui/Window.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
-#include "ui/KVAnimationLabel.h"
-#include "ui/KVMDCircularProgressView.h"
-#include "ui/KVProgressLabel.h"
+#include "ui/views/KVAnimationLabel.h"
+#include "ui/hud/KVMDCircularProgressView.h"
+#include "ui/views/KVProgressLabel.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/ui/Window.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
-#include "ui/RoundedWaitingView.h"
+#include "ui/hud/RoundedWaitingView.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "platform/ui/UiPasses.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
-#include "ui/KVAppColor.h"
-#include "ui/KVCellMarkSource.h"
-#include "ui/KVMDTableViewCell.h"
-#include "ui/KVMultipleLineCell.h"
+#include "ui/style/KVAppColor.h"
+#include "ui/lists/KVCellMarkSource.h"
+#include "ui/lists/KVMDTableViewCell.h"
+#include "ui/lists/KVMultipleLineCell.h"
 
 namespace {
 

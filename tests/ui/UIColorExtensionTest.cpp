@@ -1,4 +1,4 @@
-#include "ui/UIColorExtension.h"
+#include "ui/style/UIColorExtension.h"
 
 #include <gtest/gtest.h>
 

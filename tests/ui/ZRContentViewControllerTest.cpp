@@ -9,8 +9,8 @@
 #include "support/ui/RecordingController.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
-#include "ui/KVNavigationController.h"
-#include "ui/ZRContentViewController.h"
+#include "ui/navigation/KVNavigationController.h"
+#include "ui/navigation/ZRContentViewController.h"
 
 namespace {
 

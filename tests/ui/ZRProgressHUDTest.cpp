@@ -14,9 +14,9 @@
 #include "support/TestSupport.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
-#include "ui/ZRActivityIndicatorGradientCircleView.h"
-#include "ui/ZRActivityIndicatorView.h"
-#include "ui/ZRProgressHUD.h"
+#include "ui/hud/ZRActivityIndicatorGradientCircleView.h"
+#include "ui/hud/ZRActivityIndicatorView.h"
+#include "ui/hud/ZRProgressHUD.h"
 
 namespace {
 

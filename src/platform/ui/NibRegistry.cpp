@@ -31,6 +31,16 @@ base::Status add(Map& map, const char* what, const std::string& name, Builder bu
   return {};
 }
 
+template <class Map, class Builder>
+base::Status replace(Map& map, const char* what, const std::string& name, Builder builder) {
+  assertUiThread("NibRegistry");
+  if (!builder) return empty(what, name);
+  auto it = map.find(name);
+  if (it == map.end()) return unknown(what, name);
+  it->second = std::move(builder);
+  return {};
+}
+
 }  // namespace
 
 NibRegistry& NibRegistry::shared() {
@@ -40,6 +50,10 @@ NibRegistry& NibRegistry::shared() {
 
 base::Status NibRegistry::registerNib(const std::string& name, ViewBuilder builder) {
   return add(nibs_, "interface file", name, std::move(builder));
+}
+
+base::Status NibRegistry::replaceNib(const std::string& name, ViewBuilder builder) {
+  return replace(nibs_, "interface file", name, std::move(builder));
 }
 
 base::Result<std::shared_ptr<View>> NibRegistry::loadNibNamed(const std::string& name) const {
@@ -52,6 +66,10 @@ base::Result<std::shared_ptr<View>> NibRegistry::loadNibNamed(const std::string&
 
 base::Status NibRegistry::registerStoryboard(const std::string& name, ControllerBuilder builder) {
   return add(storyboards_, "storyboard", name, std::move(builder));
+}
+
+base::Status NibRegistry::replaceStoryboard(const std::string& name, ControllerBuilder builder) {
+  return replace(storyboards_, "storyboard", name, std::move(builder));
 }
 
 base::Result<std::shared_ptr<ViewController>> NibRegistry::instantiateInitialViewController(
@@ -75,6 +93,10 @@ ClassRegistry& ClassRegistry::shared() {
 
 base::Status ClassRegistry::registerClass(const std::string& name, Maker maker) {
   return add(makers_, "class", name, std::move(maker));
+}
+
+base::Status ClassRegistry::replaceClass(const std::string& name, Maker maker) {
+  return replace(makers_, "class", name, std::move(maker));
 }
 
 base::Result<std::shared_ptr<ViewController>> ClassRegistry::makeController(const std::string& name) const {

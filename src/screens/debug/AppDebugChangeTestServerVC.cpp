@@ -6,7 +6,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
-#include "ui/KVAlertView.h"
+#include "ui/dialogs/KVAlertView.h"
 
 using platform::ui::Rect;
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/KVBaseViewController.h"
+#include "ui/navigation/KVBaseViewController.h"
 
 namespace platform::ui {
 class Button;

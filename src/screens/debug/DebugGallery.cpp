@@ -6,22 +6,17 @@
 #include "screens/debug/DebugScreens.h"
 #include "screens/debug/KVLaboratoryChangeAPIEnvViewController.h"
 #include "screens/debug/KVLaboratoryViewController.h"
+#include "screens/debug/KVRealTimeLoggerViewController.h"
 #include "screens/debug/KVTestBandSensorDataVC.h"
 #include "ui/Gallery.h"
-#include "ui/KVNavigationController.h"
 
-namespace debugscreens {
+namespace screens::debug {
 
 namespace {
 
 using WindowPtr = std::shared_ptr<platform::ui::Window>;
 
-// Puts `screen` at the root of a navigation stack in the window.
-std::shared_ptr<void> showInNavigation(const WindowPtr& window, std::shared_ptr<platform::ui::ViewController> screen) {
-  auto navigation = platform::ui::NavigationController::withRootViewController<KVNavigationController>(screen);
-  window->setRootViewController(navigation);
-  return navigation;
-}
+using ui::showInNavigation;
 
 ui::GalleryEntry laboratoryEntry() {
   ui::GalleryEntry entry;
@@ -36,11 +31,14 @@ ui::GalleryEntry laboratoryEntry() {
 ui::GalleryEntry environmentEntry() {
   ui::GalleryEntry entry;
   entry.name = "laboratory-api-environment";
-  entry.build = [](const WindowPtr& window) {
+  // The environment the gallery's application runs on is given back after.
+  auto previous = std::make_shared<int64_t>(KVApiEnvironmentLive);
+  entry.build = [previous](const WindowPtr& window) {
+    *previous = KVNetworkCommon::getEnv();
     KVNetworkCommon::setEnv(KVApiEnvironmentCustom);
     return showInNavigation(window, std::make_shared<KVLaboratoryChangeAPIEnvViewController>());
   };
-  entry.tearDown = [] { KVNetworkCommon::setEnv(KVApiEnvironmentLive); };
+  entry.tearDown = [previous] { KVNetworkCommon::setEnv(*previous); };
   return entry;
 }
 
@@ -60,13 +58,27 @@ ui::GalleryEntry sensorTestEntry() {
   return entry;
 }
 
+// The live log over the development world: the lines of the demo user's
+// sign-in and the week's synchronisation.
+ui::GalleryEntry liveLogEntry() {
+  ui::GalleryEntry entry;
+  entry.name = "laboratory-live-log-week";
+  entry.screen = "laboratory-live-log";
+  entry.state = "after the synchronised week";
+  entry.opensOnDataWorld = true;
+  entry.build = [](const WindowPtr& window) {
+    return showInNavigation(window, std::make_shared<KVRealTimeLoggerViewController>());
+  };
+  return entry;
+}
+
 }  // namespace
 
 base::Status addDebugGalleryEntries(ui::Gallery& gallery) {
-  for (auto make : {&laboratoryEntry, &environmentEntry, &sensorTestEntry}) {
+  for (auto make : {&laboratoryEntry, &environmentEntry, &sensorTestEntry, &liveLogEntry}) {
     if (base::Status added = gallery.add(make()); !added.ok()) return added;
   }
   return {};
 }
 
-}  // namespace debugscreens
+}  // namespace screens::debug

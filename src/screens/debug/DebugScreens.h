@@ -6,7 +6,7 @@ namespace ui {
 class Gallery;
 }
 
-namespace debugscreens {
+namespace screens::debug {
 
 // Registers the storyboard "AppDebug", the laboratory list's layout and the
 // controller classes the laboratory makes by name. Main thread; refused
@@ -17,4 +17,4 @@ namespace debugscreens {
 // screen, for the gallery.
 [[nodiscard]] base::Status addDebugGalleryEntries(ui::Gallery& gallery);
 
-}  // namespace debugscreens
+}  // namespace screens::debug

@@ -5,7 +5,7 @@
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/ReportOverlay.h"
 #include "screens/debug/KVLaboratoryViewController.h"
-#include "ui/KVNavigationController.h"
+#include "ui/navigation/KVNavigationController.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "screens/debug/KVLabButtonHooker.h"
-#include "ui/KVAlertView.h"
+#include "ui/dialogs/KVAlertView.h"
 
 using platform::ui::Rect;
 

@@ -41,8 +41,8 @@ void KVLaboratoryViewController::setDatasDic(const KVLaboratoryModules& datas) {
 }
 
 void KVLaboratoryViewController::viewDidLoad() {
-  tableView_ = debugscreens::detail::outlet<platform::ui::TableView>(view(), kTableId);
-  backButton_ = debugscreens::detail::outlet<platform::ui::Button>(view(), kBackId);
+  tableView_ = screens::debug::detail::outlet<platform::ui::TableView>(view(), kTableId);
+  backButton_ = screens::debug::detail::outlet<platform::ui::Button>(view(), kBackId);
   auto self = std::static_pointer_cast<KVLaboratoryViewController>(shared_from_this());
   if (tableView_) {
     tableView_->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);

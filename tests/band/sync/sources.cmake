@@ -6,5 +6,4 @@ list(APPEND BAND_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BandLogicUpgradeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BandSyncFramingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BandSyncLogicTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SignedInWorldTest.cpp
 )

@@ -18,7 +18,7 @@
 #include "screens/debug/KVLaboratoryChangeAPIEnvViewController.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
-#include "ui/KVAlertView.h"
+#include "ui/dialogs/KVAlertView.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ const Urls kCustom = {"http://10.1.0.2/app/", "http://10.1.0.3/app/", "http://10
 class ApiEnvironmentTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(debugscreens::registerDebugScreens().ok());
+    ASSERT_TRUE(screens::debug::registerDebugScreens().ok());
     ASSERT_TRUE(KVAlertView::registerInterfaceFiles().ok());
     KVNetworkCommon::resetForTesting();
     live = KVNetworkCommon::liveEntryUrls();

@@ -23,7 +23,7 @@
 #include "screens/debug/KVRealTimeLoggerViewController.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
-#include "ui/KVNavigationController.h"
+#include "ui/navigation/KVNavigationController.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ using tarlin::test::UiWorld;
 
 class LaboratoryModulesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(debugscreens::registerDebugScreens().ok()); }
+  void SetUp() override { ASSERT_TRUE(screens::debug::registerDebugScreens().ok()); }
   void TearDown() override { KVLogger::stopService(); }
 
   // Pushes `screen` onto a shown stack.

@@ -23,7 +23,7 @@
 #include "screens/debug/KVLaboratoryViewController.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
-#include "ui/KVAlertView.h"
+#include "ui/dialogs/KVAlertView.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ TEST(KVLaboratoryDataSourceTest, ModulesAndTitlesMapAsTheTableSays) {
 class LaboratoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(debugscreens::registerDebugScreens().ok());
+    ASSERT_TRUE(screens::debug::registerDebugScreens().ok());
     ASSERT_TRUE(KVAlertView::registerInterfaceFiles().ok());
   }
 

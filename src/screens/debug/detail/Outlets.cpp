@@ -1,6 +1,6 @@
 #include "screens/debug/detail/Outlets.h"
 
-namespace debugscreens::detail {
+namespace screens::debug::detail {
 
 std::shared_ptr<platform::ui::View> findView(const std::shared_ptr<platform::ui::View>& root, const std::string& id) {
   if (!root) return nullptr;
@@ -11,4 +11,4 @@ std::shared_ptr<platform::ui::View> findView(const std::shared_ptr<platform::ui:
   return nullptr;
 }
 
-}  // namespace debugscreens::detail
+}  // namespace screens::debug::detail

@@ -5,7 +5,7 @@
 
 #include "platform/ui/View.h"
 
-namespace debugscreens::detail {
+namespace screens::debug::detail {
 
 // The first view below `root` (depth first, root included) whose
 // accessibility identifier is `id`; how the screens connect their layouts'
@@ -17,4 +17,4 @@ std::shared_ptr<T> outlet(const std::shared_ptr<platform::ui::View>& root, const
   return std::dynamic_pointer_cast<T>(findView(root, id));
 }
 
-}  // namespace debugscreens::detail
+}  // namespace screens::debug::detail

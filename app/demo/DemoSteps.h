@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "devworld/Steps.h"
+
+// The steps of `tarlin demo` besides the development world's own (devworld/
+// Steps.h). They run in order on the demo's queue, off the main thread (which
+// delivers replies); each tells its part of the story and returns false on
+// failure, after saying why.
+namespace demo {
+
+using devworld::Narrator;
+using devworld::Stage;
+
+// One day of 3-byte band minutes: asleep until 07:00, then walks and a run.
+std::vector<uint8_t> simulatedDay();
+
+bool showStatisticsIdentifier(Stage& stage);  // the statistics device identifier, as start-up reads it
+bool analyseDay(Stage& stage);         // one simulated day through the analysis library
+bool measureBody(Stage& stage);        // a scale reading through the body-composition calculator
+bool exploreBluetooth(Stage& stage);   // the band's information and the scale's clock over Bluetooth
+bool fillTodayFromPhone(Stage& stage);  // before binding: today from the phone's steps, read back by day and week
+bool showHousehold(Stage& stage);      // the owner and a second member; the weighing stored, uploaded and summarised
+bool registerForPush(Stage& stage);    // push registration, token, alias, topic and one notification over HTTPS
+bool pushOverLongConnection(Stage& stage);  // channel 5: bind, registration over the channel, one pushed message
+bool syncRunHistory(Stage& stage);     // the recorded run uploaded, pulled into a fresh store, listed by month
+bool upgradeBand(Stage& stage);        // the band on an older firmware takes the carried image and restarts
+bool unbindBand(Stage& stage);         // the band is unbound through the cloud; the phone counts the steps
+
+}  // namespace demo

@@ -1,0 +1,327 @@
+#include "demo/Demo.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "blesim/SimulatedBand.h"
+#include "blesim/SimulatedScale.h"
+#include "platform/Console.h"
+#include "platform/Dispatch.h"
+#include "platform/Files.h"
+#include "base/Calendar.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// Whether the line holds a run of ten or more hexadecimal byte pairs, as a
+// byte dump does ("0A 1B ..", "0a:1b:..", "0a1b2c.."); identities (an 8-byte
+// device id, a 6-byte address) stay below that.
+bool holdsByteDump(const std::string& line) {
+  int pairs = 0;
+  size_t i = 0;
+  while (i + 1 < line.size()) {
+    if (std::isxdigit(static_cast<unsigned char>(line[i])) && std::isxdigit(static_cast<unsigned char>(line[i + 1]))) {
+      if (++pairs >= 10) return true;
+      i += 2;
+      if (i < line.size() && (line[i] == ' ' || line[i] == ':')) ++i;
+    } else {
+      pairs = 0;
+      ++i;
+    }
+  }
+  return false;
+}
+
+// "  yyyy-MM-dd: <n> steps, ..." with the sleep of the day.
+bool isDayLine(const std::string& line) {
+  if (line.size() < 14 || line.compare(0, 2, "  ") != 0 || line.compare(12, 2, ": ") != 0) return false;
+  for (size_t i = 2; i < 12; ++i) {
+    bool dash = i == 6 || i == 9;
+    if (dash ? line[i] != '-' : !std::isdigit(static_cast<unsigned char>(line[i]))) return false;
+  }
+  return line.find(" steps, ") != std::string::npos && line.find(" kcal, slept ") != std::string::npos;
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+class DemoTest : public tarlin::test::TempHome {
+ protected:
+  // Runs the whole demo on the virtual clock; the story's lines in order.
+  std::vector<std::string> runDemo() {
+    const std::string root = platform::Files::root();
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    std::atomic<int> outcome{-1};
+    demo::DemoOptions options;
+    options.logFile = logFile();
+    options.say = [&](std::string_view line) {
+      std::lock_guard lock(mutex);
+      lines.emplace_back(line);
+    };
+    // The log's console echo stays out of the test's output.
+    platform::ConsoleCapture quiet = platform::Console::capture();
+    demo::startDemo(options, [&](bool ok) { outcome = ok ? 1 : 0; });
+    for (int i = 0; i < 600 && outcome < 0; ++i) platform::runFor(1);
+    console_ = quiet.text();
+    // The demo's own home is gone; late work must not make it again.
+    EXPECT_EQ(platform::Files::root(), root) << "the demo kept its removed home as the process's root";
+    EXPECT_EQ(outcome, 1) << "the demo did not finish well";
+    std::lock_guard lock(mutex);
+    return lines;
+  }
+  std::string logFile() const { return home() + "/demo.log"; }
+  std::string console_;  // what the demo wrote on the console
+};
+
+// Lower-case hexadecimal digits of `text` with the separators of dumps and
+// addresses (" ", ":", "-") taken out, so an identity is found however it was
+// printed.
+std::string hexRun(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == ' ' || c == ':' || c == '-') continue;
+    out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  }
+  return out;
+}
+
+std::string hexOf(const uint8_t* bytes, size_t size, bool reversed) {
+  std::string out;
+  char pair[3];
+  for (size_t i = 0; i < size; ++i) {
+    std::snprintf(pair, sizeof pair, "%02x", bytes[reversed ? size - 1 - i : i]);
+    out += pair;
+  }
+  return out;
+}
+
+bool isAddressChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '+' || c == '-';
+}
+
+// "name@host.tld", the "@" possibly percent-encoded.
+bool holdsEmailAddress(const std::string& line) {
+  for (size_t at = 0; at < line.size(); ++at) {
+    size_t after = line[at] == '@' ? at + 1 : line.compare(at, 3, "%40") == 0 ? at + 3 : 0;
+    if (after == 0 || at == 0 || !isAddressChar(line[at - 1])) continue;
+    size_t end = after;
+    while (end < line.size() && isAddressChar(line[end])) ++end;
+    std::string host = line.substr(after, end - after);
+    size_t dot = host.rfind('.');
+    if (dot != std::string::npos && dot > 0 && host.size() - dot > 2) return true;
+  }
+  return false;
+}
+
+// A random UUID (8-4-4-4-12 hexadecimal digits, version 4): a peripheral's
+// identifier.
+bool holdsDeviceUuid(const std::string& line) {
+  static constexpr size_t kGroups[] = {8, 4, 4, 4, 12};
+  for (size_t start = 0; start + 36 <= line.size(); ++start) {
+    size_t i = start;
+    bool uuid = true;
+    for (size_t g = 0; g < 5 && uuid; ++g) {
+      for (size_t k = 0; k < kGroups[g] && uuid; ++k, ++i) uuid = std::isxdigit(static_cast<unsigned char>(line[i]));
+      if (uuid && g < 4) uuid = line[i++] == '-';
+    }
+    // The central hands out random (version 4) identifiers; services and
+    // characteristics carry other forms.
+    if (uuid && line[start + 14] == '4' && std::strchr("89abAB", line[start + 19]) != nullptr) return true;
+  }
+  return false;
+}
+
+// Every line of `text` that shows one of the demo devices' identities (the
+// band's device id, the band's and the scale's addresses, in either byte
+// order), a Bluetooth identifier (a UUID that is not a GATT one) or an e-mail
+// address, plain or percent-encoded.
+std::vector<std::string> linesWithIdentities(const std::string& text) {
+  auto band = blesim::SimulatedBand::create();
+  auto scale = blesim::SimulatedScale::create();
+  const auto deviceId = band->deviceRecord().deviceId;
+  std::vector<std::string> needles;
+  for (bool reversed : {false, true}) {
+    needles.push_back(hexOf(deviceId.data(), deviceId.size(), reversed));
+    for (const std::string& text : {band->addressText(), scale->addressText()}) {
+      std::string address = hexRun(text);
+      std::string swapped;
+      for (size_t i = address.size(); i >= 2; i -= 2) swapped += address.substr(i - 2, 2);
+      needles.push_back(reversed ? swapped : address);
+    }
+  }
+  std::vector<std::string> found;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    bool leaks = holdsEmailAddress(line) || holdsDeviceUuid(line);
+    const std::string run = hexRun(line);
+    for (const std::string& needle : needles) leaks = leaks || run.find(needle) != std::string::npos;
+    if (leaks) found.push_back(line.substr(0, 300));
+  }
+  return found;
+}
+
+TEST_F(DemoTest, TellsAShortStoryAndLeavesTheDetailToTheLogFile) {
+  std::vector<std::string> story = runDemo();
+  std::string all;
+  for (const std::string& line : story) all += line + "\n";
+  SCOPED_TRACE(all);
+
+  ASSERT_GE(story.size(), 10u);
+  EXPECT_LT(story.size(), 60u);
+  EXPECT_EQ(story[1], "The full log goes to " + logFile());
+  EXPECT_EQ(story.back().rfind("Demo finished", 0), 0u);
+
+  // No request bodies, JSON or byte dumps: no braces, no runs of hex bytes.
+  for (const std::string& line : story) {
+    EXPECT_EQ(line.find_first_of("{}[]"), std::string::npos) << line;
+    EXPECT_FALSE(holdsByteDump(line)) << line;
+    EXPECT_LE(line.size(), 140u) << line;
+  }
+
+  // One progress line, ending well, and a line for each synchronised day.
+  int progressLines = 0;
+  int dayLines = 0;
+  for (const std::string& line : story) {
+    if (line.rfind("  progress:", 0) == 0) {
+      ++progressLines;
+      EXPECT_EQ(line.substr(line.size() - 5), " done") << line;
+    }
+    if (isDayLine(line)) ++dayLines;
+  }
+  EXPECT_EQ(progressLines, 1);
+  EXPECT_GE(dayLines, 7);
+  // The push step ends the story: one notification handed over twice is heard once.
+  EXPECT_NE(all.find("Push: one notification handed over twice reached the delegate once\n"), std::string::npos);
+
+  // The log file holds the story and the detail behind it.
+  const std::string log = fileText(logFile());
+  EXPECT_NE(log.find("[Demo] " + story[2]), std::string::npos);
+  EXPECT_NE(log.find("dealRawData:["), std::string::npos) << "the band's bytes are dumped there";
+  EXPECT_NE(log.find("[SimBand] write"), std::string::npos) << "and the simulated band's traffic";
+  EXPECT_GT(std::count(log.begin(), log.end(), '\n'), 10 * static_cast<long>(story.size()));
+}
+
+// The first line of the story matching `pattern`, with its groups.
+std::smatch storyLine(const std::vector<std::string>& story, const std::string& pattern) {
+  const std::regex expression(pattern);
+  std::smatch match;
+  for (const std::string& line : story) {
+    if (std::regex_match(line, match, expression)) return match;
+  }
+  ADD_FAILURE() << "no line of the story matches " << pattern;
+  return match;
+}
+
+// The recorded run is told as the run service keeps it: the distance it
+// received (whole tens of metres) is the one the history and the totals list,
+// and the totals' calories are the recorded run's.
+TEST_F(DemoTest, TellsTheRunAsTheRunServiceKeepsIt) {
+  std::vector<std::string> story = runDemo();
+  std::string all;
+  for (const std::string& line : story) all += line + "\n";
+  SCOPED_TRACE(all);
+
+  auto number = [](const std::ssub_match& group) { return group.matched ? std::stoll(group.str()) : -1LL; };
+  std::smatch recorded = storyLine(story, R"(Run recorded \(.*\): (\d+) m in (\d+) s, \d+:\d\d /km, (\d+) kcal)");
+  std::smatch uploaded =
+      storyLine(story, R"(Run history: the run (?:of (\d+) m uploaded.*|uploaded .* as (\d+) m .*))");
+  std::smatch listed = storyLine(story, R"(  \d{4}-\d\d: \d+ \w+ \d\d:\d\d (\d+) m in (\d+) s;)");
+  std::smatch totals = storyLine(story, R"(  totals: 1 runs, (\d+) m, (\d+) s, (\d+) kcal)");
+  ASSERT_FALSE(recorded.empty() || uploaded.empty() || listed.empty() || totals.empty());
+
+  const long long metres = number(recorded[1]);
+  ASSERT_GT(metres, 10) << "a run is kept only beyond 10 m";
+  const long long sent = std::max(number(uploaded[1]), number(uploaded[2]));
+  EXPECT_EQ(sent, metres - metres % 10);
+  EXPECT_EQ(number(listed[1]), sent);
+  EXPECT_EQ(number(totals[1]), sent);
+  EXPECT_EQ(number(listed[2]), number(recorded[2]));
+  EXPECT_EQ(number(totals[2]), number(recorded[2]));
+  EXPECT_EQ(number(totals[3]), number(recorded[3]));
+}
+
+// The log travels with feedback and the console with bug reports: neither
+// holds the band's device id, an address, a Bluetooth identifier or the
+// e-mail address the demo signs up with; the log is the user's alone.
+TEST_F(DemoTest, TheLogAndTheConsoleHoldNoIdentities) {
+  runDemo();
+  const std::string log = fileText(logFile());
+  ASSERT_NE(log.find("dealRawData:["), std::string::npos) << "a full run was logged";
+  ASSERT_NE(console_.find("URL:"), std::string::npos) << "requests were written on the console";
+  for (const auto& [name, text] : {std::pair<std::string, std::string>{"log", log}, {"console", console_}}) {
+    std::vector<std::string> found = linesWithIdentities(text);
+    std::string shown;
+    for (size_t i = 0; i < found.size() && i < 5; ++i) shown += "\n" + found[i].substr(found[i].find("=> ") + 1);
+    EXPECT_TRUE(found.empty()) << found.size() << " lines of the " << name << ", among them:" << shown;
+  }
+  EXPECT_EQ(std::filesystem::status(logFile()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  // The scan itself finds what it looks for.
+  auto band = blesim::SimulatedBand::create();
+  const std::string probes[] = {
+      "bound " + band->addressText(),
+      "read data:<" + hexOf(band->deviceRecord().deviceId.data(), 4, false) + " " +
+          hexOf(band->deviceRecord().deviceId.data() + 4, 4, false) + ">",
+      "[ID]5E1A0000-0000-4000-8000-000000000001",
+      "URL:http://h/registrations/demo%40mail.example.com",
+      "signed up as demo@mail.example.com",
+  };
+  for (const std::string& probe : probes) EXPECT_EQ(linesWithIdentities(probe).size(), 1u) << probe;
+  EXPECT_TRUE(linesWithIdentities("service 0000FEE0-0000-1000-8000-00805F9B34FB").empty());
+}
+
+// The demo's steps place the phone's walks, the band's week and the run
+// around "now": they must hold at any hour, across midnight, a shortened
+// daylight-saving day and the turn of the year.
+struct PinnedInstant {
+  const char* name;
+  const char* timeZone;
+  double secondsSince1970;
+};
+
+class DemoAtAnyHourTest : public DemoTest, public ::testing::WithParamInterface<PinnedInstant> {
+ protected:
+  void TearDown() override {
+    (void)base::Calendar::setDefaultTimeZone(tarlin::test::kTimeZone);
+    DemoTest::TearDown();
+  }
+};
+
+TEST_P(DemoAtAnyHourTest, SucceedsWhateverTheWallClockSays) {
+  ASSERT_TRUE(base::Calendar::setDefaultTimeZone(GetParam().timeZone));
+  tarlin::test::virtualClock().setNow(base::Date{GetParam().secondsSince1970});
+  std::vector<std::string> story = runDemo();
+  std::string all;
+  for (const std::string& line : story) all += line + "\n";
+  ASSERT_FALSE(story.empty());
+  EXPECT_EQ(story.back().rfind("Demo finished", 0), 0u) << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PinnedInstants, DemoAtAnyHourTest,
+    ::testing::Values(PinnedInstant{"HalfAMinuteAfterMidnight", "Asia/Shanghai", 1772467230},  // 2026-03-03 00:00:30
+                      PinnedInstant{"OneInTheMorning", "Asia/Shanghai", 1772470800},           // 01:00
+                      PinnedInstant{"Noon", "Asia/Shanghai", 1772510400},                      // 12:00
+                      PinnedInstant{"HalfAMinuteBeforeMidnight", "Asia/Shanghai", 1772553570},  // 23:59:30
+                      PinnedInstant{"DaylightSavingDay", "Europe/Berlin", 1774747800},  // 2026-03-29 03:30, a 23-hour day
+                      PinnedInstant{"NewYear", "Asia/Shanghai", 1798732830}),           // 2027-01-01 00:00:30
+    [](const ::testing::TestParamInfo<PinnedInstant>& info) { return std::string(info.param.name); });
+
+}  // namespace

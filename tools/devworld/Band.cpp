@@ -1,0 +1,164 @@
+#include "devworld/Steps.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "analysis/DayBuffer.h"
+#include "band/control/BandBindLogic.h"
+#include "band/sync/BandLogic.h"
+#include "banddata/KVBandDataModel.h"
+#include "banddata/bandconfig/KVBandInfo.h"
+#include "base/Calendar.h"
+#include "base/Format.h"
+#include "blesim/SimulatedBand.h"
+#include "devcloud/DevCloud.h"
+#include "devworld/Development.h"
+#include "platform/Clock.h"
+#include "platform/Sync.h"
+#include "platform/health/HealthStore.h"
+
+namespace devworld {
+namespace {
+
+constexpr double kLimitSeconds = 120;
+
+// What the bind screen would show, and the outcome.
+class BindListener : public BandBindDelegate {
+ public:
+  explicit BindListener(Narrator& story) : story_(story) {}
+
+  void BandBindLogicNeedKnock(BandBindLogic&, const std::shared_ptr<BLEPeripheralModal>&) override {
+    story_.say("Binding: the band asks for a tap to accept the user");
+  }
+  void BandBindLogicWaitingServerForBind(BandBindLogic&) override {
+    story_.say("  tapped; the cloud registers the binding");
+  }
+  void BandBindLogicBindedSuccessWith(BandBindLogic&, const std::shared_ptr<BLEPeripheralModal>&) override {
+    ok = true;
+    done.set();
+  }
+  void BandBindLogicBindFailWithError(BandBindLogic&, BandBindErrorType code) override {
+    error = static_cast<int64_t>(code);
+    done.set();
+  }
+
+  platform::Event done;
+  std::atomic<bool> ok{false};
+  std::atomic<int64_t> error{0};
+
+ private:
+  Narrator& story_;
+};
+
+// The week as a band last synchronised a week ago holds it, the last day cut
+// at the current minute; answers the first day.
+base::Date storeBacklog(Narrator& story, blesim::SimulatedBand& band) {
+  base::Date now = platform::Clock::current().now();
+  base::Date today = base::Calendar::startOfDay(now);
+  base::Date first = base::Calendar::dateByAddingDays(today, 1 - kWeekDays);
+  base::Bytes minutes;
+  for (const std::vector<uint8_t>& day : weekDays()) minutes.insert(minutes.end(), day.begin(), day.end());
+  auto upToNow = static_cast<size_t>((now.timeIntervalSince1970() - first.timeIntervalSince1970()) / 60) * 3;
+  if (upToNow < minutes.size()) minutes.resize(upToNow);
+  band.storeMinutes(first, minutes);
+  auto info = KVBandInfo::defaultBandInfo();
+  info->updateLastSyncDate(first);
+  info->saveToFile();
+  story.say(base::stringWithFormat("Synchronisation: the band holds %d minutes since its last synchronisation on %@",
+                                   static_cast<int>(minutes.size() / 3),
+                                   base::Calendar::format(first, "yyyy-MM-dd HH:mm")));
+  return first;
+}
+
+void tellDays(Narrator& story) {
+  auto days = KVBandDataModel::allModels();
+  if (!days) return;
+  for (const KVBandDataModel& day : *days) {
+    if (!day.summaryOfBand) continue;
+    const KVBandSummary& s = *day.summaryOfBand;
+    story.say(base::stringWithFormat("  %@: %lld steps, %lld m, %.0f kcal, slept %lld min (deep %lld, light %lld)%@",
+                                     day.dateText(), static_cast<long long>(s.stepTotalCount),
+                                     static_cast<long long>(s.stepDistance), s.totalCalories,
+                                     static_cast<long long>(s.sleepDeepCount + s.sleepLightCount),
+                                     static_cast<long long>(s.sleepDeepCount),
+                                     static_cast<long long>(s.sleepLightCount),
+                                     std::string(day.state == 2 ? ", uploaded" : "")));
+  }
+}
+
+}  // namespace
+
+std::vector<std::vector<uint8_t>> weekDays() {
+  // Nights from midnight of 5 to 9 hours in light and deep phases; walks
+  // (about 105 steps a minute) and runs (about 165) at different hours.
+  return {
+      DayBuffer::awake().night(0, 479).walk(540, 569, 105).walk(1080, 1109).bytes(),
+      DayBuffer::awake().night(0, 359).walk(480, 509, 105).run(720, 749, 165).walk(1080, 1109).bytes(),
+      DayBuffer::awake().night(0, 539).walk(600, 659, 110).bytes(),
+      DayBuffer::awake().night(0, 419).walk(480, 509, 105).walk(780, 799).walk(1080, 1139, 105).bytes(),
+      DayBuffer::awake().night(0, 299).run(420, 479, 170).walk(1080, 1109).bytes(),
+      DayBuffer::awake().night(0, 479).walk(480, 509, 105).run(720, 749, 165).walk(1080, 1109).bytes(),
+      DayBuffer::awake().night(0, 419).walk(480, 509, 105).run(720, 749, 165).walk(1080, 1109).bytes(),
+  };
+}
+
+bool bindBand(Stage& stage) {
+  auto listener = std::make_shared<BindListener>(stage.story);
+  auto logic = BandBindLogic::initWithDelegate(listener);
+  logic->startBindNearestBand();
+  if (!listener->done.waitFor(kLimitSeconds) || !listener->ok) {
+    stage.story.say(base::stringWithFormat("Binding failed with error %lld",
+                                           static_cast<long long>(listener->error.load())));
+    return false;
+  }
+  // The band's address and device id stay out of the story, which the log repeats.
+  stage.story.say(base::stringWithFormat("  bound the band (firmware %@)",
+                                         logic->deviceInfo() ? logic->deviceInfo()->prettyFirmwareVersion()
+                                                             : std::string("?")));
+  return true;
+}
+
+bool synchroniseWeek(Stage& stage) {
+  Narrator& story = stage.story;
+  devcloud::DevCloud* cloud = &stage.development.cloud();
+  stage.firstDay = storeBacklog(story, *stage.band).timeIntervalSince1970();
+
+  auto controller = BandLogic::shareInstance();
+  std::atomic<int64_t> outcome{-1};
+  platform::Event finished;
+  // The progress arrives on the band's queue, one report after another.
+  auto progress = controller->syncSignal().subscribeNext([&](const double& percent) { story.progress(percent); });
+  auto states = controller->bandStateSignal().subscribeNext([&](const int64_t& state) {
+    if (state == kBandStateSyncSucceeded || state == kBandStateSyncFailed) {
+      outcome = state;
+      finished.set();
+    }
+  });
+  controller->startSyncData();
+  if (!finished.waitFor(kLimitSeconds) || outcome != kBandStateSyncSucceeded) {
+    story.endProgress(false);
+    return false;
+  }
+  story.endProgress(true);
+  // The first run downloads what the cloud holds before it uploads.
+  if (!cloud->waitForRequest("/v1/data/band.json", 3)) {
+    story.say("  the days were not uploaded");
+    return false;
+  }
+  // The upload's reply marks the days it sent.
+  for (int i = 0; i < 100; ++i) {
+    auto pending = KVBandDataModel::srvUnsynchronizedModels();
+    if (pending && pending->empty()) break;
+    platform::Clock::current().sleepFor(0.1);
+  }
+  tellDays(story);
+  using platform::health::InMemoryHealthStore;
+  if (auto store = std::dynamic_pointer_cast<InMemoryHealthStore>(platform::health::HealthStore::device())) {
+    story.say(base::stringWithFormat("Health store: %d samples written", static_cast<int>(store->savedSamples().size())));
+  }
+  return true;
+}
+
+}  // namespace devworld

@@ -1,0 +1,87 @@
+#include "devworld/Development.h"
+
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "devcloud/BandDataService.h"
+#include "devcloud/DevCloud.h"
+#include "devcloud/FamilyService.h"
+#include "devcloud/ProfileService.h"
+#include "devcloud/PushChannelServer.h"
+#include "devcloud/PushService.h"
+#include "devcloud/PushStreamServer.h"
+#include "devcloud/RunService.h"
+#include "devcloud/UserSettingsService.h"
+#include "push/DLSmartHost.h"
+#include "push/RvPushNetWorkBaseUtils.h"
+#include "push/RvPushSDKCoreParam.h"
+
+namespace devworld {
+
+namespace {
+
+constexpr const char* kErrorDomain = "devworld.startup";
+
+}  // namespace
+
+Development::Development() = default;
+
+Development::~Development() {
+  composition_.reset();
+  pushChannelServer_.reset();
+  pushStreamServer_.reset();
+  if (cloud_) cloud_->stop();
+}
+
+base::Result<std::unique_ptr<Development>> Development::startUp(app::StartUpOptions options) {
+  std::unique_ptr<Development> development(new Development());
+  if (base::Status started = development->startCloud(); !started.ok()) return started.error();
+  options.cloudBaseUrl = development->cloud_->baseUrl();
+  auto composition = app::Composition::startUp(std::move(options));
+  if (!composition.ok()) return composition.error();
+  development->composition_ = std::move(composition.value());
+  if (base::Status started = development->startPushServers(); !started.ok()) return started.error();
+  return development;
+}
+
+base::Status Development::startCloud() {
+  cloud_ = std::make_unique<devcloud::DevCloud>();
+  if (base::Status started = cloud_->start(); !started.ok()) {
+    return base::Error{kErrorDomain, 1, "the development cloud did not start: " + started.error().toString()};
+  }
+  devcloud::UserSettingsService::install(*cloud_);
+  devcloud::ProfileService::install(*cloud_, devcloud::BandDataService::install(*cloud_));
+  devcloud::RunService::install(*cloud_);
+  devcloud::FamilyService::install(*cloud_);
+  // The push service is reached over HTTPS only.
+  if (base::Status started = cloud_->startTls(); !started.ok()) {
+    return base::Error{kErrorDomain, 2, "the development cloud's HTTPS did not start: " + started.error().toString()};
+  }
+  pushService_ = devcloud::PushService::install(*cloud_);
+  return {};
+}
+
+// The push client's service addresses and the long connection's host and port
+// are settings: here they point at the loopback servers.
+base::Status Development::startPushServers() {
+  RvPushServiceConfig config;
+  config.productionRoot = config.sandboxRoot = cloud_->tlsBaseUrl();
+  config.resolverAddress = cloud_->tlsBaseUrl() + "/gslb/gslb/getbucket.asp";
+  config.caCertificates = cloud_->caCertificatePem();
+  RvPushNetWorkBaseUtils::setServiceConfig(config);
+
+  pushStreamServer_ = std::make_unique<devcloud::PushStreamServer>();
+  pushStreamServer_->setBindCheck(
+      [service = pushService_](const std::string& token) { return service->channelForToken(token); });
+  if (base::Status started = pushStreamServer_->start(); !started.ok()) {
+    return base::Error{kErrorDomain, 3, "the loopback push server did not start: " + started.error().toString()};
+  }
+  pushChannelServer_ = std::make_unique<devcloud::PushChannelServer>(*pushStreamServer_, pushService_);
+  pushService_->setHostLists(base::json{{"wifi", {{"app", {"127.0.0.1"}}}}, {"wap", {{"app", {"127.0.0.1"}}}}});
+  RvPushSDKCoreParam::setXMPPPort(static_cast<uint16_t>(pushStreamServer_->port()));
+  DLSmartHost::setDefaultHost("127.0.0.1");
+  return {};
+}
+
+}  // namespace devworld

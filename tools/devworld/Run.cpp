@@ -1,0 +1,169 @@
+#include "devworld/Steps.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/Format.h"
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
+#include "platform/Files.h"
+#include "platform/Sync.h"
+#include "platform/location/SimulatedLocation.h"
+#include "platform/motion/SimulatedMotion.h"
+#include "foundation/KVLogger.h"
+#include "foundation/KVUserInfo.h"
+#include "sport/KVSportDetailDecoder.h"
+#include "sport/KVSportPersistenceStack.h"
+#include "sport/KVSportRunSettings.h"
+#include "sport/KVSportSDK.h"
+#include "sport/KVSportTrackManager.h"
+#include "sport/algorithm/sensor_algo_log.h"
+
+namespace devworld {
+namespace {
+
+constexpr double kStopLimitSeconds = 30;
+// The demo runs on the real clock: a short run in real time, a fix a second.
+constexpr double kRunningSeconds = 6;
+constexpr double kPauseSeconds = 2;
+constexpr double kUnderpassSeconds = 11;  // lost-signal fixes after 5 s and 10 s
+constexpr double kFinishSeconds = 3;
+constexpr double kMetresPerSecond = 5;
+
+// What the demo tells of the recorder: the prompts and the end of the run.
+class RunListener : public KVSportTrackManagerDelegate {
+ public:
+  void kvSportTrackManagerDidChangeState(KVSportTrackManager&, int64_t state) override {
+    static const char* const kPrompts[] = {"start", "pause", "resume"};
+    std::lock_guard lock(mutex);
+    if (state >= 0 && state <= 2) prompts.push_back(kPrompts[state]);
+    if (state == KVSportTrackStateStopped) stopped.set();
+  }
+  void kvSportTrackManagerDidReachkilometerTimeCostStepSpeedAvgHeartRateLastKilometerTimeConst(
+      KVSportTrackManager&, int64_t km, int64_t timeCost, int64_t, int64_t, int64_t) override {
+    std::lock_guard lock(mutex);
+    prompts.push_back(base::stringWithFormat("kilometre %lld in %lld:%02lld", km, timeCost / 60, timeCost % 60));
+  }
+  void kvSportTrackManagerDidFailWithError(KVSportTrackManager&, const base::Error& error) override {
+    std::lock_guard lock(mutex);
+    failure = error.message;
+  }
+
+  std::mutex mutex;  // guards prompts and failure
+  std::vector<std::string> prompts;
+  std::string failure;
+  platform::Event stopped;
+};
+
+std::string paceText(double secondsPerMetre) {
+  const auto perKilometre = static_cast<int64_t>(secondsPerMetre * 1000);
+  return base::stringWithFormat("%lld:%02lld /km", perKilometre / 60, perKilometre % 60);
+}
+
+}  // namespace
+
+bool recordRun(Stage& stage) {
+  auto location = std::dynamic_pointer_cast<platform::location::SimulatedLocationServices>(
+      platform::location::LocationServices::device());
+  auto motion = std::dynamic_pointer_cast<platform::motion::SimulatedMotionServices>(
+      platform::motion::MotionServices::device());
+  if (!location || !motion) {
+    stage.story.say("Run: the simulated location and motion services are not in place");
+    return false;
+  }
+  location->setAuthorizationStatus(platform::location::AuthorizationStatus::AuthorizedAlways);
+  platform::location::Route route;
+  route.start = {31.2304, 121.4737};
+  route.altitude = 8;
+  route.legs = {{platform::location::RouteLeg::Kind::Move, kRunningSeconds + kPauseSeconds, kMetresPerSecond, 0},
+                {platform::location::RouteLeg::Kind::Tunnel, kUnderpassSeconds, kMetresPerSecond, 0},
+                {platform::location::RouteLeg::Kind::Move, 60, kMetresPerSecond, 0}};
+  location->playRoute(route);
+  motion->walk(platform::Clock::current().now(), 60, 2.8);
+  KVSportRunSettings::shareInstance()->setVoiceSwitchOn(true);
+  // The run store of the signed-in user, as a sign-in opens it.
+  if (KVSportPersistenceStack::sharedInstance()->storeDirectoryURL().empty()) {
+    const std::string userId = KVUserInfo::defaultUserInfo()->getUserId();
+    if (userId.empty()) {
+      stage.story.say("Run: nobody is signed in");
+      return false;
+    }
+    const std::string folder = platform::Files::documentsDirectory() + "/" + userId;
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    KVSportSDK::setupStoreDirectoryURL(folder);
+  }
+  // The algorithm's lines go to the log, not to the story.
+  sensor_algo_setLogSink([](std::string_view line) { KVLogger::dbg(std::string(line)); });
+
+  auto listener = std::make_shared<RunListener>();
+  std::shared_ptr<KVSportTrackManager> recorder;
+  const auto onMain = [&](const std::function<void()>& work) { platform::mainQueue().sync(work); };
+  platform::Event clock;  // never set: waits on the clock between the runner's moves
+  onMain([&] {
+    recorder = KVSportTrackManager::create(32, 1, 68.5, 176);
+    recorder->setDelegate(listener);
+    recorder->start();
+  });
+  clock.waitFor(kRunningSeconds);
+  onMain([&] { recorder->pause(); });
+  clock.waitFor(kPauseSeconds);
+  onMain([&] { recorder->resume(); });
+  clock.waitFor(kUnderpassSeconds + kFinishSeconds);
+  // At the finish the runner stops the watch: the pause brings the summary up
+  // to date, the stop saves the run.
+  onMain([&] {
+    recorder->pause();
+    recorder->stop();
+  });
+  if (!listener->stopped.waitFor(kStopLimitSeconds)) {
+    stage.story.say("Run: the run was not stored " + listener->failure);
+    return false;
+  }
+  KVSportRunSummaryItem summary;
+  KVSportRunDetailItem detail;
+  platform::mainQueue().sync([&] {
+    summary = recorder->summaryItem();
+    detail = *recorder->detailItem();
+    recorder.reset();
+  });
+  stage.story.say(base::stringWithFormat(
+      "Run recorded (simulated, with a pause and an underpass): %d m in %d s, %@, %d kcal", summary.dis,
+      summary.run_time, paceText(summary.avg_pace), summary.calorie));
+  const auto splitTimes = [](const std::optional<std::string>& text) {
+    std::string times;
+    auto splits = KVSportDetailDecoder::decodeKilometerInfoWithKiloPaceString(text.value_or(""));
+    for (const auto& split : splits.value_or(std::vector<base::json>{})) {
+      times += base::stringWithFormat(" %lld s", split.value("time", int64_t{0}));
+    }
+    return times.empty() ? std::string(" none") : times;
+  };
+  stage.story.say("  splits by kilometre:" + splitTimes(detail.kilo_pace) + "; by mile:" + splitTimes(detail.mile_pace));
+  auto decoded = KVSportDetailDecoder::decodeDetailTexts(detail, summary);
+  if (!decoded.ok()) {
+    stage.story.say("  the stored detail does not decode: " + decoded.error().message);
+    return false;
+  }
+  const auto& points = decoded.value().points;
+  const auto lost = std::count_if(points.begin(), points.end(), [](const auto& p) { return !p.isValid(); });
+  auto pauses = KVSportDetailDecoder::decoderPauseWithPauseString(detail.pause.value_or(""));
+  stage.story.say(base::stringWithFormat("  decoded %zu points (%ld without position), %zu running segments, climb %lld m",
+                                         points.size(), static_cast<long>(lost), pauses ? pauses->size() : 0,
+                                         decoded.value().climb));
+  std::string spoken;
+  {
+    std::lock_guard lock(listener->mutex);
+    for (const std::string& prompt : listener->prompts) spoken += (spoken.empty() ? "" : ", ") + prompt;
+  }
+  stage.story.say("  voice prompts: " + spoken + ", stop");
+  return !points.empty() && summary.dis > 0;
+}
+
+}  // namespace devworld

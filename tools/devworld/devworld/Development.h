@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+
+#include "app/Composition.h"
+#include "base/Result.h"
+
+namespace devcloud {
+class DevCloud;
+class PushChannelServer;
+class PushService;
+class PushStreamServer;
+}  // namespace devcloud
+
+namespace devworld {
+
+// The development start-up: the loopback development cloud with every
+// service built so far (over HTTP and, for the push service, HTTPS with a
+// throwaway authority this process alone trusts), the loopback push server the
+// long connection reaches, and the application started by the composition
+// root with every cloud client pointed at that cloud. The demo, the gallery,
+// `tarlin app` and the tests start through here; the shipped wiring stays in
+// app::Composition.
+//
+// Destroying it stops the application first, then the servers.
+class Development {
+ public:
+  // `options.cloudBaseUrl` is replaced by the loopback cloud's address.
+  static base::Result<std::unique_ptr<Development>> startUp(app::StartUpOptions options);
+  ~Development();
+  Development(const Development&) = delete;
+  Development& operator=(const Development&) = delete;
+
+  app::Composition& composition() const { return *composition_; }
+  devcloud::DevCloud& cloud() const { return *cloud_; }
+  devcloud::PushService& pushService() const { return *pushService_; }
+  // Channel 5 of the loopback push server.
+  devcloud::PushChannelServer& pushChannelServer() const { return *pushChannelServer_; }
+
+ private:
+  Development();
+  base::Status startCloud();
+  base::Status startPushServers();
+
+  std::unique_ptr<devcloud::DevCloud> cloud_;
+  std::shared_ptr<devcloud::PushService> pushService_;
+  std::unique_ptr<devcloud::PushStreamServer> pushStreamServer_;
+  std::unique_ptr<devcloud::PushChannelServer> pushChannelServer_;
+  std::unique_ptr<app::Composition> composition_;
+};
+
+}  // namespace devworld

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace blesim {
+class SimulatedBand;
+class SimulatedScale;
+}  // namespace blesim
+namespace platform::ble {
+class SimulatedCentral;
+}
+
+// The steps that fill the development world, shared by the data world and the
+// demo's story. They run in order off the main thread (which delivers the
+// replies); each tells its part of the story and returns false on failure,
+// after saying why.
+namespace devworld {
+
+class Development;
+
+// The story's voice: every line goes to the listener and, as "[Demo] ...",
+// to the log, so the log file holds the story between its details.
+class Narrator {
+ public:
+  explicit Narrator(std::function<void(std::string_view)> listener);
+  void say(const std::string& line);
+  // The synchronisation's progress, collected into one line: a mark at each
+  // tenth; endProgress says the line with how it ended.
+  void progress(double percent);
+  void endProgress(bool ok);
+
+ private:
+  std::function<void(std::string_view)> listener_;
+  std::string progressLine_;
+  int lastTenth_ = -1;
+};
+
+// What the steps share: the story, the started application and the simulated devices.
+struct Stage {
+  Narrator& story;
+  Development& development;
+  std::shared_ptr<platform::ble::SimulatedCentral> central;
+  std::shared_ptr<blesim::SimulatedBand> band;
+  std::shared_ptr<blesim::SimulatedScale> scale;
+  // Set by synchroniseWeek: the first day of the week (local midnight).
+  double firstDay = 0;
+};
+
+// The demo user's e-mail account.
+inline constexpr const char* kDemoAddress = "demo@mail.example.com";
+inline constexpr const char* kDemoPassword = "demo-password-1";
+inline constexpr const char* kDemoNickname = "Demo";
+
+// The band's week, oldest day first, each 1,440 three-byte minutes from local
+// midnight: short and long nights, walks, runs; the last day is cut at the
+// current minute by the synchronisation step.
+std::vector<std::vector<uint8_t>> weekDays();
+inline constexpr int kWeekDays = 7;
+
+bool signInDemoUser(Stage& stage);   // e-mail sign-up, then sign-in through the ID service
+bool completeProfile(Stage& stage);  // nickname, gender, birthday, height and weight, as the profile form saves them
+bool bindBand(Stage& stage);         // binds the simulated band to the user
+bool synchroniseWeek(Stage& stage);  // a week's backlog synchronised, analysed, exported and uploaded
+bool bindScale(Stage& stage);        // someone steps on the simulated scale, which is bound to the user
+bool weighOnScale(Stage& stage);     // a live weight through the facade; the scale's stored weighings read and kept
+bool recordRun(Stage& stage);        // a simulated run with a pause and an underpass, stored and decoded back
+
+}  // namespace devworld
