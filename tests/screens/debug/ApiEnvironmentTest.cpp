@@ -16,25 +16,25 @@
 #include "platform/ui/Window.h"
 #include "screens/debug/DebugScreens.h"
 #include "screens/debug/KVLaboratoryChangeAPIEnvViewController.h"
-#include "support/ui/UiDriver.h"
-#include "support/ui/UiWorld.h"
+#include "support/ui/ScreenWorld.h"
 #include "ui/dialogs/KVAlertView.h"
 
 namespace {
 
 using namespace platform::ui;
+using tarlin::test::ScreenWorld;
 using tarlin::test::UiDriver;
-using tarlin::test::UiWorld;
 using Screen = KVLaboratoryChangeAPIEnvViewController;
 using Urls = std::vector<std::string>;
 
 const Urls kCustom = {"http://10.1.0.2/app/", "http://10.1.0.3/app/", "http://10.1.0.4/run/", "http://10.1.0.5/run/"};
 
+// The model screen test: the screen opened as the laboratory opens it, touched
+// through real hit testing, read back from the view tree and the stores.
 class ApiEnvironmentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(screens::debug::registerDebugScreens().ok());
-    ASSERT_TRUE(KVAlertView::registerInterfaceFiles().ok());
     KVNetworkCommon::resetForTesting();
     live = KVNetworkCommon::liveEntryUrls();
     // The suite's file outlives a test.
@@ -43,34 +43,20 @@ class ApiEnvironmentTest : public ::testing::Test {
 
   // Opens the screen as the laboratory does: pushed onto a shown stack.
   std::shared_ptr<Screen> open() {
-    auto root = ViewController::create();
-    navigation = NavigationController::withRootViewController(root);
-    world.keyWindow()->setRootViewController(navigation);
-    world.settle();
     auto screen = std::make_shared<Screen>();
-    navigation->pushViewController(screen, false);
-    world.settle();
+    navigation = world.showInNavigation(screen);
     return screen;
   }
 
-  std::shared_ptr<Button> button(const Screen& screen, const std::string& id) {
-    std::shared_ptr<Button> found;
-    std::function<void(const std::shared_ptr<View>&)> walk = [&](const std::shared_ptr<View>& v) {
-      if (v->accessibilityIdentifier() == id) found = std::dynamic_pointer_cast<Button>(v);
-      for (const auto& s : v->subviews()) walk(s);
-    };
-    walk(const_cast<Screen&>(screen).view());
-    return found;
-  }
-
-  void tap(const Screen& screen, const std::string& id) {
-    auto b = button(screen, id);
-    ASSERT_NE(b, nullptr) << id;
-    ASSERT_TRUE(driver.tap(b)) << id;
+  void tap(const std::string& id) {
+    auto button = world.one<Button>(id);
+    ASSERT_NE(button, nullptr) << id;
+    ASSERT_TRUE(world.driver().tap(button)) << id;
   }
 
   // Replaces the text of each field as a user would.
   void typeUrls(const Screen& screen, const Urls& urls) {
+    UiDriver& driver = world.driver();
     for (size_t i = 0; i < urls.size(); ++i) {
       ASSERT_TRUE(driver.tap(screen.urlTextFields[i]));
       while (!screen.urlTextFields[i]->text().empty()) ASSERT_TRUE(driver.deleteBackward());
@@ -93,8 +79,7 @@ class ApiEnvironmentTest : public ::testing::Test {
 
   static platform::Preferences& suite() { return *platform::Preferences::suite("CustomUrlKey").value(); }
 
-  UiWorld world;
-  UiDriver driver{world.keyWindow()};
+  ScreenWorld world;
   std::shared_ptr<NavigationController> navigation;
   Urls live;
 };
@@ -114,7 +99,7 @@ TEST_F(ApiEnvironmentTest, LabelAndCustomViewsFollowTheEnvironment) {
                         {Screen::kCustomId, 2, "APICUSTOM", true},
                         {Screen::kLiveId, 1, "APILIVE", false}};
   for (const Step& s : steps) {
-    tap(*screen, s.button);
+    tap(s.button);
     EXPECT_EQ(KVNetworkCommon::getEnv(), s.env) << s.button;
     EXPECT_EQ(screen->currentEnv->text(), s.label) << s.button;
     EXPECT_EQ(customShown(*screen), s.custom) << s.button;
@@ -124,22 +109,22 @@ TEST_F(ApiEnvironmentTest, LabelAndCustomViewsFollowTheEnvironment) {
 TEST_F(ApiEnvironmentTest, CustomWithNothingStoredShowsLiveHostsWithTheRunHostTwice) {
   auto screen = open();
   EXPECT_EQ(screen->aliveUrls, (Urls{live[0], live[1], live[2], live[2]}));
-  tap(*screen, Screen::kCustomId);
+  tap(Screen::kCustomId);
   EXPECT_EQ(fields(*screen), (Urls{live[0], live[1], live[2], live[2]}));
 }
 
 TEST_F(ApiEnvironmentTest, ConfirmStoresAndHandsOverWithoutChangingTheEnvironment) {
   auto screen = open();
-  tap(*screen, Screen::kCustomId);
+  tap(Screen::kCustomId);
   typeUrls(*screen, kCustom);
-  tap(*screen, Screen::kLiveId);
+  tap(Screen::kLiveId);
   // Hidden while live, but a confirm still takes the fields.
   screen->confirmAction();
   EXPECT_EQ(KVNetworkCommon::getEnv(), 1);
   EXPECT_EQ(suite().objectForKey("CustomUrlKey"), base::json(kCustom));
   EXPECT_EQ(KVNetworkCommon::appServerHost(), live[0]);
 
-  tap(*screen, Screen::kCustomId);
+  tap(Screen::kCustomId);
   EXPECT_EQ(KVNetworkCommon::appServerHost(), kCustom[0]);
   EXPECT_EQ(KVNetworkCommon::appRunServerHost(), kCustom[2]);
   EXPECT_EQ(fields(*screen), kCustom);
@@ -147,10 +132,10 @@ TEST_F(ApiEnvironmentTest, ConfirmStoresAndHandsOverWithoutChangingTheEnvironmen
 
 TEST_F(ApiEnvironmentTest, ResetRefillsDefaultsButRequestsKeepTheConfirmedHosts) {
   auto screen = open();
-  tap(*screen, Screen::kCustomId);
+  tap(Screen::kCustomId);
   typeUrls(*screen, kCustom);
-  tap(*screen, Screen::kConfirmId);
-  tap(*screen, Screen::kResetId);
+  tap(Screen::kConfirmId);
+  tap(Screen::kResetId);
   EXPECT_EQ(fields(*screen), screen->aliveUrls);
   EXPECT_EQ(suite().objectForKey("CustomUrlKey"), base::json(screen->aliveUrls));
   EXPECT_EQ(KVNetworkCommon::getApiRequestUrl(), kCustom[0]);
@@ -160,29 +145,29 @@ TEST_F(ApiEnvironmentTest, ResetRefillsDefaultsButRequestsKeepTheConfirmedHosts)
 TEST_F(ApiEnvironmentTest, AfterARestartLiveIsShownAndStoredUrlsWaitForAConfirm) {
   {
     auto screen = open();
-    tap(*screen, Screen::kCustomId);
+    tap(Screen::kCustomId);
     typeUrls(*screen, kCustom);
-    tap(*screen, Screen::kConfirmId);
+    tap(Screen::kConfirmId);
   }
   KVNetworkCommon::resetForTesting();  // what a new launch finds
   auto screen = open();
   EXPECT_EQ(screen->currentEnv->text(), "APILIVE");
-  tap(*screen, Screen::kCustomId);
+  tap(Screen::kCustomId);
   EXPECT_EQ(fields(*screen), kCustom);
   EXPECT_EQ(KVNetworkCommon::appServerHost(), live[0]);  // the custom entry holds the live hosts
 }
 
 TEST_F(ApiEnvironmentTest, UrlTheNetworkLayerCannotHoldIsNotConfirmed) {
   auto screen = open();
-  tap(*screen, Screen::kCustomId);
+  tap(Screen::kCustomId);
   typeUrls(*screen, kCustom);
-  tap(*screen, Screen::kConfirmId);
+  tap(Screen::kConfirmId);
 
   Urls tooLong = kCustom;
   tooLong[2] = "http://" + std::string(121, 'r') + "/";  // 129 bytes
   typeUrls(*screen, tooLong);
   auto console = platform::Console::capture();
-  tap(*screen, Screen::kConfirmId);
+  tap(Screen::kConfirmId);
   world.advance(1);
 
   EXPECT_EQ(suite().objectForKey("CustomUrlKey"), base::json(kCustom));
@@ -201,14 +186,14 @@ TEST_F(ApiEnvironmentTest, UrlTheNetworkLayerCannotHoldIsNotConfirmed) {
   // Opened again, the fields show what was last confirmed, not the refused text.
   navigation->popViewControllerAnimated(false);
   auto again = open();
-  tap(*again, Screen::kCustomId);
+  tap(Screen::kCustomId);
   EXPECT_EQ(fields(*again), kCustom);
 
   // Exactly 127 bytes fit.
   Urls longest = kCustom;
   longest[0] = "http://" + std::string(119, 'a') + "/";
   typeUrls(*again, longest);
-  tap(*again, Screen::kConfirmId);
+  tap(Screen::kConfirmId);
   EXPECT_EQ(KVNetworkCommon::appServerHost(), longest[0]);
 }
 

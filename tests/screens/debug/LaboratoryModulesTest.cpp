@@ -21,6 +21,8 @@
 #include "screens/debug/KVLaboratoryChangeAPIEnvViewController.h"
 #include "screens/debug/KVLaboratoryViewController.h"
 #include "screens/debug/KVRealTimeLoggerViewController.h"
+#include "platform/ui/NibRegistry.h"
+#include "support/ui/ScreenWorld.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
 #include "ui/navigation/KVNavigationController.h"
@@ -75,6 +77,20 @@ TEST_F(LaboratoryModulesTest, LiveLogIsEmptyUntilTheFeedStarts) {
   auto page = show(std::make_shared<KVRealTimeLoggerViewController>());
   world.advance(1);
   EXPECT_EQ(page->logerBoard->logTextView()->text(), "");
+}
+
+// Opened by name on the development world, the live log shows the lines the
+// demo user's sign-in and synchronised week left.
+TEST(LiveLogOnTheWeekTest, ShowsTheLinesOfTheSynchronisedWeek) {
+  tarlin::test::ScreenWorld world({.signedInWeek = true});
+  auto page = ClassRegistry::shared().makeController("KVRealTimeLoggerViewController");
+  ASSERT_TRUE(page.ok()) << page.error().message;
+  world.showInNavigation(page.value());
+  auto board = std::dynamic_pointer_cast<KVRealTimeLoggerViewController>(page.value())->logerBoard;
+  ASSERT_NE(board, nullptr);
+  const std::string shown = board->logTextView()->text();
+  EXPECT_NE(shown.find("[Demo]"), std::string::npos) << shown.substr(0, 500);
+  EXPECT_NE(shown.find("Run recorded"), std::string::npos) << "the last step's lines are in the feed";
 }
 
 TEST_F(LaboratoryModulesTest, ExportSharesThePlainLogFileAlone) {
