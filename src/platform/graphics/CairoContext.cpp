@@ -248,6 +248,47 @@ void blurAlpha(cairo_surface_t* surface, int radius) {
   cairo_surface_mark_dirty(surface);
 }
 
+// Three box passes over every channel of a premultiplied ARGB surface.
+void blurPixels(cairo_surface_t* surface, int radius) {
+  if (radius < 1) return;
+  cairo_surface_flush(surface);
+  const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  std::vector<int> channel(static_cast<size_t>(w) * h), tmp(channel.size());
+  for (int shift = 0; shift < 32; shift += 8) {
+    for (int y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+      for (int x = 0; x < w; ++x) channel[static_cast<size_t>(y) * w + x] = (row[x] >> shift) & 0xff;
+    }
+    const auto pass = [&](bool horizontal) {
+      const int lines = horizontal ? h : w, length = horizontal ? w : h;
+      for (int l = 0; l < lines; ++l) {
+        auto at = [&](int i) -> size_t { return horizontal ? size_t(l) * w + i : size_t(i) * w + l; };
+        // The edges repeat their pixel, so a blurred border does not fade out.
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i) sum += channel[at(std::clamp(i, 0, length - 1))];
+        for (int i = 0; i < length; ++i) {
+          tmp[at(i)] = sum / (2 * radius + 1);
+          sum += channel[at(std::min(i + radius + 1, length - 1))] - channel[at(std::max(i - radius, 0))];
+        }
+      }
+      channel.swap(tmp);
+    };
+    for (int k = 0; k < 3; ++k) {
+      pass(true);
+      pass(false);
+    }
+    for (int y = 0; y < h; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+      for (int x = 0; x < w; ++x) {
+        row[x] = (row[x] & ~(0xffu << shift)) | static_cast<uint32_t>(channel[static_cast<size_t>(y) * w + x]) << shift;
+      }
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+}
+
 }  // namespace
 
 struct CairoContext::Impl {
@@ -306,6 +347,60 @@ void CairoContext::draw(const DrawOperation& op) {
   } else {
     render(cr, op);
   }
+  cairo_restore(cr);
+}
+
+void CairoContext::blurBackdrop(const Rect& rect, double radius) {
+  const GraphicsState& s = state();
+  cairo_surface_t* target = impl_->surface.get();
+  const double scale = impl_->scale;
+  const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+  // The rectangle's box in pixels, widened by what the blur reaches.
+  const double reachPoints = 1.5 * radius;
+  const Rect box = s.ctm.apply(rect);
+  if (!(radius > 0) || box.isEmpty()) return;
+  const int x0 = std::max(0, static_cast<int>(std::floor((box.minX() - reachPoints) * scale)));
+  const int y0 = std::max(0, static_cast<int>(std::floor((box.minY() - reachPoints) * scale)));
+  const int x1 = std::min(width, static_cast<int>(std::ceil((box.maxX() + reachPoints) * scale)));
+  const int y1 = std::min(height, static_cast<int>(std::ceil((box.maxY() + reachPoints) * scale)));
+  if (x1 <= x0 || y1 <= y0) return;
+  // Each box pass blurs by half the radius, as shadows do; a reduced copy
+  // keeps that at about four of its pixels.
+  const double radiusPixels = radius * scale / 2;
+  const double step = std::clamp(std::floor(radiusPixels / 4), 1.0, 16.0);
+  const int w = std::max(1, static_cast<int>(std::ceil((x1 - x0) / step)));
+  const int h = std::max(1, static_cast<int>(std::ceil((y1 - y0) / step)));
+  cairo_surface_flush(target);
+  Surface small(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  {
+    Cairo scr(cairo_create(small.get()));
+    cairo_scale(scr.get(), 1 / step, 1 / step);
+    cairo_set_source_surface(scr.get(), target, 0, 0);
+    // The target's own device scale maps its points to pixels; read pixels.
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, x0 / scale, y0 / scale);
+    cairo_matrix_scale(&m, 1 / scale, 1 / scale);
+    cairo_pattern_set_matrix(cairo_get_source(scr.get()), &m);
+    cairo_pattern_set_filter(cairo_get_source(scr.get()), CAIRO_FILTER_GOOD);
+    cairo_set_operator(scr.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_paint(scr.get());
+  }
+  blurPixels(small.get(), static_cast<int>(std::lround(radiusPixels / step)));
+  cairo_t* cr = impl_->cr.get();
+  cairo_save(cr);
+  applyClips(cr, s);
+  setMatrix(cr, s.ctm);
+  addPath(cr, Path::rect(rect));
+  cairo_clip(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_source_surface(cr, small.get(), 0, 0);
+  cairo_matrix_t m;
+  cairo_matrix_init_scale(&m, scale / step, scale / step);
+  cairo_matrix_translate(&m, -x0 / scale, -y0 / scale);
+  cairo_pattern_set_matrix(cairo_get_source(cr), &m);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_paint_with_alpha(cr, s.alpha);
   cairo_restore(cr);
 }
 
