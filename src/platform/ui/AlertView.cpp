@@ -35,6 +35,13 @@ std::vector<std::shared_ptr<Window>>& shownWindows() {
   return *windows;
 }
 
+// Every line of the text centred.
+graphics::AttributedString centred(const std::string& text) {
+  graphics::ParagraphStyle paragraph;
+  paragraph.alignment = graphics::TextAlignment::center;
+  return graphics::AttributedString(text, {.paragraphStyle = paragraph});
+}
+
 double heightOf(const Label& label) {
   if (label.text().empty()) return 0;
   const graphics::AttributedString text(label.text(), {.font = label.font()});
@@ -50,7 +57,6 @@ AlertView::AlertView() : box_(View::create()), titleLabel_(Label::create()), mes
   box_->setClipsToBounds(true);
   titleLabel_->setFont(Font::boldSystemFontOfSize(kTitleSize));
   messageLabel_->setFont(Font::systemFontOfSize(kMessageSize));
-  for (const auto& label : {titleLabel_, messageLabel_}) label->setTextAlignment(TextAlignment::center);
 }
 
 std::shared_ptr<AlertView> AlertView::create(std::string title, std::string message,
@@ -74,13 +80,13 @@ std::shared_ptr<AlertView> AlertView::create(std::string title, std::string mess
 
 void AlertView::setTitle(std::string title) {
   title_ = std::move(title);
-  titleLabel_->setText(title_);
+  titleLabel_->setAttributedText(centred(title_));
   setNeedsLayout();
 }
 
 void AlertView::setMessage(std::string message) {
   message_ = std::move(message);
-  messageLabel_->setText(message_);
+  messageLabel_->setAttributedText(centred(message_));
   setNeedsLayout();
 }
 

@@ -21,6 +21,8 @@ constexpr double kDeleteTitleSize = 15;
 constexpr double kDeletePadding = 15;
 constexpr double kMinimumDeleteWidth = 74;
 constexpr double kSwipeDuration = 0.3;
+// The delete button takes a tap while it slides in.
+constexpr ViewAnimationOptions kSwipeMotion{.allowUserInteraction = true};
 
 }  // namespace
 
@@ -163,7 +165,7 @@ void TableViewCell::showDeleteConfirmation(const std::string& title, bool animat
   deleteConfirmation_->addSubview(button);
   addSubview(deleteConfirmation_);
   if (animated) {
-    View::animate(kSwipeDuration, [&] { layoutSubviews(); });
+    View::animate(kSwipeDuration, kSwipeMotion, [&] { layoutSubviews(); });
   } else {
     setNeedsLayout();
   }
@@ -179,7 +181,7 @@ void TableViewCell::hideDeleteConfirmation(bool animated) {
     return;
   }
   View::animate(
-      kSwipeDuration,
+      kSwipeDuration, kSwipeMotion,
       [&] {
         layoutSubviews();
         const Rect b = bounds();
