@@ -1,8 +1,12 @@
-// Labels measured per second with the pinned fonts (Latin, CJK, wrapped), and
-// a recorded screen drawing replayed into a Cairo bitmap.
+// Labels measured per second with the pinned fonts (Latin, CJK, wrapped), a
+// recorded screen drawing replayed into a Cairo bitmap, and one frame of a
+// list screen (200 rows, the visible ones laid out, drawn and rendered at 2x
+// on the 4.7-inch phone) with and without a blur view over it, beside the
+// same texts and rectangles drawn straight into Cairo.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -10,6 +14,14 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/TextMeasurer.h"
+#include "platform/ui/DeviceProfile.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/LayerValue.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/VisualEffectView.h"
+#include "platform/ui/Window.h"
 #include "ui/KVAppColor.h"
 #include "ui/KVAppFonts.h"
 #include "ui/KVMDStyleHelper.h"
@@ -84,6 +96,105 @@ void ReplayRecordingIntoCairo(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The list: 200 runs, 44-point rows of a coloured badge, a title and a detail.
+constexpr size_t kRows = 200;
+constexpr double kRowHeight = 44;
+constexpr platform::ui::Size kPhone{375, 667};
+
+Color badgeColour(size_t row) {
+  const double hue = static_cast<double>(row % 12) / 12;
+  return {0.3 + 0.7 * hue, 0.8 - 0.5 * hue, 0.5 + 0.4 * (1 - hue), 1};
+}
+std::string titleOf(size_t row) { return "Morning run " + std::to_string(row + 1); }
+std::string detailOf(size_t row) { return std::to_string(3 + row % 9) + "." + std::to_string(row % 10) + " km"; }
+const Font kTitleFont = Font::boldSystemFontOfSize(15);
+const Font kDetailFont = Font::systemFontOfSize(12);
+
+class Runs : public platform::ui::TableViewDataSource {
+ public:
+  size_t tableViewNumberOfRowsInSection(platform::ui::TableView&, size_t) override { return kRows; }
+  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
+      platform::ui::TableView& table, const platform::ui::IndexPath& path) override {
+    auto cell = table.dequeueReusableCellWithIdentifier("run");
+    if (!cell) {
+      cell = platform::ui::TableViewCell::make(platform::ui::TableViewCellStyle::plain, "run");
+      cell->contentView()->addSubview(platform::ui::ImageView::create(Rect::make(15, 7, 30, 30)));
+      auto title = platform::ui::Label::create(Rect::make(55, 4, 250, 20));
+      title->setFont(kTitleFont);
+      cell->contentView()->addSubview(title);
+      auto detail = platform::ui::Label::create(Rect::make(55, 24, 250, 16));
+      detail->setFont(kDetailFont);
+      cell->contentView()->addSubview(detail);
+    }
+    const auto& views = cell->contentView()->subviews();
+    static_cast<platform::ui::ImageView&>(*views[0])
+        .setImage(std::make_shared<const Image>(Image::filled(badgeColour(path.row), {30, 30}, 2).value()));
+    static_cast<platform::ui::Label&>(*views[1]).setText(titleOf(path.row));
+    static_cast<platform::ui::Label&>(*views[2]).setText(detailOf(path.row));
+    return cell;
+  }
+};
+
+void markForDrawing(platform::ui::View& view) {
+  view.setNeedsLayout();
+  view.setNeedsDisplay();
+  for (const auto& sub : view.subviews()) markForDrawing(*sub);
+}
+
+// A frame from scratch: the rows reloaded, every view laid out and drawn
+// again, then the window rendered into a new bitmap (not read back, as the
+// straight drawing is not).
+void listFrame(benchmark::State& state, bool blurred) {
+  const auto previous = platform::ui::DeviceProfile::install(platform::ui::DeviceProfile::phone4Point7Inch());
+  {
+    auto window = platform::ui::Window::create();
+    window->setBackgroundColor(Color::white());
+    auto runs = std::make_shared<Runs>();
+    auto table = platform::ui::TableView::create(Rect::make(0, 0, kPhone.width, kPhone.height));
+    table->dataSource = runs;
+    window->addSubview(table);
+    if (blurred) {
+      window->addSubview(platform::ui::VisualEffectView::create(
+          {}, Rect::make(0, kPhone.height / 2, kPhone.width, kPhone.height / 2)));
+    }
+    window->makeKeyAndVisible();
+    for (auto _ : state) {
+      table->reloadData();
+      markForDrawing(*window);
+      platform::ui::View::preparePassesForRendering(*window);
+      auto canvas = CairoContext::imageContext(kPhone, 2);
+      platform::ui::Renderer::renderInContext(*window->layer(), *canvas.value(), platform::ui::currentMediaTime(), 2);
+      benchmark::DoNotOptimize(canvas);
+    }
+    state.counters["rowsShown"] = static_cast<double>(table->visibleCells().size());
+  }
+  platform::ui::DeviceProfile::install(previous);
+}
+
+void ListFrameThroughTheViewTree(benchmark::State& state) { listFrame(state, false); }
+void ListFrameWithBlurOverHalf(benchmark::State& state) { listFrame(state, true); }
+
+// The same texts and rectangles drawn straight, with no views.
+void ListFrameStraightIntoCairo(benchmark::State& state) {
+  const size_t shown = static_cast<size_t>(std::ceil(kPhone.height / kRowHeight));
+  for (auto _ : state) {
+    auto canvas = CairoContext::imageContext(kPhone, 2);
+    GraphicsContext& c = *canvas.value();
+    c.setFillColor(Color::white());
+    c.fillRect(Rect::make(0, 0, kPhone.width, kPhone.height));
+    for (size_t row = 0; row < shown; ++row) {
+      const double top = static_cast<double>(row) * kRowHeight;
+      c.setFillColor(Color::white());
+      c.fillRect(Rect::make(0, top, kPhone.width, kRowHeight));
+      c.setFillColor(badgeColour(row));
+      c.fillRect(Rect::make(15, top + 7, 30, 30));
+      c.drawText(AttributedString(titleOf(row), {.font = kTitleFont}), Rect::make(55, top + 4, 250, 20));
+      c.drawText(AttributedString(detailOf(row), {.font = kDetailFont}), Rect::make(55, top + 24, 250, 16));
+    }
+    benchmark::DoNotOptimize(canvas);
+  }
+}
+
 }  // namespace
 
 BENCHMARK(LatinLabel);
@@ -91,3 +202,6 @@ BENCHMARK(CjkLabel);
 BENCHMARK(WrappedParagraph);
 BENCHMARK(StyledNumber);
 BENCHMARK(ReplayRecordingIntoCairo)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListFrameStraightIntoCairo)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListFrameThroughTheViewTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListFrameWithBlurOverHalf)->Unit(benchmark::kMillisecond);

@@ -219,6 +219,7 @@ base::Status addKitGalleryEntries(Gallery& gallery) {
     if (base::Status added = add(gallery); !added.ok()) return added;
   }
   if (base::Status added = addPhotoPickerGalleryEntries(gallery); !added.ok()) return added;
+  if (base::Status added = addPlatformControlsGalleryEntries(gallery); !added.ok()) return added;
   return addDialogGalleryEntries(gallery);
 }
 

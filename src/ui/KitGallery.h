@@ -15,5 +15,9 @@ class Gallery;
 // The photo picker's album list and grid and the square crop, over the
 // fixture photos (PhotoPickerGallery.cpp).
 [[nodiscard]] base::Status addPhotoPickerGalleryEntries(Gallery& gallery);
+// The platform's own controls in their states: page control, slider,
+// segmented control, blur view, alert view, text fields and text view
+// (PlatformControlsGallery.cpp).
+[[nodiscard]] base::Status addPlatformControlsGalleryEntries(Gallery& gallery);
 
 }  // namespace ui

@@ -373,17 +373,35 @@ void CairoContext::blurBackdrop(const Rect& rect, double radius) {
   cairo_surface_flush(target);
   Surface small(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
   {
-    Cairo scr(cairo_create(small.get()));
-    cairo_scale(scr.get(), 1 / step, 1 / step);
-    cairo_set_source_surface(scr.get(), target, 0, 0);
-    // The target's own device scale maps its points to pixels; read pixels.
-    cairo_matrix_t m;
-    cairo_matrix_init_translate(&m, x0 / scale, y0 / scale);
-    cairo_matrix_scale(&m, 1 / scale, 1 / scale);
-    cairo_pattern_set_matrix(cairo_get_source(scr.get()), &m);
-    cairo_pattern_set_filter(cairo_get_source(scr.get()), CAIRO_FILTER_GOOD);
-    cairo_set_operator(scr.get(), CAIRO_OPERATOR_SOURCE);
-    cairo_paint(scr.get());
+    // Each reduced pixel is the mean of the block it covers, read at every
+    // other pixel of a large block (the blur that follows hides the rest).
+    const int stride = cairo_image_surface_get_stride(target);
+    const unsigned char* data = cairo_image_surface_get_data(target);
+    const int smallStride = cairo_image_surface_get_stride(small.get());
+    unsigned char* out = cairo_image_surface_get_data(small.get());
+    const int block = static_cast<int>(step);
+    const int skip = block >= 4 ? 2 : 1;
+    for (int sy = 0; sy < h; ++sy) {
+      const int top = y0 + sy * block, bottom = std::min(top + block, y1);
+      auto* row = reinterpret_cast<uint32_t*>(out + sy * smallStride);
+      for (int sx = 0; sx < w; ++sx) {
+        const int left = x0 + sx * block, right = std::min(left + block, x1);
+        uint32_t sums[4] = {0, 0, 0, 0};
+        uint32_t n = 0;
+        for (int y = top; y < bottom; y += skip) {
+          const auto* pixels = reinterpret_cast<const uint32_t*>(data + y * stride);
+          for (int x = left; x < right; x += skip, ++n) {
+            const uint32_t p = pixels[x];
+            sums[0] += p & 0xff;
+            sums[1] += (p >> 8) & 0xff;
+            sums[2] += (p >> 16) & 0xff;
+            sums[3] += p >> 24;
+          }
+        }
+        row[sx] = (sums[0] / n) | (sums[1] / n) << 8 | (sums[2] / n) << 16 | (sums[3] / n) << 24;
+      }
+    }
+    cairo_surface_mark_dirty(small.get());
   }
   blurPixels(small.get(), static_cast<int>(std::lround(radiusPixels / step)));
   cairo_t* cr = impl_->cr.get();
