@@ -15,8 +15,6 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/TextMeasurer.h"
 #include "platform/ui/DeviceProfile.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/LayerValue.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
@@ -25,6 +23,7 @@
 #include "ui/KVAppColor.h"
 #include "ui/KVAppFonts.h"
 #include "ui/KVMDStyleHelper.h"
+#include "ui/SampleRunRows.h"
 
 namespace {
 
@@ -96,44 +95,7 @@ void ReplayRecordingIntoCairo(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-// The list: 200 runs, 44-point rows of a coloured badge, a title and a detail.
-constexpr size_t kRows = 200;
-constexpr double kRowHeight = 44;
 constexpr platform::ui::Size kPhone{375, 667};
-
-Color badgeColour(size_t row) {
-  const double hue = static_cast<double>(row % 12) / 12;
-  return {0.3 + 0.7 * hue, 0.8 - 0.5 * hue, 0.5 + 0.4 * (1 - hue), 1};
-}
-std::string titleOf(size_t row) { return "Morning run " + std::to_string(row + 1); }
-std::string detailOf(size_t row) { return std::to_string(3 + row % 9) + "." + std::to_string(row % 10) + " km"; }
-const Font kTitleFont = Font::boldSystemFontOfSize(15);
-const Font kDetailFont = Font::systemFontOfSize(12);
-
-class Runs : public platform::ui::TableViewDataSource {
- public:
-  size_t tableViewNumberOfRowsInSection(platform::ui::TableView&, size_t) override { return kRows; }
-  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
-      platform::ui::TableView& table, const platform::ui::IndexPath& path) override {
-    auto cell = table.dequeueReusableCellWithIdentifier("run");
-    if (!cell) {
-      cell = platform::ui::TableViewCell::make(platform::ui::TableViewCellStyle::plain, "run");
-      cell->contentView()->addSubview(platform::ui::ImageView::create(Rect::make(15, 7, 30, 30)));
-      auto title = platform::ui::Label::create(Rect::make(55, 4, 250, 20));
-      title->setFont(kTitleFont);
-      cell->contentView()->addSubview(title);
-      auto detail = platform::ui::Label::create(Rect::make(55, 24, 250, 16));
-      detail->setFont(kDetailFont);
-      cell->contentView()->addSubview(detail);
-    }
-    const auto& views = cell->contentView()->subviews();
-    static_cast<platform::ui::ImageView&>(*views[0])
-        .setImage(std::make_shared<const Image>(Image::filled(badgeColour(path.row), {30, 30}, 2).value()));
-    static_cast<platform::ui::Label&>(*views[1]).setText(titleOf(path.row));
-    static_cast<platform::ui::Label&>(*views[2]).setText(detailOf(path.row));
-    return cell;
-  }
-};
 
 void markForDrawing(platform::ui::View& view) {
   view.setNeedsLayout();
@@ -149,7 +111,7 @@ void listFrame(benchmark::State& state, bool blurred) {
   {
     auto window = platform::ui::Window::create();
     window->setBackgroundColor(Color::white());
-    auto runs = std::make_shared<Runs>();
+    auto runs = std::make_shared<ui::SampleRunRows>();
     auto table = platform::ui::TableView::create(Rect::make(0, 0, kPhone.width, kPhone.height));
     table->dataSource = runs;
     window->addSubview(table);
@@ -176,20 +138,26 @@ void ListFrameWithBlurOverHalf(benchmark::State& state) { listFrame(state, true)
 
 // The same texts and rectangles drawn straight, with no views.
 void ListFrameStraightIntoCairo(benchmark::State& state) {
-  const size_t shown = static_cast<size_t>(std::ceil(kPhone.height / kRowHeight));
+  using Rows = ui::SampleRunRows;
+  const size_t shown = static_cast<size_t>(std::ceil(kPhone.height / Rows::kRowHeight));
   for (auto _ : state) {
     auto canvas = CairoContext::imageContext(kPhone, 2);
     GraphicsContext& c = *canvas.value();
     c.setFillColor(Color::white());
     c.fillRect(Rect::make(0, 0, kPhone.width, kPhone.height));
     for (size_t row = 0; row < shown; ++row) {
-      const double top = static_cast<double>(row) * kRowHeight;
+      const double top = static_cast<double>(row) * Rows::kRowHeight;
+      const auto at = [top](const Rect& r) {
+        return Rect::make(r.minX(), top + r.minY(), r.size.width, r.size.height);
+      };
       c.setFillColor(Color::white());
-      c.fillRect(Rect::make(0, top, kPhone.width, kRowHeight));
-      c.setFillColor(badgeColour(row));
-      c.fillRect(Rect::make(15, top + 7, 30, 30));
-      c.drawText(AttributedString(titleOf(row), {.font = kTitleFont}), Rect::make(55, top + 4, 250, 20));
-      c.drawText(AttributedString(detailOf(row), {.font = kDetailFont}), Rect::make(55, top + 24, 250, 16));
+      c.fillRect(Rect::make(0, top, kPhone.width, Rows::kRowHeight));
+      c.setFillColor(Rows::badgeColour(row));
+      c.fillRect(at(Rows::kBadge));
+      c.drawText(AttributedString(Rows::title(row), {.font = Rows::titleFont()}), at(Rows::kTitle));
+      c.drawText(
+          AttributedString(Rows::detail(row), {.font = Rows::detailFont(), .foregroundColor = Rows::detailColour()}),
+          at(Rows::kDetail));
     }
     benchmark::DoNotOptimize(canvas);
   }

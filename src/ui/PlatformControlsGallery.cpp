@@ -2,12 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics/Image.h"
 #include "platform/ui/AlertView.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PageControl.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/TableView.h"
@@ -17,6 +14,7 @@
 #include "platform/ui/Window.h"
 #include "ui/Gallery.h"
 #include "ui/KitGallery.h"
+#include "ui/SampleRunRows.h"
 
 namespace ui {
 
@@ -79,43 +77,12 @@ GalleryEntry controlsEntry() {
   return entry;
 }
 
-// A busy list: 200 rows of a coloured badge, a title and a detail.
-class BusyRows : public platform::ui::TableViewDataSource {
- public:
-  size_t tableViewNumberOfRowsInSection(platform::ui::TableView&, size_t) override { return 200; }
-  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
-      platform::ui::TableView& table, const platform::ui::IndexPath& path) override {
-    auto cell = table.dequeueReusableCellWithIdentifier("run");
-    if (!cell) {
-      cell = platform::ui::TableViewCell::make(platform::ui::TableViewCellStyle::plain, "run");
-      cell->contentView()->addSubview(platform::ui::ImageView::create(Rect::make(15, 7, 30, 30)));
-      cell->contentView()->addSubview(platform::ui::Label::create(Rect::make(55, 4, 250, 20)));
-      cell->contentView()->addSubview(platform::ui::Label::create(Rect::make(55, 24, 250, 16)));
-    }
-    const auto& views = cell->contentView()->subviews();
-    const double hue = static_cast<double>(path.row % 12) / 12;
-    const Color badge{0.3 + 0.7 * hue, 0.8 - 0.5 * hue, 0.5 + 0.4 * (1 - hue), 1};
-    static_cast<platform::ui::ImageView&>(*views[0])
-        .setImage(std::make_shared<const platform::graphics::Image>(
-            platform::graphics::Image::filled(badge, {30, 30}, platform::ui::Screen::main().scale()).value()));
-    auto& title = static_cast<platform::ui::Label&>(*views[1]);
-    title.setText("Morning run " + std::to_string(path.row + 1));
-    title.setFont(platform::graphics::Font::boldSystemFontOfSize(15));
-    auto& detail = static_cast<platform::ui::Label&>(*views[2]);
-    detail.setText(std::to_string(3 + path.row % 9) + "." + std::to_string(path.row % 10) + " km, 6'1" +
-                   std::to_string(path.row % 10) + "\" a km");
-    detail.setFont(platform::graphics::Font::systemFontOfSize(12));
-    detail.setTextColor(Color::fromWhite(0.45));
-    return cell;
-  }
-};
-
 GalleryEntry blurEntry() {
   GalleryEntry entry;
   entry.name = "blur-over-list";
   entry.build = [](const WindowPtr& window) -> std::shared_ptr<void> {
     struct Shown {
-      std::shared_ptr<BusyRows> rows = std::make_shared<BusyRows>();
+      std::shared_ptr<SampleRunRows> rows = std::make_shared<SampleRunRows>();
       std::shared_ptr<platform::ui::TableView> table;
     };
     auto shown = std::make_shared<Shown>();

@@ -83,7 +83,7 @@ TEST(AlertViewTest, ButtonsLineUpByTheirCount) {
   };
   for (const auto& c : std::vector<Case>{{"cancel alone", "OK", {}, {0}, false},
                                          {"cancel and one", "Cancel", {"Go"}, {0}, true},
-                                         {"cancel and two: cancel at the bottom", "Cancel", {"A", "B"}, {1, 2, 0}, false},
+                                         {"cancel and two: cancel last", "Cancel", {"A", "B"}, {1, 2, 0}, false},
                                          {"no cancel", "", {"A", "B", "C"}, {0, 1, 2}, false}}) {
     UiWorld world;
     auto alert = AlertView::create("Title", "", {}, c.cancel, c.others);

@@ -98,7 +98,9 @@ TEST(ControlsTest, SwitchAndProgressMoveOnTheClockWhenAsked) {
   world.keyWindow()->addSubview(toggle);
   world.keyWindow()->addSubview(bar);
   world.settle();
-  const auto knobX = [&](double t) { return std::get<Point>(*toggle->knobLayer()->presentationValue("position", t)).x; };
+  const auto knobX = [&](double t) {
+    return std::get<Point>(*toggle->knobLayer()->presentationValue("position", t)).x;
+  };
   const auto barWidth = [&](double t) {
     return std::get<Rect>(*bar->barLayer()->presentationValue("bounds", t)).size.width;
   };

@@ -26,8 +26,9 @@ struct Fixture {
 
   Fixture() {
     world.keyWindow()->setBackgroundColor(Color::white());
-    control->addAction([this](Control& c) { changes.push_back(static_cast<SegmentedControl&>(c).selectedSegmentIndex()); },
-                       kValueChanged);
+    control->addAction(
+        [this](Control& c) { changes.push_back(static_cast<SegmentedControl&>(c).selectedSegmentIndex()); },
+        kValueChanged);
     world.keyWindow()->addSubview(control);
     world.settle();
   }

@@ -343,6 +343,16 @@ TEST(TableViewTest, SelectionClearsContentBackgroundsAndRestoresThem) {
 
 namespace {
 
+// A table over the whole screen of the world's window, showing `rows`.
+std::shared_ptr<TableView> showTable(UiWorld& world, const std::shared_ptr<Rows>& rows) {
+  auto table = TableView::create(Rect::make(0, 0, 375, 667));
+  table->dataSource = rows;
+  table->delegate = rows;
+  world.keyWindow()->addSubview(table);
+  world.settle();
+  return table;
+}
+
 // Each visible row as "section.row:text".
 std::vector<std::string> shownRows(const TableView& table) {
   std::vector<std::string> rows;
@@ -474,11 +484,7 @@ TEST(TableViewTest, SwipingARowOffersItsDeleteAndTheDataSourceAnswers) {
   UiWorld world;
   UiDriver driver(world.keyWindow());
   auto rows = std::make_shared<DeletableRows>(5);
-  auto table = TableView::create(Rect::make(0, 0, 375, 667));
-  table->dataSource = rows;
-  table->delegate = rows;
-  world.keyWindow()->addSubview(table);
-  world.settle();
+  auto table = showTable(world, rows);
 
   ASSERT_TRUE(driver.swipeToDelete(table, {0, 2}));
   EXPECT_EQ(table->swipedRow(), (IndexPath{0, 2}));
@@ -543,11 +549,7 @@ TEST(TableViewTest, SwipeToDeleteNeedsACommitAnEditableRowAndTheRemoveStyle) {
     auto rows = std::make_shared<Source>(3);
     rows->implements = c.implements;
     rows->editingStyle = c.style;
-    auto table = TableView::create(Rect::make(0, 0, 375, 667));
-    table->dataSource = rows;
-    table->delegate = rows;
-    world.keyWindow()->addSubview(table);
-    world.settle();
+    auto table = showTable(world, rows);
     table->setEditing(c.editing, false);
     driver.swipeToDelete(table, {0, 1});
     EXPECT_EQ(table->swipedRow().has_value(), c.offered) << c.name;
@@ -570,11 +572,7 @@ TEST(TableViewTest, ScrollingToARowAnimatedReportsEachStep) {
   };
   UiWorld world;
   auto rows = std::make_shared<Scrolls>(100);
-  auto table = TableView::create(Rect::make(0, 0, 375, 667));
-  table->dataSource = rows;
-  table->delegate = rows;
-  world.keyWindow()->addSubview(table);
-  world.settle();
+  auto table = showTable(world, rows);
   table->scrollToRowAtIndexPath({0, 50}, TableViewScrollPosition::top, true);
   EXPECT_TRUE(rows->offsets.empty());
   world.advance(ScrollView::kGlideDuration);

@@ -60,7 +60,8 @@ TEST(VisualEffectViewTest, BlursAndLightensWhatLiesUnderIt) {
   const auto [lo, hi] = spread(image, 480, 100, 200);
   EXPECT_LT(hi - lo, 20) << "under the view the stripes melt into one grey";
   // Half black, half white, blurred, then white at the tint's alpha over it.
-  const double expected = 255 * (0.5 * (1 - VisualEffectView::kExtraLightTintAlpha) + VisualEffectView::kExtraLightTintAlpha);
+  const double tint = VisualEffectView::kExtraLightTintAlpha;
+  const double expected = 255 * (0.5 * (1 - tint) + tint);
   EXPECT_NEAR((lo + hi) / 2.0, expected, 12);
   EXPECT_EQ(UiDriver::drawnTexts(*blur), (std::vector<std::string>{"Start"})) << "the content draws over the blur";
 }

@@ -21,7 +21,8 @@ class ScrollView;
 //                  (velocity, target the delegate may change),
 //                  didEndDragging(decelerate)
 //   deceleration:  willBeginDecelerating, didScroll per step, didEndDecelerating
-//   animated move: didScroll, didEndScrollingAnimation once the move is over
+//   animated move: didScroll per step, didEndScrollingAnimation once the move
+//                  is over
 //   zoom:          willBeginZooming(view), didZoom per step,
 //                  didEndZooming(view, scale)
 class ScrollViewDelegate {

@@ -186,7 +186,8 @@ void TextField::drawRect(graphics::GraphicsContext& context, const Rect& rect) {
   const auto offsetX = [&](size_t offset) {
     if (empty) return x;
     const auto& string = laid.string();
-    return x + measurer->lineWidth(graphics::AttributedString(string.substr(0, laid.byteOffset(offset)), {.font = font_}));
+    const graphics::AttributedString prefix(string.substr(0, laid.byteOffset(offset)), {.font = font_});
+    return x + measurer->lineWidth(prefix);
   };
   const TextRange selection = selectedRange();
   if (editing && !empty) {
