@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
@@ -26,7 +27,10 @@ void ScrollView::setContentOffset(const Point& offset, bool animated) {
     Console::write("ScrollView: refused a content offset that is not finite");
     return;
   }
-  if (!stepping_) {
+  // Only the glide's own call is a step; a call the delegate makes while
+  // hearing of it is one made in code.
+  const bool step = std::exchange(stepping_, false);
+  if (!step) {
     lastOffsetChangeAnimated_ = animated;
     // A move set in code ends a glide where it is, with no end event.
     stopGlide();
