@@ -44,7 +44,6 @@ void onMain(std::function<void()> work) {
 
 }  // namespace
 
-KVSportHistoryTableView::~KVSportHistoryTableView() = default;
 KVSportHistoryHandleDelegate::~KVSportHistoryHandleDelegate() = default;
 
 // Turns the live list's changes into table updates and delegate calls.
@@ -99,7 +98,7 @@ class KVSportHistoryHandle::ListObserver : public platform::objectstore::Fetched
   }
 
  private:
-  std::shared_ptr<KVSportHistoryTableView> tableView() const {
+  std::shared_ptr<platform::ui::TableView> tableView() const {
     auto handle = handle_.lock();
     return handle ? handle->tableView.lock() : nullptr;
   }
@@ -113,7 +112,7 @@ std::shared_ptr<KVSportHistoryHandle> KVSportHistoryHandle::create() {
 }
 
 std::shared_ptr<KVSportHistoryHandle> KVSportHistoryHandle::createWithTableView(
-    std::weak_ptr<KVSportHistoryTableView> tableView) {
+    std::weak_ptr<platform::ui::TableView> tableView) {
   auto handle = create();
   handle->loadPolicy = KVSportHistoryLoadPolicyMonths;
   handle->tableView = std::move(tableView);

@@ -21,7 +21,7 @@ namespace platform::objectstore {
 class FetchedResultsController;
 }
 namespace platform::ui {
-enum class TableViewRowAnimation;
+class TableView;
 }
 
 class KVSportRecordManager;
@@ -42,32 +42,16 @@ enum KVSportHistorySyncStage : uint64_t {
   KVSportHistorySyncStageFailed = 3,
 };
 
-// The table operations the live list drives; a table view of the run
-// history implements them. Main thread.
-class KVSportHistoryTableView {
- public:
-  virtual ~KVSportHistoryTableView();
-  virtual void beginUpdates() = 0;
-  virtual void endUpdates() = 0;
-  virtual void insertSections(const std::vector<size_t>& sections, platform::ui::TableViewRowAnimation animation) = 0;
-  virtual void deleteSections(const std::vector<size_t>& sections, platform::ui::TableViewRowAnimation animation) = 0;
-  virtual void insertRowsAtIndexPaths(const std::vector<platform::ui::IndexPath>& paths,
-                                      platform::ui::TableViewRowAnimation animation) = 0;
-  virtual void deleteRowsAtIndexPaths(const std::vector<platform::ui::IndexPath>& paths,
-                                      platform::ui::TableViewRowAnimation animation) = 0;
-  virtual std::vector<platform::ui::IndexPath> indexPathsForVisibleRows() const = 0;
-};
-
 // Told about the live list; main thread.
 class KVSportHistoryHandleDelegate {
  public:
   virtual ~KVSportHistoryHandleDelegate();
   // A visible row whose run changed.
-  virtual void kvSportTableViewUpdateIndexPathUpdateItem(KVSportHistoryTableView* tableView,
+  virtual void kvSportTableViewUpdateIndexPathUpdateItem(platform::ui::TableView* tableView,
                                                          const platform::ui::IndexPath& indexPath,
                                                          const KVSportRunSummaryItem& item) = 0;
   // After each batch of list changes.
-  virtual void kvSportTableViewDidEndChanged(KVSportHistoryTableView* tableView) = 0;
+  virtual void kvSportTableViewDidEndChanged(platform::ui::TableView* tableView) = 0;
 };
 
 // The model of the run history list: the stored run summaries, newest first,
@@ -95,12 +79,14 @@ class KVSportHistoryHandle : public std::enable_shared_from_this<KVSportHistoryH
                                          const std::optional<base::Error>& error)>;
 
   static std::shared_ptr<KVSportHistoryHandle> create();
-  // With the table the live list updates; rows deleted slide out to the left.
-  static std::shared_ptr<KVSportHistoryHandle> createWithTableView(std::weak_ptr<KVSportHistoryTableView> tableView);
+  // With the table the live list updates (inside begin and end updates: its
+  // sections and rows as the store's months and runs come and go); rows
+  // deleted slide out to the left.
+  static std::shared_ptr<KVSportHistoryHandle> createWithTableView(std::weak_ptr<platform::ui::TableView> tableView);
   ~KVSportHistoryHandle();
 
   std::weak_ptr<KVSportHistoryHandleDelegate> delegate;
-  std::weak_ptr<KVSportHistoryTableView> tableView;
+  std::weak_ptr<platform::ui::TableView> tableView;
   uint64_t loadPolicy = KVSportHistoryLoadPolicyMonths;
   // Runs or months per page; -1 until chosen, then on first read 6 by months
   // and 20 by trackId.

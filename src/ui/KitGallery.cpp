@@ -218,6 +218,7 @@ base::Status addKitGalleryEntries(Gallery& gallery) {
   for (auto add : {addTabBar, addRings, addWaitingAnimation, addCells, addProgressHud, addRotationHud}) {
     if (base::Status added = add(gallery); !added.ok()) return added;
   }
+  if (base::Status added = addPlatformControlsGalleryEntries(gallery); !added.ok()) return added;
   return addDialogGalleryEntries(gallery);
 }
 

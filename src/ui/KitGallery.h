@@ -12,5 +12,9 @@ class Gallery;
 [[nodiscard]] base::Status addKitGalleryEntries(Gallery& gallery);
 // The alert, action sheet, form and gradient views (DialogGallery.cpp).
 [[nodiscard]] base::Status addDialogGalleryEntries(Gallery& gallery);
+// The platform's own controls in their states: page control, slider,
+// segmented control, blur view, alert view, text fields and text view
+// (PlatformControlsGallery.cpp).
+[[nodiscard]] base::Status addPlatformControlsGalleryEntries(Gallery& gallery);
 
 }  // namespace ui

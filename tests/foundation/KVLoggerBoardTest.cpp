@@ -69,6 +69,7 @@ TEST_F(KVLoggerBoardTest, FollowsTheEndOnlyWhileTheReaderIsWithinThirtyPointsOfI
     board->logTextView()->setContentOffset({0, c.readerOffset}, false);
 
     board->updateLog(lines(150));
+    platform::runFor(ui::ScrollView::kGlideDuration);
     EXPECT_EQ(board->logTextView()->text(), lines(150)) << c.name;
     ASSERT_EQ(board->logTextView()->contentSize().height, contentHeight(150)) << c.name;
     if (c.follows) {
@@ -87,7 +88,7 @@ TEST_F(KVLoggerBoardTest, TheLiveFeedKeepsAnAttachedBoardAtTheEnd) {
   auto board = KVLoggerBoard::initWithFrame(ui::Screen::main().bounds());
   live.setLogerBoard(board);
   for (int i = 0; i < 60; ++i) KVLogger::log("[Lab] line " + std::to_string(i));
-  platform::runFor(0.1);
+  platform::runFor(0.1 + ui::ScrollView::kGlideDuration);
 
   const auto& text = board->logTextView();
   EXPECT_NE(text->text().find("[Lab] line 59"), std::string::npos);

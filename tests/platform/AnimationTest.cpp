@@ -117,6 +117,59 @@ TEST_F(AnimationTest, ReplacedRemovedAndLeavingTheWindowStopUnfinishedExactlyOnc
   EXPECT_NE(lone->animationForKey("k"), nullptr);
 }
 
+TEST_F(AnimationTest, StartsAreToldAfterTheTurnsPassesAndDelayedOnesAtTheirBegin) {
+  // Writes what happened in order: starts, stops and the layout of a view.
+  struct Log : AnimationDelegate {
+    std::vector<std::string>* lines;
+    std::string name;
+    void animationDidStart(Animation&) override {
+      lines->push_back(name + " start " + std::to_string(std::lround(currentMediaTime() * 10) % 100));
+    }
+    void animationDidStop(Animation&, bool finished) override {
+      lines->push_back(name + (finished ? " end" : " stopped"));
+    }
+  };
+  class Laid : public View {
+   public:
+    std::vector<std::string>* lines = nullptr;
+    void layoutSubviews() override { lines->push_back("layout"); }
+  };
+  std::vector<std::string> lines;
+  auto view = std::make_shared<Laid>();
+  view->lines = &lines;
+  world.keyWindow()->addSubview(view);
+  world.settle();
+  lines.clear();
+  const auto add = [&](const std::string& name, double delay) {
+    auto log = std::make_shared<Log>();
+    log->lines = &lines;
+    log->name = name;
+    auto a = BasicAnimation::withKeyPath("opacity");
+    a->duration = 1;
+    if (delay > 0) a->beginTime = currentMediaTime() + delay;
+    a->delegate = log;
+    layer->addAnimation(a, name);
+  };
+  const long tenths = std::lround(world.now() * 10) % 100;
+  const auto at = [&](long t) { return std::to_string((tenths + t) % 100); };
+  platform::mainQueue().async([&] {
+    add("now", 0);
+    add("later", 0.5);
+    add("gone", 0);
+    layer->removeAnimationForKey("gone");
+    view->setNeedsLayout();
+    EXPECT_EQ(lines, (std::vector<std::string>{"gone stopped"})) << "nothing starts while the turn runs";
+  });
+  world.settle();
+  EXPECT_EQ(lines, (std::vector<std::string>{"gone stopped", "layout", "now start " + at(0)}))
+      << "after the turn's layout; an animation removed first never starts";
+  world.advance(0.5);
+  EXPECT_EQ(lines.back(), "later start " + at(5));
+  world.advance(1);
+  EXPECT_EQ(lines, (std::vector<std::string>{"gone stopped", "layout", "now start " + at(0), "later start " + at(5),
+                                             "now end", "later end"}));
+}
+
 TEST_F(AnimationTest, PresentationValuesFollowTimingFillAndRepeats) {
   struct Case {
     const char* name;

@@ -199,3 +199,88 @@ TEST(CollectionViewTest, TapsSelectItemsInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Items in several sections, "s.i" names, with a different inset per section.
+class Sections : public CollectionViewDataSource, public CollectionViewDelegateFlowLayout {
+ public:
+  std::vector<std::vector<std::string>> sections;
+  size_t collectionViewNumberOfItemsInSection(CollectionView&, size_t section) override {
+    return sections[section].size();
+  }
+  std::optional<size_t> numberOfSectionsInCollectionView(CollectionView&) override { return sections.size(); }
+  std::shared_ptr<CollectionViewCell> collectionViewCellForItemAtIndexPath(CollectionView& view,
+                                                                           const IndexPath& path) override {
+    auto cell =
+        std::static_pointer_cast<NamedCell>(view.dequeueReusableCellWithReuseIdentifierForIndexPath("item", path));
+    cell->name = sections[path.section][path.row];
+    return cell;
+  }
+  std::optional<EdgeInsets> collectionViewLayoutInsetForSectionAtIndex(CollectionView&, size_t s) override {
+    return EdgeInsets{s == 0 ? 0.0 : 20.0, 0, 0, 0};
+  }
+};
+
+std::vector<std::string> shownItems(const CollectionView& view) {
+  std::vector<std::string> names;
+  for (const auto& path : view.indexPathsForVisibleItems()) {
+    names.push_back(std::to_string(path.section) + "." + std::to_string(path.row) + ":" +
+                    std::static_pointer_cast<NamedCell>(view.cellForItemAtIndexPath(path))->name);
+  }
+  return names;
+}
+
+TEST(CollectionViewTest, SeveralSectionsLayOutTapAndUpdateTogether) {
+  UiWorld world;
+  UiDriver driver(world.keyWindow());
+  auto source = std::make_shared<Sections>();
+  source->sections = {{"a0", "a1", "a2"}, {"b0"}, {"c0", "c1"}};
+  auto layout = std::make_shared<CollectionViewFlowLayout>();
+  layout->itemSize = {100, 100};
+  layout->minimumInteritemSpacing = 10;
+  auto view = CollectionView::create(Rect::make(0, 0, 320, 600), layout);
+  view->registerCellForReuseIdentifier("item", [](const std::string& id) {
+    return CollectionViewCell::make<NamedCell>(id);
+  });
+  view->dataSource = source;
+  view->delegate = source;
+  world.keyWindow()->addSubview(view);
+  world.settle();
+  // Three a line; each section starts a line of its own below its inset.
+  EXPECT_EQ(layout->layoutAttributesForItemAtIndexPath({0, 2})->frame, Rect::make(220, 0, 100, 100));
+  EXPECT_EQ(layout->layoutAttributesForItemAtIndexPath({1, 0})->frame, Rect::make(0, 120, 100, 100));
+  EXPECT_EQ(layout->layoutAttributesForItemAtIndexPath({2, 1})->frame, Rect::make(110, 240, 100, 100));
+  EXPECT_EQ(view->contentSize(), (Size{320, 340}));
+  ASSERT_TRUE(driver.tap(view->cellForItemAtIndexPath({2, 1})));
+  EXPECT_EQ(view->indexPathsForSelectedItems(), (std::vector<IndexPath>{{2, 1}}));
+
+  auto moved = view->cellForItemAtIndexPath({2, 1});
+  std::optional<bool> finished;
+  view->performBatchUpdates(
+      [&] {
+        // c goes first and takes b's item, a new section follows, a goes last.
+        source->sections = {{"c0", "c1", "b0"}, {"new"}, {}, {"a0", "a1", "a2"}};
+        view->moveSectionToSection(2, 0);
+        view->moveSectionToSection(0, 3);
+        view->moveItemAtIndexPathToIndexPath({1, 0}, {0, 2});
+        view->insertSections({1});
+      },
+      [&](bool done) { finished = done; });
+  EXPECT_EQ(shownItems(*view),
+            (std::vector<std::string>{"0.0:c0", "0.1:c1", "0.2:b0", "1.0:new", "3.0:a0", "3.1:a1", "3.2:a2"}));
+  EXPECT_EQ(view->indexPathsForSelectedItems(), (std::vector<IndexPath>{{0, 1}})) << "the selection moved with c1";
+  EXPECT_EQ(view->cellForItemAtIndexPath({0, 1}), moved);
+  world.advance(CollectionView::kUpdateDuration);
+  EXPECT_EQ(finished, true);
+
+  auto console = platform::Console::capture();
+  finished.reset();
+  source->sections.pop_back();
+  view->performBatchUpdates([&] { view->deleteSections({0, 2}); }, [&](bool done) { finished = done; });
+  EXPECT_NE(console.text().find("Invalid update: invalid number of sections"), std::string::npos) << console.text();
+  EXPECT_EQ(finished, false);
+  EXPECT_EQ(view->numberOfSections(), 4u);
+}
+
+}  // namespace

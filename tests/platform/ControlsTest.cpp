@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/Console.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -60,9 +61,16 @@ TEST(ControlsTest, ImageSwitchProgressAndSpinner) {
   EXPECT_EQ(changes, 1);
 
   auto bar = ProgressView::create(Rect::make(0, 0, 100, 2));
-  for (const auto& [given, kept] : std::vector<std::pair<double, double>>{{0.5, 0.5}, {2, 1}, {-1, 0}, {NAN, 0}}) {
-    bar->setProgress(given);
-    EXPECT_EQ(bar->progress(), kept) << given;
+  struct Step {
+    double given, kept;
+    size_t consoleLines;
+  };
+  for (const auto& step : std::vector<Step>{{0.5, 0.5, 0}, {2, 1, 0}, {-1, 0, 0}, {0.3, 0.3, 0}, {NAN, 0.3, 1},
+                                            {INFINITY, 0.3, 1}}) {
+    auto console = platform::Console::capture();
+    bar->setProgress(step.given);
+    EXPECT_EQ(bar->progress(), step.kept) << step.given;
+    EXPECT_EQ(console.lines().size(), step.consoleLines) << step.given;
   }
 
   auto spinner = ActivityIndicatorView::create();
@@ -80,6 +88,50 @@ TEST(ControlsTest, ImageSwitchProgressAndSpinner) {
   spinner->stopAnimating();
   EXPECT_TRUE(spinner->isHidden());
   EXPECT_EQ(spinner->layer()->animationForKey("spin"), nullptr);
+}
+
+TEST(ControlsTest, SwitchAndProgressMoveOnTheClockWhenAsked) {
+  tarlin::test::UiWorld world;
+  world.keyWindow()->setBackgroundColor(Color::white());
+  auto toggle = Switch::create(Rect::make(20, 20, 0, 0));
+  auto bar = ProgressView::create(Rect::make(20, 80, 200, 4));
+  world.keyWindow()->addSubview(toggle);
+  world.keyWindow()->addSubview(bar);
+  world.settle();
+  const auto knobX = [&](double t) {
+    return std::get<Point>(*toggle->knobLayer()->presentationValue("position", t)).x;
+  };
+  const auto barWidth = [&](double t) {
+    return std::get<Rect>(*bar->barLayer()->presentationValue("bounds", t)).size.width;
+  };
+  const double off = knobX(world.now());
+  toggle->setOn(true, true);
+  bar->setProgress(1, true);
+  const double start = world.now();
+  EXPECT_EQ(knobX(start), off) << "the knob starts where it was";
+  const double on = std::get<Point>(*toggle->knobLayer()->valueForKeyPath("position")).x;
+  EXPECT_NEAR(knobX(start + Switch::kToggleDuration / 2), (off + on) / 2, 1e-6);
+  EXPECT_NEAR(barWidth(start + ProgressView::kProgressDuration / 2), 100, 1e-6);
+  const Color half = std::get<Color>(*toggle->trackLayer()->presentationValue("backgroundColor",
+                                                                               start + Switch::kToggleDuration / 2));
+  EXPECT_NEAR(half.green, (Switch::kOffTrackColor.green + toggle->onTintColor.green) / 2, 1e-6)
+      << "the track's colour fades across";
+  world.advance(Switch::kToggleDuration);
+  EXPECT_EQ(knobX(world.now()), on);
+  EXPECT_EQ(barWidth(world.now()), 200);
+
+  auto image = tarlin::test::UiDriver(world.keyWindow()).render();
+  tarlin::test::UiDriver::keepRendering(image, "switch-on-progress-full");
+  const auto at = [&](double x, double y) { return image.pixel(int(x * image.scale()), int(y * image.scale())); };
+  EXPECT_EQ(at(20 + 8, 20 + 15), (platform::graphics::Rgba{76, 217, 100, 255})) << "the on tint at the track's left";
+  EXPECT_EQ(at(20 + on, 20 + 15), (platform::graphics::Rgba{255, 255, 255, 255})) << "the knob at the right";
+  EXPECT_EQ(at(200, 82), (platform::graphics::Rgba{0, 122, 255, 255})) << "the bar to its end";
+
+  // Not animated: at once, and a move under way is dropped.
+  toggle->setOn(false, true);
+  toggle->setOn(true, false);
+  EXPECT_TRUE(toggle->knobLayer()->animationKeys().empty());
+  EXPECT_EQ(knobX(world.now()), on);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/ui/ScrollView.h"
 #include "support/ui/UiDriver.h"
@@ -165,18 +167,69 @@ TEST(ScrollViewTest, EveryOffsetChangePassesTheOneSetter) {
       << "the drag past the top asked the setter";
 }
 
-TEST(ScrollViewTest, AnimatedMoveEndsAfterItsAnimation) {
+TEST(ScrollViewTest, AnimatedMovesStepOnTheClockAndReportEachStep) {
   Fixture f;
   auto scroll = f.make();
+  std::vector<double> offsets;
+  scroll->addContentOffsetObserver([&](ScrollView& s) { offsets.push_back(s.contentOffset().y); });
   scroll->setContentOffset({0, 300}, true);
-  EXPECT_EQ(scroll->contentOffset(), (Point{0, 300})) << "the model takes the end at once";
+  EXPECT_EQ(scroll->contentOffset(), (Point{0, 0})) << "the move starts on the clock, not at once";
+  EXPECT_TRUE(scroll->isMovingAnimated());
+  EXPECT_TRUE(f.recorder->events.empty());
+  f.world.advance(ScrollView::kGlideDuration / 2);
+  EXPECT_NEAR(scroll->contentOffset().y, 150, 1) << "half way at half time on an ease-in-ease-out curve";
   EXPECT_EQ(f.recorder->events, (std::vector<std::string>{"didScroll"}));
   f.world.advance(ScrollView::kGlideDuration / 2);
-  EXPECT_EQ(f.recorder->events.size(), 1u);
-  f.world.advance(ScrollView::kGlideDuration);
+  EXPECT_EQ(scroll->contentOffset(), (Point{0, 300}));
   EXPECT_EQ(f.recorder->events, (std::vector<std::string>{"didScroll", "didEndScrollingAnimation"}));
+  EXPECT_EQ(offsets.size(), static_cast<size_t>(std::lround(ScrollView::kGlideDuration / ScrollView::kGlideStep)))
+      << "one didScroll a step";
+  EXPECT_TRUE(std::is_sorted(offsets.begin(), offsets.end()));
+  EXPECT_LT(offsets[1] - offsets[0], offsets[8] - offsets[7]) << "slow at the start";
+  EXPECT_FALSE(scroll->isMovingAnimated());
   scroll->setContentOffset({0, 300}, false);
   EXPECT_EQ(f.recorder->events.size(), 2u) << "no change, no event";
+
+  // Setting the offset it has stops a move where it is, with no end event.
+  f.recorder->events.clear();
+  scroll->setContentOffset({0, 900}, true);
+  f.world.advance(ScrollView::kGlideDuration / 3);
+  const Point stopped = scroll->contentOffset();
+  scroll->setContentOffset(stopped, false);
+  f.world.advance(ScrollView::kGlideDuration);
+  EXPECT_EQ(scroll->contentOffset(), stopped);
+  EXPECT_EQ(f.recorder->events, (std::vector<std::string>{"didScroll"}));
+
+  auto console = platform::Console::capture();
+  scroll->setContentOffset({NAN, 10}, true);
+  scroll->setContentOffset({0, INFINITY}, false);
+  EXPECT_EQ(console.lines().size(), 2u);
+  EXPECT_EQ(scroll->contentOffset(), stopped);
+}
+
+TEST(ScrollViewTest, ScrollRectToVisibleMovesJustEnough) {
+  struct Case {
+    const char* name;
+    Point from;
+    Rect rect;
+    Point to;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"already shown", {0, 100}, Rect::make(0, 200, 10, 10), {0, 100}},
+           {"below: its bottom at the bottom", {0, 0}, Rect::make(0, 900, 10, 50), {0, 350}},
+           {"above: its top at the top", {0, 500}, Rect::make(0, 300, 10, 50), {0, 300}},
+           {"taller than the view: its top", {0, 0}, Rect::make(0, 700, 10, 900), {0, 700}},
+           {"past the end: the end", {0, 0}, Rect::make(0, 1990, 10, 40), {0, 1400}},
+       }) {
+    Fixture f;
+    auto scroll = f.make();
+    scroll->setContentOffset(c.from);
+    f.recorder->events.clear();
+    scroll->scrollRectToVisible(c.rect, true);
+    f.world.advance(ScrollView::kGlideDuration);
+    EXPECT_EQ(scroll->contentOffset(), c.to) << c.name;
+    EXPECT_EQ(f.recorder->events.empty(), c.from == c.to) << c.name;
+  }
 }
 
 TEST(ScrollViewTest, ZoomNeedsAViewAndStaysInItsRange) {

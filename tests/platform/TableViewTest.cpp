@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -336,6 +337,249 @@ TEST(TableViewTest, SelectionClearsContentBackgroundsAndRestoresThem) {
   cell->setSelected(true);
   EXPECT_TRUE(cell->selectedBackgroundView()->isHidden());
   EXPECT_EQ(badge->backgroundColor(), (Color{1, 0, 0, 1})) << "no selection style: nothing is cleared";
+}
+
+}  // namespace
+
+namespace {
+
+// A table over the whole screen of the world's window, showing `rows`.
+std::shared_ptr<TableView> showTable(UiWorld& world, const std::shared_ptr<Rows>& rows) {
+  auto table = TableView::create(Rect::make(0, 0, 375, 667));
+  table->dataSource = rows;
+  table->delegate = rows;
+  world.keyWindow()->addSubview(table);
+  world.settle();
+  return table;
+}
+
+// Each visible row as "section.row:text".
+std::vector<std::string> shownRows(const TableView& table) {
+  std::vector<std::string> rows;
+  for (const auto& path : table.indexPathsForVisibleRows()) {
+    rows.push_back(std::to_string(path.section) + "." + std::to_string(path.row) + ":" +
+                   table.cellForRowAtIndexPath(path)->textLabel()->text());
+  }
+  return rows;
+}
+
+TEST(TableViewTest, SectionUpdatesAndMovesApplyAsOneAndKeepTheSelection) {
+  Fixture f(2);
+  f.rows->sections = {{"a0", "a1"}, {"b0"}, {"c0", "c1"}};
+  f.table->reloadData();
+  f.table->selectRowAtIndexPath({2, 1}, false, TableViewScrollPosition::none);
+  auto moving = f.table->cellForRowAtIndexPath({2, 1});
+  const Rect before = moving->frame();
+
+  // Section b goes, a new one comes first, c's rows swap, and a0 moves into c.
+  f.table->beginUpdates();
+  f.rows->sections = {{"new"}, {"a1"}, {"c1", "c0", "a0"}};
+  f.table->deleteSections({1}, TableViewRowAnimation::fade);
+  f.table->insertSections({0}, TableViewRowAnimation::fade);
+  f.table->moveRowAtIndexPathToIndexPath({2, 1}, {2, 0});
+  f.table->moveRowAtIndexPathToIndexPath({0, 0}, {2, 2});
+  EXPECT_EQ(f.table->numberOfSections(), 3u) << "nothing before endUpdates";
+  f.table->endUpdates();
+  EXPECT_EQ(shownRows(*f.table),
+            (std::vector<std::string>{"0.0:new", "1.0:a1", "2.0:c1", "2.1:c0", "2.2:a0"}));
+  EXPECT_EQ(f.table->indexPathsForSelectedRows(), (std::vector<IndexPath>{{2, 0}})) << "the selection moved with c1";
+  EXPECT_EQ(f.table->cellForRowAtIndexPath({2, 0}), moving) << "a moved row keeps its cell";
+  EXPECT_TRUE(moving->isSelected());
+  EXPECT_EQ(moving->frame(), f.table->rectForRowAtIndexPath({2, 0}));
+  EXPECT_EQ(std::get<Point>(*moving->layer()->presentationValue("position", f.world.now())).y, before.midY())
+      << "and slides there from where it was";
+  f.world.advance(TableView::kUpdateDuration);
+  EXPECT_TRUE(UiDriver::runningAnimations(*f.table).empty());
+
+  // A reloaded section takes its new rows whatever their count; a moved one keeps its cells.
+  auto kept = f.table->cellForRowAtIndexPath({1, 0});
+  f.rows->sections = {{"a1"}, {"x", "y", "z"}, {"c1", "c0", "a0"}};
+  f.table->beginUpdates();
+  f.table->reloadSections({0}, TableViewRowAnimation::none);
+  f.table->moveSectionToSection(1, 0);
+  f.table->endUpdates();
+  EXPECT_EQ(shownRows(*f.table), (std::vector<std::string>{"0.0:a1", "1.0:x", "1.1:y", "1.2:z", "2.0:c1", "2.1:c0",
+                                                           "2.2:a0"}));
+  EXPECT_EQ(f.table->cellForRowAtIndexPath({0, 0}), kept);
+}
+
+TEST(TableViewTest, SectionUpdatesThatDisagreeWithTheDataSourceChangeNothing) {
+  struct Bad {
+    const char* name;
+    std::vector<std::vector<std::string>> after;
+    std::function<void(TableView&)> update;
+    const char* message;
+  };
+  const std::vector<Bad> cases = {
+      {"a section inserted but not counted", {{"a0"}, {"b0"}},
+       [](TableView& t) { t.insertSections({2}, TableViewRowAnimation::fade); },
+       "attempt to insert section 2, but there are only 2 sections after the update"},
+      {"a section count that does not add up", {{"a0"}, {"b0"}, {"c0"}},
+       [](TableView& t) { t.insertSections({1, 2}, TableViewRowAnimation::fade); },
+       "Invalid update: invalid number of sections"},
+      {"a section deleted twice", {{"a0"}},
+       [](TableView& t) {
+         t.beginUpdates();
+         t.deleteSections({1}, TableViewRowAnimation::fade);
+         t.moveSectionToSection(1, 0);
+         t.endUpdates();
+       },
+       "section 1 is named by more than one delete, reload or move"},
+      {"a row moved but the counts kept", {{"a0", "b0"}, {"b0"}},
+       [](TableView& t) { t.moveRowAtIndexPathToIndexPath({1, 0}, {0, 1}); },
+       "Invalid update: invalid number of rows in section 1"},
+      {"a row moved out of a deleted section", {{"a0", "b0"}},
+       [](TableView& t) {
+         t.beginUpdates();
+         t.deleteSections({1}, TableViewRowAnimation::fade);
+         t.moveRowAtIndexPathToIndexPath({1, 0}, {0, 1});
+         t.endUpdates();
+       },
+       "across a section that is inserted, deleted or reloaded"},
+      {"two rows moved to one place", {{"b0", "a0"}, {}},
+       [](TableView& t) {
+         t.beginUpdates();
+         t.moveRowAtIndexPathToIndexPath({1, 0}, {0, 0});
+         t.moveRowAtIndexPathToIndexPath({0, 0}, {0, 0});
+         t.endUpdates();
+       },
+       "is the target of more than one insert or move"},
+  };
+  for (const auto& c : cases) {
+    Fixture f(1);
+    f.rows->sections = {{"a0"}, {"b0"}};
+    f.table->reloadData();
+    f.rows->sections = c.after;
+    auto console = platform::Console::capture();
+    c.update(*f.table);
+    EXPECT_NE(console.text().find(c.message), std::string::npos) << c.name << ": " << console.text();
+    EXPECT_EQ(shownRows(*f.table), (std::vector<std::string>{"0.0:a0", "1.0:b0"})) << c.name;
+  }
+}
+
+// Rows that can be swiped away: the data source takes commits and, as a
+// screen does, deletes the row it is told of.
+class DeletableRows : public Rows {
+ public:
+  using Rows::Rows;
+  bool deletes = true;
+  std::vector<std::string> editingEvents;
+  bool implementsCommitEditingStyle() const override { return true; }
+  void tableViewCommitEditingStyleForRowAtIndexPath(TableView& table, TableViewCellEditingStyle style,
+                                                    const IndexPath& path) override {
+    Rows::tableViewCommitEditingStyleForRowAtIndexPath(table, style, path);
+    if (!deletes) return;
+    sections[path.section].erase(sections[path.section].begin() + static_cast<std::ptrdiff_t>(path.row));
+    table.deleteRowsAtIndexPaths({path}, TableViewRowAnimation::left);
+  }
+  void tableViewWillBeginEditingRowAtIndexPath(TableView&, const IndexPath& p) override {
+    editingEvents.push_back("begin " + name(p));
+  }
+  void tableViewDidEndEditingRowAtIndexPath(TableView&, const IndexPath& p) override {
+    editingEvents.push_back("end " + std::to_string(p.row));
+  }
+};
+
+TEST(TableViewTest, SwipingARowOffersItsDeleteAndTheDataSourceAnswers) {
+  UiWorld world;
+  UiDriver driver(world.keyWindow());
+  auto rows = std::make_shared<DeletableRows>(5);
+  auto table = showTable(world, rows);
+
+  ASSERT_TRUE(driver.swipeToDelete(table, {0, 2}));
+  EXPECT_EQ(table->swipedRow(), (IndexPath{0, 2}));
+  auto cell = table->cellForRowAtIndexPath({0, 2});
+  const auto confirmation = cell->deleteConfirmationView();
+  ASSERT_NE(confirmation, nullptr);
+  EXPECT_TRUE(cell->subviews().back()->isKindOfClass("TableViewCellDeleteConfirmationView"));
+  EXPECT_EQ(confirmation->subviews().front(), confirmation->button()) << "the delete button is its first subview";
+  EXPECT_EQ(confirmation->button()->currentTitle(), "Delete");
+  world.advance(0.3);
+  EXPECT_EQ(confirmation->frame().maxX(), 375);
+  EXPECT_EQ(cell->contentView()->frame().minX(), -confirmation->frame().size.width) << "the content slid aside";
+  EXPECT_TRUE(rows->events.empty()) << "no selection";
+
+  // A tap elsewhere only hides it.
+  driver.tap(table->cellForRowAtIndexPath({0, 0}));
+  world.advance(0.3);
+  EXPECT_EQ(table->swipedRow(), std::nullopt);
+  EXPECT_EQ(cell->deleteConfirmationView(), nullptr);
+  EXPECT_EQ(cell->contentView()->frame().minX(), 0);
+  EXPECT_TRUE(rows->events.empty()) << "the tap selected nothing";
+
+  driver.swipeToDelete(table, {0, 3});
+  ASSERT_TRUE(driver.tap(table->cellForRowAtIndexPath({0, 3})->deleteConfirmationView()->button()));
+  ASSERT_EQ(rows->commits.size(), 1u);
+  EXPECT_EQ(rows->commits[0], std::make_pair(TableViewCellEditingStyle::remove, IndexPath{0, 3}));
+  EXPECT_EQ(table->numberOfRowsInSection(0), 4u) << "the data source's answer deleted the row";
+  EXPECT_EQ(table->lastRowAnimation(), TableViewRowAnimation::left);
+  EXPECT_EQ(table->swipedRow(), std::nullopt);
+  EXPECT_EQ(rows->editingEvents, (std::vector<std::string>{"begin 0.2", "end 2", "begin 0.3", "end 3"}));
+
+  // A data source that keeps the row leaves the confirmation up; a reload closes it.
+  rows->deletes = false;
+  driver.swipeToDelete(table, {0, 0});
+  driver.tap(table->cellForRowAtIndexPath({0, 0})->deleteConfirmationView()->button());
+  EXPECT_EQ(table->swipedRow(), (IndexPath{0, 0}));
+  table->reloadData();
+  EXPECT_EQ(table->swipedRow(), std::nullopt);
+  for (const auto& c : table->visibleCells()) EXPECT_EQ(c->deleteConfirmationView(), nullptr);
+}
+
+TEST(TableViewTest, SwipeToDeleteNeedsACommitAnEditableRowAndTheRemoveStyle) {
+  struct Case {
+    const char* name;
+    bool implements;
+    std::optional<TableViewCellEditingStyle> style;
+    bool editing;
+    bool offered;
+  };
+  for (const auto& c : std::vector<Case>{{"offered", true, std::nullopt, false, true},
+                                         {"no commit", false, std::nullopt, false, false},
+                                         {"insert style", true, TableViewCellEditingStyle::insert, false, false},
+                                         {"while editing", true, std::nullopt, true, false}}) {
+    class Source : public DeletableRows {
+     public:
+      using DeletableRows::DeletableRows;
+      bool implements = true;
+      bool implementsCommitEditingStyle() const override { return implements; }
+    };
+    UiWorld world;
+    UiDriver driver(world.keyWindow());
+    auto rows = std::make_shared<Source>(3);
+    rows->implements = c.implements;
+    rows->editingStyle = c.style;
+    auto table = showTable(world, rows);
+    table->setEditing(c.editing, false);
+    driver.swipeToDelete(table, {0, 1});
+    EXPECT_EQ(table->swipedRow().has_value(), c.offered) << c.name;
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 1})->deleteConfirmationView() != nullptr, c.offered) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TableViewTest, ScrollingToARowAnimatedReportsEachStep) {
+  class Scrolls : public Rows {
+   public:
+    using Rows::Rows;
+    std::vector<double> offsets;
+    int ended = 0;
+    void scrollViewDidScroll(ScrollView& s) override { offsets.push_back(s.contentOffset().y); }
+    void scrollViewDidEndScrollingAnimation(ScrollView&) override { ++ended; }
+  };
+  UiWorld world;
+  auto rows = std::make_shared<Scrolls>(100);
+  auto table = showTable(world, rows);
+  table->scrollToRowAtIndexPath({0, 50}, TableViewScrollPosition::top, true);
+  EXPECT_TRUE(rows->offsets.empty());
+  world.advance(ScrollView::kGlideDuration);
+  ASSERT_GT(rows->offsets.size(), 10u);
+  EXPECT_EQ(rows->offsets.back(), 50 * 44);
+  EXPECT_EQ(rows->ended, 1);
+  EXPECT_EQ(table->indexPathsForVisibleRows().front(), (IndexPath{0, 50})) << "the rows followed each step";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "base/NotificationCenter.h"
 #include "platform/Console.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
+#include "support/FixedMetricsMeasurer.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
 
@@ -291,6 +293,97 @@ TEST(TextInputTest, RendersAFieldWithTheKeyboardUp) {
   EXPECT_EQ(image.value().pixel(4, 2 * 440), (platform::graphics::Rgba{255, 255, 255, 255}));
   EXPECT_NE(UiDriver::drawnTexts(*f.field), std::vector<std::string>{});
   EXPECT_EQ(UiDriver::drawnTexts(*f.field).front(), "Runner");
+}
+
+}  // namespace
+
+namespace {
+
+// The boxes filled in one colour in the view's last drawing.
+std::vector<Rect> filled(const View& view, const Color& colour) {
+  std::vector<Rect> boxes;
+  for (const auto* op : view.layer()->drawing()->operationsOfKind(platform::graphics::DrawOperation::Kind::fillPath)) {
+    if (op->state.fillColor == colour) boxes.push_back(op->path.bounds());
+  }
+  return boxes;
+}
+
+const platform::graphics::DrawOperation* drawnText(const View& view) {
+  auto texts = view.layer()->drawing()->operationsOfKind(platform::graphics::DrawOperation::Kind::text);
+  return texts.empty() ? nullptr : texts.front();
+}
+
+TEST(TextInputTest, FieldsDrawTextPlaceholderBulletsAndTheCaret) {
+  // Characters 8.5 points wide and lines 20.4 high at the field's 17 points.
+  UiWorld world(DeviceProfile::phone4Point7Inch(), std::make_shared<tarlin::test::FixedMetricsMeasurer>());
+  UiDriver driver(world.keyWindow());
+  auto field = TextField::create(Rect::make(20, 100, 335, 40));
+  field->setPlaceholder("Nickname");
+  world.keyWindow()->addSubview(field);
+  world.settle();
+  EXPECT_EQ(drawnText(*field)->text.string(), "Nickname");
+  EXPECT_TRUE(filled(*field, TextField::kCaretColor).empty()) << "no caret before editing";
+
+  field->setText("abc");
+  field->setSecureTextEntry(true);
+  world.settle();
+  EXPECT_EQ(drawnText(*field)->text.string(), "\u2022\u2022\u2022");
+
+  ASSERT_TRUE(driver.tap(field));
+  world.settle();
+  const auto caret = filled(*field, TextField::kCaretColor);
+  ASSERT_EQ(caret.size(), 1u) << "the caret while editing";
+  EXPECT_EQ(caret[0], Rect::make(3 * 8.5 - 1, 20 - 10.2, 2, 20.4)) << "after the third bullet, a line high";
+  field->setSelectedRange({1, 1});
+  world.settle();
+  EXPECT_TRUE(filled(*field, TextField::kCaretColor).empty());
+  EXPECT_EQ(filled(*field, TextField::kCaretColor.withAlpha(0.2)),
+            (std::vector<Rect>{Rect::make(8.5, 20 - 10.2, 8.5, 20.4)}))
+      << "a selection is shaded instead";
+
+  // A text wider than the field scrolls left to keep the caret in view.
+  field->setSecureTextEntry(false);
+  field->setText(std::string(50, 'x'));
+  world.settle();
+  const auto* text = drawnText(*field);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->rect.minX(), 335 - 50 * 8.5 - 2);
+  EXPECT_EQ(filled(*field, TextField::kCaretColor).at(0).maxX(), 334) << "the caret at the right edge";
+  field->resignFirstResponder();
+  world.settle();
+  EXPECT_EQ(drawnText(*field)->rect.minX(), 0) << "from the start again once done";
+}
+
+TEST(TextInputTest, TextViewsDrawTheLinesInViewAndTheCaret) {
+  // Characters 6 points wide and lines 14.4 high at the view's 12 points.
+  UiWorld world(DeviceProfile::phone4Point7Inch(), std::make_shared<tarlin::test::FixedMetricsMeasurer>());
+  auto view = TextView::create(Rect::make(0, 100, 375, 100));
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += (i ? "\n" : "") + std::string("line ") + std::to_string(i);
+  view->setText(text);
+  world.keyWindow()->addSubview(view);
+  world.settle();
+  EXPECT_EQ(drawnText(*view)->text.string().substr(0, 13), "line 0\nline 1");
+
+  // Offset 100 shows the lines whose boxes reach 100 to 200 below the top inset: 6 to 13.
+  view->setContentOffset({0, 100});
+  world.settle();
+  const auto* shown = drawnText(*view);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->text.string().substr(0, 6), "line 6");
+  EXPECT_NE(shown->text.string().find("line 13"), std::string::npos);
+  EXPECT_EQ(shown->text.string().find("line 14"), std::string::npos);
+  EXPECT_NEAR(shown->rect.minY(), TextView::kVerticalInset + 6 * 14.4, 1e-9);
+  EXPECT_EQ(shown->rect.minX(), TextView::kLinePadding);
+
+  ASSERT_TRUE(view->becomeFirstResponder());
+  view->setSelectedRange({7 + 2, 0});  // in "line 1", after "li"
+  world.settle();
+  const auto caret = filled(*view, TextView::kCaretColor);
+  ASSERT_EQ(caret.size(), 1u);
+  EXPECT_EQ(caret[0].minX(), TextView::kLinePadding + 12 - 1);
+  EXPECT_NEAR(caret[0].minY(), TextView::kVerticalInset + 14.4, 1e-9) << "on the second line";
+  EXPECT_NEAR(caret[0].size.height, 14.4, 1e-9);
 }
 
 }  // namespace

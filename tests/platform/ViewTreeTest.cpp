@@ -4,8 +4,10 @@
 #include <string>
 
 #include "platform/Console.h"
+#include "platform/Dispatch.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
 #include "support/FixedMetricsMeasurer.h"
@@ -54,8 +56,10 @@ TEST(ViewTreeTest, BoundsStartAtTheContentOffset) {
   EXPECT_EQ(plain->bounds(), Rect::make(0, 0, 70, 80));
   auto scroll = ScrollView::create(Rect::make(5, 6, 70, 80));
   scroll->setContentOffset({0, 120}, true);
-  EXPECT_EQ(scroll->bounds(), Rect::make(0, 120, 70, 80));
   EXPECT_TRUE(scroll->lastOffsetChangeAnimated());
+  platform::runFor(ScrollView::kGlideDuration);
+  EXPECT_EQ(scroll->bounds(), Rect::make(0, 120, 70, 80));
+  EXPECT_TRUE(scroll->lastOffsetChangeAnimated()) << "the steps do not count as changes asked in code";
   scroll->setContentOffset({0, -10});
   EXPECT_EQ(scroll->contentOffset(), (Point{0, -10})) << "nothing clamps the offset";
   EXPECT_FALSE(scroll->lastOffsetChangeAnimated());

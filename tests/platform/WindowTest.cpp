@@ -1,6 +1,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -102,6 +103,24 @@ TEST(WindowTest, UiObjectsBelongToTheMainThread) {
 #else
   EXPECT_DEATH(std::thread([] { View::create(); }).join(), "View used off the main thread");
   EXPECT_DEATH(std::thread([] { Layer::create(); }).join(), "Layer used off the main thread");
+  // Every call on a view or a layer made on the main thread, named.
+  struct Case {
+    std::function<void(View&, Label&)> call;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {[](View& v, Label&) { v.setFrame(Rect::make(0, 0, 1, 1)); }, "View::setFrame used off the main thread"},
+      {[](View& v, Label&) { (void)v.subviews(); }, "View::subviews used off the main thread"},
+      {[](View& v, Label&) { v.setHidden(true); }, "View::setHidden used off the main thread"},
+      {[](View& v, Label&) { (void)v.frame(); }, "Layer::frame used off the main thread"},
+      {[](View& v, Label&) { v.layer()->setOpacity(0.5); }, "Layer::setOpacity used off the main thread"},
+      {[](View&, Label& l) { l.setText("late"); }, "View::setNeedsDisplay used off the main thread"},
+  };
+  auto view = View::create();
+  auto label = Label::create();
+  for (const auto& c : cases) {
+    EXPECT_DEATH(std::thread([&] { c.call(*view, *label); }).join(), c.message);
+  }
 #endif
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "RunServiceFixture.h"
+#include "platform/Console.h"
 #include "platform/ui/TableView.h"
 #include "sport/KVSportDateFormatter.h"
 #include "sport/KVSportRunRequest.h"
@@ -13,6 +14,11 @@
 namespace {
 
 using platform::ui::IndexPath;
+using platform::ui::Rect;
+using platform::ui::TableView;
+using platform::ui::TableViewCell;
+using platform::ui::TableViewCellStyle;
+using platform::ui::TableViewDataSource;
 using platform::ui::TableViewRowAnimation;
 
 constexpr const char* kHistoryPath = "/v1/sport/run/history.json";
@@ -21,36 +27,37 @@ std::string text(const IndexPath& path) {
   return "[" + std::to_string(path.section) + "," + std::to_string(path.row) + "]";
 }
 
-// Writes every table call as one line.
-class RecordingTable : public KVSportHistoryTableView {
+// Whether the table wrote that it refused an update.
+bool tableRefused(const std::string& console) {
+  return console.find("Invalid update") != std::string::npos || console.find("attempt to") != std::string::npos;
+}
+
+// The run history's rows as a screen shows them: months and runs from the
+// handle, each row showing its run's track id.
+class HistoryRows : public TableViewDataSource {
  public:
-  void beginUpdates() override { calls.push_back("begin"); }
-  void endUpdates() override { calls.push_back("end"); }
-  void insertSections(const std::vector<size_t>& s, TableViewRowAnimation a) override { sections("+section", s, a); }
-  void deleteSections(const std::vector<size_t>& s, TableViewRowAnimation a) override { sections("-section", s, a); }
-  void insertRowsAtIndexPaths(const std::vector<IndexPath>& p, TableViewRowAnimation a) override { rows("+row", p, a); }
-  void deleteRowsAtIndexPaths(const std::vector<IndexPath>& p, TableViewRowAnimation a) override { rows("-row", p, a); }
-  std::vector<IndexPath> indexPathsForVisibleRows() const override { return visible; }
+  std::weak_ptr<KVSportHistoryHandle> handle;
 
-  std::vector<std::string> calls;
-  std::vector<IndexPath> visible;
-
- private:
-  void sections(const char* what, const std::vector<size_t>& s, TableViewRowAnimation a) {
-    for (size_t i : s) calls.push_back(std::string(what) + " " + std::to_string(i) + " " + std::to_string(int(a)));
+  std::optional<size_t> numberOfSectionsInTableView(TableView&) override { return handle.lock()->sectionCount(); }
+  size_t tableViewNumberOfRowsInSection(TableView&, size_t section) override {
+    return handle.lock()->numberOfRowsInSection(section);
   }
-  void rows(const char* what, const std::vector<IndexPath>& p, TableViewRowAnimation a) {
-    for (const auto& path : p) calls.push_back(std::string(what) + " " + text(path) + " " + std::to_string(int(a)));
+  std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView& table, const IndexPath& path) override {
+    auto cell = table.dequeueReusableCellWithIdentifier("run");
+    if (!cell) cell = TableViewCell::make(TableViewCellStyle::plain, "run");
+    auto item = handle.lock()->itemWithIndexPath(path);
+    cell->textLabel()->setText(item ? std::to_string(item->trackId) : "?");
+    return cell;
   }
 };
 
 class RecordingDelegate : public KVSportHistoryHandleDelegate {
  public:
-  void kvSportTableViewUpdateIndexPathUpdateItem(KVSportHistoryTableView*, const IndexPath& path,
+  void kvSportTableViewUpdateIndexPathUpdateItem(TableView*, const IndexPath& path,
                                                  const KVSportRunSummaryItem& item) override {
     updates.push_back(text(path) + " dis " + std::to_string(item.dis));
   }
-  void kvSportTableViewDidEndChanged(KVSportHistoryTableView*) override { ++batches; }
+  void kvSportTableViewDidEndChanged(TableView*) override { ++batches; }
   std::vector<std::string> updates;
   int batches = 0;
 };
@@ -101,47 +108,63 @@ class KVSportHistoryHandleTest : public sporttest::RunServiceTest {
     platform::runUntilIdle();
   }
 
-  std::shared_ptr<RecordingTable> table = std::make_shared<RecordingTable>();
+  // The rows the table shows, "section.row:trackId", and whether the table
+  // refused an update (a console line).
+  std::vector<std::string> shown() const {
+    std::vector<std::string> rows;
+    for (const auto& path : table->indexPathsForVisibleRows()) {
+      rows.push_back(std::to_string(path.section) + "." + std::to_string(path.row) + ":" +
+                     table->cellForRowAtIndexPath(path)->textLabel()->text());
+    }
+    return rows;
+  }
+
+  // Two rows of 44 points in view.
+  std::shared_ptr<TableView> table = TableView::create(Rect::make(0, 0, 375, 88));
+  std::shared_ptr<HistoryRows> rows = std::make_shared<HistoryRows>();
   std::shared_ptr<RecordingDelegate> listener = std::make_shared<RecordingDelegate>();
   std::shared_ptr<KVSportHistoryHandle> handle = KVSportHistoryHandle::createWithTableView(table);
 };
 
-TEST_F(KVSportHistoryHandleTest, TheLiveListFollowsTheStoreByMonth) {
+TEST_F(KVSportHistoryHandleTest, TheLiveListDrivesTheTableByMonth) {
   handle->delegate = listener;
+  rows->handle = handle;
+  table->dataSource = rows;
+  table->reloadData();
+  auto console = platform::Console::capture();
   EXPECT_FALSE(handle->hasHistoryRecord());
   const int64_t feb = at(2026, 2, 14), mar1 = at(2026, 3, 1, 9), mar2 = at(2026, 3, 1, 18);
   storeRuns({summary(feb), summary(mar1)});
-  EXPECT_EQ(table->calls, (std::vector<std::string>{"begin", "+section 0 0", "+section 1 0", "+row [0,0] 4",
-                                                     "+row [1,0] 4", "end"}));
+  EXPECT_EQ(shown(), (std::vector<std::string>{"0.0:" + std::to_string(mar1), "1.0:" + std::to_string(feb)}));
+  EXPECT_EQ(table->lastRowAnimation(), TableViewRowAnimation::bottom);
   ASSERT_EQ(handle->sectionCount(), 2u);
   EXPECT_EQ(handle->sectionValueAtSection(0),
             KVSportDateFormatter::shareInstance().timeIntervalWithFormatterTimestamp("yyyy-MM", double(mar1)));
   EXPECT_EQ(handle->itemWithIndexPath({1, 0})->trackId, feb);
 
-  // A newer run of March goes on top; the old first row is not said to move.
-  table->calls.clear();
+  // A newer run of March goes on top and pushes February out of view.
   storeRuns({summary(mar2)});
-  EXPECT_EQ(table->calls, (std::vector<std::string>{"begin", "+row [0,0] 4", "end"}));
-  EXPECT_EQ(handle->numberOfRowsInSection(0), 2u);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"0.0:" + std::to_string(mar2), "0.1:" + std::to_string(mar1)}));
+  EXPECT_EQ(table->numberOfRowsInSection(0), 2u);
 
   // A changed run reaches the delegate only while its row is visible.
-  table->calls.clear();
-  table->visible = {{0, 0}, {0, 1}};
   KVSportRunSummaryItem longer = summary(mar1);
   longer.dis = 8000;
   KVSportRunSummaryItem hidden = summary(feb);
   hidden.dis = 9000;
   storeRuns({longer, hidden});
   EXPECT_EQ(listener->updates, (std::vector<std::string>{"[0,1] dis 8000"}));
-  EXPECT_EQ(table->calls, (std::vector<std::string>{"begin", "end"}));
 
   // The last run of February goes with its section, sliding out to the left.
-  table->calls.clear();
+  table->setContentOffset({0, 44});
+  EXPECT_EQ(shown().back(), "1.0:" + std::to_string(feb));
   store.deleteSummaryItemWithTrackIdSource(feb, KVSportPhoneRunSource);
   platform::runUntilIdle();
-  EXPECT_EQ(table->calls, (std::vector<std::string>{"begin", "-section 1 0", "-row [1,0] 2", "end"}));
+  EXPECT_EQ(table->lastRowAnimation(), TableViewRowAnimation::left);
+  EXPECT_EQ(table->numberOfSections(), 1u);
   EXPECT_EQ(handle->sectionCount(), 1u);
   EXPECT_EQ(listener->batches, 4);
+  EXPECT_FALSE(tableRefused(console.text())) << "every batch agreed with the counts: " << console.text();
 }
 
 TEST_F(KVSportHistoryHandleTest, PagesByMonthsForBothSources) {
@@ -309,9 +332,13 @@ TEST_F(KVSportHistoryHandleTest, DeletingARowDeletesTheRunEverywhere) {
   runs->putSummary(userId(), serverSummary(run));
   storeRuns({summary(run, KVSportPhoneRunSource, true)}, {detail(run, true)});
   ASSERT_EQ(handle->sectionCount(), 1u);
+  rows->handle = handle;
+  table->dataSource = rows;
+  table->reloadData();
+  ASSERT_EQ(table->visibleCells().size(), 1u);
+  auto console = platform::Console::capture();
   std::optional<KVSportStatItem> totals;
   std::optional<base::Error> error = base::Error{"unset", 0, ""};
-  table->calls.clear();
   handle->deleteItemAtIndexpathCompleteHandle({0, 0}, [&](const auto& t, const auto& e) {
     totals = t;
     error = e;
@@ -321,7 +348,9 @@ TEST_F(KVSportHistoryHandleTest, DeletingARowDeletesTheRunEverywhere) {
   ASSERT_TRUE(totals);
   EXPECT_EQ(totals->count, 0);
   EXPECT_EQ(handle->sectionCount(), 0u);
-  EXPECT_EQ(table->calls, (std::vector<std::string>{"begin", "-section 0 0", "-row [0,0] 2", "end"}));
+  EXPECT_EQ(table->numberOfSections(), 0u);
+  EXPECT_TRUE(table->visibleCells().empty());
+  EXPECT_FALSE(tableRefused(console.text())) << "the table took the section and its row away: " << console.text();
   EXPECT_TRUE(runs->summary(userId(), KVSportPhoneRunSource, run).is_null());
   EXPECT_FALSE(store.detailItemFetchByTrackIdSource(run, KVSportPhoneRunSource));
 }

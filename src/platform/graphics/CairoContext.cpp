@@ -248,6 +248,47 @@ void blurAlpha(cairo_surface_t* surface, int radius) {
   cairo_surface_mark_dirty(surface);
 }
 
+// Three box passes over every channel of a premultiplied ARGB surface.
+void blurPixels(cairo_surface_t* surface, int radius) {
+  if (radius < 1) return;
+  cairo_surface_flush(surface);
+  const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  std::vector<int> channel(static_cast<size_t>(w) * h), tmp(channel.size());
+  for (int shift = 0; shift < 32; shift += 8) {
+    for (int y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+      for (int x = 0; x < w; ++x) channel[static_cast<size_t>(y) * w + x] = (row[x] >> shift) & 0xff;
+    }
+    const auto pass = [&](bool horizontal) {
+      const int lines = horizontal ? h : w, length = horizontal ? w : h;
+      for (int l = 0; l < lines; ++l) {
+        auto at = [&](int i) -> size_t { return horizontal ? size_t(l) * w + i : size_t(i) * w + l; };
+        // The edges repeat their pixel, so a blurred border does not fade out.
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i) sum += channel[at(std::clamp(i, 0, length - 1))];
+        for (int i = 0; i < length; ++i) {
+          tmp[at(i)] = sum / (2 * radius + 1);
+          sum += channel[at(std::min(i + radius + 1, length - 1))] - channel[at(std::max(i - radius, 0))];
+        }
+      }
+      channel.swap(tmp);
+    };
+    for (int k = 0; k < 3; ++k) {
+      pass(true);
+      pass(false);
+    }
+    for (int y = 0; y < h; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+      for (int x = 0; x < w; ++x) {
+        row[x] = (row[x] & ~(0xffu << shift)) | static_cast<uint32_t>(channel[static_cast<size_t>(y) * w + x]) << shift;
+      }
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+}
+
 }  // namespace
 
 struct CairoContext::Impl {
@@ -306,6 +347,78 @@ void CairoContext::draw(const DrawOperation& op) {
   } else {
     render(cr, op);
   }
+  cairo_restore(cr);
+}
+
+void CairoContext::blurBackdrop(const Rect& rect, double radius) {
+  const GraphicsState& s = state();
+  cairo_surface_t* target = impl_->surface.get();
+  const double scale = impl_->scale;
+  const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+  // The rectangle's box in pixels, widened by what the blur reaches.
+  const double reachPoints = 1.5 * radius;
+  const Rect box = s.ctm.apply(rect);
+  if (!(radius > 0) || box.isEmpty()) return;
+  const int x0 = std::max(0, static_cast<int>(std::floor((box.minX() - reachPoints) * scale)));
+  const int y0 = std::max(0, static_cast<int>(std::floor((box.minY() - reachPoints) * scale)));
+  const int x1 = std::min(width, static_cast<int>(std::ceil((box.maxX() + reachPoints) * scale)));
+  const int y1 = std::min(height, static_cast<int>(std::ceil((box.maxY() + reachPoints) * scale)));
+  if (x1 <= x0 || y1 <= y0) return;
+  // Each box pass blurs by half the radius, as shadows do; a reduced copy
+  // keeps that at about four of its pixels.
+  const double radiusPixels = radius * scale / 2;
+  const double step = std::clamp(std::floor(radiusPixels / 4), 1.0, 16.0);
+  const int w = std::max(1, static_cast<int>(std::ceil((x1 - x0) / step)));
+  const int h = std::max(1, static_cast<int>(std::ceil((y1 - y0) / step)));
+  cairo_surface_flush(target);
+  Surface small(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  {
+    // Each reduced pixel is the mean of the block it covers, read at every
+    // other pixel of a large block (the blur that follows hides the rest).
+    const int stride = cairo_image_surface_get_stride(target);
+    const unsigned char* data = cairo_image_surface_get_data(target);
+    const int smallStride = cairo_image_surface_get_stride(small.get());
+    unsigned char* out = cairo_image_surface_get_data(small.get());
+    const int block = static_cast<int>(step);
+    const int skip = block >= 4 ? 2 : 1;
+    for (int sy = 0; sy < h; ++sy) {
+      const int top = y0 + sy * block, bottom = std::min(top + block, y1);
+      auto* row = reinterpret_cast<uint32_t*>(out + sy * smallStride);
+      for (int sx = 0; sx < w; ++sx) {
+        const int left = x0 + sx * block, right = std::min(left + block, x1);
+        uint32_t sums[4] = {0, 0, 0, 0};
+        uint32_t n = 0;
+        for (int y = top; y < bottom; y += skip) {
+          const auto* pixels = reinterpret_cast<const uint32_t*>(data + y * stride);
+          for (int x = left; x < right; x += skip, ++n) {
+            const uint32_t p = pixels[x];
+            sums[0] += p & 0xff;
+            sums[1] += (p >> 8) & 0xff;
+            sums[2] += (p >> 16) & 0xff;
+            sums[3] += p >> 24;
+          }
+        }
+        row[sx] = (sums[0] / n) | (sums[1] / n) << 8 | (sums[2] / n) << 16 | (sums[3] / n) << 24;
+      }
+    }
+    cairo_surface_mark_dirty(small.get());
+  }
+  blurPixels(small.get(), static_cast<int>(std::lround(radiusPixels / step)));
+  cairo_t* cr = impl_->cr.get();
+  cairo_save(cr);
+  applyClips(cr, s);
+  setMatrix(cr, s.ctm);
+  addPath(cr, Path::rect(rect));
+  cairo_clip(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_source_surface(cr, small.get(), 0, 0);
+  cairo_matrix_t m;
+  cairo_matrix_init_scale(&m, scale / step, scale / step);
+  cairo_matrix_translate(&m, -x0 / scale, -y0 / scale);
+  cairo_pattern_set_matrix(cairo_get_source(cr), &m);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_paint_with_alpha(cr, s.alpha);
   cairo_restore(cr);
 }
 

@@ -11,7 +11,7 @@ namespace platform::graphics {
 // Draws with Cairo into a bitmap, text through the same layout as
 // PangoTextMeasurer. An image context: `size` points at `scale` pixels a
 // point, transparent at the start; image() gives what was drawn so far.
-// Shadows are blurred with three box passes.
+// Shadows and backdrops are blurred with three box passes.
 class CairoContext : public GraphicsContext {
  public:
   static base::Result<std::unique_ptr<CairoContext>> imageContext(const Size& size, double scale);
@@ -19,6 +19,13 @@ class CairoContext : public GraphicsContext {
 
   void draw(const DrawOperation& operation) override;
   base::Result<Image> image() const;
+
+  // Blurs, in place, what was drawn so far inside `rect` (user space, under
+  // the current transform and clips) with about a gaussian of `radius`
+  // points, at the current alpha: a backdrop blur. Pixels around the
+  // rectangle feed its edges. The work is done on a copy reduced in step
+  // with the radius, so a large blur costs about what a small one does.
+  void blurBackdrop(const Rect& rect, double radius);
 
  private:
   struct Impl;

@@ -32,9 +32,12 @@ struct TimingFunction {
 
 enum class FillMode { removed, forwards, backwards, both };
 
-// Told when an animation attached to a layer stops: at its end (finished
-// true), or when it is removed, replaced under its key or its layer leaves
-// the window first (false). Exactly one call per attachment.
+// Told when an animation attached to a layer starts: in the end-of-turn
+// pass of the turn that added it (after layout and display), or at its begin
+// time when that is later; not at all when it stopped before. Told when it
+// stops: at its end (finished true), or when it is removed, replaced under
+// its key or its layer leaves the window first (false). Exactly one stop
+// call per attachment.
 class AnimationDelegate {
  public:
   virtual ~AnimationDelegate() = default;

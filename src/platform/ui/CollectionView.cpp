@@ -195,19 +195,41 @@ void CollectionView::performBatchUpdates(const std::function<void()>& updates,
   mainQueue().after(kUpdateDuration, [completion] { completion(true); });
 }
 
-void CollectionView::deleteItemsAtIndexPaths(const std::vector<IndexPath>& paths) {
-  pending_.deletes.insert(paths.begin(), paths.end());
+void CollectionView::record(const std::function<void(detail::ListUpdate&)>& change) {
+  change(pending_);
   if (!batching_) performBatchUpdates({});
+}
+
+void CollectionView::deleteItemsAtIndexPaths(const std::vector<IndexPath>& paths) {
+  record([&](detail::ListUpdate& u) { u.deletes.insert(paths.begin(), paths.end()); });
 }
 
 void CollectionView::insertItemsAtIndexPaths(const std::vector<IndexPath>& paths) {
-  pending_.inserts.insert(paths.begin(), paths.end());
-  if (!batching_) performBatchUpdates({});
+  record([&](detail::ListUpdate& u) { u.inserts.insert(paths.begin(), paths.end()); });
 }
 
 void CollectionView::reloadItemsAtIndexPaths(const std::vector<IndexPath>& paths) {
-  pending_.reloads.insert(paths.begin(), paths.end());
-  if (!batching_) performBatchUpdates({});
+  record([&](detail::ListUpdate& u) { u.reloads.insert(paths.begin(), paths.end()); });
+}
+
+void CollectionView::moveItemAtIndexPathToIndexPath(const IndexPath& from, const IndexPath& to) {
+  record([&](detail::ListUpdate& u) { u.moves.emplace_back(from, to); });
+}
+
+void CollectionView::insertSections(const std::vector<size_t>& sections) {
+  record([&](detail::ListUpdate& u) { u.sectionInserts.insert(sections.begin(), sections.end()); });
+}
+
+void CollectionView::deleteSections(const std::vector<size_t>& sections) {
+  record([&](detail::ListUpdate& u) { u.sectionDeletes.insert(sections.begin(), sections.end()); });
+}
+
+void CollectionView::reloadSections(const std::vector<size_t>& sections) {
+  record([&](detail::ListUpdate& u) { u.sectionReloads.insert(sections.begin(), sections.end()); });
+}
+
+void CollectionView::moveSectionToSection(size_t section, size_t newSection) {
+  record([&](detail::ListUpdate& u) { u.sectionMoves.emplace_back(section, newSection); });
 }
 
 bool CollectionView::apply(const detail::ListUpdate& update) {
@@ -220,31 +242,44 @@ bool CollectionView::apply(const detail::ListUpdate& update) {
   std::vector<size_t> after;
   const size_t sections = source->numberOfSectionsInCollectionView(*this).value_or(1);
   for (size_t s = 0; s < sections; ++s) after.push_back(source->collectionViewNumberOfItemsInSection(*this, s));
-  std::map<IndexPath, IndexPath> moved;
-  if (auto error = detail::planListUpdate(counts_, after, update, "item", moved)) {
+  detail::ListPlan plan;
+  if (auto error = detail::planListUpdate(counts_, after, update, "item", plan)) {
     Console::write(*error);
     return false;
   }
   std::map<IndexPath, std::shared_ptr<CollectionViewCell>> kept;
+  std::map<CollectionViewCell*, Rect> formerFrames;
   for (const auto& [path, cell] : visible_) {
-    auto to = moved.find(path);
-    if (to == moved.end() || update.reloads.count(path)) {
+    auto to = plan.moved.find(path);
+    if (to == plan.moved.end()) {
       retire(cell);
     } else {
       kept[to->second] = cell;
+      formerFrames[cell.get()] = cell->frame();
     }
   }
   visible_ = std::move(kept);
   std::vector<IndexPath> selection;
   for (const auto& path : selected_) {
-    auto to = moved.find(path);
-    if (to != moved.end() && !update.reloads.count(path)) selection.push_back(to->second);
+    if (auto to = plan.moved.find(path); to != plan.moved.end()) selection.push_back(to->second);
   }
   selected_ = std::move(selection);
   counts_ = after;
   layout_->prepareLayout(*this);
   setContentSize(layout_->collectionViewContentSize());
   tile();
+  for (const auto& [path, cell] : visible_) {
+    const Rect end = cell->frame();
+    if (auto former = formerFrames.find(cell.get()); former != formerFrames.end()) {
+      // An item that stays slides from where it was.
+      if (former->second == end) continue;
+      cell->setFrame(former->second);
+      View::animate(kUpdateDuration, [&, c = cell] { c->setFrame(end); });
+    } else if (plan.fresh.count(path)) {
+      cell->setAlpha(0);
+      View::animate(kUpdateDuration, [&, c = cell] { c->setAlpha(1); });
+    }
+  }
   return true;
 }
 

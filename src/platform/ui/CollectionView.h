@@ -64,12 +64,17 @@ enum class CollectionViewScrollPosition { none, top, centeredVertically, bottom,
 // selection a tap on a selected item deselects it); the selected items keep
 // the order they were selected in.
 //
-// Updates: deletes, inserts and reloads of items, alone or collected by
-// performBatchUpdates, must agree with the data source's new counts; items
-// out of range or counts that do not add up write a console error and change
-// nothing (the batch's completion hears false). Leaving cells fade out over
-// kUpdateDuration, then go to the pool; the completion runs after that.
-// Main thread only.
+// Sections: the flow layout lays each section out after the one before,
+// with its own inset and spacings.
+//
+// Updates: deletes, inserts, reloads and moves of items and of sections,
+// alone or collected by performBatchUpdates, must agree with the data
+// source's new counts, as detail::planListUpdate checks; places out of
+// range, a place named twice or counts that do not add up write a console
+// error and change nothing (the batch's completion hears false). Items that
+// stay slide to their new places and keep their selection, new ones fade
+// in, leaving cells fade out over kUpdateDuration, then go to the pool; the
+// completion runs after that. Main thread only.
 class CollectionView : public ScrollView {
  public:
   UI_VIEW_CLASS(CollectionView, ScrollView)
@@ -105,6 +110,11 @@ class CollectionView : public ScrollView {
   void deleteItemsAtIndexPaths(const std::vector<IndexPath>& paths);
   void insertItemsAtIndexPaths(const std::vector<IndexPath>& paths);
   void reloadItemsAtIndexPaths(const std::vector<IndexPath>& paths);
+  void moveItemAtIndexPathToIndexPath(const IndexPath& from, const IndexPath& to);
+  void insertSections(const std::vector<size_t>& sections);
+  void deleteSections(const std::vector<size_t>& sections);
+  void reloadSections(const std::vector<size_t>& sections);
+  void moveSectionToSection(size_t section, size_t newSection);
 
   void scrollToItemAtIndexPath(const IndexPath& path, CollectionViewScrollPosition position, bool animated);
 
@@ -129,6 +139,7 @@ class CollectionView : public ScrollView {
   void retire(const std::shared_ptr<CollectionViewCell>& cell);
   void enqueue(const std::shared_ptr<CollectionViewCell>& cell);
   bool validPath(const IndexPath& path) const;
+  void record(const std::function<void(detail::ListUpdate&)>& change);
   bool apply(const detail::ListUpdate& update);
   void setItemSelected(const IndexPath& path, bool selected);
 

@@ -74,6 +74,10 @@ class Control : public View {
   void touchesMoved(const std::vector<Touch>& touches) override;
   void touchesEnded(const std::vector<Touch>& touches) override;
   void touchesCancelled(const std::vector<Touch>& touches) override;
+  // Whether a finger that goes down at `point` (bounds) drags the control
+  // itself, as a slider's thumb: the pan and swipe recognisers of the views
+  // above it then stand back, so a slider in a list moves, not the list.
+  virtual bool tracksDragAt(const Point& /*point*/) const { return false; }
 
  protected:
   virtual void stateDidChange() {}

@@ -6,6 +6,7 @@
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/UiPasses.h"
 #include "platform/ui/UiThread.h"
 
 namespace platform::ui {
@@ -41,86 +42,103 @@ void Layer::willChange(std::string_view keyPath) {
 }
 
 void Layer::setBounds(const Rect& bounds) {
+  assertUiThread("Layer::setBounds");
   if (bounds == bounds_) return;
   willChange("bounds");
   bounds_ = bounds;
 }
 
 void Layer::setPosition(const Point& position) {
+  assertUiThread("Layer::setPosition");
   if (position == position_) return;
   willChange("position");
   position_ = position;
 }
 
 void Layer::setAnchorPoint(const Point& anchor) {
+  assertUiThread("Layer::setAnchorPoint");
   if (anchor == anchorPoint_) return;
   willChange("anchorPoint");
   anchorPoint_ = anchor;
 }
 
 void Layer::setTransform(const Transform3D& transform) {
+  assertUiThread("Layer::setTransform");
   if (transform == transform_) return;
   willChange("transform");
   transform_ = transform;
 }
 
 void Layer::setOpacity(double opacity) {
+  assertUiThread("Layer::setOpacity");
   if (opacity == opacity_) return;
   willChange("opacity");
   opacity_ = opacity;
 }
 
 void Layer::setBackgroundColor(std::optional<Color> color) {
+  assertUiThread("Layer::setBackgroundColor");
   if (color == backgroundColor_) return;
   if (color && backgroundColor_) willChange("backgroundColor");
   backgroundColor_ = color;
 }
 
 void Layer::setCornerRadius(double radius) {
+  assertUiThread("Layer::setCornerRadius");
   if (radius == cornerRadius_) return;
   willChange("cornerRadius");
   cornerRadius_ = radius;
 }
 
 void Layer::setBorderWidth(double width) {
+  assertUiThread("Layer::setBorderWidth");
   if (width == borderWidth_) return;
   willChange("borderWidth");
   borderWidth_ = width;
 }
 
 void Layer::setBorderColor(const Color& color) {
+  assertUiThread("Layer::setBorderColor");
   if (color == borderColor_) return;
   willChange("borderColor");
   borderColor_ = color;
 }
 
 void Layer::setShadowColor(const Color& color) {
+  assertUiThread("Layer::setShadowColor");
   if (color == shadowColor_) return;
   willChange("shadowColor");
   shadowColor_ = color;
 }
 
 void Layer::setShadowOpacity(double opacity) {
+  assertUiThread("Layer::setShadowOpacity");
   if (opacity == shadowOpacity_) return;
   willChange("shadowOpacity");
   shadowOpacity_ = opacity;
 }
 
 void Layer::setShadowOffset(const Size& offset) {
+  assertUiThread("Layer::setShadowOffset");
   if (offset == shadowOffset_) return;
   willChange("shadowOffset");
   shadowOffset_ = offset;
 }
 
 void Layer::setShadowRadius(double radius) {
+  assertUiThread("Layer::setShadowRadius");
   if (radius == shadowRadius_) return;
   willChange("shadowRadius");
   shadowRadius_ = radius;
 }
 
-void Layer::setMask(std::shared_ptr<Layer> mask) { mask_ = std::move(mask); }
+void Layer::setMask(std::shared_ptr<Layer> mask) {
+  assertUiThread("Layer::setMask");
+  mask_ = std::move(mask);
+}
 
 Rect Layer::frame() const {
+  assertUiThread("Layer::frame");
   const Point anchor{bounds_.size.width * anchorPoint_.x, bounds_.size.height * anchorPoint_.y};
   const Rect local = Rect::make(-anchor.x, -anchor.y, bounds_.size.width, bounds_.size.height);
   graphics::AffineTransform t = transform_.affine();
@@ -130,6 +148,7 @@ Rect Layer::frame() const {
 }
 
 void Layer::setFrame(const Rect& frame) {
+  assertUiThread("Layer::setFrame");
   for (double v : {frame.origin.x, frame.origin.y, frame.size.width, frame.size.height}) {
     if (!std::isfinite(v)) {
       Console::write("Layer: refused a frame that is not finite");
@@ -141,6 +160,7 @@ void Layer::setFrame(const Rect& frame) {
 }
 
 Point Layer::convertPointToSuperlayer(const Point& p) const {
+  assertUiThread("Layer::convertPointToSuperlayer");
   const Point local{p.x - bounds_.origin.x - bounds_.size.width * anchorPoint_.x,
                     p.y - bounds_.origin.y - bounds_.size.height * anchorPoint_.y};
   const Point turned = transform_.affine().apply(local);
@@ -148,6 +168,7 @@ Point Layer::convertPointToSuperlayer(const Point& p) const {
 }
 
 Point Layer::convertPointFromSuperlayer(const Point& p) const {
+  assertUiThread("Layer::convertPointFromSuperlayer");
   const graphics::AffineTransform inv = transform_.affine().inverted();
   const Point local = inv.apply(Point{p.x - position_.x, p.y - position_.y});
   return {local.x + bounds_.origin.x + bounds_.size.width * anchorPoint_.x,
@@ -155,10 +176,12 @@ Point Layer::convertPointFromSuperlayer(const Point& p) const {
 }
 
 void Layer::addSublayer(const std::shared_ptr<Layer>& layer) {
+  assertUiThread("Layer::addSublayer");
   insertSublayerAtIndex(layer, links_.sublayers.size());
 }
 
 void Layer::insertSublayerAtIndex(const std::shared_ptr<Layer>& layer, size_t index) {
+  assertUiThread("Layer::insertSublayerAtIndex");
   if (!layer) return;
   if (isDescendantOf(*layer)) {
     Console::write("Layer: refused to add a layer to itself or to a layer below it");
@@ -182,6 +205,7 @@ void Layer::insertSublayerAtIndex(const std::shared_ptr<Layer>& layer, size_t in
 }
 
 void Layer::removeFromSuperlayer() {
+  assertUiThread("Layer::removeFromSuperlayer");
   std::shared_ptr<Layer> parent = links_.superlayer.lock();
   if (!parent) return;
   std::shared_ptr<Layer> keep = shared_from_this();
@@ -200,6 +224,7 @@ void Layer::removeAnimationsInTree() {
 }
 
 bool Layer::isDescendantOf(const Layer& layer) const {
+  assertUiThread("Layer::isDescendantOf");
   if (this == &layer) return true;
   for (auto l = links_.superlayer.lock(); l; l = l->links_.superlayer.lock()) {
     if (l.get() == &layer) return true;
@@ -208,6 +233,7 @@ bool Layer::isDescendantOf(const Layer& layer) const {
 }
 
 bool Layer::isInWindow() const {
+  assertUiThread("Layer::isInWindow");
   const Layer* root = this;
   std::shared_ptr<Layer> up = links_.superlayer.lock();
   while (up) {
@@ -218,6 +244,7 @@ bool Layer::isInWindow() const {
 }
 
 std::optional<LayerValue> Layer::valueForKeyPath(std::string_view k) const {
+  assertUiThread("Layer::valueForKeyPath");
   if (k == "position") return position_;
   if (k == "position.x") return position_.x;
   if (k == "position.y") return position_.y;
@@ -249,6 +276,7 @@ std::optional<LayerValue> Layer::valueForKeyPath(std::string_view k) const {
 }
 
 bool Layer::setValueForKeyPath(std::string_view k, const LayerValue& v) {
+  assertUiThread("Layer::setValueForKeyPath");
   if (auto p = as<Point>(v)) {
     if (k == "position") return setPosition(*p), true;
     if (k == "anchorPoint") return setAnchorPoint(*p), true;
@@ -298,10 +326,12 @@ bool Layer::setValueForKeyPath(std::string_view k, const LayerValue& v) {
 }
 
 void Layer::addAnimation(std::shared_ptr<Animation> animation, const std::string& key) {
+  assertUiThread("Layer::addAnimation");
   addAnimation(std::move(animation), key, {});
 }
 
 void Layer::addAnimation(std::shared_ptr<Animation> animation, const std::string& key, AttachOptions options) {
+  assertUiThread("Layer::addAnimation");
   if (!animation) return;
   if (!key.empty()) removeAnimationForKey(key);
   Attached a;
@@ -318,7 +348,13 @@ void Layer::addAnimation(std::shared_ptr<Animation> animation, const std::string
   }
   a.options = std::move(options);
   links_.animations.push_back(std::move(a));
-  if (animation->delegate) animation->delegate->animationDidStart(*animation);
+  const uint64_t attached = links_.animations.back().serial;
+  if (animation->delegate) {
+    // As on the platform, the start is told once the turn's changes are committed.
+    afterPasses([weak = weak_from_this(), attached] {
+      if (auto layer = weak.lock()) layer->started(attached);
+    });
+  }
   const double active = animation->activeDuration();
   if (std::isfinite(active)) {
     const double end = links_.animations.back().begin + active;
@@ -327,6 +363,23 @@ void Layer::addAnimation(std::shared_ptr<Animation> animation, const std::string
     mainQueue().after(end - currentMediaTime(), [weak, serial] {
       if (auto layer = weak.lock()) layer->ended(serial);
     });
+  }
+}
+
+void Layer::started(uint64_t serial) {
+  for (const auto& a : links_.animations) {
+    if (a.serial != serial) continue;
+    if (a.stopped || !a.animation->delegate) return;
+    // A delayed animation starts at its begin time.
+    if (const double wait = a.begin - currentMediaTime(); wait > 0) {
+      mainQueue().after(wait, [weak = weak_from_this(), serial] {
+        if (auto layer = weak.lock()) layer->started(serial);
+      });
+      return;
+    }
+    std::shared_ptr<Animation> animation = a.animation;
+    animation->delegate->animationDidStart(*animation);
+    return;
   }
 }
 
@@ -360,6 +413,7 @@ void Layer::stopAnimation(size_t index, bool finished) {
 }
 
 void Layer::removeAnimationForKey(const std::string& key) {
+  assertUiThread("Layer::removeAnimationForKey");
   if (key.empty()) return;
   auto& list = links_.animations;
   for (size_t i = 0; i < list.size(); ++i) {
@@ -372,11 +426,13 @@ void Layer::removeAnimationForKey(const std::string& key) {
 }
 
 void Layer::removeAllAnimations() {
+  assertUiThread("Layer::removeAllAnimations");
   std::shared_ptr<Layer> keep = weak_from_this().lock();
   while (!links_.animations.empty()) stopAnimation(links_.animations.size() - 1, false);
 }
 
 std::shared_ptr<Animation> Layer::animationForKey(const std::string& key) const {
+  assertUiThread("Layer::animationForKey");
   if (key.empty()) return nullptr;
   for (const auto& a : links_.animations) {
     if (a.key == key) return a.animation;
@@ -385,6 +441,7 @@ std::shared_ptr<Animation> Layer::animationForKey(const std::string& key) const 
 }
 
 std::vector<std::string> Layer::animationKeys() const {
+  assertUiThread("Layer::animationKeys");
   std::vector<std::string> keys;
   for (const auto& a : links_.animations) {
     if (!a.key.empty()) keys.push_back(a.key);
@@ -393,6 +450,7 @@ std::vector<std::string> Layer::animationKeys() const {
 }
 
 std::shared_ptr<Layer> Layer::presentationLayer(double time) const {
+  assertUiThread("Layer::presentationLayer");
   std::shared_ptr<Layer> copy = clone();
   copy->view_ = nullptr;
   for (const auto& a : links_.animations) a.animation->contribute(time - a.begin, *copy, *this);
@@ -400,11 +458,13 @@ std::shared_ptr<Layer> Layer::presentationLayer(double time) const {
 }
 
 std::optional<LayerValue> Layer::presentationValue(std::string_view keyPath, double time) const {
+  assertUiThread("Layer::presentationValue");
   if (links_.animations.empty()) return valueForKeyPath(keyPath);
   return presentationLayer(time)->valueForKeyPath(keyPath);
 }
 
 bool Layer::blocksInteraction() const {
+  assertUiThread("Layer::blocksInteraction");
   return std::any_of(links_.animations.begin(), links_.animations.end(),
                      [](const Attached& a) { return a.options.blocksInteraction && !a.stopped; });
 }

@@ -12,6 +12,7 @@
 #include "platform/graphics/Path.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/LayerValue.h"
+#include "platform/ui/UiThread.h"
 
 namespace platform::graphics {
 class RecordingContext;
@@ -60,13 +61,13 @@ class Layer : public std::enable_shared_from_this<Layer> {
   std::string name;
 
   // Geometry.
-  const Rect& bounds() const { return bounds_; }
+  const Rect& bounds() const { return assertUiThread("Layer::bounds"), bounds_; }
   void setBounds(const Rect& bounds);
-  const Point& position() const { return position_; }
+  const Point& position() const { return assertUiThread("Layer::position"), position_; }
   void setPosition(const Point& position);
-  const Point& anchorPoint() const { return anchorPoint_; }
+  const Point& anchorPoint() const { return assertUiThread("Layer::anchorPoint"), anchorPoint_; }
   void setAnchorPoint(const Point& anchor);
-  const Transform3D& transform() const { return transform_; }
+  const Transform3D& transform() const { return assertUiThread("Layer::transform"), transform_; }
   void setTransform(const Transform3D& transform);
   // The bounds mapped into the superlayer (the smallest rectangle around
   // them when turned). Setting keeps the transform and places the bounds'
@@ -78,43 +79,57 @@ class Layer : public std::enable_shared_from_this<Layer> {
   Point convertPointFromSuperlayer(const Point& p) const;
 
   // Look.
-  bool isHidden() const { return hidden_; }
-  void setHidden(bool hidden) { hidden_ = hidden; }
-  double opacity() const { return opacity_; }
+  bool isHidden() const { return assertUiThread("Layer::isHidden"), hidden_; }
+  void setHidden(bool hidden) { assertUiThread("Layer::setHidden"), hidden_ = hidden; }
+  double opacity() const { return assertUiThread("Layer::opacity"), opacity_; }
   void setOpacity(double opacity);
-  const std::optional<Color>& backgroundColor() const { return backgroundColor_; }
+  const std::optional<Color>& backgroundColor() const {
+    return assertUiThread("Layer::backgroundColor"), backgroundColor_;
+  }
   void setBackgroundColor(std::optional<Color> color);
-  double cornerRadius() const { return cornerRadius_; }
+  double cornerRadius() const { return assertUiThread("Layer::cornerRadius"), cornerRadius_; }
   void setCornerRadius(double radius);
-  bool masksToBounds() const { return masksToBounds_; }
-  void setMasksToBounds(bool masks) { masksToBounds_ = masks; }
-  double borderWidth() const { return borderWidth_; }
+  bool masksToBounds() const { return assertUiThread("Layer::masksToBounds"), masksToBounds_; }
+  void setMasksToBounds(bool masks) { assertUiThread("Layer::setMasksToBounds"), masksToBounds_ = masks; }
+  double borderWidth() const { return assertUiThread("Layer::borderWidth"), borderWidth_; }
   void setBorderWidth(double width);
-  const Color& borderColor() const { return borderColor_; }
+  const Color& borderColor() const { return assertUiThread("Layer::borderColor"), borderColor_; }
   void setBorderColor(const Color& color);
-  const Color& shadowColor() const { return shadowColor_; }
+  const Color& shadowColor() const { return assertUiThread("Layer::shadowColor"), shadowColor_; }
   void setShadowColor(const Color& color);
-  double shadowOpacity() const { return shadowOpacity_; }
+  double shadowOpacity() const { return assertUiThread("Layer::shadowOpacity"), shadowOpacity_; }
   void setShadowOpacity(double opacity);
-  const Size& shadowOffset() const { return shadowOffset_; }
+  const Size& shadowOffset() const { return assertUiThread("Layer::shadowOffset"), shadowOffset_; }
   void setShadowOffset(const Size& offset);
-  double shadowRadius() const { return shadowRadius_; }
+  double shadowRadius() const { return assertUiThread("Layer::shadowRadius"), shadowRadius_; }
   void setShadowRadius(double radius);
   // An image drawn over the background, placed by the gravity.
-  const std::shared_ptr<const graphics::Image>& contents() const { return contents_; }
-  void setContents(std::shared_ptr<const graphics::Image> image) { contents_ = std::move(image); }
-  ContentsGravity contentsGravity() const { return contentsGravity_; }
-  void setContentsGravity(ContentsGravity gravity) { contentsGravity_ = gravity; }
+  const std::shared_ptr<const graphics::Image>& contents() const {
+    return assertUiThread("Layer::contents"), contents_;
+  }
+  void setContents(std::shared_ptr<const graphics::Image> image) {
+    assertUiThread("Layer::setContents"), contents_ = std::move(image);
+  }
+  ContentsGravity contentsGravity() const { return assertUiThread("Layer::contentsGravity"), contentsGravity_; }
+  void setContentsGravity(ContentsGravity gravity) {
+    assertUiThread("Layer::setContentsGravity"), contentsGravity_ = gravity;
+  }
   // The layer's alpha decides what of this layer and its sublayers shows.
-  const std::shared_ptr<Layer>& mask() const { return mask_; }
+  const std::shared_ptr<Layer>& mask() const { return assertUiThread("Layer::mask"), mask_; }
   void setMask(std::shared_ptr<Layer> mask);
   // What the owning view drew the last time it was displayed (null before).
-  const std::shared_ptr<const graphics::RecordingContext>& drawing() const { return drawing_; }
-  void setDrawing(std::shared_ptr<const graphics::RecordingContext> drawing) { drawing_ = std::move(drawing); }
+  const std::shared_ptr<const graphics::RecordingContext>& drawing() const {
+    return assertUiThread("Layer::drawing"), drawing_;
+  }
+  void setDrawing(std::shared_ptr<const graphics::RecordingContext> drawing) {
+    assertUiThread("Layer::setDrawing"), drawing_ = std::move(drawing);
+  }
 
   // Tree, back to front.
-  const std::vector<std::shared_ptr<Layer>>& sublayers() const { return links_.sublayers; }
-  std::shared_ptr<Layer> superlayer() const { return links_.superlayer.lock(); }
+  const std::vector<std::shared_ptr<Layer>>& sublayers() const {
+    return assertUiThread("Layer::sublayers"), links_.sublayers;
+  }
+  std::shared_ptr<Layer> superlayer() const { return assertUiThread("Layer::superlayer"), links_.superlayer.lock(); }
   // Adding takes the layer from its former superlayer. A layer that is this
   // one or above it would make a cycle, and a layer not held by a shared
   // pointer cannot be linked back: both are refused with a console line.
@@ -125,7 +140,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   bool isDescendantOf(const Layer& layer) const;
   // The view this layer backs (null for stand-alone layers); the view
   // clears it when it goes.
-  View* view() const { return view_; }
+  View* view() const { return assertUiThread("Layer::view"), view_; }
   // Whether the root of the tree is a window's layer.
   bool isInWindow() const;
 
@@ -143,7 +158,9 @@ class Layer : public std::enable_shared_from_this<Layer> {
   // A detached copy (no tree) with every attached animation applied at the
   // media time `time`; each sublayer has its own.
   std::shared_ptr<Layer> presentationLayer(double time) const;
-  std::shared_ptr<Layer> presentationLayer() const { return presentationLayer(currentMediaTime()); }
+  std::shared_ptr<Layer> presentationLayer() const {
+    return assertUiThread("Layer::presentationLayer"), presentationLayer(currentMediaTime());
+  }
   std::optional<LayerValue> presentationValue(std::string_view keyPath, double time) const;
 
   // For views: extra duties of one attachment.
@@ -184,6 +201,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   };
 
   void stopAnimation(size_t index, bool finished);
+  void started(uint64_t serial);
   void ended(uint64_t serial);
   void removeAnimationsInTree();
 

@@ -11,6 +11,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ShapeLayer.h"
 #include "platform/ui/View.h"
+#include "platform/ui/VisualEffectView.h"
 #include "platform/ui/Window.h"
 
 namespace platform::ui {
@@ -84,6 +85,14 @@ class Painter {
     if (shadow) {
       c.setShadow(graphics::Shadow{p.shadowOffset(), p.shadowRadius(),
                                    p.shadowColor().withAlpha(p.shadowColor().alpha * p.shadowOpacity())});
+    }
+    if (const auto* blur = dynamic_cast<const BlurLayer*>(&p); blur && blur->blurRadius > 0) {
+      if (auto* cairo = dynamic_cast<graphics::CairoContext*>(&c)) {
+        c.saveGState();
+        c.clipToPath(shape);
+        cairo->blurBackdrop(b, blur->blurRadius);
+        c.restoreGState();
+      }
     }
     if (p.backgroundColor() && p.backgroundColor()->alpha > 0) {
       c.setFillColor(tinted(*p.backgroundColor(), tint));

@@ -20,7 +20,8 @@ class View;
 // renderer never calls drawRect, so a view that reads its own pixels while
 // drawing cannot recurse. Main thread only.
 //
-// What is drawn per layer: shadow (with the background or shape), the
+// What is drawn per layer: a BlurLayer's blur of what was drawn under it
+// (into a Cairo target), shadow (with the background or shape), the
 // background (rounded by the corner radius), a gradient, the contents image
 // by its gravity, the view's recording, a shape's fill and trimmed stroke,
 // the border, then the sublayers (a replicator's once per instance), all

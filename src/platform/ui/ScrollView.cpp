@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "platform/Console.h"
 #include "platform/Dispatch.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/LayerValue.h"
 
@@ -20,23 +23,46 @@ ScrollView::ScrollView(const Rect& frame) : View(frame) {}
 ScrollView::~ScrollView() = default;
 
 void ScrollView::setContentOffset(const Point& offset, bool animated) {
-  const Point before = contentOffset();
-  if (animated && before != offset) {
-    // The model takes the end at once; the layer shows the move.
-    View::animate(kGlideDuration, [&] { setBounds({offset, bounds().size}); },
-                  [weak = std::weak_ptr<View>(weak_from_this())](bool) {
-                    auto self = std::static_pointer_cast<ScrollView>(weak.lock());
-                    if (!self) return;
-                    if (auto d = self->liveDelegate()) d->scrollViewDidEndScrollingAnimation(*self);
-                  });
-  } else {
-    setBounds({offset, bounds().size});
+  if (!std::isfinite(offset.x) || !std::isfinite(offset.y)) {
+    Console::write("ScrollView: refused a content offset that is not finite");
+    return;
   }
-  lastOffsetChangeAnimated_ = animated;
+  // Only the glide's own call is a step; a call the delegate makes while
+  // hearing of it is one made in code.
+  const bool step = std::exchange(stepping_, false);
+  if (!step) {
+    lastOffsetChangeAnimated_ = animated;
+    // A move set in code ends a glide where it is, with no end event.
+    stopGlide();
+    if (animated) {
+      if (offset != contentOffset()) glide(offset, true);
+      return;
+    }
+  }
+  const Point before = contentOffset();
+  setBounds({offset, bounds().size});
   if (before == offset) return;
   contentOffsetDidChange();
   if (auto d = liveDelegate()) d->scrollViewDidScroll(*this);
   for (size_t i = 0; i < offsetObservers_.size(); ++i) offsetObservers_[i](*this);
+}
+
+void ScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
+  if (!std::isfinite(rect.origin.x) || !std::isfinite(rect.origin.y) || !std::isfinite(rect.size.width) ||
+      !std::isfinite(rect.size.height)) {
+    Console::write("ScrollView: refused to scroll to a rectangle that is not finite");
+    return;
+  }
+  const Size size = bounds().size;
+  const auto axis = [](double offset, double length, double start, double end) {
+    if (start < offset || end - start > length) return start;
+    if (end > offset + length) return end - length;
+    return offset;
+  };
+  Point offset = contentOffset();
+  offset = clampedOffset({axis(offset.x, size.width, rect.minX(), rect.maxX()),
+                          axis(offset.y, size.height, rect.minY(), rect.maxY())});
+  if (offset != contentOffset()) setContentOffset(offset, animated);
 }
 
 void ScrollView::addContentOffsetObserver(std::function<void(ScrollView&)> observer) {
@@ -149,20 +175,32 @@ void ScrollView::handlePan() {
   }
 }
 
-void ScrollView::decelerate(const Point& to) {
+void ScrollView::decelerate(const Point& to) { glide(to, false); }
+
+void ScrollView::glide(const Point& to, bool animatedMove) {
   const uint64_t id = ++glide_;
+  movingAnimated_ = animatedMove;
   const Point from = contentOffset();
   const int steps = static_cast<int>(std::lround(kGlideDuration / kGlideStep));
   std::weak_ptr<View> weak = weak_from_this();
   for (int i = 1; i <= steps; ++i) {
-    mainQueue().after(i * kGlideStep, [weak, id, from, to, i, steps] {
+    mainQueue().after(kGlideDuration * i / steps, [weak, id, from, to, i, steps, animatedMove] {
       auto self = std::static_pointer_cast<ScrollView>(weak.lock());
       if (!self || self->glide_ != id) return;
-      const double f = i == steps ? 1 : easeOut(static_cast<double>(i) / steps);
+      const double t = static_cast<double>(i) / steps;
+      const double f = i == steps ? 1 : animatedMove ? TimingFunction::easeInEaseOut().apply(t) : easeOut(t);
+      self->stepping_ = true;
       self->setContentOffset({from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f}, false);
+      self->stepping_ = false;
       if (i < steps || self->glide_ != id) return;
-      self->decelerating_ = false;
-      if (auto d = self->liveDelegate()) d->scrollViewDidEndDecelerating(*self);
+      auto d = self->liveDelegate();
+      if (animatedMove) {
+        self->movingAnimated_ = false;
+        if (d) d->scrollViewDidEndScrollingAnimation(*self);
+      } else {
+        self->decelerating_ = false;
+        if (d) d->scrollViewDidEndDecelerating(*self);
+      }
     });
   }
 }
@@ -170,6 +208,7 @@ void ScrollView::decelerate(const Point& to) {
 void ScrollView::stopGlide() {
   ++glide_;
   decelerating_ = false;
+  movingAnimated_ = false;
 }
 
 std::shared_ptr<View> ScrollView::viewForZooming() {

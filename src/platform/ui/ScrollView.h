@@ -21,7 +21,8 @@ class ScrollView;
 //                  (velocity, target the delegate may change),
 //                  didEndDragging(decelerate)
 //   deceleration:  willBeginDecelerating, didScroll per step, didEndDecelerating
-//   animated move: didScroll, didEndScrollingAnimation once the move is over
+//   animated move: didScroll per step, didEndScrollingAnimation once the move
+//                  is over
 //   zoom:          willBeginZooming(view), didZoom per step,
 //                  didEndZooming(view, scale)
 class ScrollViewDelegate {
@@ -75,12 +76,24 @@ class ScrollView : public View {
   void setContentSize(const Size& size) { contentSize_ = size; }
   Point contentOffset() const { return bounds().origin; }
   // Sets the offset as given (nothing clamps it, as on the platform) and
-  // tells the delegate when it changed. An animated change takes effect at
-  // once, is shown moving, and ends with didEndScrollingAnimation.
+  // tells the delegate when it changed. Any call ends a glide (a deceleration
+  // or an animated move) where it is, with no end event: setting the offset
+  // it has is how a screen stops the content. An animated change moves the
+  // offset on the clock over kGlideDuration, step by step through this
+  // setter (not animated) on an ease-in-ease-out curve, each step telling
+  // didScroll, and then tells didEndScrollingAnimation. An offset that is not
+  // finite is refused with a console line.
   virtual void setContentOffset(const Point& offset, bool animated);
   void setContentOffset(const Point& offset) { setContentOffset(offset, false); }
-  // Whether the last change of the offset was asked to be animated.
+  // Whether the last change of the offset asked in code (not a glide's
+  // step) was to be animated.
   bool lastOffsetChangeAnimated() const { return lastOffsetChangeAnimated_; }
+  // Whether an animated change of the offset is under way.
+  bool isMovingAnimated() const { return movingAnimated_; }
+  // Scrolls just enough to show `rect` (content coordinates), its top-left
+  // corner first when it is larger than the view, within the scrollable
+  // range; nothing when it shows already.
+  void scrollRectToVisible(const Rect& rect, bool animated);
   // Hears every change of the offset after the delegate (observers of the view).
   void addContentOffsetObserver(std::function<void(ScrollView&)> observer);
 
@@ -125,7 +138,8 @@ class ScrollView : public View {
   // happens without a view to zoom or with a range of one scale.
   void pinchToScale(double scale, int steps = 4);
 
-  // Stops a deceleration where it is (no didEndDecelerating follows).
+  // Stops a deceleration or an animated move where it is (no end event
+  // follows).
   void stopGlide();
 
  protected:
@@ -141,6 +155,7 @@ class ScrollView : public View {
   std::shared_ptr<View> viewForZooming();
   void applyZoom(double scale);
   void decelerate(const Point& to);
+  void glide(const Point& to, bool animatedMove);
   std::shared_ptr<ScrollViewDelegate> liveDelegate() const { return delegate.lock(); }
 
   Size contentSize_;
@@ -153,6 +168,8 @@ class ScrollView : public View {
   bool dragging_ = false;
   bool decelerating_ = false;
   bool zooming_ = false;
+  bool movingAnimated_ = false;
+  bool stepping_ = false;  // a glide's step is setting the offset
   double zoomScale_ = 1;
   double minimumZoomScale_ = 1;
   double maximumZoomScale_ = 1;

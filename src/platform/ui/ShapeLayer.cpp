@@ -3,36 +3,42 @@
 namespace platform::ui {
 
 void ShapeLayer::setFillColor(std::optional<Color> color) {
+  assertUiThread("ShapeLayer::setFillColor");
   if (color == fillColor_) return;
   if (color && fillColor_) willChange("fillColor");
   fillColor_ = color;
 }
 
 void ShapeLayer::setStrokeColor(std::optional<Color> color) {
+  assertUiThread("ShapeLayer::setStrokeColor");
   if (color == strokeColor_) return;
   if (color && strokeColor_) willChange("strokeColor");
   strokeColor_ = color;
 }
 
 void ShapeLayer::setLineWidth(double width) {
+  assertUiThread("ShapeLayer::setLineWidth");
   if (width == lineWidth_) return;
   willChange("lineWidth");
   lineWidth_ = width;
 }
 
 void ShapeLayer::setStrokeStart(double start) {
+  assertUiThread("ShapeLayer::setStrokeStart");
   if (start == strokeStart_) return;
   willChange("strokeStart");
   strokeStart_ = start;
 }
 
 void ShapeLayer::setStrokeEnd(double end) {
+  assertUiThread("ShapeLayer::setStrokeEnd");
   if (end == strokeEnd_) return;
   willChange("strokeEnd");
   strokeEnd_ = end;
 }
 
 void ShapeLayer::setLineDashPhase(double phase) {
+  assertUiThread("ShapeLayer::setLineDashPhase");
   if (phase == lineDashPhase_) return;
   willChange("lineDashPhase");
   lineDashPhase_ = phase;

@@ -33,16 +33,47 @@ std::shared_ptr<TableViewDelegate> TableView::tableDelegate() const {
   return std::dynamic_pointer_cast<TableViewDelegate>(delegate.lock());
 }
 
+namespace {
+
+// The row swipe goes along with the scroll view's pan.
+class SwipeAlongsidePan : public GestureRecognizerDelegate {
+ public:
+  bool gestureRecognizerShouldRecognizeSimultaneouslyWith(GestureRecognizer&, GestureRecognizer&) override {
+    return true;
+  }
+};
+
+}  // namespace
+
 void TableView::didMoveToWindow() {
   ScrollView::didMoveToWindow();
   if (tap_ || !window()) return;
   tap_ = TapGestureRecognizer::create();
   tap_->cancelsTouchesInView = false;
   tap_->addTarget(weak_from_this(), [this](GestureRecognizer& recognizer) {
+    // A tap while a row shows its delete confirmation only hides it.
+    if (swiped_) {
+      endSwipe(true);
+      return;
+    }
     if (auto path = indexPathForRowAtPoint(recognizer.locationInView(this))) userTappedRow(*path);
   });
   addGestureRecognizer(tap_);
+  swipe_ = SwipeGestureRecognizer::create();
+  swipe_->direction = kSwipeLeft;
+  swipe_->cancelsTouchesInView = false;
+  swipeDelegate_ = std::make_shared<SwipeAlongsidePan>();
+  swipe_->delegate = swipeDelegate_;
+  swipe_->addTarget(weak_from_this(), [this](GestureRecognizer& recognizer) {
+    if (auto path = indexPathForRowAtPoint(recognizer.locationInView(this))) userSwipedRow(*path);
+  });
+  addGestureRecognizer(swipe_);
   if (!loaded_) reloadData();
+}
+
+void TableView::contentOffsetDidChange() {
+  if (swiped_ && isDragging()) endSwipe(true);
+  tile();
 }
 
 void TableView::layoutSubviews() {
@@ -237,6 +268,7 @@ void TableView::placeHeadersAndFooters() {
 }
 
 void TableView::reloadData() {
+  endSwipe(false);
   for (const auto& [path, cell] : visible_) enqueue(cell);
   visible_.clear();
   selected_.clear();
@@ -295,6 +327,7 @@ void TableView::tile() {
 }
 
 void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell) {
+  cell->hideDeleteConfirmation(false);
   cell->removeFromSuperview();
   if (!cell->reuseIdentifier().empty()) pool_[cell->reuseIdentifier()].push_back(cell);
 }
@@ -343,31 +376,45 @@ void TableView::endUpdates() {
   applyUpdate(update);
 }
 
-void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation) {
-  pending_.inserts.insert(paths.begin(), paths.end());
-  pending_.animation = animation;
+void TableView::record(std::optional<TableViewRowAnimation> animation, const std::function<void(Update&)>& change) {
+  change(pending_);
+  if (animation) pending_.animation = *animation;
   if (updateDepth_ == 0) {
     ++updateDepth_;
     endUpdates();
   }
+}
+
+void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation) {
+  record(animation, [&](Update& u) { u.inserts.insert(paths.begin(), paths.end()); });
 }
 
 void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation) {
-  pending_.deletes.insert(paths.begin(), paths.end());
-  pending_.animation = animation;
-  if (updateDepth_ == 0) {
-    ++updateDepth_;
-    endUpdates();
-  }
+  record(animation, [&](Update& u) { u.deletes.insert(paths.begin(), paths.end()); });
 }
 
 void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation) {
-  pending_.reloads.insert(paths.begin(), paths.end());
-  pending_.animation = animation;
-  if (updateDepth_ == 0) {
-    ++updateDepth_;
-    endUpdates();
-  }
+  record(animation, [&](Update& u) { u.reloads.insert(paths.begin(), paths.end()); });
+}
+
+void TableView::moveRowAtIndexPathToIndexPath(const IndexPath& from, const IndexPath& to) {
+  record(std::nullopt, [&](Update& u) { u.moves.emplace_back(from, to); });
+}
+
+void TableView::insertSections(const std::vector<size_t>& sections, TableViewRowAnimation animation) {
+  record(animation, [&](Update& u) { u.sectionInserts.insert(sections.begin(), sections.end()); });
+}
+
+void TableView::deleteSections(const std::vector<size_t>& sections, TableViewRowAnimation animation) {
+  record(animation, [&](Update& u) { u.sectionDeletes.insert(sections.begin(), sections.end()); });
+}
+
+void TableView::reloadSections(const std::vector<size_t>& sections, TableViewRowAnimation animation) {
+  record(animation, [&](Update& u) { u.sectionReloads.insert(sections.begin(), sections.end()); });
+}
+
+void TableView::moveSectionToSection(size_t section, size_t newSection) {
+  record(std::nullopt, [&](Update& u) { u.sectionMoves.emplace_back(section, newSection); });
 }
 
 void TableView::applyUpdate(const Update& update) {
@@ -381,38 +428,44 @@ void TableView::applyUpdate(const Update& update) {
   for (const auto& section : sections_) before.push_back(section.rowHeights.size());
   const size_t sectionCount = source->numberOfSectionsInTableView(*this).value_or(1);
   for (size_t s = 0; s < sectionCount; ++s) after.push_back(source->tableViewNumberOfRowsInSection(*this, s));
-  std::map<IndexPath, IndexPath> moved;
-  if (auto error = detail::planListUpdate(before, after, update, "row", moved)) {
+  detail::ListPlan plan;
+  if (auto error = detail::planListUpdate(before, after, update, "row", plan)) {
     consoleError(*error);
     return;
   }
+  endSwipe(false);
   lastRowAnimation_ = update.animation;
   const auto kind = update.animation == TableViewRowAnimation::automatic ? TableViewRowAnimation::fade : update.animation;
   std::map<IndexPath, std::shared_ptr<TableViewCell>> kept;
+  std::map<TableViewCell*, Rect> formerFrames;
   for (const auto& [path, cell] : visible_) {
-    auto to = moved.find(path);
-    if (to == moved.end() || update.reloads.count(path)) {
+    auto to = plan.moved.find(path);
+    if (to == plan.moved.end()) {
       retire(cell, kind);
     } else {
       kept[to->second] = cell;
+      formerFrames[cell.get()] = cell->frame();
     }
   }
   visible_ = std::move(kept);
   std::vector<IndexPath> selection;
   for (const auto& path : selected_) {
-    auto to = moved.find(path);
-    if (to != moved.end() && !update.reloads.count(path)) selection.push_back(to->second);
+    if (auto to = plan.moved.find(path); to != plan.moved.end()) selection.push_back(to->second);
   }
   selected_ = std::move(selection);
   loadModel();
   tile();
-  // The new rows come in from where the leaving ones go.
   for (const auto& [path, cell] : visible_) {
-    const bool fresh = update.inserts.count(path) ||
-                       std::any_of(update.reloads.begin(), update.reloads.end(),
-                                   [&, p = path](const IndexPath& r) { return moved.count(r) && moved[r] == p; });
-    if (!fresh || kind == TableViewRowAnimation::none) continue;
     const Rect end = cell->frame();
+    if (auto former = formerFrames.find(cell.get()); former != formerFrames.end()) {
+      // A row that stays slides from where it was.
+      if (former->second == end || kind == TableViewRowAnimation::none) continue;
+      cell->setFrame(former->second);
+      View::animate(kUpdateDuration, [&, c = cell] { c->setFrame(end); });
+      continue;
+    }
+    // The new rows come in from where the leaving ones go.
+    if (!plan.fresh.count(path) || kind == TableViewRowAnimation::none) continue;
     if (kind == TableViewRowAnimation::fade || kind == TableViewRowAnimation::middle) cell->setAlpha(0);
     View::animate(kUpdateDuration, [&, c = cell] {
       c->setAlpha(1);
@@ -524,6 +577,7 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& path, TableViewScrollPos
 
 void TableView::setEditing(bool editing, bool animated) {
   if (editing_ == editing) return;
+  endSwipe(animated);
   editing_ = editing;
   // Selection does not carry across editing, as on the platform.
   for (const auto& path : std::vector<IndexPath>(selected_)) setCellSelected(path, false, false);
@@ -535,6 +589,58 @@ void TableView::commitEditing(const TableViewCell& cell) {
   auto source = dataSource.lock();
   if (!path || !source || !editing_) return;
   source->tableViewCommitEditingStyleForRowAtIndexPath(*this, cell.editingStyle_, *path);
+}
+
+}  // namespace platform::ui
+
+namespace platform::ui {
+
+// ---- swipe-to-delete
+
+bool TableView::offersSwipeToDelete(const IndexPath& path) {
+  auto source = dataSource.lock();
+  if (!source || editing_ || !validPath(path) || !source->implementsCommitEditingStyle()) return false;
+  if (!source->tableViewCanEditRowAtIndexPath(*this, path).value_or(true)) return false;
+  auto d = tableDelegate();
+  return (d ? d->tableViewEditingStyleForRowAtIndexPath(*this, path) : std::nullopt)
+             .value_or(TableViewCellEditingStyle::remove) == TableViewCellEditingStyle::remove;
+}
+
+void TableView::userSwipedRow(const IndexPath& path) {
+  if (!validPath(path)) {
+    consoleError("attempt to swipe " + describe(path) + ", which is out of range");
+    return;
+  }
+  if (swiped_ == path || !offersSwipeToDelete(path)) return;
+  auto keep = shared_from_this();
+  endSwipe(true);
+  auto cell = cellForRowAtIndexPath(path);
+  if (!cell) return;
+  auto d = tableDelegate();
+  const std::string title =
+      (d ? d->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(*this, path) : std::nullopt)
+          .value_or("Delete");
+  swiped_ = path;
+  if (d) d->tableViewWillBeginEditingRowAtIndexPath(*this, path);
+  cell->showDeleteConfirmation(title, true);
+}
+
+void TableView::endSwipe(bool animated) {
+  if (!swiped_) return;
+  const IndexPath path = *swiped_;
+  swiped_.reset();
+  if (auto cell = cellForRowAtIndexPath(path)) cell->hideDeleteConfirmation(animated);
+  if (auto d = tableDelegate()) d->tableViewDidEndEditingRowAtIndexPath(*this, path);
+}
+
+void TableView::commitSwipe(const TableViewCell& cell) {
+  auto path = indexPathForCell(cell);
+  auto source = dataSource.lock();
+  if (!path || !source || swiped_ != path) return;
+  auto keep = shared_from_this();
+  // The confirmation stays until the data source's answer deletes the row
+  // or the table hides it.
+  source->tableViewCommitEditingStyleForRowAtIndexPath(*this, TableViewCellEditingStyle::remove, *path);
 }
 
 }  // namespace platform::ui

@@ -14,6 +14,8 @@
 
 namespace platform::ui {
 
+class GestureRecognizerDelegate;
+class SwipeGestureRecognizer;
 class TableView;
 class TapGestureRecognizer;
 
@@ -35,10 +37,15 @@ class TableViewDataSource {
   virtual std::optional<bool> tableViewCanEditRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*path*/) {
     return std::nullopt;
   }
-  // The user confirmed the editing control of a row.
+  // The user confirmed the editing control of a row, or the delete
+  // confirmation of a swiped one. The answer, when the row goes, is to change
+  // the data and delete the row.
   virtual void tableViewCommitEditingStyleForRowAtIndexPath(TableView& /*tableView*/,
                                                             TableViewCellEditingStyle /*style*/,
                                                             const IndexPath& /*path*/) {}
+  // Whether the commit above is implemented: as on the platform, only then
+  // does a row offer swipe-to-delete.
+  virtual bool implementsCommitEditingStyle() const { return false; }
 };
 
 // What a table tells and asks its delegate, besides the scroll events.
@@ -82,6 +89,14 @@ class TableViewDelegate : public ScrollViewDelegate {
                                                                                            const IndexPath& /*path*/) {
     return std::nullopt;
   }
+  // Not implemented: "Delete".
+  virtual std::optional<std::string> tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(
+      TableView& /*t*/, const IndexPath& /*path*/) {
+    return std::nullopt;
+  }
+  // A swiped row shows its delete confirmation, and hides it again.
+  virtual void tableViewWillBeginEditingRowAtIndexPath(TableView& /*t*/, const IndexPath& /*path*/) {}
+  virtual void tableViewDidEndEditingRowAtIndexPath(TableView& /*t*/, const IndexPath& /*path*/) {}
 };
 
 // A vertical list of sections of rows. Heights of every row, header and
@@ -97,11 +112,22 @@ class TableViewDelegate : public ScrollViewDelegate {
 // in the order they were selected. Calls that select or deselect tell the
 // delegate nothing.
 //
-// Updates: row deletes, inserts and reloads (alone or between beginUpdates
-// and endUpdates) must agree with the data source's new counts; rows out of
-// range or counts that do not add up write a console error and change
-// nothing. Leaving cells animate out by their animation kind over
-// kUpdateDuration and then go to the reuse pool. Main thread only.
+// Updates: deletes, inserts, reloads and moves of rows and of sections
+// (alone, or collected between beginUpdates and endUpdates and applied as one
+// at the last endUpdates) must agree with the data source's new counts, as
+// detail::planListUpdate checks; places out of range, a place named twice or
+// counts that do not add up write a console error and change nothing. Rows
+// that stay slide to their new places and keep their selection; leaving
+// cells animate out by their animation kind over kUpdateDuration and then go
+// to the reuse pool; new rows fade in.
+//
+// Swipe-to-delete: when the data source implements the commit and the row
+// can be edited in the remove style, a swipe to the left on a row (not while
+// editing) slides its content aside for a delete confirmation (a
+// TableViewCellDeleteConfirmationView whose first subview is the delete
+// button). The button commits the remove to the data source; a tap elsewhere
+// in the table, a drag, an update, reloadData or editing hides it. Main
+// thread only.
 class TableView : public ScrollView {
  public:
   UI_VIEW_CLASS(TableView, ScrollView)
@@ -159,6 +185,11 @@ class TableView : public ScrollView {
   void insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation);
   void deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation);
   void reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation);
+  void moveRowAtIndexPathToIndexPath(const IndexPath& from, const IndexPath& to);
+  void insertSections(const std::vector<size_t>& sections, TableViewRowAnimation animation);
+  void deleteSections(const std::vector<size_t>& sections, TableViewRowAnimation animation);
+  void reloadSections(const std::vector<size_t>& sections, TableViewRowAnimation animation);
+  void moveSectionToSection(size_t section, size_t newSection);
   // The kind of the last update's animation (none before any).
   std::optional<TableViewRowAnimation> lastRowAnimation() const { return lastRowAnimation_; }
 
@@ -179,9 +210,13 @@ class TableView : public ScrollView {
   // Editing.
   bool isEditing() const { return editing_; }
   void setEditing(bool editing, bool animated);
+  // The row showing its delete confirmation after a swipe (none: none).
+  const std::optional<IndexPath>& swipedRow() const { return swiped_; }
+  // What a swipe to the left over the row does (the swipe recogniser calls it).
+  void userSwipedRow(const IndexPath& path);
 
  protected:
-  void contentOffsetDidChange() override { tile(); }
+  void contentOffsetDidChange() override;
   void frameDidChange() override { tile(); }
   void didMoveToWindow() override;
   // Loads the data on the first layout.
@@ -207,8 +242,12 @@ class TableView : public ScrollView {
   void retire(const std::shared_ptr<TableViewCell>& cell, std::optional<TableViewRowAnimation> animation);
   void enqueue(const std::shared_ptr<TableViewCell>& cell);
   bool validPath(const IndexPath& path) const;
+  void record(std::optional<TableViewRowAnimation> animation, const std::function<void(Update&)>& change);
   void applyUpdate(const Update& update);
   void commitEditing(const TableViewCell& cell);
+  void commitSwipe(const TableViewCell& cell);
+  void endSwipe(bool animated);
+  bool offersSwipeToDelete(const IndexPath& path);
   double sectionTop(size_t section) const;
   bool multipleSelectionNow() const;
   void setCellSelected(const IndexPath& path, bool selected, bool animated);
@@ -227,6 +266,9 @@ class TableView : public ScrollView {
   Update pending_;
   std::optional<TableViewRowAnimation> lastRowAnimation_;
   std::shared_ptr<TapGestureRecognizer> tap_;
+  std::shared_ptr<SwipeGestureRecognizer> swipe_;
+  std::shared_ptr<GestureRecognizerDelegate> swipeDelegate_;
+  std::optional<IndexPath> swiped_;
 };
 
 }  // namespace platform::ui

@@ -19,6 +19,19 @@ enum class TableViewCellSelectionStyle { none, blue, gray, standard };
 // The platform's "delete" style is `remove` here (delete is a C++ word).
 enum class TableViewCellEditingStyle { none, remove, insert };
 
+// Shown at the right of a swiped row: its first subview is the delete
+// button, filling it.
+class TableViewCellDeleteConfirmationView : public View {
+ public:
+  UI_VIEW_CLASS(TableViewCellDeleteConfirmationView, View)
+  using View::View;
+  const std::shared_ptr<Button>& button() const { return button_; }
+
+ private:
+  friend class TableViewCell;
+  std::shared_ptr<Button> button_;
+};
+
 // One row of a table: a content view filling the cell (moved right while
 // editing, to make room for the editing control), a selected background
 // behind it and an optional text label.
@@ -76,6 +89,15 @@ class TableViewCell : public View {
   // highlighted any more.
   virtual void prepareForReuse();
 
+  // Swipe-to-delete: the confirmation at the right, as wide as its title
+  // needs, with the content slid aside by its width (the table shows and
+  // hides it). Null while none shows.
+  const std::shared_ptr<TableViewCellDeleteConfirmationView>& deleteConfirmationView() const {
+    return deleteConfirmation_;
+  }
+  void showDeleteConfirmation(const std::string& title, bool animated);
+  void hideDeleteConfirmation(bool animated);
+
  protected:
   virtual void build();
   void layoutSubviews() override;
@@ -96,6 +118,7 @@ class TableViewCell : public View {
   bool editing_ = false;
   TableViewCellEditingStyle editingStyle_ = TableViewCellEditingStyle::none;
   std::shared_ptr<Button> editingControl_;
+  std::shared_ptr<TableViewCellDeleteConfirmationView> deleteConfirmation_;
   std::weak_ptr<TableView> table_;
   // Backgrounds cleared while the selection shows, to put back after.
   std::vector<std::pair<std::weak_ptr<View>, std::optional<Color>>> clearedBackgrounds_;

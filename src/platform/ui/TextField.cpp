@@ -169,19 +169,46 @@ void TextField::drawRect(graphics::GraphicsContext& context, const Rect& rect) {
                            : graphics::Path::rect(Rect::make(0.5, 0.5, rect.size.width - 1, rect.size.height - 1)));
   }
   const bool empty = text().empty();
+  const bool editing = isEditing();
   const std::string shown = empty ? placeholder_ : displayedText();
-  if (shown.empty()) return;
+  if (shown.empty() && !editing) return;
+  const auto measurer = graphics::TextMeasurer::installed();
   const double inset = borderStyle == TextBorderStyle::none ? 0 : kBorderInset;
   const double right = clearButton_->isHidden() ? inset : kClearButtonSize + 12;
   const Rect area = Rect::make(inset, 0, std::max(rect.size.width - inset - right, 0.0), rect.size.height);
   const graphics::AttributedString laid(shown, {.font = font_, .foregroundColor = empty ? kPlaceholderColor : textColor_});
-  const Size size = graphics::TextMeasurer::installed()->sizeFor(laid, 0);
+  const Size size = measurer->sizeFor(laid, 0);
+  const double lineHeight = measurer->sizeFor(graphics::AttributedString(" ", {.font = font_}), 0).height;
   double x = area.minX();
   if (alignment_ == TextAlignment::center) x += (area.size.width - size.width) / 2;
   if (alignment_ == TextAlignment::right) x += area.size.width - size.width;
+  // Where a UTF-16 offset of the shown text falls (bullets count as the text's units).
+  const auto offsetX = [&](size_t offset) {
+    if (empty) return x;
+    const auto& string = laid.string();
+    const graphics::AttributedString prefix(string.substr(0, laid.byteOffset(offset)), {.font = font_});
+    return x + measurer->lineWidth(prefix);
+  };
+  const TextRange selection = selectedRange();
+  if (editing && !empty) {
+    // The text scrolls left to keep the caret in view.
+    const double caret = offsetX(selection.location + selection.length);
+    if (caret + kCaretWidth > area.maxX()) x -= caret + kCaretWidth - area.maxX();
+  }
   context.saveGState();
   context.clipToRect(area);
-  context.drawText(laid, Rect::make(x, area.midY() - size.height / 2, size.width, size.height));
+  const double top = area.midY() - std::max(size.height, lineHeight) / 2;
+  if (editing && selection.length > 0) {
+    const double from = offsetX(selection.location), to = offsetX(selection.location + selection.length);
+    context.setFillColor(kCaretColor.withAlpha(0.2));
+    context.fillRect(Rect::make(from, top, to - from, lineHeight));
+  }
+  if (!shown.empty()) context.drawText(laid, Rect::make(x, area.midY() - size.height / 2, size.width, size.height));
+  if (editing && selection.length == 0) {
+    context.setFillColor(kCaretColor);
+    const double caret = std::max(area.minX(), offsetX(selection.location) - kCaretWidth / 2);
+    context.fillRect(Rect::make(caret, top, kCaretWidth, lineHeight));
+  }
   context.restoreGState();
 }
 

@@ -44,11 +44,20 @@ enum class ReturnKeyType { standard, go, next, search, send, done };
 // range, then sends kEditingChanged; return asks should-return and, on yes,
 // sends kEditingDidEndOnExit; the clear button asks should-clear. Resigning
 // asks should-end, then tells did-end and sends kEditingDidEnd. Setting the
-// text in code asks and sends nothing. Main thread only.
+// text in code asks and sends nothing.
+//
+// Drawing: the text (bullets for secure entry) or, when empty, the
+// placeholder in grey, on one line centred vertically, inset by the border
+// style, aligned, clipped before the clear button. While editing, the caret
+// (kCaretWidth, in the tint) stands at the insertion point, a selection is
+// shaded instead, and a text wider than the field is scrolled left to keep
+// the caret in view. The caret does not blink. Main thread only.
 class TextField : public Control, public TextInput {
  public:
   UI_VIEW_CLASS(TextField, Control)
   static constexpr double kClearButtonSize = 19;
+  static constexpr double kCaretWidth = 2;
+  static constexpr Color kCaretColor{0, 0.478, 1, 1};
 
   // Use create(), which also adds the subviews.
   explicit TextField(const Rect& frame = {});
@@ -91,6 +100,7 @@ class TextField : public Control, public TextInput {
  protected:
   bool shouldChangeTextInRange(const TextRange& range, const std::string& replacement) override;
   void textDidChange() override;
+  void selectionDidChange() override { setNeedsDisplay(); }
   std::shared_ptr<View> inputView() override { return shared_from_this(); }
   void drawRect(graphics::GraphicsContext& context, const Rect& rect) override;
   void layoutSubviews() override;

@@ -68,7 +68,9 @@ bool TextInput::validRange(const TextRange& range, const char* what) const {
 }
 
 void TextInput::setSelectedRange(const TextRange& range) {
-  if (validRange(range, "setSelectedRange")) selectedRange_ = range;
+  if (!validRange(range, "setSelectedRange")) return;
+  selectedRange_ = range;
+  selectionDidChange();
 }
 
 void TextInput::apply(const TextRange& range, const std::string& text) {

@@ -67,6 +67,8 @@ class TextInput {
   virtual bool shouldChangeTextInRange(const TextRange& range, const std::string& replacement) = 0;
   // After every edit, asked or not (not after assignText).
   virtual void textDidChange() = 0;
+  // After setSelectedRange moved the selection (edits tell textDidChange).
+  virtual void selectionDidChange() {}
   // The view that is this input, to hold while it is the first responder.
   virtual std::shared_ptr<View> inputView() = 0;
 

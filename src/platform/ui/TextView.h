@@ -42,6 +42,12 @@ class TextViewDelegate : public ScrollViewDelegate {
 // delegate lets it begin) and the keyboard rises. Keyboard edits ask the
 // delegate's should-change with the UTF-16 range, then tell did-change;
 // return types a line break. Setting the text in code asks and tells nothing.
+//
+// Drawing: the lines of that layout that the bounds show (the content
+// scrolled by the offset), in the font and colour, from the top inset
+// between the line paddings, clipped to the bounds; while editing, the caret
+// (kCaretWidth, in the tint) at the insertion point, or a shaded selection.
+// The caret does not blink.
 class TextView : public ScrollView, public TextInput {
  public:
   UI_VIEW_CLASS(TextView, ScrollView)
@@ -49,6 +55,8 @@ class TextView : public ScrollView, public TextInput {
   static constexpr double kVerticalInset = 8;
   // Space at each side of a line.
   static constexpr double kLinePadding = 5;
+  static constexpr double kCaretWidth = 2;
+  static constexpr Color kCaretColor{0, 0.478, 1, 1};
 
   explicit TextView(const Rect& frame = {});
   static std::shared_ptr<TextView> create(const Rect& frame = {}) { return std::make_shared<TextView>(frame); }
@@ -59,7 +67,7 @@ class TextView : public ScrollView, public TextInput {
   const Font& font() const { return font_; }
   void setFont(Font font);
   const Color& textColor() const { return textColor_; }
-  void setTextColor(const Color& color) { textColor_ = color; }
+  void setTextColor(const Color& color);
   bool isEditable() const { return editable_; }
   // A view that stops being editable gives the keyboard up.
   void setEditable(bool editable);
@@ -75,9 +83,13 @@ class TextView : public ScrollView, public TextInput {
 
  protected:
   void frameDidChange() override;
+  // The lines drawn are the ones in view.
+  void contentOffsetDidChange() override { setNeedsDisplay(); }
   void didMoveToWindow() override;
   bool shouldChangeTextInRange(const TextRange& range, const std::string& replacement) override;
   void textDidChange() override;
+  void selectionDidChange() override { setNeedsDisplay(); }
+  void drawRect(graphics::GraphicsContext& context, const Rect& rect) override;
   std::shared_ptr<View> inputView() override { return shared_from_this(); }
 
  private:

@@ -134,6 +134,7 @@ void View::animate(double duration, const ViewAnimationOptions& options, const s
 }
 
 void View::setFrame(const Rect& frame) {
+  assertUiThread("View::setFrame");
   if (!finite(frame)) {
     Console::write("View: refused a frame that is not finite");
     return;
@@ -151,6 +152,7 @@ void View::setFrame(const Rect& frame) {
 }
 
 void View::setBounds(const Rect& bounds) {
+  assertUiThread("View::setBounds");
   if (!finite(bounds)) {
     Console::write("View: refused bounds that are not finite");
     return;
@@ -164,6 +166,7 @@ void View::setBounds(const Rect& bounds) {
 }
 
 void View::setCenter(const Point& center) {
+  assertUiThread("View::setCenter");
   if (!std::isfinite(center.x) || !std::isfinite(center.y)) {
     Console::write("View: refused a centre that is not finite");
     return;
@@ -175,6 +178,7 @@ void View::setCenter(const Point& center) {
 }
 
 void View::setTransform(const graphics::AffineTransform& transform) {
+  assertUiThread("View::setTransform");
   const Transform3D t = Transform3D::fromAffine(transform);
   if (t == layer_->transform()) return;
   auto record = willAnimate("transform");
@@ -183,6 +187,7 @@ void View::setTransform(const graphics::AffineTransform& transform) {
 }
 
 void View::setBackgroundColor(std::optional<Color> color) {
+  assertUiThread("View::setBackgroundColor");
   if (color == layer_->backgroundColor()) return;
   auto record = color && layer_->backgroundColor() ? willAnimate("backgroundColor") : nullptr;
   layer_->setBackgroundColor(color);
@@ -190,6 +195,7 @@ void View::setBackgroundColor(std::optional<Color> color) {
 }
 
 void View::setAlpha(double alpha) {
+  assertUiThread("View::setAlpha");
   if (!std::isfinite(alpha) || alpha == layer_->opacity()) return;
   auto record = willAnimate("opacity");
   layer_->setOpacity(alpha);
@@ -202,9 +208,13 @@ void View::sizeChanged() {
   frameDidChange();
 }
 
-void View::addSubview(const std::shared_ptr<View>& view) { insertSubviewAtIndex(view, subviews_.size()); }
+void View::addSubview(const std::shared_ptr<View>& view) {
+  assertUiThread("View::addSubview");
+  insertSubviewAtIndex(view, subviews_.size());
+}
 
 void View::insertSubviewAtIndex(const std::shared_ptr<View>& view, size_t index) {
+  assertUiThread("View::insertSubviewAtIndex");
   if (!view) return;
   if (isDescendantOf(*view)) {
     Console::write("View: refused to add a view to itself or to one of its own subviews");
@@ -249,25 +259,30 @@ void View::insertAt(const std::shared_ptr<View>& view, size_t index) {
 }
 
 void View::insertSubviewBelow(const std::shared_ptr<View>& view, const std::shared_ptr<View>& sibling) {
+  assertUiThread("View::insertSubviewBelow");
   auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
   insertSubviewAtIndex(view, it == subviews_.end() ? subviews_.size() : static_cast<size_t>(it - subviews_.begin()));
 }
 
 void View::insertSubviewAbove(const std::shared_ptr<View>& view, const std::shared_ptr<View>& sibling) {
+  assertUiThread("View::insertSubviewAbove");
   auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
   insertSubviewAtIndex(view,
                        it == subviews_.end() ? subviews_.size() : static_cast<size_t>(it - subviews_.begin()) + 1);
 }
 
 void View::bringSubviewToFront(const std::shared_ptr<View>& view) {
+  assertUiThread("View::bringSubviewToFront");
   if (view && view->superview().get() == this) insertAt(view, subviews_.size());
 }
 
 void View::sendSubviewToBack(const std::shared_ptr<View>& view) {
+  assertUiThread("View::sendSubviewToBack");
   if (view && view->superview().get() == this) insertAt(view, 0);
 }
 
 void View::removeFromSuperview() {
+  assertUiThread("View::removeFromSuperview");
   std::shared_ptr<View> parent = superview_.lock();
   if (!parent) return;
   std::shared_ptr<View> keep = shared_from_this();
@@ -286,6 +301,7 @@ void View::notifyMovedToWindow() {
 }
 
 bool View::isDescendantOf(const View& view) const {
+  assertUiThread("View::isDescendantOf");
   if (this == &view) return true;
   for (std::shared_ptr<View> v = superview_.lock(); v; v = v->superview_.lock()) {
     if (v.get() == &view) return true;
@@ -294,6 +310,7 @@ bool View::isDescendantOf(const View& view) const {
 }
 
 std::shared_ptr<View> View::viewWithTag(long tag) {
+  assertUiThread("View::viewWithTag");
   if (tag_ == tag) return shared_from_this();
   for (const auto& s : subviews_) {
     if (auto found = s->viewWithTag(tag)) return found;
@@ -302,6 +319,7 @@ std::shared_ptr<View> View::viewWithTag(long tag) {
 }
 
 std::shared_ptr<Window> View::window() const {
+  assertUiThread("View::window");
   const View* root = this;
   for (auto up = superview_.lock(); up; up = up->superview_.lock()) root = up.get();
   if (!root->isKindOfClass("Window")) return nullptr;
@@ -309,12 +327,14 @@ std::shared_ptr<Window> View::window() const {
 }
 
 Point View::convertPointToView(const Point& point, const View* view) const {
+  assertUiThread("View::convertPointToView");
   Point p = point;
   for (const View* v = this; v->superview(); v = v->superview().get()) p = v->layer_->convertPointToSuperlayer(p);
   return view == nullptr ? p : view->convertPointFromView(p, nullptr);
 }
 
 Point View::convertPointFromView(const Point& point, const View* view) const {
+  assertUiThread("View::convertPointFromView");
   const Point inRoot = view == nullptr ? point : view->convertPointToView(point, nullptr);
   std::vector<const View*> chain;
   for (const View* v = this; v->superview(); v = v->superview().get()) chain.push_back(v);
@@ -324,6 +344,7 @@ Point View::convertPointFromView(const Point& point, const View* view) const {
 }
 
 Rect View::convertRectToView(const Rect& rect, const View* view) const {
+  assertUiThread("View::convertRectToView");
   const Point corners[] = {{rect.minX(), rect.minY()}, {rect.maxX(), rect.minY()}, {rect.minX(), rect.maxY()},
                            {rect.maxX(), rect.maxY()}};
   double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
@@ -338,11 +359,13 @@ Rect View::convertRectToView(const Rect& rect, const View* view) const {
 }
 
 void View::setNeedsLayout() {
+  assertUiThread("View::setNeedsLayout");
   needsLayout_ = true;
   schedulePasses();
 }
 
 void View::layoutIfNeeded() {
+  assertUiThread("View::layoutIfNeeded");
   std::shared_ptr<View> keep = weak_from_this().lock();
   if (needsLayout_) {
     needsLayout_ = false;
@@ -363,22 +386,26 @@ void View::layoutSubviews() {
 }
 
 void View::addConstraint(std::shared_ptr<LayoutConstraint> constraint) {
+  assertUiThread("View::addConstraint");
   if (!constraint) return;
   constraints_.push_back(std::move(constraint));
   setNeedsLayout();
 }
 
 void View::removeConstraint(const std::shared_ptr<LayoutConstraint>& constraint) {
+  assertUiThread("View::removeConstraint");
   constraints_.erase(std::remove(constraints_.begin(), constraints_.end(), constraint), constraints_.end());
   setNeedsLayout();
 }
 
 void View::setNeedsDisplay() {
+  assertUiThread("View::setNeedsDisplay");
   needsDisplay_ = true;
   schedulePasses();
 }
 
 void View::displayIfNeeded() {
+  assertUiThread("View::displayIfNeeded");
   if (!needsDisplay_) return;
   needsDisplay_ = false;
   auto recording = std::make_shared<graphics::RecordingContext>();
@@ -401,6 +428,7 @@ void View::preparePassesForRendering(View& view) {
 }
 
 std::shared_ptr<View> View::hitTest(const Point& point) {
+  assertUiThread("View::hitTest");
   if (!acceptsTouches() || !pointInside(point)) return nullptr;
   std::vector<std::shared_ptr<View>> subs = subviews_;
   for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
@@ -414,15 +442,20 @@ bool View::pointInside(const Point& point) const {
   return hook ? hook(*this, point) : basePointInside(point);
 }
 
-bool View::basePointInside(const Point& point) const { return bounds().contains(point); }
+bool View::basePointInside(const Point& point) const {
+  assertUiThread("View::basePointInside");
+  return bounds().contains(point);
+}
 
 void View::setPointInsideHook(PointInsideHook hook) { pointInsideHook() = std::move(hook); }
 
 bool View::acceptsTouches() const {
+  assertUiThread("View::acceptsTouches");
   return !isHidden() && userInteractionEnabled_ && alpha() > 0.01 && !layer_->blocksInteraction();
 }
 
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+  assertUiThread("View::addGestureRecognizer");
   if (!recognizer) return;
   if (auto old = recognizer->view()) old->removeGestureRecognizer(recognizer);
   recognizers_.push_back(recognizer);
@@ -430,6 +463,7 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recogn
 }
 
 void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+  assertUiThread("View::removeGestureRecognizer");
   auto it = std::find(recognizers_.begin(), recognizers_.end(), recognizer);
   if (it == recognizers_.end()) return;
   recognizer->setView({});

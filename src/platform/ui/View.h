@@ -13,6 +13,7 @@
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/UiThread.h"
 
 namespace platform::graphics {
 class GraphicsContext;
@@ -92,21 +93,25 @@ class View : public std::enable_shared_from_this<View> {
   double alpha() const { return layer_->opacity(); }
   void setAlpha(double alpha);
   bool isHidden() const { return layer_->isHidden(); }
-  void setHidden(bool hidden) { layer_->setHidden(hidden); }
+  void setHidden(bool hidden) { assertUiThread("View::setHidden"), layer_->setHidden(hidden); }
   bool clipsToBounds() const { return layer_->masksToBounds(); }
-  void setClipsToBounds(bool clips) { layer_->setMasksToBounds(clips); }
+  void setClipsToBounds(bool clips) { assertUiThread("View::setClipsToBounds"), layer_->setMasksToBounds(clips); }
 
   // Identity.
   long tag() const { return tag_; }
-  void setTag(long tag) { tag_ = tag; }
+  void setTag(long tag) { assertUiThread("View::setTag"), tag_ = tag; }
   const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
-  void setAccessibilityIdentifier(std::string id) { accessibilityIdentifier_ = std::move(id); }
+  void setAccessibilityIdentifier(std::string id) {
+    assertUiThread("View::setAccessibilityIdentifier"), accessibilityIdentifier_ = std::move(id);
+  }
   bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
-  void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+  void setUserInteractionEnabled(bool enabled) {
+    assertUiThread("View::setUserInteractionEnabled"), userInteractionEnabled_ = enabled;
+  }
 
   // Tree, back to front.
-  const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
-  std::shared_ptr<View> superview() const { return superview_.lock(); }
+  const std::vector<std::shared_ptr<View>>& subviews() const { return assertUiThread("View::subviews"), subviews_; }
+  std::shared_ptr<View> superview() const { return assertUiThread("View::superview"), superview_.lock(); }
   // Puts `view` in front of the other subviews, taking it from its former
   // superview. Adding a view to itself or to one of its own subviews would
   // make a cycle: it is refused with a console line, and so is a view that is
@@ -140,7 +145,9 @@ class View : public std::enable_shared_from_this<View> {
   // The controller whose view this is (weak): told before and after every
   // layoutSubviews of this view. Set by ViewController.
   std::shared_ptr<ViewController> viewController() const { return viewController_.lock(); }
-  void setViewController(std::weak_ptr<ViewController> controller) { viewController_ = std::move(controller); }
+  void setViewController(std::weak_ptr<ViewController> controller) {
+    assertUiThread("View::setViewController"), viewController_ = std::move(controller);
+  }
   void addConstraint(std::shared_ptr<LayoutConstraint> constraint);
   void removeConstraint(const std::shared_ptr<LayoutConstraint>& constraint);
 

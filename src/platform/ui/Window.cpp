@@ -19,6 +19,7 @@ struct Registry {
   uint64_t nextOrder = 0;
   bool passesDue = false;
   bool hookInstalled = false;
+  std::vector<std::function<void()>> afterPasses;
 };
 
 Registry& registry() {
@@ -44,6 +45,17 @@ bool controlBelow(const View& hit, const View& recognizerView) {
   return false;
 }
 
+// Whether an enabled control between the touched view (included) and the
+// recogniser's view (excluded) drags with the finger at `point` (window).
+bool dragControlBelow(const View& hit, const View& recognizerView, const Point& point) {
+  for (auto v = const_cast<View&>(hit).shared_from_this(); v && v.get() != &recognizerView; v = v->superview()) {
+    if (!v->isKindOfClass("Control")) continue;
+    const auto& control = static_cast<const Control&>(*v);
+    if (control.isEnabled() && control.tracksDragAt(control.convertPointFromView(point, nullptr))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void schedulePasses() {
@@ -62,6 +74,15 @@ void runPasses() {
   const auto windows = Window::windows();
   for (const auto& w : windows) layoutTree(*w);
   for (const auto& w : windows) displayTree(*w);
+  std::vector<std::function<void()>> after = std::move(registry().afterPasses);
+  registry().afterPasses.clear();
+  for (const auto& work : after) work();
+}
+
+void afterPasses(std::function<void()> work) {
+  if (!work) return;
+  registry().afterPasses.push_back(std::move(work));
+  schedulePasses();
 }
 
 Window::Window(const Rect& frame) : View(frame) {
@@ -170,6 +191,10 @@ void Window::sendTouch(Touch touch) {
       for (const auto& r : v->gestureRecognizers()) {
         if (!r->isEnabled()) continue;
         if (dynamic_cast<TapGestureRecognizer*>(r.get()) && controlBelow(*hit, *v)) continue;
+        if ((dynamic_cast<PanGestureRecognizer*>(r.get()) || dynamic_cast<SwipeGestureRecognizer*>(r.get())) &&
+            dragControlBelow(*hit, *v, touch.locationInWindow)) {
+          continue;
+        }
         if (auto d = r->delegate.lock(); d && !d->gestureRecognizerShouldReceiveTouch(*r, touch)) continue;
         session.recognizers.push_back(r);
       }

@@ -22,7 +22,10 @@ class ViewController;
 // view's superviews, and to the view itself; a recogniser that recognises
 // cancels the view's touches (when it says so) and makes the others fail
 // unless their delegates let them recognise together. A tap recogniser
-// stands back for an enabled control below its view. Main thread only.
+// stands back for an enabled control below its view, and pan and swipe
+// recognisers for a control that drags with the finger there (a slider's
+// thumb). Several fingers are several touches (ids), each with its own
+// view and recognisers. Main thread only.
 class Window : public View {
  public:
   UI_VIEW_CLASS(Window, View)

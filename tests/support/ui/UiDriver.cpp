@@ -10,13 +10,17 @@
 #include "platform/Dispatch.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PageControl.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/TableView.h"
@@ -73,6 +77,23 @@ bool UiDriver::aimAt(const std::shared_ptr<View>& view, Point& point) const {
     return false;
   }
   point = *centre;
+  auto hit = window_->hitTest(point);
+  if (!hit || !hit->isDescendantOf(*view)) {
+    ADD_FAILURE() << "a touch at " << point << " aimed at " << nameOf(*view) << " reached "
+                  << (hit ? nameOf(*hit) : "no view") << "\n"
+                  << UiQuery::dump(*window_);
+    return false;
+  }
+  return true;
+}
+
+bool UiDriver::aimAtPoint(const std::shared_ptr<View>& view, const Point& local, Point& point) const {
+  platform::ui::runPasses();
+  if (!view || view->window() != window_) {
+    ADD_FAILURE() << "the view " << (view ? nameOf(*view) : "(null)") << " is not in the driver's window";
+    return false;
+  }
+  point = view->convertPointToView(local, nullptr);
   auto hit = window_->hitTest(point);
   if (!hit || !hit->isDescendantOf(*view)) {
     ADD_FAILURE() << "a touch at " << point << " aimed at " << nameOf(*view) << " reached "
@@ -301,6 +322,22 @@ bool UiDriver::selectRow(const std::shared_ptr<platform::ui::TableView>& table, 
   return tap(cell);
 }
 
+bool UiDriver::swipeToDelete(const std::shared_ptr<platform::ui::TableView>& table,
+                             const platform::ui::IndexPath& path) {
+  if (path.section >= table->numberOfSections() || path.row >= table->numberOfRowsInSection(path.section)) {
+    ADD_FAILURE() << "no row " << path << " in the table";
+    return false;
+  }
+  table->scrollToRowAtIndexPath(path, platform::ui::TableViewScrollPosition::none, false);
+  platform::runUntilIdle();
+  auto cell = table->cellForRowAtIndexPath(path);
+  if (!cell) {
+    ADD_FAILURE() << "the row " << path << " has no cell after scrolling to it";
+    return false;
+  }
+  return swipe(cell, platform::ui::kSwipeLeft);
+}
+
 void UiDriver::pick(platform::ui::PickerView& picker, long row, long component) {
   picker.userSelectRowInComponent(row, component);
   platform::runUntilIdle();
@@ -390,6 +427,72 @@ bool UiDriver::clear() {
     return false;
   }
   return tap(field->clearButton());
+}
+
+}  // namespace tarlin::test
+
+// Controls
+
+namespace tarlin::test {
+
+bool UiDriver::slide(const std::shared_ptr<platform::ui::Slider>& slider, double value, int steps) {
+  Point from;
+  if (!aimAtPoint(slider, slider->thumbCentreForValue(slider->value()), from)) return false;
+  const Point to = slider->convertPointToView(slider->thumbCentreForValue(value), nullptr);
+  pan(from, to, steps);
+  return true;
+}
+
+bool UiDriver::stepPage(const std::shared_ptr<platform::ui::PageControl>& pageControl, bool forward) {
+  const Rect b = pageControl->bounds();
+  Point point;
+  if (!aimAtPoint(pageControl, {forward ? b.minX() + b.size.width * 0.75 : b.minX() + b.size.width * 0.25, b.midY()},
+                  point)) {
+    return false;
+  }
+  send(TouchPhase::began, point);
+  send(TouchPhase::ended, point);
+  platform::runUntilIdle();
+  return true;
+}
+
+bool UiDriver::selectSegment(const std::shared_ptr<platform::ui::SegmentedControl>& control, size_t index) {
+  if (index >= control->numberOfSegments()) {
+    ADD_FAILURE() << "no segment " << index << " of " << control->numberOfSegments();
+    return false;
+  }
+  const Rect segment = control->rectForSegment(index);
+  Point point;
+  if (!aimAtPoint(control, {segment.midX(), segment.midY()}, point)) return false;
+  send(TouchPhase::began, point);
+  send(TouchPhase::ended, point);
+  platform::runUntilIdle();
+  return true;
+}
+
+std::shared_ptr<platform::ui::AlertView> UiDriver::frontAlert() {
+  auto windows = platform::ui::Window::windows();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    if ((*it)->isHidden()) continue;
+    for (const auto& view : (*it)->subviews()) {
+      auto alert = std::dynamic_pointer_cast<platform::ui::AlertView>(view);
+      if (alert && alert->isVisible()) return alert;
+    }
+  }
+  return nullptr;
+}
+
+bool UiDriver::answerAlert(const std::string& title) {
+  auto alert = frontAlert();
+  if (!alert) {
+    ADD_FAILURE() << "no alert shows to answer \"" << title << "\"";
+    return false;
+  }
+  for (long i = 0; i < alert->numberOfButtons(); ++i) {
+    if (alert->buttonTitleAtIndex(i) == title) return UiDriver(alert->alertWindow()).tap(alert->buttonAtIndex(i));
+  }
+  ADD_FAILURE() << "the alert \"" << alert->title() << "\" has no button \"" << title << "\"";
+  return false;
 }
 
 }  // namespace tarlin::test

@@ -12,7 +12,11 @@ namespace platform::graphics {
 class Image;
 }
 namespace platform::ui {
+class AlertView;
 class DatePicker;
+class PageControl;
+class SegmentedControl;
+class Slider;
 class NavigationController;
 class PickerView;
 class ScrollView;
@@ -57,6 +61,10 @@ class UiDriver {
   void zoom(const std::shared_ptr<platform::ui::ScrollView>& scrollView, double scale);
   // Scrolls the row into view as a user would and taps its cell.
   bool selectRow(const std::shared_ptr<platform::ui::TableView>& table, const platform::ui::IndexPath& path);
+  // Scrolls the row into view and swipes its cell to the left, as a user
+  // asks for its delete confirmation. Whether the touch reached the cell.
+  bool swipeToDelete(const std::shared_ptr<platform::ui::TableView>& table, const platform::ui::IndexPath& path);
+
   // Turns a wheel of the picker to the row, or the date picker to the date,
   // as a user would (the change is announced).
   void pick(platform::ui::PickerView& picker, long row, long component);
@@ -73,6 +81,20 @@ class UiDriver {
   // Taps the clear button of the first responder (a text field).
   bool clear();
   // End of lists and input
+
+  // Controls
+  // Drags the slider's thumb to where `value` sits on the track, in `steps`
+  // moves 1/60 s apart. Whether the finger went down on the thumb.
+  bool slide(const std::shared_ptr<platform::ui::Slider>& slider, double value, int steps = 6);
+  // Taps a page control right (forward) or left of its middle.
+  bool stepPage(const std::shared_ptr<platform::ui::PageControl>& pageControl, bool forward);
+  // Taps the segment at `index`.
+  bool selectSegment(const std::shared_ptr<platform::ui::SegmentedControl>& control, size_t index);
+  // The alert in front of every other shown one (null: none shows).
+  static std::shared_ptr<platform::ui::AlertView> frontAlert();
+  // Taps the button titled `title` of the front alert through its window.
+  bool answerAlert(const std::string& title);
+  // End of controls
 
   // The centre of the view's visible part in window points; none when no
   // part of it is visible.
@@ -108,6 +130,10 @@ class UiDriver {
 
  private:
   bool aimAt(const std::shared_ptr<platform::ui::View>& view, platform::ui::Point& point) const;
+  // A point of the view's bounds in the window, failing the test unless a
+  // touch there reaches the view.
+  bool aimAtPoint(const std::shared_ptr<platform::ui::View>& view, const platform::ui::Point& local,
+                  platform::ui::Point& point) const;
   void send(platform::ui::TouchPhase phase, const platform::ui::Point& point);
 
   std::shared_ptr<platform::ui::Window> window_;
