@@ -20,7 +20,6 @@ std::shared_ptr<ui::ImageView> edgeShadow() {
 std::shared_ptr<ClassicWebView> ClassicWebView::create(const ui::Rect& frame) {
   auto view = std::make_shared<ClassicWebView>(frame);
   view->setUp();
-  // Outside the page, seen only when it is pulled past its ends.
   view->topShadow_ = edgeShadow();
   view->bottomShadow_ = edgeShadow();
   view->scrollView()->addSubview(view->topShadow_);

@@ -35,7 +35,11 @@ WebViewBase::~WebViewBase() {
 
 void WebViewBase::setUp() {
   setBackgroundColor(ui::Color::white());
+  // What lies outside the page (the old engine's edge shadows) shows only
+  // when the page is pulled past its ends.
+  setClipsToBounds(true);
   scrollView_ = ui::ScrollView::create(bounds());
+  scrollView_->setClipsToBounds(true);
   page_ = ui::View::create(bounds());
   page_->setBackgroundColor(ui::Color::fromWhite(0.97));
   address_ = ui::Label::create();
