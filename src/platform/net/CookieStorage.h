@@ -29,7 +29,6 @@ struct HTTPCookie {
   bool secure = false;
   bool httpOnly = false;
 
-  bool isSessionOnly() const { return !expiresDate; }
   bool operator==(const HTTPCookie&) const = default;
 };
 

@@ -21,6 +21,5 @@ void WebScript::answerScript(const std::string& script, std::string answer) {
 
 const std::vector<RecordedRequest>& WebScript::requests() const { return core_->requests(); }
 WebPage WebScript::page() const { return core_->page(); }
-const std::string& WebScript::userAgent() const { return core_->userAgent(); }
 
 }  // namespace platform::web

@@ -44,7 +44,6 @@ class WebScript {
 
   const std::vector<RecordedRequest>& requests() const;
   WebPage page() const;
-  const std::string& userAgent() const;
 
  private:
   std::shared_ptr<detail::WebEngineCore> core_;

@@ -42,7 +42,6 @@ class WebDriver {
   // there is no such request.
   std::optional<std::string> requestHeader(size_t index, const std::string& name) const;
   platform::web::WebPage page() const { return script_.page(); }
-  platform::web::WebScript& script() { return script_; }
 
  private:
   platform::web::WebScript script_;

@@ -63,8 +63,6 @@ class WebEngineCore : public std::enable_shared_from_this<WebEngineCore> {
   // and "document.readyState" ("uninitialized", "loading" or "complete").
   std::optional<std::string> evaluate(const std::string& script) const;
   double estimatedProgress() const { return progress_; }
-  const std::string& userAgent() const { return userAgent_; }
-  WebEngine::Mode mode() const { return mode_; }
 
   // --- what WebScript drives
   bool navigate(const std::string& url, NavigationKind kind, FrameTarget target);
