@@ -17,6 +17,8 @@ pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET GLOBAL minizip)
 pkg_check_modules(THRIFT REQUIRED IMPORTED_TARGET GLOBAL thrift)
 # Images: PNG files read and written, bitmaps drawn (src/platform/graphics).
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET GLOBAL cairo)
+# QR symbols (src/platform/graphics).
+pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET GLOBAL libqrencode)
 # Text: layout and drawing with pinned fonts through a private font configuration.
 pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET GLOBAL pangocairo pangofc fontconfig)
 

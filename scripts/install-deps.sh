@@ -13,7 +13,7 @@ PACKAGES=(
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
   zlib1g-dev libminizip-dev
   libicu-dev
-  libcairo2-dev libpango1.0-dev libpng-dev libjpeg62-turbo-dev
+  libcairo2-dev libpango1.0-dev libpng-dev libjpeg62-turbo-dev libqrencode-dev
   fonts-liberation fonts-wqy-microhei
   libthrift-dev libboost-dev
   libxml2-dev libasio-dev libidn-dev prosody

@@ -60,10 +60,16 @@ class MemoryPreferences final : public platform::Preferences {
   const std::string& name() const override { return name_; }
   std::optional<base::json> objectForKey(const std::string& key) const override {
     auto it = values_.find(key);
-    if (it == values_.end()) return std::nullopt;
-    return it->second;
+    if (it != values_.end()) return it->second;
+    auto registered = registered_.find(key);
+    if (registered == registered_.end()) return std::nullopt;
+    return registered->second;
   }
-  base::json dictionaryRepresentation() const override { return base::json(values_); }
+  base::json dictionaryRepresentation() const override {
+    base::json all = base::json(registered_);
+    all.update(base::json(values_));
+    return all;
+  }
   bool setObjectForKey(const base::json& value, const std::string& key) override {
     if (value.is_null()) {
       values_.erase(key);
@@ -77,11 +83,19 @@ class MemoryPreferences final : public platform::Preferences {
     return true;
   }
   bool synchronize() override { return true; }
-  void clear() { values_.clear(); }
+  void registerDefaults(const base::json& defaults) override {
+    if (!defaults.is_object()) return;
+    for (const auto& [key, value] : defaults.items()) registered_[key] = value;
+  }
+  void clear() {
+    values_.clear();
+    registered_.clear();
+  }
 
  private:
   std::string name_;
   std::map<std::string, base::json> values_;
+  std::map<std::string, base::json> registered_;
 };
 
 struct Stores {

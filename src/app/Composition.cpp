@@ -31,7 +31,9 @@
 #include "platform/ble/Central.h"
 #include "platform/ble/SimulatedCentral.h"
 #include "platform/health/HealthStore.h"
+#include "platform/net/CurlHttpTransport.h"
 #include "platform/net/WebImageHttpLoader.h"
+#include "platform/web/WebEngine.h"
 #include "platform/notifications/RemoteNotifications.h"
 #include "push/RvPushSDK.h"
 #include "push/RvPushSDKController.h"
@@ -120,6 +122,10 @@ base::Status Composition::startCloud() {
     KVNetworkCommon::setEnv(KVApiEnvironmentCustom);
   }
   platform::net::WebImageHttpLoader::registerAtStartUp();
+  // Web views fetch their pages over a session of their own, with the jar.
+  platform::net::CurlHttpTransport::Settings web;
+  web.label = "net.web";
+  platform::web::WebEngine::useFetching(std::make_shared<platform::net::CurlHttpTransport>(std::move(web)));
   return {};
 }
 

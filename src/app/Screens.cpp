@@ -13,6 +13,7 @@
 #include "ui/Kit.h"
 #include "ui/KitGallery.h"
 #include "ui/Registrations.h"
+#include "web/WebScreens.h"
 
 namespace app {
 
@@ -68,6 +69,7 @@ base::Status registerScreens() {
       // Screen areas, one line each.
       .keep(screens::common::registerCommonScreens())
       .keep(screens::debug::registerDebugScreens())
+      .keep(web::registerWebScreens())
       .status();
 }
 
@@ -90,6 +92,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       // Screen areas, one line each.
       .keep(screens::common::addCommonGalleryEntries(gallery))
       .keep(screens::debug::addDebugGalleryEntries(gallery))
+      .keep(web::addWebGalleryEntries(gallery))
       .status();
 }
 

@@ -133,6 +133,7 @@ void FilePreferences::unload() {
   writable_ = true;
   dirty_ = false;
   values_.reset();
+  registered_.reset();
 }
 
 std::string FilePreferences::filePath() const {
@@ -198,8 +199,12 @@ std::optional<base::json> FilePreferences::objectForKey(const std::string& key) 
   std::lock_guard<std::mutex> lock(mutex_);
   ensureLoaded();
   auto it = values_->find(key);
-  if (it == values_->end()) return std::nullopt;
-  return *it;
+  if (it != values_->end()) return *it;
+  if (registered_) {
+    auto registered = registered_->find(key);
+    if (registered != registered_->end()) return *registered;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> Preferences::stringForKey(const std::string& key) const {
@@ -240,7 +245,20 @@ bool Preferences::boolForKey(const std::string& key) const {
 base::json FilePreferences::dictionaryRepresentation() const {
   std::lock_guard<std::mutex> lock(mutex_);
   ensureLoaded();
-  return *values_;
+  if (!registered_) return *values_;
+  base::json merged = *registered_;
+  merged.update(*values_);
+  return merged;
+}
+
+void FilePreferences::registerDefaults(const base::json& defaults) {
+  if (!defaults.is_object() || holdsBytes(defaults)) {
+    Console::write("Preferences: registered defaults must be an object without raw bytes; ignored");
+    return;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!registered_) registered_ = std::make_unique<base::json>(base::json::object());
+  registered_->update(defaults);
 }
 
 bool FilePreferences::setObjectForKey(const base::json& value, const std::string& key) {

@@ -66,6 +66,12 @@ class Preferences {
   virtual bool removeObjectForKey(const std::string& key) = 0;
   // True when the file holds every value set so far.
   virtual bool synchronize() = 0;
+  // Values read for keys the suite does not hold (a JSON object; later calls
+  // add to and replace earlier ones; anything else is refused with a console
+  // line). They are never written to the file and dictionaryRepresentation
+  // shows them under the stored values; they last until the process ends
+  // (or resetAll, between tests).
+  virtual void registerDefaults(const base::json& defaults) = 0;
 
   // Typed reads convert as the platform does: text only for stringForKey;
   // numbers, booleans and numeric text for the others; 0 / false otherwise.
@@ -92,6 +98,7 @@ class ForwardingPreferences : public Preferences {
   }
   bool removeObjectForKey(const std::string& key) override { return target_.removeObjectForKey(key); }
   bool synchronize() override { return target_.synchronize(); }
+  void registerDefaults(const base::json& defaults) override { target_.registerDefaults(defaults); }
 
   Preferences& target() const { return target_; }
 
@@ -111,8 +118,10 @@ class FilePreferences final : public Preferences {
   bool setObjectForKey(const base::json& value, const std::string& key) override;
   bool removeObjectForKey(const std::string& key) override;
   bool synchronize() override;
+  void registerDefaults(const base::json& defaults) override;
 
-  // Forgets the values without writing them; the next use reads the file.
+  // Forgets the values (registered defaults included) without writing them;
+  // the next use reads the file.
   void unload();
 
  private:
@@ -127,6 +136,7 @@ class FilePreferences final : public Preferences {
   mutable bool dirty_ = false;
   mutable std::string path_;
   mutable std::unique_ptr<base::json> values_;  // a JSON object once loaded
+  std::unique_ptr<base::json> registered_;       // a JSON object once defaults are registered
 };
 
 }  // namespace platform

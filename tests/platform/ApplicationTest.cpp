@@ -75,6 +75,19 @@ TEST(ApplicationTest, RecordsOpenedUrlsAndAsksTheHandlerWhetherTheyOpen) {
   EXPECT_TRUE(app.isIdleTimerDisabled());
 }
 
+TEST(ApplicationTest, RecordsEveryNetworkActivityIndicatorCall) {
+  tarlin::test::UiWorld world;
+  auto& app = Application::sharedApplication();
+  EXPECT_FALSE(app.isNetworkActivityIndicatorVisible());
+  EXPECT_TRUE(app.networkActivityIndicatorChanges().empty()) << "forgotten between tests";
+  app.setNetworkActivityIndicatorVisible(true);
+  app.setNetworkActivityIndicatorVisible(false);
+  app.setNetworkActivityIndicatorVisible(false);
+  EXPECT_FALSE(app.isNetworkActivityIndicatorVisible());
+  EXPECT_EQ(app.networkActivityIndicatorChanges(), (std::vector<bool>{true, false, false}))
+      << "a call that changes nothing is recorded too";
+}
+
 TEST(ApplicationTest, LifeCycleNoticesMoveTheStateAndArePosted) {
   tarlin::test::UiWorld world;
   auto& app = Application::sharedApplication();

@@ -48,6 +48,31 @@ TEST_F(PreferencesTest, SettingNullRemovesTheKey) {
   EXPECT_FALSE(prefs.objectForKey("n").has_value());
 }
 
+TEST_F(PreferencesTest, RegisteredDefaultsAnswerUnsetKeysAndAreNeverStored) {
+  Preferences& prefs = Preferences::standard();
+  prefs.setObjectForKey("stored", "both");
+  prefs.registerDefaults(json{{"UserAgent", "agent/1"}, {"both", "registered"}, {"n", 3}});
+  prefs.registerDefaults(json{{"n", 4}});
+  EXPECT_EQ(prefs.stringForKey("UserAgent"), std::optional<std::string>("agent/1"));
+  EXPECT_EQ(prefs.integerForKey("n"), 4) << "a later registration replaces an earlier one";
+  EXPECT_EQ(prefs.stringForKey("both"), std::optional<std::string>("stored")) << "a stored value wins";
+  EXPECT_EQ(prefs.dictionaryRepresentation(), (json{{"UserAgent", "agent/1"}, {"both", "stored"}, {"n", 4}}));
+
+  prefs.removeObjectForKey("both");
+  EXPECT_EQ(prefs.stringForKey("both"), std::optional<std::string>("registered"));
+  EXPECT_TRUE(prefs.synchronize());
+  EXPECT_EQ(json::parse(Files::readFile(standardFile()).value())["values"], json::object())
+      << "registered values never reach the file";
+
+  auto console = Console::capture();
+  prefs.registerDefaults(json::array({"UserAgent", "other"}));
+  EXPECT_EQ(console.lines().size(), 1u);
+  EXPECT_EQ(prefs.stringForKey("UserAgent"), std::optional<std::string>("agent/1"));
+
+  Preferences::resetAll();  // the next start of the process
+  EXPECT_FALSE(prefs.objectForKey("UserAgent").has_value());
+}
+
 TEST_F(PreferencesTest, ValuesSurviveSynchronizeAndReload) {
   Preferences& prefs = Preferences::standard();
   json profile = {{"height", 170}, {"units", {"cm", "kg"}}, {"nickname", "Ann"}};

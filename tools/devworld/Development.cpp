@@ -13,6 +13,7 @@
 #include "devcloud/PushStreamServer.h"
 #include "devcloud/RunService.h"
 #include "devcloud/UserSettingsService.h"
+#include "devcloud/WebPageService.h"
 #include "push/DLSmartHost.h"
 #include "push/RvPushNetWorkBaseUtils.h"
 #include "push/RvPushSDKCoreParam.h"
@@ -54,6 +55,7 @@ base::Status Development::startCloud() {
   devcloud::ProfileService::install(*cloud_, devcloud::BandDataService::install(*cloud_));
   devcloud::RunService::install(*cloud_);
   devcloud::FamilyService::install(*cloud_);
+  devcloud::WebPageService::install(*cloud_);
   // The push service is reached over HTTPS only.
   if (base::Status started = cloud_->startTls(); !started.ok()) {
     return base::Error{kErrorDomain, 2, "the development cloud's HTTPS did not start: " + started.error().toString()};

@@ -1,6 +1,7 @@
 #include "platform/net/CurlHttpTransport.h"
 
 #include <curl/curl.h>
+#include <strings.h>
 
 #include <atomic>
 #include <map>
@@ -11,6 +12,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "platform/net/CookieStorage.h"
 #include "platform/net/URLProtocol.h"
 
 namespace platform::net {
@@ -121,6 +123,7 @@ struct CurlHttpTransport::Core : std::enable_shared_from_this<Core> {
   void run();
   void startOnCurlThread(const std::shared_ptr<Transfer>& transfer);
   static size_t writeBody(char* data, size_t size, size_t count, void* user);
+  static size_t writeHeader(char* data, size_t size, size_t count, void* user);
   void finish(const std::shared_ptr<Transfer>& transfer, std::optional<base::Error> error);
   void deliver(std::shared_ptr<Transfer> transfer, std::optional<base::Error> error);
   std::shared_ptr<Transfer> take(uint64_t id);
@@ -224,23 +227,28 @@ size_t CurlHttpTransport::Core::writeBody(char* data, size_t size, size_t count,
   return length;
 }
 
-namespace {
-
-size_t writeHeader(char* data, size_t size, size_t count, void* user) {
-  auto* headers = static_cast<HttpHeaders*>(user);
+size_t CurlHttpTransport::Core::writeHeader(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  HttpHeaders& headers = transfer->response.headers;
   std::string line(data, size * count);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   if (line.rfind("HTTP/", 0) == 0) {
-    headers->clear();  // a new reply (a redirect or an interim answer) starts
+    headers.clear();  // a new reply (a redirect or an interim answer) starts
   } else if (auto colon = line.find(':'); colon != std::string::npos) {
     std::string value = line.substr(colon + 1);
     size_t start = value.find_first_not_of(" \t");
-    headers->emplace_back(line.substr(0, colon), start == std::string::npos ? "" : value.substr(start));
+    headers.emplace_back(line.substr(0, colon), start == std::string::npos ? "" : value.substr(start));
+    // Every reply's cookies are kept, a redirect's too, for the address
+    // that answered.
+    if (::strcasecmp(headers.back().first.c_str(), "Set-Cookie") == 0) {
+      char* answering = nullptr;
+      curl_easy_getinfo(transfer->easy, CURLINFO_EFFECTIVE_URL, &answering);
+      CookieStorage::sharedHTTPCookieStorage().setCookiesFromResponseHeaders(
+          {headers.back()}, answering != nullptr ? answering : transfer->request.url);
+    }
   }
   return size * count;
 }
-
-}  // namespace
 
 void CurlHttpTransport::Core::startOnCurlThread(const std::shared_ptr<Transfer>& transfer) {
   CURL* easy = curl_easy_init();
@@ -268,7 +276,7 @@ void CurlHttpTransport::Core::startOnCurlThread(const std::shared_ptr<Transfer>&
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, writeHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer->response.headers);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
 
   if (request.method == "GET" && !request.body) {
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
@@ -288,6 +296,13 @@ void CurlHttpTransport::Core::startOnCurlThread(const std::shared_ptr<Transfer>&
   for (const auto& [name, value] : request.headers) {
     std::string line = value.empty() ? name + ";" : name + ": " + value;
     transfer->headerList = curl_slist_append(transfer->headerList, line.c_str());
+  }
+  // The jar's cookies unless the caller chose its own; libcurl's own cookie
+  // engine stays off (no CURLOPT_COOKIEFILE), so nothing else adds any.
+  if (!headerValue(request.headers, "Cookie")) {
+    std::string cookies =
+        CookieStorage::cookieHeaderForCookies(CookieStorage::sharedHTTPCookieStorage().cookiesForURL(request.url));
+    if (!cookies.empty()) transfer->headerList = curl_slist_append(transfer->headerList, ("Cookie: " + cookies).c_str());
   }
   // Bodies go at once; no interim "100 Continue" round trip.
   transfer->headerList = curl_slist_append(transfer->headerList, "Expect:");

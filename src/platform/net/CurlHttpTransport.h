@@ -20,7 +20,10 @@ namespace platform::net {
 // it with the virtual clock. Completions run on the delivery queue (the main
 // queue unless the settings name another). Nothing is written to the console:
 // request addresses may carry credentials. Every http(s) request is first
-// offered to the registered URL protocols (URLProtocol.h).
+// offered to the registered URL protocols (URLProtocol.h). Cookies go through
+// the process's jar (CookieStorage.h): a request without a "Cookie" field is
+// sent the jar's cookies for its address, and every "Set-Cookie" of a reply,
+// a redirect's included, is stored for the address that sent it.
 class CurlHttpTransport final : public HttpTransport {
  public:
   struct Settings {

@@ -81,6 +81,11 @@ void Application::updateStatusBarFromControllers() {
   }
 }
 
+void Application::setNetworkActivityIndicatorVisible(bool visible) {
+  networkActivityChanges_.push_back(visible);
+  networkActivity_ = visible;
+}
+
 bool Application::openURL(const std::string& url) {
   opened_.push_back(url);
   return canOpenURL(url);

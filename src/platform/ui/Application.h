@@ -21,9 +21,9 @@ enum class ApplicationState { active, inactive, background };
 
 // The application object: the status bar (every change recorded with its
 // animation), URLs it was asked to open (whether one can be opened is
-// answered by a handler, no by default), the idle timer and the life-cycle
-// state, which moves only when a notice is posted (tests post them; the
-// executable's run loop would). Main thread only; forgotten between tests.
+// answered by a handler, no by default), the network-activity spinner, the
+// idle timer and the life-cycle state, which moves only when a notice is
+// posted (tests post them; the executable's run loop would). Main thread only; forgotten between tests.
 class Application {
  public:
   enum class Notice { didFinishLaunching, didBecomeActive, willResignActive, didEnterBackground,
@@ -61,6 +61,12 @@ class Application {
   bool openURL(const std::string& url);
   const std::vector<std::string>& openedURLs() const { return opened_; }
 
+  // The status bar's network-activity spinner; every call recorded with the
+  // value asked for, in order.
+  bool isNetworkActivityIndicatorVisible() const { return networkActivity_; }
+  void setNetworkActivityIndicatorVisible(bool visible);
+  const std::vector<bool>& networkActivityIndicatorChanges() const { return networkActivityChanges_; }
+
   bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
   void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
 
@@ -77,6 +83,8 @@ class Application {
   bool controllerBased_ = false;
   std::function<bool(const std::string&)> canOpen_;
   std::vector<std::string> opened_;
+  bool networkActivity_ = false;
+  std::vector<bool> networkActivityChanges_;
   bool idleTimerDisabled_ = false;
   ApplicationState state_ = ApplicationState::inactive;
 };

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/net/HttpTypes.h"
+
+namespace platform::net {
+class HttpTransport;
+}
+
+namespace platform::web {
+
+// A request a web view loads.
+struct URLRequest {
+  std::string url;
+  std::string method = "GET";
+  net::HttpHeaders headers;
+  std::optional<std::string> body;
+
+  static URLRequest requestWithURL(std::string url) {
+    URLRequest request;
+    request.url = std::move(url);
+    return request;
+  }
+  std::optional<std::string> valueForHTTPHeaderField(std::string_view name) const {
+    return net::headerValue(headers, name);
+  }
+  void setValueForHTTPHeaderField(const std::string& value, const std::string& name) {
+    net::setHeaderValue(headers, name, value);
+  }
+  bool operator==(const URLRequest&) const = default;
+};
+
+// How a navigation came about; each engine passes it on as its own number
+// (ClassicNavigationType, ModernNavigationType).
+enum class NavigationKind { link, formSubmission, backForward, reload, formResubmission, other };
+
+// Where a navigation loads: the page itself, a frame inside it, or a new
+// window (a link with a target; neither engine opens windows by itself).
+enum class FrameTarget { mainFrame, frame, newWindow };
+
+// One request a web view let through, as it went out (or would have, in
+// scripted mode): the caller's fields plus "User-Agent" and the jar's
+// "Cookie" where the caller set none.
+struct RecordedRequest {
+  URLRequest request;
+  NavigationKind kind = NavigationKind::other;
+  FrameTarget target = FrameTarget::mainFrame;
+};
+
+// What a web view shows. Nothing is rendered: the page is a plain fill with
+// its address.
+struct WebPage {
+  // The page's address: the request's (after redirects, when fetched), the
+  // base address of HTML text, "about:blank" for a blank page or HTML text
+  // without base address, "" before the first load.
+  std::string url;
+  // HTML text given to the view, or the document fetched; none otherwise.
+  std::optional<std::string> html;
+  // The base address HTML text was given ("" for none).
+  std::string baseURL;
+  // A load of the page (or a frame of it) has begun and not ended.
+  bool loading = false;
+};
+
+// The process-wide settings of the web engine behind ClassicWebView and
+// ModernWebView; a view reads them once, when it is made.
+//
+// Two modes. Scripted (the default, and what tests and the gallery use):
+// nothing is fetched; WebScript drives every event of a load. Fetching (what
+// the application's start-up chooses): the main document of each load comes
+// over the given HTTP transport with the jar's cookies; the load starts on
+// the next turn of the main loop, finishes when the reply arrives (any
+// status) and fails with the transport's error. In both modes "about:blank"
+// and HTML text load by themselves: start, then finish, on later turns.
+//
+// The user agent: a registered default "UserAgent" (Preferences::standard's
+// registerDefaults) when the view is made, else kPlatformUserAgent; the view
+// sends it and answers it to "navigator.userAgent".
+// Main thread only; the settings are forgotten between tests.
+class WebEngine {
+ public:
+  enum class Mode { scripted, fetching };
+  static constexpr const char* kUserAgentKey = "UserAgent";
+  static constexpr const char* kPlatformUserAgent = "TarlinWebEngine/1.0 (phone; headless)";
+  // Errors the engine makes itself.
+  static constexpr const char* kErrorDomain = "platform.web";
+  static constexpr long kErrorScriptNotAnswered = 1;
+
+  static Mode mode();
+  // `transport` must answer on the main queue (CurlHttpTransport's default).
+  static void useFetching(std::shared_ptr<net::HttpTransport> transport);
+  static void useScripted();
+  static std::shared_ptr<net::HttpTransport> transport();
+
+  // The agent a view made now sends.
+  static std::string userAgent();
+};
+
+}  // namespace platform::web

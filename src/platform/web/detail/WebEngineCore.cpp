@@ -1,0 +1,251 @@
+#include "platform/web/detail/WebEngineCore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "platform/Dispatch.h"
+#include "platform/net/CookieStorage.h"
+#include "platform/net/HttpTransport.h"
+
+namespace platform::web::detail {
+
+namespace {
+
+constexpr const char* kBlankPage = "about:blank";
+// What a fetched load shows once it has begun and before its reply.
+constexpr double kFetchStartedProgress = 0.1;
+
+}  // namespace
+
+WebEngineCore::WebEngineCore(bool newWindowsLoadInPlace)
+    : newWindowsLoadInPlace_(newWindowsLoadInPlace),
+      mode_(WebEngine::mode()),
+      transport_(WebEngine::transport()),
+      userAgent_(WebEngine::userAgent()) {}
+
+WebEngineCore::~WebEngineCore() {
+  if (task_) task_->cancel();
+}
+
+void WebEngineCore::loadRequest(const URLRequest& request) {
+  ask(request, std::nullopt, NavigationKind::other, FrameTarget::mainFrame, HistoryMove::push, nullptr);
+}
+
+void WebEngineCore::loadHTMLString(const std::string& html, const std::string& baseURL) {
+  ask(URLRequest::requestWithURL(baseURL.empty() ? kBlankPage : baseURL), Page{html, baseURL}, NavigationKind::other,
+      FrameTarget::mainFrame, HistoryMove::stay, nullptr);
+}
+
+void WebEngineCore::goBack() {
+  if (!canGoBack()) return;
+  ask(history_[historyIndex_ - 1], std::nullopt, NavigationKind::backForward, FrameTarget::mainFrame,
+      HistoryMove::back, nullptr);
+}
+
+void WebEngineCore::reload() {
+  if (current_) {
+    ask(*current_, std::nullopt, NavigationKind::reload, FrameTarget::mainFrame, HistoryMove::stay, nullptr);
+  } else if (page_.html) {
+    ask(URLRequest::requestWithURL(page_.url), Page{*page_.html, page_.baseURL}, NavigationKind::reload,
+        FrameTarget::mainFrame, HistoryMove::stay, nullptr);
+  }
+}
+
+void WebEngineCore::stopLoading() {
+  ++generation_;
+  if (task_) {
+    task_->cancel();
+    task_.reset();
+  }
+  activeLoads_ = 0;
+  mainPending_ = false;
+}
+
+std::optional<URLRequest> WebEngineCore::currentRequest() const { return current_; }
+
+std::optional<std::string> WebEngineCore::evaluate(const std::string& script) const {
+  if (auto it = answers_.find(script); it != answers_.end()) return it->second;
+  if (script == "navigator.userAgent") return userAgent_;
+  if (script == "document.readyState") {
+    if (page_.url.empty()) return "uninitialized";
+    return isLoading() ? "loading" : "complete";
+  }
+  return std::nullopt;
+}
+
+bool WebEngineCore::navigate(const std::string& url, NavigationKind kind, FrameTarget target) {
+  bool allowed = false;
+  ask(URLRequest::requestWithURL(url), std::nullopt, kind, target, HistoryMove::push, &allowed);
+  return allowed;
+}
+
+void WebEngineCore::start() {
+  auto keep = shared_from_this();
+  ++activeLoads_;
+  if (host_ != nullptr) host_->loadDidStart();
+}
+
+void WebEngineCore::finish() {
+  auto keep = shared_from_this();
+  loadEnded();
+  if (host_ != nullptr) host_->loadDidFinish();
+}
+
+void WebEngineCore::fail(const base::Error& error, bool provisional) {
+  auto keep = shared_from_this();
+  loadEnded();
+  if (host_ != nullptr) host_->loadDidFail(error, provisional);
+}
+
+void WebEngineCore::setProgress(double progress) {
+  auto keep = shared_from_this();
+  progress_ = std::isnan(progress) ? 0 : std::clamp(progress, 0.0, 1.0);
+  if (host_ != nullptr) host_->progressDidChange(progress_);
+}
+
+WebPage WebEngineCore::page() const {
+  WebPage shown = page_;
+  shown.loading = isLoading();
+  return shown;
+}
+
+void WebEngineCore::loadEnded() {
+  if (activeLoads_ > 0) --activeLoads_;
+  if (activeLoads_ == 0) mainPending_ = false;
+}
+
+void WebEngineCore::ask(URLRequest request, std::optional<Page> local, NavigationKind kind, FrameTarget target,
+                        HistoryMove move, bool* allowed) {
+  if (host_ == nullptr) return;
+  if (target == FrameTarget::newWindow && newWindowsLoadInPlace_) target = FrameTarget::mainFrame;
+  auto keep = shared_from_this();
+  // Only a decision given before this returns reaches `allowed`.
+  auto answered = std::make_shared<bool>(false);
+  auto inTime = std::make_shared<bool>(true);
+  std::weak_ptr<WebEngineCore> weak = weak_from_this();
+  host_->decidePolicy(request, kind, target,
+                      [weak, answered, inTime, allowed, request, local, kind, target, move](bool ok) {
+                        if (*answered) return;
+                        *answered = true;
+                        if (*inTime && allowed != nullptr) *allowed = ok;
+                        auto core = weak.lock();
+                        if (ok && core) core->accept(request, local, kind, target, move);
+                      });
+  *inTime = false;
+}
+
+void WebEngineCore::accept(const URLRequest& request, const std::optional<Page>& local, NavigationKind kind,
+                           FrameTarget target, HistoryMove move) {
+  if (target == FrameTarget::newWindow) return;
+  if (local) {
+    ++generation_;
+    if (task_) task_->cancel();
+    task_.reset();
+    activeLoads_ = 0;
+    current_.reset();
+    page_ = WebPage{local->baseURL.empty() ? kBlankPage : local->baseURL, local->html, local->baseURL, false};
+    answers_.clear();
+    mainPending_ = true;
+    if (host_ != nullptr) host_->pageDidChange();
+    finishLocally();
+    return;
+  }
+  RecordedRequest record{withEngineFields(request), kind, target};
+  if (target == FrameTarget::frame) {
+    requests_.push_back(std::move(record));
+    return;
+  }
+  ++generation_;
+  if (task_) task_->cancel();
+  task_.reset();
+  activeLoads_ = 0;
+  switch (move) {
+    case HistoryMove::push:
+      if (!history_.empty()) history_.resize(historyIndex_ + 1);
+      history_.push_back(request);
+      historyIndex_ = history_.size() - 1;
+      break;
+    case HistoryMove::back:
+      if (historyIndex_ > 0) --historyIndex_;
+      break;
+    case HistoryMove::stay:
+      if (history_.empty()) history_.push_back(request);
+      break;
+  }
+  current_ = request;
+  page_ = WebPage{request.url, std::nullopt, "", false};
+  answers_.clear();
+  mainPending_ = true;
+  const URLRequest sent = record.request;
+  requests_.push_back(std::move(record));
+  if (host_ != nullptr) host_->pageDidChange();
+  if (request.url == kBlankPage) {
+    page_.html = "";
+    finishLocally();
+  } else if (mode_ == WebEngine::Mode::fetching) {
+    fetch(sent);
+  }
+}
+
+URLRequest WebEngineCore::withEngineFields(URLRequest request) const {
+  if (!request.valueForHTTPHeaderField("User-Agent")) request.setValueForHTTPHeaderField(userAgent_, "User-Agent");
+  if (!request.valueForHTTPHeaderField("Cookie")) {
+    std::string cookies = net::CookieStorage::cookieHeaderForCookies(
+        net::CookieStorage::sharedHTTPCookieStorage().cookiesForURL(request.url));
+    if (!cookies.empty()) request.setValueForHTTPHeaderField(cookies, "Cookie");
+  }
+  return request;
+}
+
+void WebEngineCore::finishLocally() {
+  later([](WebEngineCore& core) { core.start(); });
+  later([](WebEngineCore& core) { core.finish(); });
+}
+
+void WebEngineCore::fetch(const URLRequest& request) {
+  later([](WebEngineCore& core) {
+    core.start();
+    core.setProgress(kFetchStartedProgress);
+  });
+  if (!transport_) {
+    later([](WebEngineCore& core) {
+      core.fail(base::Error{net::kURLErrorDomain, net::kURLErrorUnknown, "the web engine has no transport"}, true);
+    });
+    return;
+  }
+  net::HttpRequest http;
+  http.method = request.method;
+  http.url = request.url;
+  http.headers = request.headers;
+  http.body = request.body;
+  std::weak_ptr<WebEngineCore> weak = weak_from_this();
+  const uint64_t generation = generation_;
+  task_ = transport_->dataTask(std::move(http), [weak, generation](const net::HttpResponse& response,
+                                                                   const std::optional<base::Error>& error) {
+    auto core = weak.lock();
+    if (!core || core->generation_ != generation) return;
+    core->task_.reset();
+    if (error) {
+      core->fail(*error, true);
+      return;
+    }
+    if (!response.url.empty()) core->page_.url = response.url;
+    core->page_.html = response.body;
+    if (core->host_ != nullptr) core->host_->pageDidChange();
+    core->setProgress(1);
+    core->finish();
+  });
+  task_->resume();
+}
+
+void WebEngineCore::later(std::function<void(WebEngineCore&)> work) {
+  std::weak_ptr<WebEngineCore> weak = weak_from_this();
+  const uint64_t generation = generation_;
+  mainQueue().async([weak, generation, work = std::move(work)] {
+    auto core = weak.lock();
+    if (core && core->generation_ == generation) work(*core);
+  });
+}
+
+}  // namespace platform::web::detail

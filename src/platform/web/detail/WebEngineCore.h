@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Error.h"
+#include "platform/web/WebEngine.h"
+
+namespace platform::net {
+class HttpTask;
+}
+
+namespace platform::web::detail {
+
+// What a web view makes of the engine's events; the view passes each on to
+// its delegate in its engine's own form.
+class EngineHost {
+ public:
+  virtual ~EngineHost() = default;
+  // Asks whether the navigation may load: `decide` answers, now or later;
+  // only its first answer counts.
+  virtual void decidePolicy(const URLRequest& request, NavigationKind kind, FrameTarget target,
+                            std::function<void(bool allowed)> decide) = 0;
+  virtual void loadDidStart() = 0;
+  virtual void loadDidFinish() = 0;
+  virtual void loadDidFail(const base::Error& error, bool provisional) = 0;
+  virtual void progressDidChange(double progress) = 0;
+  // The page's address or contents changed.
+  virtual void pageDidChange() = 0;
+};
+
+// The one engine behind both web views: history, the page and its script
+// answers, the record of requests, load counting, the fetch of fetching mode.
+// The view that owns it is its host (a plain pointer the view clears when it
+// goes); posted work holds the core weakly. Main thread only.
+class WebEngineCore : public std::enable_shared_from_this<WebEngineCore> {
+ public:
+  // The mode, transport and user agent are the engine's settings now. With
+  // `newWindowsLoadInPlace` a navigation to a new window loads in the page
+  // itself (the old engine); without, nothing loads (the new one).
+  explicit WebEngineCore(bool newWindowsLoadInPlace);
+  ~WebEngineCore();
+
+  void setHost(EngineHost* host) { host_ = host; }
+
+  // --- what the views offer
+  void loadRequest(const URLRequest& request);
+  // HTML text makes no request and no history entry; reload shows it again.
+  void loadHTMLString(const std::string& html, const std::string& baseURL);
+  void goBack();
+  bool canGoBack() const { return historyIndex_ > 0; }
+  void reload();
+  // Ends the load in progress without an event; its late answers are dropped.
+  void stopLoading();
+  bool isLoading() const { return mainPending_ || activeLoads_ > 0; }
+  std::optional<URLRequest> currentRequest() const;
+  // The page's answer to a script: its table first, then "navigator.userAgent"
+  // and "document.readyState" ("uninitialized", "loading" or "complete").
+  std::optional<std::string> evaluate(const std::string& script) const;
+  double estimatedProgress() const { return progress_; }
+
+  // --- what WebScript drives
+  bool navigate(const std::string& url, NavigationKind kind, FrameTarget target);
+  void start();
+  void finish();
+  void fail(const base::Error& error, bool provisional);
+  void setProgress(double progress);
+  void answerScript(const std::string& script, std::string answer) { answers_[script] = std::move(answer); }
+  const std::vector<RecordedRequest>& requests() const { return requests_; }
+  WebPage page() const;
+
+ private:
+  enum class HistoryMove { push, back, stay };
+  // HTML text to show in place of a request.
+  struct Page {
+    std::string html;
+    std::string baseURL;
+  };
+
+  // Asks the host, then accepts what it allows; `allowed` (when given) learns
+  // a decision made before this returns.
+  void ask(URLRequest request, std::optional<Page> local, NavigationKind kind, FrameTarget target, HistoryMove move,
+           bool* allowed);
+  void accept(const URLRequest& request, const std::optional<Page>& local, NavigationKind kind, FrameTarget target,
+              HistoryMove move);
+  URLRequest withEngineFields(URLRequest request) const;
+  void finishLocally();
+  void fetch(const URLRequest& request);
+  void loadEnded();
+  // Runs `work` on a later turn unless a newer load has begun by then.
+  void later(std::function<void(WebEngineCore&)> work);
+
+  EngineHost* host_ = nullptr;
+  const bool newWindowsLoadInPlace_;
+  const WebEngine::Mode mode_;
+  const std::shared_ptr<net::HttpTransport> transport_;
+  const std::string userAgent_;
+
+  std::vector<URLRequest> history_;
+  size_t historyIndex_ = 0;  // the shown entry, when history_ is not empty
+  std::optional<URLRequest> current_;
+  WebPage page_;
+  std::map<std::string, std::string> answers_;
+  std::vector<RecordedRequest> requests_;
+  int activeLoads_ = 0;      // loads started and not yet ended
+  bool mainPending_ = false; // the page's own load has been let through and not ended
+  double progress_ = 0;
+  uint64_t generation_ = 0;  // counts main-frame loads; stale posted work checks it
+  std::shared_ptr<net::HttpTask> task_;
+};
+
+}  // namespace platform::web::detail

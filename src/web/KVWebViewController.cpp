@@ -1,0 +1,219 @@
+#include "web/KVWebViewController.h"
+
+#include <algorithm>
+
+#include "foundation/KVAPPLanguage.h"
+#include "platform/Dispatch.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/DisplayLink.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressView.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ShapeLayer.h"
+#include "ui/navigation/KVNavigationBarView.h"
+#include "ui/style/KVAppColor.h"
+#include "ui/style/KVAppFonts.h"
+
+using platform::ui::Rect;
+
+namespace {
+
+constexpr double kStatusBarHeight = 20;
+constexpr double kBarHeight = 44;
+constexpr double kBackButtonWidth = 44;
+constexpr double kProgressHeight = 2;
+constexpr const char* kBlankPage = "about:blank";
+
+std::shared_ptr<platform::ui::View> findView(const std::shared_ptr<platform::ui::View>& root, const std::string& id) {
+  if (!root) return nullptr;
+  if (root->accessibilityIdentifier() == id) return root;
+  for (const auto& subview : root->subviews()) {
+    if (auto found = findView(subview, id)) return found;
+  }
+  return nullptr;
+}
+
+template <class T>
+std::shared_ptr<T> outlet(const std::shared_ptr<platform::ui::View>& root, const std::string& id) {
+  return std::dynamic_pointer_cast<T>(findView(root, id));
+}
+
+// A left-pointing chevron in the application's tint, drawn on the button.
+std::shared_ptr<platform::ui::Button> makeBackButton() {
+  auto button = platform::ui::Button::create(Rect::make(0, kStatusBarHeight, kBackButtonWidth, kBarHeight));
+  auto chevron = platform::ui::ShapeLayer::create();
+  platform::graphics::Path path;
+  path.moveTo({25, 13});
+  path.lineTo({16, 22});
+  path.lineTo({25, 31});
+  chevron->setPath(path);
+  chevron->setFillColor(std::nullopt);
+  chevron->setStrokeColor(KVAppColor::kvAppTintColor());
+  chevron->setLineWidth(2.5);
+  chevron->setLineCap(platform::graphics::LineCap::round);
+  chevron->setLineJoin(platform::graphics::LineJoin::round);
+  chevron->setFrame(Rect::make(0, 0, kBackButtonWidth, kBarHeight));
+  button->layer()->addSublayer(chevron);
+  return button;
+}
+
+}  // namespace
+
+KVWebViewController::~KVWebViewController() { stopTimer(); }
+
+std::shared_ptr<platform::ui::View> KVWebViewController::buildLayout() {
+  const Rect screen = platform::ui::Screen::main().bounds();
+  const double width = screen.size.width;
+  const double top = kStatusBarHeight + kBarHeight;
+  auto root = platform::ui::View::create(screen);
+  root->setBackgroundColor(platform::ui::Color::white());
+
+  auto webView = platform::web::ClassicWebView::create(Rect::make(0, top, width, screen.size.height - top));
+  webView->setAccessibilityIdentifier(kWebViewId);
+  root->addSubview(webView);
+
+  auto bar = KVNavigationBarView::create(Rect::make(0, 0, width, top));
+  auto back = makeBackButton();
+  back->setAccessibilityIdentifier(kBackButtonId);
+  bar->addSubview(back);
+  auto title = platform::ui::Label::create(
+      Rect::make(kBackButtonWidth + 8, kStatusBarHeight, width - 2 * (kBackButtonWidth + 8), kBarHeight));
+  title->setFont(KVAppFonts::boldSystemFontOfSize(17));
+  title->setTextColor(KVAppColor::kvDarkTextColor());
+  title->setTextAlignment(platform::ui::TextAlignment::center);
+  title->setAccessibilityIdentifier(kTitleLabelId);
+  bar->addSubview(title);
+  root->addSubview(bar);
+
+  auto progress = platform::ui::ProgressView::create(Rect::make(0, top, width, kProgressHeight));
+  progress->progressTintColor = KVAppColor::kvProgressTintColor();
+  progress->trackTintColor = platform::ui::Color::clear();
+  progress->setHidden(true);
+  progress->setAccessibilityIdentifier(kProgressViewId);
+  root->addSubview(progress);
+  return root;
+}
+
+void KVWebViewController::viewDidLoad() {
+  KVBaseViewController::viewDidLoad();
+  const auto& root = view();
+  titleLabel = outlet<platform::ui::Label>(root, kTitleLabelId);
+  progressView = outlet<platform::ui::ProgressView>(root, kProgressViewId);
+  auto page = outlet<platform::web::ClassicWebView>(root, kWebViewId);
+  webView = page;
+  std::weak_ptr<KVWebViewController> weak = std::static_pointer_cast<KVWebViewController>(shared_from_this());
+  if (auto back = outlet<platform::ui::Button>(root, kBackButtonId)) {
+    back->addAction([weak] {
+      if (auto self = weak.lock()) self->backClick();
+    });
+  }
+  if (!page) return;
+  page->delegate = std::shared_ptr<platform::web::ClassicWebViewDelegate>(
+      shared_from_this(), static_cast<platform::web::ClassicWebViewDelegate*>(this));
+  if (htmlString_) {
+    page->dataDetectorTypes = platform::web::kDataDetectorTypeNone;
+    page->loadHTMLStringBaseURL(*htmlString_, "");
+  }
+}
+
+void KVWebViewController::viewWillAppear(bool animated) {
+  KVBaseViewController::viewWillAppear(animated);
+  // The page has its own title bar and back button.
+  if (auto navigation = navigationController()) {
+    navigationBarWasHidden_ = navigation->isNavigationBarHidden();
+    navigation->setNavigationBarHidden(true, animated);
+  }
+  if (auto label = titleLabel.lock()) label->setText(titleText_);
+  if (urlString_) {
+    if (auto page = webView.lock()) page->loadRequest(requestWithLanguage());
+    setIsWebViewLoadingFinished(false);
+  }
+  if (htmlString_) setIsWebViewLoadingFinished(true);
+  platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, false);
+}
+
+void KVWebViewController::viewWillDisappear(bool animated) {
+  KVBaseViewController::viewWillDisappear(animated);
+  // Stops the page and whatever it plays.
+  if (urlString_) {
+    if (auto page = webView.lock()) page->loadRequest(platform::web::URLRequest::requestWithURL(kBlankPage));
+  }
+  if (auto navigation = navigationController(); navigation && navigationBarWasHidden_) {
+    navigation->setNavigationBarHidden(*navigationBarWasHidden_, animated);
+  }
+  navigationBarWasHidden_.reset();
+}
+
+platform::web::URLRequest KVWebViewController::requestWithLanguage() const {
+  auto request = platform::web::URLRequest::requestWithURL(urlString_.value_or(""));
+  const bool simplifiedChinese = KVAPPLanguage::getCurrentAppLanguage() == KVAppLanguageCodeSimplifiedChinese;
+  request.setValueForHTTPHeaderField(simplifiedChinese ? "zh_CN" : "en", "lang");
+  return request;
+}
+
+void KVWebViewController::backClick() {
+  if (auto navigation = navigationController()) {
+    navigation->popViewControllerAnimated(true);
+  } else {
+    dismissViewControllerAnimated(true);
+  }
+}
+
+void KVWebViewController::setIsWebViewLoadingFinished(bool finished) {
+  if (platform::isMainThread()) {
+    applyLoadingFinished(finished);
+    return;
+  }
+  std::weak_ptr<KVWebViewController> weak = std::static_pointer_cast<KVWebViewController>(shared_from_this());
+  platform::mainQueue().async([weak, finished] {
+    if (auto self = weak.lock()) self->applyLoadingFinished(finished);
+  });
+}
+
+void KVWebViewController::applyLoadingFinished(bool finished) {
+  isWebViewLoadingFinished_ = finished;
+  auto bar = progressView.lock();
+  if (finished) {
+    if (bar) bar->setHidden(true);
+    stopTimer();
+    return;
+  }
+  if (bar) {
+    if (auto parent = bar->superview()) parent->bringSubviewToFront(bar);
+    bar->setProgress(0);
+    bar->setHidden(false);
+  }
+  stopTimer();
+  std::weak_ptr<KVWebViewController> weak = std::static_pointer_cast<KVWebViewController>(shared_from_this());
+  webViewLoadingProgressTimer =
+      platform::ui::Timer::scheduled(kProgressTimerInterval, true, weak, [weak](platform::ui::Timer&) {
+        if (auto self = weak.lock()) self->webViewLoadingProgressTimerCallback();
+      });
+}
+
+void KVWebViewController::stopTimer() {
+  if (webViewLoadingProgressTimer) webViewLoadingProgressTimer->invalidate();
+  webViewLoadingProgressTimer.reset();
+}
+
+void KVWebViewController::webViewLoadingProgressTimerCallback() {
+  if (isWebViewLoadingFinished_) return;
+  if (auto bar = progressView.lock()) bar->setProgress(std::min(bar->progress() + kProgressStep, kProgressHold));
+}
+
+std::optional<bool> KVWebViewController::webViewShouldStartLoadWithRequestNavigationType(
+    platform::web::ClassicWebView&, const platform::web::URLRequest&, platform::web::ClassicNavigationType) {
+  return true;
+}
+
+void KVWebViewController::webViewDidStartLoad(platform::web::ClassicWebView&) {
+  if (!isWebViewLoadingFinished_) setIsWebViewLoadingFinished(false);
+}
+
+void KVWebViewController::webViewDidFinishLoad(platform::web::ClassicWebView&) { setIsWebViewLoadingFinished(true); }
+
+void KVWebViewController::webViewDidFailLoadWithError(platform::web::ClassicWebView&, const base::Error&) {
+  setIsWebViewLoadingFinished(true);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "base/Result.h"
+
+namespace ui {
+class Gallery;
+}
+
+namespace web {
+
+// Registers the general web page (class and interface file
+// "KVWebViewController"). Main thread; refused (the first error) when
+// something is registered already.
+[[nodiscard]] base::Status registerWebScreens();
+
+// The general web page pushed and presented while loading and loaded, a page
+// of HTML text, the web view wrapper's bar and a QR picture, for the gallery.
+[[nodiscard]] base::Status addWebGalleryEntries(ui::Gallery& gallery);
+
+}  // namespace web

@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "devcloud/DevCloud.h"
+#include "devcloud/WebPageService.h"
+#include "platform/Dispatch.h"
+#include "platform/Preferences.h"
+#include "platform/net/CookieStorage.h"
+#include "platform/net/CurlHttpTransport.h"
+#include "platform/web/ClassicWebView.h"
+#include "platform/web/ModernWebView.h"
+#include "platform/web/WebEngine.h"
+#include "support/TestSupport.h"
+#include "support/web/WebDriver.h"
+
+namespace platform::web {
+namespace {
+
+using Lines = std::vector<std::string>;
+using tarlin::test::WebDriver;
+
+// Writes every delegate call as a line; refuses addresses containing "blocked".
+class ClassicRecorder : public ClassicWebViewDelegate {
+ public:
+  std::optional<bool> webViewShouldStartLoadWithRequestNavigationType(ClassicWebView&, const URLRequest& request,
+                                                                     ClassicNavigationType type) override {
+    lines.push_back("ask " + request.url + " " + std::to_string(static_cast<int64_t>(type)));
+    return request.url.find("blocked") == std::string::npos;
+  }
+  void webViewDidStartLoad(ClassicWebView&) override { lines.push_back("start"); }
+  void webViewDidFinishLoad(ClassicWebView&) override { lines.push_back("finish"); }
+  void webViewDidFailLoadWithError(ClassicWebView&, const base::Error& error) override {
+    lines.push_back("fail " + std::to_string(error.code));
+  }
+  Lines lines;
+};
+
+class ModernRecorder : public ModernNavigationDelegate {
+ public:
+  void webViewDecidePolicyForNavigationActionDecisionHandler(ModernWebView&, const NavigationAction& action,
+                                                             DecisionHandler decisionHandler) override {
+    std::string frame = !action.targetFrame ? "none" : action.targetFrame->isMainFrame ? "main" : "frame";
+    lines.push_back("ask " + action.request.url + " " + std::to_string(static_cast<int64_t>(action.navigationType)) +
+                    " " + frame);
+    if (holdDecisions) {
+      held = std::move(decisionHandler);
+      return;
+    }
+    decisionHandler(action.request.url.find("blocked") == std::string::npos ? NavigationActionPolicy::allow
+                                                                              : NavigationActionPolicy::cancel);
+  }
+  void webViewDidStartProvisionalNavigation(ModernWebView&) override { lines.push_back("start"); }
+  void webViewDidFinishNavigation(ModernWebView&) override { lines.push_back("finish"); }
+  void webViewDidFailProvisionalNavigationWithError(ModernWebView&, const base::Error& error) override {
+    lines.push_back("fail provisional " + std::to_string(error.code));
+  }
+  void webViewDidFailNavigationWithError(ModernWebView&, const base::Error& error) override {
+    lines.push_back("fail " + std::to_string(error.code));
+  }
+  Lines lines;
+  bool holdDecisions = false;
+  DecisionHandler held;
+};
+
+class WebEngineTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<ClassicWebView> classicView() {
+    auto view = ClassicWebView::create(ui::Rect::make(0, 0, 320, 480));
+    view->delegate = classic;
+    return view;
+  }
+  std::shared_ptr<ModernWebView> modernView() {
+    auto view = ModernWebView::create(ui::Rect::make(0, 0, 320, 480));
+    view->navigationDelegate = modern;
+    return view;
+  }
+
+  std::shared_ptr<ClassicRecorder> classic = std::make_shared<ClassicRecorder>();
+  std::shared_ptr<ModernRecorder> modern = std::make_shared<ModernRecorder>();
+};
+
+TEST_F(WebEngineTest, TheOldEnginesDelegateIsAskedBeforeEveryRequestWithItsTypes) {
+  auto view = classicView();
+  WebDriver driver(*view);
+  view->loadRequest(URLRequest::requestWithURL("https://a.example/"));
+  EXPECT_TRUE(driver.navigate("https://a.example/next"));
+  EXPECT_TRUE(driver.navigateFrame("https://ads.example/frame"));
+  EXPECT_TRUE(driver.navigate("https://a.example/form", WebDriver::NavigationKind::formSubmission));
+  EXPECT_TRUE(driver.navigate("https://a.example/again", WebDriver::NavigationKind::formResubmission));
+  EXPECT_TRUE(driver.navigate("https://a.example/window", WebDriver::NavigationKind::link,
+                              WebDriver::FrameTarget::newWindow));
+  view->reload();
+  view->goBack();
+  EXPECT_FALSE(driver.navigate("https://a.example/blocked"));
+  EXPECT_EQ(classic->lines, (Lines{"ask https://a.example/ 5", "ask https://a.example/next 0",
+                                   "ask https://ads.example/frame 5", "ask https://a.example/form 1",
+                                   "ask https://a.example/again 4", "ask https://a.example/window 0",
+                                   "ask https://a.example/window 3", "ask https://a.example/again 2",
+                                   "ask https://a.example/blocked 0"}));
+  EXPECT_EQ(driver.requestedURLs(),
+            (Lines{"https://a.example/", "https://a.example/next", "https://ads.example/frame", "https://a.example/form",
+                   "https://a.example/again", "https://a.example/window", "https://a.example/window",
+                   "https://a.example/again"}))
+      << "a new window opens in place; the refused request is not made";
+  EXPECT_EQ(driver.page().url, "https://a.example/again");
+  EXPECT_EQ(view->request()->url, "https://a.example/again");
+  EXPECT_TRUE(view->canGoBack());
+}
+
+TEST_F(WebEngineTest, TheNewEnginesDecisionCarriesTheTargetFrameAndMayComeLater) {
+  auto view = modernView();
+  WebDriver driver(*view);
+  view->loadRequest(URLRequest::requestWithURL("https://a.example/"));
+  EXPECT_TRUE(driver.navigateFrame("https://ads.example/frame"));
+  EXPECT_TRUE(driver.navigate("https://b.example/", WebDriver::NavigationKind::link, WebDriver::FrameTarget::newWindow));
+  EXPECT_FALSE(driver.navigate("https://a.example/blocked"));
+  view->goBack();
+  EXPECT_EQ(modern->lines, (Lines{"ask https://a.example/ -1 main", "ask https://ads.example/frame -1 frame",
+                                  "ask https://b.example/ 0 none", "ask https://a.example/blocked 0 main"}))
+      << "nothing to go back to";
+  EXPECT_EQ(driver.requestedURLs(), (Lines{"https://a.example/", "https://ads.example/frame"}))
+      << "an allowed new window loads nothing by itself";
+
+  modern->holdDecisions = true;
+  EXPECT_FALSE(driver.navigate("https://a.example/later")) << "not decided yet";
+  EXPECT_EQ(driver.page().url, "https://a.example/");
+  modern->held(NavigationActionPolicy::allow);
+  modern->held(NavigationActionPolicy::cancel);  // only the first answer counts
+  EXPECT_EQ(driver.page().url, "https://a.example/later");
+  EXPECT_EQ(driver.requestedURLs().back(), "https://a.example/later");
+}
+
+TEST_F(WebEngineTest, RecordsEachRequestWithTheAgentAndTheJarsCookies) {
+  net::CookieStorage::sharedHTTPCookieStorage().setCookiesFromResponseHeaders(
+      {{"Set-Cookie", "sid=7; Path=/"}, {"Set-Cookie", "pref=dark; Path=/app"}}, "https://a.example/");
+  auto view = classicView();
+  WebDriver driver(*view);
+  URLRequest withLanguage = URLRequest::requestWithURL("https://a.example/app/page");
+  withLanguage.setValueForHTTPHeaderField("en", "lang");
+  view->loadRequest(withLanguage);
+  URLRequest ownCookie = URLRequest::requestWithURL("https://a.example/");
+  ownCookie.setValueForHTTPHeaderField("chosen=1", "Cookie");
+  view->loadRequest(ownCookie);
+  view->loadRequest(URLRequest::requestWithURL("https://b.example/"));
+
+  ASSERT_EQ(driver.requests().size(), 3u);
+  EXPECT_EQ(driver.requestHeader(0, "lang"), "en");
+  EXPECT_EQ(driver.requestHeader(0, "User-Agent"), WebEngine::kPlatformUserAgent);
+  EXPECT_EQ(driver.requestHeader(0, "Cookie"), "pref=dark; sid=7");
+  EXPECT_EQ(driver.requestHeader(1, "Cookie"), "chosen=1");
+  EXPECT_EQ(driver.requestHeader(2, "Cookie"), std::nullopt);
+}
+
+TEST_F(WebEngineTest, AViewSendsTheAgentRegisteredBeforeItWasMade) {
+  auto before = classicView();
+  Preferences::standard().registerDefaults(base::json{{"UserAgent", "TarlinWebEngine/1.0 com.example.app/2.1"}});
+  auto after = classicView();
+  auto modernAfter = modernView();
+  WebDriver early(*before);
+  WebDriver late(*after);
+  before->loadRequest(URLRequest::requestWithURL("https://a.example/"));
+  after->loadRequest(URLRequest::requestWithURL("https://a.example/"));
+  EXPECT_EQ(early.requestHeader(0, "User-Agent"), WebEngine::kPlatformUserAgent);
+  EXPECT_EQ(late.requestHeader(0, "User-Agent"), "TarlinWebEngine/1.0 com.example.app/2.1");
+  EXPECT_EQ(before->stringByEvaluatingJavaScriptFromString("navigator.userAgent"), WebEngine::kPlatformUserAgent);
+  EXPECT_EQ(after->stringByEvaluatingJavaScriptFromString("navigator.userAgent"),
+            "TarlinWebEngine/1.0 com.example.app/2.1");
+
+  std::optional<std::string> answered;
+  modernAfter->evaluateJavaScriptCompletionHandler(
+      "navigator.userAgent",
+      [&answered](const std::optional<std::string>& result, const std::optional<base::Error>&) { answered = result; });
+  EXPECT_FALSE(answered) << "the new engine answers on a later turn";
+  runUntilIdle();
+  EXPECT_EQ(answered, "TarlinWebEngine/1.0 com.example.app/2.1");
+}
+
+TEST_F(WebEngineTest, ThePageAnswersScriptsFromItsTableUntilTheNextPage) {
+  auto view = classicView();
+  WebDriver driver(*view);
+  EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.readyState"), "uninitialized");
+  driver.navigate("https://a.example/");
+  driver.start();
+  EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.readyState"), "loading");
+  driver.navigateFrame("https://a.example/frame");
+  driver.start();
+  driver.finish();
+  EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.readyState"), "loading") << "one load still runs";
+  driver.finish();
+  EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.readyState"), "complete");
+  EXPECT_FALSE(view->isLoading());
+
+  const std::string notUtf8("\xff\xfe\x00title", 8);
+  driver.answerScript("document.title", notUtf8);
+  driver.answerScript("document.readyState", "interactive");
+  EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.title"), notUtf8) << "bytes as given";
+  EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.readyState"), "interactive");
+  EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("window.unknown"), "");
+  driver.loadPage("https://a.example/next");
+  EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.title"), "") << "a new page, a new table";
+
+  auto modernPage = modernView();
+  WebDriver modernDriver(*modernPage);
+  modernDriver.loadPage("https://a.example/");
+  modernDriver.answerScript("document.title", notUtf8);
+  std::vector<std::pair<std::optional<std::string>, std::optional<base::Error>>> answers;
+  for (const char* script : {"document.title", "window.unknown"}) {
+    modernPage->evaluateJavaScriptCompletionHandler(
+        script, [&answers](const std::optional<std::string>& result, const std::optional<base::Error>& error) {
+          answers.emplace_back(result, error);
+        });
+  }
+  runUntilIdle();
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0].first, notUtf8);
+  EXPECT_FALSE(answers[0].second);
+  EXPECT_FALSE(answers[1].first);
+  ASSERT_TRUE(answers[1].second);
+  EXPECT_EQ(answers[1].second->code, WebEngine::kErrorScriptNotAnswered);
+}
+
+TEST_F(WebEngineTest, HtmlTextAndTheBlankPageLoadByThemselvesAsGiven) {
+  auto view = classicView();
+  WebDriver driver(*view);
+  EXPECT_EQ(view->dataDetectorTypes, kDataDetectorTypePhoneNumber);
+  const std::string withNul("<p>a\0b</p>", 10);
+  const std::string large(10 << 20, 'x');
+  for (const std::string* html : {&withNul, &large}) {
+    classic->lines.clear();
+    view->loadHTMLStringBaseURL(*html, "");
+    EXPECT_TRUE(view->isLoading());
+    runUntilIdle();
+    EXPECT_EQ(classic->lines, (Lines{"ask about:blank 5", "start", "finish"}));
+    EXPECT_EQ(driver.page().html, *html);
+    EXPECT_EQ(driver.page().url, "about:blank");
+    EXPECT_EQ(driver.page().baseURL, "");
+  }
+  view->loadHTMLStringBaseURL("<a href='x.html'>x</a>", "https://a.example/docs/");
+  runUntilIdle();
+  EXPECT_EQ(driver.page().url, "https://a.example/docs/");
+  EXPECT_TRUE(driver.requests().empty()) << "HTML text is no request";
+
+  classic->lines.clear();
+  view->loadRequest(URLRequest::requestWithURL("about:blank"));
+  runUntilIdle();
+  EXPECT_EQ(classic->lines, (Lines{"ask about:blank 5", "start", "finish"}));
+  EXPECT_EQ(driver.requestedURLs(), (Lines{"about:blank"}));
+  EXPECT_EQ(driver.page().html, "");
+}
+
+TEST_F(WebEngineTest, TheNewEnginesProgressIsObservedAndItsFailuresTellTheirStage) {
+  auto view = modernView();
+  WebDriver driver(*view);
+  std::vector<double> seen;
+  std::vector<double> removedSaw;
+  view->addEstimatedProgressObserver([&seen](double progress) { seen.push_back(progress); });
+  const uint64_t removed = view->addEstimatedProgressObserver([&removedSaw](double p) { removedSaw.push_back(p); });
+  driver.navigate("https://a.example/");
+  driver.start();
+  driver.setProgress(0.3);
+  view->removeEstimatedProgressObserver(removed);
+  driver.setProgress(1.7);
+  EXPECT_EQ(seen, (std::vector<double>{0.3, 1.0}));
+  EXPECT_EQ(removedSaw, (std::vector<double>{0.3}));
+  EXPECT_EQ(view->estimatedProgress(), 1.0);
+
+  driver.fail(-1009, true);
+  driver.navigate("https://a.example/b");
+  driver.start();
+  driver.fail(-1005, false);
+  EXPECT_EQ(modern->lines, (Lines{"ask https://a.example/ 0 main", "start", "fail provisional -1009",
+                                  "ask https://a.example/b 0 main", "start", "fail -1005"}));
+}
+
+// Fetching mode against the development cloud.
+class FetchingWebEngineTest : public WebEngineTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(cloud.start().ok());
+    pages = devcloud::WebPageService::install(cloud);
+    WebEngine::useFetching(std::make_shared<net::CurlHttpTransport>(net::CurlHttpTransport::Settings{}));
+  }
+
+  devcloud::DevCloud cloud;
+  std::shared_ptr<devcloud::WebPageService> pages;
+};
+
+TEST_F(FetchingWebEngineTest, TheFirstRequestReachesTheCloudWithTheJarsCookiesAndTheRegisteredAgent) {
+  net::CookieStorage::sharedHTTPCookieStorage().setCookiesFromResponseHeaders({{"Set-Cookie", "sid=7; Path=/"}},
+                                                                              cloud.baseUrl() + "/");
+  Preferences::standard().registerDefaults(base::json{{"UserAgent", "TarlinWebEngine/1.0 com.example.app/2.1"}});
+  pages->setPage("/web/help.html", "<html><body>help</body></html>", {"seen=1; Path=/"});
+  auto view = modernView();
+  std::vector<double> progress;
+  view->addEstimatedProgressObserver([&progress](double p) { progress.push_back(p); });
+  view->loadRequest(URLRequest::requestWithURL(cloud.baseUrl() + "/web/help.html"));
+  EXPECT_TRUE(modern->lines.size() == 1) << "the load starts on a later turn";
+  runUntilIdle();
+
+  auto sent = cloud.lastRequest("/web/help.html");
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->header("Cookie"), "sid=7");
+  EXPECT_EQ(sent->header("User-Agent"), "TarlinWebEngine/1.0 com.example.app/2.1");
+  EXPECT_EQ(modern->lines, (Lines{"ask " + cloud.baseUrl() + "/web/help.html -1 main", "start", "finish"}));
+  EXPECT_EQ(progress, (std::vector<double>{0.1, 1.0}));
+  WebScript script(*view);
+  EXPECT_EQ(script.page().html, "<html><body>help</body></html>");
+  EXPECT_FALSE(script.page().loading);
+  EXPECT_EQ(net::CookieStorage::sharedHTTPCookieStorage().cookies().size(), 2u) << "the reply's cookie is kept";
+}
+
+TEST_F(FetchingWebEngineTest, AnErrorFailsTheLoadAndAStoppedLoadTellsNothing) {
+  auto view = classicView();
+  const int port = cloud.port();
+  cloud.stop();
+  view->loadRequest(URLRequest::requestWithURL("http://127.0.0.1:" + std::to_string(port) + "/web/x"));
+  runUntilIdle();
+  ASSERT_EQ(classic->lines.size(), 3u);
+  EXPECT_EQ(classic->lines[1], "start");
+  EXPECT_EQ(classic->lines[2], "fail " + std::to_string(net::kURLErrorCannotConnectToHost));
+
+  ASSERT_TRUE(cloud.start(port).ok());
+  auto gate = cloud.hold("GET", "/web/slow");
+  classic->lines.clear();
+  view->loadRequest(URLRequest::requestWithURL(cloud.baseUrl() + "/web/slow"));
+  ASSERT_TRUE(gate->waitForArrivals(1));
+  view->stopLoading();
+  gate->open();
+  runUntilIdle();
+  EXPECT_FALSE(view->isLoading());
+  EXPECT_EQ(classic->lines, (Lines{"ask " + cloud.baseUrl() + "/web/slow 5"}))
+      << "stopped before its start was told; the late reply is dropped";
+}
+
+}  // namespace
+}  // namespace platform::web
