@@ -24,8 +24,8 @@ void ScrollView::setContentOffset(const Point& offset, bool animated) {
   if (animated && before != offset) {
     // The model takes the end at once; the layer shows the move.
     View::animate(kGlideDuration, [&] { setBounds({offset, bounds().size}); },
-                  [weak = std::weak_ptr<View>(weak_from_this())](bool) {
-                    auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+                  [weak = weakSelfAs<ScrollView>()](bool) {
+                    auto self = weak.lock();
                     if (!self) return;
                     if (auto d = self->liveDelegate()) d->scrollViewDidEndScrollingAnimation(*self);
                   });
@@ -153,10 +153,10 @@ void ScrollView::decelerate(const Point& to) {
   const uint64_t id = ++glide_;
   const Point from = contentOffset();
   const int steps = static_cast<int>(std::lround(kGlideDuration / kGlideStep));
-  std::weak_ptr<View> weak = weak_from_this();
+  auto weak = weakSelfAs<ScrollView>();
   for (int i = 1; i <= steps; ++i) {
     mainQueue().after(i * kGlideStep, [weak, id, from, to, i, steps] {
-      auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+      auto self = weak.lock();
       if (!self || self->glide_ != id) return;
       const double f = i == steps ? 1 : easeOut(static_cast<double>(i) / steps);
       self->setContentOffset({from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f}, false);

@@ -305,7 +305,7 @@ std::shared_ptr<Window> View::window() const {
   const View* root = this;
   for (auto up = superview_.lock(); up; up = up->superview_.lock()) root = up.get();
   if (!root->isKindOfClass("Window")) return nullptr;
-  return std::static_pointer_cast<Window>(const_cast<View*>(root)->shared_from_this());
+  return const_cast<View*>(root)->selfAs<Window>();
 }
 
 Point View::convertPointToView(const Point& point, const View* view) const {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cassert>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -73,6 +75,20 @@ class View : public std::enable_shared_from_this<View> {
   virtual bool isKindOfClass(std::string_view name) const { return name == "View"; }
 
   const std::shared_ptr<Layer>& layer() const { return layer_; }
+
+  // This view as its own class T, for handing itself to callbacks and
+  // delegates; the weak form for closures that must not keep it alive. The
+  // view must be a T (debug builds abort otherwise) held by a shared pointer.
+  template <class T>
+  std::shared_ptr<T> selfAs() {
+    static_assert(std::is_base_of_v<View, T>);
+    assert(dynamic_cast<T*>(this) != nullptr);
+    return std::static_pointer_cast<T>(shared_from_this());
+  }
+  template <class T>
+  std::weak_ptr<T> weakSelfAs() {
+    return selfAs<T>();
+  }
 
   // Geometry (in the superview's coordinates, unless bounds). A frame,
   // centre or bounds with a value that is not finite is refused with a

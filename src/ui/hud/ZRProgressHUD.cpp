@@ -488,26 +488,24 @@ void ZRProgressHUD::clearAll() {
 // Dismissing.
 
 void ZRProgressHUD::hudDismissWithDelayCompletion(double delay, Completion completion) {
-  std::weak_ptr<View> weak = shared_from_this();
-  onMain([weak, delay, completion = std::move(completion)]() mutable {
-    if (auto hud = std::static_pointer_cast<ZRProgressHUD>(weak.lock()))
-      hud->scheduleDismissal(delay, std::move(completion));
+  onMain([weak = weakSelfAs<ZRProgressHUD>(), delay, completion = std::move(completion)]() mutable {
+    if (auto hud = weak.lock()) hud->scheduleDismissal(delay, std::move(completion));
   });
 }
 
 void ZRProgressHUD::scheduleDismissal(double delay, Completion completion) {
   completionBlock = std::move(completion);
   if (fadeOutTimer_) fadeOutTimer_->invalidate();
-  std::weak_ptr<View> weak = shared_from_this();
+  auto weak = weakSelfAs<ZRProgressHUD>();
   fadeOutTimer_ = platform::ui::Timer::scheduled(delay, false, weak, [weak](platform::ui::Timer&) {
-    if (auto hud = std::static_pointer_cast<ZRProgressHUD>(weak.lock())) hud->hudDismiss();
+    if (auto hud = weak.lock()) hud->hudDismiss();
   });
 }
 
 void ZRProgressHUD::hudDismiss() {
-  std::weak_ptr<View> weak = shared_from_this();
+  auto weak = weakSelfAs<ZRProgressHUD>();
   onMain([weak] {
-    auto hud = std::static_pointer_cast<ZRProgressHUD>(weak.lock());
+    auto hud = weak.lock();
     if (!hud) return;
     auto box = hud->hudView();
     platform::ui::ViewAnimationOptions options;
@@ -520,7 +518,7 @@ void ZRProgressHUD::hudDismiss() {
           box->setAlpha(0);
         },
         [weak, weakBox](bool) {
-          auto shown = std::static_pointer_cast<ZRProgressHUD>(weak.lock());
+          auto shown = weak.lock();
           auto shownBox = weakBox.lock();
           // A show during the fade put the alphas back: nothing to clear.
           if (!shown || shown->alpha() != 0 || (shownBox && shownBox->alpha() != 0)) return;

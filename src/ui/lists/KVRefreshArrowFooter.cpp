@@ -63,10 +63,11 @@ void KVRefreshArrowFooter::setState(RefreshState state) {
     case RefreshState::idle:
       if (old == RefreshState::refreshing) {
         arrow->setTransform(AffineTransform::rotation(kIdleRotation));
-        std::weak_ptr<View> weakArrow = arrow, weakLoading = loading;
+        std::weak_ptr<View> weakArrow = arrow;
+        std::weak_ptr<ActivityIndicatorView> weakLoading = loading;
         View::animate(0.4, [&] { loading->setAlpha(0); },
                       [weakArrow, weakLoading](bool) {
-                        if (auto l = std::static_pointer_cast<ActivityIndicatorView>(weakLoading.lock())) {
+                        if (auto l = weakLoading.lock()) {
                           l->setAlpha(1);
                           l->stopAnimating();
                         }

@@ -91,9 +91,8 @@ void KVFormView::buildForm() {
       addSubview(cell);
       cells_.push_back(cell);
       if (tappable) {
-        std::weak_ptr<View> weakSelf = weak_from_this();
-        cell->addAction([weakSelf, tag] {
-          if (auto self = std::static_pointer_cast<KVFormView>(weakSelf.lock())) self->cellTapped(tag);
+        cell->addAction([weakSelf = weakSelfAs<KVFormView>(), tag] {
+          if (auto self = weakSelf.lock()) self->cellTapped(tag);
         });
       } else {
         cell->setUserInteractionEnabled(false);

@@ -12,6 +12,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Outlets.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "screens/debug/DebugScreens.h"
@@ -53,14 +54,8 @@ class ApiEnvironmentTest : public ::testing::Test {
     return screen;
   }
 
-  std::shared_ptr<Button> button(const Screen& screen, const std::string& id) {
-    std::shared_ptr<Button> found;
-    std::function<void(const std::shared_ptr<View>&)> walk = [&](const std::shared_ptr<View>& v) {
-      if (v->accessibilityIdentifier() == id) found = std::dynamic_pointer_cast<Button>(v);
-      for (const auto& s : v->subviews()) walk(s);
-    };
-    walk(const_cast<Screen&>(screen).view());
-    return found;
+  static std::shared_ptr<Button> button(const Screen& screen, const std::string& id) {
+    return outlet<Button>(const_cast<Screen&>(screen).view(), id);
   }
 
   void tap(const Screen& screen, const std::string& id) {
