@@ -293,6 +293,10 @@ bool View::isDescendantOf(const View& view) const {
   return false;
 }
 
+Size View::sizeThatFits(const Size& /*size*/) const { return bounds().size; }
+
+void View::sizeToFit() { setFrame({frame().origin, sizeThatFits(bounds().size)}); }
+
 std::shared_ptr<View> View::viewWithTag(long tag) {
   if (tag_ == tag) return shared_from_this();
   for (const auto& s : subviews_) {

@@ -147,6 +147,16 @@ class View : public std::enable_shared_from_this<View> {
   Point convertPointFromView(const Point& point, const View* view) const;
   Rect convertRectToView(const Rect& rect, const View* view) const;
 
+  // Size. sizeThatFits answers the size the view would take within `size`;
+  // the base answers its current size. intrinsicContentSize is the size its
+  // content asks for, kNoIntrinsicMetric on an axis that asks for none (the
+  // base on both). sizeToFit gives the view the size that fits its current
+  // size, keeping its origin.
+  static constexpr double kNoIntrinsicMetric = -1;
+  virtual Size sizeThatFits(const Size& size) const;
+  virtual Size intrinsicContentSize() const { return {kNoIntrinsicMetric, kNoIntrinsicMetric}; }
+  void sizeToFit();
+
   // Layout.
   void setNeedsLayout();
   bool needsLayout() const { return needsLayout_; }

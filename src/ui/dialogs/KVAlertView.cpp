@@ -1,12 +1,10 @@
 #include "ui/dialogs/KVAlertView.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "base/Localization.h"
 #include "platform/Console.h"
-#include "platform/graphics/TextMeasurer.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Constraints.h"
@@ -74,6 +72,7 @@ std::shared_ptr<Label> messageLabel(const char* id) {
   label->setFont(KVAppFonts::systemFontOfSize(14));
   label->setTextColor(KVAppColor::kvLightGrayTextColor());
   label->setTextAlignment(platform::ui::TextAlignment::center);
+  label->setNumberOfLines(0);
   return label;
 }
 
@@ -301,19 +300,11 @@ void KVAlertView::fitBox() {
   auto messageHeight = platform::ui::constraintOutlet(*containerView, kMessageHeight, labelMessage.get());
   auto boxHeight = platform::ui::constraintOutlet(*contentView, kBoxHeight, containerView.get());
   if (!messageHeight || !boxHeight) return;
-  const auto measurer = platform::graphics::TextMeasurer::installed();
-  const double width = labelMessage->frame().size.width;
-  const double needed =
-      labelMessage->attributedText()
-          ? measurer->sizeFor(*labelMessage->attributedText(), width).height
-          : measurer
-                ->sizeFor(platform::graphics::AttributedString(labelMessage->text(), {.font = labelMessage->font()}),
-                          width)
-                .height;
+  const double needed = labelMessage->sizeThatFits({labelMessage->frame().size.width, 0}).height;
   // A message too long for the screen is cut, so the buttons stay on it.
   const double rest = boxHeight->constant() - messageHeight->constant();
   const double room = bounds().size.height - 2 * kScreenMargin - rest;
-  const double height = std::max(messageHeight->constant(), std::min(std::ceil(needed), room));
+  const double height = std::max(messageHeight->constant(), std::min(needed, room));
   boxHeight->setConstant(rest + height);
   messageHeight->setConstant(height);
   labelMessage->setClipsToBounds(true);

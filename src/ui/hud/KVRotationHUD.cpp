@@ -1,12 +1,10 @@
 #include "ui/hud/KVRotationHUD.h"
 
 #include <algorithm>
-#include <cmath>
 #include <numbers>
 
 #include "base/SharedInstance.h"
 #include "platform/Dispatch.h"
-#include "platform/graphics/TextMeasurer.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/NibRegistry.h"
@@ -84,6 +82,7 @@ std::shared_ptr<View> buildHUD() {
   constraints::pin(box, ring, Attribute::centerX);
   auto ringHeight = constraints::fix(*box, ring, Attribute::height, ring->frame().size.height, "ringHeight");
   auto title = platform::ui::Label::create();
+  title->setNumberOfLines(0);
   box->addSubview(title);
   constraints::relate(*box, title, Attribute::top, ring, Attribute::bottom, kRingToTitle);
   constraints::pin(box, title, Attribute::left, kBoxPadding);
@@ -103,6 +102,7 @@ std::shared_ptr<View> buildToast() {
   auto toast = std::make_shared<KVRotationHUD>();
   toast->setAlpha(0);
   auto title = platform::ui::Label::create();
+  title->setNumberOfLines(0);
   toast->addSubview(title);
   constraints::pin(toast, title, Attribute::left, kToastHorizontalPadding);
   constraints::pin(toast, title, Attribute::top, kToastVerticalPadding);
@@ -170,8 +170,7 @@ void KVRotationHUD::setTitle(const std::string& title) {
   const auto text = KVMDStyleHelper::HUDOrToastAttributeTextWithTitleAndSpace(title, kTitleSpace);
   label->setAttributedText(text);
   const double width = platform::ui::Screen::main().bounds().size.width - kTitleSpace;
-  const auto size = platform::graphics::TextMeasurer::installed()->sizeFor(text, width);
-  const double titleWidth = std::ceil(size.width), titleHeight = std::ceil(size.height);
+  const auto [titleWidth, titleHeight] = label->sizeThatFits({width, 0});
   platform::ui::constraintOutlet(*label->superview(), kTitleWidth)->setConstant(titleWidth);
   platform::ui::constraintOutlet(*label->superview(), kTitleHeight)->setConstant(titleHeight);
   if (auto box = foregroundView()) {

@@ -187,6 +187,7 @@ std::shared_ptr<View> ZRProgressHUD::hudView() {
 std::shared_ptr<platform::ui::Label> ZRProgressHUD::statusLabel() {
   if (!statusLabel_) {
     statusLabel_ = platform::ui::Label::create();
+    statusLabel_->setNumberOfLines(0);
     statusLabel_->setBackgroundColor(Color::clear());
     statusLabel_->setTextAlignment(platform::ui::TextAlignment::center);
   }
@@ -395,13 +396,13 @@ void ZRProgressHUD::addLayoutConstraintsWithTopViewDescriptionKeyHeight(const st
 void ZRProgressHUD::updateHUDFrame() {
   const double m = itemsVerticalMargin;
   const double h = itemsHorizontalMargin;
-  const Size measured = calculateStatusLabelSizeWithStringIsAttributedString(statusLabel()->text(), isAttributedString);
+  const Size measured = statusLabel()->sizeThatFits({hudMaxWidth - 2 * h, 0});
   double labelTop = m;
   if ((hudType_ == kTypeSpinner || hudType_ == kTypeImage) && indefiniteTopConstraint_) {
     labelTop = indefiniteTopConstraint_->constant() + indefiniteHeightConstraint_->constant() + m;
   }
-  const double labelHeight = std::ceil(measured.height);
-  const double labelWidth = std::max(std::ceil(measured.width), hudMinWidth - 2 * h);
+  const double labelHeight = measured.height;
+  const double labelWidth = std::max(measured.width, hudMinWidth - 2 * h);
   statusLabelTopConstraint_->setConstant(labelTop);
   statusLabelHeightConstraint_->setConstant(labelHeight);
   statusLabelWidthConstraint_->setConstant(labelWidth);

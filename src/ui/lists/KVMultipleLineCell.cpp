@@ -45,7 +45,7 @@ void KVMultipleLineCell::build() {
 
   auto mark = ImageView::create();
   mark->setImage(platform::graphics::ImageCatalog::shared().named(kMarkImageName, platform::ui::Screen::main().scale()));
-  const auto size = mark->image() ? mark->image()->size() : platform::ui::Size{};
+  const auto size = mark->sizeThatFits({});
   content->addSubview(mark);
   constraints::pin(content, mark, Attribute::right, -kLineInset);
   constraints::pin(content, mark, Attribute::centerY);

@@ -42,7 +42,7 @@ void KVRefreshArrowFooter::prepare() {
 void KVRefreshArrowFooter::placeSubviews() {
   RefreshFooter::placeSubviews();
   auto arrow = arrowView();
-  const auto size = arrow->image() ? arrow->image()->size() : platform::ui::Size{};
+  const auto size = arrow->sizeThatFits({});
   // The frame is set through bounds and centre: the arrow may be turned.
   arrow->setBounds({{0, 0}, size});
   const double width = bounds().size.width;
