@@ -79,7 +79,8 @@ TEST(ServiceRequestsTest, RetriesOnlyTimeOutsAndBrokenConnections) {
       {"other", kURLErrorTimedOut, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(foundation::isRetriedTransportError({c.domain, c.code, "failed"}), c.retried) << c.domain << " " << c.code;
+    EXPECT_EQ(foundation::isRetriedTransportError({c.domain, c.code, "failed"}), c.retried)
+        << c.domain << " " << c.code;
   }
 }
 

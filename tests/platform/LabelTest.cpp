@@ -93,7 +93,8 @@ TEST_F(LabelTest, TextBeyondTheLastLineIsCutWithAnEllipsis) {
       {"blanks before the ellipsis go", "abcd  efgh", 1, 30, "abcd\u2026"},
       {"the rest of the paragraph only", "ab\ncdefghij\nxyz", 2, 30, "ab\ncdefg\u2026"},
       {"a second paragraph that fits is still cut", "ab\ncd", 1, 30, "ab\u2026"},
-      {"characters, not bytes", "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", 1, 30, "\u00e9\u00e9\u00e9\u00e9\u00e9\u2026"},
+      {"characters, not bytes", "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", 1, 30,
+       "\u00e9\u00e9\u00e9\u00e9\u00e9\u2026"},
       {"no room but for the ellipsis", "abc", 1, 5, "\u2026"},
       {"unlimited lines are never cut", "abcdefghijklmnop", 0, 30, "abcdefghijklmnop"},
   };

@@ -130,7 +130,8 @@ Size ImageCatalog::placeholderSize(const std::string& name) {
           v[1].get<double>() > 0) {
         placeholderSizes_[it.key()] = {v[0].get<double>(), v[1].get<double>()};
       } else {
-        Console::write("ImageCatalog: the size of \"" + it.key() + "\" in placeholder-sizes.json is not [width, height]");
+        Console::write("ImageCatalog: the size of \"" + it.key() +
+                       "\" in placeholder-sizes.json is not [width, height]");
       }
     }
   }

@@ -51,7 +51,8 @@ void KVPhotoLibraryViewController::loadView() {
   root->addSubview(tableView);
   auto bar = screens::common::photopicker::addTitleBar(*root);
   titleLbl = screens::common::photopicker::addTitleLabel(*bar);
-  cancleBtn = screens::common::photopicker::addBarButton(*bar, true, [weak = weakSelfAs<KVPhotoLibraryViewController>()] {
+  auto weak = weakSelfAs<KVPhotoLibraryViewController>();
+  cancleBtn = screens::common::photopicker::addBarButton(*bar, true, [weak] {
     if (auto self = weak.lock()) self->onCancelChosePhoto();
   });
   cancleBtn->setAccessibilityIdentifier("cancleBtn");

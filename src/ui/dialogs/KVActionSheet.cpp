@@ -18,18 +18,11 @@ using platform::ui::Color;
 using platform::ui::ControlState;
 using platform::ui::IndexPath;
 using platform::ui::Label;
-using platform::ui::LayoutConstraint;
 using platform::ui::Rect;
 using platform::ui::TableView;
 using platform::ui::TableViewCell;
 using platform::ui::View;
-using Attribute = LayoutConstraint::Attribute;
-using platform::ui::constraints::fix;
-using platform::ui::constraints::hairline;
-using platform::ui::constraints::pin;
-using platform::ui::constraints::pinEdges;
-using platform::ui::constraints::pinSides;
-using platform::ui::constraints::relate;
+using namespace platform::ui::constraints;
 
 namespace {
 

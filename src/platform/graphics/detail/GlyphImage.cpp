@@ -1,8 +1,8 @@
 #include "platform/graphics/detail/GlyphImage.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -19,27 +19,8 @@ constexpr long kErrorNoGlyph = 1;
 // The glyph is measured at this size, then laid out again at the one that fits.
 constexpr double kReferenceSize = 100;
 
-std::string utf8Of(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
-// A layout of the one glyph in the icon face alone (no fallback family).
+// A layout of the one glyph asking for the icon face only; the layout engine
+// still falls back to another face for a code point it lacks.
 struct GlyphLayout {
   GlyphLayout(const FontRegistry& registry, const std::string& text, double pointSize)
       : layout(pango_layout_new(registry.impl().context)) {
@@ -84,7 +65,8 @@ base::Result<Image> glyphImage(char32_t codePoint, const Color& color, const Siz
   base::Result<Image> canvas = Image::filled(Color::clear(), size, scale);
   if (!canvas.ok()) return canvas;
   const int pw = canvas.value().pixelWidth(), ph = canvas.value().pixelHeight();
-  const std::string text = utf8Of(codePoint);
+  char utf8[8];
+  const std::string text(utf8, static_cast<size_t>(g_unichar_to_utf8(static_cast<gunichar>(codePoint), utf8)));
   const FontRegistry& registry = FontRegistry::shared();
   Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph));
   Cairo cr(cairo_create(surface.get()));
