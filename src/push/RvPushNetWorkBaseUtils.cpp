@@ -7,12 +7,12 @@
 
 #include "base/JsonParse.h"
 #include "base/SharedInstance.h"
+#include "foundation/ServiceRequests.h"
 #include "platform/Dispatch.h"
 #include "platform/Sync.h"
 #include "platform/net/CurlHttpTransport.h"
 #include "push/RvPushNetState.h"
 #include "push/RvPushSDKCoreParam.h"
-#include "push/RvPushUrlUtil.h"
 
 namespace {
 
@@ -33,41 +33,6 @@ void resetShared() {
   std::lock_guard lock(shared().mutex);
   shared().config = RvPushServiceConfig{};
   shared().transport.reset();
-}
-
-// A value's text form: texts as they are, numbers in decimal.
-std::string textForm(const base::json& value) {
-  if (value.is_string()) return value.get<std::string>();
-  if (value.is_null()) return {};
-  return value.dump();
-}
-
-bool isFormSafe(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_'; }
-
-std::string formEncode(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (isFormSafe(c) && c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0x0f]);
-    }
-  }
-  return out;
-}
-
-bool isRetried(const base::Error& error) {
-  return error.domain == platform::net::kURLErrorDomain &&
-         (error.code == platform::net::kURLErrorTimedOut || error.code == platform::net::kURLErrorCannotConnectToHost ||
-          error.code == platform::net::kURLErrorNetworkConnectionLost);
-}
-
-void mergeInto(base::json& output, const base::json& entries) {
-  if (!output.is_object()) output = base::json::object();
-  for (const auto& [key, value] : entries.items()) output[key] = value;
 }
 
 bool isLowerOk(const base::json& value) {
@@ -125,7 +90,7 @@ RvPushResultCode RvPushNetWorkBaseUtils::doPerformRequestDictInputDictOutput(con
     std::optional<RvPushRequestOutcome> outcome = performEndpoint(selector, input);
     if (!outcome) return kRvPushResultRefused;
     if (const auto* error = std::get_if<base::Error>(&*outcome)) {
-      if (!isRetried(*error)) return kRvPushResultOtherFailure;
+      if (!foundation::isRetriedTransportError(*error)) return kRvPushResultOtherFailure;
       if (attempt == kAttempts) return kRvPushResultConnectionFailed;
       continue;
     }
@@ -141,16 +106,16 @@ RvPushResultCode RvPushNetWorkBaseUtils::judgeReply(std::string_view body, base:
   auto result = reply->find("result");
   if (result != reply->end() && result->is_string() && result->get_ref<const std::string&>() == "ok") {
     auto data = reply->find("data");
-    if (data != reply->end() && data->is_object()) mergeInto(output, *data);
+    if (data != reply->end() && data->is_object()) foundation::mergeEntries(output, *data);
     return kRvPushResultSuccess;
   }
   auto status = reply->find("S");
   if (status != reply->end() && isLowerOk(*status)) {
     auto data = reply->find("R");
-    if (data != reply->end() && data->is_object()) mergeInto(output, *data);
+    if (data != reply->end() && data->is_object()) foundation::mergeEntries(output, *data);
     return kRvPushResultSuccess;
   }
-  mergeInto(output, *reply);
+  foundation::mergeEntries(output, *reply);
   return kRvPushResultRefused;
 }
 
@@ -160,24 +125,10 @@ std::optional<base::json> RvPushNetWorkBaseUtils::jsonDictionary(std::string_vie
   return parsed;
 }
 
-std::string RvPushNetWorkBaseUtils::formBody(const base::json& form) {
-  std::string body;
-  if (!form.is_object()) return body;
-  for (const auto& [key, value] : form.items()) {
-    if (!body.empty()) body.push_back('&');
-    body += formEncode(key) + "=" + formEncode(textForm(value));
-  }
-  return body;
-}
+std::string RvPushNetWorkBaseUtils::formBody(const base::json& form) { return foundation::formBody(form); }
 
 void RvPushNetWorkBaseUtils::appendURLParamInputInfoEncode(std::string& url, const base::json& params, bool encode) {
-  if (!params.is_object()) return;
-  bool first = true;
-  for (const auto& [key, value] : params.items()) {
-    std::string text = textForm(value);
-    url += (first ? "?" : "&") + key + "=" + (encode ? RvPushUrlUtil::urlEncode(text) : text);
-    first = false;
-  }
+  foundation::appendQuery(url, params, encode);
 }
 
 std::string RvPushNetWorkBaseUtils::getURLPerfix() {

@@ -1,12 +1,11 @@
 #include "stats/RvANetworkUtils.h"
 
-#include <cctype>
-
 #include <nlohmann/json.hpp>
 
 #include "base/JsonParse.h"
 #include "base/SharedInstance.h"
 #include "foundation/LogMask.h"
+#include "foundation/ServiceRequests.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/Reachability.h"
@@ -14,7 +13,6 @@
 #include "platform/net/CurlHttpTransport.h"
 #include "stats/RvAURLIntercept.h"
 #include "stats/RvStatCoreParam.h"
-#include "stats/RvStatUrlCoder.h"
 
 namespace {
 
@@ -60,39 +58,6 @@ std::shared_ptr<platform::net::HttpTransport> transport() {
   return shared().transport;
 }
 
-// A value's text form: texts as they are, null as nothing, others as JSON.
-std::string textForm(const base::json& value) {
-  if (value.is_string()) return value.get<std::string>();
-  if (value.is_null()) return {};
-  return value.dump(-1, ' ', false, base::json::error_handler_t::replace);
-}
-
-std::string formEncode(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x80 && (std::isalnum(c) || c == '-' || c == '.' || c == '_')) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0x0f]);
-    }
-  }
-  return out;
-}
-
-bool isRetried(const base::Error& error) {
-  return error.domain == platform::net::kURLErrorDomain &&
-         (error.code == platform::net::kURLErrorTimedOut || error.code == platform::net::kURLErrorCannotConnectToHost ||
-          error.code == platform::net::kURLErrorNetworkConnectionLost);
-}
-
-void mergeInto(base::json& output, const base::json& entries) {
-  if (!output.is_object()) output = base::json::object();
-  for (const auto& [key, value] : entries.items()) output[key] = value;
-}
-
 // Every occurrence of the device identifier replaced by the mask.
 std::string masked(std::string text, const std::string& deviceId) {
   if (deviceId.empty()) return text;
@@ -113,7 +78,7 @@ void logExchange(const char* operation, const base::json& form, const RvStatRequ
   if (const auto* body = std::get_if<std::string>(&outcome)) reply = *body;
   if (const auto* error = std::get_if<base::Error>(&outcome)) reply = error->toString();
   platform::Console::write(operation);
-  platform::Console::write(masked(textForm(shown), deviceId));
+  platform::Console::write(masked(foundation::formText(shown), deviceId));
   platform::Console::write(masked(reply, deviceId));
   platform::Console::write("-----");
 }
@@ -158,13 +123,7 @@ RvStatRequestOutcome RvANetworkUtils::requestGETWithURL(const std::string& url) 
 }
 
 void RvANetworkUtils::appendURLParamInputInfoEncode(std::string& url, const base::json& params, bool encode) {
-  if (!params.is_object()) return;
-  bool first = true;
-  for (const auto& [key, value] : params.items()) {
-    const std::string text = textForm(value);
-    url += (first ? "?" : "&") + key + "=" + (encode ? RvStatUrlUtil::urlEncode(text) : text);
-    first = false;
-  }
+  foundation::appendQuery(url, params, encode);
 }
 
 RvStatRequestOutcome RvANetworkUtils::sendStatMessage(const base::json& form) {
@@ -202,7 +161,7 @@ RvStatResultCode RvANetworkUtils::doPerformRequestDictInputDictOutput(const std:
   for (int attempt = 1;; ++attempt) {
     const RvStatRequestOutcome outcome = operation(input);
     if (const auto* error = std::get_if<base::Error>(&outcome)) {
-      if (!isRetried(*error)) return kRvStatResultOtherFailure;
+      if (!foundation::isRetriedTransportError(*error)) return kRvStatResultOtherFailure;
       if (attempt == kAttempts) return kRvStatResultConnectionFailed;
       continue;
     }
@@ -217,22 +176,14 @@ RvStatResultCode RvANetworkUtils::judgeReply(std::string_view body, base::json& 
   auto status = reply->find("status");
   if (status != reply->end() && status->is_string() && status->get_ref<const std::string&>() == "ok") {
     auto data = reply->find("data");
-    if (data != reply->end() && data->is_object() && !data->empty()) mergeInto(output, *data);
+    if (data != reply->end() && data->is_object() && !data->empty()) foundation::mergeEntries(output, *data);
     return kRvStatResultSuccess;
   }
-  mergeInto(output, *reply);
+  foundation::mergeEntries(output, *reply);
   return kRvStatResultRefused;
 }
 
-std::string RvANetworkUtils::formBody(const base::json& form) {
-  std::string body;
-  if (!form.is_object()) return body;
-  for (const auto& [key, value] : form.items()) {
-    if (!body.empty()) body.push_back('&');
-    body += formEncode(key) + "=" + formEncode(textForm(value));
-  }
-  return body;
-}
+std::string RvANetworkUtils::formBody(const base::json& form) { return foundation::formBody(form); }
 
 RvStatRequestOutcome RvANetworkUtils::exchange(const std::string& method, const std::string& url,
                                                std::optional<std::string> body) {

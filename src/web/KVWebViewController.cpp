@@ -9,6 +9,7 @@
 #include "platform/ui/DisplayLink.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Outlets.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ShapeLayer.h"
@@ -25,20 +26,6 @@ constexpr double kBarHeight = 44;
 constexpr double kBackButtonWidth = 44;
 constexpr double kProgressHeight = 2;
 constexpr const char* kBlankPage = "about:blank";
-
-std::shared_ptr<platform::ui::View> findView(const std::shared_ptr<platform::ui::View>& root, const std::string& id) {
-  if (!root) return nullptr;
-  if (root->accessibilityIdentifier() == id) return root;
-  for (const auto& subview : root->subviews()) {
-    if (auto found = findView(subview, id)) return found;
-  }
-  return nullptr;
-}
-
-template <class T>
-std::shared_ptr<T> outlet(const std::shared_ptr<platform::ui::View>& root, const std::string& id) {
-  return std::dynamic_pointer_cast<T>(findView(root, id));
-}
 
 // A left-pointing chevron in the application's tint, drawn on the button.
 std::shared_ptr<platform::ui::Button> makeBackButton() {
@@ -99,12 +86,12 @@ std::shared_ptr<platform::ui::View> KVWebViewController::buildLayout() {
 void KVWebViewController::viewDidLoad() {
   KVBaseViewController::viewDidLoad();
   const auto& root = view();
-  titleLabel = outlet<platform::ui::Label>(root, kTitleLabelId);
-  progressView = outlet<platform::ui::ProgressView>(root, kProgressViewId);
-  auto page = outlet<platform::web::ClassicWebView>(root, kWebViewId);
+  titleLabel = platform::ui::outlet<platform::ui::Label>(root, kTitleLabelId);
+  progressView = platform::ui::outlet<platform::ui::ProgressView>(root, kProgressViewId);
+  auto page = platform::ui::outlet<platform::web::ClassicWebView>(root, kWebViewId);
   webView = page;
-  std::weak_ptr<KVWebViewController> weak = std::static_pointer_cast<KVWebViewController>(shared_from_this());
-  if (auto back = outlet<platform::ui::Button>(root, kBackButtonId)) {
+  std::weak_ptr<KVWebViewController> weak = weakSelfAs<KVWebViewController>();
+  if (auto back = platform::ui::outlet<platform::ui::Button>(root, kBackButtonId)) {
     back->addAction([weak] {
       if (auto self = weak.lock()) self->backClick();
     });
@@ -166,7 +153,7 @@ void KVWebViewController::setIsWebViewLoadingFinished(bool finished) {
     applyLoadingFinished(finished);
     return;
   }
-  std::weak_ptr<KVWebViewController> weak = std::static_pointer_cast<KVWebViewController>(shared_from_this());
+  std::weak_ptr<KVWebViewController> weak = weakSelfAs<KVWebViewController>();
   platform::mainQueue().async([weak, finished] {
     if (auto self = weak.lock()) self->applyLoadingFinished(finished);
   });
@@ -186,7 +173,7 @@ void KVWebViewController::applyLoadingFinished(bool finished) {
     bar->setHidden(false);
   }
   stopTimer();
-  std::weak_ptr<KVWebViewController> weak = std::static_pointer_cast<KVWebViewController>(shared_from_this());
+  std::weak_ptr<KVWebViewController> weak = weakSelfAs<KVWebViewController>();
   webViewLoadingProgressTimer =
       platform::ui::Timer::scheduled(kProgressTimerInterval, true, weak, [weak](platform::ui::Timer&) {
         if (auto self = weak.lock()) self->webViewLoadingProgressTimerCallback();

@@ -89,6 +89,20 @@ TEST(AttributedStringTest, InsertAndAppendShiftTheRunsAfter) {
   EXPECT_TRUE(empty.runs().empty());
 }
 
+TEST(AttributedStringTest, SubstringsKeepTheirPartOfEachRun) {
+  AttributedString text(kMixed, kBig);
+  ASSERT_TRUE(text.addAttributes(kRed, {0, 2}));
+  const AttributedString middle = text.attributedSubstring({1, 3}).value();
+  EXPECT_EQ(middle.string(), "\xE2\x82\xAC\xF0\x9F\x98\x80");
+  EXPECT_EQ(middle.length(), 3u);
+  ASSERT_EQ(middle.runs().size(), 2u);
+  EXPECT_EQ(middle.runs()[0], (AttributedString::Run{{0, 1}, kBig.mergedWith(kRed)}));
+  EXPECT_EQ(middle.runs()[1], (AttributedString::Run{{1, 2}, kBig}));
+  EXPECT_TRUE(text.attributedSubstring({5, 0}).value().runs().empty()) << "an empty end";
+  EXPECT_FALSE(text.attributedSubstring({3, 1}).ok()) << "half a pair";
+  EXPECT_FALSE(text.attributedSubstring({4, 2}).ok()) << "past the end";
+}
+
 TEST(AttributedStringTest, FindsTextByUtf16Range) {
   const AttributedString text("\xF0\x9F\x98\x80 09:30 PM PM");
   EXPECT_EQ(text.rangeOfString("PM"), (TextRange{9, 2}));

@@ -11,6 +11,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Switch.h"
+#include "support/FixedMetricsMeasurer.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
 
@@ -41,6 +42,37 @@ TEST(ControlsTest, ButtonImagesFollowTheStateWithFallbacks) {
   EXPECT_EQ(button->currentImage(), normal);
   button->setTitleColor(Color{0, 1, 0, 1}, ControlState::disabled);
   EXPECT_EQ(button->titleLabel()->textColor(), (Color{0, 1, 0, 1}));
+}
+
+// Fixed metrics: a character of the 10-point font is 5 wide, a line 12 high.
+TEST(ControlsTest, ButtonsAndImageViewsMeasureTheirContent) {
+  const tarlin::test::ScopedFixedMetrics metrics;
+  auto button = Button::create(Rect::make(0, 0, 100, 40));
+  button->titleLabel()->setFont(Font::systemFontOfSize(10));
+  EXPECT_EQ(button->sizeThatFits({}), (Size{0, 0})) << "nothing to show";
+  button->setContentEdgeInsets({1, 2, 3, 4});
+  EXPECT_EQ(button->sizeThatFits({}), (Size{6, 4})) << "the insets alone";
+  EXPECT_EQ(button->titleLabel()->frame(), Rect::make(2, 1, 94, 36)) << "the title in the bounds less the insets";
+  EXPECT_EQ(button->imageView()->frame(), button->titleLabel()->frame());
+
+  button->setTitle("abcd", ControlState::normal);
+  button->setTitle("abcdef", ControlState::selected);
+  button->setImage(dot(2), ControlState::normal);
+  EXPECT_EQ(button->sizeThatFits({1, 1}), (Size{20 + 4 + 6, 12 + 4})) << "title beside the image, the taller high";
+  button->setSelected(true);
+  EXPECT_EQ(button->intrinsicContentSize(), (Size{30 + 4 + 6, 12 + 4})) << "the current title";
+  button->setTitle("a very long title indeed", ControlState::selected);
+  EXPECT_EQ(button->intrinsicContentSize().height, 16) << "one line, however long";
+
+  auto image = ImageView::create(Rect::make(0, 0, 50, 50));
+  EXPECT_EQ(image->sizeThatFits({}), (Size{0, 0}));
+  EXPECT_EQ(image->intrinsicContentSize(), (Size{View::kNoIntrinsicMetric, View::kNoIntrinsicMetric}));
+  image->setImage(dot(3));
+  EXPECT_EQ(image->sizeThatFits({100, 100}), (Size{4, 2})) << "the image's size in points";
+  EXPECT_EQ(image->intrinsicContentSize(), (Size{4, 2}));
+  image->sizeToFit();
+  EXPECT_EQ(image->frame(), Rect::make(0, 0, 4, 2));
+  EXPECT_EQ(View::create(Rect::make(0, 0, 8, 9))->sizeThatFits({1, 1}), (Size{8, 9})) << "a plain view keeps its size";
 }
 
 TEST(ControlsTest, ImageSwitchProgressAndSpinner) {

@@ -16,7 +16,7 @@ TEST(FontRegistryTest, PinnedPackagesAreInstalled) {
   // Only the pinned folders are seen: every family is one of theirs.
   for (const std::string& family : registry.families()) {
     EXPECT_TRUE(family.rfind("Liberation ", 0) == 0 || family.find("WenQuanYi") != std::string::npos ||
-                family.find("微米黑") != std::string::npos)
+                family.find("微米黑") != std::string::npos || family == FontRegistry::kIconFamily)
         << family;
   }
 }

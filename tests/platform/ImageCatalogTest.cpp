@@ -4,9 +4,12 @@
 
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/Console.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
+#include "support/ui/UiDriver.h"
 
 namespace {
 
@@ -28,6 +31,24 @@ class ImageCatalogTest : public tarlin::test::TempHome {
   }
   void writeSizes(const std::string& json) const {
     ASSERT_TRUE(Files::writeFileAtomically(folder_ + "/placeholder-sizes.json", json));
+  }
+  void writeGlyphs(const std::string& json) const {
+    ASSERT_TRUE(Files::writeFileAtomically(folder_ + "/placeholder-glyphs.json", json));
+  }
+
+  // The box around the pixels that are not clear.
+  struct Ink {
+    int left, top, right, bottom;  // right and bottom past the last pixel
+  };
+  static Ink inkOf(const Image& image) {
+    Ink ink{image.pixelWidth(), image.pixelHeight(), 0, 0};
+    for (int y = 0; y < image.pixelHeight(); ++y) {
+      for (int x = 0; x < image.pixelWidth(); ++x) {
+        if (image.pixel(x, y).a == 0) continue;
+        ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1), std::max(ink.bottom, y + 1)};
+      }
+    }
+    return ink;
   }
 
   std::string folder_;
@@ -95,6 +116,87 @@ TEST_F(ImageCatalogTest, PlaceholdersAreTheSamePixelsEveryRunAndDifferByName) {
   EXPECT_NE(a.pixel(15, 5), b.pixel(15, 5)) << "fill from the name";
   EXPECT_EQ(a.pixel(0, 10), a.pixel(15, 15)) << "border and diagonal share the ink";
   EXPECT_NE(a.pixel(0, 10), a.pixel(20, 5));
+}
+
+TEST_F(ImageCatalogTest, MappedNamesAreDrawnAsTheirGlyphInTheirSizeAndColour) {
+  writeSizes(R"({"home": [40, 20]})");
+  writeGlyphs(R"({"home": {"glyph": "f015", "color": "#FF000080"}, "grey": {"glyph": "F14E"}})");
+  ImageCatalog catalog(folder_);
+  const auto capture = platform::Console::capture();
+  auto home = catalog.named("home", 2);
+  tarlin::test::UiDriver::keepRendering(*home, "catalog-glyph-home");
+  EXPECT_TRUE(home->isPlaceholder());
+  EXPECT_EQ(home->name(), "home");
+  EXPECT_EQ(home->pixelWidth(), 80);
+  EXPECT_EQ(home->pixelHeight(), 40);
+  // As large as fits 40 x 20 less 2 points all round, the ink centred.
+  const Ink ink = inkOf(*home);
+  EXPECT_GE(ink.top, 4 - 1);
+  EXPECT_LE(ink.bottom, 36 + 1);
+  EXPECT_GE(ink.bottom - ink.top, 32 - 2) << "the height limits the home glyph";
+  EXPECT_NEAR(ink.left, 80 - ink.right, 1.0) << "centred across";
+  EXPECT_NEAR(ink.top, 40 - ink.bottom, 1.0) << "centred down";
+  int solid = 0;
+  for (int y = ink.top; y < ink.bottom; ++y) {
+    for (int x = ink.left; x < ink.right; ++x) {
+      const Rgba p = home->pixel(x, y);
+      if (p.a == 0) continue;
+      EXPECT_LE(p.a, 128) << "no pixel more opaque than the colour";
+      if (p.a == 128) {
+        ++solid;
+        EXPECT_EQ(p, (Rgba{255, 0, 0, 128}));
+      }
+    }
+  }
+  EXPECT_GT(solid, 200) << "the glyph's body in the listed colour";
+
+  auto grey = catalog.named("grey", 1);
+  EXPECT_EQ(grey->size(), (Size{30, 30}));
+  const Ink greyInk = inkOf(*grey);
+  EXPECT_EQ(grey->pixel((greyInk.left + greyInk.right) / 2, greyInk.top + 1), (Rgba{128, 128, 128, 255}))
+      << "grey when no colour is listed";
+  EXPECT_TRUE(capture.lines().empty());
+  EXPECT_EQ(catalog.missingNames(), (std::vector<std::string>{"grey", "home"}));
+  EXPECT_EQ(ImageCatalog(folder_).named("home", 2)->pngData().value(), home->pngData().value())
+      << "the same pixels every run";
+}
+
+TEST_F(ImageCatalogTest, UnmappedNamesBadEntriesAndMissingGlyphsKeepThePlaceholder) {
+  writeGlyphs(R"({"letter": {"glyph": "41"}, "half": {"glyph": "d800"}, "nonsense": {"glyph": "zz"},
+                  "far": {"glyph": "110000"}, "tinted": {"glyph": "f015", "color": "red"}, "bare": "f015"})");
+  ImageCatalog catalog(folder_);
+  const auto capture = platform::Console::capture();
+  for (const char* name : {"unmapped", "letter", "half", "nonsense", "far", "tinted", "bare"}) {
+    EXPECT_EQ(catalog.named(name, 2)->pngData().value(),
+              ImageCatalog::placeholder(name, {30, 30}, 2).value().pngData().value())
+        << name;
+  }
+  const std::vector<std::string> lines = capture.lines();
+  ASSERT_EQ(lines.size(), 6u) << "five bad entries and one glyph the face lacks";
+  EXPECT_NE(lines.back().find("\"letter\": the icon face \"FontAwesome\" has no glyph U+0041"), std::string::npos)
+      << lines.back();
+
+  writeGlyphs("[1, 2]");
+  const auto again = platform::Console::capture();
+  EXPECT_TRUE(ImageCatalog(folder_).named("x", 1)->isPlaceholder());
+  EXPECT_EQ(again.lines().size(), 1u) << "a list that is no object is said once";
+}
+
+// The kit's own table: every entry names a glyph the face has.
+TEST_F(ImageCatalogTest, EveryGlyphOfTheBundleTableIsDrawn) {
+  const std::string table = Files::bundleResourceDirectory() + "/images/placeholder-glyphs.json";
+  ASSERT_TRUE(std::filesystem::copy_file(table, folder_ + "/placeholder-glyphs.json"));
+  const nlohmann::json entries = nlohmann::json::parse(Files::readFile(table).value());
+  ASSERT_FALSE(entries.empty());
+  ImageCatalog catalog(folder_);
+  const auto capture = platform::Console::capture();
+  for (const auto& [name, entry] : entries.items()) {
+    auto image = catalog.named(name, 2);
+    tarlin::test::UiDriver::keepRendering(*image, "catalog-kit-" + name);
+    EXPECT_LT(inkOf(*image).left, image->pixelWidth()) << name << ": something drawn";
+    EXPECT_NE(image->pixel(0, 0).a, 255) << name << ": a glyph, not the bordered placeholder";
+  }
+  EXPECT_TRUE(capture.lines().empty()) << capture.lines().front();
 }
 
 TEST_F(ImageCatalogTest, NamesThatLeaveTheFolderNeverReadAFile) {

@@ -177,6 +177,7 @@ TEST_F(RendererTest, ViewsReplayTheirLastDrawing) {
 // replaces it.
 TEST_F(RendererTest, LabelsDrawAttributedTextInTheirWidth) {
   auto label = Label::create(Rect::make(0, 0, 120, 200));
+  label->setNumberOfLines(0);
   label->setFont(Font::systemFontOfSize(20));
   label->setTextColor(Color{0, 0, 1, 1});
   platform::graphics::AttributedString text("Steps and sleep of the whole week", {});

@@ -36,6 +36,18 @@ struct ViewControllerTest : ::testing::Test {
   }
 };
 
+TEST_F(ViewControllerTest, AControllerHandsItselfOutAsItsOwnClass) {
+  ViewController& asController = *root;
+  EXPECT_EQ(asController.selfAs<Recording>(), root);
+  std::weak_ptr<Recording> weak = asController.weakSelfAs<Recording>();
+  root.reset();
+  EXPECT_TRUE(weak.expired()) << "the weak form does not keep the controller";
+#ifndef NDEBUG
+  auto plain = ViewController::create();
+  EXPECT_DEATH(plain->selfAs<Recording>(), "") << "a controller asked for a class it is not";
+#endif
+}
+
 TEST_F(ViewControllerTest, LoadsItsViewOnceByCodeOrFromTheRegisteredBuilder) {
   auto plain = Recording::make("plain", log);
   EXPECT_FALSE(plain->isViewLoaded());

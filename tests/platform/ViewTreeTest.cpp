@@ -36,6 +36,20 @@ TEST(ViewTreeTest, SubviewsMoveBetweenSuperviewsAndLeaveOnRemoval) {
   child->removeFromSuperview();  // again: nothing happens
 }
 
+TEST(ViewTreeTest, AViewHandsItselfOutAsItsOwnClass) {
+  auto label = Label::create();
+  View& asView = *label;
+  EXPECT_EQ(asView.selfAs<Label>(), label);
+  std::weak_ptr<Label> weak = asView.weakSelfAs<Label>();
+  EXPECT_EQ(weak.lock(), label);
+  label.reset();
+  EXPECT_TRUE(weak.expired()) << "the weak form does not keep the view";
+#ifndef NDEBUG
+  auto plain = View::create();
+  EXPECT_DEATH(plain->selfAs<Label>(), "") << "a view asked for a class it is not";
+#endif
+}
+
 TEST(ViewTreeTest, RefusesCycles) {
   auto top = View::create();
   auto middle = View::create();

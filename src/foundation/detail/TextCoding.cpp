@@ -11,14 +11,14 @@ int hexDigitValue(char c) {
   return -1;
 }
 
-std::string percentEscape(std::string_view text) {
+std::string percentEscape(std::string_view text, std::string_view kept) {
   static const char* kHex = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
-    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                      c == '_' || c == '.' || c == '~';
+    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      (c < 0x80 && kept.find(ch) != std::string_view::npos);
     if (keep) {
       out += ch;
     } else {

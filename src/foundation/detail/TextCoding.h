@@ -6,8 +6,9 @@
 
 namespace foundation::detail {
 
-// Every byte outside A-Z a-z 0-9 - _ . ~ as %XX (upper-case hex).
-std::string percentEscape(std::string_view text);
+// Every byte but ASCII letters, digits and the `kept` marks as %XX
+// (upper-case hex).
+std::string percentEscape(std::string_view text, std::string_view kept = "-_.~");
 // %XX escapes decoded; with plusAsSpace "+" first becomes a blank. Nothing
 // when an escape is malformed or the result is not valid UTF-8.
 std::optional<std::string> percentUnescape(std::string_view text, bool plusAsSpace);

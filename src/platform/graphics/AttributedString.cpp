@@ -212,6 +212,20 @@ base::Result<TextAttributes> AttributedString::attributesAt(size_t index, TextRa
                          " units"};
 }
 
+base::Result<AttributedString> AttributedString::attributedSubstring(TextRange range) const {
+  if (auto ok = check(range); !ok) return ok.error();
+  AttributedString out;
+  const size_t from = byteOffset(range.location);
+  out.text_ = text_.substr(from, byteOffset(range.end()) - from);
+  out.length_ = range.length;
+  for (const Run& run : runs_) {
+    const size_t start = std::max(run.range.location, range.location);
+    const size_t end = std::min(run.range.end(), range.end());
+    if (start < end) out.runs_.push_back({{start - range.location, end - start}, run.attributes});
+  }
+  return out;
+}
+
 std::optional<TextRange> AttributedString::rangeOfString(std::string_view needle, size_t from) const {
   if (needle.empty() || from > length_) return std::nullopt;
   const size_t at = text_.find(needle, byteOffset(from));

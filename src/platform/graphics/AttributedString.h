@@ -82,6 +82,8 @@ class AttributedString {
   base::Status addAttributes(const TextAttributes& attributes, TextRange range);
   // The attributes at an index and, when asked, the run's range.
   base::Result<TextAttributes> attributesAt(size_t index, TextRange* effectiveRange = nullptr) const;
+  // The text and attributes of `range` alone.
+  base::Result<AttributedString> attributedSubstring(TextRange range) const;
   // The first occurrence of `needle` at or after `from`; none for an empty needle.
   std::optional<TextRange> rangeOfString(std::string_view needle, size_t from = 0) const;
 

@@ -73,6 +73,7 @@ std::vector<FontPackage> FontRegistry::pinnedPackages() {
   return {
       {"fonts-liberation", "/usr/share/fonts/truetype/liberation", {kSans, kNarrow, kSerif}, 107},
       {"fonts-wqy-microhei", "/usr/share/fonts/truetype/wqy", {kFallbackFamily}, 0},
+      {"fonts-font-awesome", "/usr/share/fonts/truetype/font-awesome", {kIconFamily}, 0},
   };
 }
 

@@ -34,8 +34,9 @@ struct FontPackage {
 // construction.
 class FontRegistry {
  public:
-  // Liberation 1.07 (fonts-liberation; version 2 has no Sans Narrow) and
-  // WenQuanYi Micro Hei (fonts-wqy-microhei) from their Debian folders.
+  // Liberation 1.07 (fonts-liberation; version 2 has no Sans Narrow),
+  // WenQuanYi Micro Hei (fonts-wqy-microhei) and the icon face of Font
+  // Awesome 4.7 (fonts-font-awesome) from their Debian folders.
   static std::vector<FontPackage> pinnedPackages();
   // The process's registry over the pinned packages, built on first use.
   static const FontRegistry& shared();
@@ -58,6 +59,9 @@ class FontRegistry {
   static bool isKnownName(std::string_view name);
   // The family drawing characters the face lacks (CJK, Hangul).
   static constexpr const char* kFallbackFamily = "WenQuanYi Micro Hei";
+  // The icon face the image catalog draws stand-in icons with; no text
+  // font name maps to it.
+  static constexpr const char* kIconFamily = "FontAwesome";
 
   // The text layout's font source; stays behind this header (detail/PangoText.h).
   struct Impl;

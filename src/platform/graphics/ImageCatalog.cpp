@@ -9,6 +9,7 @@
 #include "base/JsonParse.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
+#include "platform/graphics/detail/GlyphImage.h"
 
 namespace platform::graphics {
 
@@ -17,6 +18,28 @@ namespace {
 bool isSafeName(std::string_view name) {
   return !name.empty() && name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
          name.find("..") == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+// "#RRGGBB" or "#RRGGBBAA".
+std::optional<Color> parseColor(const std::string& text) {
+  if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return std::nullopt;
+  double channels[4] = {0, 0, 0, 1};
+  for (size_t i = 1, k = 0; i < text.size(); i += 2, ++k) {
+    const std::string pair = text.substr(i, 2);
+    if (pair.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return std::nullopt;
+    channels[k] = std::stoi(pair, nullptr, 16) / 255.0;
+  }
+  return Color{channels[0], channels[1], channels[2], channels[3]};
+}
+
+// A code point in hex ("f015"), outside the surrogates and at most U+10FFFF.
+std::optional<char32_t> parseCodePoint(const std::string& text) {
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+    return std::nullopt;
+  }
+  const unsigned long value = std::stoul(text, nullptr, 16);
+  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+  return static_cast<char32_t>(value);
 }
 
 uint32_t fnv1a(std::string_view text) {
@@ -63,10 +86,7 @@ std::shared_ptr<const Image> ImageCatalog::named(std::string_view name, double s
   std::lock_guard lock(mutex_);
   if (!image) {
     missing_.insert(std::string(name));
-    base::Result<Image> stand = placeholder(name, placeholderSize(std::string(name)), wholeScale);
-    // A listed size past the bitmap limits falls back to the default side.
-    if (!stand.ok()) stand = placeholder(name, {kDefaultPlaceholderSide, kDefaultPlaceholderSide}, wholeScale);
-    image = std::make_shared<Image>(std::move(stand).value());
+    image = std::make_shared<Image>(standIn(std::string(name), wholeScale));
   }
   image->setName(std::string(name));
   return loaded_.emplace(key, std::move(image)).first->second;
@@ -77,27 +97,71 @@ std::vector<std::string> ImageCatalog::missingNames() const {
   return {missing_.begin(), missing_.end()};
 }
 
+Image ImageCatalog::standIn(const std::string& name, double scale) {
+  const Size size = placeholderSize(name);
+  if (const std::optional<Glyph> mapped = placeholderGlyph(name)) {
+    base::Result<Image> drawn = glyph(name, mapped->codePoint, mapped->color, size, scale);
+    if (drawn.ok()) return std::move(drawn).value();
+    Console::write("ImageCatalog: \"" + name + "\": " + drawn.error().message);
+  }
+  base::Result<Image> drawn = placeholder(name, size, scale);
+  // A listed size past the bitmap limits falls back to the default side.
+  if (!drawn.ok()) drawn = placeholder(name, {kDefaultPlaceholderSide, kDefaultPlaceholderSide}, scale);
+  return std::move(drawn).value();
+}
+
+nlohmann::json ImageCatalog::readList(const char* file) const {
+  const std::string path = folder_ + "/" + file;
+  base::Result<std::string> text = Files::readFile(path);
+  if (!text.ok()) return nlohmann::json::object();
+  nlohmann::json list = base::parseJson(text.value());
+  if (list.is_object()) return list;
+  Console::write("ImageCatalog: " + path + " is not a JSON object; it is not used");
+  return nlohmann::json::object();
+}
+
 Size ImageCatalog::placeholderSize(const std::string& name) {
   if (!sizesRead_) {
     sizesRead_ = true;
-    const std::string path = folder_ + "/placeholder-sizes.json";
-    base::Result<std::string> text = Files::readFile(path);
-    if (text.ok()) {
-      const nlohmann::json sizes = base::parseJson(text.value());
-      if (!sizes.is_object()) Console::write("ImageCatalog: " + path + " is not a JSON object; placeholders are 30 x 30");
-      for (auto it = sizes.begin(); sizes.is_object() && it != sizes.end(); ++it) {
-        const nlohmann::json& v = it.value();
-        if (v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number() && v[0].get<double>() > 0 &&
-            v[1].get<double>() > 0) {
-          placeholderSizes_[it.key()] = {v[0].get<double>(), v[1].get<double>()};
-        } else {
-          Console::write("ImageCatalog: the size of \"" + it.key() + "\" in " + path + " is not [width, height]");
-        }
+    const nlohmann::json sizes = readList("placeholder-sizes.json");
+    for (auto it = sizes.begin(); it != sizes.end(); ++it) {
+      const nlohmann::json& v = it.value();
+      if (v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number() && v[0].get<double>() > 0 &&
+          v[1].get<double>() > 0) {
+        placeholderSizes_[it.key()] = {v[0].get<double>(), v[1].get<double>()};
+      } else {
+        Console::write("ImageCatalog: the size of \"" + it.key() +
+                       "\" in placeholder-sizes.json is not [width, height]");
       }
     }
   }
   auto found = placeholderSizes_.find(name);
   return found != placeholderSizes_.end() ? found->second : Size{kDefaultPlaceholderSide, kDefaultPlaceholderSide};
+}
+
+std::optional<ImageCatalog::Glyph> ImageCatalog::placeholderGlyph(const std::string& name) {
+  if (!glyphsRead_) {
+    glyphsRead_ = true;
+    const nlohmann::json glyphs = readList("placeholder-glyphs.json");
+    for (auto it = glyphs.begin(); it != glyphs.end(); ++it) {
+      const nlohmann::json& v = it.value();
+      const auto text = [&](const char* key) {
+        return v.is_object() && v.contains(key) && v[key].is_string() ? v[key].get<std::string>() : std::string();
+      };
+      const std::optional<char32_t> codePoint = parseCodePoint(text("glyph"));
+      const bool coloured = v.is_object() && v.contains("color");
+      const std::optional<Color> color = coloured ? parseColor(text("color")) : kDefaultGlyphColor;
+      if (codePoint && color) {
+        placeholderGlyphs_[it.key()] = {*codePoint, *color};
+      } else {
+        Console::write("ImageCatalog: the glyph of \"" + it.key() +
+                       "\" in placeholder-glyphs.json is not {\"glyph\": hex code point, \"color\": \"#RRGGBB[AA]\"}");
+      }
+    }
+  }
+  auto found = placeholderGlyphs_.find(name);
+  if (found == placeholderGlyphs_.end()) return std::nullopt;
+  return found->second;
 }
 
 base::Result<Image> ImageCatalog::placeholder(std::string_view name, const Size& size, double scale) {
@@ -123,6 +187,15 @@ base::Result<Image> ImageCatalog::placeholder(std::string_view name, const Size&
   }
   image.setName(std::string(name));
   image.setPlaceholder(true);
+  return made;
+}
+
+base::Result<Image> ImageCatalog::glyph(std::string_view name, char32_t codePoint, const Color& color, const Size& size,
+                                        double scale) {
+  base::Result<Image> made = detail::glyphImage(codePoint, color, size, scale);
+  if (!made.ok()) return made;
+  made.value().setName(std::string(name));
+  made.value().setPlaceholder(true);
   return made;
 }
 

@@ -3,12 +3,16 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "base/Result.h"
+#include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 
@@ -20,9 +24,15 @@ namespace platform::graphics {
 //
 // A missing asset is never null: a placeholder of the size listed for its
 // name in placeholder-sizes.json of the folder ({"name": [width, height]} in
-// points; else 30 x 30), filled with a colour from a hash of the name, with a
-// border and a diagonal; the same pixels every run. A name that is empty or
-// holds "/", "\" or ".." never reads a file and gets a placeholder too.
+// points; else 30 x 30). A name listed in placeholder-glyphs.json of the
+// folder ({"name": {"glyph": "f015", "color": "#151515"}}: a code point of
+// the icon face in hex, and an optional colour "#RRGGBB" or "#RRGGBBAA",
+// grey when left out) is drawn as that glyph in that colour (see glyph());
+// any other name, or a glyph the face lacks, is filled with a colour from a
+// hash of the name, with a border and a diagonal. Either is the same pixels
+// every run. A name that is empty or holds "/", "\" or ".." never reads a
+// file and gets a placeholder too. Entries of either list that are not of
+// their form are skipped with a console line.
 class ImageCatalog {
  public:
   static constexpr double kDefaultPlaceholderSide = 30;
@@ -39,11 +49,27 @@ class ImageCatalog {
 
   // The placeholder of a name at a size (deterministic; no file read).
   static base::Result<Image> placeholder(std::string_view name, const Size& size, double scale);
+  // The icon face's glyph of `codePoint`, its ink centred and as large as fits
+  // the size less a tenth of the shorter side all round, on a clear image
+  // named `name`; an error when the face has no such glyph.
+  static base::Result<Image> glyph(std::string_view name, char32_t codePoint, const Color& color, const Size& size,
+                                   double scale);
+  static constexpr Color kDefaultGlyphColor{0.5, 0.5, 0.5, 1};
   // An image from a file path; null when the file is missing or not a PNG.
   static std::shared_ptr<const Image> contentsOfFile(const std::string& path);
 
  private:
+  struct Glyph {
+    char32_t codePoint;
+    Color color;
+  };
+  // The glyph or the drawn placeholder of a missing asset (mutex_ held).
+  Image standIn(const std::string& name, double scale);
   Size placeholderSize(const std::string& name);
+  std::optional<Glyph> placeholderGlyph(const std::string& name);
+  // A listed JSON object of the folder; empty (with a console line) when the
+  // file is not an object.
+  nlohmann::json readList(const char* file) const;
 
   const std::string folder_;
   mutable std::mutex mutex_;  // guards the members below
@@ -51,6 +77,8 @@ class ImageCatalog {
   std::set<std::string> missing_;
   bool sizesRead_ = false;
   std::map<std::string, Size> placeholderSizes_;
+  bool glyphsRead_ = false;
+  std::map<std::string, Glyph> placeholderGlyphs_;
 };
 
 }  // namespace platform::graphics

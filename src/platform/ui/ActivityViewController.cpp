@@ -53,9 +53,8 @@ void ActivityViewController::loadView() {
   cancel_ = Button::create(Rect::make(kMargin, y, screen.size.width - 2 * kMargin, kRowHeight));
   cancel_->setTitle("Cancel", ControlState::normal);
   cancel_->setTitleColor(Color{0, 0.478, 1, 1}, ControlState::normal);
-  std::weak_ptr<ViewController> weak = weak_from_this();
-  cancel_->addAction([weak] {
-    if (auto self = std::static_pointer_cast<ActivityViewController>(weak.lock())) self->cancelTapped();
+  cancel_->addAction([weak = weakSelfAs<ActivityViewController>()] {
+    if (auto self = weak.lock()) self->cancelTapped();
   });
   panel->addSubview(cancel_);
   root->addSubview(panel);

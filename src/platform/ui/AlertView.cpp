@@ -51,6 +51,8 @@ double heightOf(const Label& label) {
 }  // namespace
 
 AlertView::AlertView() : box_(View::create()), titleLabel_(Label::create()), messageLabel_(Label::create()) {
+  titleLabel_->setNumberOfLines(0);
+  messageLabel_->setNumberOfLines(0);
   setBackgroundColor(kDim);
   box_->setBackgroundColor(kBox);
   box_->layer()->setCornerRadius(kCornerRadius);
@@ -174,7 +176,7 @@ void AlertView::layoutSubviews() {
 
 void AlertView::show() {
   if (visible_) return;
-  auto keep = std::static_pointer_cast<AlertView>(shared_from_this());
+  auto keep = selfAs<AlertView>();
   visible_ = true;
   answered_ = false;
   formerKey_ = Window::keyWindow();
@@ -217,7 +219,7 @@ void AlertView::dismissWithClickedButtonIndexAnimated(long buttonIndex, bool ani
   }
   if (!visible_ || answered_) return;
   answered_ = true;
-  auto keep = std::static_pointer_cast<AlertView>(shared_from_this());
+  auto keep = selfAs<AlertView>();
   if (auto d = delegate.lock()) d->alertViewWillDismissWithButtonIndex(*this, buttonIndex);
   if (!animated) {
     finish(buttonIndex);

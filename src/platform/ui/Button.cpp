@@ -1,5 +1,7 @@
 #include "platform/ui/Button.h"
 
+#include <algorithm>
+
 namespace platform::ui {
 
 Button::Button(const Rect& frame)
@@ -84,11 +86,29 @@ void Button::addAction(std::function<void()> action) {
   if (action) Control::addAction([action = std::move(action)](Control&) { action(); }, kTouchUpInside);
 }
 
-void Button::frameDidChange() {
+void Button::setContentEdgeInsets(const EdgeInsets& insets) {
+  if (insets == contentEdgeInsets_) return;
+  contentEdgeInsets_ = insets;
+  placeContent();
+}
+
+Size Button::sizeThatFits(const Size& /*size*/) const {
+  const Size title = titleLabel_->text().empty() ? Size{} : titleLabel_->sizeThatFits({});
+  const Size image = imageView_->image() ? imageView_->image()->size() : Size{};
+  const EdgeInsets& in = contentEdgeInsets_;
+  return {title.width + image.width + in.left + in.right, std::max(title.height, image.height) + in.top + in.bottom};
+}
+
+void Button::frameDidChange() { placeContent(); }
+
+void Button::placeContent() {
   const Rect all{{0, 0}, bounds().size};
+  const Rect content = all.inset(contentEdgeInsets_);
+  const Rect inside = Rect::make(content.origin.x, content.origin.y, std::max(0.0, content.size.width),
+                                 std::max(0.0, content.size.height));
   backgroundView_->setFrame(all);
-  imageView_->setFrame(all);
-  titleLabel_->setFrame(all);
+  imageView_->setFrame(inside);
+  titleLabel_->setFrame(inside);
 }
 
 void Button::showCurrentState() {

@@ -16,7 +16,8 @@ namespace platform::ui {
 // A button: per control state a title, a title colour, an image and a
 // background image, shown by its subviews (background image view, image
 // view, title label). A state without a value of its own shows the normal
-// state's, as the platform does.
+// state's, as the platform does. The background fills the bounds; the image
+// and the title fill the bounds less the content insets.
 class Button : public Control {
  public:
   UI_VIEW_CLASS(Button, Control)
@@ -40,6 +41,15 @@ class Button : public Control {
   Image backgroundImageForState(ControlState state) const;
   Image currentBackgroundImage() const { return backgroundImageForState(state()); }
 
+  const EdgeInsets& contentEdgeInsets() const { return contentEdgeInsets_; }
+  void setContentEdgeInsets(const EdgeInsets& insets);
+
+  // The current image's size and the current title's on one line (in the
+  // title label's font) side by side, the taller one's height, plus the
+  // content insets; the same whatever `size` is.
+  Size sizeThatFits(const Size& size) const override;
+  Size intrinsicContentSize() const override { return sizeThatFits({}); }
+
   const std::shared_ptr<Label>& titleLabel() const { return titleLabel_; }
   const std::shared_ptr<ImageView>& imageView() const { return imageView_; }
 
@@ -55,6 +65,7 @@ class Button : public Control {
   template <class T>
   static std::optional<T> lookUp(const std::map<ControlState, T>& table, ControlState state);
   void showCurrentState();
+  void placeContent();
 
   std::map<ControlState, std::string> titles_;
   std::map<ControlState, Color> titleColors_;
@@ -63,6 +74,7 @@ class Button : public Control {
   std::shared_ptr<ImageView> backgroundView_;
   std::shared_ptr<ImageView> imageView_;
   std::shared_ptr<Label> titleLabel_;
+  EdgeInsets contentEdgeInsets_;
 };
 
 }  // namespace platform::ui

@@ -161,9 +161,9 @@ void CollectionView::enqueue(const std::shared_ptr<CollectionViewCell>& cell) {
 
 void CollectionView::retire(const std::shared_ptr<CollectionViewCell>& cell) {
   View::animate(kUpdateDuration, [&] { cell->setAlpha(0); },
-                [weak = std::weak_ptr<View>(weak_from_this()), cell](bool) {
+                [weak = weakSelfAs<CollectionView>(), cell](bool) {
                   cell->setAlpha(1);
-                  if (auto self = std::static_pointer_cast<CollectionView>(weak.lock())) {
+                  if (auto self = weak.lock()) {
                     self->enqueue(cell);
                   } else {
                     cell->removeFromSuperview();

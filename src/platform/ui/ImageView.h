@@ -22,6 +22,13 @@ class ImageView : public View {
   void setImage(std::shared_ptr<const graphics::Image> image) { layer()->setContents(std::move(image)); }
   ContentsGravity contentMode() const { return layer()->contentsGravity(); }
   void setContentMode(ContentsGravity mode) { layer()->setContentsGravity(mode); }
+
+  // The image's size in points whatever `size` is; {0, 0} without an image.
+  Size sizeThatFits(const Size& /*size*/) const override { return image() ? image()->size() : Size{}; }
+  // The image's size; no metric on either axis without an image.
+  Size intrinsicContentSize() const override {
+    return image() ? image()->size() : Size{kNoIntrinsicMetric, kNoIntrinsicMetric};
+  }
 };
 
 }  // namespace platform::ui

@@ -14,8 +14,8 @@ enum class TextAlignment { left, center, right };
 
 // A view showing one text, drawn centred vertically in its bounds with the
 // installed text measurer's line breaks. Defaults as the platform's: system
-// font of 17 points, black text, left aligned, no background, and no
-// touches (a tap falls through to the view below).
+// font of 17 points, black text, left aligned, one line, no background, and
+// no touches (a tap falls through to the view below).
 class Label : public View {
  public:
   UI_VIEW_CLASS(Label, View)
@@ -38,16 +38,36 @@ class Label : public View {
   void setTextColor(const Color& color);
   TextAlignment textAlignment() const { return alignment_; }
   void setTextAlignment(TextAlignment alignment);
+  // The most lines the text takes, 0 for as many as it needs (negative counts
+  // as 0). A text that needs more lines in the label's width shows the lines
+  // before the last whole and the last cut at its end with "…".
+  int numberOfLines() const { return numberOfLines_; }
+  void setNumberOfLines(int lines);
+
+  // The size the text takes, in whole points rounded up, as the installed
+  // text measurer lays it out: on one line per paragraph when the label has
+  // one line (which may be wider than `size`), else wrapped in `size.width`
+  // (unbounded when that is not positive), at most numberOfLines lines.
+  // {0, 0} without text.
+  Size sizeThatFits(const Size& size) const override;
+  // sizeThatFits in the label's current width (unbounded while it has none).
+  Size intrinsicContentSize() const override;
 
  protected:
   void drawRect(graphics::GraphicsContext& context, const Rect& rect) override;
 
  private:
+  // The text with the label's font and colour under its own attributes.
+  graphics::AttributedString laidText() const;
+  // `laid` cut to numberOfLines lines in `width`, the last ending in "…".
+  graphics::AttributedString truncated(graphics::AttributedString laid, double width) const;
+
   std::string text_;
   std::optional<graphics::AttributedString> attributedText_;
   Font font_ = Font::systemFontOfSize(17);
   Color textColor_ = Color::black();
   TextAlignment alignment_ = TextAlignment::left;
+  int numberOfLines_ = 1;
 };
 
 }  // namespace platform::ui

@@ -238,10 +238,9 @@ void PageViewController::setViewControllers(const std::vector<std::shared_ptr<Vi
   adjusting_ = false;
   transitioning_ = true;
   scrollView_->setContentOffset(offsetOf(kCurrent), true);
-  std::weak_ptr<ViewController> weak = weak_from_this();
   std::weak_ptr<ViewController> weakPage = page;
-  mainQueue().after(ScrollView::kGlideDuration, [weak, weakPage] {
-    auto self = std::static_pointer_cast<PageViewController>(weak.lock());
+  mainQueue().after(ScrollView::kGlideDuration, [weak = weakSelfAs<PageViewController>(), weakPage] {
+    auto self = weak.lock();
     if (!self || !self->transitioning_ || self->current_ != weakPage.lock()) return;
     self->finishSet(self->setPrevious_);
   });

@@ -45,9 +45,8 @@ void RefreshFooter::attachToScrollView(const std::shared_ptr<ScrollView>& scroll
   if (!scrollView) return;
   scrollView_ = scrollView;
   scrollView->addSubview(shared_from_this());
-  std::weak_ptr<View> weak = weak_from_this();
-  scrollView->addContentOffsetObserver([weak](ScrollView& s) {
-    if (auto self = std::static_pointer_cast<RefreshFooter>(weak.lock())) self->scrollViewOffsetChanged(s);
+  scrollView->addContentOffsetObserver([weak = weakSelfAs<RefreshFooter>()](ScrollView& s) {
+    if (auto self = weak.lock()) self->scrollViewOffsetChanged(s);
   });
   place();
 }

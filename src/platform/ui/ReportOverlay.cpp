@@ -46,9 +46,8 @@ void ReportOverlayWindow::makeButton() {
       Rect::make(b.maxX() - kButtonSide - 12, b.midY() - kButtonSide / 2, kButtonSide, kButtonSide));
   button_->setBackgroundColor(Color{0.2, 0.2, 0.2, 0.8});
   button_->setTitle("!", ControlState::normal);
-  std::weak_ptr<View> weak = weak_from_this();
-  button_->addAction([weak] {
-    if (auto self = std::static_pointer_cast<ReportOverlayWindow>(weak.lock())) self->openMenu();
+  button_->addAction([weak = weakSelfAs<ReportOverlayWindow>()] {
+    if (auto self = weak.lock()) self->openMenu();
   });
   addSubview(button_);
 }

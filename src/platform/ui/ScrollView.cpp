@@ -182,10 +182,10 @@ void ScrollView::glide(const Point& to, bool animatedMove) {
   movingAnimated_ = animatedMove;
   const Point from = contentOffset();
   const int steps = static_cast<int>(std::lround(kGlideDuration / kGlideStep));
-  std::weak_ptr<View> weak = weak_from_this();
+  auto weak = weakSelfAs<ScrollView>();
   for (int i = 1; i <= steps; ++i) {
     mainQueue().after(kGlideDuration * i / steps, [weak, id, from, to, i, steps, animatedMove] {
-      auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+      auto self = weak.lock();
       if (!self || self->glide_ != id) return;
       const double t = static_cast<double>(i) / steps;
       const double f = i == steps ? 1 : animatedMove ? TimingFunction::easeInEaseOut().apply(t) : easeOut(t);

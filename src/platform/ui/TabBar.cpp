@@ -83,19 +83,19 @@ void TabBar::setItems(std::vector<std::shared_ptr<TabBarItem>> items) {
   for (const auto& i : items_) i->setOnChange(nullptr);
   buttons_.clear();
   items_ = std::move(items);
-  std::weak_ptr<View> weak = weak_from_this();
+  auto weak = weakSelfAs<TabBar>();
   for (size_t i = 0; i < items_.size(); ++i) {
     auto button = TabBarButton::create();
     button->addAction(
         [weak, i](Control&) {
-          auto self = std::static_pointer_cast<TabBar>(weak.lock());
+          auto self = weak.lock();
           if (self && self->onTap && i < self->items_.size() && self->items_[i]->isEnabled()) self->onTap(i);
         },
         kTouchUpInside);
     addSubview(button);
     buttons_.push_back(button);
     items_[i]->setOnChange([weak] {
-      if (auto self = std::static_pointer_cast<TabBar>(weak.lock())) self->refresh();
+      if (auto self = weak.lock()) self->refresh();
     });
   }
   if (std::find(items_.begin(), items_.end(), selected_.lock()) == items_.end()) selected_.reset();

@@ -289,7 +289,7 @@ std::shared_ptr<TableViewCell> TableView::makeCell(const IndexPath& path) {
   const auto style = !canEdit ? TableViewCellEditingStyle::none
                               : (d ? d->tableViewEditingStyleForRowAtIndexPath(*this, path) : std::nullopt)
                                     .value_or(TableViewCellEditingStyle::remove);
-  cell->attach(std::static_pointer_cast<TableView>(shared_from_this()), style);
+  cell->attach(selfAs<TableView>(), style);
   cell->setFrame(rectForRowAtIndexPath(path));
   cell->setSelected(std::find(selected_.begin(), selected_.end(), path) != selected_.end(), false);
   cell->setEditing(editing_, false);
@@ -350,9 +350,9 @@ void TableView::retire(const std::shared_ptr<TableViewCell>& cell, std::optional
           default: cell->setAlpha(0); break;
         }
       },
-      [weak = std::weak_ptr<View>(weak_from_this()), cell](bool) {
+      [weak = weakSelfAs<TableView>(), cell](bool) {
         cell->setAlpha(1);
-        auto self = std::static_pointer_cast<TableView>(weak.lock());
+        auto self = weak.lock();
         if (self) {
           self->enqueue(cell);
         } else {

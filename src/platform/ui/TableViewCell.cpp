@@ -111,8 +111,8 @@ void TableViewCell::setEditing(bool editing, bool animated) {
       editingControl_->titleLabel()->setTextAlignment(TextAlignment::center);
       editingControl_->setBackgroundColor(editingStyle_ == TableViewCellEditingStyle::insert ? kInsertGreen
                                                                                              : kDeleteRed);
-      editingControl_->addAction([weak = std::weak_ptr<View>(weak_from_this())] {
-        auto self = std::static_pointer_cast<TableViewCell>(weak.lock());
+      editingControl_->addAction([weak = weakSelfAs<TableViewCell>()] {
+        auto self = weak.lock();
         if (!self) return;
         if (auto table = self->table_.lock()) table->commitEditing(*self);
       });

@@ -28,14 +28,14 @@ std::shared_ptr<TextField> TextField::create(const Rect& frame) {
   field->clearButton_->setTitleColor(Color{0.5, 0.5, 0.5, 1}, ControlState::normal);
   field->clearButton_->titleLabel()->setFont(Font::systemFontOfSize(12));
   field->clearButton_->titleLabel()->setTextAlignment(TextAlignment::center);
-  std::weak_ptr<View> weak = field;
+  std::weak_ptr<TextField> weak = field;
   field->clearButton_->addAction([weak] {
-    if (auto self = std::static_pointer_cast<TextField>(weak.lock())) self->clearText();
+    if (auto self = weak.lock()) self->clearText();
   });
   field->addSubview(field->clearButton_);
   field->addAction(
       [weak](Control&) {
-        if (auto self = std::static_pointer_cast<TextField>(weak.lock())) self->becomeFirstResponder();
+        if (auto self = weak.lock()) self->becomeFirstResponder();
       },
       kTouchUpInside);
   field->showClearButton();

@@ -309,6 +309,10 @@ bool View::isDescendantOf(const View& view) const {
   return false;
 }
 
+Size View::sizeThatFits(const Size& /*size*/) const { return bounds().size; }
+
+void View::sizeToFit() { setFrame({frame().origin, sizeThatFits(bounds().size)}); }
+
 std::shared_ptr<View> View::viewWithTag(long tag) {
   assertUiThread("View::viewWithTag");
   if (tag_ == tag) return shared_from_this();
@@ -323,7 +327,7 @@ std::shared_ptr<Window> View::window() const {
   const View* root = this;
   for (auto up = superview_.lock(); up; up = up->superview_.lock()) root = up.get();
   if (!root->isKindOfClass("Window")) return nullptr;
-  return std::static_pointer_cast<Window>(const_cast<View*>(root)->shared_from_this());
+  return const_cast<View*>(root)->selfAs<Window>();
 }
 
 Point View::convertPointToView(const Point& point, const View* view) const {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cassert>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -75,6 +77,20 @@ class View : public std::enable_shared_from_this<View> {
 
   const std::shared_ptr<Layer>& layer() const { return layer_; }
 
+  // This view as its own class T, for handing itself to callbacks and
+  // delegates; the weak form for closures that must not keep it alive. The
+  // view must be a T (debug builds abort otherwise) held by a shared pointer.
+  template <class T>
+  std::shared_ptr<T> selfAs() {
+    static_assert(std::is_base_of_v<View, T>);
+    assert(dynamic_cast<T*>(this) != nullptr);
+    return std::static_pointer_cast<T>(shared_from_this());
+  }
+  template <class T>
+  std::weak_ptr<T> weakSelfAs() {
+    return selfAs<T>();
+  }
+
   // Geometry (in the superview's coordinates, unless bounds). A frame,
   // centre or bounds with a value that is not finite is refused with a
   // console line.
@@ -135,6 +151,16 @@ class View : public std::enable_shared_from_this<View> {
   Point convertPointToView(const Point& point, const View* view) const;
   Point convertPointFromView(const Point& point, const View* view) const;
   Rect convertRectToView(const Rect& rect, const View* view) const;
+
+  // Size. sizeThatFits answers the size the view would take within `size`;
+  // the base answers its current size. intrinsicContentSize is the size its
+  // content asks for, kNoIntrinsicMetric on an axis that asks for none (the
+  // base on both). sizeToFit gives the view the size that fits its current
+  // size, keeping its origin.
+  static constexpr double kNoIntrinsicMetric = -1;
+  virtual Size sizeThatFits(const Size& size) const;
+  virtual Size intrinsicContentSize() const { return {kNoIntrinsicMetric, kNoIntrinsicMetric}; }
+  void sizeToFit();
 
   // Layout.
   void setNeedsLayout();

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cassert>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/ui/DeviceProfile.h"
@@ -108,6 +110,20 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
 
   virtual const char* className() const { return "ViewController"; }
   virtual bool isKindOfClass(std::string_view name) const { return name == "ViewController"; }
+
+  // This controller as its own class T, for handing itself to callbacks,
+  // delegates and data sources; the weak form for closures that must not keep
+  // it alive. The controller must be a T (debug builds abort otherwise).
+  template <class T>
+  std::shared_ptr<T> selfAs() {
+    static_assert(std::is_base_of_v<ViewController, T>);
+    assert(dynamic_cast<T*>(this) != nullptr);
+    return std::static_pointer_cast<T>(shared_from_this());
+  }
+  template <class T>
+  std::weak_ptr<T> weakSelfAs() {
+    return selfAs<T>();
+  }
 
   // The view, loaded on first use.
   const std::shared_ptr<View>& view();

@@ -140,7 +140,7 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
   schedulePasses();
 }
 
-void Window::makeKeyWindow() { registry().key = std::static_pointer_cast<Window>(shared_from_this()); }
+void Window::makeKeyWindow() { registry().key = selfAs<Window>(); }
 
 bool Window::isKeyWindow() const { return registry().key.lock().get() == this; }
 
@@ -179,7 +179,7 @@ void Window::recognized(Session& session, GestureRecognizer& winner) {
 }
 
 void Window::sendTouch(Touch touch) {
-  std::shared_ptr<Window> keep = std::static_pointer_cast<Window>(shared_from_this());
+  std::shared_ptr<Window> keep = selfAs<Window>();
   if (touch.phase == TouchPhase::began) {
     sessions_.erase(touch.id);
     std::shared_ptr<View> hit = hitTest(touch.locationInWindow);

@@ -48,8 +48,7 @@ void KVChosePhotoCollectionViewCell::updateImgFromICloud() {
   const platform::ui::Size shown = imgView->bounds().size;
   platform::media::ImageRequestOptions options;
   options.networkAccessAllowed = true;
-  std::weak_ptr<KVChosePhotoCollectionViewCell> weak =
-      std::static_pointer_cast<KVChosePhotoCollectionViewCell>(shared_from_this());
+  auto weak = weakSelfAs<KVChosePhotoCollectionViewCell>();
   options.progressHandler = [weak](double progress, const std::optional<base::Error>&, bool&) {
     platform::mainQueue().async([weak, progress] {
       auto self = weak.lock();

@@ -74,8 +74,7 @@ void KVChosePhotoViewController::loadView() {
   root->addSubview(collectionView);
   auto bar = screens::common::photopicker::addTitleBar(*root);
   titleLbl = screens::common::photopicker::addTitleLabel(*bar);
-  std::weak_ptr<ViewController> weak = weak_from_this();
-  auto grid = [weak] { return std::static_pointer_cast<KVChosePhotoViewController>(weak.lock()); };
+  auto grid = [weak = weakSelfAs<KVChosePhotoViewController>()] { return weak.lock(); };
   backBtn = screens::common::photopicker::addBarButton(*bar, false, [grid] {
     if (auto self = grid()) self->onBackBtn();
   });
@@ -98,9 +97,9 @@ void KVChosePhotoViewController::viewDidLoad() {
                                                    return platform::ui::CollectionViewCell::make<
                                                        KVChosePhotoCollectionViewCell>();
                                                  });
-  auto self = std::static_pointer_cast<KVChosePhotoViewController>(shared_from_this());
-  collectionView->dataSource = std::static_pointer_cast<platform::ui::CollectionViewDataSource>(self);
-  collectionView->delegate = std::static_pointer_cast<platform::ui::CollectionViewDelegateFlowLayout>(self);
+  auto self = selfAs<KVChosePhotoViewController>();
+  collectionView->dataSource = self;
+  collectionView->delegate = self;
   getPhotosAfterIOS8();
 }
 
@@ -117,8 +116,7 @@ void KVChosePhotoViewController::viewWillAppear(bool animated) {
   platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::lightContent, true);
   if (!albumTitleStr_.empty()) titleLbl->setText(albumTitleStr_);
   observing_ = true;
-  PhotoLibrary::sharedPhotoLibrary().registerChangeObserver(
-      std::static_pointer_cast<KVChosePhotoViewController>(shared_from_this()));
+  PhotoLibrary::sharedPhotoLibrary().registerChangeObserver(selfAs<KVChosePhotoViewController>());
 }
 
 void KVChosePhotoViewController::viewDidAppear(bool animated) {
@@ -218,8 +216,7 @@ std::shared_ptr<platform::ui::CollectionViewCell> KVChosePhotoViewController::co
       grid.dequeueReusableCellWithReuseIdentifierForIndexPath(KVChosePhotoCollectionViewCell::kReuseIdentifier, path));
   AssetPtr asset = assetAtIndexPath(path);
   if (!cell || !asset) return cell;
-  cell->delegate = std::static_pointer_cast<KVChosePhotoCollectionViewCellDelegate>(
-      std::static_pointer_cast<KVChosePhotoViewController>(shared_from_this()));
+  cell->delegate = selfAs<KVChosePhotoViewController>();
   cell->imgView->setImage(nullptr);
   cell->representedAssetIdentifier = asset->localIdentifier;
   if (!imageManager_) return cell;
@@ -290,9 +287,8 @@ void KVChosePhotoViewController::onCancelChosePhoto() {
 // Library changes ---------------------------------------------------------------
 
 void KVChosePhotoViewController::photoLibraryDidChange(const platform::media::PhotoLibraryChange& change) {
-  std::weak_ptr<ViewController> weak = weak_from_this();
-  platform::mainQueue().async([weak, change] {
-    if (auto self = std::static_pointer_cast<KVChosePhotoViewController>(weak.lock())) self->applyChange(change);
+  platform::mainQueue().async([weak = weakSelfAs<KVChosePhotoViewController>(), change] {
+    if (auto self = weak.lock()) self->applyChange(change);
   });
 }
 

@@ -59,8 +59,7 @@ void KVCropPictureViewController::loadView() {
   addVeil(*root, Rect::make(0, top + side, side, std::max(0.0, bounds.size.height - top - side)));
   auto bar = screens::common::photopicker::addTitleBar(*root);
   titleLbl = screens::common::photopicker::addTitleLabel(*bar);
-  std::weak_ptr<ViewController> weak = weak_from_this();
-  auto crop = [weak] { return std::static_pointer_cast<KVCropPictureViewController>(weak.lock()); };
+  auto crop = [weak = weakSelfAs<KVCropPictureViewController>()] { return weak.lock(); };
   backBtn = screens::common::photopicker::addBarButton(*bar, false, [crop] {
     if (auto self = crop()) self->onBackBtn();
   });

@@ -51,9 +51,9 @@ void KVPhotoLibraryViewController::loadView() {
   root->addSubview(tableView);
   auto bar = screens::common::photopicker::addTitleBar(*root);
   titleLbl = screens::common::photopicker::addTitleLabel(*bar);
-  std::weak_ptr<ViewController> weak = weak_from_this();
+  auto weak = weakSelfAs<KVPhotoLibraryViewController>();
   cancleBtn = screens::common::photopicker::addBarButton(*bar, true, [weak] {
-    if (auto self = std::static_pointer_cast<KVPhotoLibraryViewController>(weak.lock())) self->onCancelChosePhoto();
+    if (auto self = weak.lock()) self->onCancelChosePhoto();
   });
   cancleBtn->setAccessibilityIdentifier("cancleBtn");
   setView(root);
@@ -66,12 +66,12 @@ void KVPhotoLibraryViewController::viewDidLoad() {
   // indicators, so the top inset is the content inset alone.
   tableView->setContentInset({kTopInset, 0, 0, 0});
   tableView->setContentOffset({0, -kTopInset});
-  auto self = std::static_pointer_cast<KVPhotoLibraryViewController>(shared_from_this());
+  auto self = selfAs<KVPhotoLibraryViewController>();
   tableView->registerCellForReuseIdentifier(KVPhotoLibraryCell::kReuseIdentifier, [](const std::string&) {
     return platform::ui::TableViewCell::make<KVPhotoLibraryCell>();
   });
-  tableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-  tableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  tableView->dataSource = self;
+  tableView->delegate = self;
   // Access not yet decided is not asked for here: the library answers
   // what it may, and the list goes straight to reading the albums.
   if (photoAuthOpened()) getAlbumsListAfterIOS8();
@@ -86,8 +86,7 @@ void KVPhotoLibraryViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::lightContent, true);
   observing_ = true;
-  PhotoLibrary::sharedPhotoLibrary().registerChangeObserver(
-      std::static_pointer_cast<KVPhotoLibraryViewController>(shared_from_this()));
+  PhotoLibrary::sharedPhotoLibrary().registerChangeObserver(selfAs<KVPhotoLibraryViewController>());
 }
 
 void KVPhotoLibraryViewController::viewWillDisappear(bool animated) {
@@ -99,9 +98,8 @@ void KVPhotoLibraryViewController::viewWillDisappear(bool animated) {
 bool KVPhotoLibraryViewController::photoAuthOpened() {
   const AuthorizationStatus status = PhotoLibrary::sharedPhotoLibrary().authorizationStatus();
   if (status != AuthorizationStatus::restricted && status != AuthorizationStatus::denied) return true;
-  auto self = std::static_pointer_cast<KVPhotoLibraryViewController>(shared_from_this());
   auto alert = KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-      "", text("run_watermark_alertMessage_canNotStart"), std::static_pointer_cast<KVAlertViewDelegate>(self),
+      "", text("run_watermark_alertMessage_canNotStart"), selfAs<KVPhotoLibraryViewController>(),
       text("run_watermark_alertBtn_cancel"), {text("run_watermark_alertBtn_settings")});
   alert->show();
   return false;
@@ -159,9 +157,8 @@ void KVPhotoLibraryViewController::onCancelChosePhoto() {
 }
 
 void KVPhotoLibraryViewController::photoLibraryDidChange(const platform::media::PhotoLibraryChange& change) {
-  std::weak_ptr<ViewController> weak = weak_from_this();
-  platform::mainQueue().async([weak, change] {
-    if (auto self = std::static_pointer_cast<KVPhotoLibraryViewController>(weak.lock())) self->applyChange(change);
+  platform::mainQueue().async([weak = weakSelfAs<KVPhotoLibraryViewController>(), change] {
+    if (auto self = weak.lock()) self->applyChange(change);
   });
 }
 

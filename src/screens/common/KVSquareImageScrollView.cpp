@@ -17,8 +17,7 @@ std::shared_ptr<KVSquareImageScrollView> KVSquareImageScrollView::create(const R
 }
 
 void KVSquareImageScrollView::setUp() {
-  delegate = std::static_pointer_cast<platform::ui::ScrollViewDelegate>(
-      std::static_pointer_cast<KVSquareImageScrollView>(shared_from_this()));
+  delegate = selfAs<KVSquareImageScrollView>();
   setClipsToBounds(false);
   showsVerticalScrollIndicator = false;
   showsHorizontalScrollIndicator = false;

@@ -24,9 +24,9 @@ void AppDebugChangeTestServerVC::loadView() {
   useButton->setBackgroundColor(platform::ui::Color{0, 0.478, 1, 1});
   useButton->setAccessibilityIdentifier(kUseButtonId);
   useButton->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
-  std::weak_ptr<ViewController> weak = weak_from_this();
+  auto weak = weakSelfAs<AppDebugChangeTestServerVC>();
   useButton->addAction([weak] {
-    if (auto self = std::static_pointer_cast<AppDebugChangeTestServerVC>(weak.lock())) self->useTestServer();
+    if (auto self = weak.lock()) self->useTestServer();
   });
   root->addSubview(useButton);
   setView(root);

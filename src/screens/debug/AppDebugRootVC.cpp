@@ -73,9 +73,9 @@ void AppDebugRootVC::loadView() {
 void AppDebugRootVC::viewDidLoad() {
   setTitle(KVUserInfo::defaultUserInfo()->getUserId());
   dataArr_ = {kChangeTestHostRow, base::stringWithFormat("ALGO Ver: %s", kAlgorithmVersion), kAppSettingsRow};
-  auto self = std::static_pointer_cast<AppDebugRootVC>(shared_from_this());
-  tableView_->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-  tableView_->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  auto self = selfAs<AppDebugRootVC>();
+  tableView_->dataSource = self;
+  tableView_->delegate = self;
   std::weak_ptr<AppDebugRootVC> weak = self;
   navigationItem().setRightBarButtonItem(platform::ui::BarButtonItem::withTitle(
       "Done",

@@ -16,10 +16,10 @@ void AppDebugSettingsVC::loadView() {
   root->addSubview(label);
   bindSwitch = platform::ui::Switch::create(Rect::make(screen.size.width - 16 - 51, 100, 51, 31));
   bindSwitch->setAccessibilityIdentifier(kBindSwitchId);
-  std::weak_ptr<ViewController> weak = weak_from_this();
+  auto weak = weakSelfAs<AppDebugSettingsVC>();
   bindSwitch->addAction(
       [weak](platform::ui::Control&) {
-        if (auto self = std::static_pointer_cast<AppDebugSettingsVC>(weak.lock())) self->appOpenBindDebug();
+        if (auto self = weak.lock()) self->appOpenBindDebug();
       },
       platform::ui::kValueChanged);
   root->addSubview(bindSwitch);

@@ -17,9 +17,9 @@ void KVImportLogViewController::loadView() {
   importButton->setBackgroundColor(platform::ui::Color{0, 0.478, 1, 1});
   importButton->setAccessibilityIdentifier(kImportId);
   importButton->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
-  std::weak_ptr<ViewController> weak = weak_from_this();
+  auto weak = weakSelfAs<KVImportLogViewController>();
   importButton->addAction([weak] {
-    if (auto self = std::static_pointer_cast<KVImportLogViewController>(weak.lock())) self->import();
+    if (auto self = weak.lock()) self->import();
   });
   root->addSubview(importButton);
   setView(root);

@@ -2,7 +2,7 @@
 
 #include "base/SharedInstance.h"
 #include "platform/Dispatch.h"
-#include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/Constraints.h"
 #include "platform/ui/ReportOverlay.h"
 #include "screens/debug/KVLaboratoryViewController.h"
 #include "ui/navigation/KVNavigationController.h"
@@ -16,12 +16,8 @@ std::shared_ptr<KVLabButtonHooker>& installed() {
 }
 
 void pinToEdges(const std::shared_ptr<platform::ui::View>& view, const std::shared_ptr<platform::ui::View>& menu) {
-  using A = platform::ui::LayoutConstraint::Attribute;
-  using R = platform::ui::LayoutConstraint::Relation;
   view->setFrame(menu->bounds());
-  for (A edge : {A::left, A::right, A::top, A::bottom}) {
-    menu->addConstraint(platform::ui::LayoutConstraint::make(view, edge, R::equal, menu, edge, 1, 0));
-  }
+  platform::ui::constraints::pinEdges(menu, view);
 }
 
 }  // namespace

@@ -32,9 +32,9 @@ std::shared_ptr<platform::ui::Button> KVLaboratoryChangeAPIEnvViewController::ma
   button->setBackgroundColor(platform::ui::Color{0, 0.478, 1, 1});
   button->setAccessibilityIdentifier(id);
   button->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
-  std::weak_ptr<ViewController> weak = weak_from_this();
+  auto weak = weakSelfAs<KVLaboratoryChangeAPIEnvViewController>();
   button->addAction([weak, action] {
-    if (auto self = std::static_pointer_cast<KVLaboratoryChangeAPIEnvViewController>(weak.lock())) ((*self).*action)();
+    if (auto self = weak.lock()) ((*self).*action)();
   });
   return button;
 }
@@ -93,8 +93,8 @@ void KVLaboratoryChangeAPIEnvViewController::viewDidLoad() {
   } else {
     platform::Console::write("CustomUrlKey: " + suite.error().message);
   }
-  auto self = std::static_pointer_cast<KVLaboratoryChangeAPIEnvViewController>(shared_from_this());
-  for (const auto& field : urlTextFields) field->delegate = std::static_pointer_cast<platform::ui::TextFieldDelegate>(self);
+  auto self = selfAs<KVLaboratoryChangeAPIEnvViewController>();
+  for (const auto& field : urlTextFields) field->delegate = self;
   const std::vector<std::string> live = KVNetworkCommon::liveEntryUrls();
   // The same live run host fills both run slots.
   aliveUrls = {live[0], live[1], live[2], live[2]};

@@ -3,9 +3,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NibRegistry.h"
+#include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewCell.h"
-#include "screens/debug/detail/Outlets.h"
 
 using platform::ui::Rect;
 
@@ -41,12 +41,12 @@ void KVLaboratoryViewController::setDatasDic(const KVLaboratoryModules& datas) {
 }
 
 void KVLaboratoryViewController::viewDidLoad() {
-  tableView_ = screens::debug::detail::outlet<platform::ui::TableView>(view(), kTableId);
-  backButton_ = screens::debug::detail::outlet<platform::ui::Button>(view(), kBackId);
-  auto self = std::static_pointer_cast<KVLaboratoryViewController>(shared_from_this());
+  tableView_ = platform::ui::outlet<platform::ui::TableView>(view(), kTableId);
+  backButton_ = platform::ui::outlet<platform::ui::Button>(view(), kBackId);
+  auto self = selfAs<KVLaboratoryViewController>();
   if (tableView_) {
-    tableView_->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-    tableView_->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+    tableView_->dataSource = self;
+    tableView_->delegate = self;
   }
   if (backButton_) {
     std::weak_ptr<KVLaboratoryViewController> weak = self;

@@ -25,9 +25,9 @@ void KVTestBandSensorDataVC::loadView() {
     button->setTitle(title, platform::ui::ControlState::normal);
     button->setBackgroundColor(platform::ui::Color{0, 0.478, 1, 1});
     button->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
-    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto weak = weakSelfAs<KVTestBandSensorDataVC>();
     button->addAction([weak, action] {
-      if (auto self = std::static_pointer_cast<KVTestBandSensorDataVC>(weak.lock())) ((*self).*action)();
+      if (auto self = weak.lock()) ((*self).*action)();
     });
     root->addSubview(button);
     return button;
@@ -45,11 +45,11 @@ void KVTestBandSensorDataVC::loadView() {
 }
 
 void KVTestBandSensorDataVC::viewDidLoad() {
-  std::weak_ptr<ViewController> weak = weak_from_this();
+  auto weak = weakSelfAs<KVTestBandSensorDataVC>();
   samples_ = GsensorOperating::defaultInstance()->sensorSubject().subscribeNext([weak](const std::string& text) {
     platform::Console::write("x = " + text);
     platform::mainQueue().async([weak, text] {
-      if (auto self = std::static_pointer_cast<KVTestBandSensorDataVC>(weak.lock())) self->addTextStr(text);
+      if (auto self = weak.lock()) self->addTextStr(text);
     });
   });
 }
@@ -59,11 +59,11 @@ void KVTestBandSensorDataVC::start() {
 }
 
 void KVTestBandSensorDataVC::stop() {
-  std::weak_ptr<ViewController> weak = weak_from_this();
+  auto weak = weakSelfAs<KVTestBandSensorDataVC>();
   GsensorWaitingRoom::getWaitingQueue("band1")->async([weak] {
     (void)GsensorOperating::defaultInstance()->stopSensorData();
     platform::mainQueue().async([weak] {
-      if (auto self = std::static_pointer_cast<KVTestBandSensorDataVC>(weak.lock())) self->flushCache();
+      if (auto self = weak.lock()) self->flushCache();
     });
   });
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Console.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Constraints.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
@@ -17,12 +18,11 @@ using platform::ui::Color;
 using platform::ui::ControlState;
 using platform::ui::IndexPath;
 using platform::ui::Label;
-using platform::ui::LayoutConstraint;
 using platform::ui::Rect;
 using platform::ui::TableView;
 using platform::ui::TableViewCell;
 using platform::ui::View;
-using Attribute = LayoutConstraint::Attribute;
+using namespace platform::ui::constraints;
 
 namespace {
 
@@ -30,31 +30,6 @@ constexpr const char* kSheetNib = "KVActionSheet";
 constexpr const char* kCellNib = "KVActionSheetCell";
 constexpr double kSideMargin = 8;
 constexpr double kCancelGap = 8;
-
-std::shared_ptr<LayoutConstraint> relate(const std::shared_ptr<View>& holder, const std::shared_ptr<View>& view,
-                                         Attribute attribute, const std::shared_ptr<View>& to, Attribute toAttribute,
-                                         double constant = 0) {
-  auto made = LayoutConstraint::make(view, attribute, LayoutConstraint::Relation::equal, to, toAttribute, 1, constant);
-  holder->addConstraint(made);
-  return made;
-}
-
-std::shared_ptr<LayoutConstraint> fix(const std::shared_ptr<View>& holder, const std::shared_ptr<View>& view,
-                                      Attribute attribute, double constant) {
-  auto made = LayoutConstraint::fixed(view, attribute, constant);
-  holder->addConstraint(made);
-  return made;
-}
-
-void sides(const std::shared_ptr<View>& parent, const std::shared_ptr<View>& view, double inset = 0) {
-  relate(parent, view, Attribute::left, parent, Attribute::left, inset);
-  relate(parent, view, Attribute::right, parent, Attribute::right, -inset);
-}
-
-double hairline() {
-  const double scale = platform::ui::Screen::main().scale();
-  return scale > 0 ? 1 / scale : 1;
-}
 
 // A row: the title label first, the separator line second.
 std::shared_ptr<View> buildCell() {
@@ -64,15 +39,15 @@ std::shared_ptr<View> buildCell() {
   title->setFont(KVAppFonts::systemFontOfSize(16));
   title->setTextAlignment(platform::ui::TextAlignment::center);
   content->addSubview(title);
-  sides(content, title);
-  relate(content, title, Attribute::top, content, Attribute::top);
-  relate(content, title, Attribute::bottom, content, Attribute::bottom);
+  pinSides(content, title);
+  pin(content, title, Attribute::top);
+  pin(content, title, Attribute::bottom);
   auto separator = View::create();
   separator->setBackgroundColor(KVAppColor::kvLightSeperatorColor());
   content->addSubview(separator);
-  sides(content, separator);
-  relate(content, separator, Attribute::bottom, content, Attribute::bottom);
-  fix(content, separator, Attribute::height, hairline());
+  pinSides(content, separator);
+  pin(content, separator, Attribute::bottom);
+  fix(*content, separator, Attribute::height, hairline());
   return cell;
 }
 
@@ -89,15 +64,13 @@ std::shared_ptr<View> KVActionSheet::buildFromInterface() {
   auto backdrop = View::create();
   backdrop->setBackgroundColor(Color::black());
   sheet->addSubview(backdrop);
-  sides(sheet, backdrop);
-  relate(sheet, backdrop, Attribute::top, sheet, Attribute::top);
-  relate(sheet, backdrop, Attribute::bottom, sheet, Attribute::bottom);
+  pinEdges(sheet, backdrop);
 
   auto container = View::create();
   sheet->addSubview(container);
-  sides(sheet, container, kSideMargin);
-  auto bottom = relate(sheet, container, Attribute::bottom, sheet, Attribute::bottom, -kShownBottomOffset);
-  auto height = fix(sheet, container, Attribute::height, 0);
+  pinSides(sheet, container, kSideMargin);
+  auto bottom = pin(sheet, container, Attribute::bottom, -kShownBottomOffset);
+  auto height = fix(*sheet, container, Attribute::height, 0);
 
   // Stacked from the bottom: cancel, the gap above it, the choices, the
   // line under the title, the title.
@@ -111,15 +84,15 @@ std::shared_ptr<View> KVActionSheet::buildFromInterface() {
   cancel->layer()->setCornerRadius(4);
   cancel->setClipsToBounds(true);
   container->addSubview(cancel);
-  sides(container, cancel);
-  relate(container, cancel, Attribute::bottom, container, Attribute::bottom);
-  auto cancelHeight = fix(container, cancel, Attribute::height, kRowHeight);
+  pinSides(container, cancel);
+  pin(container, cancel, Attribute::bottom);
+  auto cancelHeight = fix(*container, cancel, Attribute::height, kRowHeight);
 
   auto gap = View::create();
   container->addSubview(gap);
-  sides(container, gap);
-  relate(container, gap, Attribute::bottom, cancel, Attribute::top);
-  auto gapHeight = fix(container, gap, Attribute::height, kCancelGap);
+  pinSides(container, gap);
+  relate(*container, gap, Attribute::bottom, cancel, Attribute::top);
+  auto gapHeight = fix(*container, gap, Attribute::height, kCancelGap);
 
   auto table = TableView::create();
   table->rowHeight = kRowHeight;
@@ -127,25 +100,25 @@ std::shared_ptr<View> KVActionSheet::buildFromInterface() {
   table->layer()->setCornerRadius(4);
   table->setClipsToBounds(true);
   container->addSubview(table);
-  sides(container, table);
-  relate(container, table, Attribute::bottom, gap, Attribute::top);
-  auto tableHeight = fix(container, table, Attribute::height, 0);
+  pinSides(container, table);
+  relate(*container, table, Attribute::bottom, gap, Attribute::top);
+  auto tableHeight = fix(*container, table, Attribute::height, 0);
 
   auto titleLine = View::create();
   titleLine->setBackgroundColor(KVAppColor::kvLightSeperatorColor());
   container->addSubview(titleLine);
-  sides(container, titleLine);
-  relate(container, titleLine, Attribute::bottom, table, Attribute::top);
-  auto titleLineHeight = fix(container, titleLine, Attribute::height, hairline());
+  pinSides(container, titleLine);
+  relate(*container, titleLine, Attribute::bottom, table, Attribute::top);
+  auto titleLineHeight = fix(*container, titleLine, Attribute::height, hairline());
 
   auto title = Label::create();
   title->setFont(KVAppFonts::systemFontOfSize(13));
   title->setTextAlignment(platform::ui::TextAlignment::center);
   title->setBackgroundColor(Color::white());
   container->addSubview(title);
-  sides(container, title);
-  relate(container, title, Attribute::bottom, titleLine, Attribute::top);
-  auto titleHeight = fix(container, title, Attribute::height, kRowHeight);
+  pinSides(container, title);
+  relate(*container, title, Attribute::bottom, titleLine, Attribute::top);
+  auto titleHeight = fix(*container, title, Attribute::height, kRowHeight);
 
   sheet->viewBackground_ = backdrop;
   sheet->viewContainer_ = container;
@@ -159,9 +132,9 @@ std::shared_ptr<View> KVActionSheet::buildFromInterface() {
   sheet->btnCancelHeight_ = cancelHeight;
   sheet->containerBottom_ = bottom;
   sheet->containerHeight_ = height;
-  std::weak_ptr<View> weakSheet = sheet;
+  std::weak_ptr<KVActionSheet> weakSheet = sheet;
   cancel->addAction([weakSheet] {
-    if (auto self = std::static_pointer_cast<KVActionSheet>(weakSheet.lock())) self->cancel();
+    if (auto self = weakSheet.lock()) self->cancel();
   });
   return sheet;
 }
@@ -212,9 +185,9 @@ KVActionSheet::initWithTitleDelegateCancelButtonTitleDestructiveButtonTitleOther
   table->dataSource = sheet;
   table->delegate = sheet;
   auto tap = platform::ui::TapGestureRecognizer::create();
-  std::weak_ptr<View> weakSheet = sheet;
+  std::weak_ptr<KVActionSheet> weakSheet = sheet;
   tap->addAction([weakSheet](platform::ui::GestureRecognizer&) {
-    if (auto self = std::static_pointer_cast<KVActionSheet>(weakSheet.lock())) self->dismiss();
+    if (auto self = weakSheet.lock()) self->dismiss();
   });
   sheet->viewBackground()->addGestureRecognizer(tap);
   return sheet;
@@ -237,13 +210,10 @@ void KVActionSheet::showInView(const std::shared_ptr<View>& view) {
   if (!view) return;
   auto self = shared_from_this();
   if (auto parent = superview()) {
-    for (const auto& pin : pins_) parent->removeConstraint(pin);
+    for (const auto& placed : pins_) parent->removeConstraint(placed);
   }
-  pins_.clear();
   view->addSubview(self);
-  for (Attribute edge : {Attribute::left, Attribute::right, Attribute::top, Attribute::bottom}) {
-    pins_.push_back(relate(view, self, edge, view, edge));
-  }
+  pins_ = pinEdges(view, self);
   answered_ = false;
   setHidden(false);
   view->layoutIfNeeded();
@@ -252,9 +222,8 @@ void KVActionSheet::showInView(const std::shared_ptr<View>& view) {
   layoutIfNeeded();
   viewBackground()->setAlpha(0);
   setBottomOffset(kShownBottomOffset);
-  std::weak_ptr<View> weakSelf = self;
-  View::animate(kSlideDuration, [weakSelf] {
-    auto sheet = std::static_pointer_cast<KVActionSheet>(weakSelf.lock());
+  View::animate(kSlideDuration, [weakSelf = weakSelfAs<KVActionSheet>()] {
+    auto sheet = weakSelf.lock();
     if (!sheet) return;
     sheet->layoutIfNeeded();
     sheet->viewBackground()->setAlpha(0.5);
@@ -306,7 +275,7 @@ void KVActionSheet::slideAway() {
   if (!superview()) return;
   setBottomOffset(-viewContainer()->frame().size.height);
   // Weak: the view it slides out of holds it until the end.
-  std::weak_ptr<KVActionSheet> weakSelf = std::static_pointer_cast<KVActionSheet>(shared_from_this());
+  auto weakSelf = weakSelfAs<KVActionSheet>();
   View::animate(
       kSlideDuration,
       [weakSelf] {
@@ -319,7 +288,7 @@ void KVActionSheet::slideAway() {
         auto self = weakSelf.lock();
         if (!self) return;
         if (auto parent = self->superview()) {
-          for (const auto& pin : self->pins_) parent->removeConstraint(pin);
+          for (const auto& placed : self->pins_) parent->removeConstraint(placed);
         }
         self->pins_.clear();
         self->removeFromSuperview();

@@ -1,17 +1,16 @@
 #include "ui/dialogs/KVAlertView.h"
 
 #include <algorithm>
-#include <cmath>
-#include <functional>
 #include <limits>
 
 #include "base/Localization.h"
 #include "platform/Console.h"
-#include "platform/graphics/TextMeasurer.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Constraints.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NibRegistry.h"
+#include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -27,7 +26,7 @@ using platform::ui::Label;
 using platform::ui::LayoutConstraint;
 using platform::ui::Rect;
 using platform::ui::View;
-using Attribute = LayoutConstraint::Attribute;
+using namespace platform::ui::constraints;
 
 namespace {
 
@@ -40,40 +39,6 @@ constexpr const char* kBoxHeight = "boxHeight";
 constexpr double kBoxWidth = 270;
 constexpr double kButtonRowHeight = 44;
 constexpr double kScreenMargin = 20;  // the least space above and below the box
-
-double pixel() {
-  const double scale = platform::ui::Screen::main().scale();
-  return scale > 0 ? 1 / scale : 1;
-}
-
-std::shared_ptr<LayoutConstraint> relate(const std::shared_ptr<View>& holder, const std::shared_ptr<View>& view,
-                                         Attribute attribute, const std::shared_ptr<View>& to, Attribute toAttribute,
-                                         double constant = 0, double multiplier = 1, const char* id = "") {
-  auto made =
-      LayoutConstraint::make(view, attribute, LayoutConstraint::Relation::equal, to, toAttribute, multiplier, constant);
-  made->identifier = id;
-  holder->addConstraint(made);
-  return made;
-}
-
-std::shared_ptr<LayoutConstraint> fix(const std::shared_ptr<View>& holder, const std::shared_ptr<View>& view,
-                                      Attribute attribute, double constant, const char* id = "") {
-  auto made = LayoutConstraint::fixed(view, attribute, constant);
-  made->identifier = id;
-  holder->addConstraint(made);
-  return made;
-}
-
-void fillSides(const std::shared_ptr<View>& parent, const std::shared_ptr<View>& view, double inset = 0) {
-  relate(parent, view, Attribute::left, parent, Attribute::left, inset);
-  relate(parent, view, Attribute::right, parent, Attribute::right, -inset);
-}
-
-void fill(const std::shared_ptr<View>& parent, const std::shared_ptr<View>& view) {
-  fillSides(parent, view);
-  relate(parent, view, Attribute::top, parent, Attribute::top);
-  relate(parent, view, Attribute::bottom, parent, Attribute::bottom);
-}
 
 template <class T>
 std::shared_ptr<T> named(std::shared_ptr<T> view, const char* id) {
@@ -101,6 +66,7 @@ std::shared_ptr<Label> messageLabel(const char* id) {
   label->setFont(KVAppFonts::systemFontOfSize(14));
   label->setTextColor(KVAppColor::kvLightGrayTextColor());
   label->setTextAlignment(platform::ui::TextAlignment::center);
+  label->setNumberOfLines(0);
   return label;
 }
 
@@ -112,38 +78,38 @@ std::shared_ptr<View> box(const std::shared_ptr<View>& content, const char* id, 
   auto made = named(View::create(), id);
   made->setBackgroundColor(Color::white());
   content->addSubview(made);
-  relate(content, made, Attribute::centerX, content, Attribute::centerX);
-  relate(content, made, Attribute::centerY, content, Attribute::centerY, 0, 1, "containerViewCenterYConstraint");
-  fix(content, made, Attribute::width, kBoxWidth);
+  pin(content, made, Attribute::centerX);
+  relate(*content, made, Attribute::centerY, content, Attribute::centerY, 0, 1, "containerViewCenterYConstraint");
+  fix(*content, made, Attribute::width, kBoxWidth);
   const double messageTop = withTitle ? 52 : 24;
   const double messageBottomGap = withTitle ? 20 : 24;
   const double minimumMessage = 20;
-  fix(content, made, Attribute::height, messageTop + minimumMessage + messageBottomGap + kButtonRowHeight, kBoxHeight);
+  fix(*content, made, Attribute::height, messageTop + minimumMessage + messageBottomGap + kButtonRowHeight, kBoxHeight);
   if (withTitle) {
     auto title = named(Label::create(), "labelTitle");
     title->setFont(KVAppFonts::boldSystemFontOfSize(17));
     title->setTextColor(KVAppColor::kvDarkTextColor());
     title->setTextAlignment(platform::ui::TextAlignment::center);
     made->addSubview(title);
-    fillSides(made, title, 16);
-    relate(made, title, Attribute::top, made, Attribute::top, 20);
-    fix(made, title, Attribute::height, 22);
+    pinSides(made, title, 16);
+    pin(made, title, Attribute::top, 20);
+    fix(*made, title, Attribute::height, 22);
   }
   auto message = messageLabel(messageId);
   made->addSubview(message);
-  fillSides(made, message, 16);
-  relate(made, message, Attribute::top, made, Attribute::top, messageTop);
-  fix(made, message, Attribute::height, minimumMessage, kMessageHeight);
+  pinSides(made, message, 16);
+  pin(made, message, Attribute::top, messageTop);
+  fix(*made, message, Attribute::height, minimumMessage, kMessageHeight);
   auto bottom = named(View::create(), bottomId);
   made->addSubview(bottom);
-  fillSides(made, bottom);
-  relate(made, bottom, Attribute::bottom, made, Attribute::bottom);
-  fix(made, bottom, Attribute::height, kButtonRowHeight);
+  pinSides(made, bottom);
+  pin(made, bottom, Attribute::bottom);
+  fix(*made, bottom, Attribute::height, kButtonRowHeight);
   auto separator = line();
   made->addSubview(separator);
-  fillSides(made, separator);
-  relate(made, separator, Attribute::bottom, bottom, Attribute::top);
-  fix(made, separator, Attribute::height, 0.5, separatorId);
+  pinSides(made, separator);
+  relate(*made, separator, Attribute::bottom, bottom, Attribute::top);
+  fix(*made, separator, Attribute::height, 0.5, separatorId);
   return made;
 }
 
@@ -152,7 +118,7 @@ std::shared_ptr<View> buildContent() {
   auto backdrop = named(View::create(), "backgroundView");
   backdrop->setBackgroundColor(Color::black().withAlpha(0.4));
   content->addSubview(backdrop);
-  fill(content, backdrop);
+  pinEdges(content, backdrop);
   box(content, "messageWithTitleContainerView", "messageWithTitleBottomContainerView",
       "messageWithTitleSeperatorHeightConstraint", "labelMessageMessageWithTitle", true);
   box(content, "messageOnlyContainerView", "messageOnlyBottomContainerView", "messageOnlySeperatorHeightConstraint",
@@ -165,26 +131,26 @@ std::shared_ptr<View> buildButtonRow(bool two) {
   row->setBackgroundColor(Color::white());
   auto cancel = alertButton("buttonCancel");
   row->addSubview(cancel);
-  relate(row, cancel, Attribute::left, row, Attribute::left);
-  relate(row, cancel, Attribute::top, row, Attribute::top);
-  relate(row, cancel, Attribute::bottom, row, Attribute::bottom);
+  pin(row, cancel, Attribute::left);
+  pin(row, cancel, Attribute::top);
+  pin(row, cancel, Attribute::bottom);
   if (!two) {
-    relate(row, cancel, Attribute::right, row, Attribute::right);
+    pin(row, cancel, Attribute::right);
     return row;
   }
-  relate(row, cancel, Attribute::width, row, Attribute::width, 0, 0.5);
+  relate(*row, cancel, Attribute::width, row, Attribute::width, 0, 0.5);
   auto other = alertButton("buttonFirstOther");
   row->addSubview(other);
-  relate(row, other, Attribute::right, row, Attribute::right);
-  relate(row, other, Attribute::top, row, Attribute::top);
-  relate(row, other, Attribute::bottom, row, Attribute::bottom);
-  relate(row, other, Attribute::width, row, Attribute::width, 0, 0.5);
+  pin(row, other, Attribute::right);
+  pin(row, other, Attribute::top);
+  pin(row, other, Attribute::bottom);
+  relate(*row, other, Attribute::width, row, Attribute::width, 0, 0.5);
   auto separator = line();
   row->addSubview(separator);
-  relate(row, separator, Attribute::centerX, row, Attribute::centerX);
-  relate(row, separator, Attribute::top, row, Attribute::top);
-  relate(row, separator, Attribute::bottom, row, Attribute::bottom);
-  fix(row, separator, Attribute::width, 0.5, "seperatorWidthConstraint");
+  pin(row, separator, Attribute::centerX);
+  pin(row, separator, Attribute::top);
+  pin(row, separator, Attribute::bottom);
+  fix(*row, separator, Attribute::width, 0.5, "seperatorWidthConstraint");
   return row;
 }
 
@@ -195,18 +161,6 @@ std::shared_ptr<View> load(const char* name) {
     return nullptr;
   }
   return loaded.value();
-}
-
-void visit(const std::shared_ptr<View>& view, const std::function<void(const std::shared_ptr<View>&)>& f) {
-  f(view);
-  for (const auto& sub : view->subviews()) visit(sub, f);
-}
-
-std::shared_ptr<LayoutConstraint> constraintOf(const View& holder, const std::shared_ptr<View>& first, const char* id) {
-  for (const auto& c : holder.constraints()) {
-    if (c->identifier == id && c->firstItem() == first) return c;
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -232,8 +186,7 @@ std::shared_ptr<KVAlertView> KVAlertView::initWithTitleMessageDelegateCancelButt
       cancelButtonTitle.empty() ? base::localized("public_cancel", "Localizable") : cancelButtonTitle;
   alert->title_ = title;
   alert->message_ = message;
-  if (alert->contentView) alert->connectOutlets(alert->contentView);
-  if (alert->buttonContainerView) alert->connectOutlets(alert->buttonContainerView);
+  alert->connectOutlets();
 
   const bool both = !title.empty() && !message.empty();
   if (alert->messageWithTitleContainerView) alert->messageWithTitleContainerView->setHidden(!both);
@@ -246,21 +199,21 @@ std::shared_ptr<KVAlertView> KVAlertView::initWithTitleMessageDelegateCancelButt
   if (alert->contentView && alert->containerView) {
     alert->containerView->layer()->setCornerRadius(3);
     alert->containerView->setClipsToBounds(true);
-    alert->containerViewCenterYConstraint =
-        constraintOf(*alert->contentView, alert->containerView, "containerViewCenterYConstraint");
+    alert->containerViewCenterYConstraint = platform::ui::constraintOutlet(
+        *alert->contentView, "containerViewCenterYConstraint", alert->containerView.get());
   }
   if (alert->containerViewCenterYConstraint) alert->containerViewCenterYConstraint->setConstant(0);
   for (const auto& c : {alert->messageWithTitleSeperatorHeightConstraint, alert->messageOnlySeperatorHeightConstraint,
                         alert->seperatorWidthConstraint}) {
-    if (c) c->setConstant(pixel());
+    if (c) c->setConstant(hairline());
   }
   if (alert->contentView) {
     alert->addSubview(alert->contentView);
-    fill(alert, alert->contentView);
+    pinEdges(alert, alert->contentView);
   }
   if (alert->buttonContainerView && alert->bottomContainerView) {
     alert->bottomContainerView->addSubview(alert->buttonContainerView);
-    fill(alert->bottomContainerView, alert->buttonContainerView);
+    pinEdges(alert->bottomContainerView, alert->buttonContainerView);
   }
   alert->layoutIfNeeded();  // the labels' widths count the message's lines
   alert->configureLabelsAndButtons();
@@ -269,38 +222,42 @@ std::shared_ptr<KVAlertView> KVAlertView::initWithTitleMessageDelegateCancelButt
   return alert;
 }
 
-void KVAlertView::connectOutlets(const std::shared_ptr<View>& root) {
-  auto label = [](const std::shared_ptr<View>& v) { return std::dynamic_pointer_cast<Label>(v); };
-  auto button = [](const std::shared_ptr<View>& v) { return std::dynamic_pointer_cast<Button>(v); };
-  std::weak_ptr<KVAlertView> weakSelf = std::static_pointer_cast<KVAlertView>(shared_from_this());
-  visit(root, [&](const std::shared_ptr<View>& v) {
-    const std::string& id = v->accessibilityIdentifier();
-    if (id == "backgroundView") backgroundView = v;
-    if (id == "messageWithTitleContainerView") messageWithTitleContainerView = v;
-    if (id == "messageOnlyContainerView") messageOnlyContainerView = v;
-    if (id == "messageWithTitleBottomContainerView") messageWithTitleBottomContainerView = v;
-    if (id == "messageOnlyBottomContainerView") messageOnlyBottomContainerView = v;
-    if (id == "labelTitle") labelTitle = label(v);
-    if (id == "labelMessageMessageWithTitle") labelMessageMessageWithTitle = label(v);
-    if (id == "labelMessagemessageOnly") labelMessagemessageOnly = label(v);
-    if (id == "buttonCancel" && button(v)) {
-      buttonCancel = button(v);
-      buttonCancel->addAction([weakSelf] {
-        if (auto self = weakSelf.lock()) self->buttonCancelTapped();
-      });
-    }
-    if (id == "buttonFirstOther" && button(v)) {
-      buttonFirstOther = button(v);
-      buttonFirstOther->addAction([weakSelf] {
-        if (auto self = weakSelf.lock()) self->buttonFirstOtherTapped();
-      });
-    }
-    for (const auto& c : v->constraints()) {
-      if (c->identifier == "seperatorWidthConstraint") seperatorWidthConstraint = c;
-      if (c->identifier == "messageWithTitleSeperatorHeightConstraint") messageWithTitleSeperatorHeightConstraint = c;
-      if (c->identifier == "messageOnlySeperatorHeightConstraint") messageOnlySeperatorHeightConstraint = c;
-    }
-  });
+void KVAlertView::connectOutlets() {
+  using platform::ui::outlet;
+  // The views come from the content file, the buttons from a button row file.
+  for (const auto& root : {contentView, buttonContainerView}) {
+    if (!root) continue;
+    const auto connect = [&root]<class T>(std::shared_ptr<T>& member, const char* id) {
+      if (auto found = outlet<T>(root, id)) member = found;
+    };
+    const auto connectConstraint = [&root](std::shared_ptr<LayoutConstraint>& member, const char* id) {
+      if (auto found = platform::ui::constraintOutlet(*root, id)) member = found;
+    };
+    connect(backgroundView, "backgroundView");
+    connect(messageWithTitleContainerView, "messageWithTitleContainerView");
+    connect(messageOnlyContainerView, "messageOnlyContainerView");
+    connect(messageWithTitleBottomContainerView, "messageWithTitleBottomContainerView");
+    connect(messageOnlyBottomContainerView, "messageOnlyBottomContainerView");
+    connect(labelTitle, "labelTitle");
+    connect(labelMessageMessageWithTitle, "labelMessageMessageWithTitle");
+    connect(labelMessagemessageOnly, "labelMessagemessageOnly");
+    connect(buttonCancel, "buttonCancel");
+    connect(buttonFirstOther, "buttonFirstOther");
+    connectConstraint(seperatorWidthConstraint, "seperatorWidthConstraint");
+    connectConstraint(messageWithTitleSeperatorHeightConstraint, "messageWithTitleSeperatorHeightConstraint");
+    connectConstraint(messageOnlySeperatorHeightConstraint, "messageOnlySeperatorHeightConstraint");
+  }
+  auto weakSelf = weakSelfAs<KVAlertView>();
+  if (buttonCancel) {
+    buttonCancel->addAction([weakSelf] {
+      if (auto self = weakSelf.lock()) self->buttonCancelTapped();
+    });
+  }
+  if (buttonFirstOther) {
+    buttonFirstOther->addAction([weakSelf] {
+      if (auto self = weakSelf.lock()) self->buttonFirstOtherTapped();
+    });
+  }
 }
 
 void KVAlertView::configureLabelsAndButtons() {
@@ -334,22 +291,14 @@ void KVAlertView::setTextToLabel(const std::string& text, const std::shared_ptr<
 
 void KVAlertView::fitBox() {
   if (!containerView || !labelMessage || !contentView) return;
-  auto messageHeight = constraintOf(*containerView, labelMessage, kMessageHeight);
-  auto boxHeight = constraintOf(*contentView, containerView, kBoxHeight);
+  auto messageHeight = platform::ui::constraintOutlet(*containerView, kMessageHeight, labelMessage.get());
+  auto boxHeight = platform::ui::constraintOutlet(*contentView, kBoxHeight, containerView.get());
   if (!messageHeight || !boxHeight) return;
-  const auto measurer = platform::graphics::TextMeasurer::installed();
-  const double width = labelMessage->frame().size.width;
-  const double needed =
-      labelMessage->attributedText()
-          ? measurer->sizeFor(*labelMessage->attributedText(), width).height
-          : measurer
-                ->sizeFor(platform::graphics::AttributedString(labelMessage->text(), {.font = labelMessage->font()}),
-                          width)
-                .height;
+  const double needed = labelMessage->sizeThatFits({labelMessage->frame().size.width, 0}).height;
   // A message too long for the screen is cut, so the buttons stay on it.
   const double rest = boxHeight->constant() - messageHeight->constant();
   const double room = bounds().size.height - 2 * kScreenMargin - rest;
-  const double height = std::max(messageHeight->constant(), std::min(std::ceil(needed), room));
+  const double height = std::max(messageHeight->constant(), std::min(needed, room));
   boxHeight->setConstant(rest + height);
   messageHeight->setConstant(height);
   labelMessage->setClipsToBounds(true);
@@ -364,7 +313,7 @@ std::optional<std::string> KVAlertView::buttonTitleAtIndex(long index) const {
 void KVAlertView::show() {
   if (visible_) return;
   visible_ = true;
-  auto self = std::static_pointer_cast<KVAlertView>(shared_from_this());
+  auto self = selfAs<KVAlertView>();
   if (auto delegate = delegate_.lock()) delegate->willPresentAlertView(*this);
   // The application's key window stands in for the application delegate's.
   auto appWindow = platform::ui::Window::keyWindow();
@@ -389,7 +338,7 @@ void KVAlertView::showInView(const std::shared_ptr<View>& view) {
 }
 
 void KVAlertView::animateIn() {
-  std::weak_ptr<KVAlertView> weakSelf = std::static_pointer_cast<KVAlertView>(shared_from_this());
+  auto weakSelf = weakSelfAs<KVAlertView>();
   platform::ui::Transaction::begin();
   if (containerView) {
     containerView->layer()->setTransform(platform::graphics::Transform3D::identity());
@@ -432,7 +381,7 @@ void KVAlertView::dismissWithClickedButtonIndexAnimated(long buttonIndex, bool a
   fade->toValue = 0.0;
   fade->duration = kDismissDuration;
   // Weak: its window or superview holds the alert until the fade ends.
-  std::weak_ptr<KVAlertView> weakSelf = std::static_pointer_cast<KVAlertView>(self);
+  auto weakSelf = weakSelfAs<KVAlertView>();
   fade->completion = [weakSelf, buttonIndex](bool) {
     if (auto alert = weakSelf.lock()) alert->finishDismissal(buttonIndex);
   };

@@ -94,7 +94,7 @@ class KVAlertView : public platform::ui::View {
   const std::shared_ptr<platform::ui::Window>& viewWindow() const { return viewWindow_; }
 
  private:
-  void connectOutlets(const std::shared_ptr<platform::ui::View>& root);
+  void connectOutlets();
   void configureLabelsAndButtons();
   void setTextToLabel(const std::string& text, const std::shared_ptr<platform::ui::Label>& label);
   void fitBox();

@@ -102,8 +102,7 @@ void KVMDCircularProgressView::setProgressAnimated(double progress, bool animate
   animationFromValue_ = progress_;
   animationToValue_ = progress;
   if (!displayLink_) {
-    std::weak_ptr<KVMDCircularProgressView> weak =
-        std::static_pointer_cast<KVMDCircularProgressView>(shared_from_this());
+    auto weak = weakSelfAs<KVMDCircularProgressView>();
     displayLink_ = platform::ui::DisplayLink::create(weak, [weak](platform::ui::DisplayLink& link) {
       if (auto self = weak.lock()) self->animateProgress(link);
     });

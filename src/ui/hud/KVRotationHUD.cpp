@@ -1,14 +1,14 @@
 #include "ui/hud/KVRotationHUD.h"
 
 #include <algorithm>
-#include <cmath>
 #include <numbers>
 
 #include "base/SharedInstance.h"
 #include "platform/Dispatch.h"
-#include "platform/graphics/TextMeasurer.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Constraints.h"
 #include "platform/ui/NibRegistry.h"
+#include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVMDStyleHelper.h"
@@ -22,6 +22,7 @@ using platform::ui::View;
 using Attribute = LayoutConstraint::Attribute;
 using Relation = LayoutConstraint::Relation;
 using ConstraintPtr = std::shared_ptr<LayoutConstraint>;
+namespace constraints = platform::ui::constraints;
 
 // The interface files' design, in points.
 constexpr double kBoxMinWidth = 120;
@@ -59,25 +60,6 @@ ConstraintPtr equal(const std::shared_ptr<View>& first, Attribute attribute, con
   return LayoutConstraint::make(first, attribute, Relation::equal, second, secondAttribute, 1, constant);
 }
 
-ConstraintPtr fixed(const std::shared_ptr<View>& view, Attribute attribute, double constant, const char* id) {
-  auto made = LayoutConstraint::fixed(view, attribute, constant);
-  made->identifier = id;
-  return made;
-}
-
-ConstraintPtr named(const View& view, const char* id) {
-  for (const auto& constraint : view.constraints()) {
-    if (constraint->identifier == id) return constraint;
-  }
-  return nullptr;
-}
-
-void pinEdges(const std::shared_ptr<View>& view, View& parent, const std::shared_ptr<View>& parentPtr) {
-  for (Attribute edge : {Attribute::left, Attribute::right, Attribute::top, Attribute::bottom}) {
-    parent.addConstraint(equal(view, edge, parentPtr, edge));
-  }
-}
-
 // "KVRotationHUD": the full-size HUD (alpha 0, tag 9999) over a backdrop,
 // with the box in the middle holding the ring above the title.
 std::shared_ptr<View> buildHUD() {
@@ -87,30 +69,25 @@ std::shared_ptr<View> buildHUD() {
   hud->setTag(KVRotationHUD::kHUDTag);
   auto backdrop = View::create();
   hud->addSubview(backdrop);
-  pinEdges(backdrop, *hud, hud);
+  constraints::pinEdges(hud, backdrop);
   auto box = View::create();
   hud->addSubview(box);
-  auto centreY = equal(box, Attribute::centerY, hud, Attribute::centerY);
-  for (const auto& constraint :
-       {fixed(box, Attribute::width, kBoxMinWidth, kBoxWidth), fixed(box, Attribute::height, kBoxMinWidth, kBoxHeight),
-        equal(box, Attribute::centerX, hud, Attribute::centerX), centreY}) {
-    hud->addConstraint(constraint);
-  }
+  constraints::fix(*hud, box, Attribute::width, kBoxMinWidth, kBoxWidth);
+  constraints::fix(*hud, box, Attribute::height, kBoxMinWidth, kBoxHeight);
+  constraints::pin(hud, box, Attribute::centerX);
+  auto centreY = constraints::pin(hud, box, Attribute::centerY);
   std::shared_ptr<KVRotationHUDRing> ring = KVRotationHUDRing::make();
   box->addSubview(ring);
-  auto ringHeight = fixed(ring, Attribute::height, ring->frame().size.height, "ringHeight");
-  for (const auto& constraint : {equal(ring, Attribute::top, box, Attribute::top, kBoxPadding),
-                                 equal(ring, Attribute::centerX, box, Attribute::centerX), ringHeight}) {
-    box->addConstraint(constraint);
-  }
+  constraints::pin(box, ring, Attribute::top, kBoxPadding);
+  constraints::pin(box, ring, Attribute::centerX);
+  auto ringHeight = constraints::fix(*box, ring, Attribute::height, ring->frame().size.height, "ringHeight");
   auto title = platform::ui::Label::create();
+  title->setNumberOfLines(0);
   box->addSubview(title);
-  for (const auto& constraint :
-       {equal(title, Attribute::top, ring, Attribute::bottom, kRingToTitle),
-        equal(title, Attribute::left, box, Attribute::left, kBoxPadding),
-        fixed(title, Attribute::width, 0, kTitleWidth), fixed(title, Attribute::height, 0, kTitleHeight)}) {
-    box->addConstraint(constraint);
-  }
+  constraints::relate(*box, title, Attribute::top, ring, Attribute::bottom, kRingToTitle);
+  constraints::pin(box, title, Attribute::left, kBoxPadding);
+  constraints::fix(*box, title, Attribute::width, 0, kTitleWidth);
+  constraints::fix(*box, title, Attribute::height, 0, kTitleHeight);
   hud->connect({.foregroundViewCenterY = centreY,
                 .rotationViewHeightConstraint = ringHeight,
                 .foregroundView = box,
@@ -125,13 +102,12 @@ std::shared_ptr<View> buildToast() {
   auto toast = std::make_shared<KVRotationHUD>();
   toast->setAlpha(0);
   auto title = platform::ui::Label::create();
+  title->setNumberOfLines(0);
   toast->addSubview(title);
-  for (const auto& constraint :
-       {equal(title, Attribute::left, toast, Attribute::left, kToastHorizontalPadding),
-        equal(title, Attribute::top, toast, Attribute::top, kToastVerticalPadding),
-        fixed(title, Attribute::width, 0, kTitleWidth), fixed(title, Attribute::height, 0, kTitleHeight)}) {
-    toast->addConstraint(constraint);
-  }
+  constraints::pin(toast, title, Attribute::left, kToastHorizontalPadding);
+  constraints::pin(toast, title, Attribute::top, kToastVerticalPadding);
+  constraints::fix(*toast, title, Attribute::width, 0, kTitleWidth);
+  constraints::fix(*toast, title, Attribute::height, 0, kTitleHeight);
   toast->connect({.titleLabel = title});
   return toast;
 }
@@ -194,18 +170,17 @@ void KVRotationHUD::setTitle(const std::string& title) {
   const auto text = KVMDStyleHelper::HUDOrToastAttributeTextWithTitleAndSpace(title, kTitleSpace);
   label->setAttributedText(text);
   const double width = platform::ui::Screen::main().bounds().size.width - kTitleSpace;
-  const auto size = platform::graphics::TextMeasurer::installed()->sizeFor(text, width);
-  const double titleWidth = std::ceil(size.width), titleHeight = std::ceil(size.height);
-  named(*label->superview(), kTitleWidth)->setConstant(titleWidth);
-  named(*label->superview(), kTitleHeight)->setConstant(titleHeight);
+  const auto [titleWidth, titleHeight] = label->sizeThatFits({width, 0});
+  platform::ui::constraintOutlet(*label->superview(), kTitleWidth)->setConstant(titleWidth);
+  platform::ui::constraintOutlet(*label->superview(), kTitleHeight)->setConstant(titleHeight);
   if (auto box = foregroundView()) {
     auto ring = rotationView();
     const double boxWidth = std::max(kBoxMinWidth, titleWidth + 2 * kBoxPadding);
-    named(*this, kBoxWidth)->setConstant(boxWidth);
-    named(*this, kBoxHeight)
+    platform::ui::constraintOutlet(*this, kBoxWidth)->setConstant(boxWidth);
+    platform::ui::constraintOutlet(*this, kBoxHeight)
         ->setConstant(kBoxPadding + ring->rotationViewHeight() + kRingToTitle + titleHeight + kBoxPadding);
     // The title is left aligned in a box that may be wider than it.
-    named(*box, kTitleWidth)->setConstant(boxWidth - 2 * kBoxPadding);
+    platform::ui::constraintOutlet(*box, kTitleWidth)->setConstant(boxWidth - 2 * kBoxPadding);
   } else {
     setFrame(Rect::make(0, 0, titleWidth + 2 * kToastHorizontalPadding, titleHeight + 2 * kToastVerticalPadding));
   }
@@ -218,9 +193,8 @@ void KVRotationHUD::initHUD() {
     ring->startRotate();
     ring->setEndAngle(kEndAngle);
   }
-  std::weak_ptr<View> weak = shared_from_this();
-  auto dismissIt = [weak](platform::ui::GestureRecognizer&) {
-    if (auto hud = std::static_pointer_cast<KVRotationHUD>(weak.lock())) hud->dismiss();
+  auto dismissIt = [weak = weakSelfAs<KVRotationHUD>()](platform::ui::GestureRecognizer&) {
+    if (auto hud = weak.lock()) hud->dismiss();
   };
   auto tap = platform::ui::TapGestureRecognizer::create();
   tap->addAction(dismissIt);
@@ -290,7 +264,7 @@ void KVRotationHUD::fadeIn() {
 }
 
 void KVRotationHUD::fadeOutAndRemove(Callback then) {
-  auto self = std::static_pointer_cast<KVRotationHUD>(shared_from_this());
+  auto self = selfAs<KVRotationHUD>();
   View::animate(
       kFadeDuration, [self] { self->setAlpha(0); },
       [self, then = std::move(then)](bool) {
@@ -389,9 +363,8 @@ std::shared_ptr<KVRotationHUD> KVRotationHUD::makeToastClosedCallback(const std:
 void KVRotationHUD::dismiss() { dismissWithBlock(nullptr); }
 
 void KVRotationHUD::dismissWithDelay(double delay) {
-  std::weak_ptr<View> weak = shared_from_this();
-  platform::mainQueue().after(delay, [weak] {
-    if (auto hud = std::static_pointer_cast<KVRotationHUD>(weak.lock())) hud->dismiss();
+  platform::mainQueue().after(delay, [weak = weakSelfAs<KVRotationHUD>()] {
+    if (auto hud = weak.lock()) hud->dismiss();
   });
 }
 

@@ -216,8 +216,7 @@ std::vector<std::pair<std::shared_ptr<platform::ui::Layer>, std::string>> Rounde
 }
 
 void RoundedWaitingView::addRotationAnimation() {
-  auto forwarder =
-      std::make_shared<StopForwarder>(std::static_pointer_cast<RoundedWaitingView>(shared_from_this()));
+  auto forwarder = std::make_shared<StopForwarder>(selfAs<RoundedWaitingView>());
   const auto group = [&](std::vector<std::shared_ptr<platform::ui::Animation>> members, bool forever) {
     auto g = AnimationGroup::make();
     g->animations = std::move(members);

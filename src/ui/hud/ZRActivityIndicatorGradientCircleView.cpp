@@ -34,11 +34,11 @@ void ZRActivityIndicatorGradientCircleView::setTintColor(const Color& color) {
 void ZRActivityIndicatorGradientCircleView::startAnimating() {
   if (animating_) return;
   animating_ = true;
-  std::weak_ptr<View> weak = shared_from_this();
+  auto weak = weakSelfAs<ZRActivityIndicatorGradientCircleView>();
   displayLink_ = platform::ui::DisplayLink::create(
       weak,
       [weak](platform::ui::DisplayLink&) {
-        if (auto self = std::static_pointer_cast<ZRActivityIndicatorGradientCircleView>(weak.lock())) self->step();
+        if (auto self = weak.lock()) self->step();
       },
       kFrameInterval);
   auto rotation = platform::ui::BasicAnimation::withKeyPath("transform.rotation.z");

@@ -187,6 +187,7 @@ std::shared_ptr<View> ZRProgressHUD::hudView() {
 std::shared_ptr<platform::ui::Label> ZRProgressHUD::statusLabel() {
   if (!statusLabel_) {
     statusLabel_ = platform::ui::Label::create();
+    statusLabel_->setNumberOfLines(0);
     statusLabel_->setBackgroundColor(Color::clear());
     statusLabel_->setTextAlignment(platform::ui::TextAlignment::center);
   }
@@ -395,13 +396,13 @@ void ZRProgressHUD::addLayoutConstraintsWithTopViewDescriptionKeyHeight(const st
 void ZRProgressHUD::updateHUDFrame() {
   const double m = itemsVerticalMargin;
   const double h = itemsHorizontalMargin;
-  const Size measured = calculateStatusLabelSizeWithStringIsAttributedString(statusLabel()->text(), isAttributedString);
+  const Size measured = statusLabel()->sizeThatFits({hudMaxWidth - 2 * h, 0});
   double labelTop = m;
   if ((hudType_ == kTypeSpinner || hudType_ == kTypeImage) && indefiniteTopConstraint_) {
     labelTop = indefiniteTopConstraint_->constant() + indefiniteHeightConstraint_->constant() + m;
   }
-  const double labelHeight = std::ceil(measured.height);
-  const double labelWidth = std::max(std::ceil(measured.width), hudMinWidth - 2 * h);
+  const double labelHeight = measured.height;
+  const double labelWidth = std::max(measured.width, hudMinWidth - 2 * h);
   statusLabelTopConstraint_->setConstant(labelTop);
   statusLabelHeightConstraint_->setConstant(labelHeight);
   statusLabelWidthConstraint_->setConstant(labelWidth);
@@ -488,26 +489,24 @@ void ZRProgressHUD::clearAll() {
 // Dismissing.
 
 void ZRProgressHUD::hudDismissWithDelayCompletion(double delay, Completion completion) {
-  std::weak_ptr<View> weak = shared_from_this();
-  onMain([weak, delay, completion = std::move(completion)]() mutable {
-    if (auto hud = std::static_pointer_cast<ZRProgressHUD>(weak.lock()))
-      hud->scheduleDismissal(delay, std::move(completion));
+  onMain([weak = weakSelfAs<ZRProgressHUD>(), delay, completion = std::move(completion)]() mutable {
+    if (auto hud = weak.lock()) hud->scheduleDismissal(delay, std::move(completion));
   });
 }
 
 void ZRProgressHUD::scheduleDismissal(double delay, Completion completion) {
   completionBlock = std::move(completion);
   if (fadeOutTimer_) fadeOutTimer_->invalidate();
-  std::weak_ptr<View> weak = shared_from_this();
+  auto weak = weakSelfAs<ZRProgressHUD>();
   fadeOutTimer_ = platform::ui::Timer::scheduled(delay, false, weak, [weak](platform::ui::Timer&) {
-    if (auto hud = std::static_pointer_cast<ZRProgressHUD>(weak.lock())) hud->hudDismiss();
+    if (auto hud = weak.lock()) hud->hudDismiss();
   });
 }
 
 void ZRProgressHUD::hudDismiss() {
-  std::weak_ptr<View> weak = shared_from_this();
+  auto weak = weakSelfAs<ZRProgressHUD>();
   onMain([weak] {
-    auto hud = std::static_pointer_cast<ZRProgressHUD>(weak.lock());
+    auto hud = weak.lock();
     if (!hud) return;
     auto box = hud->hudView();
     platform::ui::ViewAnimationOptions options;
@@ -520,7 +519,7 @@ void ZRProgressHUD::hudDismiss() {
           box->setAlpha(0);
         },
         [weak, weakBox](bool) {
-          auto shown = std::static_pointer_cast<ZRProgressHUD>(weak.lock());
+          auto shown = weak.lock();
           auto shownBox = weakBox.lock();
           // A show during the fade put the alphas back: nothing to clear.
           if (!shown || shown->alpha() != 0 || (shownBox && shownBox->alpha() != 0)) return;

@@ -1,32 +1,20 @@
 #include "ui/lists/KVMDTableViewCell.h"
 
-#include "platform/ui/LayoutConstraint.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/Constraints.h"
 #include "ui/style/KVAppColor.h"
 
-using platform::ui::LayoutConstraint;
 using platform::ui::View;
-using Attribute = LayoutConstraint::Attribute;
-using Relation = LayoutConstraint::Relation;
+using Attribute = platform::ui::LayoutConstraint::Attribute;
+namespace constraints = platform::ui::constraints;
 
 namespace {
-
-// One device pixel (one point on a screen that reports no scale).
-double hairline() {
-  const double scale = platform::ui::Screen::main().scale();
-  return scale > 0 ? 1 / scale : 1;
-}
 
 // Pins `line` to the content view: left and right insets, and the top or the bottom.
 void pin(const std::shared_ptr<View>& content, const std::shared_ptr<View>& line, double inset, Attribute edge) {
   content->addSubview(line);
-  const auto tie = [&](Attribute a, double constant) {
-    content->addConstraint(LayoutConstraint::make(line, a, Relation::equal, content, a, 1, constant));
-  };
-  tie(Attribute::left, inset);
-  tie(Attribute::right, -inset);
-  tie(edge, 0);
-  content->addConstraint(LayoutConstraint::fixed(line, Attribute::height, hairline()));
+  constraints::pinSides(content, line, inset);
+  constraints::pin(content, line, edge);
+  constraints::fix(*content, line, Attribute::height, constraints::hairline());
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ void KVRefreshArrowFooter::prepare() {
 void KVRefreshArrowFooter::placeSubviews() {
   RefreshFooter::placeSubviews();
   auto arrow = arrowView();
-  const auto size = arrow->image() ? arrow->image()->size() : platform::ui::Size{};
+  const auto size = arrow->sizeThatFits({});
   // The frame is set through bounds and centre: the arrow may be turned.
   arrow->setBounds({{0, 0}, size});
   const double width = bounds().size.width;
@@ -63,10 +63,11 @@ void KVRefreshArrowFooter::setState(RefreshState state) {
     case RefreshState::idle:
       if (old == RefreshState::refreshing) {
         arrow->setTransform(AffineTransform::rotation(kIdleRotation));
-        std::weak_ptr<View> weakArrow = arrow, weakLoading = loading;
+        std::weak_ptr<View> weakArrow = arrow;
+        std::weak_ptr<ActivityIndicatorView> weakLoading = loading;
         View::animate(0.4, [&] { loading->setAlpha(0); },
                       [weakArrow, weakLoading](bool) {
-                        if (auto l = std::static_pointer_cast<ActivityIndicatorView>(weakLoading.lock())) {
+                        if (auto l = weakLoading.lock()) {
                           l->setAlpha(1);
                           l->stopAnimating();
                         }

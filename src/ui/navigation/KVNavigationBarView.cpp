@@ -1,7 +1,6 @@
 #include "ui/navigation/KVNavigationBarView.h"
 
-#include "platform/ui/LayoutConstraint.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/Constraints.h"
 #include "ui/style/KVAppColor.h"
 
 using platform::ui::Color;
@@ -23,15 +22,10 @@ void KVNavigationBarView::setUp() {
   line->setTag(kBottomLineTag);
   line->setBackgroundColor(KVAppColor::kvLightSeperatorColor());
   addSubview(line);
-  const double scale = platform::ui::Screen::main().scale();
-  const auto self = shared_from_this();
-  const auto pin = [&](Attribute attribute) {
-    addConstraint(LayoutConstraint::make(line, attribute, LayoutConstraint::Relation::equal, self, attribute, 1, 0));
-  };
-  pin(Attribute::left);
-  pin(Attribute::right);
-  pin(Attribute::bottom);
-  addConstraint(LayoutConstraint::fixed(line, Attribute::height, scale > 0 ? 1 / scale : 1));
+  const auto self = selfAs<KVNavigationBarView>();
+  platform::ui::constraints::pinSides(self, line);
+  platform::ui::constraints::pin(self, line, Attribute::bottom);
+  platform::ui::constraints::fix(*this, line, Attribute::height, platform::ui::constraints::hairline());
 }
 
 void KVNavigationBarView::setIsRemoveBottomLine(bool remove) {

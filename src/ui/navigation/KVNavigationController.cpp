@@ -12,8 +12,7 @@ using platform::ui::ViewController;
 void KVNavigationController::viewDidLoad() {
   NavigationController::viewDidLoad();
   // Shares this controller's life: the recogniser holds it weakly.
-  std::shared_ptr<GestureRecognizerDelegate> self(shared_from_this(), static_cast<GestureRecognizerDelegate*>(this));
-  interactivePopGestureRecognizer()->delegate = self;
+  interactivePopGestureRecognizer()->delegate = selfAs<KVNavigationController>();
 }
 
 bool KVNavigationController::shouldAutorotate() const {

@@ -124,8 +124,8 @@ KVTabbarHomeScreen* KVTabbarViewController::homeScreen() const { return dynamic_
 
 void KVTabbarViewController::viewDidLoad() {
   TabBarController::viewDidLoad();
-  auto self = std::static_pointer_cast<KVTabbarViewController>(shared_from_this());
-  delegate = std::shared_ptr<platform::ui::TabBarControllerDelegate>(self, self.get());
+  auto self = selfAs<KVTabbarViewController>();
+  delegate = self;
   auto bar = tabBar();
   auto empty = std::make_shared<const platform::graphics::Image>(platform::graphics::Image::blank(1, 1).value());
   bar->setBackgroundImage(empty);
@@ -247,12 +247,10 @@ void KVTabbarViewController::showDiscoveryViewController() {
 void KVTabbarViewController::showRunningInterface() {
   logEvent("HomeRunTab");
   auto run = madeOrPlain(platform::ui::ClassRegistry::shared().makeController("KVRunHomeViewController"));
-  auto self = std::static_pointer_cast<KVTabbarViewController>(shared_from_this());
-  if (auto* screen = dynamic_cast<KVRunHomeScreen*>(run.get())) {
-    screen->setDelegate(std::shared_ptr<KVRunHomeViewControllerDelegate>(self, self.get()));
-  }
+  auto self = selfAs<KVTabbarViewController>();
+  if (auto* screen = dynamic_cast<KVRunHomeScreen*>(run.get())) screen->setDelegate(self);
   auto navigation = NavigationController::withRootViewController<KVNavigationController>(run);
-  navigation->transitioningDelegate = std::shared_ptr<platform::ui::ViewControllerTransitioningDelegate>(self, self.get());
+  navigation->transitioningDelegate = self;
   navigation->setModalPresentationStyle(platform::ui::ModalPresentationStyle::custom);
   presentViewController(navigation, true);
   std::weak_ptr<KVTabbarViewController> weak = self;

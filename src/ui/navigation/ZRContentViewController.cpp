@@ -16,9 +16,9 @@ void ZRContentViewController::viewDidLoad() {
   ViewController::viewDidLoad();
   pageViewController_ = std::make_shared<ZRPageViewController>(platform::ui::PageViewControllerTransitionStyle::scroll,
                                                                platform::ui::PageViewControllerNavigationOrientation::horizontal);
-  auto self = std::static_pointer_cast<ZRContentViewController>(shared_from_this());
-  pageViewController_->dataSource = std::shared_ptr<platform::ui::PageViewControllerDataSource>(self, self.get());
-  pageViewController_->delegate = std::shared_ptr<platform::ui::PageViewControllerDelegate>(self, self.get());
+  auto self = selfAs<ZRContentViewController>();
+  pageViewController_->dataSource = self;
+  pageViewController_->delegate = self;
   const auto screen = platform::ui::Screen::main().bounds().size;
   const auto& in = containerEdgeInset;
   pageViewController_->view()->setFrame(

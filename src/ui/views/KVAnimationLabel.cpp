@@ -27,7 +27,7 @@ void KVAnimationLabel::startAnimation() {
   const double steps = animationDuration_ * 20;
   steps_ = std::isfinite(steps) && steps > 0 && steps < 1e9 ? static_cast<int64_t>(steps) : 0;
   if (steps_ == 0) return;
-  std::weak_ptr<KVAnimationLabel> weak = std::static_pointer_cast<KVAnimationLabel>(shared_from_this());
+  auto weak = weakSelfAs<KVAnimationLabel>();
   timer_ = platform::ui::Timer::scheduled(kTickInterval, true, weak, [weak](platform::ui::Timer& timer) {
     if (auto self = weak.lock()) self->tick(timer);
   });

@@ -3,7 +3,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageCatalog.h"
 #include "platform/graphics/Path.h"
-#include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/Constraints.h"
 #include "platform/ui/Screen.h"
 #include "ui/style/KVAppColor.h"
 
@@ -13,21 +13,8 @@ using platform::ui::Color;
 using platform::ui::LayoutConstraint;
 using platform::ui::Rect;
 using Attribute = platform::ui::LayoutConstraint::Attribute;
-using Relation = platform::ui::LayoutConstraint::Relation;
-
-namespace {
-
-void pin(const std::shared_ptr<platform::ui::View>& view, const std::shared_ptr<platform::ui::View>& to,
-         Attribute attribute, double constant = 0) {
-  to->addConstraint(LayoutConstraint::make(view, attribute, Relation::equal, to, attribute, 1, constant));
-}
-
-double hairline() {
-  const double scale = platform::ui::Screen::main().scale();
-  return scale > 0 ? 1 / scale : 1;
-}
-
-}  // namespace
+using platform::ui::constraints::hairline;
+using platform::ui::constraints::pin;
 
 void KVDetailTextView::setTextWithFontAndColor(const std::string& text, const Font& font, const Color& color) {
   setText(text);
@@ -73,10 +60,7 @@ void KVImageView::awakeFromNib() {
   selectedView_->setBackgroundColor(Color::black().withAlpha(0.2));
   selectedView_->setHidden(true);
   addSubview(selectedView_);
-  auto self = shared_from_this();
-  for (Attribute edge : {Attribute::left, Attribute::right, Attribute::top, Attribute::bottom}) {
-    pin(selectedView_, self, edge);
-  }
+  platform::ui::constraints::pinEdges(selfAs<KVImageView>(), selectedView_);
 }
 
 void KVImageView::setSelected(bool selected) {
@@ -110,11 +94,10 @@ void KVBottomGradientView::setUp() {
       platform::graphics::ImageCatalog::shared().named("button_ gradientshadow", platform::ui::Screen::main().scale()));
   shadow_->setContentMode(platform::ui::ContentsGravity::resizeAspect);
   addSubview(shadow_);
-  auto self = shared_from_this();
-  pin(shadow_, self, Attribute::left);
-  pin(shadow_, self, Attribute::right);
-  pin(shadow_, self, Attribute::top, -4);
-  addConstraint(LayoutConstraint::fixed(shadow_, Attribute::height, 4));
+  auto self = selfAs<KVBottomGradientView>();
+  platform::ui::constraints::pinSides(self, shadow_);
+  pin(self, shadow_, Attribute::top, -4);
+  platform::ui::constraints::fix(*this, shadow_, Attribute::height, 4);
 }
 
 void KVBottomGradientView::setShouldShowGradient(bool show) {

@@ -2,7 +2,6 @@
 
 #include "platform/Console.h"
 #include "platform/graphics/AttributedString.h"
-#include "platform/graphics/TextMeasurer.h"
 #include "platform/ui/Layer.h"
 #include "ui/views/UIButtonKVUS.h"
 #include "ui/style/UIColorExtension.h"
@@ -44,7 +43,6 @@ void KVFormView::buildForm() {
     return;
   }
 
-  const auto measurer = platform::graphics::TextMeasurer::installed();
   const bool offersContentColor = ds.implements(Optional::contentColorOfCell);
   const platform::graphics::Font font = ds.implements(Optional::fontOfContent)
                                             ? ds.formViewFontOfContent(*this)
@@ -81,7 +79,7 @@ void KVFormView::buildForm() {
       cell->setTitle(text, platform::ui::ControlState::normal);
       cell->titleLabel()->setFont(font);
       cell->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
-      const double t = measurer->lineWidth(platform::graphics::AttributedString(text, {.font = font}));
+      const double t = cell->titleLabel()->intrinsicContentSize().width;
       // Title insets: the label keeps the inset box and centres its text in it.
       if (mode_ == 1) cell->titleLabel()->setFrame(Rect::make(margin_, 0, t, h));
       if (mode_ == 2) cell->titleLabel()->setFrame(Rect::make(w - margin_ - t, 0, t, h));
@@ -91,9 +89,8 @@ void KVFormView::buildForm() {
       addSubview(cell);
       cells_.push_back(cell);
       if (tappable) {
-        std::weak_ptr<View> weakSelf = weak_from_this();
-        cell->addAction([weakSelf, tag] {
-          if (auto self = std::static_pointer_cast<KVFormView>(weakSelf.lock())) self->cellTapped(tag);
+        cell->addAction([weakSelf = weakSelfAs<KVFormView>(), tag] {
+          if (auto self = weakSelf.lock()) self->cellTapped(tag);
         });
       } else {
         cell->setUserInteractionEnabled(false);

@@ -18,7 +18,7 @@ void KVProgressLabel::setProgressAnimated(int64_t progress, bool animated) {
   animationFromValue_ = static_cast<double>(progress_);
   animationToValue_ = static_cast<double>(progress);
   if (!displayLink_) {
-    std::weak_ptr<KVProgressLabel> weak = std::static_pointer_cast<KVProgressLabel>(shared_from_this());
+    auto weak = weakSelfAs<KVProgressLabel>();
     displayLink_ = platform::ui::DisplayLink::create(weak, [weak](platform::ui::DisplayLink& link) {
       if (auto self = weak.lock()) self->animateProgress(link);
     });
