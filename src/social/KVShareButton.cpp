@@ -52,6 +52,8 @@ std::shared_ptr<View> buildBar() {
     auto button = Button::create();
     button->setAccessibilityIdentifier(slot.button);
     button->imageView()->setContentMode(platform::ui::ContentsGravity::center);
+    // A button of no width shows nothing of its icon.
+    button->setClipsToBounds(true);
     content->addSubview(button);
     equal(content, button, Attribute::top, content, Attribute::top);
     equal(content, button, Attribute::bottom, content, Attribute::bottom);

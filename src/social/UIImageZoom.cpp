@@ -1,6 +1,7 @@
 #include "social/UIImageZoom.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,6 @@
 namespace {
 
 using platform::graphics::Image;
-using platform::graphics::Rgba;
 
 struct EncoderSlot {
   std::mutex mutex;  // guards encoder
@@ -58,7 +58,14 @@ std::optional<Image> drawn(std::shared_ptr<const Image> image, const platform::g
   return std::move(made).value();
 }
 
-uint8_t premultiplied(uint8_t channel, uint8_t alpha) { return static_cast<uint8_t>((channel * alpha + 127) / 255); }
+// A kernel sum over the divisor 9, rounded to the nearest, clamped to 0..255.
+// For sums up to 4590, n * 7282 >> 16 equals n / 9 (the error stays below
+// 1/64, less than the 1/9 a remainder of 8 leaves).
+uint8_t dividedByNine(int16_t total) {
+  if (total <= 0) return 0;
+  const uint32_t nearest = (static_cast<uint32_t>(total) + 4) * 7282u >> 16;
+  return static_cast<uint8_t>(std::min<uint32_t>(nearest, 255));
+}
 
 uint8_t straight(int channel, int alpha) {
   if (alpha == 0) return 0;
@@ -75,17 +82,22 @@ void UIImageZoom::setEncoder(Encoder encoder) {
 std::optional<base::Bytes> UIImageZoom::imageDataMaxBytesType(const std::optional<base::Bytes>& data,
                                                               double maxBytes, uint64_t type) {
   if (!data) return std::nullopt;
-  if (data->empty()) {
+  return imageDataMaxBytesType(*data, maxBytes, type);
+}
+
+std::optional<base::Bytes> UIImageZoom::imageDataMaxBytesType(const base::Bytes& data, double maxBytes,
+                                                              uint64_t type) {
+  if (data.empty()) {
     platform::Console::write("UIImageZoom: no image data to size");
     return std::nullopt;
   }
   const bool image = type == kTypeImage;
   const double limit = std::min(maxBytes, image ? kImageMaxBytes : kThumbnailMaxBytes);
-  if (static_cast<double>(data->size()) < limit) return data;
+  if (static_cast<double>(data.size()) < limit) return data;
 
   const int longSide = image ? kImageLongSide : kThumbnailLongSide;
   // Decoded no larger than needed: a photo is shrunk while it is read.
-  base::Result<platform::graphics::DecodedImage> decoded = platform::graphics::decodeShrinking(viewOf(*data), longSide);
+  base::Result<platform::graphics::DecodedImage> decoded = platform::graphics::decodeShrinking(viewOf(data), longSide);
   if (!decoded.ok()) {
     platform::Console::write("UIImageZoom: the share image cannot be sized: " + decoded.error().message);
     return std::nullopt;
@@ -97,7 +109,14 @@ std::optional<base::Bytes> UIImageZoom::imageDataMaxBytesType(const std::optiona
   const platform::graphics::Size size = w > h ? platform::graphics::Size{side, h * (side / w)}
                                               : platform::graphics::Size{w * (side / h), side};
 
-  std::optional<Image> resized = drawn(std::make_shared<const Image>(std::move(decoded.value().image)), size);
+  Image& picture = decoded.value().image;
+  std::optional<Image> resized;
+  if (picture.orientation() == Image::Orientation::up && picture.pixelWidth() == std::lround(size.width) &&
+      picture.pixelHeight() == std::lround(size.height)) {
+    resized = std::move(picture);  // decoded at the size already: drawing would copy the pixels
+  } else {
+    resized = drawn(std::make_shared<const Image>(std::move(picture)), size);
+  }
   std::optional<Image> sharpened = resized ? unsharpen(*resized) : std::nullopt;
   if (!sharpened) {
     platform::Console::write("UIImageZoom: no bitmap for a share image of " + std::to_string(size.width) + " x " +
@@ -143,47 +162,67 @@ std::optional<Image> UIImageZoom::unsharpen(const Image& image) {
   const platform::graphics::Size points = image.size();
   const int width = static_cast<int>(points.width), height = static_cast<int>(points.height);
   if (width < 1 || height < 1) return std::nullopt;
-  std::optional<Image> bitmap;
-  if (image.scale() == 1 && image.orientation() == Image::Orientation::up && image.pixelWidth() == width &&
-      image.pixelHeight() == height) {
-    bitmap = image;  // drawing it would copy the same pixels
-  } else {
-    bitmap = drawn(std::make_shared<const Image>(image), {static_cast<double>(width), static_cast<double>(height)});
+  // Drawn only when it is not a bitmap of that size already.
+  std::optional<Image> drawnBitmap;
+  if (image.scale() != 1 || image.orientation() != Image::Orientation::up || image.pixelWidth() != width ||
+      image.pixelHeight() != height) {
+    drawnBitmap =
+        drawn(std::make_shared<const Image>(image), {static_cast<double>(width), static_cast<double>(height)});
+    if (!drawnBitmap) return std::nullopt;
   }
-  if (!bitmap) return std::nullopt;
+  const Image& bitmap = drawnBitmap ? *drawnBitmap : image;
 
-  // Premultiplied ARGB, as the bitmap context holds it.
-  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
-  std::vector<uint8_t> argb(w * h * 4);
-  for (size_t y = 0; y < h; ++y) {
-    for (size_t x = 0; x < w; ++x) {
-      const Rgba p = bitmap->pixel(static_cast<int>(x), static_cast<int>(y));
-      uint8_t* out = &argb[(y * w + x) * 4];
-      out[0] = p.a;
-      out[1] = premultiplied(p.r, p.a);
-      out[2] = premultiplied(p.g, p.a);
-      out[3] = premultiplied(p.b, p.a);
+  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height), stride = w * 4;
+  Image sharpened = bitmap;  // keeps the outermost ring as it is
+  if (w < 3 || h < 3) return sharpened;
+  // The kernel runs on premultiplied values, as the bitmap context holds
+  // them; the channels' order does not matter to it, so they stay in place.
+  // An opaque picture is premultiplied as it is; any other is premultiplied
+  // three rows at a time: the row above, the row and the row below.
+  const uint8_t* rgba = bitmap.rgbaBytes();
+  bool opaque = true;
+  for (size_t i = 3; i < stride * h && opaque; i += 4) opaque = rgba[i] == 255;
+  std::vector<uint8_t> rows(opaque ? 0 : 3 * stride);
+  auto premultiplied = [&](size_t y) -> const uint8_t* {
+    const uint8_t* in = rgba + y * stride;
+    if (opaque) return in;
+    uint8_t* row = &rows[(y % 3) * stride];
+    for (size_t i = 0; i < stride; i += 4) {
+      const unsigned a = in[i + 3];
+      for (size_t c = 0; c < 3; ++c) row[i + c] = static_cast<uint8_t>((in[i + c] * a + 127) / 255);
+      row[i + 3] = static_cast<uint8_t>(a);
     }
-  }
-  Image sharpened = *bitmap;  // keeps the outermost ring as it is
+    return row;
+  };
+  const uint8_t* above = premultiplied(0);
+  const uint8_t* row = premultiplied(1);
+  // -1 for all nine, plus 18 for the centre: the kernel's 17 - (-1). The nine
+  // are summed as the three rows' column sums, then three columns of those.
+  std::vector<int16_t> columns(stride);
+  std::vector<uint8_t> totals(stride);
+  uint8_t* out = sharpened.mutableRgbaBytes();
   for (size_t y = 1; y + 1 < h; ++y) {
-    for (size_t x = 1; x + 1 < w; ++x) {
-      int out[4];
-      for (size_t c = 0; c < 4; ++c) {
-        int sum = 0;
-        for (size_t dy = 0; dy < 3; ++dy) {
-          const uint8_t* row = &argb[((y + dy - 1) * w + (x - 1)) * 4 + c];
-          sum += row[0] + row[4] + row[8];
-        }
-        const int centre = argb[(y * w + x) * 4 + c];
-        // -1 for all nine, plus 18 for the centre: the kernel's 17 - (-1).
-        const int total = 18 * centre - sum;
-        out[c] = total <= 0 ? 0 : std::min(255, (total + 4) / 9);
-      }
-      sharpened.setPixel(static_cast<int>(x), static_cast<int>(y),
-                         Rgba{straight(std::min(out[1], out[0]), out[0]), straight(std::min(out[2], out[0]), out[0]),
-                              straight(std::min(out[3], out[0]), out[0]), static_cast<uint8_t>(out[0])});
+    const uint8_t* below = premultiplied(y + 1);
+    for (size_t i = 0; i < stride; ++i) columns[i] = static_cast<int16_t>(above[i] + row[i] + below[i]);
+    // Sums stay within 16 bits (-2295 to 4590), so the loop runs on short lanes.
+    for (size_t i = 4; i + 4 < stride; ++i) {
+      const int16_t total = static_cast<int16_t>(18 * row[i] - (columns[i - 4] + columns[i] + columns[i + 4]));
+      totals[i] = dividedByNine(total);
     }
+    uint8_t* target = out + y * stride;
+    if (opaque) {
+      // Flat alpha stays 255: the values are the colours.
+      std::copy(totals.begin() + 4, totals.end() - 4, target + 4);
+    } else {
+      for (size_t i = 4; i + 4 < stride; i += 4) {
+        const uint8_t a = totals[i + 3];
+        // A colour above its alpha is no premultiplied colour: held to it.
+        for (size_t c = 0; c < 3; ++c) target[i + c] = straight(std::min(totals[i + c], a), a);
+        target[i + 3] = a;
+      }
+    }
+    above = row;
+    row = below;
   }
   return sharpened;
 }

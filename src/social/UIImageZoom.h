@@ -39,6 +39,7 @@ class UIImageZoom {
   // picture at 1.0, then of the resized one at 0.8, 0.6 and 0.4 while longer
   // than the limit. The 0.4 step ends it with kTooLargeLine, fitting or not.
   // None for none, and for data that cannot be sized.
+  static std::optional<base::Bytes> imageDataMaxBytesType(const base::Bytes& data, double maxBytes, uint64_t type);
   static std::optional<base::Bytes> imageDataMaxBytesType(const std::optional<base::Bytes>& data, double maxBytes,
                                                           uint64_t type);
   // The image decoded from those bytes; null when there are none.

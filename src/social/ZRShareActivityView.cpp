@@ -99,6 +99,7 @@ void ZRShareActivityView::build() {
   cancelButton_->setTitle(base::localized("public_cancel"), ControlState::normal);
   cancelButton_->setTitleColor(Color::black().withAlpha(kCancelTitleAlpha), ControlState::normal);
   cancelButton_->titleLabel()->setFont(KVAppFonts::systemFontOfSize(kCancelFontSize));
+  cancelButton_->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
 
   contentView_->addSubview(myCollectionView_);
   contentView_->addSubview(cancelButton_);

@@ -237,6 +237,11 @@ TEST_F(UIImageZoomTest, SharpeningKeepsTheOuterRingAndFlatAreas) {
     EXPECT_EQ(out, (Rgba{row.result, row.result, row.result, 255})) << int(row.centre) << " " << int(row.neighbours);
   }
 
+  // Transparent neighbours count as nothing: the kernel runs on premultiplied values.
+  Image clear = Image::filled(platform::graphics::Color::clear(), {3, 3}).value();
+  clear.setPixel(1, 1, Rgba{100, 100, 100, 255});
+  EXPECT_EQ(UIImageZoom::unsharpen(clear).value().pixel(1, 1), (Rgba{189, 189, 189, 255}));
+
   // A picture of scale 2 is sharpened in a bitmap of its size in points.
   Image retina = Image::filled({0.5, 0.5, 0.5, 1}, {5.5, 4}, 2).value();
   const Image half = UIImageZoom::unsharpen(retina).value();

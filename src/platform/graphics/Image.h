@@ -115,6 +115,10 @@ class Image {
   Rgba pixel(int x, int y) const;
   void setPixel(int x, int y, const Rgba& pixel);
   void fill(const Rgba& pixel);
+  // Every pixel at once, for filters that touch them all: rows from the top,
+  // 4 bytes a pixel (red, green, blue, alpha, not premultiplied), no padding.
+  const uint8_t* rgbaBytes() const { return rgba_.data(); }
+  uint8_t* mutableRgbaBytes() { return rgba_.data(); }
 
   // This image drawn stretched over the whole of a new bitmap of the given
   // pixel size (smooth filtering, which may round a channel one step off;
