@@ -234,6 +234,23 @@ TEST_F(ZRSocialShareHandlerTest, SharesAreCheckedForKindAndBlockBeforeTheHandler
   EXPECT_TRUE(heard.states.empty());
 }
 
+TEST(HandlerClassRegistryTest, ANameIsRegisteredOnceAndNeedsAMaker) {
+  auto& registry = social::HandlerClassRegistry::shared();
+  auto maker = []() -> std::shared_ptr<ZRSocialHandlerProtocol> { return nullptr; };
+  ASSERT_TRUE(registry.registerClass({"ZRWeChatHandler", maker, [] { return true; }}).ok());
+  base::Status again = registry.registerClass({"ZRWeChatHandler", maker, [] { return false; }});
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error().message, "the handler class ZRWeChatHandler is registered already");
+  EXPECT_FALSE(registry.registerClass({"", maker, {}}).ok());
+  EXPECT_FALSE(registry.registerClass({"ZRSinaHandler", nullptr, {}}).ok());
+  EXPECT_FALSE(registry.classNamed("ZRSinaHandler"));
+  // The first registration stands.
+  EXPECT_TRUE(Hub::isInstalledPlatform(1));
+  // A class whose maker makes nothing stores nothing.
+  Hub::sharedInstance()->registerPlatform(1);
+  EXPECT_EQ(Hub::sharedInstance()->handlerWithPlatForm(1), nullptr);
+}
+
 TEST(ZRAuthItemTest, DescribesItsValues) {
   ZRAuthItem item{"code-1", "open-1"};
   EXPECT_EQ(item.description(), "thirdToken:code-1\nthirdId:open-1\nrawObject:(null)");
