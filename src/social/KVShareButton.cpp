@@ -208,7 +208,9 @@ void KVShareButton::shareFriendsButtonClick() {
   socialShareWithPlatFormShareScene(ZRSocialPlatformWeChat, ZRShareSceneWeChatTimeline);
 }
 
-void KVShareButton::shareQQButtonClick() { socialShareWithPlatFormShareScene(ZRSocialPlatformQQ, ZRShareSceneQQFriend); }
+void KVShareButton::shareQQButtonClick() {
+  socialShareWithPlatFormShareScene(ZRSocialPlatformQQ, ZRShareSceneQQFriend);
+}
 
 void KVShareButton::shareWeiboButtonClick() {
   socialShareWithPlatFormShareScene(ZRSocialPlatformWeibo, ZRShareSceneWeibo);

@@ -97,7 +97,8 @@ std::optional<base::Bytes> UIImageZoom::imageDataMaxBytesType(const base::Bytes&
 
   const int longSide = image ? kImageLongSide : kThumbnailLongSide;
   // Decoded no larger than needed: a photo is shrunk while it is read.
-  base::Result<platform::graphics::DecodedImage> decoded = platform::graphics::decodeShrinking(viewOf(data), longSide);
+  base::Result<platform::graphics::DecodedImage> decoded =
+      platform::graphics::decodeShrinking(viewOf(data), longSide);
   if (!decoded.ok()) {
     platform::Console::write("UIImageZoom: the share image cannot be sized: " + decoded.error().message);
     return std::nullopt;

@@ -51,7 +51,8 @@ std::shared_ptr<const platform::graphics::Image> named(const char* name) {
 
 std::shared_ptr<ZRShareActivityView> ZRShareActivityView::initWithActivityViewItemDelegate(
     std::shared_ptr<ZRShareActivityViewItem> activityViewItem, std::weak_ptr<ZRShareActivityViewDelegate> delegate) {
-  auto sheet = std::make_shared<ZRShareActivityView>(platform::ui::Screen::main().bounds(), std::move(activityViewItem));
+  auto sheet =
+      std::make_shared<ZRShareActivityView>(platform::ui::Screen::main().bounds(), std::move(activityViewItem));
   sheet->delegate = std::move(delegate);
   sheet->build();
   sheet->connect();

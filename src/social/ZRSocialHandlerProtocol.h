@@ -47,7 +47,11 @@ enum ZRShareScene : uint64_t {
   ZRShareSceneTwitter = 8,
 };
 
-enum ZRShareContentType : uint64_t { ZRShareContentTypeText = 0, ZRShareContentTypeImage = 1, ZRShareContentTypeWebPage = 2 };
+enum ZRShareContentType : uint64_t {
+  ZRShareContentTypeText = 0,
+  ZRShareContentTypeImage = 1,
+  ZRShareContentTypeWebPage = 2,
+};
 
 enum ZRAuthMode : uint64_t { ZRAuthModeCode = 0, ZRAuthModeToken = 1 };
 

@@ -27,7 +27,8 @@ class HubDouble : public ZRSocialShareHandler {
   };
 
   bool authWithPlatformAuthModeControllerHandler(uint64_t platform, uint64_t authMode,
-                                                 platform::ui::ViewController* controller, AuthHandler handler) override {
+                                                 platform::ui::ViewController* controller,
+                                                 AuthHandler handler) override {
     calls.push_back(Call{platform, authMode, controller});
     if (platform == 0 || refuse) return false;
     handler_ = std::move(handler);

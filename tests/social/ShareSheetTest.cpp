@@ -213,7 +213,9 @@ TEST_F(ShareSheetTest, ASecondShareReplacesWhatTheFirstKept) {
 TEST_F(ShareSheetTest, TheInstalledMaskFollowsTheHandlerClasses) {
   auto operation = KVShareOperation::sharedInstance();
   EXPECT_EQ(operation->shareActivityPlatform(), 47u);
-  for (const char* name : {"ZRTencentHandler", "ZRSinaHandler", "ZRFacebookHandler"}) handlers.setInstalled(name, false);
+  for (const char* name : {"ZRTencentHandler", "ZRSinaHandler", "ZRFacebookHandler"}) {
+    handlers.setInstalled(name, false);
+  }
   EXPECT_EQ(operation->shareActivityPlatform(), 3u);
   handlers.setInstalled("ZRWeChatHandler", false);
   EXPECT_EQ(operation->shareActivityPlatform(), 1u);

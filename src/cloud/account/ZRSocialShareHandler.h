@@ -52,9 +52,9 @@ class ZRSocialShareHandler {
 
   // Runs the provider's authorisation on `platform` in `authMode` (0: the
   // provider returns an authorisation code, 1: an access token), presenting
-  // from `controller` (held weakly by the handler). False when the hub has no handler for the platform or
-  // it cannot authorise; otherwise the handler hears the states, on the
-  // thread the hub reports on.
+  // from `controller`, which the platform's handler holds weakly. False when
+  // the hub has no handler for the platform or it cannot authorise;
+  // otherwise the handler hears the states, on the thread the hub reports on.
   virtual bool authWithPlatformAuthModeControllerHandler(uint64_t platform, uint64_t authMode,
                                                          platform::ui::ViewController* controller,
                                                          AuthHandler handler) = 0;
