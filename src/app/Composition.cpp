@@ -42,6 +42,7 @@
 #include "scalecontrol/KVBodyfatSuggestionTable.h"
 #include "scalecontrol/ScaleInfoBoundScaleReceiver.h"
 #include "scalecontrol/ScaleLogic.h"
+#include "social/Social.h"
 #include "sport/KVSportDataMigration.h"
 #include "sport/KVSportSDK.h"
 #include "sport/KVSportUnitsTool.h"
@@ -71,6 +72,7 @@ base::Result<std::unique_ptr<Composition>> Composition::startUp(StartUpOptions o
   composition->startBand();
   composition->startScale();
   composition->startUi();
+  composition->startSocial();
   composition->startSport();
   composition->startPush();
   // Later layers (the UI shell, usage statistics) start here, after the band:
@@ -232,6 +234,9 @@ void Composition::startUi() {
   registerScreensOnMainThread();
   startBlurredBackgrounds();
 }
+
+// The social platforms' hub behind the account facade, and usage events.
+void Composition::startSocial() { social::start(); }
 
 void Composition::startBand() {
   BandLogicBase::setAppIsOnBackgroundReader(options_.appIsOnBackground);

@@ -86,6 +86,7 @@ class Composition {
   void registerBandOperations();
   void startScale();
   void startUi();
+  void startSocial();
   void startSport();
   void startPush();
 

@@ -9,6 +9,7 @@
 #include "platform/ui/ViewController.h"
 #include "screens/common/CommonScreens.h"
 #include "screens/debug/DebugScreens.h"
+#include "social/Social.h"
 #include "ui/Gallery.h"
 #include "ui/Kit.h"
 #include "ui/KitGallery.h"
@@ -66,6 +67,7 @@ base::Status registerScreens() {
   return ui::Registrations()
       .keep(ui::registerKit())
       .keep(registerStandIns())
+      .keep(social::registerInterfaceFiles())
       // Screen areas, one line each.
       .keep(screens::common::registerCommonScreens())
       .keep(screens::debug::registerDebugScreens())
@@ -89,6 +91,7 @@ void registerScreensOnMainThread() {
 base::Status addGalleryEntries(ui::Gallery& gallery) {
   return ui::Registrations()
       .keep(ui::addKitGalleryEntries(gallery))
+      .keep(social::addSocialGalleryEntries(gallery))
       // Screen areas, one line each.
       .keep(screens::common::addCommonGalleryEntries(gallery))
       .keep(screens::debug::addDebugGalleryEntries(gallery))

@@ -9,6 +9,7 @@
 #include "cloud/account/KVIDHostManager.h"
 #include "cloud/account/ZRSocialShareHandler.h"
 #include "platform/Dispatch.h"
+#include "platform/ui/ViewController.h"
 
 namespace {
 
@@ -22,10 +23,11 @@ class HubDouble : public ZRSocialShareHandler {
   struct Call {
     uint64_t platform;
     uint64_t authMode;
-    UIViewController* controller;
+    platform::ui::ViewController* controller;
   };
 
-  bool authWithPlatformAuthModeControllerHandler(uint64_t platform, uint64_t authMode, UIViewController* controller,
+  bool authWithPlatformAuthModeControllerHandler(uint64_t platform, uint64_t authMode,
+                                                 platform::ui::ViewController* controller,
                                                  AuthHandler handler) override {
     calls.push_back(Call{platform, authMode, controller});
     if (platform == 0 || refuse) return false;
@@ -59,7 +61,8 @@ class KVAccountSDKTest : public IdServiceTest {
   }
 
   std::shared_ptr<HubDouble> hub = std::make_shared<HubDouble>();
-  UIViewController* screen = reinterpret_cast<UIViewController*>(0x1);  // never dereferenced
+  std::shared_ptr<platform::ui::ViewController> presenting = platform::ui::ViewController::create();
+  platform::ui::ViewController* screen = presenting.get();
   LoginEvents events;
 };
 

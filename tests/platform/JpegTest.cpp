@@ -255,3 +255,54 @@ TEST_F(JpegTest, EncodedBytesAndFilesAreToldApartByTheirFirstBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A JPEG is shrunk while it is read by the most of 1/2, 1/4, 1/8 that keeps
+// its long side at the minimum asked; the area limit then holds for what is
+// decoded, the side limit for the file.
+TEST(DecodeShrinkingTest, ShrinksJpegsWithinTheLimits) {
+  struct Row {
+    int width;
+    int height;
+    int minimumLongSide;
+    int decodedWidth;  // 0: refused
+    int decodedHeight;
+  };
+  const Row rows[] = {
+      {4096, 2048, 1024, 1024, 512}, {4096, 2048, 1025, 2048, 1024}, {4096, 2048, 0, 0, 0},
+      {2000, 1000, 1024, 2000, 1000}, {2000, 1000, 180, 250, 125},   {3001, 2001, 180, 376, 251},
+      {4097, 8, 1, 0, 0},             {8, 4097, 4096, 0, 0},
+  };
+  for (const Row& row : rows) {
+    const std::string jpeg =
+        Image::filled({0.1, 0.6, 0.3, 1}, {static_cast<double>(row.width), static_cast<double>(row.height)})
+            .value()
+            .jpegData(0.8)
+            .value();
+    auto decoded = platform::graphics::decodeShrinking(jpeg, row.minimumLongSide);
+    const std::string label = std::to_string(row.width) + "x" + std::to_string(row.height) + " at least " +
+                              std::to_string(row.minimumLongSide);
+    if (row.decodedWidth == 0) {
+      ASSERT_FALSE(decoded.ok()) << label;
+      EXPECT_EQ(decoded.error().code, Image::kErrorInvalidSize) << label;
+      continue;
+    }
+    ASSERT_TRUE(decoded.ok()) << label << ": " << decoded.error().message;
+    EXPECT_EQ(decoded->image.pixelWidth(), row.decodedWidth) << label;
+    EXPECT_EQ(decoded->image.pixelHeight(), row.decodedHeight) << label;
+    EXPECT_EQ(decoded->fileWidth, row.width) << label;
+    EXPECT_EQ(decoded->fileHeight, row.height) << label;
+    EXPECT_TRUE(near(decoded->image.pixel(row.decodedWidth / 2, row.decodedHeight / 2), {26, 153, 77, 255}, 3))
+        << label;
+  }
+  // PNGs are decoded whole.
+  const std::string png = Image::filled({1, 0, 0, 1}, {100, 50}).value().pngData().value();
+  auto whole = platform::graphics::decodeShrinking(png, 10);
+  ASSERT_TRUE(whole.ok());
+  EXPECT_EQ(whole->image.pixelWidth(), 100);
+  EXPECT_EQ(whole->fileHeight, 50);
+  EXPECT_FALSE(platform::graphics::decodeShrinking("not an image", 10).ok());
+}
+
+}  // namespace

@@ -62,14 +62,15 @@ void KVAccountSDK::configIDEnvironment(uint64_t environment) {
   KVIDHandler::sharedInstance()->setIdEnvironment(environment);
 }
 
-bool KVAccountSDK::loginWithPlatFormViewControllerCompleteHandle(uint64_t platform, UIViewController* viewController,
+bool KVAccountSDK::loginWithPlatFormViewControllerCompleteHandle(uint64_t platform,
+                                                                 platform::ui::ViewController* viewController,
                                                                  KVIDHandler::LoginEventHandler handler) {
   return loginWithPlatFormViewControllerUserInfoCompleteHandle(platform, viewController, base::json(),
                                                                std::move(handler));
 }
 
 bool KVAccountSDK::loginWithPlatFormViewControllerUserInfoCompleteHandle(uint64_t platform,
-                                                                         UIViewController* viewController,
+                                                                         platform::ui::ViewController* viewController,
                                                                          const base::json& userInfo,
                                                                          KVIDHandler::LoginEventHandler handler) {
   if (!handler) return false;

@@ -7,7 +7,9 @@
 #include "base/Json.h"
 #include "cloud/account/KVIDHandler.h"
 
-class UIViewController;
+namespace platform::ui {
+class ViewController;
+}
 
 // The application's account providers.
 enum KVLoginPlatform : uint64_t {
@@ -43,13 +45,14 @@ class KVAccountSDK {
   static void configIDVersion(uint64_t version);
   static void configIDEnvironment(uint64_t environment);
 
-  static bool loginWithPlatFormViewControllerCompleteHandle(uint64_t platform, UIViewController* viewController,
+  static bool loginWithPlatFormViewControllerCompleteHandle(uint64_t platform,
+                                                            platform::ui::ViewController* viewController,
                                                             KVIDHandler::LoginEventHandler handler);
   // Sends event 0, then signs in (the events then come from the ID service
   // sign-in or, for the hub's failure and cancellation, events 3 and 4). False
   // without a handler, or when the hub refuses the platform.
   static bool loginWithPlatFormViewControllerUserInfoCompleteHandle(uint64_t platform,
-                                                                    UIViewController* viewController,
+                                                                    platform::ui::ViewController* viewController,
                                                                     const base::json& userInfo,
                                                                     KVIDHandler::LoginEventHandler handler);
 

@@ -1,5 +1,6 @@
 #include "cloud/account/ZRSocialShareHandler.h"
 
+#include "base/Format.h"
 #include "base/SharedInstance.h"
 
 namespace {
@@ -11,6 +12,12 @@ base::SharedInstance<ZRSocialShareHandler>& registry() {
 }
 
 }  // namespace
+
+std::string ZRAuthItem::description() const {
+  // The platform's response object is opaque here: told by its presence.
+  return base::stringWithFormat("thirdToken:%@\nthirdId:%@\nrawObject:%@", thirdToken, thirdId,
+                                rawObject ? base::stringWithFormat("<object %p>", rawObject.get()) : "(null)");
+}
 
 ZRSocialShareHandler::~ZRSocialShareHandler() = default;
 

@@ -5,16 +5,28 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/Error.h"
 
-// The presenting screen; the UI kit defines it.
-class UIViewController;
+namespace platform::ui {
+class ViewController;
+}
 
 // The result of a provider's authorisation.
 struct ZRAuthItem {
+  ZRAuthItem() = default;
+  ZRAuthItem(std::string token, std::string id, std::shared_ptr<void> raw = nullptr)
+      : thirdToken(std::move(token)), thirdId(std::move(id)), rawObject(std::move(raw)) {}
+
   std::string thirdToken;  // the authorisation code or access token
   std::string thirdId;     // the user's identifier at the provider
+  // The platform library's own response, which a later profile request of
+  // the same platform may need; null when the platform gives none.
+  std::shared_ptr<void> rawObject;
+
+  // "thirdToken:%@\nthirdId:%@\nrawObject:%@".
+  std::string description() const;
 };
 
 // The social platform hub, as the account facade calls it. The hub belongs to
@@ -40,9 +52,10 @@ class ZRSocialShareHandler {
 
   // Runs the provider's authorisation on `platform` in `authMode` (0: the
   // provider returns an authorisation code, 1: an access token), presenting
-  // from `controller`. False when the hub has no handler for the platform or
-  // it cannot authorise; otherwise the handler hears the states, on the
-  // thread the hub reports on.
+  // from `controller`, which the platform's handler holds weakly. False when
+  // the hub has no handler for the platform or it cannot authorise;
+  // otherwise the handler hears the states, on the thread the hub reports on.
   virtual bool authWithPlatformAuthModeControllerHandler(uint64_t platform, uint64_t authMode,
-                                                         UIViewController* controller, AuthHandler handler) = 0;
+                                                         platform::ui::ViewController* controller,
+                                                         AuthHandler handler) = 0;
 };

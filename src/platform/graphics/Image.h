@@ -115,6 +115,10 @@ class Image {
   Rgba pixel(int x, int y) const;
   void setPixel(int x, int y, const Rgba& pixel);
   void fill(const Rgba& pixel);
+  // Every pixel at once, for filters that touch them all: rows from the top,
+  // 4 bytes a pixel (red, green, blue, alpha, not premultiplied), no padding.
+  const uint8_t* rgbaBytes() const { return rgba_.data(); }
+  uint8_t* mutableRgbaBytes() { return rgba_.data(); }
 
   // This image drawn stretched over the whole of a new bitmap of the given
   // pixel size (smooth filtering, which may round a channel one step off;
@@ -134,5 +138,20 @@ class Image {
   RenderingMode renderingMode_ = RenderingMode::automatic;
   bool placeholder_ = false;
 };
+
+// A decoded picture and the pixel size its file declares.
+struct DecodedImage {
+  Image image;
+  int fileWidth = 0;
+  int fileHeight = 0;
+};
+
+// Decodes a PNG or a JPEG as Image::fromData does (scale 1), except that a
+// JPEG is shrunk while it is decoded, by 1/2, 1/4 or 1/8, the most that keeps
+// its long side at least `minimumLongSide` pixels: for a picture that is about
+// to be drawn smaller, which saves most of the decoding and lets a photo whose
+// whole pixels exceed kMaxDecodedPixels through. The sides in the file are
+// still held to kMaxDecodedSide, and the decoded pixels to kMaxDecodedPixels.
+base::Result<DecodedImage> decodeShrinking(std::string_view bytes, int minimumLongSide);
 
 }  // namespace platform::graphics

@@ -153,8 +153,20 @@ void cmykToRgba(const uint8_t* cmyk, uint8_t* rgba, JDIMENSION width, bool inver
   }
 }
 
-// Fills state.image; an error message when it cannot.
-std::optional<base::Error> decode(DecodeState& state, std::string_view bytes, double scale) {
+// The largest reduction libjpeg offers (1/8, 1/4, 1/2) that keeps the long
+// side at least `minimumLongSide`; 1 when none does or none is asked for.
+unsigned shrinkDenominator(int64_t width, int64_t height, int minimumLongSide) {
+  if (minimumLongSide <= 0) return 1;
+  const int64_t longSide = std::max(width, height);
+  for (unsigned d : {8u, 4u, 2u}) {
+    if ((longSide + d - 1) / d >= minimumLongSide) return d;
+  }
+  return 1;
+}
+
+// Fills state.image; an error message when it cannot. With a minimum long
+// side, libjpeg shrinks the picture while decoding (see shrinkDenominator).
+std::optional<base::Error> decode(DecodeState& state, std::string_view bytes, double scale, int minimumLongSide = 0) {
   jpeg_decompress_struct& info = state.info;
   installErrorManager(reinterpret_cast<j_common_ptr>(&info), state.errors);
   if (setjmp(state.errors.jump)) {
@@ -166,16 +178,24 @@ std::optional<base::Error> decode(DecodeState& state, std::string_view bytes, do
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
   jpeg_save_markers(&info, kExifMarker, 0xFFFF);
   jpeg_read_header(&info, TRUE);
-  const int64_t width = info.image_width, height = info.image_height;
-  if (width < 1 || height < 1 || width > Image::kMaxDecodedSide || height > Image::kMaxDecodedSide ||
-      width * height > Image::kMaxDecodedPixels) {
-    return error(Image::kErrorInvalidSize, "a JPEG image of " + std::to_string(width) + " x " +
-                                               std::to_string(height) + " pixels is refused (sides up to " +
+  const int64_t fileWidth = info.image_width, fileHeight = info.image_height;
+  const bool sidesFit = fileWidth >= 1 && fileHeight >= 1 && fileWidth <= Image::kMaxDecodedSide &&
+                        fileHeight <= Image::kMaxDecodedSide;
+  const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+  if (sidesFit) {
+    info.scale_num = 1;
+    info.scale_denom = shrinkDenominator(fileWidth, fileHeight, minimumLongSide);
+    jpeg_calc_output_dimensions(&info);
+  }
+  // The area limit holds for what is decoded, so a shrunk photo may pass it.
+  const int64_t width = info.output_width, height = info.output_height;
+  if (!sidesFit || width * height > Image::kMaxDecodedPixels) {
+    return error(Image::kErrorInvalidSize, "a JPEG image of " + std::to_string(fileWidth) + " x " +
+                                               std::to_string(fileHeight) + " pixels is refused (sides up to " +
                                                std::to_string(Image::kMaxDecodedSide) + " pixels, at most " +
                                                std::to_string(Image::kMaxDecodedPixels) + " pixels decoded)");
   }
-  const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-  info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
   {
     // Gone before libjpeg runs again: a jump must skip no destructor.
     base::Result<Image> blank = Image::blank(static_cast<int>(width), static_cast<int>(height), scale);
@@ -263,6 +283,26 @@ base::Result<Image> Image::fromJpegData(std::string_view bytes, double scale) {
   if (state.created) jpeg_destroy_decompress(&state.info);
   if (failed) return *failed;
   return std::move(*state.image);
+}
+
+base::Result<DecodedImage> decodeShrinking(std::string_view bytes, int minimumLongSide) {
+  if (bytes.size() < 3 || static_cast<uint8_t>(bytes[0]) != 0xFF || static_cast<uint8_t>(bytes[1]) != 0xD8 ||
+      static_cast<uint8_t>(bytes[2]) != 0xFF) {
+    base::Result<Image> png = Image::fromData(bytes);
+    if (!png.ok()) return png.error();
+    const int width = png.value().pixelWidth(), height = png.value().pixelHeight();
+    return DecodedImage{std::move(png).value(), width, height};
+  }
+  DecodeState state;
+  std::optional<base::Error> failed = decode(state, bytes, 1, minimumLongSide);
+  int fileWidth = 0, fileHeight = 0;
+  if (!failed) {
+    fileWidth = static_cast<int>(state.info.image_width);
+    fileHeight = static_cast<int>(state.info.image_height);
+  }
+  if (state.created) jpeg_destroy_decompress(&state.info);
+  if (failed) return *failed;
+  return DecodedImage{std::move(*state.image), fileWidth, fileHeight};
 }
 
 base::Result<std::string> Image::jpegData(double quality) const {

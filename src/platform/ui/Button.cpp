@@ -12,12 +12,10 @@ Button::Button(const Rect& frame)
   titleLabel_->setTextColor(Color::white());
 }
 
-std::shared_ptr<Button> Button::create(const Rect& frame) {
-  auto button = std::make_shared<Button>(frame);
-  button->addSubview(button->backgroundView_);
-  button->addSubview(button->imageView_);
-  button->addSubview(button->titleLabel_);
-  return button;
+void Button::addParts() {
+  addSubview(backgroundView_);
+  addSubview(imageView_);
+  addSubview(titleLabel_);
 }
 
 template <class T>

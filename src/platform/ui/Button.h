@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/graphics/Image.h"
 #include "platform/ui/Control.h"
@@ -25,7 +26,14 @@ class Button : public Control {
 
   // Use create(), which also puts the subviews into the tree.
   explicit Button(const Rect& frame = {});
-  static std::shared_ptr<Button> create(const Rect& frame = {});
+  static std::shared_ptr<Button> create(const Rect& frame = {}) { return make<Button>(frame); }
+  // A subclass made as create() makes a button.
+  template <class T, class... Args>
+  static std::shared_ptr<T> make(Args&&... args) {
+    auto button = std::make_shared<T>(std::forward<Args>(args)...);
+    static_cast<Button&>(*button).addParts();
+    return button;
+  }
 
   // None removes the state's own title.
   void setTitle(std::optional<std::string> title, ControlState state);
@@ -62,6 +70,7 @@ class Button : public Control {
   void frameDidChange() override;
 
  private:
+  void addParts();
   template <class T>
   static std::optional<T> lookUp(const std::map<ControlState, T>& table, ControlState state);
   void showCurrentState();

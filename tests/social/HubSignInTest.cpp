@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "RecordingHandlers.h"
+#include "cloud/account/KVAccountSDK.h"
+#include "platform/Dispatch.h"
+#include "social/Social.h"
+#include "social/ZRSocialShareHandler.h"
+#include "support/IdServiceFixture.h"
+
+namespace {
+
+using tarlin::test::LoginEvents;
+
+// The account facade signs in on the development cloud's ID service through
+// the real hub, with a recording WeChat handler in place of the platform.
+class HubSignInTest : public tarlin::test::IdServiceTest {
+ protected:
+  void SetUp() override {
+    IdServiceTest::SetUp();
+    handlers.add("ZRWeChatHandler");
+    social::start();
+    social::ZRSocialShareHandler::sharedInstance()->registerPlatformAppKey(1, "wx0123456789abcdef");
+  }
+
+  social::test::RecordingHandlers handlers;
+  LoginEvents events;
+};
+
+TEST_F(HubSignInTest, WeChatSignsInWithItsCode) {
+  auto screen = platform::ui::ViewController::create();
+  ASSERT_EQ(ZRSocialShareHandler::sharedInstance(), social::ZRSocialShareHandler::sharedInstance());
+  EXPECT_TRUE(KVAccountSDK::loginWithPlatFormViewControllerCompleteHandle(KVLoginPlatformWeChat, screen.get(),
+                                                                          events.handler()));
+  auto wechat = handlers.latest("ZRWeChatHandler");
+  ASSERT_NE(wechat, nullptr);
+  EXPECT_EQ(handlers.log->back(), "ZRWeChatHandler auth mode 0");
+  EXPECT_EQ(wechat->screen.lock(), screen);
+
+  wechat->authHandler(1, ZRSocialEventStateStarted, nullptr, std::nullopt);
+  wechat->authHandler(1, ZRSocialEventStateSucceeded, std::make_shared<ZRAuthItem>(ZRAuthItem{"wx-code", "openid-1"}),
+                      std::nullopt);
+  platform::runUntilIdle();
+
+  EXPECT_EQ(events.events, (std::vector<uint64_t>{0, 1, 2}));
+  auto search = cloud.lastRequest("/v1/client/search");
+  ASSERT_TRUE(search);
+  EXPECT_EQ(search->param("third_name"), "wechat");
+  EXPECT_EQ(search->param("grant_type"), "request_token");
+  EXPECT_TRUE(KVAccountSDK::isLogin());
+  // The handler kept the screen weakly.
+  screen.reset();
+  EXPECT_TRUE(wechat->screen.expired());
+}
+
+TEST_F(HubSignInTest, APlatformWithoutAHandlerIsRefusedAfterTheStartEvent) {
+  EXPECT_FALSE(KVAccountSDK::loginWithPlatFormViewControllerCompleteHandle(KVLoginPlatformQQ, nullptr,
+                                                                           events.handler()));
+  EXPECT_EQ(events.events, std::vector<uint64_t>{0});
+  EXPECT_TRUE(cloud.requests().empty());
+}
+
+}  // namespace
