@@ -3,6 +3,7 @@
 # `make bench` optimised build, then every benchmark
 # `make fuzz`  the same build's libFuzzer targets, each for a bounded run
 # `make fuzz-long`  the same build, then every fuzz target for 10 million runs or 15 minutes
+# `make tsan`  a ThreadSanitizer build (its own tree) of the threaded tests, then runs them
 JOBS ?= $(shell nproc)
 FUZZ_RUNS ?= 20000
 FUZZ_SECONDS ?= 30
@@ -14,7 +15,7 @@ export CCACHE_DIR ?= $(HOME)/.cache/ccache
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps run test bench fuzz fuzz-build fuzz-long clean
+.PHONY: deps run test tsan bench fuzz fuzz-build fuzz-long clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -35,6 +36,17 @@ test: deps
 	$(CONFIGURE_TEST)
 	cmake --build build/test -j $(JOBS)
 	ctest --test-dir build/test --output-on-failure -j $(JOBS)
+
+# Only the executables of the threaded subsystems and the libraries they
+# link: the platform kernel's queues, clock and transport, push, ble, band.
+TSAN_TESTS := tests/platform/platform_dispatch_tests tests/push/push_tests tests/ble/ble_tests \
+  tests/ble/ble_band_tests tests/ble/ble_scale_tests tests/band/band_tests
+tsan: deps
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DTARLIN_TSAN=ON
+	cmake --build build/tsan -j $(JOBS) --target $(notdir $(TSAN_TESTS))
+	@set -e; for t in $(TSAN_TESTS); do echo "== $$t"; \
+	  TSAN_OPTIONS="suppressions=$(CURDIR)/scripts/tsan.supp second_deadlock_stack=1" build/tsan/$$t; done
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARLIN_TESTS=OFF -DTARLIN_BENCH=ON
