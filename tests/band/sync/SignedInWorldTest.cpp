@@ -31,10 +31,19 @@ TEST_F(SignedInWorldTest, TheUserTheBandAndAWeekOfAnalysedDaysAreThere) {
     SCOPED_TRACE(day.dateText());
     EXPECT_EQ(day.date, base::Calendar::dateByAddingDays(firstDay(), i));
     ASSERT_TRUE(day.summaryOfBand);
-    // Today (up to 08:00) has only the night behind it.
+    const KVBandSummary& stored = *day.summaryOfBand;
+    // What the analysis makes of the simulated day for this user (the band
+    // data tests check its formulas): a flow that stored another day's
+    // figures, or none, differs here. Today (up to 08:00) has only the night
+    // and the basal energy of eight hours behind it.
     const bool today = i == kDays - 1;
-    EXPECT_EQ(day.summaryOfBand->stepTotalCount, today ? 0 : kStepsOfADay);
-    EXPECT_GT(day.summaryOfBand->sleepDeepCount + day.summaryOfBand->sleepLightCount, 0);
+    EXPECT_EQ(stored.stepTotalCount, today ? 0 : kStepsOfADay);
+    EXPECT_EQ(stored.totalCalories, today ? 434 : 1738);
+    // The night of alternating hours until 08:00: 230 deep and 250 light minutes.
+    EXPECT_EQ(stored.sleepStart, 0);
+    EXPECT_EQ(stored.sleepStop, 480);
+    EXPECT_EQ(stored.sleepDeepCount, 230);
+    EXPECT_EQ(stored.sleepLightCount, 250);
     ASSERT_EQ(cloudDays.count(day.dateText()), 1u);
     EXPECT_EQ(devcloud::BandDataService::stepsOfSummary(cloudDays.at(day.dateText()).summary),
               day.summaryOfBand->stepTotalCount);
