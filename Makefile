@@ -57,17 +57,15 @@ fuzz-build: deps
 	$(CONFIGURE_TEST)
 	cmake --build build/test --target fuzzers -j $(JOBS)
 
-fuzz: fuzz-build
-	@set -e; for f in build/test/fuzzers/*; do [ -x "$$f" ] || continue; n=$$(basename $$f); \
-	  echo "== $$n"; mkdir -p build/test/corpus/$$n; \
-	  "$$f" -runs=$(FUZZ_RUNS) -max_total_time=$(FUZZ_SECONDS) -max_len=4096 build/test/corpus/$$n fuzz/corpus/$$n; done
+# One line per target (runs, speed, coverage, corpus and the seed that repeats
+# it) and a table at the end; logs and found faults under build/test/corpus.
+FUZZ_RUN = python3 scripts/fuzz-run.py --fuzzers build/test/fuzzers --work build/test/corpus --seeds fuzz/corpus
 
-# Each target's final statistics (executions, coverage, corpus) close its run.
+fuzz: fuzz-build
+	$(FUZZ_RUN) --runs $(FUZZ_RUNS) --seconds $(FUZZ_SECONDS)
+
 fuzz-long: fuzz-build
-	@set -e; for f in build/test/fuzzers/*; do [ -x "$$f" ] || continue; n=$$(basename $$f); \
-	  echo "== $$n"; mkdir -p build/test/corpus/$$n; \
-	  "$$f" -runs=$(FUZZ_LONG_RUNS) -max_total_time=$(FUZZ_LONG_SECONDS) -max_len=4096 -print_final_stats=1 \
-	    build/test/corpus/$$n fuzz/corpus/$$n; done
+	$(FUZZ_RUN) --runs $(FUZZ_LONG_RUNS) --seconds $(FUZZ_LONG_SECONDS)
 
 clean:
 	rm -rf build
