@@ -15,14 +15,15 @@
 namespace fuzzing {
 
 BleFuzzWorld::BleFuzzWorld(std::vector<platform::ble::SimulatedService> services,
-                           const std::vector<std::string>& discovery, bool scale)
+                           const std::vector<std::string>& discovery, bool scale,
+                           std::shared_ptr<platform::ble::ScriptedPeripheral> device)
     : scale_(scale) {
   platform::Clock::install(std::make_shared<platform::VirtualClock>(base::Date{1797500000}));
   BLEORBand::installForBandTasks();
   BLEORScale::installForScaleTasks();
   central_ = platform::ble::SimulatedCentral::create();
   platform::ble::Central::installFactory(central_->factory());
-  device_ = std::make_shared<platform::ble::ScriptedPeripheral>(scale ? "Scale" : "Band");
+  device_ = device ? std::move(device) : std::make_shared<platform::ble::ScriptedPeripheral>(scale ? "Scale" : "Band");
   platform::ble::AdvertisementData advertisement;
   advertisement.localName = device_->name();
   advertisement.isConnectable = true;
@@ -61,6 +62,8 @@ bool BleFuzzWorld::run(const std::shared_ptr<BLETask>& task) {
   worker_->sync([&] { result = task->beWait(); });
   return result;
 }
+
+void BleFuzzWorld::onWorker(const std::function<void()>& work) { worker_->sync(work); }
 
 void BleFuzzWorld::settle() { platform::runFor(1); }
 
