@@ -45,8 +45,10 @@ tsan: deps
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DTARLIN_TSAN=ON
 	cmake --build build/tsan -j $(JOBS) --target $(notdir $(TSAN_TESTS))
-	@set -e; for t in $(TSAN_TESTS); do echo "== $$t"; \
-	  TSAN_OPTIONS="suppressions=$(CURDIR)/scripts/tsan.supp second_deadlock_stack=1" build/tsan/$$t --gtest_brief=1; done
+	@for t in $(TSAN_TESTS); do log=build/tsan/$$(basename $$t).log; echo "== $$t (output in $$log)"; \
+	  TSAN_OPTIONS="suppressions=$(CURDIR)/scripts/tsan.supp second_deadlock_stack=1" build/tsan/$$t --gtest_brief=1 \
+	    > $$log 2>&1 || { grep -A40 -E "WARNING: ThreadSanitizer|FAILED|Failure" $$log | head -400; exit 1; }; \
+	  grep -E "^\[  PASSED  \]" $$log; done
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARLIN_TESTS=OFF -DTARLIN_BENCH=ON

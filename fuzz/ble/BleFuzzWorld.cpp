@@ -6,6 +6,7 @@
 #include "ble/core/BLEHospital.h"
 #include "ble/core/BLEPeripheralModal.h"
 #include "ble/core/BLEScaleTask.h"
+#include "ble/profile/ScaleGatt.h"
 #include "ble/scale/BLEORScale.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
@@ -13,6 +14,28 @@
 #include "platform/ble/SimulatedCentral.h"
 
 namespace fuzzing {
+
+std::vector<platform::ble::SimulatedService> scaleServices() {
+  using namespace platform::ble::CharacteristicProperty;
+  return {
+      {ScaleGatt::kBodyCompositionService,
+       {{ScaleGatt::kFeature, kRead, {}},
+        {ScaleGatt::kHistory, kWrite | kNotify, {}},
+        {ScaleGatt::kCurrentTime, kRead | kWrite, {}},
+        {ScaleGatt::kMeasurement, kIndicate | kNotify, {}}}},
+      {ScaleGatt::kDeviceInformationService,
+       {{ScaleGatt::kSerialNumber, kRead, {}},
+        {ScaleGatt::kSoftwareRevision, kRead, {}},
+        {ScaleGatt::kSystemId, kRead, {}},
+        {ScaleGatt::kPnpId, kRead, {}}}},
+      {ScaleGatt::kVendorService,
+       {{ScaleGatt::kFirmwareData, kWriteWithoutResponse, {}},
+        {ScaleGatt::kFirmwareControl, kWrite | kNotify, {}},
+        {ScaleGatt::kConnectionParameters, kRead | kWrite | kNotify, {}},
+        {ScaleGatt::kTestSwitch, kRead | kWrite, {}},
+        {ScaleGatt::kLowBattery, kRead | kNotify, {}}}},
+  };
+}
 
 BleFuzzWorld::BleFuzzWorld(std::vector<platform::ble::SimulatedService> services,
                            const std::vector<std::string>& discovery, bool scale,

@@ -75,6 +75,10 @@ class Watched {
   std::map<platform::ble::Uuid, std::vector<base::Bytes>> values_;
 };
 
+// The scale's GATT table: body composition, device information and the
+// vendor service, every value empty.
+std::vector<platform::ble::SimulatedService> scaleServices();
+
 class BleFuzzWorld {
  public:
   // Starts the stack with the device (`device`, or a plain scripted one);

@@ -44,29 +44,6 @@ using platform::ble::WriteType;
 // Lengths around the packet and confirmation sizes.
 constexpr size_t kImageSizes[] = {1, 19, 20, 21, 99, 100, 101, 200, 239, 1000};
 
-std::vector<platform::ble::SimulatedService> scaleTable() {
-  using namespace platform::ble::CharacteristicProperty;
-  return {
-      {G::kBodyCompositionService,
-       {{G::kFeature, kRead, {}},
-        {G::kHistory, kWrite | kNotify, {}},
-        {G::kCurrentTime, kRead | kWrite, {}},
-        {G::kMeasurement, kIndicate | kNotify, {}}}},
-      {G::kDeviceInformationService,
-       {{G::kSerialNumber, kRead, {}},
-        {G::kSoftwareRevision, kRead, {}},
-        {G::kSystemId, kRead, {}},
-        {G::kPnpId, kRead, {}}}},
-      {G::kVendorService,
-       {{G::kFirmwareData, kWriteWithoutResponse, {}},
-        {G::kFirmwareControl, kWrite | kNotify, {}},
-        // Acceptable parameters: the transfer does not rewrite them.
-        {G::kConnectionParameters, kRead | kWrite | kNotify, {25, 0, 40, 0, 0, 0, 0xF4, 0x01}},
-        {G::kTestSwitch, kRead | kWrite, {}},
-        {G::kLowBattery, kRead | kNotify, {}}}},
-  };
-}
-
 // A write as the scale saw it, with how it answered a control-point write.
 struct Seen {
   bool data = false;
@@ -179,7 +156,7 @@ base::Bytes imageOfSize(size_t size) {
 
 struct World {
   std::shared_ptr<FirmwareScale> scale = std::make_shared<FirmwareScale>();
-  fuzzing::BleFuzzWorld ble{scaleTable(),
+  fuzzing::BleFuzzWorld ble{fuzzing::scaleServices(),
                             {"scaleDiscoverService", "scaleCharacter.discover0", "scaleCharacter.discover1",
                              "scaleCharacter.discover2"},
                             true,
@@ -189,6 +166,8 @@ struct World {
   std::vector<std::string> paths;
 
   World() {
+    // Acceptable parameters: the transfer does not rewrite them.
+    check(scale->setValue(G::kConnectionParameters, {25, 0, 40, 0, 0, 0, 0xF4, 0x01}));
     std::string folder = (std::filesystem::temp_directory_path() / "scale-firmware-fuzz-XXXXXX").string();
     check(mkdtemp(folder.data()) != nullptr);
     for (size_t size : kImageSizes) {
