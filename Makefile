@@ -3,6 +3,7 @@
 # `make bench` optimised build, then every benchmark
 # `make fuzz`  the same build's libFuzzer targets, each for a bounded run
 # `make fuzz-long`  the same build, then every fuzz target for 10 million runs or 15 minutes
+# `make tsan`  a ThreadSanitizer build (its own tree) of the threaded tests, then runs them
 JOBS ?= $(shell nproc)
 FUZZ_RUNS ?= 20000
 FUZZ_SECONDS ?= 30
@@ -14,7 +15,7 @@ export CCACHE_DIR ?= $(HOME)/.cache/ccache
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps run test bench fuzz fuzz-build fuzz-long clean
+.PHONY: deps run test tsan bench fuzz fuzz-build fuzz-long clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -36,6 +37,19 @@ test: deps
 	cmake --build build/test -j $(JOBS)
 	ctest --test-dir build/test --output-on-failure -j $(JOBS)
 
+# Only the executables of the threaded subsystems and the libraries they
+# link: the platform kernel's queues, clock and transport, push, ble, band.
+TSAN_TESTS := tests/platform/platform_dispatch_tests tests/push/push_tests tests/ble/ble_tests \
+  tests/ble/ble_band_tests tests/ble/ble_scale_tests tests/band/band_tests
+tsan: deps
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DTARLIN_TSAN=ON
+	cmake --build build/tsan -j $(JOBS) --target $(notdir $(TSAN_TESTS))
+	@for t in $(TSAN_TESTS); do log=build/tsan/$$(basename $$t).log; echo "== $$t (output in $$log)"; \
+	  TSAN_OPTIONS="suppressions=$(CURDIR)/scripts/tsan.supp second_deadlock_stack=1" build/tsan/$$t --gtest_brief=1 \
+	    > $$log 2>&1 || { grep -A40 -E "WARNING: ThreadSanitizer|FAILED|Failure" $$log | head -400; exit 1; }; \
+	  grep -E "^\[  PASSED  \]" $$log; done
+
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARLIN_TESTS=OFF -DTARLIN_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
@@ -45,17 +59,15 @@ fuzz-build: deps
 	$(CONFIGURE_TEST)
 	cmake --build build/test --target fuzzers -j $(JOBS)
 
-fuzz: fuzz-build
-	@set -e; for f in build/test/fuzzers/*; do [ -x "$$f" ] || continue; n=$$(basename $$f); \
-	  echo "== $$n"; mkdir -p build/test/corpus/$$n; \
-	  "$$f" -runs=$(FUZZ_RUNS) -max_total_time=$(FUZZ_SECONDS) -max_len=4096 build/test/corpus/$$n fuzz/corpus/$$n; done
+# One line per target (runs, speed, coverage, corpus and the seed that repeats
+# it) and a table at the end; logs and found faults under build/test/corpus.
+FUZZ_RUN = python3 scripts/fuzz-run.py --fuzzers build/test/fuzzers --work build/test/corpus --seeds fuzz/corpus
 
-# Each target's final statistics (executions, coverage, corpus) close its run.
+fuzz: fuzz-build
+	$(FUZZ_RUN) --runs $(FUZZ_RUNS) --seconds $(FUZZ_SECONDS)
+
 fuzz-long: fuzz-build
-	@set -e; for f in build/test/fuzzers/*; do [ -x "$$f" ] || continue; n=$$(basename $$f); \
-	  echo "== $$n"; mkdir -p build/test/corpus/$$n; \
-	  "$$f" -runs=$(FUZZ_LONG_RUNS) -max_total_time=$(FUZZ_LONG_SECONDS) -max_len=4096 -print_final_stats=1 \
-	    build/test/corpus/$$n fuzz/corpus/$$n; done
+	$(FUZZ_RUN) --runs $(FUZZ_LONG_RUNS) --seconds $(FUZZ_LONG_SECONDS)
 
 clean:
 	rm -rf build

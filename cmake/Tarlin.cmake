@@ -40,6 +40,10 @@ function(tarlin_apply_common target)
     endif()
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
+  if(TARLIN_TSAN)
+    target_compile_options(${target} PRIVATE -fsanitize=thread)
+    target_link_options(${target} PRIVATE -fsanitize=thread)
+  endif()
   # The code under test carries libFuzzer's coverage hooks; the sanitizers'
   # runtime answers them when a test executable rather than a fuzzer links it.
   if(TARLIN_FUZZ AND NOT ARG_TEST_CODE)

@@ -6,14 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <tuple>
 
 #include <nlohmann/json.hpp>
 
+#include "MemoryStores.h"
 #include "base/JsonParse.h"
 #include "cloud/account/KVIDErrorItem.h"
 #include "cloud/account/KVIDKeyChainStore.h"
@@ -21,8 +20,6 @@
 #include "cloud/account/KVIDSignInRequests.h"
 #include "cloud/account/KVIDTokenRequests.h"
 #include "platform/Dispatch.h"
-#include "platform/Keychain.h"
-#include "platform/Preferences.h"
 
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
@@ -30,88 +27,6 @@ namespace {
 
 void check(bool ok) {
   if (!ok) std::abort();
-}
-
-class MemoryKeychain final : public platform::Keychain {
- public:
-  base::Status setData(const base::Bytes& value, const std::string& service, const std::string& account,
-                       const std::string& group) override {
-    items_[{service, account, group}] = value;
-    return {};
-  }
-  base::Result<base::Bytes> data(const std::string& service, const std::string& account,
-                                 const std::string& group) override {
-    auto it = items_.find({service, account, group});
-    if (it == items_.end()) return base::Error{kErrorDomain, kErrorItemNotFound, "no item"};
-    return it->second;
-  }
-  base::Status remove(const std::string& service, const std::string& account, const std::string& group) override {
-    if (items_.erase({service, account, group}) == 0) return base::Error{kErrorDomain, kErrorItemNotFound, "no item"};
-    return {};
-  }
-  void clear() { items_.clear(); }
-
- private:
-  std::map<std::tuple<std::string, std::string, std::string>, base::Bytes> items_;
-};
-
-class MemoryPreferences final : public platform::Preferences {
- public:
-  const std::string& name() const override { return name_; }
-  std::optional<base::json> objectForKey(const std::string& key) const override {
-    auto it = values_.find(key);
-    if (it != values_.end()) return it->second;
-    auto registered = registered_.find(key);
-    if (registered == registered_.end()) return std::nullopt;
-    return registered->second;
-  }
-  base::json dictionaryRepresentation() const override {
-    base::json all = base::json(registered_);
-    all.update(base::json(values_));
-    return all;
-  }
-  bool setObjectForKey(const base::json& value, const std::string& key) override {
-    if (value.is_null()) {
-      values_.erase(key);
-    } else {
-      values_[key] = value;
-    }
-    return true;
-  }
-  bool removeObjectForKey(const std::string& key) override {
-    values_.erase(key);
-    return true;
-  }
-  bool synchronize() override { return true; }
-  void registerDefaults(const base::json& defaults) override {
-    if (!defaults.is_object()) return;
-    for (const auto& [key, value] : defaults.items()) registered_[key] = value;
-  }
-  void clear() {
-    values_.clear();
-    registered_.clear();
-  }
-
- private:
-  std::string name_;
-  std::map<std::string, base::json> values_;
-  std::map<std::string, base::json> registered_;
-};
-
-struct Stores {
-  std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
-  std::shared_ptr<MemoryPreferences> preferences = std::make_shared<MemoryPreferences>();
-
-  Stores() {
-    platform::Keychain::install(keychain);
-    auto shared = preferences;
-    platform::Preferences::installWrapper([shared](platform::Preferences&) { return shared; });
-  }
-};
-
-Stores& stores() {
-  static Stores* s = new Stores();
-  return *s;
 }
 
 // The request's one completion.
@@ -180,8 +95,7 @@ void checkLoginItem(const KVIDLoginItem& item, const base::json& body) {
 template <class Request, class Success>
 void run(const std::shared_ptr<Request>& request, const std::string& bodyText, const base::json& body,
          Success success) {
-  stores().keychain->clear();
-  stores().preferences->clear();
+  fuzzing::stores().clear();
   KVIDErrorItemPtr error = answer(request, bodyText);
   if (!body.is_object()) {
     check(error && error->responseStatus() == KVIDResponseStatusLocalError);
@@ -209,7 +123,7 @@ void run(const std::shared_ptr<Request>& request, const std::string& bodyText, c
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bodyText(reinterpret_cast<const char*>(data), size);
   const base::json body = base::parseJson(bodyText);
-  stores();
+  fuzzing::stores();
 
   run(KVIDLoginRequest::initWithAppNameThirdNameThirdCode("tarlin", "qq", "code"), bodyText, body,
       [&](KVIDLoginRequest& r) {

@@ -6,6 +6,7 @@
 #include "ble/core/BLEHospital.h"
 #include "ble/core/BLEPeripheralModal.h"
 #include "ble/core/BLEScaleTask.h"
+#include "ble/profile/ScaleGatt.h"
 #include "ble/scale/BLEORScale.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
@@ -14,15 +15,38 @@
 
 namespace fuzzing {
 
+std::vector<platform::ble::SimulatedService> scaleServices() {
+  using namespace platform::ble::CharacteristicProperty;
+  return {
+      {ScaleGatt::kBodyCompositionService,
+       {{ScaleGatt::kFeature, kRead, {}},
+        {ScaleGatt::kHistory, kWrite | kNotify, {}},
+        {ScaleGatt::kCurrentTime, kRead | kWrite, {}},
+        {ScaleGatt::kMeasurement, kIndicate | kNotify, {}}}},
+      {ScaleGatt::kDeviceInformationService,
+       {{ScaleGatt::kSerialNumber, kRead, {}},
+        {ScaleGatt::kSoftwareRevision, kRead, {}},
+        {ScaleGatt::kSystemId, kRead, {}},
+        {ScaleGatt::kPnpId, kRead, {}}}},
+      {ScaleGatt::kVendorService,
+       {{ScaleGatt::kFirmwareData, kWriteWithoutResponse, {}},
+        {ScaleGatt::kFirmwareControl, kWrite | kNotify, {}},
+        {ScaleGatt::kConnectionParameters, kRead | kWrite | kNotify, {}},
+        {ScaleGatt::kTestSwitch, kRead | kWrite, {}},
+        {ScaleGatt::kLowBattery, kRead | kNotify, {}}}},
+  };
+}
+
 BleFuzzWorld::BleFuzzWorld(std::vector<platform::ble::SimulatedService> services,
-                           const std::vector<std::string>& discovery, bool scale)
+                           const std::vector<std::string>& discovery, bool scale,
+                           std::shared_ptr<platform::ble::ScriptedPeripheral> device)
     : scale_(scale) {
   platform::Clock::install(std::make_shared<platform::VirtualClock>(base::Date{1797500000}));
   BLEORBand::installForBandTasks();
   BLEORScale::installForScaleTasks();
   central_ = platform::ble::SimulatedCentral::create();
   platform::ble::Central::installFactory(central_->factory());
-  device_ = std::make_shared<platform::ble::ScriptedPeripheral>(scale ? "Scale" : "Band");
+  device_ = device ? std::move(device) : std::make_shared<platform::ble::ScriptedPeripheral>(scale ? "Scale" : "Band");
   platform::ble::AdvertisementData advertisement;
   advertisement.localName = device_->name();
   advertisement.isConnectable = true;
@@ -61,6 +85,8 @@ bool BleFuzzWorld::run(const std::shared_ptr<BLETask>& task) {
   worker_->sync([&] { result = task->beWait(); });
   return result;
 }
+
+void BleFuzzWorld::onWorker(const std::function<void()>& work) { worker_->sync(work); }
 
 void BleFuzzWorld::settle() { platform::runFor(1); }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -74,12 +75,17 @@ class Watched {
   std::map<platform::ble::Uuid, std::vector<base::Bytes>> values_;
 };
 
+// The scale's GATT table: body composition, device information and the
+// vendor service, every value empty.
+std::vector<platform::ble::SimulatedService> scaleServices();
+
 class BleFuzzWorld {
  public:
-  // Starts the stack with the device; `discovery` are the task actions that
-  // discover its table, in order. Aborts when the set-up fails.
+  // Starts the stack with the device (`device`, or a plain scripted one);
+  // `discovery` are the task actions that discover its table, in order.
+  // Aborts when the set-up fails.
   BleFuzzWorld(std::vector<platform::ble::SimulatedService> services, const std::vector<std::string>& discovery,
-               bool scale);
+               bool scale, std::shared_ptr<platform::ble::ScriptedPeripheral> device = nullptr);
 
   platform::ble::ScriptedPeripheral& device() { return *device_; }
   const std::shared_ptr<BLEPeripheralModal>& record() const { return record_; }
@@ -90,6 +96,8 @@ class BleFuzzWorld {
   std::shared_ptr<BLETask> task(const std::string& action) const;
   // Runs the task to its end on the worker, as a controller does.
   bool run(const std::shared_ptr<BLETask>& task);
+  // Runs `work` on the worker, where a controller's steps wait for their tasks.
+  void onWorker(const std::function<void()>& work);
   // Lets what the device sent reach the room.
   void settle();
 

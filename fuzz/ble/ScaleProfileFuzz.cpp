@@ -27,28 +27,6 @@ using fuzzing::check;
 using platform::ble::Uuid;
 using G = ScaleGatt;
 
-std::vector<platform::ble::SimulatedService> scaleTable() {
-  using namespace platform::ble::CharacteristicProperty;
-  return {
-      {G::kBodyCompositionService,
-       {{G::kFeature, kRead, {}},
-        {G::kHistory, kWrite | kNotify, {}},
-        {G::kCurrentTime, kRead | kWrite, {}},
-        {G::kMeasurement, kIndicate | kNotify, {}}}},
-      {G::kDeviceInformationService,
-       {{G::kSerialNumber, kRead, {}},
-        {G::kSoftwareRevision, kRead, {}},
-        {G::kSystemId, kRead, {}},
-        {G::kPnpId, kRead, {}}}},
-      {G::kVendorService,
-       {{G::kFirmwareData, kWriteWithoutResponse, {}},
-        {G::kFirmwareControl, kWrite | kNotify, {}},
-        {G::kConnectionParameters, kRead | kWrite | kNotify, {}},
-        {G::kTestSwitch, kRead | kWrite, {}},
-        {G::kLowBattery, kRead | kNotify, {}}}},
-  };
-}
-
 struct Read {
   const char* action;
   Uuid uuid;
@@ -78,7 +56,7 @@ const Channel kChannels[] = {
 };
 
 struct Scale {
-  fuzzing::BleFuzzWorld world{scaleTable(),
+  fuzzing::BleFuzzWorld world{fuzzing::scaleServices(),
                               {"scaleDiscoverService", "scaleCharacter.discover0", "scaleCharacter.discover1",
                                "scaleCharacter.discover2"},
                               true};

@@ -1,34 +1,57 @@
 // Feeds arbitrary bytes, cut into chunks the input itself chooses, to a real
 // stream through a scripted socket: the parser, the element dispatch, the
 // bind and the 501 answers all run. Every input must end in a clean state:
-// either the whole script was read or the stream disconnected once, and
-// nothing of the input is left alive when it returns.
-
-#include <dirent.h>
+// either the whole script was read or the stream disconnected, and either way
+// the stream reports exactly one disconnection and can connect again.
+//
+// One stream and its queues serve every input, as one stream serves every
+// connection of the push client: an input is one connection of it.
 
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <utility>
 
 #include "platform/Dispatch.h"
-#include "platform/Sync.h"
 #include "push/XMPPStream.h"
 
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
 namespace {
 
-// Serves the script's chunks to reads, completes writes at once.
+constexpr int kCutChunks = 4;
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// The disconnections the stream reported.
+class Outcome {
+ public:
+  void disconnected() { ++disconnects_; }
+  // Starts the next connection; the disconnections the last one saw, late
+  // ones included.
+  int reset() { return disconnects_.exchange(0); }
+  int disconnects() const { return disconnects_.load(); }
+
+ private:
+  std::atomic<int> disconnects_{0};
+};
+
+// Serves the script's chunks to reads, completes writes at once. Loaded
+// afresh for each connection.
 class ScriptedSocket final : public platform::AsyncSocket {
  public:
-  explicit ScriptedSocket(std::deque<std::string> chunks) : chunks_(std::move(chunks)) {}
+  void load(std::deque<std::string> chunks) {
+    std::lock_guard lock(mutex_);
+    chunks_ = std::move(chunks);
+    closed_ = false;
+  }
 
   void setDelegate(std::weak_ptr<platform::AsyncSocketDelegate> delegate,
                    std::shared_ptr<platform::DispatchQueue> queue) override {
@@ -48,11 +71,8 @@ class ScriptedSocket final : public platform::AsyncSocket {
     {
       std::lock_guard lock(mutex_);
       if (closed_) return;
-      if (chunks_.empty()) {
-        exhausted_ = true;
-        return;
-      }
-      chunk = chunks_.front();
+      if (chunks_.empty()) return;  // the read pends, as on a quiet connection
+      chunk = std::move(chunks_.front());
       chunks_.pop_front();
       if (chunk.size() > buffer->size()) {
         chunks_.push_front(chunk.substr(buffer->size()));
@@ -82,11 +102,6 @@ class ScriptedSocket final : public platform::AsyncSocket {
   bool enableBackgroundingOnSocket() override { return true; }
   bool isConnected() const override { return true; }
 
-  bool exhausted() {
-    std::lock_guard lock(mutex_);
-    return exhausted_;
-  }
-
  private:
   void post(std::function<void(platform::AsyncSocketDelegate&)> call) {
     std::weak_ptr<platform::AsyncSocketDelegate> delegate;
@@ -103,97 +118,80 @@ class ScriptedSocket final : public platform::AsyncSocket {
     }
   }
 
-  std::mutex mutex_;
+  std::mutex mutex_;  // guards the fields below
   std::weak_ptr<platform::AsyncSocketDelegate> delegate_;
   std::shared_ptr<platform::DispatchQueue> queue_;
   std::deque<std::string> chunks_;
-  bool closed_ = false;
-  bool exhausted_ = false;
+  bool closed_ = true;
 };
 
 class Watcher : public XMPPStreamDelegate {
  public:
+  explicit Watcher(Outcome& outcome) : outcome_(outcome) {}
   void xmppStreamDidConnect(XMPPStream& stream) override {
     // Bind like the push client, so answers in Binding are dispatched too.
     (void)stream.authenticateBind(XMPPElement::elementWithName("bind"));
   }
   void xmppStreamDidDisconnectWithError(XMPPStream&, const std::optional<base::Error>&) override {
-    if (disconnects.fetch_add(1) > 0) std::abort();
-    done.signal();
+    outcome_.disconnected();
   }
-  std::atomic<int> disconnects{0};
-  platform::Semaphore done{0};
+
+ private:
+  Outcome& outcome_;
 };
 
-// Threads in the kernel's list of this process. A thread leaves it only after
-// its thread-local state (libxml2's per-thread state among it) was released.
-size_t threadCount() {
-  size_t count = 0;
-  if (DIR* dir = opendir("/proc/self/task")) {
-    while (const dirent* entry = readdir(dir)) {
-      if (entry->d_name[0] != '.') ++count;
-    }
-    closedir(dir);
-  }
-  return count;
-}
+struct World {
+  Outcome outcome;
+  std::shared_ptr<ScriptedSocket> socket = std::make_shared<ScriptedSocket>();
+  Watcher watcher{outcome};
+  std::shared_ptr<XMPPStream> stream;
 
-// The stream's last owner may be one of its own queues, which then ends on its
-// own; the utility thread always does, and so may the delegate queue, which the
-// stream's pending events hold. The next input and the leak check must not see
-// any of it: wait until the stream is gone and the thread count is back.
-void waitUntilReleased(std::shared_ptr<XMPPStream> stream, size_t threadsBefore) {
-  std::weak_ptr<XMPPStream> weak = stream;
-  stream.reset();
-  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!weak.expired() || threadCount() > threadsBefore) {
-    if (std::chrono::steady_clock::now() > giveUp) {
-      std::fprintf(stderr, "the stream or one of its threads outlived the input by 30 s\n");
-      std::abort();
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  World() {
+    XMPPStreamServices services;
+    auto shared = socket;
+    services.socketFactory = [shared] { return shared; };
+    stream = XMPPStream::init(services);
+    // On the stream's own queue, events need no other thread woken.
+    stream->addDelegate(&watcher, stream->getXmppQueue());
+    stream->setHostName("push.test");
+    stream->setMyJID(XMPPJID::jidWithString("dev@push.test/fuzz"));
   }
+};
+
+World& world() {
+  static World* w = new World();  // lives as long as the process, like the push client's stream
+  return *w;
 }
 
 }  // namespace
 
-// The shared pool's threads start with its first job and never end: start them
-// before any input, so they do not count as an input's threads.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  platform::Semaphore started{0};
-  platform::globalAsync([&started] { started.signal(); });
-  started.wait();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  // The first byte chooses the chunk length (1 to 256), the rest is the input.
-  size_t chunk = static_cast<size_t>(data[0]) + 1;
+  World& w = world();
+  // The first byte chooses the length (1 to 256) of the first chunks, the rest
+  // is the input, whose remainder arrives in one piece: each chunk costs two
+  // thread hops (to the parser and back), and cuts near the front reach every
+  // parser state that cuts anywhere would.
+  const size_t chunk = static_cast<size_t>(data[0]) + 1;
   std::deque<std::string> chunks;
-  std::string header = "<stream:stream xmlns:stream='qn' xmlns='qn' challenge='c'>";
-  chunks.push_back(header);
-  for (size_t i = 1; i < size; i += chunk) {
-    chunks.emplace_back(reinterpret_cast<const char*>(data + i), std::min(chunk, size - i));
+  chunks.push_back("<stream:stream xmlns:stream='qn' xmlns='qn' challenge='c'>");
+  size_t at = 1;
+  for (int cut = 0; cut < kCutChunks && at < size; ++cut, at += chunk) {
+    chunks.emplace_back(reinterpret_cast<const char*>(data + at), std::min(chunk, size - at));
   }
-  size_t threadsBefore = threadCount();
-  auto socket = std::make_shared<ScriptedSocket>(std::move(chunks));
-  XMPPStreamServices services;
-  services.socketFactory = [socket] { return socket; };
-  auto stream = XMPPStream::init(services);
-  Watcher watcher;
-  auto queue = platform::DispatchQueue::create("fuzz.delegate");
-  stream->addDelegate(&watcher, queue);
-  stream->setHostName("push.test");
-  stream->setMyJID(XMPPJID::jidWithString("dev@push.test/fuzz"));
-  if (!stream->connect()) std::abort();
-  // Ends when the stream disconnects or has read the whole script.
-  while (!watcher.done.waitFor(0.01)) {
-    if (socket->exhausted()) break;
-  }
-  stream->removeDelegate(&watcher);
-  stream->disconnect();
-  queue.reset();
-  waitUntilReleased(std::move(stream), threadsBefore);
+  if (at < size) chunks.emplace_back(reinterpret_cast<const char*>(data + at), size - at);
+  w.socket->load(std::move(chunks));
+  check(w.outcome.reset() <= 1);
+  check(w.stream->connect());
+  // Every thread of the stream waits: the script is read, or the input ended
+  // the connection. The jobs they ran are gone too, so what an input
+  // allocates is freed within it.
+  platform::runUntilIdle();
+  // A connection that read everything is ended by the client; one the input
+  // ended is already over, and a disconnect then sends nothing.
+  w.stream->disconnect();
+  platform::runUntilIdle();
+  check(w.outcome.disconnects() == 1);
+  check(w.stream->state() == XMPPStreamStateDisconnected);
   return 0;
 }

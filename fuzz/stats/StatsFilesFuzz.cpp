@@ -1,9 +1,13 @@
-// Feeds arbitrary bytes as the statistics client's files (the crash record,
-// the point pool and the network pool, in one temporary folder shared by
-// every run) and as a network report's reply. Nothing may crash; a file read
-// must give a record that writes and reads back the same, or none; the pools
-// keep what they held when a file is not theirs; the reply sets only what it
-// carries as numbers.
+// Feeds arbitrary bytes as one of the statistics client's files (the crash
+// record, or the point pool and the network pool, in one temporary folder
+// shared by every run) or as a network report's reply; the first byte says
+// which. Nothing may crash; a file read must give a record that writes and
+// reads back the same, or none; the pools keep what they held when a file is
+// not theirs; the reply sets only what it carries as numbers.
+//
+// Files are written through the platform's file system without their syncs,
+// in memory-backed storage where the machine has it: durability is not under
+// test here, and a sync per file made an input cost milliseconds.
 #include <unistd.h>
 
 #include <cmath>
@@ -11,12 +15,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/Console.h"
+#include "platform/FileSystem.h"
 #include "platform/Files.h"
 #include "stats/RvACrashReportStore.h"
 #include "stats/RvANetworkUtils.h"
@@ -33,14 +39,47 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
+// The machine's file system, with every sync left out.
+class UnsyncedFileSystem final : public platform::ForwardingFileSystem {
+ public:
+  UnsyncedFileSystem() : ForwardingFileSystem(std::make_shared<platform::LocalFileSystem>()) {}
+
+  base::Result<std::unique_ptr<platform::WritableFile>> createFile(const std::string& path, unsigned mode) override {
+    auto file = ForwardingFileSystem::createFile(path, mode);
+    if (!file.ok()) return file.error();
+    return std::unique_ptr<platform::WritableFile>(std::make_unique<UnsyncedFile>(std::move(file).value()));
+  }
+  base::Status syncDirectory(const std::string&) override { return {}; }
+
+ private:
+  class UnsyncedFile final : public platform::WritableFile {
+   public:
+    explicit UnsyncedFile(std::unique_ptr<platform::WritableFile> file) : file_(std::move(file)) {}
+    base::Status append(std::string_view data) override { return file_->append(data); }
+    base::Status sync() override { return {}; }
+    base::Status close() override { return file_->close(); }
+
+   private:
+    std::unique_ptr<platform::WritableFile> file_;
+  };
+};
+
 const std::string& root() {
-  static const std::string path = [] {
-    std::string pattern = (fs::temp_directory_path() / "stats-files-fuzz-XXXXXX").string();
+  // Never destroyed: the clean-up at exit still reads it.
+  static const std::string* path = [] {
+    std::error_code error;
+    const fs::path base = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (base / "stats-files-fuzz-XXXXXX").string();
     check(mkdtemp(pattern.data()) != nullptr);
     platform::Files::setRoot(pattern);
-    return pattern;
+    platform::Files::install(std::make_shared<UnsyncedFileSystem>());
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(root(), ignored);
+    });
+    return new std::string(pattern);
   }();
-  return path;
+  return *path;
 }
 
 void put(const std::string& path, std::string_view bytes) {
@@ -101,11 +140,21 @@ void reply(std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
   root();
   platform::ConsoleCapture quiet = platform::Console::capture();
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  crashFile(bytes);
-  pools(bytes);
-  reply(bytes);
+  // The first byte says which of the client's inputs the rest is.
+  const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  switch (data[0] % 3) {
+    case 0:
+      crashFile(bytes);
+      break;
+    case 1:
+      pools(bytes);
+      break;
+    default:
+      reply(bytes);
+      break;
+  }
   return 0;
 }

@@ -293,6 +293,10 @@ GattReply SimulatedScale::onWrite(const Uuid& c, const base::Bytes& v, WriteType
   }
   if (c == ScaleGatt::kHistory) return historyCommand(v);
   if (c == ScaleGatt::kCurrentTime) {
+    {
+      std::lock_guard lock(stateMutex_);
+      if (misbehaviour_.refuseTime) return refused("current time, as told to");
+    }
     if (v.size() != kCurrentTimeLength) return refused("current time of " + std::to_string(v.size()) + " bytes");
     base::ByteReader r(v.data(), v.size());
     base::DateComponents f;

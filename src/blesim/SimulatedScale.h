@@ -61,6 +61,8 @@ class SimulatedScale final : public SimulatedVendorDevice {
     bool silentHistory = false;
     // The records are sent but the end marker never follows.
     bool withholdHistoryEnd = false;
+    // Writes of the current time fail (the link stays up).
+    bool refuseTime = false;
   };
 
   // What a reading in the advertisement says of the person on the scale.

@@ -195,6 +195,7 @@ RvPushRequestOutcome RvPushNetWorkBaseUtils::exchange(const std::string& method,
   }
   if (!secret.empty()) request.headers.emplace_back("Authorization", "key=" + secret);
   const std::size_t limit = config.maxReplyBytes;
+  request.maxBodyBytes = limit;
   request.bodySink = [state, limit](long, const platform::net::HttpHeaders&, std::string_view chunk) {
     std::lock_guard lock(state->mutex);
     if (state->sunk.size() + chunk.size() > limit) {

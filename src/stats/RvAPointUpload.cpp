@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -25,21 +26,27 @@ constexpr double kDay = 86400;
 
 // Entries in the order of their first key, so that the document comes out
 // the same every time.
-template <class T>
+template <class Key, class T>
 class OrderedGroups {
  public:
-  T& operator[](const std::string& key) {
+  T& operator[](const Key& key) {
     auto [found, made] = index_.try_emplace(key, entries_.size());
     if (made) entries_.emplace_back(key, T{});
     return entries_[found->second].second;
   }
-  const std::vector<std::pair<std::string, T>>& entries() const { return entries_; }
-  bool contains(const std::string& key) const { return index_.count(key) != 0; }
+  const std::vector<std::pair<Key, T>>& entries() const { return entries_; }
+  bool contains(const Key& key) const { return index_.count(key) != 0; }
 
  private:
-  std::map<std::string, size_t> index_;
-  std::vector<std::pair<std::string, T>> entries_;
+  std::map<Key, size_t> index_;
+  std::vector<std::pair<Key, T>> entries_;
 };
+
+// A property by its category and key, an event also by its parameters. Kept
+// apart rather than joined into one text, where "ab"+"c" and "a"+"bc" would
+// meet and one of the two be lost.
+using PropertyKey = std::pair<std::string, std::string>;
+using EventKey = std::tuple<std::string, std::string, std::string>;
 
 std::string objectText(const base::json& value) {
   return value.is_string() ? value.get<std::string>() : base::stringWithFormat("%@", value);
@@ -129,17 +136,17 @@ std::unique_ptr<RvASMJRoot> RvAPointUpload::parse(const std::vector<RvAPointLoca
 
 std::shared_ptr<RvASMJPackage> RvAPointUpload::parseToOneStat(const std::vector<RvAPointLocalModel>& points) {
   if (points.empty()) return nullptr;
-  OrderedGroups<const RvAPointLocalModel*> textProperties;
-  OrderedGroups<const RvAPointLocalModel*> numericProperties;
-  OrderedGroups<std::vector<const RvAPointLocalModel*>> calculatedEvents;
-  OrderedGroups<std::vector<const RvAPointLocalModel*>> countedEvents;
-  OrderedGroups<std::vector<const RvAPointLocalModel*>> sessions;
-  OrderedGroups<const RvAPointLocalModel*> baseFacts;
-  OrderedGroups<std::vector<int64_t>> pagePositions;
+  OrderedGroups<PropertyKey, const RvAPointLocalModel*> textProperties;
+  OrderedGroups<PropertyKey, const RvAPointLocalModel*> numericProperties;
+  OrderedGroups<EventKey, std::vector<const RvAPointLocalModel*>> calculatedEvents;
+  OrderedGroups<EventKey, std::vector<const RvAPointLocalModel*>> countedEvents;
+  OrderedGroups<std::string, std::vector<const RvAPointLocalModel*>> sessions;
+  OrderedGroups<std::string, const RvAPointLocalModel*> baseFacts;
+  OrderedGroups<std::string, std::vector<int64_t>> pagePositions;
   std::vector<std::string> pages;
 
   for (const RvAPointLocalModel& point : points) {
-    const std::string categoryKey = point.strCategory.value_or("") + point.strKey.value_or("");
+    const PropertyKey categoryKey{point.strCategory.value_or(""), point.strKey.value_or("")};
     switch (point.nPointType) {
       case kRvAPointTextProperty:
         textProperties[categoryKey] = &point;
@@ -150,7 +157,8 @@ std::shared_ptr<RvASMJPackage> RvAPointUpload::parseToOneStat(const std::vector<
       case kRvAPointCalculatedEvent:
       case kRvAPointCountedEvent: {
         auto& groups = point.nPointType == kRvAPointCalculatedEvent ? calculatedEvents : countedEvents;
-        groups[categoryKey + hashWithDictionary(point.dicParam).value_or("")].push_back(&point);
+        groups[{categoryKey.first, categoryKey.second, hashWithDictionary(point.dicParam).value_or("")}].push_back(
+            &point);
         break;
       }
       case kRvAPointPageView: {

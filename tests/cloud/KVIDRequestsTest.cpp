@@ -241,6 +241,46 @@ TEST_F(IdServiceTest, TheSearchReadsTheHomeHostAndTheConvertedCredential) {
   EXPECT_FALSE(search->token_id().empty());
 }
 
+// The home host is where the provider's credential goes next: an address
+// that is none, or one that leaves TLS for plain text, fails the search.
+TEST_F(IdServiceTest, TheHomeHostIsAnAddressThatKeepsTheSearchsTransportSecurity) {
+  struct Case {
+    const char* searchHost;
+    std::string home;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"https://global.korva.example", "https://home.korva.example", true},
+      {"https://global.korva.example", "HTTPS://home.korva.example:8443/id", true},
+      {"https://global.korva.example", "http://home.korva.example", false},
+      {"http://127.0.0.1:1", "http://home.example", true},
+      {"http://127.0.0.1:1", "https://home.example", true},
+      {"https://global.korva.example", "home.korva.example", false},
+      {"https://global.korva.example", "https://", false},
+      {"https://global.korva.example", "https:///path", false},
+      {"https://global.korva.example", "ftp://home.korva.example", false},
+      {"https://global.korva.example", "https://home.korva.example\r\nX-Injected: 1", false},
+      {"https://global.korva.example", "https://home korva", false},
+  };
+  for (const Case& c : cases) {
+    auto search = KVIDSearchRequest::initWithAppNameThirdNameThirdCode("tarlin", "wechat", "code");
+    search->setCustomHostName(c.searchHost);
+    KVIDErrorItemPtr error;
+    int calls = 0;
+    search->setCompleteHandle([&](const std::shared_ptr<KVIDBaseRequest>&, const KVIDErrorItemPtr& e) {
+      ++calls;
+      error = e;
+    });
+    const base::json body{{"domain", {{"id-dns", c.home}}}, {"accesstoken_info", {{"token", "t"}, {"token_id", "i"}}}};
+    search->complateHandleWithDataError(body.dump(), std::nullopt);
+    platform::runUntilIdle();
+    ASSERT_EQ(calls, 1) << c.home;
+    EXPECT_EQ(error == nullptr, c.taken) << c.searchHost << " naming " << c.home;
+    if (c.taken) EXPECT_EQ(search->id_dns(), c.home);
+    if (!c.taken) EXPECT_EQ(error->code(), kKVIDReplyFormatErrorCode) << c.home;
+  }
+}
+
 TEST_F(IdServiceTest, ARepliesWithoutWhatTheRequestReadsFailAndStoreNothing) {
   auto login = signInDirectly();
   const base::json bodies[] = {

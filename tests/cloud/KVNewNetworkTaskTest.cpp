@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/Gzip.h"
 #include "support/MakersCloudFixture.h"
 #include "cloud/account/KVIDKeyChainStore.h"
 #include "cloud/network/KVBaseNetworkTask.h"
@@ -227,7 +228,7 @@ TEST_F(KVNewNetworkTaskTest, ADownloadStreamsIntoTheFileWithProgressEndingAtOne)
   std::ofstream(path) << std::string(300000, 'x');  // replaced from its start
   Download d;
   KVNewNetworkTask().downloadFileURLSavePathSuccessFailureProgressCompeletion(
-      cloud.baseUrl() + "/files/a.bin", path, [&] { ++d.successes; },
+      cloud.baseUrl() + "/files/a.bin", path, content.size(), [&] { ++d.successes; },
       [&](const base::Error& e) { d.failures.push_back(e); }, [&](float f) { d.progress.push_back(f); },
       [&](const std::shared_ptr<platform::net::HttpTask>& task) { d.transfer = task; });
   EXPECT_TRUE(d.transfer) << "the transfer is handed over at once";
@@ -253,7 +254,7 @@ TEST_F(KVNewNetworkTaskTest, DownloadFailuresReachTheFailureBlockAndLeaveTheFile
   std::ofstream(path) << "earlier";
   Download d;
   KVNewNetworkTask().downloadFileURLSavePathSuccessFailureProgressCompeletion(
-      cloud.baseUrl() + "/files/missing", path, [&] { ++d.successes; },
+      cloud.baseUrl() + "/files/missing", path, 1024, [&] { ++d.successes; },
       [&](const base::Error& e) { d.failures.push_back(e); }, [&](float f) { d.progress.push_back(f); }, nullptr);
   platform::runUntilIdle();
   EXPECT_EQ(d.successes, 0);
@@ -270,7 +271,7 @@ TEST_F(KVNewNetworkTaskTest, DownloadFailuresReachTheFailureBlockAndLeaveTheFile
   });
   Download slow;
   KVNewNetworkTask().downloadFileURLSavePathSuccessFailureProgressCompeletion(
-      cloud.baseUrl() + "/files/slow", home() + "/slow.bin", [&] { ++slow.successes; },
+      cloud.baseUrl() + "/files/slow", home() + "/slow.bin", 1024, [&] { ++slow.successes; },
       [&](const base::Error& e) { slow.failures.push_back(e); }, nullptr,
       [&](const std::shared_ptr<platform::net::HttpTask>& task) { slow.transfer = task; });
   ASSERT_TRUE(gate->waitForArrivals(1));
@@ -280,6 +281,47 @@ TEST_F(KVNewNetworkTaskTest, DownloadFailuresReachTheFailureBlockAndLeaveTheFile
   ASSERT_EQ(slow.failures.size(), 1u);
   EXPECT_EQ(slow.failures[0].code, platform::net::kURLErrorCancelled);
   EXPECT_EQ(slow.successes, 0);
+}
+
+// Each download states what it expects: a reply that announces more writes
+// nothing; one that turns out longer on the way (a small compressed reply
+// inflating) is refused and what it wrote removed.
+TEST_F(KVNewNetworkTaskTest, ADownloadLongerThanItsLimitIsRefusedAndLeavesNoFileOfIt) {
+  constexpr size_t kLimit = 100000;
+  const std::string inflating = tarlin::test::gzip(std::string(1 << 20, 'z'));
+  cloud.setHandler("GET", "/files/long", [](const devcloud::Request&) {
+    return devcloud::Reply{200, {}, std::string(kLimit + 1, 'x'), "application/octet-stream"};
+  });
+  cloud.setHandler("GET", "/files/inflating", [inflating](const devcloud::Request&) {
+    return devcloud::Reply{200, {{"Content-Encoding", "gzip"}}, inflating, "application/octet-stream"};
+  });
+  cloud.setHandler("GET", "/files/exact", [](const devcloud::Request&) {
+    return devcloud::Reply{200, {}, std::string(kLimit, 'x'), "application/octet-stream"};
+  });
+  struct Case {
+    const char* path;
+    std::optional<std::string> fileAfter;  // none: no file at the path
+    bool refused;
+  };
+  for (const Case& c : {Case{"/files/long", "earlier", true}, Case{"/files/inflating", std::nullopt, true},
+                        Case{"/files/exact", std::string(kLimit, 'x'), false}}) {
+    SCOPED_TRACE(c.path);
+    const std::string path = home() + "/download.bin";
+    std::ofstream(path) << "earlier";
+    Download d;
+    KVNewNetworkTask().downloadFileURLSavePathSuccessFailureProgressCompeletion(
+        cloud.baseUrl() + c.path, path, kLimit, [&] { ++d.successes; },
+        [&](const base::Error& e) { d.failures.push_back(e); }, nullptr, nullptr);
+    platform::runUntilIdle();
+    EXPECT_EQ(d.successes, c.refused ? 0 : 1);
+    if (c.refused) {
+      ASSERT_EQ(d.failures.size(), 1u);
+      EXPECT_EQ(d.failures[0].code, platform::net::kURLErrorDataLengthExceedsMaximum);
+    }
+    EXPECT_EQ(std::filesystem::exists(path), c.fileAfter.has_value());
+    if (c.fileAfter) EXPECT_EQ(readFile(path), *c.fileAfter);
+    std::filesystem::remove(path);
+  }
 }
 
 TEST_F(KVNewNetworkTaskTest, AWebPageRequestCarriesTheTokenAndThePublicParametersAsHeaders) {

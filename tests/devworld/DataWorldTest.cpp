@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 
 #include "banddata/MinuteSample.h"
 #include "banddata/bandconfig/KVBandInfo.h"
@@ -30,26 +29,34 @@ TEST_F(DataWorldTest, TheUserTheBandAndAWeekOfAnalysedDaysAreThere) {
   EXPECT_GT(profile->getUserHeight(), 0);
   EXPECT_EQ(KVBandInfo::defaultBandInfo()->currentPeripheralMACID(), world().band()->addressText());
 
+  // What the analysis makes of the world's week for the demo user (the band
+  // data tests check its formulas): a flow that stored another day's figures,
+  // or none, differs here. Today (up to 08:00) has only its night and the
+  // basal energy of eight hours behind it.
+  struct Day {
+    int64_t steps;
+    double kilocalories;
+    int64_t deepMinutes, lightMinutes;
+  };
+  const Day expected[kDays] = {{6150, 1826, 230, 250},  {11100, 2168, 170, 190}, {6600, 1850, 240, 300},
+                               {11450, 2024, 180, 240}, {13200, 2430, 120, 180}, {11100, 2154, 230, 250},
+                               {0, 538, 180, 240}};
   std::vector<KVBandDataModel> days = storedDays();
   ASSERT_EQ(days.size(), static_cast<size_t>(kDays));
-  std::set<int64_t> stepsOfWholeDays;
   for (int i = 0; i < kDays; ++i) {
     const KVBandDataModel& day = days[i];
     SCOPED_TRACE(day.dateText());
     EXPECT_EQ(day.date, base::Calendar::dateByAddingDays(firstDay(), i));
     ASSERT_TRUE(day.summaryOfBand);
-    // Today (up to 08:00) has only the night behind it.
-    const bool today = i == kDays - 1;
-    if (today) {
-      EXPECT_EQ(day.summaryOfBand->stepTotalCount, 0);
-    } else {
-      EXPECT_GT(day.summaryOfBand->stepTotalCount, 0);
-      stepsOfWholeDays.insert(day.summaryOfBand->stepTotalCount);
-    }
-    EXPECT_GT(day.summaryOfBand->sleepDeepCount + day.summaryOfBand->sleepLightCount, 0);
+    const KVBandSummary& stored = *day.summaryOfBand;
+    EXPECT_EQ(stored.stepTotalCount, expected[i].steps);
+    EXPECT_NEAR(stored.totalCalories, expected[i].kilocalories, 0.5);
+    EXPECT_EQ(stored.sleepDeepCount, expected[i].deepMinutes);
+    EXPECT_EQ(stored.sleepLightCount, expected[i].lightMinutes);
+    EXPECT_EQ(stored.sleepStart, 0);
+    EXPECT_EQ(stored.sleepStop, expected[i].deepMinutes + expected[i].lightMinutes);
     EXPECT_EQ(day.state, 2) << "uploaded";
   }
-  EXPECT_GE(stepsOfWholeDays.size(), 5u) << "the days vary";
   ASSERT_TRUE(KVBandInfo::defaultBandInfo()->lastSyncDate());
   EXPECT_GT(*KVBandInfo::defaultBandInfo()->lastSyncDate(), firstDay());
 }

@@ -11,8 +11,7 @@
 #include <string>
 #include <mutex>
 
-#include <zlib.h>
-
+#include "support/Gzip.h"
 #include "support/SelfSignedServer.h"
 #include "support/TestSupport.h"
 #include "devcloud/DevCloud.h"
@@ -289,25 +288,11 @@ TEST_F(CurlHttpTransportTest, ABodySinkStreamsOnlyTheFinalSuccessfulBody) {
   EXPECT_EQ(refusedAnswer->calls, 1);
 }
 
-std::string gzip(const std::string& data) {
-  z_stream zs{};
-  EXPECT_EQ(deflateInit2(&zs, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&zs, data.size()) + 32, '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  zs.avail_in = static_cast<uInt>(data.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return out;
-}
-
 // The limit counts the body as delivered, after decompression: a reply of a
 // kilobyte on the wire that inflates to a megabyte is refused like a plain one.
 TEST_F(CurlHttpTransportTest, ABodyPastItsLimitEndsTheRequestWithTheSizeError) {
   constexpr size_t kLimit = 64 * 1024;
-  const std::string bomb = gzip(std::string(1 << 20, '\0'));
+  const std::string bomb = tarlin::test::gzip(std::string(1 << 20, '\0'));
   ASSERT_LT(bomb.size(), 4096u);
   cloud.setHandler("GET", "/big", [](const devcloud::Request& request) {
     return devcloud::Reply{200, {}, std::string(std::stoul(request.paramOr("n")), 'x'), "application/octet-stream"};
@@ -321,18 +306,21 @@ TEST_F(CurlHttpTransportTest, ABodyPastItsLimitEndsTheRequestWithTheSizeError) {
     std::optional<size_t> requestLimit;
     bool streamed;
     std::optional<size_t> deliveredBytes;  // none: the size error
+    bool inflates = false;                 // else the announced length refuses the first byte
   };
   const Case cases[] = {
       {"kept body at the limit", "/big?n=65536", std::nullopt, false, kLimit},
       {"kept body one byte past", "/big?n=65537", std::nullopt, false, std::nullopt},
       {"compressed reply inflating past", "/bomb", std::nullopt, false, std::nullopt},
       {"the request's own limit", "/bomb", size_t{2} << 20, false, size_t{1} << 20},
-      {"a download gets the streamed limit", "/big?n=100000", std::nullopt, true, 100000},
-      {"a download past the streamed limit", "/big?n=200001", std::nullopt, true, std::nullopt},
+      {"a download without a limit of its own gets the session's", "/big?n=65537", std::nullopt, true,
+       std::nullopt},
+      {"a download within its own limit", "/big?n=100000", 200000, true, 100000},
+      {"a download announcing more than its limit", "/big?n=200001", 200000, true, std::nullopt},
+      {"a compressed download inflating past its limit", "/bomb", 200000, true, std::nullopt, true},
   };
   CurlHttpTransport::Settings settings;
   settings.maxBodyBytes = kLimit;
-  settings.maxStreamedBodyBytes = 200000;
   auto transport = makeTransport(settings);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -358,6 +346,8 @@ TEST_F(CurlHttpTransportTest, ABodyPastItsLimitEndsTheRequestWithTheSizeError) {
       EXPECT_EQ(answer->error->code, platform::net::kURLErrorDataLengthExceedsMaximum);
       EXPECT_NE(answer->error->message.find("limit of"), std::string::npos) << answer->error->message;
       EXPECT_TRUE(answer->response.body.empty());
+      if (c.streamed && c.inflates) EXPECT_LE(streamed->load(), *c.requestLimit);
+      if (c.streamed && !c.inflates) EXPECT_EQ(streamed->load(), 0u);
     }
   }
 }

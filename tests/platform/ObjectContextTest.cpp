@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "ObjectStoreFixture.h"
 #include "platform/Dispatch.h"
 
@@ -124,6 +126,31 @@ TEST_F(ObjectStoreTest, SortedLimitedFetchSeesUnsavedChangesAboveTheFile) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0]->value("index"), Value{int64_t{50}});
   EXPECT_EQ(seen[1]->value("index"), Value{int64_t{7}});
+}
+
+// Unsaved objects are matched in memory, saved ones by the file: both must
+// agree at a bound, where the inclusive and exclusive comparisons differ.
+TEST_F(ObjectStoreTest, AFetchAtABoundTakesSavedAndUnsavedObjectsAlike) {
+  insertSummary(*main, 5, "phone", 1);
+  insertSummary(*main, 10, "phone", 2);
+  ASSERT_TRUE(main->save().ok());
+  ASSERT_TRUE(writer->save().ok());
+  insertSummary(*main, 10, "watch", 3);  // unsaved, on the bound
+  insertSummary(*main, 15, "watch", 4);  // unsaved, above it
+
+  struct Case {
+    const char* format;
+    std::set<int64_t> dis;
+  };
+  for (const Case& c : {Case{"trackId<=%@", {1, 2, 3}}, Case{"trackId<%@", {1}}, Case{"trackId>=%@", {2, 3, 4}},
+                        Case{"trackId>%@", {4}}, Case{"trackId==%@", {2, 3}}, Case{"trackId!=%@", {1, 4}}}) {
+    FetchRequest request = FetchRequest::fetchRequestWithEntityName("Summary");
+    request.predicateFormat = c.format;
+    request.arguments = {int64_t{10}};
+    std::set<int64_t> seen;
+    for (const auto& object : fetch(child(), request)) seen.insert(std::get<int64_t>(object->value("dis")));
+    EXPECT_EQ(seen, c.dis) << c.format;
+  }
 }
 
 TEST_F(ObjectStoreTest, ObjectsFetchedWithoutValuesLoadThemOnFirstRead) {

@@ -35,6 +35,10 @@ TEST_F(PredicateTest, InMemoryAndStoreAgreeOnEveryCase) {
       {"trackId==%@ AND source==%@", {int64_t{100}, std::string("phone")}, {1}},
       {"trackId == %@ AND source==%@", {std::string("90"), std::string("watch")}, {2}},  // text converted
       {"trackId>=%d", {int64_t{90}}, {1, 2}},
+      // A bound equal to a stored value: the inclusive comparisons take it.
+      {"trackId<=%d", {int64_t{90}}, {2, 3, 4}},
+      {"trackId<%d", {int64_t{90}}, {3, 4}},
+      {"trackId>%d", {int64_t{90}}, {1}},
       {"trackId<%lld OR source==%@", {int64_t{75}, std::string("watch")}, {2, 4}},
       {"source!=%@ && (dis<%d || dis==%@)", {std::string("watch"), int64_t{0}, Value{}}, {3, 4}},
       {"pace==%@", {Value{}}, {1, 3, 4}},

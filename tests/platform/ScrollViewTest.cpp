@@ -152,6 +152,37 @@ TEST(ScrollViewTest, BouncesPagingInsetsAndTheDelegatesTarget) {
   }
 }
 
+// Each inset widens the range on its own side only; a content no wider than
+// the view still scrolls sideways by its insets, under the finger too.
+TEST(ScrollViewTest, AScrollStopsAtTheEndTheInsetOfThatSideMoves) {
+  struct Case {
+    const char* name;
+    Size content;
+    EdgeInsets inset;  // top, left, bottom, right
+    Point finger;
+    std::optional<Point> glide;
+    Point end;
+  };
+  const EdgeInsets all{10, 20, 30, 40};
+  const std::vector<Case> cases = {
+      {"right, no inset", {750, 1200}, {}, {-100, 0}, Point{5000, 0}, {375, 0}},
+      {"right", {750, 1200}, all, {-100, 0}, Point{5000, 0}, {415, 0}},
+      {"left", {750, 1200}, all, {100, 0}, Point{-5000, 0}, {-20, 0}},
+      {"bottom", {750, 1200}, all, {0, -100}, Point{0, 5000}, {0, 630}},
+      {"top", {750, 1200}, all, {0, 100}, Point{0, -5000}, {0, -10}},
+      {"as wide as the view, pulled by its right inset", {375, 1200}, {0, 0, 0, 40}, {-100, 0}, std::nullopt, {40, 0}},
+      {"as wide as the view, pulled by its left inset", {375, 1200}, {0, 40, 0, 0}, {100, 0}, std::nullopt, {-40, 0}},
+      {"as wide as the view without insets", {375, 1200}, {}, {-100, 0}, std::nullopt, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    auto scroll = f.make(c.content);
+    scroll->setContentInset(c.inset);
+    f.driver.drag(scroll, c.finger, c.glide);
+    EXPECT_EQ(scroll->contentOffset(), c.end) << c.name;
+  }
+}
+
 TEST(ScrollViewTest, EveryOffsetChangePassesTheOneSetter) {
   Fixture f;
   auto scroll = f.make<GuardedScrollView>();

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/net/CurlHttpTransport.h"
 #include "platform/net/HttpTypes.h"
 #include "devcloud/DevCloud.h"
 #include "platform/Console.h"
@@ -88,6 +90,36 @@ TEST_F(WebImageHttpLoaderTest, RepliesThatAreNoImageLeaveTheCacheAndAreLogged) {
     EXPECT_EQ(error->code, c.code) << c.path << ": " << error->message;
     EXPECT_EQ(WebImageCache::shared().imageCount(), 0u) << c.path;
     EXPECT_NE(console.text().find(c.logged), std::string::npos) << console.text();
+  }
+}
+
+TEST_F(WebImageHttpLoaderTest, AReplyLongerThanTheLoadersLimitReachesNeitherCache) {
+  Image big = Image::blank(64, 64).value();
+  big.fill(kOrange);
+  const std::string bigPng = big.pngData().value();
+  const std::string small = cloud_.baseUrl() + "/images/dot.png";
+  cloud_.setHandler("GET", "/images/big.png",
+                    [bigPng](const devcloud::Request&) { return devcloud::Reply{200, {}, bigPng, "image/png"}; });
+  auto transport = std::make_shared<platform::net::CurlHttpTransport>(platform::net::CurlHttpTransport::Settings{});
+  const size_t limit = bigPng.size() - 1;
+  WebImageDownloader::shared().setLoader("http",
+                                         std::make_shared<platform::net::WebImageHttpLoader>(transport, limit));
+  struct Case {
+    std::string address;
+    std::optional<long> code;
+  };
+  for (const Case& c : {Case{url("/images/big.png"), platform::net::kURLErrorDataLengthExceedsMaximum},
+                        Case{small, std::nullopt}}) {
+    SCOPED_TRACE(c.address);
+    auto console = platform::Console::capture();
+    std::optional<base::Error> error;
+    WebImageDownloader::shared().downloadImage(
+        c.address, [&error](std::shared_ptr<const Image>, const std::optional<base::Error>& e) { error = e; });
+    platform::runUntilIdle();
+    EXPECT_EQ(error ? std::optional<long>(error->code) : std::nullopt, c.code);
+    const std::string key = WebImageCache::cacheKeyForURL(c.address);
+    EXPECT_EQ(WebImageCache::shared().imageForKey(key) != nullptr, !c.code);
+    EXPECT_EQ(std::filesystem::exists(WebImageCache::shared().defaultCachePathForKey(key)), !c.code);
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "ConnectionRecorders.h"
 #include "StreamFixture.h"
 #include "devcloud/PushStreamServer.h"
@@ -205,6 +208,42 @@ TEST_F(QNXmppConnectionManagerTest, ItsOwnDisconnectIsNotReportedUntilTheNextCon
   ASSERT_TRUE(pumpUntil([&] { return log->count("L:didConnect") == 2; }));
   server.dropConnection();
   EXPECT_TRUE(pumpUntil([&] { return log->has("L:didDisconnect none") || log->has("L:didDisconnect error"); }));
+}
+
+// The accessors are read on any thread while the connection queue replaces
+// streams and the stream's queue sets the challenge: the ThreadSanitizer
+// build (`make tsan`) sees an access that skips the lock. One reader per
+// accessor, so that one accessor's lock cannot order another's reads.
+TEST_F(QNXmppConnectionManagerTest, TheAccessorsMayBeReadOnAnyThreadWhileStreamsComeAndGo) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> strangeChallenges{0};
+  std::vector<std::function<void()>> accessors = {
+      [&] {
+        std::optional<std::string> challenge = manager->connectionChallenge();
+        if (challenge && *challenge != "challenge-1") ++strangeChallenges;
+      },
+      [&] { (void)manager->isConnected(); },
+      [&] { (void)manager->isDisconnected(); },
+  };
+  std::vector<std::thread> readers;
+  std::atomic<int> reading{0};
+  for (const auto& read : accessors) {
+    readers.emplace_back([&stop, &reading, read] {
+      read();
+      ++reading;
+      while (!stop.load(std::memory_order_relaxed)) read();
+    });
+  }
+  for (int round = 1; round <= 3; ++round) {
+    manager->connect();
+    ASSERT_TRUE(pumpUntil([&] { return log->count("L:didConnect") == round; }));
+    manager->disconnect();
+    ASSERT_TRUE(pumpUntil([&] { return manager->isDisconnected(); }));
+  }
+  stop = true;
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(reading.load(), 3);
+  EXPECT_EQ(strangeChallenges.load(), 0);
 }
 
 TEST_F(QNXmppConnectionManagerTest, LateEventsOfAReplacedStreamAreNotTakenForTheOneNowAtItsAddress) {

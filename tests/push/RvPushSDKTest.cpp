@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PushFixture.h"
@@ -481,9 +482,14 @@ TEST_F(RvPushSDKTest, TransportFaultsGiveTheirCodes) {
 
 TEST_F(RvPushSDKTest, ARequestTheServerNeverAnswersEndsAndIsReported) {
   auto gate = cloud.hold("POST", "/pass/register");
-  watchHttp(nullptr, std::chrono::milliseconds(200));
+  // Ended once the server holds it, however long the way there takes on a
+  // loaded machine; the main thread meanwhile waits in settle().
+  std::thread ender([gate, watch = httpWatch] {
+    if (gate->waitForArrivals(1)) watch->endInFlight();
+  });
   RvPushSDK::registerRvPush(&delegate);
   settle();
+  ender.join();
   ASSERT_EQ(delegate.results.size(), 1u);
   EXPECT_EQ(delegate.results[0].code, -3) << "cancelled, not retried";
   EXPECT_EQ(httpWatch->takeUnanswered(), std::vector<std::string>{"POST " + cloud.tlsBaseUrl() + "/pass/register"});

@@ -84,22 +84,38 @@ std::vector<std::string> UnansweredRequestWatch::takeUnanswered() {
   return std::exchange(core_->unanswered, {});
 }
 
+std::vector<std::shared_ptr<platform::net::HttpTask>> UnansweredRequestWatch::takeOverdue(
+    Core& core, std::chrono::steady_clock::time_point now) {
+  std::vector<std::shared_ptr<platform::net::HttpTask>> overdue;
+  for (auto it = core.inFlight.begin(); it != core.inFlight.end();) {
+    if (it->second.deadline <= now) {
+      core.unanswered.push_back(std::move(it->second.what));
+      overdue.push_back(std::move(it->second.task));
+      it = core.inFlight.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return overdue;
+}
+
+void UnansweredRequestWatch::endInFlight() {
+  std::vector<std::shared_ptr<platform::net::HttpTask>> overdue;
+  {
+    std::lock_guard lock(core_->mutex);
+    overdue = takeOverdue(*core_, std::chrono::steady_clock::time_point::max());
+  }
+  // The cancellation's completion takes the lock.
+  for (auto& task : overdue) task->cancel();
+}
+
 void UnansweredRequestWatch::watch(const std::shared_ptr<Core>& core) {
   std::unique_lock lock(core->mutex);
   while (!core->stopping) {
-    auto now = std::chrono::steady_clock::now();
+    std::vector<std::shared_ptr<platform::net::HttpTask>> overdue =
+        takeOverdue(*core, std::chrono::steady_clock::now());
     auto next = std::chrono::steady_clock::time_point::max();
-    std::vector<std::shared_ptr<platform::net::HttpTask>> overdue;
-    for (auto it = core->inFlight.begin(); it != core->inFlight.end();) {
-      if (it->second.deadline <= now) {
-        core->unanswered.push_back(std::move(it->second.what));
-        overdue.push_back(std::move(it->second.task));
-        it = core->inFlight.erase(it);
-      } else {
-        next = std::min(next, it->second.deadline);
-        ++it;
-      }
-    }
+    for (const auto& [number, request] : core->inFlight) next = std::min(next, request.deadline);
     if (!overdue.empty()) {
       // The cancellation's completion takes the lock.
       lock.unlock();

@@ -31,10 +31,18 @@ class UnansweredRequestWatch : public platform::net::ForwardingHttpTransport {
 
   // "<method> <url>" of every request ended unanswered since the last call, in order.
   std::vector<std::string> takeUnanswered();
+  // Ends every request in flight now, as if its limit had passed: a test
+  // that holds a request at the server ends it once the server has it,
+  // however long the way there took.
+  void endInFlight();
 
  private:
   struct Core;
   static void watch(const std::shared_ptr<Core>& core);
+  // Notes and removes the requests in flight whose deadline is before
+  // `now`; their tasks, to be cancelled without the lock.
+  static std::vector<std::shared_ptr<platform::net::HttpTask>> takeOverdue(
+      Core& core, std::chrono::steady_clock::time_point now);
 
   std::shared_ptr<Core> core_;
   std::thread watcher_;

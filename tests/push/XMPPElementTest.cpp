@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <semaphore>
+#include <thread>
+
 #include "push/XMPPIQ.h"
 #include "push/XMPPJID.h"
 #include "push/XMPPPresence.h"
@@ -238,6 +241,44 @@ TEST(XMPPParserTest, RefusesBadInputWithOneErrorAndStops) {
     EXPECT_EQ(run.errors[0].domain, push::detail::kXMPPParserErrorDomain) << c.name;
     EXPECT_EQ(run.errors[0].code, c.code) << c.name << ": " << run.errors[0].message;
     EXPECT_TRUE(run.elements.empty()) << c.name;
+  }
+}
+
+// The stream clears the listener on its own queue when a connection ends,
+// while the parser may be reporting on the parser's queue: the report under
+// way keeps its callback alive, and later ones go nowhere.
+TEST(XMPPParserTest, TheListenerMayBeClearedOnAnotherThreadWhileAReportRuns) {
+  const std::string header = "<stream:stream xmlns:stream='qn' xmlns='qn' challenge='c'>";
+  struct Case {
+    const char* name;
+    std::string input;
+  };
+  const Case cases[] = {{"an element", header + "<message id='1'/><message id='2'/>"},
+                        {"an error", header + "<iq></message>"}};
+  for (const Case& c : cases) {
+    std::binary_semaphore entered{0}, release{0};
+    int reports = 0;
+    std::string seen;
+    // Reads what it captured after the clear: freed with the callback, it
+    // would be read from freed memory.
+    auto report = [name = std::string(c.name), &entered, &release, &reports, &seen] {
+      if (++reports > 1) return;
+      entered.release();
+      release.acquire();
+      seen = name;
+    };
+    push::detail::XMPPParser::Listener listener;
+    listener.onElement = [report](std::shared_ptr<XMPPElement>) { report(); };
+    listener.onError = [report](base::Error) { report(); };
+    push::detail::XMPPParser parser(std::move(listener));
+    std::thread parsing(
+        [&] { parser.parseData(reinterpret_cast<const uint8_t*>(c.input.data()), c.input.size()); });
+    entered.acquire();
+    parser.clearListener();
+    release.release();
+    parsing.join();
+    EXPECT_EQ(seen, c.name);
+    EXPECT_EQ(reports, 1) << c.name << ": the second element went nowhere";
   }
 }
 

@@ -252,6 +252,67 @@ TEST_F(StreamTest, SrvRecordThatFailsAfterStartingHandsOverToTheNext) {
   EXPECT_EQ(socketLog->attempts.size(), 2u);
 }
 
+// Both targets refuse: at once, the domain on 5222 is the fallback and its
+// error ends the stream; after starting, the second target is the last try.
+TEST_F(StreamTest, TwoSrvTargetsThatBothRefuseEndTheStreamOnce) {
+  auto deadPort = [] {
+    devcloud::PushStreamServer closed;
+    EXPECT_TRUE(closed.start().ok());
+    auto port = static_cast<uint16_t>(closed.port());
+    closed.stop();
+    return port;
+  };
+  const uint16_t dead1 = deadPort(), dead2 = deadPort();
+  const std::string name = "_xmpp-client._tcp.push.test";
+  struct Case {
+    const char* name;
+    std::vector<platform::SrvRecord> records;
+    std::vector<std::string> refusedHosts;
+    std::vector<std::string> attempts;
+    int socketReports;  // "bytesDisConnected 198", one per started attempt that failed
+    std::string end;
+  };
+  const Case cases[] = {
+      {"refused at once",
+       {{"refused-1.test", 5222}, {"refused-2.test", 5222}},
+       {"refused-1.test", "refused-2.test", "push.test"},
+       {"refused-1.test:5222", "refused-2.test:5222", "push.test:5222"},
+       0,
+       "didDisconnect AsyncSocketErrorDomain/1"},
+      {"refused after starting",
+       {{"127.0.0.1", dead1}, {"127.0.0.1", dead2}},
+       {},
+       {"127.0.0.1:" + std::to_string(dead1), "127.0.0.1:" + std::to_string(dead2)},
+       2,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder.events.clear();
+    recorder.disconnectError.reset();
+    socketLog->attempts.clear();
+    socketLog->refusedHosts = c.refusedHosts;
+    (*srvTable)[name] = c.records;
+    makeStream(recordingServices());
+    stream->setHostName("");
+    ASSERT_TRUE(stream->connect());
+    ASSERT_TRUE(pumpUntil([&] { return recorder.disconnectError.has_value(); }));
+    platform::runUntilIdle();
+    EXPECT_EQ(socketLog->attempts, c.attempts);
+    EXPECT_EQ(recorder.count("bytesDisConnected 198"), c.socketReports);
+    std::vector<std::string> ends;
+    for (const auto& event : recorder.events) {
+      if (event.rfind("didDisconnect", 0) == 0) ends.push_back(event);
+    }
+    ASSERT_EQ(ends.size(), 1u) << ::testing::PrintToString(recorder.events);
+    if (!c.end.empty()) EXPECT_EQ(ends[0], c.end);
+    EXPECT_FALSE(recorder.has("didDisconnect none"));
+    EXPECT_EQ(stream->state(), XMPPStreamStateDisconnected);
+    stream->removeDelegate(&recorder);
+    stream.reset();
+  }
+}
+
 TEST_F(StreamTest, DisconnectDuringTheLookupEndsWithoutAByteFigure) {
   auto resolver = std::make_shared<PendingSrvResolver>();
   XMPPStreamServices services;

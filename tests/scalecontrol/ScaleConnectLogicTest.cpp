@@ -114,6 +114,17 @@ TEST_F(ScaleConnectLogicTest, ASetUpFailureIsError53WithoutStateSix) {
   EXPECT_TRUE(logic_->isNeedSync());
 }
 
+// The clock is the last step of the set-up: a scale that refuses it is not set up.
+TEST_F(ScaleConnectLogicTest, ARefusedTimeWriteIsASetUpFailure) {
+  scale_->setMisbehaviour({.refuseTime = true});
+  ASSERT_TRUE(connect());
+  EXPECT_THAT(outcome_->outcomes(), ElementsAre(ScaleConnectErrorSetUpFailed));
+  EXPECT_THAT(recorder_->states(), ElementsAre(ScaleStateConnecting, ScaleStateNotConnected));
+  EXPECT_FALSE(roomReady());
+  EXPECT_EQ(logic_->bindedPeripheral(), nullptr);
+  EXPECT_THAT(scale_->received(), ::testing::Contains(::testing::StartsWith("write 2A2B ")));
+}
+
 TEST_F(ScaleConnectLogicTest, RefusesWithoutABindOrWithBluetoothOff) {
   sim_->setState(platform::ble::ManagerState::poweredOff);
   platform::runFor(1);

@@ -71,6 +71,11 @@ TEST(RvAPointUploadParseTest, GroupsEventsAndPropertiesByKind) {
       point(kRvAPointTextProperty, "c", "name", std::string("second")),
       point(kRvAPointNumericProperty, "ab", "c", int64_t{1}),
       point(kRvAPointNumericProperty, "a", "bc", int64_t{2}),
+      point(kRvAPointTextProperty, "ab", "c", std::string("x")),
+      point(kRvAPointTextProperty, "a", "bc", std::string("y")),
+      point(kRvAPointCountedEvent, "ab", "c", int64_t{1}),
+      point(kRvAPointCountedEvent, "a", "bc", int64_t{1}),
+      point(kRvAPointCountedEvent, "a", "bc", int64_t{1}),
       point(kRvAPointCalculatedEvent, "d", "steps", int64_t{10}),
       point(kRvAPointCalculatedEvent, "d", "steps", int64_t{12}),
       point(kRvAPointDuration, "d", "ignored", int64_t{5}),
@@ -81,9 +86,13 @@ TEST(RvAPointUploadParseTest, GroupsEventsAndPropertiesByKind) {
                                            {{"key", "open"}, {"type", "event"}, {"value", "1"}, {"params", params1}},
                                            {{"key", "open"}, {"type", "event"}, {"value", "1"}, {"params", params2}},
                                        }));
-  // Category and key join without a separator: "ab"+"c" and "a"+"bc" share one entry.
-  EXPECT_EQ(categories["a"]["values"], (base::json{{{"key", "bc"}, {"type", "numeric"}, {"value", "2"}}}));
-  EXPECT_FALSE(categories.contains("ab"));
+  // Different pairs whose texts run together alike stay apart.
+  EXPECT_EQ(categories["ab"]["values"], (base::json{{{"key", "c"}, {"type", "property"}, {"value", "x"}},
+                                                    {{"key", "c"}, {"type", "numeric"}, {"value", "1"}},
+                                                    {{"key", "c"}, {"type", "event"}, {"value", "1"}}}));
+  EXPECT_EQ(categories["a"]["values"], (base::json{{{"key", "bc"}, {"type", "property"}, {"value", "y"}},
+                                                   {{"key", "bc"}, {"type", "numeric"}, {"value", "2"}},
+                                                   {{"key", "bc"}, {"type", "event"}, {"value", "2"}}}));
   EXPECT_EQ(categories["d"]["values"], (base::json{{{"key", "steps"}, {"type", "count"}, {"value", "10"}},
                                                    {{"key", "steps"}, {"type", "count"}, {"value", "12"}}}));
 }

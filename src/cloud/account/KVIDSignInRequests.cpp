@@ -154,8 +154,9 @@ base::json KVIDSearchRequest::requestParamDictionary() {
 
 base::Status KVIDSearchRequest::handleWithDictionary(const base::json& body) {
   const base::json* domain = member(body, "domain");
-  auto host = cloud::detail::requiredText(domain != nullptr ? *domain : base::json(), "id-dns",
-                                          className() + " domain");
+  // The home host receives the provider's credential with the sign-in that follows.
+  auto host = cloud::detail::requiredAddress(domain != nullptr ? *domain : base::json(), "id-dns",
+                                             className() + " domain", requestUrlString());
   if (!host.ok()) return host.error();
   const base::json* converted = member(body, "accesstoken_info");
   static const base::json kEmpty = base::json::object();

@@ -80,6 +80,14 @@ class DownloadFile {
     return std::nullopt;
   }
 
+  // Removes what was written of a reply that turned out too long.
+  void discard() {
+    std::lock_guard lock(mutex_);
+    if (file_ == nullptr) return;
+    close();
+    std::remove(path_.c_str());
+  }
+
   // The file's own failure, which explains a refused chunk better than the transport can.
   std::optional<base::Error> error() const {
     std::lock_guard lock(mutex_);
@@ -187,15 +195,22 @@ std::shared_ptr<platform::net::HttpTask> KVNetworkApiClient::dataTaskWithRequest
 
 std::shared_ptr<platform::net::HttpTask> KVNetworkApiClient::downloadTaskWithRequest(platform::net::HttpRequest request,
                                                                                      std::string savePath,
+                                                                                     size_t maxBytes,
                                                                                      DownloadProgress progress,
                                                                                      DownloadCompletion completion) {
   auto file = std::make_shared<DownloadFile>(std::move(savePath), std::move(progress));
+  request.maxBodyBytes = maxBytes;
   request.bodySink = [file](long, const platform::net::HttpHeaders& headers, std::string_view chunk) {
     return file->write(headers, chunk);
   };
   auto task = transport_->dataTask(
       std::move(request), [file, completion = std::move(completion)](const platform::net::HttpResponse& response,
                                                                      const std::optional<base::Error>& error) {
+        // A reply longer than the caller expects is not the file asked for.
+        if (error && error->domain == platform::net::kURLErrorDomain &&
+            error->code == platform::net::kURLErrorDataLengthExceedsMaximum) {
+          file->discard();
+        }
         std::optional<base::Error> failure = error ? file->error().value_or(*error) : std::optional<base::Error>();
         if (!failure && (response.status < 200 || response.status > 299)) {
           failure = base::Error{platform::net::kURLErrorDomain, platform::net::kURLErrorBadServerResponse,

@@ -52,13 +52,18 @@ class KVNetworkApiClient {
                                                                Completion completion);
 
   // Starts a transfer whose body replaces the file at `savePath` from its
-  // start. `progress` follows each chunk written with bytes so far divided by
-  // the length the server announced (the body's length when it announced
-  // none); then the completion, with an error for a transport failure, a
-  // status outside 200-299 (the file is then left alone) or a failed write
-  // (the part written stays).
+  // start. `maxBytes` is what the caller expects at most (a firmware image's
+  // announced size, a media file's declared length): a reply announcing more
+  // is refused before a byte is written, and one that runs past it is refused
+  // and its file removed, both with kURLErrorDataLengthExceedsMaximum.
+  // `progress` follows each chunk written with bytes so far divided by the
+  // length the server announced (the body's length when it announced none);
+  // then the completion, with an error for a transport failure, a status
+  // outside 200-299 (the file is then left alone) or a failed write (the part
+  // written stays).
   std::shared_ptr<platform::net::HttpTask> downloadTaskWithRequest(platform::net::HttpRequest request,
-                                                                   std::string savePath, DownloadProgress progress,
+                                                                   std::string savePath, size_t maxBytes,
+                                                                   DownloadProgress progress,
                                                                    DownloadCompletion completion);
 
   const KVJSONResponseSerializer& responseSerializer() const { return serializer_; }

@@ -158,14 +158,14 @@ KVNewNetworkTask::TaskPtr KVNewNetworkTask::UploadImageWithPathPostUrlCompeletio
 }
 
 void KVNewNetworkTask::downloadFileURLSavePathSuccessFailureProgressCompeletion(
-    const std::string& url, const std::string& savePath, std::function<void()> success,
+    const std::string& url, const std::string& savePath, size_t maxBytes, std::function<void()> success,
     std::function<void(const base::Error&)> failure, std::function<void(float)> progress,
     std::function<void(const TaskPtr&)> completion) {
   platform::net::HttpRequest request;
   request.method = "GET";
   request.url = url;
   TaskPtr task = KVNetworkApiClient::sharedClient()->downloadTaskWithRequest(
-      std::move(request), savePath, std::move(progress),
+      std::move(request), savePath, maxBytes, std::move(progress),
       [success = std::move(success), failure = std::move(failure)](const std::optional<base::Error>& error) {
         if (error) {
           if (failure) failure(*error);

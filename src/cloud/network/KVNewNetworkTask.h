@@ -51,9 +51,11 @@ class KVNewNetworkTask {
                                                 Completion completion);
   // A plain request (no token, headers or parameters) streamed into the file
   // at `savePath`; progress, success and failure run on the main queue.
-  // `completion` gets the started transfer at once, to keep or cancel.
+  // `completion` gets the started transfer at once, to keep or cancel. A
+  // reply longer than `maxBytes` (what the caller expects: a firmware image's
+  // size, a media file's declared length) fails and leaves no file behind.
   void downloadFileURLSavePathSuccessFailureProgressCompeletion(const std::string& url, const std::string& savePath,
-                                                                std::function<void()> success,
+                                                                size_t maxBytes, std::function<void()> success,
                                                                 std::function<void(const base::Error&)> failure,
                                                                 std::function<void(float)> progress,
                                                                 std::function<void(const TaskPtr&)> completion);

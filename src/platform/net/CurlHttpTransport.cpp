@@ -204,9 +204,27 @@ void CurlHttpTransport::Core::finish(const std::shared_ptr<Transfer>& transfer, 
   deliver(std::move(owned), std::move(error));
 }
 
+namespace {
+
+// The body length the reply announced; 0 when it announced none, or only the
+// length of a compressed form (which the limit does not count).
+size_t announcedLength(CURL* easy, const HttpHeaders& headers) {
+  std::optional<std::string> encoding = headerValue(headers, "Content-Encoding");
+  if (encoding && !encoding->empty() && *encoding != "identity") return 0;
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0) return 0;
+  return static_cast<size_t>(length);
+}
+
+}  // namespace
+
 size_t CurlHttpTransport::Core::writeBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   size_t length = size * count;
+  if (transfer->bodyBytes == 0 && announcedLength(transfer->easy, transfer->response.headers) > transfer->bodyLimit) {
+    transfer->bodyTooLarge = true;
+    return 0;  // nothing of a reply known to be too long is kept or streamed
+  }
   transfer->bodyBytes += length;
   if (transfer->bodyBytes > transfer->bodyLimit) {
     transfer->bodyTooLarge = true;
@@ -258,8 +276,7 @@ void CurlHttpTransport::Core::startOnCurlThread(const std::shared_ptr<Transfer>&
   }
   transfer->easy = easy;
   const HttpRequest& request = transfer->request;
-  transfer->bodyLimit = request.maxBodyBytes.value_or(request.bodySink ? settings.maxStreamedBodyBytes
-                                                                        : settings.maxBodyBytes);
+  transfer->bodyLimit = request.maxBodyBytes.value_or(settings.maxBodyBytes);
   curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);

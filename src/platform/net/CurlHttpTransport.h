@@ -35,11 +35,12 @@ class CurlHttpTransport final : public HttpTransport {
     // system's; empty: the system's. Peers are always verified.
     std::string caCertificates;
     // A body (counted after decompression, so a small compressed reply cannot
-    // inflate without bound) that passes its limit ends the request with
-    // kURLErrorDataLengthExceedsMaximum. Replies kept in memory are API
-    // answers of a few kilobytes; a body sink streams a download to a file.
+    // inflate without bound) that passes its limit, or a reply announcing a
+    // longer one, ends the request with kURLErrorDataLengthExceedsMaximum.
+    // Replies kept in memory are API answers of a few kilobytes; a download
+    // streamed to a file states its own limit in its request (the size it
+    // expects), and without one this limit holds for it too.
     size_t maxBodyBytes = size_t{8} << 20;
-    size_t maxStreamedBodyBytes = size_t{1} << 30;
   };
 
   explicit CurlHttpTransport(Settings settings);

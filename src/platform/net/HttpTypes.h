@@ -44,7 +44,9 @@ struct HttpRequest {
   // ends the request with an error.
   std::function<bool(long status, const HttpHeaders& headers, std::string_view chunk)> bodySink;
   // Overrides the session's body limit for this request (bytes after
-  // decompression, kept or streamed).
+  // decompression, kept or streamed). A download states what it expects here
+  // (an image's announced size, a file's declared length): a reply that
+  // announces more is refused before its first byte reaches the sink.
   std::optional<size_t> maxBodyBytes;
 };
 

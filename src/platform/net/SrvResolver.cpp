@@ -26,39 +26,50 @@ base::Result<std::vector<SrvRecord>> querySystem(const std::string& name) {
   if (res_ninit(&state) != 0) return resolverError(1, "the resolver could not start");
   std::vector<unsigned char> answer(NS_MAXMSG);
   int length = res_nquery(&state, name.c_str(), ns_c_in, ns_t_srv, answer.data(), static_cast<int>(answer.size()));
-  if (length < 0) {
-    res_nclose(&state);
-    return resolverError(2, "no SRV records for \"" + name + "\"");
-  }
-  ns_msg message;
-  std::vector<SrvRecord> records;
-  if (ns_initparse(answer.data(), length, &message) == 0) {
-    int count = ns_msg_count(message, ns_s_an);
-    for (int i = 0; i < count; ++i) {
-      ns_rr rr;
-      if (ns_parserr(&message, ns_s_an, i, &rr) != 0 || ns_rr_type(rr) != ns_t_srv || ns_rr_rdlen(rr) < 7) continue;
-      const unsigned char* data = ns_rr_rdata(rr);
-      SrvRecord record;
-      record.priority = static_cast<uint16_t>(ns_get16(data));
-      record.weight = static_cast<uint16_t>(ns_get16(data + 2));
-      record.port = static_cast<uint16_t>(ns_get16(data + 4));
-      char target[NS_MAXDNAME];
-      if (dn_expand(ns_msg_base(message), ns_msg_end(message), data + 6, target, sizeof target) < 0) continue;
-      record.target = target;
-      records.push_back(std::move(record));
-    }
-  }
   res_nclose(&state);
+  if (length < 0) return resolverError(2, "no SRV records for \"" + name + "\"");
+  // A longer answer is cut to the buffer; the length says what it would have been.
+  const size_t kept = std::min(static_cast<size_t>(length), answer.size());
+  std::vector<SrvRecord> records = SystemSrvResolver::recordsFromAnswer(std::span<const uint8_t>(answer.data(), kept));
   if (records.empty()) return resolverError(2, "no SRV records for \"" + name + "\"");
-  std::stable_sort(records.begin(), records.end(), [](const SrvRecord& a, const SrvRecord& b) {
-    return a.priority != b.priority ? a.priority < b.priority : a.weight > b.weight;
-  });
   return records;
 }
 
 }  // namespace
 
 std::string SrvResolver::srvNameFromXMPPDomain(const std::string& domain) { return "_xmpp-client._tcp." + domain; }
+
+std::vector<SrvRecord> SystemSrvResolver::recordsFromAnswer(std::span<const uint8_t> message) {
+  constexpr uint16_t kFixedFields = 6;  // priority, weight, port
+  std::vector<SrvRecord> records;
+  ns_msg parsed;
+  if (message.size() > NS_MAXMSG || ns_initparse(message.data(), static_cast<int>(message.size()), &parsed) != 0) {
+    return records;
+  }
+  const int count = ns_msg_count(parsed, ns_s_an);
+  for (int i = 0; i < count; ++i) {
+    ns_rr rr;
+    if (ns_parserr(&parsed, ns_s_an, i, &rr) != 0) break;  // the rest cannot be read either
+    if (ns_rr_type(rr) != ns_t_srv || ns_rr_class(rr) != ns_c_in || ns_rr_rdlen(rr) <= kFixedFields) continue;
+    const unsigned char* data = ns_rr_rdata(rr);
+    SrvRecord record;
+    record.priority = static_cast<uint16_t>(ns_get16(data));
+    record.weight = static_cast<uint16_t>(ns_get16(data + 2));
+    record.port = static_cast<uint16_t>(ns_get16(data + 4));
+    char target[NS_MAXDNAME];
+    // The target must lie within the record's own data (a compression
+    // pointer may lead elsewhere in the message).
+    const int read = dn_expand(ns_msg_base(parsed), ns_msg_end(parsed), data + kFixedFields, target, sizeof target);
+    if (read < 0 || read > ns_rr_rdlen(rr) - kFixedFields) continue;
+    record.target = target;
+    if (record.target.empty() || record.target == ".") continue;
+    records.push_back(std::move(record));
+  }
+  std::stable_sort(records.begin(), records.end(), [](const SrvRecord& a, const SrvRecord& b) {
+    return a.priority != b.priority ? a.priority < b.priority : a.weight > b.weight;
+  });
+  return records;
+}
 
 struct SystemSrvResolver::Lookup {
   std::atomic<bool> done{false};  // the first of answer, time-out and stop wins

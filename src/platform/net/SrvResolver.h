@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,13 @@ using SrvResolverFactory = std::function<std::shared_ptr<SrvResolver>()>;
 // own. Records come sorted by priority, then by weight, heaviest first.
 class SystemSrvResolver final : public SrvResolver {
  public:
+  // The SRV records of a DNS answer message in the order to try them (as the
+  // lookup gives them). Records of another type or class, shorter than their
+  // fixed fields, with a target that cannot be read within the record, or
+  // with the target "." (the service is decidedly not offered there) are left
+  // out; a message that cannot be read has none.
+  static std::vector<SrvRecord> recordsFromAnswer(std::span<const uint8_t> message);
+
   SystemSrvResolver();
   ~SystemSrvResolver() override;
   void startWithSrvName(const std::string& srvName, double timeout, std::shared_ptr<DispatchQueue> queue,

@@ -12,12 +12,14 @@ namespace {
 constexpr const char* kSessionLabel = "net.webimage";
 }  // namespace
 
-WebImageHttpLoader::WebImageHttpLoader(std::shared_ptr<HttpTransport> transport) : transport_(std::move(transport)) {}
+WebImageHttpLoader::WebImageHttpLoader(std::shared_ptr<HttpTransport> transport, size_t maxBytes)
+    : transport_(std::move(transport)), maxBytes_(maxBytes) {}
 
 void WebImageHttpLoader::load(const std::string& url, Completion done) {
   HttpRequest request;
   request.method = "GET";
   request.url = url;
+  request.maxBodyBytes = maxBytes_;
   auto task = transport_->dataTask(
       std::move(request),
       [url, done = std::move(done)](const HttpResponse& response, const std::optional<base::Error>& error) {

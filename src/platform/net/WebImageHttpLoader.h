@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -13,9 +14,15 @@ class HttpTransport;
 // downloader with a GET over an HTTP transport. A 2xx reply's body is the
 // image; any other status is a platform::web::kErrorBadStatus error naming
 // the status, and a transport failure is answered as the transport gave it.
+// A reply longer than `maxBytes` is refused by the transport
+// (kURLErrorDataLengthExceedsMaximum) and reaches neither cache.
 class WebImageHttpLoader final : public platform::web::ImageLoader {
  public:
-  explicit WebImageHttpLoader(std::shared_ptr<HttpTransport> transport);
+  // The pictures screens show (avatars, feed pictures) are a few hundred
+  // kilobytes; this leaves room for a full-size photo.
+  static constexpr size_t kMaxImageBytes = size_t{4} << 20;
+
+  explicit WebImageHttpLoader(std::shared_ptr<HttpTransport> transport, size_t maxBytes = kMaxImageBytes);
 
   void load(const std::string& url, Completion done) override;
 
@@ -26,6 +33,7 @@ class WebImageHttpLoader final : public platform::web::ImageLoader {
 
  private:
   std::shared_ptr<HttpTransport> transport_;
+  size_t maxBytes_;
 };
 
 }  // namespace platform::net

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace push::detail {
@@ -39,7 +40,8 @@ std::string decodedValue(std::string_view raw) {
 }  // namespace
 
 struct XMPPParser::Impl {
-  Impl(Listener l, bool document) : listener(std::move(l)), documentMode(document) {
+  Impl(Listener l, bool document)
+      : listener(std::make_shared<const Listener>(std::move(l))), documentMode(document) {
     static std::once_flag once;
     std::call_once(once, [] { xmlInitParser(); });
     xmlSAXHandler sax{};
@@ -64,7 +66,8 @@ struct XMPPParser::Impl {
     if (failedFlag) return;
     failedFlag = true;
     if (context) xmlStopParser(context);
-    if (listener.onError) listener.onError(base::Error{kXMPPParserErrorDomain, code, std::move(message)});
+    auto reports = currentListener();
+    if (reports && reports->onError) reports->onError(base::Error{kXMPPParserErrorDomain, code, std::move(message)});
   }
 
   void feed(const char* data, int size, bool terminate) {
@@ -119,7 +122,8 @@ struct XMPPParser::Impl {
   void finishStart(const std::shared_ptr<XMPPElement>& element, size_t bytes) {
     int topDepth = documentMode ? 1 : 2;
     if (depth < topDepth) {
-      if (listener.onRoot) listener.onRoot(element);
+      auto reports = currentListener();
+      if (reports && reports->onRoot) reports->onRoot(element);
       return;
     }
     if (depth == topDepth) {
@@ -143,9 +147,13 @@ struct XMPPParser::Impl {
     if (impl->depth >= topDepth && !impl->stack.empty()) {
       auto element = impl->stack.back();
       impl->stack.pop_back();
-      if (impl->depth == topDepth && impl->listener.onElement) impl->listener.onElement(element);
-    } else if (impl->depth == 1 && !impl->documentMode && impl->listener.onEnd) {
-      impl->listener.onEnd();
+      if (impl->depth == topDepth) {
+        auto reports = impl->currentListener();
+        if (reports && reports->onElement) reports->onElement(element);
+      }
+    } else if (impl->depth == 1 && !impl->documentMode) {
+      auto reports = impl->currentListener();
+      if (reports && reports->onEnd) reports->onEnd();
     }
     --impl->depth;
   }
@@ -172,7 +180,15 @@ struct XMPPParser::Impl {
   // Errors reach feed() through the chunk's result; warnings are dropped here.
   static void structuredError(void*, xmlErrorPtr) {}
 
-  Listener listener;
+  // The listener a report goes to; held for the report, so that clearing it
+  // on another thread meanwhile does not destroy a callback while it runs.
+  std::shared_ptr<const Listener> currentListener() {
+    std::lock_guard lock(listenerMutex);
+    return listener;
+  }
+
+  std::mutex listenerMutex;  // guards listener
+  std::shared_ptr<const Listener> listener;
   bool documentMode;
   xmlParserCtxtPtr context = nullptr;
   bool failedFlag = false;
@@ -195,7 +211,11 @@ void XMPPParser::parseData(const uint8_t* data, size_t size) {
   }
 }
 
-void XMPPParser::clearListener() { impl_->listener = Listener{}; }
+void XMPPParser::clearListener() {
+  std::shared_ptr<const Listener> dropped;
+  std::lock_guard lock(impl_->listenerMutex);
+  dropped = std::exchange(impl_->listener, nullptr);
+}
 
 bool XMPPParser::failed() const { return impl_->failedFlag; }
 

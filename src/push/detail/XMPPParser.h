@@ -24,7 +24,8 @@ inline constexpr const char* kXMPPParserErrorDomain = "XMPPParserErrorDomain";
 // Refused as failures: input that is not well-formed, any DTD or entity
 // declaration, undeclared entities, nesting deeper than kMaxDepth and a
 // top-level element larger than kMaxElementBytes; so memory stays bounded.
-// One thread at a time.
+// One thread at a time parses; clearListener may be called from any thread,
+// also while a chunk is being parsed on another.
 class XMPPParser {
  public:
   static constexpr int kMaxDepth = 64;
@@ -43,7 +44,8 @@ class XMPPParser {
   XMPPParser& operator=(const XMPPParser&) = delete;
 
   void parseData(const uint8_t* data, size_t size);
-  // Drops the listener: later reports go nowhere.
+  // Drops the listener: later reports go nowhere. A report already under
+  // way finishes with the listener it started with.
   void clearListener();
   bool failed() const;
 

@@ -11,6 +11,7 @@
 
 #include "support/BandLogicWorld.h"
 #include "band/sync/BandLogic.h"
+#include "banddata/KVBandDataModel.h"
 #include "banddata/MinuteSample.h"
 #include "banddata/health/KVAppleHealth.h"
 #include "base/Calendar.h"
@@ -90,6 +91,30 @@ TEST_F(BandLogicPipelineTest, ABacklogReachesTheCloudAndTheHealthStore) {
   ASSERT_TRUE(days.at(todayText).minutes);
   EXPECT_EQ(days.at(todayText).minutes->substr(0, 480 * 3), std::string(minutes.begin() + 1440 * 3, minutes.end()));
   EXPECT_TRUE(service_->lastSyncDataTime(user));
+
+  // The phone's own store: both days as the analysis makes them of the
+  // minutes received (the walk and the run, the day's energy; no night).
+  auto rows = KVBandDataModel::allModels();
+  ASSERT_TRUE(rows.ok()) << rows.error().message;
+  struct Day {
+    std::string text;
+    int64_t steps;
+    double calories;
+  };
+  std::vector<Day> storedDays;
+  for (const KVBandDataModel& day : rows.value()) {
+    ASSERT_TRUE(day.summaryOfBand) << day.dateText();
+    EXPECT_EQ(day.summaryOfBand->sleepStart, KVBandSummary::kNoSleep) << day.dateText();
+    EXPECT_EQ(day.summaryOfBand->sleepDeepCount + day.summaryOfBand->sleepLightCount, 0) << day.dateText();
+    storedDays.push_back({day.dateText(), day.summaryOfBand->stepTotalCount, day.summaryOfBand->totalCalories});
+  }
+  ASSERT_EQ(storedDays.size(), 2u);
+  EXPECT_EQ(storedDays[0].text, yesterdayText);
+  EXPECT_EQ(storedDays[0].steps, 30 * 100 + 30 * 160);
+  EXPECT_EQ(storedDays[0].calories, 1678);
+  EXPECT_EQ(storedDays[1].text, todayText);
+  EXPECT_EQ(storedDays[1].steps, 0);
+  EXPECT_EQ(storedDays[1].calories, 449);  // the basal energy of eight hours
 
   // The health store: yesterday's walk and run as steps and energy; nothing
   // of today, which is still going on.

@@ -1,5 +1,9 @@
 #include "cloud/account/detail/RequestFields.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 #include "base/Format.h"
@@ -35,6 +39,34 @@ base::Result<std::string> requiredText(const base::json& object, const char* key
   std::optional<std::string> text = textValue(member(object, key));
   if (!text || text->empty()) return lacks(where, key);
   return *text;
+}
+
+namespace {
+
+bool startsWithIgnoringCase(const std::string& text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+base::Result<std::string> requiredAddress(const base::json& object, const char* key, const std::string& where,
+                                          const std::string& namedBy) {
+  auto text = requiredText(object, key, where);
+  if (!text.ok()) return text;
+  const std::string& address = text.value();
+  const bool secure = startsWithIgnoringCase(address, "https://");
+  const size_t hostAt = secure ? 8 : startsWithIgnoringCase(address, "http://") ? 7 : 0;
+  const bool hasHost = hostAt != 0 && hostAt < address.size() && address[hostAt] != '/';
+  const bool plain = std::none_of(address.begin(), address.end(), [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7f;
+  });
+  if (!hasHost || !plain || (startsWithIgnoringCase(namedBy, "https://") && !secure)) return lacks(where, key);
+  return address;
 }
 
 namespace {

@@ -21,5 +21,11 @@ base::Result<const base::json*> tokenInfo(const base::json& body, const std::str
                                           bool app);
 // A non-empty text member of `object` or an unreadable-reply error.
 base::Result<std::string> requiredText(const base::json& object, const char* key, const std::string& where);
+// A text member of `object` that is an http or https address with a host,
+// without spaces or control characters, and https whenever `namedBy` (the
+// address of the service that named it) is: the host named gets a credential
+// next, never over a weaker transport. Otherwise an unreadable-reply error.
+base::Result<std::string> requiredAddress(const base::json& object, const char* key, const std::string& where,
+                                          const std::string& namedBy);
 
 }  // namespace cloud::detail
