@@ -25,6 +25,7 @@
 #include "foundation/KVUserInfo.h"
 #include "base/NotificationCenter.h"
 #include "platform/Clock.h"
+#include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
 #include "platform/Keychain.h"
@@ -42,7 +43,14 @@
 #include "scalecontrol/KVBodyfatSuggestionTable.h"
 #include "scalecontrol/ScaleInfoBoundScaleReceiver.h"
 #include "scalecontrol/ScaleLogic.h"
+#include "social/ApiHosts.h"
+#include "social/HandlerClassRegistry.h"
 #include "social/Social.h"
+#include "social/ZRFacebookHandler.h"
+#include "social/ZRSinaHandler.h"
+#include "social/ZRTencentHandler.h"
+#include "social/ZRTwitterHandler.h"
+#include "social/ZRWeChatHandler.h"
 #include "sport/KVSportDataMigration.h"
 #include "sport/KVSportSDK.h"
 #include "sport/KVSportUnitsTool.h"
@@ -235,8 +243,22 @@ void Composition::startUi() {
   startBlurredBackgrounds();
 }
 
-// The social platforms' hub behind the account facade, and usage events.
-void Composition::startSocial() { social::start(); }
+// The social platforms' hub behind the account facade, usage events, and the
+// platform handler classes the hub makes by name. Twitter's class is present
+// although the launch never registers its platform.
+void Composition::startSocial() {
+  social::start();
+  for (social::HandlerClass handlerClass :
+       {ZRWeChatHandler::handlerClass(), ZRTencentHandler::handlerClass(), ZRSinaHandler::handlerClass(),
+        ZRFacebookHandler::handlerClass(), ZRTwitterHandler::handlerClass()}) {
+    if (base::Status registered = social::HandlerClassRegistry::shared().registerClass(std::move(handlerClass));
+        !registered.ok()) {
+      platform::Console::write("start-up: " + registered.error().message);
+    }
+  }
+  // The platforms' web APIs follow the cloud's address when it is replaced.
+  if (!options_.cloudBaseUrl.empty()) social::setApiHosts({options_.cloudBaseUrl, options_.cloudBaseUrl});
+}
 
 void Composition::startBand() {
   BandLogicBase::setAppIsOnBackgroundReader(options_.appIsOnBackground);

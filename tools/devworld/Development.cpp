@@ -12,6 +12,7 @@
 #include "devcloud/PushService.h"
 #include "devcloud/PushStreamServer.h"
 #include "devcloud/RunService.h"
+#include "devcloud/SocialApiService.h"
 #include "devcloud/UserSettingsService.h"
 #include "devcloud/WebPageService.h"
 #include "push/DLSmartHost.h"
@@ -56,6 +57,7 @@ base::Status Development::startCloud() {
   devcloud::RunService::install(*cloud_);
   devcloud::FamilyService::install(*cloud_);
   devcloud::WebPageService::install(*cloud_);
+  socialApi_ = devcloud::SocialApiService::install(*cloud_);
   // The push service is reached over HTTPS only.
   if (base::Status started = cloud_->startTls(); !started.ok()) {
     return base::Error{kErrorDomain, 2, "the development cloud's HTTPS did not start: " + started.error().toString()};

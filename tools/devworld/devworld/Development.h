@@ -10,6 +10,7 @@ class DevCloud;
 class PushChannelServer;
 class PushService;
 class PushStreamServer;
+class SocialApiService;
 }  // namespace devcloud
 
 namespace devworld {
@@ -34,6 +35,8 @@ class Development {
   app::Composition& composition() const { return *composition_; }
   devcloud::DevCloud& cloud() const { return *cloud_; }
   devcloud::PushService& pushService() const { return *pushService_; }
+  // The QQ and Weibo profile APIs, where the social platforms' hosts point.
+  devcloud::SocialApiService& socialApi() const { return *socialApi_; }
   // Channel 5 of the loopback push server.
   devcloud::PushChannelServer& pushChannelServer() const { return *pushChannelServer_; }
 
@@ -44,6 +47,7 @@ class Development {
 
   std::unique_ptr<devcloud::DevCloud> cloud_;
   std::shared_ptr<devcloud::PushService> pushService_;
+  std::shared_ptr<devcloud::SocialApiService> socialApi_;
   std::unique_ptr<devcloud::PushStreamServer> pushStreamServer_;
   std::unique_ptr<devcloud::PushChannelServer> pushChannelServer_;
   std::unique_ptr<app::Composition> composition_;
