@@ -7,7 +7,11 @@
 #include "platform/Dispatch.h"
 #include "social/Social.h"
 #include "social/ZRSocialShareHandler.h"
+#include "social/HandlerClassRegistry.h"
+#include "social/ZRTencentHandler.h"
+#include "social/ZRWeChatHandler.h"
 #include "support/IdServiceFixture.h"
+#include "support/social/SocialDriver.h"
 
 namespace {
 
@@ -58,6 +62,65 @@ TEST_F(HubSignInTest, APlatformWithoutAHandlerIsRefusedAfterTheStartEvent) {
   EXPECT_FALSE(KVAccountSDK::loginWithPlatFormViewControllerCompleteHandle(KVLoginPlatformQQ, nullptr,
                                                                            events.handler()));
   EXPECT_EQ(events.events, std::vector<uint64_t>{0});
+  EXPECT_TRUE(cloud.requests().empty());
+}
+
+// The same sign-ins with the real WeChat and QQ handlers over their
+// libraries' stand-ins: the platform's answer comes through the hub's URL
+// routing.
+class PlatformSignInTest : public tarlin::test::IdServiceTest {
+ protected:
+  void SetUp() override {
+    IdServiceTest::SetUp();
+    for (social::HandlerClass handlerClass : {ZRWeChatHandler::handlerClass(), ZRTencentHandler::handlerClass()}) {
+      ASSERT_TRUE(social::HandlerClassRegistry::shared().registerClass(std::move(handlerClass)).ok());
+    }
+    social::start();
+    auto hub = social::ZRSocialShareHandler::sharedInstance();
+    hub->registerPlatformAppKey(1, "wx0123456789abcdef");
+    hub->registerPlatformAppKey(2, "1101234567");
+    driver.setInstalled(1, true);
+    driver.setInstalled(2, true);
+  }
+
+  tarlin::test::SocialDriver driver;
+  LoginEvents events;
+};
+
+TEST_F(PlatformSignInTest, WeChatSignsInWithTheCodeItsAppGave) {
+  auto screen = platform::ui::ViewController::create();
+  EXPECT_TRUE(KVAccountSDK::loginWithPlatFormViewControllerCompleteHandle(KVLoginPlatformWeChat, screen.get(),
+                                                                          events.handler()));
+  ASSERT_TRUE(driver.answerWeChat(platform::social::WeChatSDK::AuthResponse{0, "", "wx-code-7", "1990"}));
+  platform::runUntilIdle();
+
+  EXPECT_EQ(events.events, (std::vector<uint64_t>{0, 1, 2}));
+  auto search = cloud.lastRequest("/v1/client/search");
+  ASSERT_TRUE(search);
+  EXPECT_EQ(search->param("third_name"), "wechat");
+  EXPECT_EQ(search->param("grant_type"), "request_token");
+  EXPECT_EQ(search->param("third_token"), "wx-code-7");
+  EXPECT_TRUE(KVAccountSDK::isLogin());
+}
+
+TEST_F(PlatformSignInTest, QQSignsInWithTheTokenOfItsLogin) {
+  EXPECT_TRUE(KVAccountSDK::loginWithPlatFormViewControllerCompleteHandle(KVLoginPlatformQQ, nullptr, events.handler()));
+  ASSERT_TRUE(driver.answerQQLogin(platform::social::QQSDK::LoginAnswer::loggedIn("qq-token-9", "OPENID9", 7776000)));
+  platform::runUntilIdle();
+
+  EXPECT_EQ(events.events, (std::vector<uint64_t>{0, 1, 2}));
+  auto search = cloud.lastRequest("/v1/client/search");
+  ASSERT_TRUE(search);
+  EXPECT_EQ(search->param("third_name"), "qq");
+  EXPECT_EQ(search->param("grant_type"), "access_token");
+  EXPECT_EQ(search->param("third_token"), "qq-token-9");
+  EXPECT_TRUE(KVAccountSDK::isLogin());
+}
+
+TEST_F(PlatformSignInTest, ACancelInTheAppCancelsTheSignIn) {
+  EXPECT_TRUE(KVAccountSDK::loginWithPlatFormViewControllerCompleteHandle(KVLoginPlatformQQ, nullptr, events.handler()));
+  ASSERT_TRUE(driver.answerQQLogin(platform::social::QQSDK::LoginAnswer::cancelled()));
+  EXPECT_EQ(events.events.back(), KVIDLoginEventCancelled);
   EXPECT_TRUE(cloud.requests().empty());
 }
 

@@ -150,6 +150,14 @@ class FacebookSDK {
     std::vector<std::string> grantedPermissions;
     long errorCode = 0;  // failed
     std::string errorMessage;
+
+    static LoginAnswer granted(AccessToken token, std::vector<std::string> permissions) {
+      return {Outcome::granted, std::move(token), std::move(permissions), 0, {}};
+    }
+    static LoginAnswer cancelled() { return {Outcome::cancelled, {}, {}, 0, {}}; }
+    static LoginAnswer failed(long code, std::string message) {
+      return {Outcome::failed, {}, {}, code, std::move(message)};
+    }
   };
   struct ShareAnswer {
     enum class Outcome { completed, cancelled, failed };
@@ -157,6 +165,12 @@ class FacebookSDK {
     std::map<std::string, std::string> results;  // completed: may be empty
     long errorCode = 0;  // failed
     std::string errorMessage;
+
+    static ShareAnswer completed(std::map<std::string, std::string> results) {
+      return {Outcome::completed, std::move(results), 0, {}};
+    }
+    static ShareAnswer cancelled() { return {Outcome::cancelled, {}, 0, {}}; }
+    static ShareAnswer failed(long code, std::string message) { return {Outcome::failed, {}, code, std::move(message)}; }
   };
 
   static std::shared_ptr<FacebookSDK> shared();

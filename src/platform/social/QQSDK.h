@@ -114,6 +114,12 @@ class QQSDK {
     std::string accessToken;
     std::string openId;
     long long expiresIn = 0;  // seconds
+
+    static LoginAnswer loggedIn(std::string accessToken, std::string openId, long long expiresIn) {
+      return {Outcome::loggedIn, std::move(accessToken), std::move(openId), expiresIn};
+    }
+    static LoginAnswer cancelled() { return {Outcome::cancelled, {}, {}, 0}; }
+    static LoginAnswer failed() { return {Outcome::failed, {}, {}, 0}; }
   };
   class LoginDelegate {
    public:
