@@ -93,7 +93,7 @@ bool runSteps(Narrator& story, const DemoOptions& options) {
          devworld::synchroniseWeek(stage) && devworld::bindScale(stage) && showHousehold(stage) &&
          devworld::weighOnScale(stage) && registerForPush(stage) && pushOverLongConnection(stage) &&
          devworld::recordRun(stage) && syncRunHistory(stage) && upgradeBand(stage) && unbindBand(stage) &&
-         showUsageEvents(stage);
+         shareToPlatforms(stage) && showUsageEvents(stage);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ bool pushOverLongConnection(Stage& stage);  // channel 5: bind, registration ove
 bool syncRunHistory(Stage& stage);     // the recorded run uploaded, pulled into a fresh store, listed by month
 bool upgradeBand(Stage& stage);        // the band on an older firmware takes the carried image and restarts
 bool unbindBand(Stage& stage);         // the band is unbound through the cloud; the phone counts the steps
+bool shareToPlatforms(Stage& stage);   // a picture shared to each social platform's stand-in, with its usage event
 bool showUsageEvents(Stage& stage);    // the session's usage events, counted
 
 }  // namespace demo

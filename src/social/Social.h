@@ -21,7 +21,8 @@ void start();
 [[nodiscard]] base::Status registerInterfaceFiles();
 
 // The share sheet (in China and elsewhere with WeChat missing, mid-slide,
-// the please-install toast) and the share bar with five and three buttons.
+// the please-install toast), the share bar with five and three buttons, and
+// the compose sheet of a Twitter share with a text, an image and a link.
 [[nodiscard]] base::Status addSocialGalleryEntries(ui::Gallery& gallery);
 
 }  // namespace social

@@ -1,18 +1,22 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "base/Calendar.h"
 #include "platform/Preferences.h"
+#include "platform/graphics/Image.h"
+#include "platform/social/ComposeSheet.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
 #include "social/KVShareButton.h"
 #include "social/Social.h"
 #include "social/ZRShareActivityView.h"
 #include "social/ZRShareActivityViewItem.h"
+#include "social/ZRTwitterHandler.h"
 #include "ui/Gallery.h"
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/style/KVAppFonts.h"
@@ -102,6 +106,65 @@ ui::GalleryEntry barEntry(const char* name, const char* state, const char* langu
   return entry;
 }
 
+// A run shared as a web page: a text, a picture and the page's address.
+class RunPage final : public ZRSocialShareWebPageProtocol {
+ public:
+  std::string zrShareWebPageWithTitle() override { return "Morning run"; }
+  std::string zrShareWebPageWithDescription() override { return "5.2 km in 27:41"; }
+  std::optional<base::Bytes> zrShareWebPageWithImageData() override { return sunrise(); }
+  std::string zrShareWebPageWithWebpageUrl() override { return "https://run.example.com/r/0712"; }
+  std::string zrShareWebPageWithObjectID() override { return "20260302-0712"; }
+  std::optional<std::string> zrShareWebPageText() override {
+    return "Morning run along the river: 5.2 km in 27:41, my best pace this month.";
+  }
+
+ private:
+  // A sky from deep blue to orange over a dark band of land.
+  static base::Bytes sunrise() {
+    using platform::graphics::Image;
+    constexpr int kWidth = 320;
+    constexpr int kHeight = 240;
+    Image picture = Image::blank(kWidth, kHeight).value();
+    for (int y = 0; y < kHeight; ++y) {
+      const double t = static_cast<double>(y) / kHeight;
+      const bool land = y > kHeight * 3 / 4;
+      for (int x = 0; x < kWidth; ++x) {
+        const platform::graphics::Rgba sky{static_cast<uint8_t>(40 + 215 * t), static_cast<uint8_t>(60 + 100 * t),
+                                           static_cast<uint8_t>(140 - 100 * t), 255};
+        picture.setPixel(x, y, land ? platform::graphics::Rgba{30, 40, 35, 255} : sky);
+      }
+    }
+    const std::string jpeg = picture.jpegData(0.9).value();
+    return base::Bytes(jpeg.begin(), jpeg.end());
+  }
+};
+
+// The Twitter handler's compose sheet over the sharing screen.
+ui::GalleryEntry composeSheetEntry() {
+  ui::GalleryEntry entry;
+  entry.name = "compose-sheet";
+  entry.screen = "compose-sheet";
+  entry.state = "text, image and link";
+  entry.build = [](const WindowPtr& window) -> std::shared_ptr<void> {
+    auto screen = platform::ui::ViewController::create();
+    screen->view()->setBackgroundColor(platform::ui::Color::white());
+    window->setRootViewController(screen);
+    platform::social::ComposeSheet::setAvailableForServiceType(platform::social::ComposeSheet::kServiceTypeTwitter,
+                                                               true);
+    auto handler = std::make_shared<ZRTwitterHandler>();
+    handler->shareWithControllerShareSceneContentTypeProtocolHandler(
+        screen.get(), ZRShareSceneTwitter, ZRShareContentTypeWebPage, std::make_shared<RunPage>(),
+        [](uint64_t, uint64_t, uint64_t, const std::optional<base::Error>&) {});
+    return std::make_shared<std::pair<std::shared_ptr<platform::ui::ViewController>, std::shared_ptr<ZRTwitterHandler>>>(
+        screen, handler);
+  };
+  entry.tearDown = [] {
+    platform::social::ComposeSheet::setAvailableForServiceType(platform::social::ComposeSheet::kServiceTypeTwitter,
+                                                               false);
+  };
+  return entry;
+}
+
 }  // namespace
 
 base::Status addSocialGalleryEntries(ui::Gallery& gallery) {
@@ -113,6 +176,7 @@ base::Status addSocialGalleryEntries(ui::Gallery& gallery) {
       sheetEntry({"share-sheet-please-install", "Moments tapped without WeChat", "en_US", {0.5}, true}));
   entries.push_back(barEntry("share-bar-five", "simplified Chinese: five buttons", "zh-Hans"));
   entries.push_back(barEntry("share-bar-three", "other languages: three buttons", "en"));
+  entries.push_back(composeSheetEntry());
   for (ui::GalleryEntry& entry : entries) {
     if (base::Status added = gallery.add(std::move(entry)); !added.ok()) return added;
   }

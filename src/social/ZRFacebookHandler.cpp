@@ -147,7 +147,7 @@ bool ZRFacebookHandler::sendWithContent(const FacebookSDK::ShareContent& content
   FacebookSDK::ShareDialog dialog;
   dialog.mode = isInstalled() ? FacebookSDK::ShareDialogMode::native : FacebookSDK::ShareDialogMode::browser;
   dialog.shareContent = content;
-  dialog.delegate = std::shared_ptr<FacebookSDK::SharingDelegate>(weak_from_this().lock());
+  dialog.delegate = std::weak_ptr<FacebookSDK::SharingDelegate>(weak_from_this());
   dialog.fromViewController = viewController_;
   dialog.show();
   return true;

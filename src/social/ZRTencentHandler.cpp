@@ -80,8 +80,7 @@ bool ZRTencentHandler::registerWithAppKeyAppSecretRedirectURLAppDescription(cons
                                                                            const std::string& /*appSecret*/,
                                                                            const std::string& /*redirectURL*/,
                                                                            const std::string& /*appDescription*/) {
-  std::weak_ptr<QQSDK::LoginDelegate> delegate = std::shared_ptr<QQSDK::LoginDelegate>(weak_from_this().lock());
-  tencentOAuth_ = QQSDK::shared()->makeOAuth(appKey, std::move(delegate));
+  tencentOAuth_ = QQSDK::shared()->makeOAuth(appKey, std::weak_ptr<QQSDK::LoginDelegate>(weak_from_this()));
   return true;
 }
 
@@ -140,8 +139,7 @@ std::optional<bool> ZRTencentHandler::getUserInfoWithAuthItemHandler(const std::
   request.params = {{"access_token", tencentOAuth_->accessToken()},
                     {"oauth_consumer_key", tencentOAuth_->appId()},
                     {"openid", tencentOAuth_->openId()}};
-  std::weak_ptr<QQSDK::ApiDelegate> delegate = std::shared_ptr<QQSDK::ApiDelegate>(weak_from_this().lock());
-  return tencentOAuth_->sendApiRequest(request, std::move(delegate));
+  return tencentOAuth_->sendApiRequest(request, std::weak_ptr<QQSDK::ApiDelegate>(weak_from_this()));
 }
 
 void ZRTencentHandler::didGetApiResponse(const std::string& requestUrl, const QQSDK::ApiResponse& response) {

@@ -35,6 +35,8 @@
 #include "scalecontrol/KVBodyfatSuggestionTable.h"
 #include "scalecontrol/KVScaleInfo.h"
 #include "scalecontrol/ScaleInfoBoundScaleReceiver.h"
+#include "social/ApiHosts.h"
+#include "social/ZRSocialShareHandler.h"
 #include "sport/KVSportUnitsTool.h"
 #include "support/TestSupport.h"
 #include "ui/style/DistanceTextProvider.h"
@@ -70,6 +72,22 @@ TEST_F(CompositionTest, PointsEveryCloudClientAtTheGivenAddress) {
                                   hosts.usLive, hosts.usTest}) {
     EXPECT_EQ(host, url);
   }
+  EXPECT_EQ(social::apiHosts().qq, url);
+  EXPECT_EQ(social::apiHosts().weibo, url);
+}
+
+TEST_F(CompositionTest, TheHubFindsEveryPlatformHandlerClassTwitterIncluded) {
+  StartUpOptions options;
+  options.requestHealthSharing = false;
+  auto started = Composition::startUp(options);
+  ASSERT_TRUE(started.ok()) << started.error().toString();
+  for (uint64_t platform : {1, 2, 3, 6, 7}) {
+    auto handlerClass = social::ZRSocialShareHandler::classWithPlatForm(platform);
+    ASSERT_TRUE(handlerClass) << platform;
+    EXPECT_NE(handlerClass->make(), nullptr) << platform;
+  }
+  // The classes only: platforms are registered by the launch.
+  EXPECT_EQ(social::ZRSocialShareHandler::sharedInstance()->handlerWithPlatForm(7), nullptr);
 }
 
 TEST_F(CompositionTest, TheRunStoreFollowsTheSignedInUser) {

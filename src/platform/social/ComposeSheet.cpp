@@ -28,7 +28,7 @@ constexpr double kButtonWidth = 72;
 constexpr double kPadding = 12;
 constexpr double kThumbnailSide = 72;
 constexpr int kMaxTextLines = 8;
-constexpr double kUrlHeight = 20;
+constexpr int kMaxUrlLines = 2;
 constexpr double kMinBodyHeight = 120;
 constexpr Color kTint{0.114, 0.631, 0.949, 1};
 
@@ -148,13 +148,16 @@ void ComposeSheet::loadView() {
   card->addSubview(text);
   double below = kBarHeight + kPadding + textHeight;
   if (!urls_.empty()) {
-    auto url = Label::create(Rect::make(kPadding, below + 8, textWidth, kUrlHeight));
+    auto url = Label::create(Rect::make(kPadding, below + 8, textWidth, 0));
+    url->setNumberOfLines(kMaxUrlLines);
     url->setText(urls_.front());
     url->setFont(Font::systemFontOfSize(14));
     url->setTextColor(kTint);
     url->setAccessibilityIdentifier(kURLIdentifier);
+    const double urlHeight = url->sizeThatFits({textWidth, 0}).height;
+    url->setFrame(Rect::make(kPadding, below + 8, textWidth, urlHeight));
     card->addSubview(url);
-    below += 8 + kUrlHeight;
+    below += 8 + urlHeight;
   }
   bottom = std::max(bottom, below + kPadding);
   Rect frame = card->frame();
