@@ -1,10 +1,9 @@
-#include "DemoSteps.h"
-
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "DemoSteps.h"
 #include "base/Format.h"
 #include "platform/BundleInfo.h"
 #include "platform/Clock.h"
@@ -44,8 +43,9 @@ class DemoImage final : public ZRSocialShareImageProtocol {
     for (int y = 0; y < 400; ++y) {
       for (int x = 0; x < 600; ++x) {
         const bool bar = y > 400 - 40 * (1 + (x / 86) % 7) && x % 86 > 16;
-        picture.setPixel(x, y, bar ? platform::graphics::Rgba{255, 140, 40, 255}
-                                   : platform::graphics::Rgba{static_cast<uint8_t>(30 + y / 4), 90, 160, 255});
+        picture.setPixel(x, y,
+                         bar ? platform::graphics::Rgba{255, 140, 40, 255}
+                             : platform::graphics::Rgba{static_cast<uint8_t>(30 + y / 4), 90, 160, 255});
       }
     }
     const std::string jpeg = picture.jpegData(0.85).value();
@@ -72,7 +72,8 @@ struct Target {
 }  // namespace
 
 bool shareToPlatforms(Stage& stage) {
-  const Target targets[] = {{"WeChat Moments", 1, 1}, {"QQ", 2, 2}, {"Weibo", 3, 4}, {"Facebook", 6, 7}, {"Twitter", 7, 8}};
+  const Target targets[] = {
+      {"WeChat Moments", 1, 1}, {"QQ", 2, 2}, {"Weibo", 3, 4}, {"Facebook", 6, 7}, {"Twitter", 7, 8}};
   auto content = std::make_shared<DemoImage>();
   std::shared_ptr<platform::ui::Window> window;
   std::shared_ptr<platform::ui::ViewController> screen;
@@ -117,8 +118,9 @@ bool shareToPlatforms(Stage& stage) {
     bool started = false;
     platform::mainQueue().sync([&] {
       started = target.platform == 7
-                    ? twitter && twitter->shareWithControllerShareSceneContentTypeProtocolHandler(
-                                     screen.get(), target.scene, ZRShareContentTypeImage, content, block)
+                    ? twitter && twitter
+                                     ->shareWithControllerShareSceneContentTypeProtocolHandler(
+                                         screen.get(), target.scene, ZRShareContentTypeImage, content, block)
                                      .value_or(false)
                     : social::ZRSocialShareHandler::sharedInstance()
                           ->shareWithPlatformControllerShareSceneContentTypeProtocolHandler(
@@ -129,7 +131,8 @@ bool shareToPlatforms(Stage& stage) {
       auto sheet = std::dynamic_pointer_cast<ComposeSheet>(screen->presentedViewController());
       for (double waited = 0; sheet && waited < kWaitLimitSeconds; waited += 0.05) {
         bool shown = false;
-        platform::mainQueue().sync([&] { shown = sheet->appearanceState() == platform::ui::ViewController::AppearanceState::appeared; });
+        platform::mainQueue().sync(
+            [&] { shown = sheet->appearanceState() == platform::ui::ViewController::AppearanceState::appeared; });
         if (shown) break;
         platform::Clock::current().sleepFor(0.05);
       }
@@ -142,10 +145,17 @@ bool shareToPlatforms(Stage& stage) {
       platform::mainQueue().sync([&] {
         std::string url;
         switch (target.platform) {
-          case 1: url = WeChatSDK::shared()->urlForResponse(WeChatSDK::SendMessageResponse{0, ""}); break;
-          case 2: url = QQSDK::shared()->urlForResponse({"0", ""}); break;
-          case 3: url = WeiboSDK::shared()->urlForResponse(WeiboSDK::SendMessageResponse{0}); break;
-          default: url = FacebookSDK::shared()->urlForShare(FacebookSDK::ShareAnswer::completed({{"postId", "1_1"}}));
+          case 1:
+            url = WeChatSDK::shared()->urlForResponse(WeChatSDK::SendMessageResponse{0, ""});
+            break;
+          case 2:
+            url = QQSDK::shared()->urlForResponse({"0", ""});
+            break;
+          case 3:
+            url = WeiboSDK::shared()->urlForResponse(WeiboSDK::SendMessageResponse{0});
+            break;
+          default:
+            url = FacebookSDK::shared()->urlForShare(FacebookSDK::ShareAnswer::completed({{"postId", "1_1"}}));
         }
         social::ZRSocialShareHandler::sharedInstance()->applicationOpenURLOptions(
             platform::ui::Application::sharedApplication(), url, base::json::object());

@@ -1,8 +1,7 @@
 #include "social/ZRFacebookHandler.h"
 
-#include <vector>
-
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "base/NotificationCenter.h"
 #include "platform/graphics/Image.h"
@@ -17,9 +16,9 @@ namespace {
 using platform::social::FacebookSDK;
 using social::detail::postAuthState;
 using social::detail::postShareState;
+using social::detail::shareFormatError;
 
 constexpr uint64_t kPlatform = ZRSocialPlatformFacebook;
-constexpr const char* kFormatError = "分享格式错误:%@ shareType:%lu";
 
 }  // namespace
 
@@ -34,9 +33,9 @@ bool ZRFacebookHandler::isInstalled() { return platform::ui::Application::shared
 ZRFacebookHandler::~ZRFacebookHandler() { base::NotificationCenter::defaultCenter().removeObserver(this); }
 
 bool ZRFacebookHandler::registerWithAppKeyAppSecretRedirectURLAppDescription(const std::string& /*appKey*/,
-                                                                            const std::string& /*appSecret*/,
-                                                                            const std::string& /*redirectURL*/,
-                                                                            const std::string& /*appDescription*/) {
+                                                                             const std::string& /*appSecret*/,
+                                                                             const std::string& /*redirectURL*/,
+                                                                             const std::string& /*appDescription*/) {
   FacebookSDK::shared()->setAutoRefreshProfileOnTokenChange(true);
   auto& center = base::NotificationCenter::defaultCenter();
   // A second registration observes once, as the first did.
@@ -99,26 +98,13 @@ std::optional<bool> ZRFacebookHandler::getUserInfoWithAuthItemHandler(const std:
 std::optional<bool> ZRFacebookHandler::shareWithControllerShareSceneContentTypeProtocolHandler(
     ViewController* controller, uint64_t scene, uint64_t contentType,
     const std::shared_ptr<ZRSocialShareContentProtocol>& content, ZRShareHandler handler) {
-  using social::detail::contentAs;
   viewController_ = controller ? controller->weak_from_this() : std::weak_ptr<ViewController>();
   shareScene_ = scene;
   shareEventHandler_ = std::move(handler);
   if (shareEventHandler_) shareEventHandler_(kPlatform, scene, ZRSocialEventStateStarted, std::nullopt);
-  switch (contentType) {
-    case ZRShareContentTypeText:
-      if (auto text = contentAs<ZRSocialShareTextProtocol>(content)) return shareTextWithProtocol(*text);
-      break;
-    case ZRShareContentTypeImage:
-      if (auto image = contentAs<ZRSocialShareImageProtocol>(content)) return shareImageWithProtocol(*image);
-      break;
-    case ZRShareContentTypeWebPage:
-      if (auto page = contentAs<ZRSocialShareWebPageProtocol>(content)) return shareWebPageWithProtocol(*page);
-      break;
-    default:
-      break;
-  }
+  if (std::optional<bool> answer = social::detail::shareByKind(*this, contentType, content)) return *answer;
   finishShare(ZRSocialEventStateFailed,
-              social::detail::shareFormatError(kFormatErrorDomain, kFormatError, content, contentType));
+              shareFormatError(kFormatErrorDomain, social::detail::kShareFormatErrorChinese, content, contentType));
   return false;
 }
 

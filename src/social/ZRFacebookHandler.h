@@ -45,8 +45,8 @@ class ZRFacebookHandler final : public ZRSocialHandlerProtocol,
   // The values are not used: switches on the profile refresh and starts
   // passing on the launch and activation notices.
   bool registerWithAppKeyAppSecretRedirectURLAppDescription(const std::string& appKey, const std::string& appSecret,
-                                                           const std::string& redirectURL,
-                                                           const std::string& appDescription) override;
+                                                            const std::string& redirectURL,
+                                                            const std::string& appDescription) override;
   std::optional<bool> applicationHandleOpenURLSourceApplicationAnnotation(platform::ui::Application& application,
                                                                           const std::string& url,
                                                                           const std::string& sourceApplication,

@@ -14,15 +14,16 @@ namespace {
 using platform::social::WeiboSDK;
 using social::detail::postAuthState;
 using social::detail::postShareState;
+using social::detail::shareFormatError;
 
 constexpr uint64_t kPlatform = ZRSocialPlatformWeibo;
 constexpr uint64_t kScene = ZRShareSceneWeibo;
-constexpr const char* kFormatError = "分享格式错误:%@ shareType:%lu";
 
 }  // namespace
 
 const char* const ZRSinaHandler::kShareConditions =
-    "请检查分享格式是否满足如下条件(如果有内容的话):\n1、文本分享\n(1)文本长度不能超过140个汉字\n2、多媒体分享\n(1)标题长"
+    "请检查分享格式是否满足如下条件(如果有内容的话):\n1、文本分享\n(1)文本长度不能超过140个汉字\n2、多媒体分享\n(1)"
+    "标题长"
     "度不能超过1K(2)描述内容长度不能超过1K(3)缩略图数据大小不能超过32K(4)图片真实数据内容大小不能超过10M(5)网页的url地"
     "址长度不能超过225";
 
@@ -54,9 +55,9 @@ std::string ZRSinaHandler::imageTextOfWebPage(ZRSocialShareWebPageProtocol& cont
 }
 
 bool ZRSinaHandler::registerWithAppKeyAppSecretRedirectURLAppDescription(const std::string& appKey,
-                                                                        const std::string& /*appSecret*/,
-                                                                        const std::string& redirectURL,
-                                                                        const std::string& /*appDescription*/) {
+                                                                         const std::string& /*appSecret*/,
+                                                                         const std::string& redirectURL,
+                                                                         const std::string& /*appDescription*/) {
   appkey_ = appKey;
   redirectURI_ = redirectURL;
   WeiboSDK::shared()->registerApp(appKey);
@@ -117,7 +118,8 @@ std::optional<bool> ZRSinaHandler::getUserInfoWithAuthItemHandler(const std::sha
   if (!item || !handler) return false;
   const base::json params = {{"source", appkey_}, {"access_token", item->thirdToken}, {"uid", item->thirdId}};
   ZRSoicalRequestHandler::sendAsynWithURLParamsCompleteHandle(
-      userShowURL(), params, [handler = std::move(handler)](const base::json& reply, const std::optional<base::Error>& error) {
+      userShowURL(), params,
+      [handler = std::move(handler)](const base::json& reply, const std::optional<base::Error>& error) {
         UserInfoResult result = userInfoResultWithReply(reply, error);
         handler(result.item, result.error);
       });
@@ -127,24 +129,11 @@ std::optional<bool> ZRSinaHandler::getUserInfoWithAuthItemHandler(const std::sha
 std::optional<bool> ZRSinaHandler::shareWithControllerShareSceneContentTypeProtocolHandler(
     ViewController* /*controller*/, uint64_t /*scene*/, uint64_t contentType,
     const std::shared_ptr<ZRSocialShareContentProtocol>& content, ZRShareHandler handler) {
-  using social::detail::contentAs;
   if (!handler) return false;
   shareEventHandler_ = std::move(handler);
   shareEventHandler_(kPlatform, kScene, ZRSocialEventStateStarted, std::nullopt);
-  switch (contentType) {
-    case ZRShareContentTypeText:
-      if (auto text = contentAs<ZRSocialShareTextProtocol>(content)) return shareTextWithProtocol(*text);
-      break;
-    case ZRShareContentTypeImage:
-      if (auto image = contentAs<ZRSocialShareImageProtocol>(content)) return shareImageWithProtocol(*image);
-      break;
-    case ZRShareContentTypeWebPage:
-      if (auto page = contentAs<ZRSocialShareWebPageProtocol>(content)) return shareWebPageWithProtocol(*page);
-      break;
-    default:
-      break;
-  }
-  failShare(social::detail::shareFormatError(kFormatErrorDomain, kFormatError, content, contentType));
+  if (std::optional<bool> answer = social::detail::shareByKind(*this, contentType, content)) return *answer;
+  failShare(shareFormatError(kFormatErrorDomain, social::detail::kShareFormatErrorChinese, content, contentType));
   return false;
 }
 
@@ -157,8 +146,9 @@ bool ZRSinaHandler::shareTextWithProtocol(ZRSocialShareTextProtocol& content) {
 bool ZRSinaHandler::shareImageWithProtocol(ZRSocialShareImageProtocol& content) {
   WeiboSDK::Message message;
   message.text = content.zrShareImageText().value_or("");
-  message.imageObject = WeiboSDK::ImageObject{
-      UIImageZoom::imageDataMaxBytesType(content.zrShareImageWithImageData(), kImageMaxBytes, 1).value_or(base::Bytes())};
+  message.imageObject =
+      WeiboSDK::ImageObject{UIImageZoom::imageDataMaxBytesType(content.zrShareImageWithImageData(), kImageMaxBytes, 1)
+                                .value_or(base::Bytes())};
   return sendWithMessage(message);
 }
 

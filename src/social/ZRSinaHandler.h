@@ -61,8 +61,8 @@ class ZRSinaHandler final : public ZRSocialHandlerProtocol, public platform::soc
 
   // Keeps the key and the redirect address, then registers the key.
   bool registerWithAppKeyAppSecretRedirectURLAppDescription(const std::string& appKey, const std::string& appSecret,
-                                                           const std::string& redirectURL,
-                                                           const std::string& appDescription) override;
+                                                            const std::string& redirectURL,
+                                                            const std::string& appDescription) override;
   std::optional<bool> applicationHandleOpenURLSourceApplicationAnnotation(platform::ui::Application& application,
                                                                           const std::string& url,
                                                                           const std::string& sourceApplication,

@@ -10,8 +10,8 @@
 namespace {
 
 std::shared_ptr<platform::net::HttpTransport>& sharedTransport() {
-  static auto* transport = base::withResetHook(new std::shared_ptr<platform::net::HttpTransport>,
-                                               [] { sharedTransport().reset(); });
+  static auto* transport =
+      base::withResetHook(new std::shared_ptr<platform::net::HttpTransport>, [] { sharedTransport().reset(); });
   return *transport;
 }
 
@@ -58,8 +58,9 @@ ZRSoicalRequestHandler::DecodedReply ZRSoicalRequestHandler::decodeReply(const p
   std::string problem;
   base::json reply = base::parseJson(response.body, &problem);
   if (reply.is_discarded()) {
-    return {base::json(), base::Error{kErrorDomain, kErrorNotJson,
-                                      "the reply (HTTP " + std::to_string(response.status) + ") is not JSON: " + problem}};
+    return {base::json(),
+            base::Error{kErrorDomain, kErrorNotJson,
+                        "the reply (HTTP " + std::to_string(response.status) + ") is not JSON: " + problem}};
   }
   return {std::move(reply), std::nullopt};
 }

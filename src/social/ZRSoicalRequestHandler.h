@@ -41,8 +41,7 @@ class ZRSoicalRequestHandler {
     base::json reply;
     std::optional<base::Error> error;
   };
-  static DecodedReply decodeReply(const platform::net::HttpResponse& response,
-                                  const std::optional<base::Error>& error);
+  static DecodedReply decodeReply(const platform::net::HttpResponse& response, const std::optional<base::Error>& error);
 
   // The transport of every request; null restores the default.
   static void setTransport(std::shared_ptr<platform::net::HttpTransport> transport);

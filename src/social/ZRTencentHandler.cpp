@@ -14,9 +14,9 @@ namespace {
 using platform::social::QQSDK;
 using social::detail::postAuthState;
 using social::detail::postShareState;
+using social::detail::shareFormatError;
 
 constexpr uint64_t kPlatform = ZRSocialPlatformQQ;
-constexpr const char* kFormatError = "share format error:%@ shareType:%lu";
 constexpr int kResultCancelled = -4;
 
 constexpr const char* kParamsConditions =
@@ -27,9 +27,9 @@ constexpr const char* kParamsConditions =
 }  // namespace
 
 const std::array<const char*, 13> ZRTencentHandler::kPermissions = {
-    "add_topic",      "add_one_blog",  "add_album",         "upload_pic",    "list_album",
-    "add_share",      "check_page_fans", "get_info",        "get_other_info", "get_vip_info",
-    "get_vip_rich_info", "get_user_info", "get_simple_userinfo",
+    "add_topic",           "add_one_blog", "add_album",      "upload_pic",   "list_album",        "add_share",
+    "check_page_fans",     "get_info",     "get_other_info", "get_vip_info", "get_vip_rich_info", "get_user_info",
+    "get_simple_userinfo",
 };
 
 social::HandlerClass ZRTencentHandler::handlerClass() {
@@ -77,9 +77,9 @@ ZRTencentHandler::UserInfoResult ZRTencentHandler::userInfoResultWithResponse(co
 }
 
 bool ZRTencentHandler::registerWithAppKeyAppSecretRedirectURLAppDescription(const std::string& appKey,
-                                                                           const std::string& /*appSecret*/,
-                                                                           const std::string& /*redirectURL*/,
-                                                                           const std::string& /*appDescription*/) {
+                                                                            const std::string& /*appSecret*/,
+                                                                            const std::string& /*redirectURL*/,
+                                                                            const std::string& /*appDescription*/) {
   tencentOAuth_ = QQSDK::shared()->makeOAuth(appKey, std::weak_ptr<QQSDK::LoginDelegate>(weak_from_this()));
   return true;
 }
@@ -152,24 +152,11 @@ void ZRTencentHandler::didGetApiResponse(const std::string& requestUrl, const QQ
 std::optional<bool> ZRTencentHandler::shareWithControllerShareSceneContentTypeProtocolHandler(
     ViewController* /*controller*/, uint64_t scene, uint64_t contentType,
     const std::shared_ptr<ZRSocialShareContentProtocol>& content, ZRShareHandler handler) {
-  using social::detail::contentAs;
   shareScene_ = scene;
   shareEventHandler_ = std::move(handler);
   if (shareEventHandler_) shareEventHandler_(kPlatform, scene, ZRSocialEventStateStarted, std::nullopt);
-  switch (contentType) {
-    case ZRShareContentTypeText:
-      if (auto text = contentAs<ZRSocialShareTextProtocol>(content)) return shareTextWithProtocol(*text);
-      break;
-    case ZRShareContentTypeImage:
-      if (auto image = contentAs<ZRSocialShareImageProtocol>(content)) return shareImageWithProtocol(*image);
-      break;
-    case ZRShareContentTypeWebPage:
-      if (auto page = contentAs<ZRSocialShareWebPageProtocol>(content)) return shareWebPageWithProtocol(*page);
-      break;
-    default:
-      break;
-  }
-  failShare(social::detail::shareFormatError(kLocalShareErrorDomain, kFormatError, content, contentType));
+  if (std::optional<bool> answer = social::detail::shareByKind(*this, contentType, content)) return *answer;
+  failShare(shareFormatError(kLocalShareErrorDomain, social::detail::kShareFormatError, content, contentType));
   return false;
 }
 
@@ -193,9 +180,8 @@ bool ZRTencentHandler::shareImageWithProtocol(ZRSocialShareImageProtocol& conten
 }
 
 bool ZRTencentHandler::shareWebPageWithProtocol(ZRSocialShareWebPageProtocol& content) {
-  base::Bytes preview =
-      UIImageZoom::imageDataMaxBytesType(content.zrShareWebPageWithImageData(), kPreviewMaxBytes, 0)
-          .value_or(base::Bytes());
+  base::Bytes preview = UIImageZoom::imageDataMaxBytesType(content.zrShareWebPageWithImageData(), kPreviewMaxBytes, 0)
+                            .value_or(base::Bytes());
   return sendApiObject(QQSDK::NewsObject{content.zrShareWebPageWithWebpageUrl(), content.zrShareWebPageWithTitle(),
                                          content.zrShareWebPageWithDescription(), std::move(preview),
                                          QQSDK::kTargetTypeNews});

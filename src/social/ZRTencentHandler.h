@@ -60,8 +60,8 @@ class ZRTencentHandler final : public ZRSocialHandlerProtocol,
 
   // Makes the library's OAuth object with the app key (the application id).
   bool registerWithAppKeyAppSecretRedirectURLAppDescription(const std::string& appKey, const std::string& appSecret,
-                                                           const std::string& redirectURL,
-                                                           const std::string& appDescription) override;
+                                                            const std::string& redirectURL,
+                                                            const std::string& appDescription) override;
   std::optional<bool> applicationHandleOpenURLSourceApplicationAnnotation(platform::ui::Application& application,
                                                                           const std::string& url,
                                                                           const std::string& sourceApplication,

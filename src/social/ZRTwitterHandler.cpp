@@ -12,10 +12,10 @@ using platform::social::ComposeSheet;
 using platform::social::TwitterKit;
 using social::detail::postAuthState;
 using social::detail::postShareState;
+using social::detail::shareFormatError;
 
 constexpr uint64_t kPlatform = ZRSocialPlatformTwitter;
 constexpr uint64_t kScene = ZRShareSceneTwitter;
-constexpr const char* kFormatError = "share format error:%@ shareType:%lu";
 
 std::shared_ptr<ComposeSheet> twitterSheet() {
   return ComposeSheet::composeViewControllerForServiceType(ComposeSheet::kServiceTypeTwitter);
@@ -23,8 +23,8 @@ std::shared_ptr<ComposeSheet> twitterSheet() {
 
 std::shared_ptr<const platform::graphics::Image> decoded(const std::optional<base::Bytes>& bytes) {
   if (!bytes || bytes->empty()) return nullptr;
-  base::Result<platform::graphics::Image> image =
-      platform::graphics::Image::fromData(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  base::Result<platform::graphics::Image> image = platform::graphics::Image::fromData(
+      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   return image.ok() ? std::make_shared<const platform::graphics::Image>(std::move(image.value())) : nullptr;
 }
 
@@ -39,9 +39,9 @@ bool ZRTwitterHandler::isInstalled() {
 }
 
 bool ZRTwitterHandler::registerWithAppKeyAppSecretRedirectURLAppDescription(const std::string& appKey,
-                                                                           const std::string& appSecret,
-                                                                           const std::string& /*redirectURL*/,
-                                                                           const std::string& /*appDescription*/) {
+                                                                            const std::string& appSecret,
+                                                                            const std::string& /*redirectURL*/,
+                                                                            const std::string& /*appDescription*/) {
   std::shared_ptr<TwitterKit> kit = TwitterKit::shared();
   if (!appKey.empty() && !appSecret.empty()) kit->startWithConsumerKeyConsumerSecret(appKey, appSecret);
   kit->startKitContainer();
@@ -76,25 +76,12 @@ std::optional<bool> ZRTwitterHandler::authWithModeControllerHandler(uint64_t /*m
 std::optional<bool> ZRTwitterHandler::shareWithControllerShareSceneContentTypeProtocolHandler(
     ViewController* controller, uint64_t /*scene*/, uint64_t contentType,
     const std::shared_ptr<ZRSocialShareContentProtocol>& content, ZRShareHandler handler) {
-  using social::detail::contentAs;
   viewController_ = controller ? controller->weak_from_this() : std::weak_ptr<ViewController>();
   shareEventHandler_ = std::move(handler);
   if (shareEventHandler_) shareEventHandler_(kPlatform, kScene, ZRSocialEventStateStarted, std::nullopt);
-  switch (contentType) {
-    case ZRShareContentTypeText:
-      if (auto text = contentAs<ZRSocialShareTextProtocol>(content)) return shareTextWithProtocol(*text);
-      break;
-    case ZRShareContentTypeImage:
-      if (auto image = contentAs<ZRSocialShareImageProtocol>(content)) return shareImageWithProtocol(*image);
-      break;
-    case ZRShareContentTypeWebPage:
-      if (auto page = contentAs<ZRSocialShareWebPageProtocol>(content)) return shareWebPageWithProtocol(*page);
-      break;
-    default:
-      break;
-  }
+  if (std::optional<bool> answer = social::detail::shareByKind(*this, contentType, content)) return *answer;
   finishShare(ZRSocialEventStateFailed,
-              social::detail::shareFormatError(kLocalShareErrorDomain, kFormatError, content, contentType));
+              shareFormatError(kLocalShareErrorDomain, social::detail::kShareFormatError, content, contentType));
   return false;
 }
 

@@ -35,8 +35,8 @@ class ZRTwitterHandler final : public ZRSocialHandlerProtocol, public std::enabl
   // Starts the library with the key and the secret when both are given;
   // the kit container in every case.
   bool registerWithAppKeyAppSecretRedirectURLAppDescription(const std::string& appKey, const std::string& appSecret,
-                                                           const std::string& redirectURL,
-                                                           const std::string& appDescription) override;
+                                                            const std::string& redirectURL,
+                                                            const std::string& appDescription) override;
   // Always NO: no answer comes through a URL.
   std::optional<bool> applicationHandleOpenURLSourceApplicationAnnotation(platform::ui::Application& application,
                                                                           const std::string& url,

@@ -9,9 +9,9 @@ namespace {
 using platform::social::WeChatSDK;
 using social::detail::postAuthState;
 using social::detail::postShareState;
+using social::detail::shareFormatError;
 
 constexpr uint64_t kPlatform = ZRSocialPlatformWeChat;
-constexpr const char* kFormatError = "share format error:%@ shareType:%lu";
 
 }  // namespace
 
@@ -27,9 +27,9 @@ social::HandlerClass ZRWeChatHandler::handlerClass() {
 bool ZRWeChatHandler::isInstalled() { return WeChatSDK::shared()->isAppInstalled(); }
 
 bool ZRWeChatHandler::registerWithAppKeyAppSecretRedirectURLAppDescription(const std::string& appKey,
-                                                                          const std::string& /*appSecret*/,
-                                                                          const std::string& /*redirectURL*/,
-                                                                          const std::string& appDescription) {
+                                                                           const std::string& /*appSecret*/,
+                                                                           const std::string& /*redirectURL*/,
+                                                                           const std::string& appDescription) {
   WeChatSDK::shared()->registerApp(appKey, appDescription);
   return true;
 }
@@ -51,24 +51,11 @@ std::optional<bool> ZRWeChatHandler::authWithModeControllerHandler(uint64_t mode
 std::optional<bool> ZRWeChatHandler::shareWithControllerShareSceneContentTypeProtocolHandler(
     ViewController* /*controller*/, uint64_t scene, uint64_t contentType,
     const std::shared_ptr<ZRSocialShareContentProtocol>& content, ZRShareHandler handler) {
-  using social::detail::contentAs;
   shareScene_ = scene;
   shareEventHandler_ = std::move(handler);
   if (shareEventHandler_) shareEventHandler_(kPlatform, scene, ZRSocialEventStateStarted, std::nullopt);
-  switch (contentType) {
-    case ZRShareContentTypeText:
-      if (auto text = contentAs<ZRSocialShareTextProtocol>(content)) return shareTextWithProtocol(*text);
-      break;
-    case ZRShareContentTypeImage:
-      if (auto image = contentAs<ZRSocialShareImageProtocol>(content)) return shareImageWithProtocol(*image);
-      break;
-    case ZRShareContentTypeWebPage:
-      if (auto page = contentAs<ZRSocialShareWebPageProtocol>(content)) return shareWebPageWithProtocol(*page);
-      break;
-    default:
-      break;
-  }
-  failShare(social::detail::shareFormatError(kLocalShareErrorDomain, kFormatError, content, contentType));
+  if (std::optional<bool> answer = social::detail::shareByKind(*this, contentType, content)) return *answer;
+  failShare(shareFormatError(kLocalShareErrorDomain, social::detail::kShareFormatError, content, contentType));
   return false;
 }
 
@@ -97,9 +84,8 @@ bool ZRWeChatHandler::shareWebPageWithProtocol(ZRSocialShareWebPageProtocol& con
   WeChatSDK::MediaMessage message;
   message.title = content.zrShareWebPageWithTitle();
   message.description = content.zrShareWebPageWithDescription();
-  message.thumbData =
-      UIImageZoom::imageDataMaxBytesType(content.zrShareWebPageWithImageData(), kThumbnailMaxBytes, 0)
-          .value_or(base::Bytes());
+  message.thumbData = UIImageZoom::imageDataMaxBytesType(content.zrShareWebPageWithImageData(), kThumbnailMaxBytes, 0)
+                          .value_or(base::Bytes());
   message.mediaObject = WeChatSDK::WebPageObject{content.zrShareWebPageWithWebpageUrl()};
   return sendWithTextMediaMessage(std::nullopt, message);
 }

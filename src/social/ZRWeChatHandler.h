@@ -40,8 +40,8 @@ class ZRWeChatHandler final : public ZRSocialHandlerProtocol, public platform::s
 
   // Registers the app key (the application id) and the description.
   bool registerWithAppKeyAppSecretRedirectURLAppDescription(const std::string& appKey, const std::string& appSecret,
-                                                           const std::string& redirectURL,
-                                                           const std::string& appDescription) override;
+                                                            const std::string& redirectURL,
+                                                            const std::string& appDescription) override;
   std::optional<bool> applicationHandleOpenURLSourceApplicationAnnotation(platform::ui::Application& application,
                                                                           const std::string& url,
                                                                           const std::string& sourceApplication,

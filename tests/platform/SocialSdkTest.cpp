@@ -37,7 +37,7 @@ TEST(SocialSdkTest, AnswerUrlsCarryAnyTextAndRefuseWhatIsNotAnAnswer) {
       {"wx01://oauth?", false},
       {"wx01://oauth?&&", false},
       {"wx01://oauth?=1", false},
-      {"wx01://oauth?a=%C0%AF", false},  // an overlong form
+      {"wx01://oauth?a=%C0%AF", false},     // an overlong form
       {"wx01://oauth?a=%ED%A0%80", false},  // a surrogate
   };
   for (const Row& row : rows) {
@@ -52,9 +52,12 @@ TEST(SocialSdkTest, WeChatHandsOverOnlyWhatKeepsItsLimits) {
   auto sdk = WeChatSDK::shared();
   sdk->registerApp("wx01", "");
   sdk->recorder().setInstalled(true);
-  auto text = [](size_t bytes) { return WeChatSDK::SendMessageRequest{std::nullopt, std::string(bytes, 't'), true, 0}; };
+  auto text = [](size_t bytes) {
+    return WeChatSDK::SendMessageRequest{std::nullopt, std::string(bytes, 't'), true, 0};
+  };
   auto media = [](size_t title, size_t thumb, size_t image) {
-    WeChatSDK::MediaMessage message{std::string(title, 't'), "", base::Bytes(thumb), WeChatSDK::ImageObject{base::Bytes(image)}};
+    WeChatSDK::MediaMessage message{std::string(title, 't'), "", base::Bytes(thumb),
+                                    WeChatSDK::ImageObject{base::Bytes(image)}};
     return WeChatSDK::SendMessageRequest{message, "", false, 1};
   };
   struct Row {
@@ -62,9 +65,16 @@ TEST(SocialSdkTest, WeChatHandsOverOnlyWhatKeepsItsLimits) {
     bool handed;
   };
   const Row rows[] = {
-      {text(1), true},          {text(10239), true},         {text(0), false},          {text(10240), false},
-      {media(512, 32768, 1), true}, {media(513, 0, 1), false}, {media(0, 32769, 1), false}, {media(0, 0, 0), false},
-      {media(0, 0, 10485760), true}, {media(0, 0, 10485761), false},
+      {text(1), true},
+      {text(10239), true},
+      {text(0), false},
+      {text(10240), false},
+      {media(512, 32768, 1), true},
+      {media(513, 0, 1), false},
+      {media(0, 32769, 1), false},
+      {media(0, 0, 0), false},
+      {media(0, 0, 10485760), true},
+      {media(0, 0, 10485761), false},
   };
   for (const Row& row : rows) EXPECT_EQ(sdk->sendRequest(row.request), row.handed);
   EXPECT_EQ(sdk->recorder().pending().size(), 4u);

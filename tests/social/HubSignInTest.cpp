@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "RecordingHandlers.h"
@@ -87,34 +88,39 @@ class PlatformSignInTest : public tarlin::test::IdServiceTest {
   LoginEvents events;
 };
 
-TEST_F(PlatformSignInTest, WeChatSignsInWithTheCodeItsAppGave) {
+TEST_F(PlatformSignInTest, WeChatGivesItsCodeAndQQItsTokenToTheIdService) {
+  struct Row {
+    uint64_t platform;
+    std::function<bool()> answer;
+    const char* thirdName;
+    const char* grantType;
+    const char* thirdToken;
+  };
+  const Row rows[] = {
+      {KVLoginPlatformWeChat,
+       [this] { return driver.answerWeChat(platform::social::WeChatSDK::AuthResponse{0, "", "wx-code-7", "1990"}); },
+       "wechat", "request_token", "wx-code-7"},
+      {KVLoginPlatformQQ,
+       [this] {
+         return driver.answerQQLogin(platform::social::QQSDK::LoginAnswer::loggedIn("qq-token-9", "OPENID9", 7776000));
+       },
+       "qq", "access_token", "qq-token-9"},
+  };
   auto screen = platform::ui::ViewController::create();
-  EXPECT_TRUE(KVAccountSDK::loginWithPlatFormViewControllerCompleteHandle(KVLoginPlatformWeChat, screen.get(),
-                                                                          events.handler()));
-  ASSERT_TRUE(driver.answerWeChat(platform::social::WeChatSDK::AuthResponse{0, "", "wx-code-7", "1990"}));
-  platform::runUntilIdle();
+  for (const Row& row : rows) {
+    events = {};
+    EXPECT_TRUE(KVAccountSDK::loginWithPlatFormViewControllerCompleteHandle(row.platform, screen.get(), events.handler()));
+    ASSERT_TRUE(row.answer()) << row.thirdName;
+    platform::runUntilIdle();
 
-  EXPECT_EQ(events.events, (std::vector<uint64_t>{0, 1, 2}));
-  auto search = cloud.lastRequest("/v1/client/search");
-  ASSERT_TRUE(search);
-  EXPECT_EQ(search->param("third_name"), "wechat");
-  EXPECT_EQ(search->param("grant_type"), "request_token");
-  EXPECT_EQ(search->param("third_token"), "wx-code-7");
-  EXPECT_TRUE(KVAccountSDK::isLogin());
-}
-
-TEST_F(PlatformSignInTest, QQSignsInWithTheTokenOfItsLogin) {
-  EXPECT_TRUE(KVAccountSDK::loginWithPlatFormViewControllerCompleteHandle(KVLoginPlatformQQ, nullptr, events.handler()));
-  ASSERT_TRUE(driver.answerQQLogin(platform::social::QQSDK::LoginAnswer::loggedIn("qq-token-9", "OPENID9", 7776000)));
-  platform::runUntilIdle();
-
-  EXPECT_EQ(events.events, (std::vector<uint64_t>{0, 1, 2}));
-  auto search = cloud.lastRequest("/v1/client/search");
-  ASSERT_TRUE(search);
-  EXPECT_EQ(search->param("third_name"), "qq");
-  EXPECT_EQ(search->param("grant_type"), "access_token");
-  EXPECT_EQ(search->param("third_token"), "qq-token-9");
-  EXPECT_TRUE(KVAccountSDK::isLogin());
+    EXPECT_EQ(events.events, (std::vector<uint64_t>{0, 1, 2})) << row.thirdName;
+    auto search = cloud.lastRequest("/v1/client/search");
+    ASSERT_TRUE(search) << row.thirdName;
+    EXPECT_EQ(search->param("third_name"), row.thirdName);
+    EXPECT_EQ(search->param("grant_type"), row.grantType);
+    EXPECT_EQ(search->param("third_token"), row.thirdToken);
+    EXPECT_TRUE(KVAccountSDK::isLogin()) << row.thirdName;
+  }
 }
 
 TEST_F(PlatformSignInTest, ACancelInTheAppCancelsTheSignIn) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TestPictures.h"
 #include "base/Bytes.h"
 #include "base/Error.h"
 #include "platform/Console.h"
@@ -102,12 +103,6 @@ struct WebPageContent : ZRSocialShareWebPageProtocol {
   }
   std::vector<uint64_t> scenesAsked;
 };
-
-// A photo-like picture of that size as JPEG, padded with trailing bytes
-// (which decoders never read) to at least `padTo` bytes.
-base::Bytes photoJpeg(int width, int height, size_t padTo = 0);
-// The pixel size of decoded image bytes ({0, 0} when they do not decode).
-std::pair<int, int> pixelSize(const base::Bytes& bytes);
 
 // The five handler classes registered by name, as the composition root
 // does, and the hub, the driver and the console of the test.

@@ -47,13 +47,13 @@ TEST_F(PlatformUrlRoutingTest, OnlyAWellFormedAnswerOfTheOwnSchemeEndsTheRequest
     const std::string noQuery = platform.answer.substr(0, platform.answer.find('?'));
     const std::string bad[] = {
         "",
-        "xy" + rest,                                  // a foreign scheme
-        platform.scheme + "x" + rest,                 // another application id
-        noQuery,                                      // no query
-        noQuery + "?",                                // an empty query
-        platform.answer + "&x=\xC3\x28",              // bytes that are not UTF-8
-        platform.answer + "&x=%FF%FE",                // escapes that decode to no UTF-8
-        platform.answer + "&pad=" + std::string(100 * 1024, 'a'),  // 100 KB
+        "xy" + rest,                                                     // a foreign scheme
+        platform.scheme + "x" + rest,                                    // another application id
+        noQuery,                                                         // no query
+        noQuery + "?",                                                   // an empty query
+        platform.answer + "&x=\xC3\x28",                                 // bytes that are not UTF-8
+        platform.answer + "&x=%FF%FE",                                   // escapes that decode to no UTF-8
+        platform.answer + "&pad=" + std::string(100 * 1024, 'a'),        // 100 KB
         platform.scheme + "://elsewhere" + rest.substr(rest.find('?')),  // no answer of its
     };
     for (const std::string& url : bad) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "TestPictures.h"
 #include "platform/Console.h"
 #include "platform/graphics/Image.h"
 
@@ -13,22 +14,7 @@ namespace {
 using platform::graphics::Image;
 using platform::graphics::Rgba;
 using Lines = std::vector<std::string>;
-
-// A photo-like picture: smooth gradients with a fine texture, so that the
-// sharpening changes it and a JPEG of it has some weight.
-Image photo(int width, int height) {
-  Image image = Image::blank(width, height).value();
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const int texture = ((x * 7 + y * 13) % 17) * 3;
-      image.setPixel(x, y,
-                     Rgba{static_cast<uint8_t>((x * 200 / width + texture) % 256),
-                          static_cast<uint8_t>((y * 180 / height + texture) % 256),
-                          static_cast<uint8_t>((120 + texture) % 256), 255});
-    }
-  }
-  return image;
-}
+using social::test::photo;
 
 base::Bytes bytesOf(const std::string& text) { return base::Bytes(text.begin(), text.end()); }
 

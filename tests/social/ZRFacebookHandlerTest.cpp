@@ -1,5 +1,3 @@
-#include "social/ZRFacebookHandler.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +8,7 @@
 #include "platform/social/FacebookSDK.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
+#include "social/ZRFacebookHandler.h"
 #include "social/ZRUserInfoItem.h"
 
 namespace {
@@ -37,8 +36,8 @@ class ZRFacebookHandlerTest : public social::test::PlatformHandlerTest {
   }
   bool share(uint64_t kind, const std::shared_ptr<ZRSocialShareContentProtocol>& content, uint64_t scene = 7) {
     return reports.during([&] {
-      return hub->shareWithPlatformControllerShareSceneContentTypeProtocolHandler(ZRSocialPlatformFacebook, screen.get(),
-                                                                                  scene, kind, content, reports.share());
+      return hub->shareWithPlatformControllerShareSceneContentTypeProtocolHandler(
+          ZRSocialPlatformFacebook, screen.get(), scene, kind, content, reports.share());
     });
   }
   Lines callLines(const char* kind) const {
@@ -122,11 +121,11 @@ TEST_F(ZRFacebookHandlerTest, TheProfileIsTheGraphsAnswerForMe) {
   };
   auto profile = [&] {
     Profile got;
-    EXPECT_TRUE(hub->getUserInfoWithPlatformAuthItemHandler(
-        ZRSocialPlatformFacebook, nullptr, [&got](const auto& item, const auto& error) {
-          got.item = item;
-          got.error = error;
-        }));
+    EXPECT_TRUE(hub->getUserInfoWithPlatformAuthItemHandler(ZRSocialPlatformFacebook, nullptr,
+                                                            [&got](const auto& item, const auto& error) {
+                                                              got.item = item;
+                                                              got.error = error;
+                                                            }));
     EXPECT_EQ(got.item, nullptr);  // not before the call has returned
     platform::runUntilIdle();
     return got;
@@ -136,7 +135,9 @@ TEST_F(ZRFacebookHandlerTest, TheProfileIsTheGraphsAnswerForMe) {
 
   EXPECT_TRUE(authorise());
   ASSERT_TRUE(driver.answerFacebookLogin(FacebookSDK::LoginAnswer::granted({"fb-token", "42"}, {})));
-  sdk->setGraphReply("me", {{"id", "42"}, {"name", "Ada"}, {"gender", "female"},
+  sdk->setGraphReply("me", {{"id", "42"},
+                            {"name", "Ada"},
+                            {"gender", "female"},
                             {"picture", {{"data", {{"url", "https://f.example/a.png"}}}}}});
   Profile ada = profile();
   ASSERT_NE(ada.item, nullptr);
@@ -218,10 +219,16 @@ TEST_F(ZRFacebookHandlerTest, TextsAndWrongKindsFailAfterStateZero) {
   };
   const Row rows[] = {
       {"a text", ZRShareContentTypeText, std::make_shared<TextContent>(), false, {"不支持的分享类型", -1, ""}},
-      {"a text as an image", ZRShareContentTypeImage, std::make_shared<TextContent>(), false,
+      {"a text as an image",
+       ZRShareContentTypeImage,
+       std::make_shared<TextContent>(),
+       false,
        {"Facebook Share Error", -1, "分享格式错误:TextContent shareType:1"}},
       // The dialog refuses a photo without a picture.
-      {"an undecodable image", ZRShareContentTypeImage, undecodable, true,
+      {"an undecodable image",
+       ZRShareContentTypeImage,
+       undecodable,
+       true,
        {"FacebookSDK", FacebookSDK::kErrorInvalidContent, "the share content is empty"}},
   };
   for (const Row& row : rows) {

@@ -1,5 +1,3 @@
-#include "social/ZRSinaHandler.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +8,7 @@
 #include "platform/Dispatch.h"
 #include "platform/social/WeiboSDK.h"
 #include "social/ApiHosts.h"
+#include "social/ZRSinaHandler.h"
 #include "social/ZRSoicalRequestHandler.h"
 #include "social/ZRUserInfoItem.h"
 
@@ -40,8 +39,8 @@ class ZRSinaHandlerTest : public social::test::PlatformHandlerTest {
   }
   bool share(uint64_t scene, uint64_t kind, const std::shared_ptr<ZRSocialShareContentProtocol>& content) {
     return reports.during([&] {
-      return hub->shareWithPlatformControllerShareSceneContentTypeProtocolHandler(ZRSocialPlatformWeibo, nullptr,
-                                                                                  scene, kind, content, reports.share());
+      return hub->shareWithPlatformControllerShareSceneContentTypeProtocolHandler(ZRSocialPlatformWeibo, nullptr, scene,
+                                                                                  kind, content, reports.share());
     });
   }
   SdkCall lastSend() const { return sdk->recorder().lastCallOf("sendMessage").value_or(SdkCall{}); }
@@ -100,9 +99,8 @@ TEST_F(ZRSinaHandlerTest, EveryReportNamesScene4AndTheStatusDecidesTheEnd) {
   for (const Row& row : rows) {
     reports = {};
     EXPECT_TRUE(share(0, ZRShareContentTypeText, std::make_shared<TextContent>()));
-    EXPECT_EQ(lastSend().line(),
-              std::string("sendMessage text=Ten thousand steps today auth.redirectURI=") + kRedirect +
-                  " auth.scope=all auth.shouldOpenInstallPage=NO accessToken=");
+    EXPECT_EQ(lastSend().line(), std::string("sendMessage text=Ten thousand steps today auth.redirectURI=") +
+                                     kRedirect + " auth.scope=all auth.shouldOpenInstallPage=NO accessToken=");
     ASSERT_TRUE(driver.answerWeibo(WeiboSDK::SendMessageResponse{row.status}));
     EXPECT_TRUE(driver.openURL(sdk->urlForResponse(WeiboSDK::SendMessageResponse{0})));
     EXPECT_TRUE(reports.startedThenEndedOnce()) << row.status;
@@ -112,8 +110,8 @@ TEST_F(ZRSinaHandlerTest, EveryReportNamesScene4AndTheStatusDecidesTheEnd) {
   }
   // Without a block nothing starts and nothing is reported.
   auto handler = hub->handlerWithPlatForm(ZRSocialPlatformWeibo);
-  EXPECT_EQ(handler->shareWithControllerShareSceneContentTypeProtocolHandler(
-                nullptr, 4, ZRShareContentTypeText, std::make_shared<TextContent>(), nullptr),
+  EXPECT_EQ(handler->shareWithControllerShareSceneContentTypeProtocolHandler(nullptr, 4, ZRShareContentTypeText,
+                                                                             std::make_shared<TextContent>(), nullptr),
             false);
 }
 
@@ -166,15 +164,29 @@ TEST_F(ZRSinaHandlerTest, ImagesCarryTheirTextAndLocalFailuresNameTheirCause) {
   };
   const std::string conditions = ZRSinaHandler::kShareConditions;
   auto longText = std::make_shared<TextContent>();
-  longText->text = std::string(141 * 2, 'x') ;  // 282 units
+  longText->text = std::string(141 * 2, 'x');  // 282 units
   auto imageless = std::make_shared<ImageContent>();
   const Row rows[] = {
-      {"a text as a web page", ZRShareContentTypeWebPage, std::make_shared<TextContent>(), true,
+      {"a text as a web page",
+       ZRShareContentTypeWebPage,
+       std::make_shared<TextContent>(),
+       true,
        {"Sina Share Error", -1, "分享格式错误:TextContent shareType:2"}},
-      {"kind 3", 3, std::make_shared<TextContent>(), true, {"Sina Share Error", -1, "分享格式错误:TextContent shareType:3"}},
-      {"Weibo missing", ZRShareContentTypeText, std::make_shared<TextContent>(), false,
+      {"kind 3",
+       3,
+       std::make_shared<TextContent>(),
+       true,
+       {"Sina Share Error", -1, "分享格式错误:TextContent shareType:3"}},
+      {"Weibo missing",
+       ZRShareContentTypeText,
+       std::make_shared<TextContent>(),
+       false,
        {"Sina Local Share Error", -1, conditions}},
-      {"a text past 140 characters", ZRShareContentTypeText, longText, true, {"Sina Local Share Error", -1, conditions}},
+      {"a text past 140 characters",
+       ZRShareContentTypeText,
+       longText,
+       true,
+       {"Sina Local Share Error", -1, conditions}},
       {"an image without bytes", ZRShareContentTypeImage, imageless, true, {"Sina Local Share Error", -1, conditions}},
   };
   for (const Row& row : rows) {
@@ -183,9 +195,9 @@ TEST_F(ZRSinaHandlerTest, ImagesCarryTheirTextAndLocalFailuresNameTheirCause) {
     auto handler = hub->handlerWithPlatForm(ZRSocialPlatformWeibo);
     // The hub refuses kind 3 itself; the handler is asked directly.
     EXPECT_EQ(reports.during([&] {
-                return handler->shareWithControllerShareSceneContentTypeProtocolHandler(nullptr, 4, row.kind,
-                                                                                        row.content, reports.share());
-              }),
+      return handler->shareWithControllerShareSceneContentTypeProtocolHandler(nullptr, 4, row.kind, row.content,
+                                                                              reports.share());
+    }),
               false)
         << row.what;
     platform::runUntilIdle();
@@ -220,7 +232,9 @@ class ZRSinaProfileTest : public ZRSinaHandlerTest {
     ASSERT_TRUE(cloud.start().ok());
     social::setApiHosts({cloud.baseUrl(), cloud.baseUrl()});
     api->setWeiboUser("wb-token&1", social::test::kWeiboAppKey, "1900000001",
-                      {{"screen_name", "跑者"}, {"gender", "m"}, {"avatar_large", "https://w.example/l"},
+                      {{"screen_name", "跑者"},
+                       {"gender", "m"},
+                       {"avatar_large", "https://w.example/l"},
                        {"description", "Runs at dawn"}});
   }
 
@@ -261,9 +275,9 @@ TEST_F(ZRSinaProfileTest, TheProfileComesOnTheMainQueueWithEscapedParameters) {
   auto request = cloud.lastRequest(devcloud::SocialApiService::kWeiboUserShowPath);
   ASSERT_TRUE(request);
   // The token's "&" arrived escaped, so the cloud read three parameters.
-  EXPECT_EQ(request->query, (devcloud::Fields{{"access_token", "wb-token&1"},
-                                              {"source", social::test::kWeiboAppKey},
-                                              {"uid", "1900000001"}}));
+  EXPECT_EQ(request->query,
+            (devcloud::Fields{
+                {"access_token", "wb-token&1"}, {"source", social::test::kWeiboAppKey}, {"uid", "1900000001"}}));
 }
 
 TEST_F(ZRSinaProfileTest, ErrorsOfTheApiAndUnreadableRepliesReachTheBlock) {
@@ -304,8 +318,8 @@ TEST_F(ZRSinaProfileTest, ErrorsOfTheApiAndUnreadableRepliesReachTheBlock) {
     EXPECT_EQ(profile.error->domain, *row.domain) << row.what;
     EXPECT_EQ(profile.error->code, row.code) << row.what;
   }
-  EXPECT_FALSE(hub->getUserInfoWithPlatformAuthItemHandler(ZRSocialPlatformWeibo, nullptr,
-                                                           [](const auto&, const auto&) {}));
+  EXPECT_FALSE(
+      hub->getUserInfoWithPlatformAuthItemHandler(ZRSocialPlatformWeibo, nullptr, [](const auto&, const auto&) {}));
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "social/ZRTencentHandler.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +8,7 @@
 #include "platform/Dispatch.h"
 #include "platform/social/QQSDK.h"
 #include "social/ApiHosts.h"
+#include "social/ZRTencentHandler.h"
 #include "social/ZRUserInfoItem.h"
 
 namespace {
@@ -118,9 +117,10 @@ TEST_F(ZRTencentHandlerTest, EverySendResultCodeIsReported) {
     int code;
     std::optional<base::Error> error;  // none: handed over, no report yet
   };
-  const std::string params = "请检查分享格式是否满足如下条件(如果有内容的话):\n1、文本分享\n(1)文本长度不能超过1536个字符\n2、"
-                             "多媒体分享\n(1)标题长度不能超过128个字符(2)描述内容长度不能超过512个字符(3)缩略图数据大小不能"
-                             "超过1M(4)图片真实数据内容大小不能超过5M(5)网页的url地址长度不能超过512个字符";
+  const std::string params =
+      "请检查分享格式是否满足如下条件(如果有内容的话):\n1、文本分享\n(1)文本长度不能超过1536个字符\n2、"
+      "多媒体分享\n(1)标题长度不能超过128个字符(2)描述内容长度不能超过512个字符(3)缩略图数据大小不能"
+      "超过1M(4)图片真实数据内容大小不能超过5M(5)网页的url地址长度不能超过512个字符";
   const Row rows[] = {
       {0, std::nullopt},
       {1, base::Error{"QQ Share Error", 1, "QQ客户端未安装"}},
@@ -221,7 +221,8 @@ TEST_F(ZRTencentHandlerTest, ContentOfTheWrongKindFailsWithItsClassName) {
   EXPECT_FALSE(share(2, ZRShareContentTypeImage, std::make_shared<TextContent>()));
   platform::runUntilIdle();
   EXPECT_TRUE(reports.startedThenEndedOnce());
-  EXPECT_EQ(reports.last().error, (base::Error{"QQ Local Share Error", -1, "share format error:TextContent shareType:1"}));
+  EXPECT_EQ(reports.last().error,
+            (base::Error{"QQ Local Share Error", -1, "share format error:TextContent shareType:1"}));
 }
 
 // The profile comes from the development cloud's QQ open API.
@@ -233,7 +234,9 @@ class ZRTencentProfileTest : public ZRTencentHandlerTest {
     ASSERT_TRUE(cloud.start().ok());
     social::setApiHosts({cloud.baseUrl(), cloud.baseUrl()});
     api->setQQUser(kToken, social::test::kQQAppId, kOpenId,
-                   {{"nickname", "小明"}, {"gender", "女"}, {"figureurl_qq_1", "https://q.example/40"},
+                   {{"nickname", "小明"},
+                    {"gender", "女"},
+                    {"figureurl_qq_1", "https://q.example/40"},
                     {"figureurl_qq_2", "https://q.example/100"}});
   }
 
@@ -245,7 +248,8 @@ class ZRTencentProfileTest : public ZRTencentHandlerTest {
   Profile profileOf(const std::shared_ptr<ZRAuthItem>& item, bool* answer = nullptr) {
     Profile profile;
     const bool started = hub->getUserInfoWithPlatformAuthItemHandler(
-        ZRSocialPlatformQQ, item, [&profile](const std::shared_ptr<ZRUserInfoItem>& got, const std::optional<base::Error>& error) {
+        ZRSocialPlatformQQ, item,
+        [&profile](const std::shared_ptr<ZRUserInfoItem>& got, const std::optional<base::Error>& error) {
           profile.item = got;
           profile.error = error;
           ++profile.calls;
@@ -273,9 +277,9 @@ TEST_F(ZRTencentProfileTest, TheProfileComesFromTheOpenApiWithTheSignInsCredenti
   auto request = cloud.lastRequest(devcloud::SocialApiService::kQQUserInfoPath);
   ASSERT_TRUE(request);
   EXPECT_EQ(request->method, "GET");
-  EXPECT_EQ(request->query, (devcloud::Fields{{"access_token", kToken},
-                                              {"oauth_consumer_key", social::test::kQQAppId},
-                                              {"openid", kOpenId}}));
+  EXPECT_EQ(request->query,
+            (devcloud::Fields{
+                {"access_token", kToken}, {"oauth_consumer_key", social::test::kQQAppId}, {"openid", kOpenId}}));
 }
 
 TEST_F(ZRTencentProfileTest, RefusedAndUnreadableRepliesGiveAnError) {
@@ -306,7 +310,8 @@ TEST_F(ZRTencentProfileTest, RefusedAndUnreadableRepliesGiveAnError) {
     ASSERT_TRUE(profile.error) << row.what;
     EXPECT_EQ(profile.error->domain, "GET USer info Error") << row.what;
     EXPECT_EQ(profile.error->code, row.code) << row.what;
-    EXPECT_NE(profile.error->message.find(row.description), std::string::npos) << row.what << ": " << profile.error->message;
+    EXPECT_NE(profile.error->message.find(row.description), std::string::npos)
+        << row.what << ": " << profile.error->message;
   }
   // A reply without the profile's fields gives an item with empty ones.
   api->answerRaw(devcloud::SocialApiService::kQQUserInfoPath, 200, R"({"ret": "0", "nickname": 7})");

@@ -1,5 +1,3 @@
-#include "social/ZRTwitterHandler.h"
-
 #include <gtest/gtest.h>
 
 #include "PlatformHandlerFixture.h"
@@ -10,6 +8,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
+#include "social/ZRTwitterHandler.h"
 #include "support/ui/ScreenWorld.h"
 
 namespace {
@@ -47,8 +46,8 @@ class ZRTwitterHandlerTest : public social::test::PlatformHandlerTest {
   }
   bool share(uint64_t kind, const std::shared_ptr<ZRSocialShareContentProtocol>& content, uint64_t scene = 7) {
     return reports.during([&] {
-      return hub->shareWithPlatformControllerShareSceneContentTypeProtocolHandler(ZRSocialPlatformTwitter, screen.get(),
-                                                                                  scene, kind, content, reports.share());
+      return hub->shareWithPlatformControllerShareSceneContentTypeProtocolHandler(
+          ZRSocialPlatformTwitter, screen.get(), scene, kind, content, reports.share());
     });
   }
   std::shared_ptr<ComposeSheet> shownSheet() const {
@@ -86,8 +85,8 @@ TEST_F(ZRTwitterHandlerTest, RegistrationStartsTheInstanceOnlyWithKeyAndSecret) 
   EXPECT_TRUE(ZRTwitterHandler::isInstalled());
   driver.setInstalled(ZRSocialPlatformTwitter, false);
   EXPECT_FALSE(social::ZRSocialShareHandler::canShareToScence(ZRShareSceneTwitter));
-  EXPECT_FALSE(hub->applicationHandleOpenURLSourceApplicationAnnotation(
-      platform::ui::Application::sharedApplication(), "twitterkit-k://callback?token=1", "", {}));
+  EXPECT_FALSE(hub->applicationHandleOpenURLSourceApplicationAnnotation(platform::ui::Application::sharedApplication(),
+                                                                        "twitterkit-k://callback?token=1", "", {}));
 }
 
 TEST_F(ZRTwitterHandlerTest, TheLoginsSessionOrErrorEndsTheAuthorisation) {

@@ -1,5 +1,3 @@
-#include "social/ZRWeChatHandler.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +6,7 @@
 #include "platform/Dispatch.h"
 #include "platform/social/WeChatSDK.h"
 #include "platform/ui/ViewController.h"
+#include "social/ZRWeChatHandler.h"
 
 namespace {
 
@@ -28,8 +27,8 @@ class ZRWeChatHandlerTest : public social::test::PlatformHandlerTest {
 
   bool share(uint64_t scene, uint64_t kind, const std::shared_ptr<ZRSocialShareContentProtocol>& content) {
     return reports.during([&] {
-      return hub->shareWithPlatformControllerShareSceneContentTypeProtocolHandler(ZRSocialPlatformWeChat, nullptr,
-                                                                                  scene, kind, content, reports.share());
+      return hub->shareWithPlatformControllerShareSceneContentTypeProtocolHandler(
+          ZRSocialPlatformWeChat, nullptr, scene, kind, content, reports.share());
     });
   }
   SdkCall lastSend() const { return sdk->recorder().lastCallOf("sendMessage").value_or(SdkCall{}); }
@@ -177,18 +176,42 @@ TEST_F(ZRWeChatHandlerTest, SharesThatCannotStartFailAfterTheCallWithTheirReason
     base::Error error;
   };
   const Row rows[] = {
-      {"a web page shared as an image", ZRShareContentTypeImage, std::make_shared<WebPageContent>(), false, true,
+      {"a web page shared as an image",
+       ZRShareContentTypeImage,
+       std::make_shared<WebPageContent>(),
+       false,
+       true,
        {"WeChat Local Share Error", -1, "share format error:WebPageContent shareType:1"}},
-      {"kind 2 of a text", ZRShareContentTypeWebPage, std::make_shared<TextContent>(), false, true,
+      {"kind 2 of a text",
+       ZRShareContentTypeWebPage,
+       std::make_shared<TextContent>(),
+       false,
+       true,
        {"WeChat Local Share Error", -1, "share format error:TextContent shareType:2"}},
-      {"the library refuses", ZRShareContentTypeText, std::make_shared<TextContent>(), true, true,
+      {"the library refuses",
+       ZRShareContentTypeText,
+       std::make_shared<TextContent>(),
+       true,
+       true,
        {"WeChat Local Share Error", -1, conditions}},
-      {"WeChat is missing", ZRShareContentTypeText, std::make_shared<TextContent>(), false, false,
+      {"WeChat is missing",
+       ZRShareContentTypeText,
+       std::make_shared<TextContent>(),
+       false,
+       false,
        {"WeChat Local Share Error", -1, conditions}},
       {"an empty text", ZRShareContentTypeText, emptyText, false, true, {"WeChat Local Share Error", -1, conditions}},
-      {"an undecodable image", ZRShareContentTypeImage, undecodable, false, true,
+      {"an undecodable image",
+       ZRShareContentTypeImage,
+       undecodable,
+       false,
+       true,
        {"WeChat Local Share Error", -1, conditions}},
-      {"an image without bytes", ZRShareContentTypeImage, imageless, false, true,
+      {"an image without bytes",
+       ZRShareContentTypeImage,
+       imageless,
+       false,
+       true,
        {"WeChat Local Share Error", -1, "微信分享图片必须使用本地图片"}},
   };
   for (const Row& row : rows) {

@@ -1,9 +1,8 @@
 #include "devcloud/SocialApiService.h"
 
 #include <initializer_list>
-#include <optional>
-
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "devcloud/DevCloud.h"
 
@@ -22,7 +21,8 @@ std::optional<std::string> missing(const Request& request, std::initializer_list
 Reply qqError(int ret, const std::string& msg) { return Reply::json(200, base::json{{"ret", ret}, {"msg", msg}}); }
 
 Reply weiboError(int code, const std::string& error) {
-  return Reply::json(400, base::json{{"error_code", code}, {"error", error}, {"request", SocialApiService::kWeiboUserShowPath}});
+  return Reply::json(
+      400, base::json{{"error_code", code}, {"error", error}, {"request", SocialApiService::kWeiboUserShowPath}});
 }
 
 }  // namespace
@@ -65,8 +65,8 @@ std::shared_ptr<SocialApiService> SocialApiService::install(DevCloud& cloud) {
   return service;
 }
 
-void SocialApiService::setQQUser(const std::string& accessToken, const std::string& appKey,
-                                 const std::string& userId, base::json profile) {
+void SocialApiService::setQQUser(const std::string& accessToken, const std::string& appKey, const std::string& userId,
+                                 base::json profile) {
   std::lock_guard lock(mutex_);
   qqUsers_[accessToken] = User{appKey, userId, std::move(profile)};
 }

@@ -1,8 +1,7 @@
 #include "platform/social/FacebookSDK.h"
 
-#include <numeric>
-
 #include <nlohmann/json.hpp>
+#include <numeric>
 
 #include "base/Format.h"
 #include "base/SharedInstance.h"
@@ -37,7 +36,9 @@ std::vector<std::string> split(const std::string& text) {
   return items;
 }
 
-base::Error sdkError(long code, std::string message) { return base::Error{FacebookSDK::kErrorDomain, code, std::move(message)}; }
+base::Error sdkError(long code, std::string message) {
+  return base::Error{FacebookSDK::kErrorDomain, code, std::move(message)};
+}
 
 // An error the answer URL names: its code and message.
 base::Error answeredError(const Fields& fields) {
@@ -64,9 +65,7 @@ std::shared_ptr<FacebookSDK> FacebookSDK::shared() {
   return slot->get();
 }
 
-std::string FacebookSDK::urlScheme() const {
-  return "fb" + BundleInfo::stringForKey(kAppIdKey).value_or("");
-}
+std::string FacebookSDK::urlScheme() const { return "fb" + BundleInfo::stringForKey(kAppIdKey).value_or(""); }
 
 void FacebookSDK::setAutoRefreshProfileOnTokenChange(bool enabled) {
   recorder_.record(SdkCall{"profileRefresh"}.addFlag("enabled", enabled));
@@ -203,8 +202,8 @@ void FacebookSDK::deliverLogin(const Fields& fields) {
     answer = LoginResult{};
     answer->isCancelled = result == "cancel";
     if (!answer->isCancelled) {
-      answer->token = AccessToken{fieldValue(fields, "access_token").value_or(""),
-                                  fieldValue(fields, "user_id").value_or("")};
+      answer->token =
+          AccessToken{fieldValue(fields, "access_token").value_or(""), fieldValue(fields, "user_id").value_or("")};
       answer->grantedPermissions = split(fieldValue(fields, "granted").value_or(""));
       currentToken_ = answer->token;
     }
@@ -254,10 +253,9 @@ std::string FacebookSDK::urlForLogin(const LoginAnswer& answer) const {
     case LoginAnswer::Outcome::failed:
       break;
   }
-  return detail::responseUrl(urlScheme(), kLoginHost,
-                             {{"result", "error"},
-                              {"code", std::to_string(answer.errorCode)},
-                              {"message", answer.errorMessage}});
+  return detail::responseUrl(
+      urlScheme(), kLoginHost,
+      {{"result", "error"}, {"code", std::to_string(answer.errorCode)}, {"message", answer.errorMessage}});
 }
 
 std::string FacebookSDK::urlForShare(const ShareAnswer& answer) const {
@@ -272,10 +270,9 @@ std::string FacebookSDK::urlForShare(const ShareAnswer& answer) const {
     case ShareAnswer::Outcome::failed:
       break;
   }
-  return detail::responseUrl(urlScheme(), kShareHost,
-                             {{"result", "error"},
-                              {"code", std::to_string(answer.errorCode)},
-                              {"message", answer.errorMessage}});
+  return detail::responseUrl(
+      urlScheme(), kShareHost,
+      {{"result", "error"}, {"code", std::to_string(answer.errorCode)}, {"message", answer.errorMessage}});
 }
 
 }  // namespace platform::social

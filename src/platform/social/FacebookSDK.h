@@ -163,14 +163,16 @@ class FacebookSDK {
     enum class Outcome { completed, cancelled, failed };
     Outcome outcome = Outcome::completed;
     std::map<std::string, std::string> results;  // completed: may be empty
-    long errorCode = 0;  // failed
+    long errorCode = 0;                          // failed
     std::string errorMessage;
 
     static ShareAnswer completed(std::map<std::string, std::string> results) {
       return {Outcome::completed, std::move(results), 0, {}};
     }
     static ShareAnswer cancelled() { return {Outcome::cancelled, {}, 0, {}}; }
-    static ShareAnswer failed(long code, std::string message) { return {Outcome::failed, {}, code, std::move(message)}; }
+    static ShareAnswer failed(long code, std::string message) {
+      return {Outcome::failed, {}, code, std::move(message)};
+    }
   };
 
   static std::shared_ptr<FacebookSDK> shared();

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <numeric>
-
 #include <nlohmann/json.hpp>
+#include <numeric>
 
 #include "base/JsonParse.h"
 #include "base/SharedInstance.h"
@@ -29,9 +28,8 @@ constexpr const char* kResponseHost = "response";
 constexpr const char* kRequestHost = "request";
 
 size_t characters(const std::string& text) {
-  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
+  return static_cast<size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 SdkCall sendCall(const QQSDK::SendMessageRequest& request, bool toQZone) {
@@ -168,8 +166,8 @@ bool QQSDK::oauthHandleOpenURL(const std::string& url) {
     if (oauth) {
       oauth->accessToken_ = fieldValue(fields, "access_token").value_or("");
       oauth->openId_ = fieldValue(fields, "openid").value_or("");
-      oauth->expirationDate_ =
-          Clock::current().now().timeIntervalSince1970() + static_cast<double>(detail::integerField(fields, "expires_in").value_or(0));
+      oauth->expirationDate_ = Clock::current().now().timeIntervalSince1970() +
+                               static_cast<double>(detail::integerField(fields, "expires_in").value_or(0));
     }
     if (delegate) delegate->didLogin();
   } else if (delegate) {

@@ -10,8 +10,7 @@ std::shared_ptr<TwitterKit> TwitterKit::shared() {
   return slot->get();
 }
 
-void TwitterKit::startWithConsumerKeyConsumerSecret(const std::string& consumerKey,
-                                                    const std::string& consumerSecret) {
+void TwitterKit::startWithConsumerKeyConsumerSecret(const std::string& consumerKey, const std::string& consumerSecret) {
   recorder_.record(SdkCall{"start"}.add("consumerKey", consumerKey).add("consumerSecret", consumerSecret));
   started_ = !consumerKey.empty() && !consumerSecret.empty();
 }

@@ -37,7 +37,8 @@ class TwitterKit {
     std::string userName;
     std::string userID;
   };
-  using LoginHandler = std::function<void(const std::optional<Session>& session, const std::optional<base::Error>& error)>;
+  using LoginHandler =
+      std::function<void(const std::optional<Session>& session, const std::optional<base::Error>& error)>;
 
   static std::shared_ptr<TwitterKit> shared();
 

@@ -1,7 +1,6 @@
 #include "platform/social/WeiboSDK.h"
 
 #include <limits>
-
 #include <nlohmann/json.hpp>
 
 #include "base/SharedInstance.h"
@@ -135,7 +134,8 @@ std::string WeiboSDK::urlForResponse(const Response& response) const {
   Fields fields{{"kind", kAuthKind}, {"statusCode", std::to_string(auth.statusCode)}};
   if (auth.userInfo.is_object()) {
     for (const auto& [name, value] : auth.userInfo.items()) {
-      fields.emplace_back(name, value.is_string() ? value.get<std::string>() : value.dump(-1, ' ', false, base::json::error_handler_t::replace));
+      fields.emplace_back(name, value.is_string() ? value.get<std::string>()
+                                                  : value.dump(-1, ' ', false, base::json::error_handler_t::replace));
     }
   }
   return detail::responseUrl(urlScheme(), kResponseHost, fields);

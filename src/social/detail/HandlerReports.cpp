@@ -21,10 +21,8 @@ void postShareState(ZRShareHandler block, uint64_t platform, uint64_t scene, uin
 void postAuthState(ZRAuthHandler block, uint64_t platform, uint64_t state, std::shared_ptr<ZRAuthItem> item,
                    std::optional<base::Error> error) {
   if (!block) return;
-  platform::mainQueue().async(
-      [block = std::move(block), platform, state, item = std::move(item), error = std::move(error)] {
-        block(platform, state, item, error);
-      });
+  platform::mainQueue().async([block = std::move(block), platform, state, item = std::move(item),
+                               error = std::move(error)] { block(platform, state, item, error); });
 }
 
 std::string classNameOf(const ZRSocialShareContentProtocol* content) {

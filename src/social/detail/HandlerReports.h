@@ -23,12 +23,39 @@ void postAuthState(ZRAuthHandler block, uint64_t platform, uint64_t state, std::
 // The content's class name, as the format errors name it (without
 // namespaces); "(null)" for none.
 std::string classNameOf(const ZRSocialShareContentProtocol* content);
-// The content as the protocol of the kind (0 text, 1 image, 2 web page);
-// null when it does not conform or the kind is another.
-template <class Protocol>
-std::shared_ptr<Protocol> contentAs(const std::shared_ptr<ZRSocialShareContentProtocol>& content) {
-  return std::dynamic_pointer_cast<Protocol>(content);
+// The answer of the handler's step for the content's kind (0 text, 1
+// image, 2 web page: shareTextWithProtocol, shareImageWithProtocol,
+// shareWebPageWithProtocol); none when the kind is another or the content
+// does not conform to the kind's protocol.
+template <class Handler>
+std::optional<bool> shareByKind(Handler& handler, uint64_t kind,
+                                const std::shared_ptr<ZRSocialShareContentProtocol>& content) {
+  switch (kind) {
+    case ZRShareContentTypeText:
+      if (auto text = std::dynamic_pointer_cast<ZRSocialShareTextProtocol>(content)) {
+        return handler.shareTextWithProtocol(*text);
+      }
+      break;
+    case ZRShareContentTypeImage:
+      if (auto image = std::dynamic_pointer_cast<ZRSocialShareImageProtocol>(content)) {
+        return handler.shareImageWithProtocol(*image);
+      }
+      break;
+    case ZRShareContentTypeWebPage:
+      if (auto page = std::dynamic_pointer_cast<ZRSocialShareWebPageProtocol>(content)) {
+        return handler.shareWebPageWithProtocol(*page);
+      }
+      break;
+    default:
+      break;
+  }
+  return std::nullopt;
 }
+// The descriptions of content that does not fit its kind (WeChat, QQ and
+// Twitter use the first, Weibo and Facebook the second).
+inline constexpr const char* kShareFormatError = "share format error:%@ shareType:%lu";
+inline constexpr const char* kShareFormatErrorChinese = "分享格式错误:%@ shareType:%lu";
+
 // An error of `domain`, code -1, whose description is `format` filled with
 // the content's class name and the kind.
 base::Error shareFormatError(const char* domain, const char* format,

@@ -1,7 +1,6 @@
 #include "social/detail/JsonValues.h"
 
 #include <cmath>
-
 #include <nlohmann/json.hpp>
 
 namespace social::detail {

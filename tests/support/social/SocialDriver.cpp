@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/Dispatch.h"
@@ -26,9 +25,8 @@ bool isPending(const SdkRecorder& recorder, const char* kind) {
 }  // namespace
 
 SocialDriver::SocialDriver() {
-  platform::ui::Application::sharedApplication().setCanOpenURLHandler([](const std::string& url) {
-    return url.rfind("fbauth2:", 0) == 0 && FacebookSDK::shared()->isAppInstalled();
-  });
+  platform::ui::Application::sharedApplication().setCanOpenURLHandler(
+      [](const std::string& url) { return url.rfind("fbauth2:", 0) == 0 && FacebookSDK::shared()->isAppInstalled(); });
 }
 
 void SocialDriver::setInstalled(uint64_t platform, bool installed) {

@@ -64,7 +64,7 @@ class SocialApiService {
     std::string contentType;
   };
 
-  mutable std::mutex mutex_;  // guards the fields below
+  mutable std::mutex mutex_;                // guards the fields below
   std::map<std::string, User> qqUsers_;     // by access token
   std::map<std::string, User> weiboUsers_;  // by access token
   std::map<std::string, RawReply> rawReplies_;

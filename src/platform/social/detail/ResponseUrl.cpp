@@ -99,7 +99,8 @@ std::optional<ResponseUrl> parseResponseUrl(std::string_view url, std::string_vi
     if (pair.empty()) continue;
     const size_t equals = pair.find('=');
     std::string name = base::percentDecoded(pair.substr(0, equals));
-    std::string value = equals == std::string_view::npos ? std::string() : base::percentDecoded(pair.substr(equals + 1));
+    std::string value =
+        equals == std::string_view::npos ? std::string() : base::percentDecoded(pair.substr(equals + 1));
     if (name.empty() || !isUtf8(name) || !isUtf8(value)) return std::nullopt;
     parsed.fields.emplace_back(std::move(name), std::move(value));
   }
