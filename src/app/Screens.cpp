@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/ProfileStores.h"
+#include "energy/EnergyScreens.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/ui/NibRegistry.h"
@@ -68,6 +69,7 @@ base::Status registerScreens() {
       // Screen areas, one line each.
       .keep(screens::common::registerCommonScreens())
       .keep(screens::debug::registerDebugScreens())
+      .keep(energy::registerEnergyScreens())
       .status();
 }
 
@@ -90,6 +92,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       // Screen areas, one line each.
       .keep(screens::common::addCommonGalleryEntries(gallery))
       .keep(screens::debug::addDebugGalleryEntries(gallery))
+      .keep(energy::addEnergyGalleryEntries(gallery))
       .status();
 }
 
