@@ -51,19 +51,34 @@ void forgetCredit() {
   (void)platform::Preferences::standard().removeObjectForKey(TLEnergyCenter::creditInfoKey());
 }
 
+// The entry's activity in place of the installed one, which the tear-down puts back.
+struct ActivityForEntry {
+  std::shared_ptr<TLEnergyActivitySource> previous;
+  void install(int64_t steps) {
+    previous = TLEnergyActivitySource::installed();
+    TLEnergyActivitySource::install(std::make_shared<FixedActivity>(steps));
+  }
+  void restore() { TLEnergyActivitySource::install(std::move(previous)); }
+};
+
 ui::GalleryEntry overlayEntry() {
   ui::GalleryEntry entry;
   entry.name = "energy-exchange-overlay";
   entry.screen = "energy exchange overlay";
   entry.state = "the timeline after an exchange of 15";
   entry.instants = {0, 0.2, 0.44, 0.8, 1.4};
-  entry.build = [](const WindowPtr& window) -> std::shared_ptr<void> {
+  auto activity = std::make_shared<ActivityForEntry>();
+  entry.build = [activity](const WindowPtr& window) -> std::shared_ptr<void> {
     auto screen = homeBackdrop(window);
+    activity->install(1875);
     TLEnergyCenter::shareInstance()->setTotalCredic(30);
-    auto shown = TLEnergyConvertView::showOver(window, base::json{{"totalCredit", 45}, {"step", 4375}});
+    auto shown = TLEnergyConvertView::showOver(window, base::json{{"totalCredit", 45}, {"step", 1875}});
     return shown.ok() ? std::static_pointer_cast<void>(shown.value()) : std::static_pointer_cast<void>(screen);
   };
-  entry.tearDown = forgetCredit;
+  entry.tearDown = [activity] {
+    forgetCredit();
+    activity->restore();
+  };
   return entry;
 }
 
@@ -72,11 +87,10 @@ ui::GalleryEntry barEntry(int64_t value, int64_t steps) {
   entry.name = "energy-bar-" + std::to_string(value);
   entry.screen = "energy bar";
   entry.state = std::to_string(value);
-  auto previous = std::make_shared<std::shared_ptr<TLEnergyActivitySource>>();
-  entry.build = [previous, steps](const WindowPtr& window) -> std::shared_ptr<void> {
+  auto activity = std::make_shared<ActivityForEntry>();
+  entry.build = [activity, steps](const WindowPtr& window) -> std::shared_ptr<void> {
     auto screen = homeBackdrop(window);
-    *previous = TLEnergyActivitySource::installed();
-    TLEnergyActivitySource::install(std::make_shared<FixedActivity>(steps));
+    activity->install(steps);
     auto bar = TLEnergyBar::shareInstance();
     const double side = 56;
     bar->setFrame(Rect::make(screen->view()->bounds().size.width - side - 16, 240 - side - 16, side, side));
@@ -84,9 +98,9 @@ ui::GalleryEntry barEntry(int64_t value, int64_t steps) {
     TLEnergyBar::updateEnergyBarValue();
     return screen;
   };
-  entry.tearDown = [previous] {
+  entry.tearDown = [activity] {
     TLEnergyBar::shareInstance()->removeFromSuperview();
-    TLEnergyActivitySource::install(*previous);
+    activity->restore();
   };
   return entry;
 }

@@ -21,6 +21,8 @@ constexpr double kMargin = 16;
 constexpr double kBarHeight = 44;
 constexpr double kRowHeight = 36;
 constexpr double kGap = 10;
+// The share of a row's width its caption takes.
+constexpr double kCaptionShare = 0.5;
 const platform::ui::Color kTint{0, 0.478, 1, 1};
 
 // The first view below `root` (root included) with the identifier, as T.
@@ -37,11 +39,12 @@ std::shared_ptr<T> outlet(const std::shared_ptr<platform::ui::View>& root, const
 std::shared_ptr<platform::ui::View> captionedField(double y, double width, const char* caption, const char* id,
                                                    platform::ui::KeyboardType keyboard) {
   auto row = platform::ui::View::create(Rect::make(kMargin, y, width, kRowHeight));
-  auto title = platform::ui::Label::create(Rect::make(0, 0, width * 0.45, kRowHeight));
+  auto title = platform::ui::Label::create(Rect::make(0, 0, width * kCaptionShare - kGap, kRowHeight));
   title->setText(caption);
   title->setFont(platform::ui::Font::systemFontOfSize(14));
   row->addSubview(title);
-  auto field = platform::ui::TextField::create(Rect::make(width * 0.45, 0, width * 0.55, kRowHeight));
+  auto field = platform::ui::TextField::create(
+      Rect::make(width * kCaptionShare, 0, width * (1 - kCaptionShare), kRowHeight));
   field->borderStyle = platform::ui::TextBorderStyle::roundedRect;
   field->keyboardType = keyboard;
   field->setPlaceholder("0");
@@ -90,10 +93,11 @@ std::shared_ptr<platform::ui::View> KVEnergyConvertionTestsViewController::build
   root->addSubview(convert);
   y += kRowHeight + 3 * kGap;
 
-  auto caption = platform::ui::Label::create(Rect::make(kMargin, y, width * 0.45, kRowHeight));
+  auto caption = platform::ui::Label::create(Rect::make(kMargin, y, width * kCaptionShare, kRowHeight));
   caption->setText("Energy");
   root->addSubview(caption);
-  auto result = platform::ui::Label::create(Rect::make(kMargin + width * 0.45, y, width * 0.55, kRowHeight));
+  auto result = platform::ui::Label::create(
+      Rect::make(kMargin + width * kCaptionShare, y, width * (1 - kCaptionShare), kRowHeight));
   result->setFont(platform::ui::Font::boldSystemFontOfSize(20));
   result->setAccessibilityIdentifier(kResultId);
   root->addSubview(result);

@@ -13,6 +13,7 @@
 #include "energy/TLEnergyBar.h"
 #include "energy/TLEnergyEvent.h"
 #include "energy/TLEnergyEventManager.h"
+#include "energy/detail/Days.h"
 #include "energy/detail/NumberText.h"
 #include "foundation/KVAPPLanguage.h"
 #include "foundation/KVUserInfo.h"
@@ -55,11 +56,6 @@ uint64_t countOf(const base::json& info, const char* key) {
   std::optional<double> number = numberOf(info, key);
   if (!number || !(*number > 0) || *number >= 1.8e19) return 0;
   return static_cast<uint64_t>(*number);
-}
-
-bool sameCalendarDay(base::Date a, base::Date b) {
-  const base::DateComponents x = base::Calendar::components(a), y = base::Calendar::components(b);
-  return x.year == y.year && x.month == y.month && x.day == y.day;
 }
 
 // Observers run on the main thread, where the centre's fields live.
@@ -231,7 +227,7 @@ void TLEnergyCenter::getNewestCreditInfo() {
 bool TLEnergyCenter::exchangedToday() const {
   if (energyExchangeTime_ == 0) return false;
   const base::Date exchanged{static_cast<double>(energyExchangeTime_ / 1000)};
-  return sameCalendarDay(exchanged, platform::Clock::current().now());
+  return energy::detail::sameCalendarDay(exchanged, platform::Clock::current().now());
 }
 
 uint64_t TLEnergyCenter::step() {

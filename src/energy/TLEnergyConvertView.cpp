@@ -175,7 +175,17 @@ void TLEnergyConvertView::showEnergyAnimation() {
   });
 }
 
-void TLEnergyConvertView::bgTapped() { removeFromSuperview(); }
+void TLEnergyConvertView::bgTapped() {
+  // The pins go with the overlay: a constraint on a released view would stop
+  // the host's layout.
+  if (auto host = superview()) {
+    const auto pins = host->constraints();
+    for (const auto& pin : pins) {
+      if (pin->firstItem().get() == this) host->removeConstraint(pin);
+    }
+  }
+  removeFromSuperview();
+}
 
 base::Result<std::shared_ptr<TLEnergyConvertView>> TLEnergyConvertView::showOver(
     const std::shared_ptr<platform::ui::View>& view, const std::optional<base::json>& reply) {

@@ -11,6 +11,7 @@
 #include "base/JsonParse.h"
 #include "base/SharedInstance.h"
 #include "energy/detail/Missions.h"
+#include "energy/detail/Days.h"
 #include "energy/detail/NumberText.h"
 #include "foundation/KVUserInfo.h"
 #include "foundation/StoreCoder.h"
@@ -33,11 +34,6 @@ constexpr int kEventsFileVersion = 1;
 std::string userId() { return KVUserInfo::defaultUserInfo()->getUserId(); }
 
 base::Date now() { return platform::Clock::current().now(); }
-
-bool sameCalendarDay(base::Date a, base::Date b) {
-  const base::DateComponents x = base::Calendar::components(a), y = base::Calendar::components(b);
-  return x.year == y.year && x.month == y.month && x.day == y.day;
-}
 
 // What follows the date in every day's record key of the current user.
 std::string dayKeySuffix() { return base::stringWithFormat("%@ForlocalRecord%@", TLEnergyEventManager::kClassName, userId()); }
@@ -199,7 +195,7 @@ std::vector<TLEnergyEvent> TLEnergyEventManager::localEventsToday() {
   std::vector<TLEnergyEvent> events = shareInstance()->readObjectArrayForKey(keyForLocalRecord());
   const base::Date today = now();
   std::erase_if(events, [&](const TLEnergyEvent& e) {
-    return !e.standardEventTime || !sameCalendarDay(*e.standardEventTime, today);
+    return !e.standardEventTime || !energy::detail::sameCalendarDay(*e.standardEventTime, today);
   });
   return events;
 }

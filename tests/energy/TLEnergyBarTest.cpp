@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FixedActivity.h"
 #include "energy/TLEnergyActivitySource.h"
 #include "energy/TLEnergyCenter.h"
 #include "foundation/KVUserInfo.h"
@@ -22,16 +23,6 @@ using tarlin::test::UiDriver;
 // 2026-03-02 08:00 in Shanghai, in milliseconds.
 constexpr int64_t kToday = 1772409600000;
 constexpr int64_t kYesterday = kToday - 86400000;
-
-class Activity final : public TLEnergyActivitySource {
- public:
-  Activity(int64_t steps, int64_t metres) : steps_(steps), metres_(metres) {}
-  int64_t stepsToday() override { return steps_; }
-  int64_t rundistenceToday() override { return metres_; }
-
- private:
-  int64_t steps_, metres_;
-};
 
 class TLEnergyBarTest : public ::testing::Test {
  protected:
@@ -92,7 +83,7 @@ TEST_F(TLEnergyBarTest, ShowsTodaysEnergyAboveTheExchangedAmountsCappedAt70) {
       {true, 100, 0, {{"step", 4000}, {"energyExchangeTime", kToday}}, 0},  // fewer than exchanged
   };
   for (const Case& c : cases) {
-    TLEnergyActivitySource::install(c.source ? std::make_shared<Activity>(c.steps, c.metres) : nullptr);
+    TLEnergyActivitySource::install(c.source ? std::make_shared<energytest::FixedActivity>(c.steps, c.metres) : nullptr);
     auto center = TLEnergyCenter::shareInstance();
     center->clear();
     if (!c.exchanged.is_null()) center->setCredicInfo(c.exchanged);
@@ -106,7 +97,7 @@ TEST_F(TLEnergyBarTest, ShowsTodaysEnergyAboveTheExchangedAmountsCappedAt70) {
 }
 
 TEST_F(TLEnergyBarTest, DrawsTheRingAndTheNumber) {
-  TLEnergyActivitySource::install(std::make_shared<Activity>(4375, 0));
+  TLEnergyActivitySource::install(std::make_shared<energytest::FixedActivity>(4375, 0));
   auto header = View::create(Rect::make(0, 0, 375, 120));
   header->setBackgroundColor(Color{0.16, 0.55, 0.86, 1});
   world.keyWindow()->addSubview(header);

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FixedActivity.h"
 #include "base/Calendar.h"
 #include "base/JsonParse.h"
 #include "base/NotificationCenter.h"
@@ -23,6 +24,7 @@
 
 namespace {
 
+using energytest::FixedActivity;
 using tarlin::test::kStartDate;
 using tarlin::test::virtualClock;
 
@@ -35,17 +37,6 @@ struct Outcome {
   base::json reply;
   std::optional<base::Error> error;
   bool onMainThread = false;
-};
-
-// Today's activity, fixed for a test.
-class FixedActivity final : public TLEnergyActivitySource {
- public:
-  FixedActivity(int64_t steps, int64_t metres) : steps_(steps), metres_(metres) {}
-  int64_t stepsToday() override { return steps_; }
-  int64_t rundistenceToday() override { return metres_; }
-
- private:
-  int64_t steps_, metres_;
 };
 
 class TLEnergyCenterTest : public tarlin::test::MakersCloudTest {

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FixedActivity.h"
 #include "energy/EnergyScreens.h"
 #include "energy/TLEnergyActivitySource.h"
 #include "energy/TLEnergyBar.h"
@@ -27,12 +28,6 @@ using tarlin::test::ScreenWorld;
 using tarlin::test::UiDriver;
 
 const Color kGlow{247 / 255.0, 48 / 255.0, 0, 1};
-
-class Activity final : public TLEnergyActivitySource {
- public:
-  int64_t stepsToday() override { return 4375; }
-  int64_t rundistenceToday() override { return 0; }
-};
 
 class TLEnergyConvertViewTest : public ::testing::Test {
  protected:
@@ -159,12 +154,13 @@ TEST_F(TLEnergyConvertViewTest, ATapClosesItAtAnyInstantAndTheRestActsOnTheDetac
     world.advance(3);
     EXPECT_FALSE(overlay->superview());
     EXPECT_TRUE(host->view()->subviews().empty());
+    EXPECT_TRUE(host->view()->constraints().empty()) << "its pins went with it";
   }
 }
 
 TEST_F(TLEnergyConvertViewTest, TheReplyGivesTheGainAndIsAppliedAndTheBarRefreshed) {
   KVUserInfo::defaultUserInfo()->updateUserId("1000000001");
-  TLEnergyActivitySource::install(std::make_shared<Activity>());
+  TLEnergyActivitySource::install(std::make_shared<energytest::FixedActivity>(4375, 0));
   TLEnergyBar::updateEnergyBarValue();
   ASSERT_EQ(TLEnergyBar::currentValue(), 35u);
 

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FixedActivity.h"
 #include "energy/TLEnergyActivitySource.h"
 #include "energy/TLEnergyBar.h"
 #include "energy/TLEnergyEventManager.h"
@@ -34,23 +35,12 @@ TEST(TLEnergyEventTest, TypeAndCreditFollowTheIdentifier) {
   }
 }
 
-// Today's activity for the bar that gives the energy slot its credit.
-class Steps final : public TLEnergyActivitySource {
- public:
-  explicit Steps(int64_t steps) : steps_(steps) {}
-  int64_t stepsToday() override { return steps_; }
-  int64_t rundistenceToday() override { return 0; }
-
- private:
-  int64_t steps_;
-};
-
 TEST(TLEnergyEventTest, TheEnergySlotIsWorthTheBarsValue) {
   TLEnergyEvent slot = TLEnergyEvent::initWithEventId("1300000");
   slot.setCredit(99);
   EXPECT_EQ(slot.eventType(), TLEnergyEventTypeEnergySlot);
   EXPECT_EQ(slot.credit(), 0u);
-  TLEnergyActivitySource::install(std::make_shared<Steps>(2500));  // 20 units
+  TLEnergyActivitySource::install(std::make_shared<energytest::FixedActivity>(2500, 0));  // 20 units
   TLEnergyBar::updateEnergyBarValue();
   EXPECT_EQ(slot.credit(), 20u);
   EXPECT_EQ(slot.discriptionForStatus(), "完成 能量槽 任务，可获得20能量");
