@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,7 +27,7 @@ class TLEnergyEvent;
 //
 // The shared centre's fields start at 0 and are cleared when a user signs
 // in or out, so they always belong to the signed-in user. Main thread.
-class TLEnergyCenter : public std::enable_shared_from_this<TLEnergyCenter> {
+class TLEnergyCenter {
  public:
   using Completion = KVNewNetworkTask::Completion;
   using TaskPtr = KVNewNetworkTask::TaskPtr;

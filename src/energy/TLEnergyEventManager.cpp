@@ -36,7 +36,9 @@ std::string userId() { return KVUserInfo::defaultUserInfo()->getUserId(); }
 base::Date now() { return platform::Clock::current().now(); }
 
 // What follows the date in every day's record key of the current user.
-std::string dayKeySuffix() { return base::stringWithFormat("%@ForlocalRecord%@", TLEnergyEventManager::kClassName, userId()); }
+std::string dayKeySuffix() {
+  return base::stringWithFormat("%@ForlocalRecord%@", TLEnergyEventManager::kClassName, userId());
+}
 
 bool isDayKey(const std::string& key, const std::string& suffix) {
   const size_t dateLength = 10;  // "yyyy-MM-dd"

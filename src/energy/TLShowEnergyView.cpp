@@ -58,7 +58,8 @@ void TLShowEnergyView::setupLayerFrames() {
   platform::ui::Transaction::begin();
   platform::ui::Transaction::setDisableActions(true);
   card->second->setTransform(platform::ui::Transform3D::identity());
-  card->second->setFrame(Rect::make(0.18016 * screen.size.width, -0.51308 * screen.size.height, kCardWidth, kCardHeight));
+  card->second->setFrame(
+      Rect::make(0.18016 * screen.size.width, -0.51308 * screen.size.height, kCardWidth, kCardHeight));
   card->second->setValueForKeyPath("transform.rotation", kTilt);
   platform::ui::Transaction::commit();
 }

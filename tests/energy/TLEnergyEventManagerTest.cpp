@@ -154,16 +154,18 @@ TEST_F(TLEnergyEventManagerTest, TheServicesCopiesReplaceTodaysRecords) {
       {{"status", 1}},  // no identifier
       {{"eventId", "1000001"}, {"status", 1}},  // no finish time
       {{"eventId", "1000003"}, {"status", 1}, {"standardEventTime", 1772409100000}},
+      {{"eventId", "mall"}, {"status", 1}, {"standardEventTime", 1772409600000}},  // not a number: a daily one
   }));
   std::vector<TLEnergyEvent> today = TLEnergyEventManager::shareInstance()->readObjectArrayForKey(
       TLEnergyEventManager::keyForLocalRecord());
-  ASSERT_EQ(ids(today), (std::vector<std::string>{"1100001", "1000001", "1000003"}));
+  ASSERT_EQ(ids(today), (std::vector<std::string>{"1100001", "1000001", "1000003", "mall"}));
+  EXPECT_FALSE(suite().objectForKey("mall"));
   EXPECT_EQ(today[1].status, 1);
   EXPECT_FALSE(today[1].standardEventTime);
   EXPECT_EQ(today[2].status, 1);
   EXPECT_EQ(today[2].standardEventTime, base::Date{1772409100});
   // A record without a finish time no longer counts as today's.
-  EXPECT_EQ(ids(TLEnergyEventManager::localEventsToday()), (std::vector<std::string>{"1100001", "1000003"}));
+  EXPECT_EQ(ids(TLEnergyEventManager::localEventsToday()), (std::vector<std::string>{"1100001", "1000003", "mall"}));
   // Reconciling is not unqueueing: the caller does that.
   EXPECT_EQ(TLEnergyEventManager::unsyncEvents().size(), 3u);
   TLEnergyEventManager::removeFromUnsyncEvents(TLEnergyEventManager::eventsFromItems(
