@@ -30,6 +30,7 @@ bool showHousehold(Stage& stage);      // the owner and a second member; the wei
 bool registerForPush(Stage& stage);    // push registration, token, alias, topic and one notification over HTTPS
 bool pushOverLongConnection(Stage& stage);  // channel 5: bind, registration over the channel, one pushed message
 bool syncRunHistory(Stage& stage);     // the recorded run uploaded, pulled into a fresh store, listed by month
+bool exchangeEnergy(Stage& stage);     // today's steps and run as energy, exchanged for credit on the cloud
 bool upgradeBand(Stage& stage);        // the band on an older firmware takes the carried image and restarts
 bool unbindBand(Stage& stage);         // the band is unbound through the cloud; the phone counts the steps
 bool showUsageEvents(Stage& stage);    // the session's usage events, counted

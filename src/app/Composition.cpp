@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/EnergyActivity.h"
 #include "app/ProfileStores.h"
 #include "app/Screens.h"
 #include "band/control/BandBindLogic.h"
@@ -214,6 +215,8 @@ void Composition::startSport() {
   openRunStore();
   base::NotificationCenter::defaultCenter().addObserver(this, "KVDidLoginNotification",
                                                         [openRunStore](const base::Notification&) { openRunStore(); });
+  // The energy bar converts today's steps and these runs.
+  registerEnergyActivity();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/ProfileStores.h"
+#include "energy/EnergyScreens.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/ui/NibRegistry.h"
@@ -72,6 +73,7 @@ base::Status registerScreens() {
       .keep(screens::common::registerCommonScreens())
       .keep(screens::debug::registerDebugScreens())
       .keep(web::registerWebScreens())
+      .keep(energy::registerEnergyScreens())
       .status();
 }
 
@@ -96,6 +98,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(screens::common::addCommonGalleryEntries(gallery))
       .keep(screens::debug::addDebugGalleryEntries(gallery))
       .keep(web::addWebGalleryEntries(gallery))
+      .keep(energy::addEnergyGalleryEntries(gallery))
       .status();
 }
 

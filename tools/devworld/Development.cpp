@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "devcloud/BandDataService.h"
+#include "devcloud/CreditService.h"
 #include "devcloud/DevCloud.h"
 #include "devcloud/FamilyService.h"
 #include "devcloud/ProfileService.h"
@@ -13,6 +14,7 @@
 #include "devcloud/PushStreamServer.h"
 #include "devcloud/RunService.h"
 #include "devcloud/UserSettingsService.h"
+#include "devcloud/UsersRouter.h"
 #include "devcloud/WebPageService.h"
 #include "push/DLSmartHost.h"
 #include "push/RvPushNetWorkBaseUtils.h"
@@ -54,7 +56,10 @@ base::Status Development::startCloud() {
   devcloud::UserSettingsService::install(*cloud_);
   devcloud::ProfileService::install(*cloud_, devcloud::BandDataService::install(*cloud_));
   devcloud::RunService::install(*cloud_);
-  devcloud::FamilyService::install(*cloud_);
+  // The per-user routes share one router for "/users/{id}/...".
+  auto users = devcloud::UsersRouter::install(*cloud_);
+  devcloud::FamilyService::install(*cloud_, *users);
+  devcloud::CreditService::install(*cloud_, *users);
   devcloud::WebPageService::install(*cloud_);
   // The push service is reached over HTTPS only.
   if (base::Status started = cloud_->startTls(); !started.ok()) {
