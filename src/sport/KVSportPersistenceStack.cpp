@@ -5,6 +5,7 @@
 #include "base/Format.h"
 #include "base/SharedInstance.h"
 #include "platform/Console.h"
+#include "platform/Dispatch.h"
 #include "platform/objectstore/ObjectContext.h"
 #include "sport/KVSportModel.h"
 
@@ -109,6 +110,16 @@ void KVSportPersistenceStack::saveContext(const KVSportContextPtr& context) {
   });
 }
 
+void KVSportPersistenceStack::saveChildContextNow(const KVSportContextPtr& context) {
+  if (!context || !context->hasChanges()) return;
+  auto status = context->save();
+  if (!status.ok()) {
+    logSaveFault("privateContext", status.error());
+    return;
+  }
+  saveContext();
+}
+
 void KVSportPersistenceStack::saveContext() {
   KVSportContextPtr main = mainManagedObjectContext();
   KVSportContextPtr writer = parentWriteContext();
@@ -155,6 +166,44 @@ base::Status KVSportPersistenceStack::saveContextAndWait(const KVSportContextPtr
     if (!status.ok()) return status;
   }
   return {};
+}
+
+void KVSportPersistenceStack::runWaitingWrites() {
+  for (;;) {
+    std::function<void()> next;
+    {
+      std::lock_guard<std::mutex> lock(writesMutex_);
+      if (waitingWrites_.empty()) return;
+      next = std::move(waitingWrites_.front());
+      waitingWrites_.pop_front();
+    }
+    next();
+  }
+}
+
+void KVSportPersistenceStack::performOrderedWrite(std::function<void()> work) {
+  {
+    std::lock_guard<std::mutex> lock(writesMutex_);
+    waitingWrites_.push_back(std::move(work));
+  }
+  // One turn per write given; a turn that finds the list emptied by an
+  // earlier one (or by a waiting write) has nothing to do.
+  std::weak_ptr<KVSportPersistenceStack> weakSelf = weak_from_this();
+  platform::mainQueue().async([weakSelf] {
+    if (auto self = weakSelf.lock()) self->runWaitingWrites();
+  });
+}
+
+void KVSportPersistenceStack::performOrderedWriteAndWait(const std::function<void()>& work) {
+  auto run = [&] {
+    runWaitingWrites();
+    work();
+  };
+  if (platform::isMainThread()) {
+    run();
+  } else {
+    platform::mainQueue().sync(run);
+  }
 }
 
 KVSportContextPtr KVSportPersistenceStack::mainManagedObjectContext() const {

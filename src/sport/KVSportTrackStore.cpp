@@ -32,8 +32,16 @@ FetchRequest newestFirst(FetchRequest request) {
   return request;
 }
 
+std::shared_ptr<KVSportPersistenceStack> stack() { return KVSportPersistenceStack::sharedInstance(); }
+
+// A private child goes into the main context at once, so that the writes
+// after this one read its changes.
 void save(const std::shared_ptr<ObjectContext>& context) {
-  KVSportPersistenceStack::sharedInstance()->saveContext(context);
+  if (context->concurrencyType() == platform::objectstore::ConcurrencyType::PrivateQueue) {
+    stack()->saveChildContextNow(context);
+  } else {
+    stack()->saveContext();
+  }
 }
 
 // Upsert of a run row: update the first match of (trackId, source), else
@@ -56,7 +64,7 @@ void updateRows(const std::string& entity, int64_t trackId, const std::string& s
                 Value value, const char* fault) {
   auto context = mainContextOrLog("update");
   if (!context) return;
-  context->perform([context, entity, trackId, source, attribute, value, fault] {
+  stack()->performOrderedWrite([context, entity, trackId, source, attribute, value, fault] {
     auto found = fetchOrLog(*context, fetchRequest(entity, kKeyPredicate, key(trackId, source)), fault);
     if (!found || found->empty()) return;
     for (const auto& object : *found) object->setValue(attribute, value);
@@ -106,27 +114,29 @@ void KVSportTrackStore::insertSummaryItem(const KVSportRunSummaryItem* item) con
   if (!item) return;
   auto context = mainContextOrLog("insertSummaryItem");
   if (!context) return;
-  context->perform([context, record = *item] {
+  stack()->performOrderedWrite([context, record = *item] {
     if (upsert<KVSportTrackSummary>(*context, record, kSummaryFault)) save(context);
   });
 }
 
 void KVSportTrackStore::insertSummaryItems(const std::vector<KVSportRunSummaryItem>& items) const {
   if (items.empty()) return;
-  auto context = KVSportPersistenceStack::sharedInstance()->createPrivateManagedObjectContext();
-  context->perform([context, items] {
-    for (const KVSportRunSummaryItem& item : items) {
-      // A fault leaves the batch unsaved: no partial page reaches the store.
-      if (!upsert<KVSportTrackSummary>(*context, item, kSummaryFault)) return;
-    }
-    save(context);
+  stack()->performOrderedWrite([items] {
+    auto context = stack()->createPrivateManagedObjectContext();
+    context->performAndWait([&] {
+      for (const KVSportRunSummaryItem& item : items) {
+        // A fault leaves the batch unsaved: no partial page reaches the store.
+        if (!upsert<KVSportTrackSummary>(*context, item, kSummaryFault)) return;
+      }
+      save(context);
+    });
   });
 }
 
 void KVSportTrackStore::deleteSummaryItemWithTrackIdSource(int64_t trackId, const std::string& source) const {
   auto context = mainContextOrLog("deleteSummaryItem");
   if (!context) return;
-  context->performAndWait([&] {
+  stack()->performOrderedWriteAndWait([&] {
     auto summaries = fetchOrLog(*context, fetchRequest(KVSportTrackSummary::entityName(), kKeyPredicate,
                                                        key(trackId, source)),
                                 kSummaryFault);
@@ -142,35 +152,37 @@ void KVSportTrackStore::deleteSummaryItemWithTrackIdSource(int64_t trackId, cons
 }
 
 void KVSportTrackStore::clearTrackStoreAndInsertSummaryItems(const std::vector<KVSportRunSummaryItem>& items) const {
-  auto context = KVSportPersistenceStack::sharedInstance()->createPrivateManagedObjectContext();
-  context->performAndWait([&] {
-    auto request = newestFirst(fetchRequest(KVSportTrackSummary::entityName()));
-    auto stored = fetchOrLog(*context, request, kSummaryFault);
-    if (!stored) return;
-    if (items.empty()) {
-      for (const auto& object : *stored) context->deleteObject(object);
-      save(context);
-      return;
-    }
-    std::vector<KVSportRunSummaryItem> given = items;
-    std::stable_sort(given.begin(), given.end(),
-                     [](const auto& a, const auto& b) { return a.trackId > b.trackId; });
-    size_t cursor = 0;
-    auto trackIdAt = [&](size_t i) { return platform::objectstore::integerOf((*stored)[i]->value("trackId")); };
-    for (const KVSportRunSummaryItem& item : given) {
-      while (cursor < stored->size() && trackIdAt(cursor) > item.trackId) context->deleteObject((*stored)[cursor++]);
-      if (cursor < stored->size() && trackIdAt(cursor) == item.trackId) {
-        auto source = platform::objectstore::textOf((*stored)[cursor]->value("source"));
-        if (source != item.source.value_or("")) {
-          context->deleteObject((*stored)[cursor]);
+  stack()->performOrderedWriteAndWait([&] {
+    auto context = stack()->createPrivateManagedObjectContext();
+    context->performAndWait([&] {
+      auto request = newestFirst(fetchRequest(KVSportTrackSummary::entityName()));
+      auto stored = fetchOrLog(*context, request, kSummaryFault);
+      if (!stored) return;
+      if (items.empty()) {
+        for (const auto& object : *stored) context->deleteObject(object);
+        save(context);
+        return;
+      }
+      std::vector<KVSportRunSummaryItem> given = items;
+      std::stable_sort(given.begin(), given.end(),
+                       [](const auto& a, const auto& b) { return a.trackId > b.trackId; });
+      size_t cursor = 0;
+      auto trackIdAt = [&](size_t i) { return platform::objectstore::integerOf((*stored)[i]->value("trackId")); };
+      for (const KVSportRunSummaryItem& item : given) {
+        while (cursor < stored->size() && trackIdAt(cursor) > item.trackId) context->deleteObject((*stored)[cursor++]);
+        if (cursor < stored->size() && trackIdAt(cursor) == item.trackId) {
+          auto source = platform::objectstore::textOf((*stored)[cursor]->value("source"));
+          if (source != item.source.value_or("")) {
+            context->deleteObject((*stored)[cursor]);
+            KVSportTrackSummary::insertNewObjectItemInManagedObjectContext(&item, *context);
+          }
+          ++cursor;
+        } else {
           KVSportTrackSummary::insertNewObjectItemInManagedObjectContext(&item, *context);
         }
-        ++cursor;
-      } else {
-        KVSportTrackSummary::insertNewObjectItemInManagedObjectContext(&item, *context);
       }
-    }
-    save(context);
+      save(context);
+    });
   });
 }
 
@@ -236,7 +248,7 @@ void KVSportTrackStore::insertDetailItem(const KVSportRunDetailItem* item) const
   if (!item) return;
   auto context = mainContextOrLog("insertDetailItem");
   if (!context) return;
-  context->perform([context, record = *item] {
+  stack()->performOrderedWrite([context, record = *item] {
     if (upsert<KVSportTrackDetail>(*context, record, kDetailFault)) save(context);
   });
 }
