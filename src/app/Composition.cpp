@@ -1,6 +1,7 @@
 #include "app/Composition.h"
 
 #include <filesystem>
+#include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -88,6 +89,11 @@ void registerKitInterfaceFiles() {
 
 }  // namespace
 
+RvPushAesMaterial loopbackPushCipherMaterial() {
+  auto bytes = [](std::string_view text) { return base::Bytes(text.begin(), text.end()); };
+  return {bytes("loopback-aes-key"), bytes(devcloud::PushChannelServer::kLoopbackAesIv), bytes("2718281828459045")};
+}
+
 Composition::Composition(StartUpOptions options) : options_(std::move(options)) {}
 
 base::Result<std::unique_ptr<Composition>> Composition::startUp(StartUpOptions options) {
@@ -110,6 +116,7 @@ base::Result<std::unique_ptr<Composition>> Composition::startUp(StartUpOptions o
 
 Composition::~Composition() {
   base::NotificationCenter::defaultCenter().removeObserver(this);
+  RvPushXmppCategoryNSData::setAesMaterial({});
   if (cloud_) cloud_->stop();
   if (!logFilePath_.empty()) KVLogger::stopService();
 }
@@ -291,6 +298,7 @@ void Composition::registerBandOperations() {
 }
 
 base::Status Composition::startPush() {
+  RvPushXmppCategoryNSData::setAesMaterial(options_.pushCipherMaterial);
   std::shared_ptr<devcloud::PushService> pushService;
   if (cloud_) {
     // The push service is reached over HTTPS only: the cloud serves it with a
@@ -321,6 +329,8 @@ base::Status Composition::startLongConnection(const std::shared_ptr<devcloud::Pu
     return base::Error{kErrorDomain, 5, "the loopback push server did not start: " + started.error().toString()};
   }
   pushChannelServer_ = std::make_unique<devcloud::PushChannelServer>(*pushStreamServer_, service);
+  const base::Bytes& iv = options_.pushCipherMaterial.iv;
+  pushChannelServer_->setAesIv(std::string(iv.begin(), iv.end()));
   service->setHostLists(base::json{{"wifi", {{"app", {"127.0.0.1"}}}}, {"wap", {{"app", {"127.0.0.1"}}}}});
   RvPushSDKCoreParam::setXMPPPort(static_cast<uint16_t>(pushStreamServer_->port()));
   DLSmartHost::setDefaultHost("127.0.0.1");
