@@ -54,10 +54,10 @@ void readAll(const std::string& entity, const char* key, const char* fault, Conv
   // The read starts behind the main queue's work, so a write or clear asked
   // for before it has reached the main context by then.
   platform::mainQueue().async([context, entity, key, fault, convert, handler] {
-    context->perform([context, entity, key, fault, convert, handler] {
+    context->performBlock([context, entity, key, fault, convert, handler] {
       auto request = fetchRequest(entity);
       request.sortDescriptors = {{key, true}};
-      auto found = context->executeFetchRequest(request);
+      auto found = context->executeFetchRequestError(request);
       std::vector<Item> items;
       std::optional<base::Error> error;
       if (found.ok()) {
@@ -78,7 +78,7 @@ void KVSportActivityStore::insertDataItemRecoveryItem(const KVSportActivityDataI
   if (!item || !recoveryItem) return;
   auto context = mainContextOrLog("insertDataItem");
   if (!context) return;
-  context->performAndWait([&] {
+  context->performBlockAndWait([&] {
     if (!upsertPoint(*context, *item, "index==%@")) return;
     auto rows = fetchOrLog(*context, fetchRequest(KVSportActivityRecovery::entityName(), "trackId==%@",
                                                   {item->trackId()}),
@@ -97,7 +97,7 @@ void KVSportActivityStore::updateDataItems(const std::vector<KVSportActivityData
   if (items.empty()) return;
   auto context = mainContextOrLog("updateDataItems");
   if (!context) return;
-  context->performAndWait([&] {
+  context->performBlockAndWait([&] {
     for (const KVSportActivityDataItem& item : items) {
       if (!upsertPoint(*context, item, "index==%d")) return;
     }
@@ -108,7 +108,7 @@ void KVSportActivityStore::updateDataItems(const std::vector<KVSportActivityData
 void KVSportActivityStore::updateMaxDataItemWithState(int64_t state) const {
   auto context = mainContextOrLog("updateMaxDataItemWithState");
   if (!context) return;
-  context->performAndWait([&] {
+  context->performBlockAndWait([&] {
     auto request = fetchRequest(KVSportActivityTrack::entityName());
     request.sortDescriptors = {{"index", false}};
     request.fetchLimit = 1;
@@ -132,7 +132,7 @@ std::optional<KVSportActivityRecoveryItem> KVSportActivityStore::activityRecover
   std::optional<KVSportActivityRecoveryItem> item;
   auto context = mainContextOrLog("activityRecoveryItem");
   if (!context) return item;
-  context->performAndWait([&] {
+  context->performBlockAndWait([&] {
     auto rows = fetchOrLog(*context, fetchRequest(KVSportActivityRecovery::entityName()), kRecoveryFault);
     // Rows come in the order they were made: the last is the newest.
     if (rows && !rows->empty()) {
@@ -145,7 +145,7 @@ std::optional<KVSportActivityRecoveryItem> KVSportActivityStore::activityRecover
 void KVSportActivityStore::clearActivityRecord() const {
   auto context = mainContextOrLog("clearActivityRecord");
   if (!context) return;
-  context->perform([context] {
+  context->performBlock([context] {
     deleteAll(*context, KVSportActivityTrack::entityName(), kPointFault);
     deleteAll(*context, KVSportActivityRecovery::entityName(), kRecoveryFault);
     save(context);
@@ -156,7 +156,7 @@ void KVSportActivityStore::insertHeartRateWithTrackIdTimeHeartRate(int64_t track
                                                                    int64_t heartRate) const {
   auto context = mainContextOrLog("insertHeartRate");
   if (!context) return;
-  context->perform([context, trackId, time, heartRate] {
+  context->performBlock([context, trackId, time, heartRate] {
     auto found = fetchOrLog(*context, fetchRequest(KVSportActivityHeartRate::entityName(),
                                                    "trackId==%@ AND time==%@", {trackId, time}),
                             kHeartRateFault);
@@ -183,7 +183,7 @@ void KVSportActivityStore::fetchAllHeartRateCompleteHandle(HeartRatesHandler han
 void KVSportActivityStore::clearActivityHeartRate() const {
   auto context = mainContextOrLog("clearActivityHeartRate");
   if (!context) return;
-  context->perform([context] {
+  context->performBlock([context] {
     deleteAll(*context, KVSportActivityHeartRate::entityName(), kHeartRateFault);
     save(context);
   });

@@ -76,7 +76,7 @@ void KVSportPersistenceStack::setupManagedObjectContext() {
                                                       store.error().toString()));
     } else {
       std::shared_ptr<platform::objectstore::PersistentStore> opened = store.value();
-      writer->setPersistentStore(wrapper ? wrapper(opened) : opened);
+      writer->setPersistentStoreCoordinator(wrapper ? wrapper(opened) : opened);
     }
   }
   auto main = ObjectContext::create(ConcurrencyType::MainQueue, "KVSportPersistenceStack.main");
@@ -100,7 +100,7 @@ void KVSportPersistenceStack::saveContext(const KVSportContextPtr& context) {
   // No changes here: the levels above are not saved either.
   if (!context->hasChanges()) return;
   std::weak_ptr<KVSportPersistenceStack> weakSelf = weak_from_this();
-  context->perform([context, weakSelf] {
+  context->performBlock([context, weakSelf] {
     auto status = context->save();
     if (!status.ok()) {
       logSaveFault("privateContext", status.error());
@@ -133,14 +133,14 @@ void KVSportPersistenceStack::saveContext() {
   }
   // The contexts of this moment: a set-up for another user meanwhile must not
   // send this user's changes into the new file.
-  main->perform([main, writer] {
+  main->performBlock([main, writer] {
     if (!main->hasChanges()) return;
     auto status = main->save();
     if (!status.ok()) {
       logSaveFault("mainObjectContext", status.error());
       return;
     }
-    writer->perform([writer] {
+    writer->performBlock([writer] {
       auto saved = writer->save();
       if (!saved.ok()) logSaveFault("parentWriteContext", saved.error());
     });
@@ -159,7 +159,7 @@ base::Status KVSportPersistenceStack::saveContextAndWait(const KVSportContextPtr
     base::Status status;
     const char* name = level;
     const KVSportContextPtr& target = each;
-    target->performAndWait([&] {
+    target->performBlockAndWait([&] {
       status = target->save();
       if (!status.ok()) logSaveFault(name, status.error());
     });

@@ -77,7 +77,7 @@ std::optional<Item> fetchOne(int64_t trackId, const std::string& source, const c
   std::optional<Item> out;
   auto context = mainContextOrLog("fetch");
   if (!context) return out;
-  context->performAndWait([&] {
+  context->performBlockAndWait([&] {
     auto found = fetchOrLog(*context, fetchRequest(Entity::entityName(), kReadPredicate, key(trackId, source)), fault);
     if (found && !found->empty()) out = convert(Entity(found->front()));
   });
@@ -95,9 +95,9 @@ void fetchSynced(bool isSynced, const char* fault, Convert convert,
   }
   std::vector<Item> items;
   std::optional<base::Error> error;
-  context->performAndWait([&] {
+  context->performBlockAndWait([&] {
     auto request = newestFirst(fetchRequest(Entity::entityName(), "is_sync==%d", {int64_t{isSynced ? 1 : 0}}));
-    auto found = context->executeFetchRequest(request);
+    auto found = context->executeFetchRequestError(request);
     if (!found.ok()) {
       platform::Console::write(base::stringWithFormat(fault, found.error().toString()));
       error = found.error();
@@ -123,7 +123,7 @@ void KVSportTrackStore::insertSummaryItems(const std::vector<KVSportRunSummaryIt
   if (items.empty()) return;
   stack()->performOrderedWrite([items] {
     auto context = stack()->createPrivateManagedObjectContext();
-    context->performAndWait([&] {
+    context->performBlockAndWait([&] {
       for (const KVSportRunSummaryItem& item : items) {
         // A fault leaves the batch unsaved: no partial page reaches the store.
         if (!upsert<KVSportTrackSummary>(*context, item, kSummaryFault)) return;
@@ -154,7 +154,7 @@ void KVSportTrackStore::deleteSummaryItemWithTrackIdSource(int64_t trackId, cons
 void KVSportTrackStore::clearTrackStoreAndInsertSummaryItems(const std::vector<KVSportRunSummaryItem>& items) const {
   stack()->performOrderedWriteAndWait([&] {
     auto context = stack()->createPrivateManagedObjectContext();
-    context->performAndWait([&] {
+    context->performBlockAndWait([&] {
       auto request = newestFirst(fetchRequest(KVSportTrackSummary::entityName()));
       auto stored = fetchOrLog(*context, request, kSummaryFault);
       if (!stored) return;
@@ -195,7 +195,7 @@ int64_t KVSportTrackStore::totalSummaryCount() const {
   int64_t count = 0;
   auto context = mainContextOrLog("totalSummaryCount");
   if (!context) return 0;
-  context->performAndWait([&] {
+  context->performBlockAndWait([&] {
     auto request = fetchRequest(KVSportTrackSummary::entityName());
     request.includesPropertyValues = false;
     if (auto found = fetchOrLog(*context, request, kSummaryFault)) count = static_cast<int64_t>(found->size());
@@ -207,7 +207,7 @@ int64_t KVSportTrackStore::fetchMinExistTrackID() const {
   int64_t trackId = 0;
   auto context = mainContextOrLog("fetchMinExistTrackID");
   if (!context) return 0;
-  context->performAndWait([&] {
+  context->performBlockAndWait([&] {
     auto request = fetchRequest(KVSportTrackSummary::entityName());
     request.sortDescriptors = {{"trackId", true}};
     request.fetchLimit = 1;
@@ -228,7 +228,7 @@ std::vector<KVSportRunSummaryItem> KVSportTrackStore::fetchSummaryItemsFromTrack
   std::vector<KVSportRunSummaryItem> items;
   auto context = mainContextOrLog("fetchSummaryItems");
   if (!context) return items;
-  context->performAndWait([&] {
+  context->performBlockAndWait([&] {
     auto request = source ? fetchRequest(KVSportTrackSummary::entityName(),
                                          "trackId>=%@ AND trackId<=%@ AND source==%@", {from, to, *source})
                           : fetchRequest(KVSportTrackSummary::entityName(), "trackId>=%@ AND trackId<=%@", {from, to});

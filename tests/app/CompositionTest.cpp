@@ -100,7 +100,7 @@ TEST_F(CompositionTest, TheRunStoreFollowsTheSignedInUser) {
     std::string folder = platform::Files::documentsDirectory() + "/" + userId;
     EXPECT_EQ(stack->storeDirectoryURL(), folder);
     EXPECT_TRUE(std::filesystem::exists(folder + "/KVSportModel"));
-    EXPECT_NE(stack->parentWriteContext()->persistentStore(), nullptr);
+    EXPECT_NE(stack->parentWriteContext()->persistentStoreCoordinator(), nullptr);
   }
   started.value().reset();
   KVUserInfo::defaultUserInfo()->updateUserId("30003");

@@ -25,13 +25,13 @@ FetchRequest byTrackId(int64_t trackId) {
 
 TEST_F(ObjectStoreTest, ChangesClimbOneLevelPerSaveAndReachTheFileOnlyFromTheWriter) {
   auto scratch = child();
-  scratch->performAndWait([&] { insertSummary(*scratch, 100, "phone", 1000); });
+  scratch->performBlockAndWait([&] { insertSummary(*scratch, 100, "phone", 1000); });
 
   // Unsaved, the row is seen only by the child.
   EXPECT_EQ(fetch(scratch, byTrackId(100)).size(), 1u);
   EXPECT_TRUE(fetch(main, byTrackId(100)).empty());
 
-  scratch->performAndWait([&] { ASSERT_TRUE(scratch->save().ok()); });
+  scratch->performBlockAndWait([&] { ASSERT_TRUE(scratch->save().ok()); });
   EXPECT_FALSE(scratch->hasChanges());
   EXPECT_TRUE(main->hasChanges());
   EXPECT_EQ(fetch(main, byTrackId(100)).size(), 1u);
@@ -41,7 +41,7 @@ TEST_F(ObjectStoreTest, ChangesClimbOneLevelPerSaveAndReachTheFileOnlyFromTheWri
   EXPECT_TRUE(writer->hasChanges());
   EXPECT_TRUE(fileRows("Summary").empty());
 
-  writer->performAndWait([&] { ASSERT_TRUE(writer->save().ok()); });
+  writer->performBlockAndWait([&] { ASSERT_TRUE(writer->save().ok()); });
   auto rows = fileRows("Summary");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].values["trackId"], Value{int64_t{100}});
@@ -183,7 +183,7 @@ TEST_F(ObjectStoreTest, MainContextObserversHearWhatAChildSaved) {
     onMain.push_back(platform::isMainThread());
   });
   auto scratch = child();
-  scratch->performAndWait([&] {
+  scratch->performBlockAndWait([&] {
     fetch(scratch, byTrackId(1))[0]->setValue("dis", int64_t{2});
     insertSummary(*scratch, 2, "phone", 2);
     ASSERT_TRUE(scratch->save().ok());
@@ -242,11 +242,11 @@ TEST_F(ObjectStoreFaultTest, AFailedWriterSaveKeepsItsChangesForTheNextSave) {
 
 TEST_F(ObjectStoreFaultTest, AFailedFetchReachesEveryLevelAsAnError) {
   faulty->failFetch = 2;
-  EXPECT_TRUE(main->executeFetchRequest(byTrackId(1)).ok());
-  auto failed = child()->executeFetchRequest(byTrackId(1));
+  EXPECT_TRUE(main->executeFetchRequestError(byTrackId(1)).ok());
+  auto failed = child()->executeFetchRequestError(byTrackId(1));
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().message, "fetch 2 refused");
-  EXPECT_TRUE(main->executeFetchRequest(byTrackId(1)).ok());
+  EXPECT_TRUE(main->executeFetchRequestError(byTrackId(1)).ok());
 }
 
 // Runs a probe while the file is being written.
@@ -314,7 +314,7 @@ TEST(ObjectContextWithoutStore, FetchesAndWriterSavesFailWhileChildSavesClimb) {
   writer->setModel(model);
   auto main = ObjectContext::create(ConcurrencyType::MainQueue, "bare.main");
   main->setParentContext(writer);
-  EXPECT_FALSE(main->executeFetchRequest(FetchRequest::fetchRequestWithEntityName("Summary")).ok());
+  EXPECT_FALSE(main->executeFetchRequestError(FetchRequest::fetchRequestWithEntityName("Summary")).ok());
   auto object = main->insertNewObjectForEntityForName("Summary");
   ASSERT_NE(object, nullptr);
   EXPECT_LT(object->objectID().key, 0);

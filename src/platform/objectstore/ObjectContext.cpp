@@ -81,19 +81,19 @@ std::shared_ptr<ObjectContext> ObjectContext::parentContext() const {
   return parent_;
 }
 
-void ObjectContext::setPersistentStore(std::shared_ptr<PersistentStore> store) {
+void ObjectContext::setPersistentStoreCoordinator(std::shared_ptr<PersistentStore> store) {
   std::lock_guard<std::mutex> lock(mutex_);
   store_ = std::move(store);
 }
 
-std::shared_ptr<PersistentStore> ObjectContext::persistentStore() const {
+std::shared_ptr<PersistentStore> ObjectContext::persistentStoreCoordinator() const {
   std::shared_ptr<ObjectContext> parent;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (store_) return store_;
     parent = parent_;
   }
-  return parent ? parent->persistentStore() : nullptr;
+  return parent ? parent->persistentStoreCoordinator() : nullptr;
 }
 
 void ObjectContext::setModel(std::shared_ptr<const Model> model) {
@@ -112,7 +112,7 @@ std::shared_ptr<const Model> ObjectContext::model() const {
   return parent ? parent->model() : nullptr;
 }
 
-void ObjectContext::perform(std::function<void()> work) {
+void ObjectContext::performBlock(std::function<void()> work) {
   if (type_ == ConcurrencyType::MainQueue) {
     mainQueue().async(std::move(work));
   } else {
@@ -120,7 +120,7 @@ void ObjectContext::perform(std::function<void()> work) {
   }
 }
 
-void ObjectContext::performAndWait(const std::function<void()>& work) {
+void ObjectContext::performBlockAndWait(const std::function<void()>& work) {
   if (type_ == ConcurrencyType::MainQueue) {
     if (isMainThread()) work();
     else mainQueue().sync(work);
@@ -230,7 +230,7 @@ void ObjectContext::fulfillFault(ManagedObject& object) {
   if (it != rows.value().end()) object.values_ = it->second.values;
 }
 
-base::Result<std::vector<ManagedObjectPtr>> ObjectContext::executeFetchRequest(const FetchRequest& request) {
+base::Result<std::vector<ManagedObjectPtr>> ObjectContext::executeFetchRequestError(const FetchRequest& request) {
   auto model = this->model();
   if (!model) return base::Error{kDomain, 2, label_ + ": no model for a fetch of " + request.entityName};
   if (!model->entity(request.entityName)) {
@@ -293,7 +293,7 @@ ManagedObjectPtr ObjectContext::insertNewObjectForEntityForName(const std::strin
   auto model = this->model();
   const Entity* entity = model ? model->entity(entityName) : nullptr;
   if (!entity || entity->abstract) return nullptr;
-  auto store = persistentStore();
+  auto store = persistentStoreCoordinator();
   int64_t key = store ? store->newObjectKey() : --gStorelessKey;
   ManagedObjectPtr object(new ManagedObject(ObjectID{entityName, key}, weak_from_this()));
   std::lock_guard<std::mutex> lock(mutex_);

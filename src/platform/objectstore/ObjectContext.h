@@ -84,7 +84,7 @@ enum class ConcurrencyType { PrivateQueue = 1, MainQueue = 2 };
 // above takes only the attributes a save changed and keeps the others.
 //
 // Threads: a private-queue context runs its performs on a serial queue of its
-// own, a main-queue context on the main queue. performAndWait from the
+// own, a main-queue context on the main queue. performBlockAndWait from the
 // context's own queue runs at once. The object graph is guarded by a mutex
 // per context, so a child may read its parent's state from its own queue.
 // Observers of a main-queue context are called on the main queue: with what
@@ -101,20 +101,20 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
   void setParentContext(std::shared_ptr<ObjectContext> parent);
   std::shared_ptr<ObjectContext> parentContext() const;
   // The writer's store; set on the top context only.
-  void setPersistentStore(std::shared_ptr<PersistentStore> store);
+  void setPersistentStoreCoordinator(std::shared_ptr<PersistentStore> store);
   // The store at the top of the chain (none when the writer has none).
-  std::shared_ptr<PersistentStore> persistentStore() const;
+  std::shared_ptr<PersistentStore> persistentStoreCoordinator() const;
   // The model of the chain's store, or the one given to a store-less chain.
   void setModel(std::shared_ptr<const Model> model);
   std::shared_ptr<const Model> model() const;
 
-  void perform(std::function<void()> work);
-  void performAndWait(const std::function<void()>& work);
+  void performBlock(std::function<void()> work);
+  void performBlockAndWait(const std::function<void()>& work);
 
   bool hasChanges() const;
   base::Status save();
 
-  base::Result<std::vector<ManagedObjectPtr>> executeFetchRequest(const FetchRequest& request);
+  base::Result<std::vector<ManagedObjectPtr>> executeFetchRequestError(const FetchRequest& request);
   // None for an unknown or abstract entity.
   ManagedObjectPtr insertNewObjectForEntityForName(const std::string& entity);
   void deleteObject(const ManagedObjectPtr& object);
