@@ -1,5 +1,8 @@
 #include "sport/KVSportActivityStore.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "base/Format.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
@@ -32,6 +35,39 @@ bool upsertPoint(ObjectContext& context, const KVSportActivityDataItem& item, co
     KVSportActivityTrack(found->back()).updateWithItem(item);
   } else {
     KVSportActivityTrack::insertNewObjectItemInManagedObjectContext(&item, context);
+  }
+  return true;
+}
+
+// The same upserts for a batch (a revised window, a whole run at its stop):
+// the points of the batch's index range are fetched once instead of one
+// fetch a point. A batch whose points lie far apart in a long run would fetch
+// mostly other points: it goes point by point.
+bool upsertPoints(ObjectContext& context, const std::vector<KVSportActivityDataItem>& items) {
+  auto [low, high] = std::minmax_element(items.begin(), items.end(),
+                                         [](const auto& a, const auto& b) { return a.index() < b.index(); });
+  const int64_t from = low->index(), to = high->index();
+  constexpr int64_t kSpreadLimit = 4;
+  if (items.size() < 2 || to - from >= kSpreadLimit * static_cast<int64_t>(items.size())) {
+    for (const KVSportActivityDataItem& item : items) {
+      if (!upsertPoint(context, item, "index==%d")) return false;
+    }
+    return true;
+  }
+  auto found = fetchOrLog(context, fetchRequest(KVSportActivityTrack::entityName(), "index>=%d AND index<=%d",
+                                                {from, to}),
+                          kPointFault);
+  if (!found) return false;
+  // The last match of an index, as the single fetch answers it.
+  std::unordered_map<int64_t, platform::objectstore::ManagedObjectPtr> byIndex;
+  for (const auto& object : *found) byIndex[platform::objectstore::integerOf(object->value("index"))] = object;
+  for (const KVSportActivityDataItem& item : items) {
+    auto& stored = byIndex[item.index()];
+    if (stored) {
+      KVSportActivityTrack(stored).updateWithItem(item);
+    } else {
+      stored = KVSportActivityTrack::insertNewObjectItemInManagedObjectContext(&item, context).managedObject();
+    }
   }
   return true;
 }
@@ -98,9 +134,7 @@ void KVSportActivityStore::updateDataItems(const std::vector<KVSportActivityData
   auto context = mainContextOrLog("updateDataItems");
   if (!context) return;
   context->performBlockAndWait([&] {
-    for (const KVSportActivityDataItem& item : items) {
-      if (!upsertPoint(*context, item, "index==%d")) return;
-    }
+    if (!upsertPoints(*context, items)) return;
     save(context);
   });
 }
