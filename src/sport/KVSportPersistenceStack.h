@@ -82,7 +82,7 @@ class KVSportPersistenceStack : public std::enable_shared_from_this<KVSportPersi
   // Main thread: runs the waiting writes in order, those given meanwhile too.
   void runWaitingWrites();
 
-  mutable std::mutex mutex_;  // guards every field
+  mutable std::mutex mutex_;  // guards the fields up to wrapper_
   std::string storeDirectoryURL_;
   std::string storeURL_;
   std::string modelURL_;
