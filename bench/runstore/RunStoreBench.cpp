@@ -63,6 +63,18 @@ KVSportActivityRecoveryItem recoveryAt(int64_t i) {
   return item;
 }
 
+// A bare SQLite file with the live store's point table, indexed by index.
+SQLite::Database barePoints(const std::string& folder) {
+  SQLite::Database db(folder + "/bare.sqlite", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  db.exec("PRAGMA journal_mode=WAL");
+  db.exec("PRAGMA synchronous=NORMAL");
+  db.exec("CREATE TABLE point (id INTEGER PRIMARY KEY, trackId INTEGER, idx INTEGER, state INTEGER, "
+          "latitude REAL, longitude REAL, altitude REAL, timestamp REAL, horizontal_accuracy REAL, "
+          "vertical_accuracy REAL, course REAL, pace REAL, step_count INTEGER, step_length REAL, run_time INTEGER)");
+  db.exec("CREATE INDEX point_idx ON point (idx)");
+  return db;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -109,13 +121,7 @@ void BM_BareSqliteFourHourRun(benchmark::State& state) {
   for (auto _ : state) {
     std::string folder = freshFolder();
     {
-      SQLite::Database db(folder + "/bare.sqlite", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-      db.exec("PRAGMA journal_mode=WAL");
-      db.exec("PRAGMA synchronous=NORMAL");
-      db.exec("CREATE TABLE point (id INTEGER PRIMARY KEY, trackId INTEGER, idx INTEGER, state INTEGER, "
-              "latitude REAL, longitude REAL, altitude REAL, timestamp REAL, horizontal_accuracy REAL, "
-              "vertical_accuracy REAL, course REAL, pace REAL, step_count INTEGER, step_length REAL, run_time INTEGER)");
-      db.exec("CREATE INDEX point_idx ON point (idx)");
+      SQLite::Database db = barePoints(folder);
       db.exec("CREATE TABLE recovery (trackId INTEGER PRIMARY KEY, summary TEXT, sensor INTEGER, device INTEGER)");
       SQLite::Statement insert(db, "INSERT INTO point (trackId, idx, state, latitude, longitude, altitude, timestamp, "
                                    "horizontal_accuracy, vertical_accuracy, course, pace, step_count, step_length, "
@@ -213,13 +219,7 @@ void BM_BareSqliteBatchUpdateOf10000Points(benchmark::State& state) {
     state.PauseTiming();
     std::string folder = freshFolder();
     {
-      SQLite::Database db(folder + "/bare.sqlite", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-      db.exec("PRAGMA journal_mode=WAL");
-      db.exec("PRAGMA synchronous=NORMAL");
-      db.exec("CREATE TABLE point (id INTEGER PRIMARY KEY, trackId INTEGER, idx INTEGER, state INTEGER, "
-              "latitude REAL, longitude REAL, altitude REAL, timestamp REAL, horizontal_accuracy REAL, "
-              "vertical_accuracy REAL, course REAL, pace REAL, step_count INTEGER, step_length REAL, run_time INTEGER)");
-      db.exec("CREATE INDEX point_idx ON point (idx)");
+      SQLite::Database db = barePoints(folder);
       {
         SQLite::Transaction transaction(db);
         SQLite::Statement insert(db, "INSERT INTO point (trackId, idx) VALUES (?, ?)");

@@ -21,6 +21,14 @@ IDENTIFIER = re.compile(r"^[A-Za-z_][\w:]*$")
 DECLARED = re.compile(r"^(?:const\s+)?[\w:]+(?:<[^()]*>)?(?:\s*[&*]\s*|\s+)(?:const\s*[&*]?\s*)?\w+(?:\s*=.*)?$")
 
 
+def literal_end(text, i):
+    """The index just past the string or character literal starting at `i`."""
+    quote, j = text[i], i + 1
+    while j < len(text) and text[j] != quote:
+        j += 2 if text[j] == "\\" else 1
+    return j + 1
+
+
 def strip_comments(text):
     """The text with comments blanked out, string and character literals kept."""
     out, i, n = [], 0, len(text)
@@ -34,11 +42,9 @@ def strip_comments(text):
             i = n if j < 0 else j + 2
             out.append(" ")
         elif c in "\"'":
-            j = i + 1
-            while j < n and text[j] != c:
-                j += 2 if text[j] == "\\" else 1
-            out.append(text[i:j + 1])
-            i = j + 1
+            j = literal_end(text, i)
+            out.append(text[i:j])
+            i = j
         else:
             out.append(c)
             i += 1
@@ -51,10 +57,7 @@ def closing(text, start, open_char, close_char):
     while i < len(text):
         c = text[i]
         if c in "\"'":
-            j = i + 1
-            while j < len(text) and text[j] != c:
-                j += 2 if text[j] == "\\" else 1
-            i = j
+            i = literal_end(text, i) - 1
         elif c == open_char:
             depth += 1
         elif c == close_char:
@@ -73,11 +76,9 @@ def split_arguments(text, angles=False):
     while i < len(text):
         c = text[i]
         if c in "\"'":
-            j = i + 1
-            while j < len(text) and text[j] != c:
-                j += 2 if text[j] == "\\" else 1
-            current.append(text[i:j + 1])
-            i = j + 1
+            j = literal_end(text, i)
+            current.append(text[i:j])
+            i = j
             continue
         if c in opening:
             depth += 1

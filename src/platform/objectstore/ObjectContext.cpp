@@ -36,23 +36,7 @@ Value ManagedObject::value(const std::string& key) const {
 }
 
 void ManagedObject::setValue(const std::string& key, Value value) {
-  auto context = context_.lock();
-  if (!context) return;
-  auto model = context->model();
-  const Attribute* attribute = model ? model->attribute(id_.entity, key) : nullptr;
-  if (!attribute) return;
-  Value coerced = coerce(value, attribute->kind);
-  bool fault;
-  {
-    std::lock_guard<std::mutex> lock(context->mutex_);
-    fault = fault_;
-  }
-  if (fault) context->fulfillFault(*this);
-  ManagedObjectPtr self = context->registeredObject(id_.key);
-  std::lock_guard<std::mutex> lock(context->mutex_);
-  if (deleted_) return;
-  values_[key] = std::move(coerced);
-  if (self.get() == this) context->markChanged(self, key);
+  setValuesForKeysWithDictionary(Values{{key, std::move(value)}});
 }
 
 void ManagedObject::setValuesForKeysWithDictionary(const Values& values) {
@@ -180,10 +164,6 @@ ManagedObjectPtr ObjectContext::registeredObject(int64_t key) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = registered_.find(key);
   return it == registered_.end() ? nullptr : it->second.lock();
-}
-
-void ObjectContext::markChanged(const ManagedObjectPtr& object, const std::string& key) {
-  markChangedNames(object, {&key});
 }
 
 void ObjectContext::markChangedNames(const ManagedObjectPtr& object, const std::vector<const std::string*>& names) {

@@ -200,7 +200,6 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
                       std::map<int64_t, Row>& rows);
   // Takes the changes' values and names (the caller keeps their ids and kinds).
   void merge(std::vector<Change>& changes);
-  void markChanged(const ManagedObjectPtr& object, const std::string& key);
   void markChangedNames(const ManagedObjectPtr& object, const std::vector<const std::string*>& names);
   // An entry a save took: its key, version and kind at the time.
   struct Saved {
