@@ -1,6 +1,7 @@
 #include "app/Composition.h"
 
 #include <filesystem>
+#include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -60,6 +61,11 @@ constexpr int64_t kAllLogLevels = KVLogLevelLog | KVLogLevelErr | KVLogLevelDbg;
 
 }  // namespace
 
+RvPushAesMaterial loopbackPushCipherMaterial() {
+  auto bytes = [](std::string_view text) { return base::Bytes(text.begin(), text.end()); };
+  return {bytes("loopback-aes-key"), bytes("loopback-push-iv"), bytes("2718281828459045")};
+}
+
 Composition::Composition(StartUpOptions options) : options_(std::move(options)) {}
 
 base::Result<std::unique_ptr<Composition>> Composition::startUp(StartUpOptions options) {
@@ -83,6 +89,7 @@ base::Result<std::unique_ptr<Composition>> Composition::startUp(StartUpOptions o
 
 Composition::~Composition() {
   base::NotificationCenter::defaultCenter().removeObserver(this);
+  RvPushXmppCategoryNSData::setAesMaterial({});
   if (!logFilePath_.empty()) KVLogger::stopService();
 }
 
@@ -258,6 +265,7 @@ void Composition::registerBandOperations() {
 }
 
 void Composition::startPush() {
+  RvPushXmppCategoryNSData::setAesMaterial(options_.pushCipherMaterial);
   // The device token the platform hands over after the permission request is
   // bound at once, as the application delegate does.
   platform::RemoteNotifications::shared().setDeviceTokenHandler(

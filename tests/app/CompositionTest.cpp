@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "band/control/BandLogicBase.h"
 #include "band/firmware/BandFwUpgradeLogic.h"
@@ -84,7 +90,7 @@ TEST_F(CompositionTest, TheRunStoreFollowsTheSignedInUser) {
     std::string folder = platform::Files::documentsDirectory() + "/" + userId;
     EXPECT_EQ(stack->storeDirectoryURL(), folder);
     EXPECT_TRUE(std::filesystem::exists(folder + "/KVSportModel"));
-    EXPECT_NE(stack->parentWriteContext()->persistentStore(), nullptr);
+    EXPECT_NE(stack->parentWriteContext()->persistentStoreCoordinator(), nullptr);
   }
   started.value().reset();
   KVUserInfo::defaultUserInfo()->updateUserId("30003");

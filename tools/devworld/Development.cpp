@@ -85,6 +85,9 @@ base::Status Development::startPushServers() {
     return base::Error{kErrorDomain, 3, "the loopback push server did not start: " + started.error().toString()};
   }
   pushChannelServer_ = std::make_unique<devcloud::PushChannelServer>(*pushStreamServer_, pushService_);
+  // The loopback server deciphers with the vector the client was given.
+  const base::Bytes& iv = composition_->options().pushCipherMaterial.iv;
+  pushChannelServer_->setAesIv(std::string(iv.begin(), iv.end()));
   pushService_->setHostLists(base::json{{"wifi", {{"app", {"127.0.0.1"}}}}, {"wap", {{"app", {"127.0.0.1"}}}}});
   RvPushSDKCoreParam::setXMPPPort(static_cast<uint16_t>(pushStreamServer_->port()));
   DLSmartHost::setDefaultHost("127.0.0.1");
