@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/ProfileStores.h"
+#include "discovery/DiscoveryScreens.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/ui/NibRegistry.h"
@@ -70,6 +71,7 @@ base::Status registerScreens() {
       .keep(screens::common::registerCommonScreens())
       .keep(screens::debug::registerDebugScreens())
       .keep(web::registerWebScreens())
+      .keep(discovery::registerDiscoveryScreens())
       .status();
 }
 
@@ -93,6 +95,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(screens::common::addCommonGalleryEntries(gallery))
       .keep(screens::debug::addDebugGalleryEntries(gallery))
       .keep(web::addWebGalleryEntries(gallery))
+      .keep(discovery::addDiscoveryGalleryEntries(gallery))
       .status();
 }
 

@@ -6,6 +6,7 @@
 
 #include "devcloud/BandDataService.h"
 #include "devcloud/DevCloud.h"
+#include "devcloud/DiscoveryService.h"
 #include "devcloud/FamilyService.h"
 #include "devcloud/ProfileService.h"
 #include "devcloud/PushChannelServer.h"
@@ -56,6 +57,7 @@ base::Status Development::startCloud() {
   devcloud::RunService::install(*cloud_);
   devcloud::FamilyService::install(*cloud_);
   devcloud::WebPageService::install(*cloud_);
+  discoveryService_ = devcloud::DiscoveryService::install(*cloud_);
   // The push service is reached over HTTPS only.
   if (base::Status started = cloud_->startTls(); !started.ok()) {
     return base::Error{kErrorDomain, 2, "the development cloud's HTTPS did not start: " + started.error().toString()};

@@ -1,7 +1,9 @@
 #include "ui/navigation/KVNavigationBarView.h"
 
+#include "platform/ui/Button.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ShapeLayer.h"
 #include "ui/style/KVAppColor.h"
 
 using platform::ui::Color;
@@ -32,6 +34,24 @@ void KVNavigationBarView::setUp() {
   pin(Attribute::right);
   pin(Attribute::bottom);
   addConstraint(LayoutConstraint::fixed(line, Attribute::height, scale > 0 ? 1 / scale : 1));
+}
+
+std::shared_ptr<platform::ui::Button> KVNavigationBarView::backButton() {
+  auto button = platform::ui::Button::create(Rect::make(0, kStatusBarHeight, kBackButtonWidth, kBarHeight));
+  auto chevron = platform::ui::ShapeLayer::create();
+  platform::graphics::Path path;
+  path.moveTo({25, 13});
+  path.lineTo({16, 22});
+  path.lineTo({25, 31});
+  chevron->setPath(path);
+  chevron->setFillColor(std::nullopt);
+  chevron->setStrokeColor(KVAppColor::kvAppTintColor());
+  chevron->setLineWidth(2.5);
+  chevron->setLineCap(platform::graphics::LineCap::round);
+  chevron->setLineJoin(platform::graphics::LineJoin::round);
+  chevron->setFrame(Rect::make(0, 0, kBackButtonWidth, kBarHeight));
+  button->layer()->addSublayer(chevron);
+  return button;
 }
 
 void KVNavigationBarView::setIsRemoveBottomLine(bool remove) {
