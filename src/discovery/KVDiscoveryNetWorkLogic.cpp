@@ -182,6 +182,10 @@ bool KVDiscoveryNetWorkLogic::startFetch(int64_t type, int64_t status) {
     position = static_cast<size_t>(index_);
     again = fetch && std::find(fetchedTypes_.begin(), fetchedTypes_.end(), type) != fetchedTypes_.end();
     if (fetch && !again) fetchedTypes_.push_back(type);
+    // The one fetch of a type stands for all its entries: new content when any has it.
+    for (const auto& entry : updateArray_) {
+      if (entry.type == type && entry.status == 1) status = 1;
+    }
   }
   if (!fetch || again) {
     // The outside services (2) are not fetched here; an unknown type is

@@ -20,7 +20,8 @@
 // A pass: the update request; then per changed entry the fetch of its list
 // (3 campaigns, 4 banners, 5 shop entries; the outside services, 2, and
 // types it does not know are marked handled without a fetch); a failed
-// fetch skips its list. A list type seen twice in a reply is fetched once. A
+// fetch skips its list. A list type seen twice in a reply is fetched once,
+// with status 1 when any of its entries has it. A
 // poll while a pass runs is ignored (a console line), so a completion always
 // belongs to the pass and entry it was sent for.
 //

@@ -19,8 +19,8 @@ constexpr const char* kUpdatesPath = "/v1/discover/data/updates.json";
 constexpr const char* kAllPath = "/v1/discover/data/all.json";
 constexpr const char* kAuthPath = "/v1/discover/thirdparty/auth.json";
 constexpr const char* kCancelAuthPath = "/v1/discover/thirdparty/cancle_auth.json";
-constexpr int kPictureWidth = 750;
-constexpr int kPictureHeight = 300;
+constexpr int kPictureWidth = 300;
+constexpr int kPictureHeight = 120;
 
 struct ListRoute {
   int type;
