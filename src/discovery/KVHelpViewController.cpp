@@ -85,6 +85,7 @@ std::shared_ptr<platform::ui::View> KVHelpViewController::buildLayout() {
 
   auto table = platform::ui::TableView::create(Rect{}, platform::ui::TableViewStyle::grouped);
   table->setBackgroundColor(platform::ui::Color::white());
+  table->setClipsToBounds(true);
   table->setAccessibilityIdentifier(kTableId);
   root->addSubview(table);
   auto top = LayoutConstraint::make(table, Attribute::top, LayoutConstraint::Relation::equal, root, Attribute::top, 1,
@@ -108,6 +109,7 @@ std::shared_ptr<platform::ui::View> KVHelpViewController::buildLayout() {
   buy->layer()->setCornerRadius(kBuyHeight / 2);
   buy->setTitleColor(platform::ui::Color::white(), platform::ui::ControlState::normal);
   buy->titleLabel()->setFont(KVAppFonts::boldSystemFontOfSize(16));
+  buy->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   buy->setAccessibilityIdentifier(kBuyId);
   root->addSubview(buy);
   pin(root, buy, Attribute::left, kBuyMargin);
@@ -165,6 +167,8 @@ void KVHelpViewController::viewDidLoad() {
       const platform::ui::EdgeInsets insets{kTableTopInset, 0, 0, 0};
       table->setContentInset(insets);
       table->scrollIndicatorInsets = insets;
+      // The table rests at the top of its insets, the header space out of sight.
+      table->setContentOffset({0, -kTableTopInset}, false);
     }
   };
   switch (viewType_) {
