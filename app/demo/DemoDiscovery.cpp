@@ -1,7 +1,6 @@
 #include "DemoSteps.h"
 
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -21,34 +20,31 @@ namespace {
 std::optional<bool> poll() {
   struct Heard {
     platform::Event posted;
-    std::mutex mutex;  // guards newUser
-    bool newUser = false;
+    bool newUser = false;  // written before posted is set
   };
   auto heard = std::make_shared<Heard>();
   auto& centre = base::NotificationCenter::defaultCenter();
   auto token = centre.addObserver(heard.get(), KVDiscoveryNetWorkLogic::kNewItemNotification,
                                   [heard](const base::Notification& note) {
-                                    std::lock_guard lock(heard->mutex);
                                     heard->newUser = note.userInfo().value(KVDiscoveryNetWorkLogic::kNewUserKey, false);
                                     heard->posted.set();
                                   });
   KVDiscoveryNetWorkLogic::sharedLogic()->kvDiscoveryNetWorkUpdateData();
   const bool posted = heard->posted.waitFor(30);
   centre.removeObserver(token);
-  std::lock_guard lock(heard->mutex);
   return posted ? std::optional<bool>(heard->newUser) : std::nullopt;
 }
 
 }  // namespace
 
 bool findNewCampaign(Stage& stage) {
-  auto& store = KVDiscoveryDataManager::shareInstance();
+  // The first poll fills the cache; the campaign added since is the news.
   if (!poll()) return stage.story.say("Discovery: the first poll stored nothing"), false;
-  auto& catalogue = stage.development.discoveryService();
-  catalogue.addRecord(devcloud::DiscoveryService::kCampaigns,
-                      {{"activity_id", 302}, {"activity_name", "City night run"}, {"members", 64},
-                       {"start_time", 1772500000}, {"end_time", 1790000000}, {"last_update_time", 1772500000}});
+  stage.development.discoveryService().addRecord(
+      devcloud::DiscoveryService::kCampaigns,
+      {{"activity_id", 302}, {"activity_name", "City night run"}, {"members", 64}, {"end_time", 1790000000}});
   const std::optional<bool> newUser = poll();
+  auto& store = KVDiscoveryDataManager::shareInstance();
   auto campaigns = store.getRecoveryDataConfigWithKey(KVDiscoveryActivityItem::kListKey);
   if (!newUser || !campaigns) return stage.story.say("Discovery: the poll did not find the new campaign"), false;
   const auto& stored = std::get<std::vector<KVDiscoveryActivityItem>>(*campaigns);
