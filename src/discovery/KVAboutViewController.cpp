@@ -135,12 +135,7 @@ std::shared_ptr<platform::ui::View> KVAboutViewController::buildLayout() {
   auto back = KVNavigationBarView::backButton();
   back->setAccessibilityIdentifier(kBackId);
   bar->addSubview(back);
-  const double side = KVNavigationBarView::kBackButtonWidth + 8;
-  auto title = platform::ui::Label::create(
-      Rect::make(side, KVNavigationBarView::kStatusBarHeight, width - 2 * side, KVNavigationBarView::kBarHeight));
-  title->setFont(KVAppFonts::boldSystemFontOfSize(17));
-  title->setTextColor(KVAppColor::kvDarkTextColor());
-  title->setTextAlignment(platform::ui::TextAlignment::center);
+  auto title = KVNavigationBarView::titleLabel(width);
   title->setText(base::localized("about_title"));
   bar->addSubview(title);
   root->addSubview(bar);

@@ -122,12 +122,7 @@ std::shared_ptr<platform::ui::View> KVHelpViewController::buildLayout() {
   auto back = KVNavigationBarView::backButton();
   back->setAccessibilityIdentifier(kBackId);
   bar->addSubview(back);
-  const double side = KVNavigationBarView::kBackButtonWidth + 8;
-  auto title = platform::ui::Label::create(
-      Rect::make(side, KVNavigationBarView::kStatusBarHeight, width - 2 * side, KVNavigationBarView::kBarHeight));
-  title->setFont(KVAppFonts::boldSystemFontOfSize(17));
-  title->setTextColor(KVAppColor::kvDarkTextColor());
-  title->setTextAlignment(platform::ui::TextAlignment::center);
+  auto title = KVNavigationBarView::titleLabel(width);
   title->setText(base::localized("help_title"));
   title->setAccessibilityIdentifier(kTitleId);
   bar->addSubview(title);

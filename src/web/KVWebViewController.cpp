@@ -13,7 +13,6 @@
 #include "platform/ui/Screen.h"
 #include "ui/navigation/KVNavigationBarView.h"
 #include "ui/style/KVAppColor.h"
-#include "ui/style/KVAppFonts.h"
 
 using platform::ui::Rect;
 
@@ -21,7 +20,6 @@ namespace {
 
 constexpr double kStatusBarHeight = KVNavigationBarView::kStatusBarHeight;
 constexpr double kBarHeight = KVNavigationBarView::kBarHeight;
-constexpr double kBackButtonWidth = KVNavigationBarView::kBackButtonWidth;
 constexpr double kProgressHeight = 2;
 constexpr const char* kBlankPage = "about:blank";
 
@@ -58,11 +56,7 @@ std::shared_ptr<platform::ui::View> KVWebViewController::buildLayout() {
   auto back = KVNavigationBarView::backButton();
   back->setAccessibilityIdentifier(kBackButtonId);
   bar->addSubview(back);
-  auto title = platform::ui::Label::create(
-      Rect::make(kBackButtonWidth + 8, kStatusBarHeight, width - 2 * (kBackButtonWidth + 8), kBarHeight));
-  title->setFont(KVAppFonts::boldSystemFontOfSize(17));
-  title->setTextColor(KVAppColor::kvDarkTextColor());
-  title->setTextAlignment(platform::ui::TextAlignment::center);
+  auto title = KVNavigationBarView::titleLabel(width);
   title->setAccessibilityIdentifier(kTitleLabelId);
   bar->addSubview(title);
   root->addSubview(bar);

@@ -13,9 +13,12 @@
 #include "support/FaultyFileSystem.h"
 #include "support/TestSupport.h"
 
+#include "CachedIds.h"
+
 namespace {
 
 using nlohmann::json;
+using tarlin::test::cachedIds;
 namespace fs = std::filesystem;
 using Manager = KVDiscoveryDataManager;
 
@@ -50,15 +53,6 @@ class KVDiscoveryDataManagerTest : public tarlin::test::TempHome {
   }
   void write(const char* sub, const char* key, const std::string& bytes) const {
     ASSERT_TRUE(platform::Files::writeFileAtomically(file(sub, key), bytes).ok());
-  }
-  std::vector<int64_t> cachedIds(const char* key) const {
-    std::vector<int64_t> ids;
-    if (auto list = store().getRecoveryDataConfigWithKey(key)) {
-      std::visit([&](const auto& entries) {
-        for (const auto& entry : entries) ids.push_back(entry.itemId());
-      }, *list);
-    }
-    return ids;
   }
 
   platform::ConsoleCapture console = platform::Console::capture();

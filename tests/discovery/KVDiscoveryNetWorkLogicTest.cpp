@@ -19,9 +19,12 @@
 #include "platform/web/WebImageCache.h"
 #include "support/MakersCloudFixture.h"
 
+#include "CachedIds.h"
+
 namespace {
 
 using nlohmann::json;
+using tarlin::test::cachedIds;
 using Logic = KVDiscoveryNetWorkLogic;
 
 constexpr const char* kUpdates = "/v1/discover/data/updates.json";
@@ -62,15 +65,6 @@ class KVDiscoveryNetWorkLogicTest : public tarlin::test::MakersCloudTest {
     return paths;
   }
 
-  std::vector<int64_t> cachedIds(const char* key) const {
-    std::vector<int64_t> ids;
-    if (auto list = store().getRecoveryDataConfigWithKey(key)) {
-      std::visit([&](const auto& entries) {
-        for (const auto& entry : entries) ids.push_back(entry.itemId());
-      }, *list);
-    }
-    return ids;
-  }
 
   std::shared_ptr<devcloud::DiscoveryService> service;
   devcloud::IdLogin login;

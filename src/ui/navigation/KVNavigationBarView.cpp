@@ -1,10 +1,12 @@
 #include "ui/navigation/KVNavigationBarView.h"
 
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ShapeLayer.h"
 #include "ui/style/KVAppColor.h"
+#include "ui/style/KVAppFonts.h"
 
 using platform::ui::Color;
 using platform::ui::LayoutConstraint;
@@ -52,6 +54,15 @@ std::shared_ptr<platform::ui::Button> KVNavigationBarView::backButton() {
   chevron->setFrame(Rect::make(0, 0, kBackButtonWidth, kBarHeight));
   button->layer()->addSublayer(chevron);
   return button;
+}
+
+std::shared_ptr<platform::ui::Label> KVNavigationBarView::titleLabel(double barWidth) {
+  const double side = kBackButtonWidth + 8;
+  auto title = platform::ui::Label::create(Rect::make(side, kStatusBarHeight, barWidth - 2 * side, kBarHeight));
+  title->setFont(KVAppFonts::boldSystemFontOfSize(17));
+  title->setTextColor(KVAppColor::kvDarkTextColor());
+  title->setTextAlignment(platform::ui::TextAlignment::center);
+  return title;
 }
 
 void KVNavigationBarView::setIsRemoveBottomLine(bool remove) {

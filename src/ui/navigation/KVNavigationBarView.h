@@ -7,6 +7,7 @@
 
 namespace platform::ui {
 class Button;
+class Label;
 }
 
 // The drawn background of the screens that have their own title bar: a
@@ -32,6 +33,9 @@ class KVNavigationBarView : public platform::ui::View {
   // A back button for such a bar, at its left under the status bar: a
   // left-pointing chevron in the application's tint.
   static std::shared_ptr<platform::ui::Button> backButton();
+  // The title of such a bar `barWidth` wide: between the back button and its
+  // mirror, bold 17 points in the dark text colour, centred.
+  static std::shared_ptr<platform::ui::Label> titleLabel(double barWidth);
 
   // With yes removes the bottom line; with no does nothing (a removed line
   // is not restored).
