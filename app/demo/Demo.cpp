@@ -91,8 +91,8 @@ bool runSteps(Narrator& story, const DemoOptions& options) {
          devworld::completeProfile(stage) && analyseDay(stage) &&
          measureBody(stage) && exploreBluetooth(stage) && fillTodayFromPhone(stage) && devworld::bindBand(stage) &&
          devworld::synchroniseWeek(stage) && devworld::bindScale(stage) && showHousehold(stage) &&
-         devworld::weighOnScale(stage) && registerForPush(stage) && pushOverLongConnection(stage) && findNewCampaign(stage) &&
-         devworld::recordRun(stage) && syncRunHistory(stage) && upgradeBand(stage) && unbindBand(stage);
+         devworld::weighOnScale(stage) && registerForPush(stage) && pushOverLongConnection(stage) &&
+         findNewCampaign(stage) && devworld::recordRun(stage) && syncRunHistory(stage) && upgradeBand(stage) && unbindBand(stage);
 }
 
 }  // namespace

@@ -229,10 +229,6 @@ void startBlurredBackgrounds() {
   });
 }
 
-}  // namespace
-
-namespace {
-
 // The tab bar polls the discovery lists and clears the new-user flag; the
 // about page's hidden laboratory shows the laboratory's modules.
 void registerDiscovery() {

@@ -223,13 +223,13 @@ void KVDiscoveryNetWorkLogic::fetched(uint64_t pass, size_t position, const char
     if (prefetch) {
       size_t asked = 0;
       for (const base::json& record : records) {
+        const base::json* url = discovery::detail::member(record, "bg_img_url");
+        if (url == nullptr || !url->is_string() || url->get_ref<const std::string&>().empty()) continue;
         if (asked == kMaxPrefetchedImages) {
           say(base::stringWithFormat("prefetched the first %llu images of %@ only",
                                      static_cast<unsigned long long>(kMaxPrefetchedImages), std::string(listKey)));
           break;
         }
-        const base::json* url = discovery::detail::member(record, "bg_img_url");
-        if (url == nullptr || !url->is_string() || url->get_ref<const std::string&>().empty()) continue;
         loadDiscoveryImageDataWithUrl(url->get<std::string>());
         ++asked;
       }

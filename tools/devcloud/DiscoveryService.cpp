@@ -103,20 +103,20 @@ base::json defaultList(int type) {
 }
 
 // Addresses starting with "/" sent under the address the request came to.
-base::json absolute(base::json records, const std::string& base) {
+base::json absolute(base::json records, const std::string& origin) {
   for (base::json& record : records) {
     if (!record.is_object()) continue;
     for (auto& [key, value] : record.items()) {
       if (value.is_string() && !value.get_ref<const std::string&>().empty() &&
           value.get_ref<const std::string&>()[0] == '/') {
-        value = base + value.get<std::string>();
+        value = origin + value.get<std::string>();
       }
     }
   }
   return records;
 }
 
-std::string baseOf(const DevCloud& cloud, const Request& request) {
+std::string originOf(const DevCloud& cloud, const Request& request) {
   std::optional<std::string> host = request.header("Host");
   return host ? "http://" + *host : cloud.baseUrl();
 }
@@ -178,7 +178,7 @@ struct DiscoveryRoutes {
   }
 
   static Reply authorise(DiscoveryService& service, const IdAccount& account, const Request& request, bool grant,
-                         const std::string& base) {
+                         const std::string& origin) {
     if (request.paramOr("userid") != account.userId) {
       return envelopeReply(kInvalidRequest, "userid is not the signed-in user", nullptr);
     }
@@ -193,7 +193,7 @@ struct DiscoveryRoutes {
       if (known && !grant) service.authorised_[account.userId].erase(*id);
     }
     if (!known) return envelopeReply(kInvalidRequest, "third_party_id names no service", nullptr);
-    const std::string page = base + "/web/thirdparty/" + std::to_string(*id) + (grant ? "/authorized" : "/withdrawn");
+    const std::string page = origin + "/web/thirdparty/" + std::to_string(*id) + (grant ? "/authorized" : "/withdrawn");
     return envelopeReply(1, "success", {{"redirect_url", page}});
   }
 };
@@ -221,7 +221,7 @@ std::shared_ptr<DiscoveryService> DiscoveryService::install(DevCloud& cloud) {
     const int type = route.type;
     add("GET", std::string(kDataPrefix) + route.file, [&cloud, service, type](const IdAccount& account, const Request& request) {
       return envelopeReply(1, "success",
-                           absolute(DiscoveryRoutes::listFor(*service, type, account.userId), baseOf(cloud, request)));
+                           absolute(DiscoveryRoutes::listFor(*service, type, account.userId), originOf(cloud, request)));
     });
   }
   add("GET", kAllPath, [&cloud, service](const IdAccount& account, const Request& request) {
@@ -229,13 +229,13 @@ std::shared_ptr<DiscoveryService> DiscoveryService::install(DevCloud& cloud) {
     for (const ListRoute& route : kLists) {
       all.push_back({{"type", route.type},
                      {"list", absolute(DiscoveryRoutes::listFor(*service, route.type, account.userId),
-                                       baseOf(cloud, request))}});
+                                       originOf(cloud, request))}});
     }
     return envelopeReply(1, "success", all);
   });
   for (const auto& [path, grant] : {std::pair{kAuthPath, true}, std::pair{kCancelAuthPath, false}}) {
     add("POST", path, [&cloud, service, grant = grant](const IdAccount& account, const Request& request) {
-      return DiscoveryRoutes::authorise(*service, account, request, grant, baseOf(cloud, request));
+      return DiscoveryRoutes::authorise(*service, account, request, grant, originOf(cloud, request));
     });
   }
   cloud.addPrefixRoute("GET", kImagesPrefix, [](const Request& request) {
