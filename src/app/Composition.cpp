@@ -21,6 +21,8 @@
 #include "cloud/account/KVIDNetWorkClient.h"
 #include "cloud/email/KVUSRequestTask.h"
 #include "cloud/network/KVNetworkCommon.h"
+#include "discovery/KVAboutViewController.h"
+#include "discovery/KVDiscoveryNetWorkLogic.h"
 #include "base/Localization.h"
 #include "foundation/KVLogger.h"
 #include "foundation/KVTaskSystem.h"
@@ -44,10 +46,13 @@
 #include "scalecontrol/KVBodyfatSuggestionTable.h"
 #include "scalecontrol/ScaleInfoBoundScaleReceiver.h"
 #include "scalecontrol/ScaleLogic.h"
+#include "screens/debug/KVLaboratoryDataSource.h"
+#include "screens/debug/KVLaboratoryViewController.h"
 #include "social/Social.h"
 #include "sport/KVSportDataMigration.h"
 #include "sport/KVSportSDK.h"
 #include "sport/KVSportUnitsTool.h"
+#include "ui/navigation/KVTabbarViewController.h"
 #include "ui/style/DistanceTextProvider.h"
 #include "ui/views/KVImageBlurHelper.h"
 #include "ui/views/UIViewEnlargeEdge.h"
@@ -236,12 +241,26 @@ void startBlurredBackgrounds() {
   });
 }
 
+// The tab bar polls the discovery lists and clears the new-user flag; the
+// about page's hidden laboratory shows the laboratory's modules.
+void registerDiscovery() {
+  KVTabbarServices services;
+  services.kvDiscoveryNetWorkUpdateData = [] { KVDiscoveryNetWorkLogic::sharedLogic()->kvDiscoveryNetWorkUpdateData(); };
+  services.setIsNewUserLogin = [](bool isNew) { KVDiscoveryNetWorkLogic::sharedLogic()->setIsNewUserLogin(isNew); };
+  KVTabbarViewController::setServices(std::move(services));
+  KVAboutViewController::setLaboratoryMaker([](const std::vector<long>& modules) {
+    return std::static_pointer_cast<platform::ui::ViewController>(
+        KVLaboratoryViewController::create(KVLaboratoryDataSource::mergedModules(modules)));
+  });
+}
+
 }  // namespace
 
 void Composition::startUi() {
   ui::registerDistanceTextProvider(std::make_shared<SportDistanceTexts>());
   UIViewEnlargeEdge::installTouchAreas();
   registerScreensOnMainThread();
+  registerDiscovery();
   startBlurredBackgrounds();
 }
 

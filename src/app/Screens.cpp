@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/ProfileStores.h"
+#include "discovery/DiscoveryScreens.h"
 #include "energy/EnergyScreens.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
@@ -74,6 +75,7 @@ base::Status registerScreens() {
       .keep(screens::debug::registerDebugScreens())
       .keep(web::registerWebScreens())
       .keep(energy::registerEnergyScreens())
+      .keep(discovery::registerDiscoveryScreens())
       .status();
 }
 
@@ -99,6 +101,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(screens::debug::addDebugGalleryEntries(gallery))
       .keep(web::addWebGalleryEntries(gallery))
       .keep(energy::addEnergyGalleryEntries(gallery))
+      .keep(discovery::addDiscoveryGalleryEntries(gallery))
       .status();
 }
 

@@ -119,7 +119,8 @@ def parameter_names(parameters):
     names = []
     for part in split_arguments(parameters, angles=True):
         part = part.split("=")[0].strip()
-        m = re.search(r"(\w+)\s*$", part)
+        # A reference to an array, "const Row (&rows)[N]", is named inside its parentheses.
+        m = re.search(r"\(\s*[&*]\s*(\w+)\s*\)\s*\[[^\]]*\]\s*$", part) or re.search(r"(\w+)\s*$", part)
         names.append(m.group(1) if m and part else "")
     return names
 
@@ -239,8 +240,15 @@ class Scan:
             return None
         kind, table = loop.group(1), loop.group(2)
         declaration = re.search(r"\bstruct\s+" + re.escape(kind) + r"\s*\{", source.text)
-        rows = re.search(r"\b" + re.escape(table) + r"\s*\[\s*\]\s*=\s*\{", source.text)
-        if not declaration or not rows:
+        if not declaration:
+            return None
+        # The table walked, or, when the loop walks a parameter, every table
+        # of that row type in the file.
+        if table in function.parameters:
+            tables = list(re.finditer(r"\b" + re.escape(kind) + r"\s+\w+\s*\[\s*\]\s*=\s*\{", source.text))
+        else:
+            tables = list(re.finditer(r"\b" + re.escape(table) + r"\s*\[\s*\]\s*=\s*\{", source.text))
+        if not tables:
             return None
         fields_end = closing(source.text, declaration.end() - 1, "{", "}")
         fields = [f.split("=")[0].split()[-1].strip("*&") for f in source.text[declaration.end():fields_end].split(";")
@@ -248,19 +256,20 @@ class Scan:
         if member not in fields:
             return None
         index = fields.index(member)
-        rows_end = closing(source.text, rows.end() - 1, "{", "}")
         texts = []
-        for row in split_arguments(source.text[rows.end():rows_end]):
-            row = row.strip()
-            if not row:
-                continue  # after a final comma
-            if not (row.startswith("{") and row.endswith("}")):
-                return None
-            values = split_arguments(row[1:-1])
-            found = literals(values[index]) if index < len(values) else []
-            if not found:
-                return None
-            texts.extend(found)
+        for rows in tables:
+            rows_end = closing(source.text, rows.end() - 1, "{", "}")
+            for row in split_arguments(source.text[rows.end():rows_end]):
+                row = row.strip()
+                if not row:
+                    continue  # after a final comma
+                if not (row.startswith("{") and row.endswith("}")):
+                    return None
+                values = split_arguments(row[1:-1])
+                found = literals(values[index]) if index < len(values) else []
+                if not found:
+                    return None
+                texts.extend(found)
         return texts
 
     def parameter_of(self, source, function, expression, position):
@@ -406,6 +415,11 @@ constexpr Row kRows[] = {{1, "k_row_one", "image_one"}, {2, "k_row_two", "image_
 void rows() {
   for (const Row& r : kRows) add(base::localized(r.titleKey));
 }
+constexpr Row kMoreRows[] = {{3, "k_row_three", "image_three"}};
+template <size_t N>
+void anyRows(const Row (&rows)[N]) {
+  for (const Row& r : rows) add(base::localized(r.titleKey));
+}
 '''
         tree = tempfile.mkdtemp(prefix="strings-")
         os.makedirs(os.path.join(tree, "src"))
@@ -417,7 +431,7 @@ void rows() {
             ("T", "k_helper"), ("U", "k_low"), ("U", "k_list"), (DEFAULT_TABLE, "k_then"),
             (DEFAULT_TABLE, "k_else"), ("V", "k_a"), ("V", "k_b"), ("V", "k_one"), ("V", "k_many"),
             (DEFAULT_TABLE, "k_joined"), (DEFAULT_TABLE, "k_public"), (DEFAULT_TABLE, "k_row_one"),
-            (DEFAULT_TABLE, "k_row_two")]))
+            (DEFAULT_TABLE, "k_row_two"), (DEFAULT_TABLE, "k_row_three")]))
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 #include "devcloud/BandDataService.h"
 #include "devcloud/CreditService.h"
 #include "devcloud/DevCloud.h"
+#include "devcloud/DiscoveryService.h"
 #include "devcloud/FamilyService.h"
 #include "devcloud/ProfileService.h"
 #include "devcloud/PushChannelServer.h"
@@ -61,6 +62,7 @@ base::Status Development::startCloud() {
   devcloud::FamilyService::install(*cloud_, *users);
   devcloud::CreditService::install(*cloud_, *users);
   devcloud::WebPageService::install(*cloud_);
+  discoveryService_ = devcloud::DiscoveryService::install(*cloud_);
   // The push service is reached over HTTPS only.
   if (base::Status started = cloud_->startTls(); !started.ok()) {
     return base::Error{kErrorDomain, 2, "the development cloud's HTTPS did not start: " + started.error().toString()};

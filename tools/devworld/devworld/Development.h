@@ -7,6 +7,7 @@
 
 namespace devcloud {
 class DevCloud;
+class DiscoveryService;
 class PushChannelServer;
 class PushService;
 class PushStreamServer;
@@ -34,6 +35,7 @@ class Development {
   app::Composition& composition() const { return *composition_; }
   devcloud::DevCloud& cloud() const { return *cloud_; }
   devcloud::PushService& pushService() const { return *pushService_; }
+  devcloud::DiscoveryService& discoveryService() const { return *discoveryService_; }
   // Channel 5 of the loopback push server.
   devcloud::PushChannelServer& pushChannelServer() const { return *pushChannelServer_; }
 
@@ -44,6 +46,7 @@ class Development {
 
   std::unique_ptr<devcloud::DevCloud> cloud_;
   std::shared_ptr<devcloud::PushService> pushService_;
+  std::shared_ptr<devcloud::DiscoveryService> discoveryService_;
   std::unique_ptr<devcloud::PushStreamServer> pushStreamServer_;
   std::unique_ptr<devcloud::PushChannelServer> pushChannelServer_;
   std::unique_ptr<app::Composition> composition_;
