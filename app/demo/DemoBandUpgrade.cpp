@@ -132,10 +132,10 @@ bool unbindBand(Stage& stage) {
     story.say("Unbinding failed");
     return false;
   }
-  story.say(base::stringWithFormat("Unbinding: the cloud released the band, which forgot the user; bound now: %@",
-                                   KVBandInfo::defaultBandInfo()->hasBindedBand() ? "yes" : "no"));
   const bool phone = CoreMotionController::defaultController()->workingOn();
-  story.say(phone ? "  the phone's step counter takes over" : "  the phone's step counter did not start");
+  story.say(base::stringWithFormat("Unbinding: the cloud released the band, which forgot the user; bound now: %@; %@",
+                                   KVBandInfo::defaultBandInfo()->hasBindedBand() ? "yes" : "no",
+                                   phone ? "the phone's step counter takes over" : "the phone's step counter did not start"));
   return phone && !stage.band->storedUser();
 }
 

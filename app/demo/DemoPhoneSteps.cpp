@@ -84,9 +84,9 @@ bool fillTodayFromPhone(Stage& stage) {
         kilocalories = dict->value("caloriesNum", 0.0);
       },
       true);
-  stage.story.say(base::stringWithFormat("Phone steps before binding: %@ %lld steps, %lld m, %.0f kcal",
-                                         today ? "today" : "yesterday", static_cast<long long>(steps),
-                                         static_cast<long long>(metres), kilocalories));
+  const std::string day = base::stringWithFormat("Phone steps before binding: %@ %lld steps, %lld m, %.0f kcal",
+                                                 today ? "today" : "yesterday", static_cast<long long>(steps),
+                                                 static_cast<long long>(metres), kilocalories);
   std::string week;
   days->dataOnWeekWithCallbackIsSynchronous(
       walksDay,
@@ -96,10 +96,10 @@ bool fillTodayFromPhone(Stage& stage) {
       },
       true);
   if (week.empty()) {
-    stage.story.say("Phone steps: the week holds no data");
+    stage.story.say(day + "; the week holds no data");
     return false;
   }
-  stage.story.say(std::string("  ") + (today ? "this" : "that") + " week's steps, Monday to Sunday:" + week);
+  stage.story.say(day + "; " + (today ? "this" : "that") + " week's steps, Monday to Sunday:" + week);
   return steps > 0;
 }
 

@@ -29,7 +29,9 @@ bool fillTodayFromPhone(Stage& stage);  // before binding: today from the phone'
 bool showHousehold(Stage& stage);      // the owner and a second member; the weighing stored, uploaded and summarised
 bool registerForPush(Stage& stage);    // push registration, token, alias, topic and one notification over HTTPS
 bool pushOverLongConnection(Stage& stage);  // channel 5: bind, registration over the channel, one pushed message
+bool findNewCampaign(Stage& stage);    // a poll of the discovery lists finds a new campaign and announces it
 bool syncRunHistory(Stage& stage);     // the recorded run uploaded, pulled into a fresh store, listed by month
+bool exchangeEnergy(Stage& stage);     // today's steps and run as energy, exchanged for credit on the cloud
 bool upgradeBand(Stage& stage);        // the band on an older firmware takes the carried image and restarts
 bool unbindBand(Stage& stage);         // the band is unbound through the cloud; the phone counts the steps
 bool shareToPlatforms(Stage& stage);   // a picture shared to each social platform's stand-in, with its usage event

@@ -10,6 +10,14 @@
 
 namespace demo {
 
+namespace {
+
+// The story's lines stay within 140 characters.
+constexpr size_t kLineWidth = 140;
+constexpr size_t kWrapWidth = 116;
+
+}  // namespace
+
 bool showUsageEvents(Stage& stage) {
   using Record = platform::analytics::UsageAnalytics::Record;
   const auto analytics = platform::analytics::UsageAnalytics::shared();
@@ -33,16 +41,29 @@ bool showUsageEvents(Stage& stage) {
     counted[at->second].second += times;
     total += times;
   }
-  stage.story.say(base::stringWithFormat("Usage events this session: %lld, analytics on channel %@ (key unset)%@",
-                                         total, channel, counted.empty() ? " - no screen has reported yet" : ""));
+  const std::string head =
+      base::stringWithFormat("Usage events this session: %lld on channel %@ (key unset)", total, channel);
+  if (counted.empty()) {
+    stage.story.say(head + " - no screen has reported yet");
+    return true;
+  }
+  std::vector<std::string> items;
+  for (const auto& [name, times] : counted) items.push_back(base::stringWithFormat("%@ x%lld", name, times));
+  // The events follow on the same line when they fit, else on lines of their own.
+  std::string all;
+  for (const std::string& item : items) all += (all.empty() ? "" : ", ") + item;
+  if (head.size() + 2 + all.size() <= kLineWidth) {
+    stage.story.say(head + ": " + all);
+    return true;
+  }
+  stage.story.say(head);
   std::string line;
-  for (const auto& [name, times] : counted) {
-    std::string item = base::stringWithFormat("%@ x%lld", name, times);
-    if (!line.empty() && line.size() + item.size() > 116) {
+  for (const std::string& item : items) {
+    if (!line.empty() && line.size() + item.size() > kWrapWidth) {
       stage.story.say("  " + line);
       line.clear();
     }
-    line = line.empty() ? std::move(item) : base::stringWithFormat("%@, %@", line, item);
+    line += (line.empty() ? "" : ", ") + item;
   }
   if (!line.empty()) stage.story.say("  " + line);
   return true;

@@ -1,8 +1,9 @@
 // A 4-hour run recorded as the recorder does it: every second a point and
 // its recovery row go through the live store and on to the file. The cost
 // per point is reported for the first and the last hour (it must not grow
-// with the run), beside a bare SQLite insert of the same rows; then all
-// points are read back.
+// with the run), beside a bare SQLite insert of the same rows; then a batch
+// revision of 10,000 points beside a bare SQLite update of the same rows,
+// and all points read back.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/Dispatch.h"
 #include "sport/KVSportActivityStore.h"
@@ -61,6 +63,18 @@ KVSportActivityRecoveryItem recoveryAt(int64_t i) {
   return item;
 }
 
+// A bare SQLite file with the live store's point table, indexed by index.
+SQLite::Database barePoints(const std::string& folder) {
+  SQLite::Database db(folder + "/bare.sqlite", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  db.exec("PRAGMA journal_mode=WAL");
+  db.exec("PRAGMA synchronous=NORMAL");
+  db.exec("CREATE TABLE point (id INTEGER PRIMARY KEY, trackId INTEGER, idx INTEGER, state INTEGER, "
+          "latitude REAL, longitude REAL, altitude REAL, timestamp REAL, horizontal_accuracy REAL, "
+          "vertical_accuracy REAL, course REAL, pace REAL, step_count INTEGER, step_length REAL, run_time INTEGER)");
+  db.exec("CREATE INDEX point_idx ON point (idx)");
+  return db;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -107,13 +121,7 @@ void BM_BareSqliteFourHourRun(benchmark::State& state) {
   for (auto _ : state) {
     std::string folder = freshFolder();
     {
-      SQLite::Database db(folder + "/bare.sqlite", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-      db.exec("PRAGMA journal_mode=WAL");
-      db.exec("PRAGMA synchronous=NORMAL");
-      db.exec("CREATE TABLE point (id INTEGER PRIMARY KEY, trackId INTEGER, idx INTEGER, state INTEGER, "
-              "latitude REAL, longitude REAL, altitude REAL, timestamp REAL, horizontal_accuracy REAL, "
-              "vertical_accuracy REAL, course REAL, pace REAL, step_count INTEGER, step_length REAL, run_time INTEGER)");
-      db.exec("CREATE INDEX point_idx ON point (idx)");
+      SQLite::Database db = barePoints(folder);
       db.exec("CREATE TABLE recovery (trackId INTEGER PRIMARY KEY, summary TEXT, sensor INTEGER, device INTEGER)");
       SQLite::Statement insert(db, "INSERT INTO point (trackId, idx, state, latitude, longitude, altitude, timestamp, "
                                    "horizontal_accuracy, vertical_accuracy, course, pace, step_count, step_length, "
@@ -164,6 +172,99 @@ void BM_BareSqliteFourHourRun(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kHours * kPointsPerHour);
 }
 BENCHMARK(BM_BareSqliteFourHourRun)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+constexpr int64_t kBatchPoints = 10000;
+
+// The revised points of a batch: every field the recorder's revision sets,
+// moved a little from where the point was stored.
+KVSportActivityDataItem revisedAt(int64_t i) {
+  KVSportActivityDataItem item = pointAt(i);
+  item.setLatitude(item.latitude() + 2e-6);
+  item.setLongitude(item.longitude() - 2e-6);
+  item.setPace(0.31);
+  item.setStepLength(0.82);
+  return item;
+}
+
+// A run's 10,000 points revised in one batch through the live store, until
+// the changes are in the file.
+void BM_StoreBatchUpdateOf10000Points(benchmark::State& state) {
+  std::vector<KVSportActivityDataItem> stored, revised;
+  for (int64_t i = 0; i < kBatchPoints; ++i) {
+    stored.push_back(pointAt(i));
+    revised.push_back(revisedAt(i));
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string folder = freshFolder();
+    openStore(folder);
+    KVSportActivityStore store;
+    store.updateDataItems(stored);
+    platform::runUntilIdle();
+    state.ResumeTiming();
+    store.updateDataItems(revised);
+    platform::runUntilIdle();
+    state.PauseTiming();
+    std::filesystem::remove_all(folder);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kBatchPoints);
+}
+BENCHMARK(BM_StoreBatchUpdateOf10000Points)->Unit(benchmark::kMillisecond);
+
+// The same revision with SQLite alone: each point's row updated by its
+// index, in one transaction.
+void BM_BareSqliteBatchUpdateOf10000Points(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string folder = freshFolder();
+    {
+      SQLite::Database db = barePoints(folder);
+      {
+        SQLite::Transaction transaction(db);
+        SQLite::Statement insert(db, "INSERT INTO point (trackId, idx) VALUES (?, ?)");
+        for (int64_t i = 0; i < kBatchPoints; ++i) {
+          insert.reset();
+          insert.bind(1, kTrackId);
+          insert.bind(2, i);
+          insert.exec();
+        }
+        transaction.commit();
+      }
+      state.ResumeTiming();
+      SQLite::Transaction transaction(db);
+      SQLite::Statement update(db, "UPDATE point SET trackId = ?, state = ?, latitude = ?, longitude = ?, altitude = ?, "
+                                   "timestamp = ?, horizontal_accuracy = ?, vertical_accuracy = ?, course = ?, "
+                                   "pace = ?, step_count = ?, step_length = ?, run_time = ?, idx = ? WHERE idx = ?");
+      for (int64_t i = 0; i < kBatchPoints; ++i) {
+        auto p = revisedAt(i);
+        update.reset();
+        update.bind(1, p.trackId());
+        update.bind(2, p.state());
+        update.bind(3, p.latitude());
+        update.bind(4, p.longitude());
+        update.bind(5, p.altitude());
+        update.bind(6, p.timestamp());
+        update.bind(7, p.horizontalAccuracy());
+        update.bind(8, p.verticalAccuracy());
+        update.bind(9, p.course());
+        update.bind(10, p.pace());
+        update.bind(11, p.stepCount());
+        update.bind(12, p.stepLength());
+        update.bind(13, p.runTime());
+        update.bind(14, p.index());
+        update.bind(15, p.index());
+        update.exec();
+      }
+      transaction.commit();
+      state.PauseTiming();
+    }
+    std::filesystem::remove_all(folder);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kBatchPoints);
+}
+BENCHMARK(BM_BareSqliteBatchUpdateOf10000Points)->Unit(benchmark::kMillisecond);
 
 // Reading every point of the 4-hour run back, as the recovery and the detail
 // encoder do.

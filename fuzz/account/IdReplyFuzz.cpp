@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "MemoryStores.h"
+#include "support/MemoryStores.h"
 #include "base/JsonParse.h"
 #include "cloud/account/KVIDErrorItem.h"
 #include "cloud/account/KVIDKeyChainStore.h"

@@ -22,7 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "MemoryStores.h"
+#include "support/MemoryStores.h"
 #include "base/JsonParse.h"
 #include "cloud/account/KVIDHandler.h"
 #include "cloud/account/KVIDHostManager.h"

@@ -1,10 +1,12 @@
 #include "app/Composition.h"
 
 #include <filesystem>
+#include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "app/EnergyActivity.h"
 #include "app/ProfileStores.h"
 #include "app/Screens.h"
 #include "band/control/BandBindLogic.h"
@@ -19,6 +21,8 @@
 #include "cloud/account/KVIDNetWorkClient.h"
 #include "cloud/email/KVUSRequestTask.h"
 #include "cloud/network/KVNetworkCommon.h"
+#include "discovery/KVAboutViewController.h"
+#include "discovery/KVDiscoveryNetWorkLogic.h"
 #include "base/Localization.h"
 #include "foundation/KVLogger.h"
 #include "foundation/KVTaskSystem.h"
@@ -43,6 +47,8 @@
 #include "scalecontrol/KVBodyfatSuggestionTable.h"
 #include "scalecontrol/ScaleInfoBoundScaleReceiver.h"
 #include "scalecontrol/ScaleLogic.h"
+#include "screens/debug/KVLaboratoryDataSource.h"
+#include "screens/debug/KVLaboratoryViewController.h"
 #include "social/ApiHosts.h"
 #include "social/HandlerClassRegistry.h"
 #include "social/Social.h"
@@ -54,6 +60,7 @@
 #include "sport/KVSportDataMigration.h"
 #include "sport/KVSportSDK.h"
 #include "sport/KVSportUnitsTool.h"
+#include "ui/navigation/KVTabbarViewController.h"
 #include "ui/style/DistanceTextProvider.h"
 #include "ui/views/KVImageBlurHelper.h"
 #include "ui/views/UIViewEnlargeEdge.h"
@@ -66,6 +73,11 @@ constexpr const char* kErrorDomain = "app.startup";
 constexpr int64_t kAllLogLevels = KVLogLevelLog | KVLogLevelErr | KVLogLevelDbg;
 
 }  // namespace
+
+RvPushAesMaterial loopbackPushCipherMaterial() {
+  auto bytes = [](std::string_view text) { return base::Bytes(text.begin(), text.end()); };
+  return {bytes("loopback-aes-key"), bytes("loopback-push-iv"), bytes("2718281828459045")};
+}
 
 Composition::Composition(StartUpOptions options) : options_(std::move(options)) {}
 
@@ -90,6 +102,7 @@ base::Result<std::unique_ptr<Composition>> Composition::startUp(StartUpOptions o
 
 Composition::~Composition() {
   base::NotificationCenter::defaultCenter().removeObserver(this);
+  RvPushXmppCategoryNSData::setAesMaterial({});
   if (!logFilePath_.empty()) KVLogger::stopService();
 }
 
@@ -222,6 +235,8 @@ void Composition::startSport() {
   openRunStore();
   base::NotificationCenter::defaultCenter().addObserver(this, "KVDidLoginNotification",
                                                         [openRunStore](const base::Notification&) { openRunStore(); });
+  // The energy bar converts today's steps and these runs.
+  registerEnergyActivity();
 }
 
 namespace {
@@ -234,12 +249,26 @@ void startBlurredBackgrounds() {
   });
 }
 
+// The tab bar polls the discovery lists and clears the new-user flag; the
+// about page's hidden laboratory shows the laboratory's modules.
+void registerDiscovery() {
+  KVTabbarServices services;
+  services.kvDiscoveryNetWorkUpdateData = [] { KVDiscoveryNetWorkLogic::sharedLogic()->kvDiscoveryNetWorkUpdateData(); };
+  services.setIsNewUserLogin = [](bool isNew) { KVDiscoveryNetWorkLogic::sharedLogic()->setIsNewUserLogin(isNew); };
+  KVTabbarViewController::setServices(std::move(services));
+  KVAboutViewController::setLaboratoryMaker([](const std::vector<long>& modules) {
+    return std::static_pointer_cast<platform::ui::ViewController>(
+        KVLaboratoryViewController::create(KVLaboratoryDataSource::mergedModules(modules)));
+  });
+}
+
 }  // namespace
 
 void Composition::startUi() {
   ui::registerDistanceTextProvider(std::make_shared<SportDistanceTexts>());
   UIViewEnlargeEdge::installTouchAreas();
   registerScreensOnMainThread();
+  registerDiscovery();
   startBlurredBackgrounds();
 }
 
@@ -277,6 +306,7 @@ void Composition::registerBandOperations() {
 }
 
 void Composition::startPush() {
+  RvPushXmppCategoryNSData::setAesMaterial(options_.pushCipherMaterial);
   // The device token the platform hands over after the permission request is
   // bound at once, as the application delegate does.
   platform::RemoteNotifications::shared().setDeviceTokenHandler(

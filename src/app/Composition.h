@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/Result.h"
+#include "push/RvPushXmppCategoryNSData.h"
 
 namespace platform {
 class Clock;
@@ -18,6 +19,9 @@ class HealthStore;
 }
 
 namespace app {
+
+// The material the development cloud's loopback push server works with.
+RvPushAesMaterial loopbackPushCipherMaterial();
 
 // What differs between the executable, the demo and the tests at start-up.
 // Every field has a default that keeps what is already in place, so a test
@@ -48,6 +52,11 @@ struct StartUpOptions {
 
   // Asks the health store for sharing once, as the first launch does.
   bool requestHealthSharing = true;
+
+  // The push client's fixed cipher material: without it every enciphered
+  // action of the long connection is dropped. The default is the loopback
+  // push server's (the development cloud's), which takes the vector given here.
+  RvPushAesMaterial pushCipherMaterial = loopbackPushCipherMaterial();
 };
 
 // The one place where the application's parts are wired together as they

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "app/ProfileStores.h"
+#include "discovery/DiscoveryScreens.h"
+#include "energy/EnergyScreens.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/ui/NibRegistry.h"
@@ -72,6 +74,8 @@ base::Status registerScreens() {
       .keep(screens::common::registerCommonScreens())
       .keep(screens::debug::registerDebugScreens())
       .keep(web::registerWebScreens())
+      .keep(energy::registerEnergyScreens())
+      .keep(discovery::registerDiscoveryScreens())
       .status();
 }
 
@@ -96,6 +100,8 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(screens::common::addCommonGalleryEntries(gallery))
       .keep(screens::debug::addDebugGalleryEntries(gallery))
       .keep(web::addWebGalleryEntries(gallery))
+      .keep(energy::addEnergyGalleryEntries(gallery))
+      .keep(discovery::addDiscoveryGalleryEntries(gallery))
       .status();
 }
 

@@ -19,8 +19,7 @@ KVUserDatabaseHandle& baseHandle() {
 std::shared_ptr<foundation::ModelDatabase> KVUserDatabaseHandle::handleForPath(const std::string& path) {
   std::lock_guard lock(mutex_);
   // A file moved aside as damaged since the open is not this path's any more.
-  const uint64_t generation = foundation::databaseGeneration(path);
-  if (handle_ && path_ == path && generation_ == generation) return handle_;
+  if (handle_ && path_ == path && handle_->generation() == foundation::databaseGeneration(path)) return handle_;
   base::Result<std::shared_ptr<foundation::ModelDatabase>> opened =
       foundation::ModelDatabase::open(path, foundation::userDatabaseMigrations());
   if (!opened.ok()) {
@@ -32,7 +31,6 @@ std::shared_ptr<foundation::ModelDatabase> KVUserDatabaseHandle::handleForPath(c
   }
   handle_ = opened.value();
   path_ = path;
-  generation_ = foundation::databaseGeneration(path);
   return handle_;
 }
 

@@ -18,10 +18,9 @@ class KVUserDatabaseHandle {
   void reset();
 
  private:
-  std::mutex mutex_;  // guards handle_, path_ and generation_
+  std::mutex mutex_;  // guards handle_ and path_
   std::shared_ptr<foundation::ModelDatabase> handle_;
   std::string path_;
-  uint64_t generation_ = 0;  // of the file when it was opened
 };
 
 // Base of most model classes: rows of "data.s3db" in the signed-in user's

@@ -179,6 +179,7 @@ base::json DbObject::toDictionary() const {
 
 struct ModelDatabase::Impl {
   std::string path;
+  uint64_t generation = 0;  // of the file the connection opened
   std::shared_ptr<std::recursive_mutex> fileLock;  // guards db and prepared
   std::unique_ptr<SQLite::Database> db;
   std::set<std::string> prepared;  // tables checked against their columns
@@ -195,7 +196,7 @@ auto ModelDatabase::Impl::guarded(const std::string& what, F body) -> decltype(b
     return body();
   } catch (const SQLite::Exception& e) {
     // Found damaged while in use: the next open starts on a fresh file.
-    if (isDamagedDatabaseCode(e.getErrorCode())) (void)moveDamagedDatabaseAside(path);
+    if (isDamagedDatabaseCode(e.getErrorCode())) (void)moveDamagedDatabaseAside(path, generation);
     return dbError(e.getErrorCode(), what + " in " + path + ": " + e.what());
   }
 }
@@ -245,7 +246,7 @@ base::Result<std::shared_ptr<ModelDatabase>> ModelDatabase::open(
   impl->path = path;
   impl->fileLock = lockForFile(path);
   std::lock_guard lock(*impl->fileLock);
-  auto attempt = [&]() -> base::Status {
+  base::Result<uint64_t> opened = openDatabaseFile(path, [&]() -> base::Status {
     try {
       // Other connections to the same file (the band-data tables keep their own
       // for transactions) may hold it briefly: wait for them rather than fail.
@@ -256,22 +257,18 @@ base::Result<std::shared_ptr<ModelDatabase>> ModelDatabase::open(
       return dbError(e.getErrorCode(), "opening " + path + ": " + e.what());
     }
     base::Status checked = checkDatabaseFile(*impl->db, path);
-    if (!checked.ok()) return checked;
-    return foundation::migrateSchema(*impl->db, history, path);
-  };
-  base::Status opened = attempt();
-  if (!opened.ok() && isDamagedDatabaseCode(static_cast<int>(opened.error().code))) {
-    // A damaged file would fail every later statement: keep it aside, start afresh.
-    impl->db.reset();
-    base::Result<std::string> aside = moveDamagedDatabaseAside(path);
-    if (!aside.ok()) return aside.error();
-    opened = attempt();
-  }
+    if (checked.ok()) checked = foundation::migrateSchema(*impl->db, history, path);
+    if (!checked.ok()) impl->db.reset();
+    return checked;
+  });
   if (!opened.ok()) return opened.error();
+  impl->generation = opened.value();
   return std::shared_ptr<ModelDatabase>(new ModelDatabase(std::move(impl)));
 }
 
 const std::string& ModelDatabase::path() const { return impl_->path; }
+
+uint64_t ModelDatabase::generation() const { return impl_->generation; }
 
 base::Result<std::vector<std::unique_ptr<DbObject>>> ModelDatabase::search(
     const ModelTable& table, const SqlWhere& where, const std::vector<SqlOrder>& orderBy, int64_t offset,

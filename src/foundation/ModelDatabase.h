@@ -101,6 +101,8 @@ class ModelDatabase {
   ModelDatabase& operator=(const ModelDatabase&) = delete;
 
   const std::string& path() const;
+  // The generation of the file the connection opened (databaseGeneration).
+  uint64_t generation() const;
 
   [[nodiscard]] base::Result<std::vector<std::unique_ptr<DbObject>>> search(
       const ModelTable& table, const SqlWhere& where, const std::vector<SqlOrder>& orderBy, int64_t offset,

@@ -124,6 +124,13 @@ std::optional<base::json> ForwardingPreferences::objectForKey(const std::string&
 
 base::json ForwardingPreferences::dictionaryRepresentation() const { return target_.dictionaryRepresentation(); }
 
+bool Preferences::setObjectsForKeys(const base::json& values) {
+  if (!values.is_object()) return false;
+  bool all = true;
+  for (const auto& [key, value] : values.items()) all = setObjectForKey(value, key) && all;
+  return all;
+}
+
 FilePreferences::FilePreferences(std::string name) : name_(std::move(name)) {}
 FilePreferences::~FilePreferences() = default;
 
@@ -277,6 +284,25 @@ bool FilePreferences::removeObjectForKey(const std::string& key) {
   std::lock_guard<std::mutex> lock(mutex_);
   ensureLoaded();
   if (values_->erase(key) == 0) return !dirty_;
+  return writeLocked();
+}
+
+bool FilePreferences::setObjectsForKeys(const base::json& values) {
+  if (!values.is_object()) return false;
+  if (holdsBytes(values)) {
+    Console::write("Preferences: refused raw bytes among " + std::to_string(values.size()) +
+                   " keys; store them as base64 text");
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  ensureLoaded();
+  for (const auto& [key, value] : values.items()) {
+    if (value.is_null()) {
+      values_->erase(key);
+    } else {
+      (*values_)[key] = value;
+    }
+  }
   return writeLocked();
 }
 

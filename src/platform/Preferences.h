@@ -64,6 +64,11 @@ class Preferences {
   // refused bytes too).
   virtual bool setObjectForKey(const base::json& value, const std::string& key) = 0;
   virtual bool removeObjectForKey(const std::string& key) = 0;
+  // Sets each key of `values` (a JSON object; a null value removes its key) as
+  // one change: one write of the file however many keys change. Answers as
+  // setObjectForKey; anything but an object, or raw bytes, is refused whole.
+  // This base sets them one by one.
+  virtual bool setObjectsForKeys(const base::json& values);
   // True when the file holds every value set so far.
   virtual bool synchronize() = 0;
   // Values read for keys the suite does not hold (a JSON object; later calls
@@ -97,6 +102,7 @@ class ForwardingPreferences : public Preferences {
     return target_.setObjectForKey(value, key);
   }
   bool removeObjectForKey(const std::string& key) override { return target_.removeObjectForKey(key); }
+  bool setObjectsForKeys(const base::json& values) override { return target_.setObjectsForKeys(values); }
   bool synchronize() override { return target_.synchronize(); }
   void registerDefaults(const base::json& defaults) override { target_.registerDefaults(defaults); }
 
@@ -117,6 +123,7 @@ class FilePreferences final : public Preferences {
   base::json dictionaryRepresentation() const override;
   bool setObjectForKey(const base::json& value, const std::string& key) override;
   bool removeObjectForKey(const std::string& key) override;
+  bool setObjectsForKeys(const base::json& values) override;
   bool synchronize() override;
   void registerDefaults(const base::json& defaults) override;
 

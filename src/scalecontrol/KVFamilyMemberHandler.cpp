@@ -4,6 +4,7 @@
 
 #include "foundation/KVUserInfo.h"
 #include "foundation/ModelDatabase.h"
+#include "foundation/ProfileGender.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -97,7 +98,7 @@ bool KVFamilyMemberHandler::insertFamilyMemberForUserSelf() {
                        {"nickname", user->getUserNickName()},
                        {"photoUrl", user->getUserIconURL()},
                        {"birthday", user->getUserBrithday()},
-                       {"gender", user->getUserGender()},
+                       {"gender", foundation::familyMemberGenderFromProfileGender(user->getUserGender())},
                        {"careerType", 0},
                        {"height", user->getUserHeight()},
                        {"weightGoal", 0},

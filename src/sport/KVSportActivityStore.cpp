@@ -1,5 +1,8 @@
 #include "sport/KVSportActivityStore.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "base/Format.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
@@ -36,6 +39,39 @@ bool upsertPoint(ObjectContext& context, const KVSportActivityDataItem& item, co
   return true;
 }
 
+// The same upserts for a batch (a revised window, a whole run at its stop):
+// the points of the batch's index range are fetched once instead of one
+// fetch a point. A batch whose points lie far apart in a long run would fetch
+// mostly other points: it goes point by point.
+bool upsertPoints(ObjectContext& context, const std::vector<KVSportActivityDataItem>& items) {
+  auto [low, high] = std::minmax_element(items.begin(), items.end(),
+                                         [](const auto& a, const auto& b) { return a.index() < b.index(); });
+  const int64_t from = low->index(), to = high->index();
+  constexpr int64_t kSpreadLimit = 4;
+  if (items.size() < 2 || to - from >= kSpreadLimit * static_cast<int64_t>(items.size())) {
+    for (const KVSportActivityDataItem& item : items) {
+      if (!upsertPoint(context, item, "index==%d")) return false;
+    }
+    return true;
+  }
+  auto found = fetchOrLog(context, fetchRequest(KVSportActivityTrack::entityName(), "index>=%d AND index<=%d",
+                                                {from, to}),
+                          kPointFault);
+  if (!found) return false;
+  // The last match of an index, as the single fetch answers it.
+  std::unordered_map<int64_t, platform::objectstore::ManagedObjectPtr> byIndex;
+  for (const auto& object : *found) byIndex[platform::objectstore::integerOf(object->value("index"))] = object;
+  for (const KVSportActivityDataItem& item : items) {
+    auto& stored = byIndex[item.index()];
+    if (stored) {
+      KVSportActivityTrack(stored).updateWithItem(item);
+    } else {
+      stored = KVSportActivityTrack::insertNewObjectItemInManagedObjectContext(&item, context).managedObject();
+    }
+  }
+  return true;
+}
+
 void deleteAll(ObjectContext& context, const std::string& entity, const char* fault) {
   auto request = fetchRequest(entity);
   request.includesPropertyValues = false;
@@ -54,10 +90,10 @@ void readAll(const std::string& entity, const char* key, const char* fault, Conv
   // The read starts behind the main queue's work, so a write or clear asked
   // for before it has reached the main context by then.
   platform::mainQueue().async([context, entity, key, fault, convert, handler] {
-    context->perform([context, entity, key, fault, convert, handler] {
+    context->performBlock([context, entity, key, fault, convert, handler] {
       auto request = fetchRequest(entity);
       request.sortDescriptors = {{key, true}};
-      auto found = context->executeFetchRequest(request);
+      auto found = context->executeFetchRequestError(request);
       std::vector<Item> items;
       std::optional<base::Error> error;
       if (found.ok()) {
@@ -78,7 +114,7 @@ void KVSportActivityStore::insertDataItemRecoveryItem(const KVSportActivityDataI
   if (!item || !recoveryItem) return;
   auto context = mainContextOrLog("insertDataItem");
   if (!context) return;
-  context->performAndWait([&] {
+  context->performBlockAndWait([&] {
     if (!upsertPoint(*context, *item, "index==%@")) return;
     auto rows = fetchOrLog(*context, fetchRequest(KVSportActivityRecovery::entityName(), "trackId==%@",
                                                   {item->trackId()}),
@@ -97,10 +133,8 @@ void KVSportActivityStore::updateDataItems(const std::vector<KVSportActivityData
   if (items.empty()) return;
   auto context = mainContextOrLog("updateDataItems");
   if (!context) return;
-  context->performAndWait([&] {
-    for (const KVSportActivityDataItem& item : items) {
-      if (!upsertPoint(*context, item, "index==%d")) return;
-    }
+  context->performBlockAndWait([&] {
+    if (!upsertPoints(*context, items)) return;
     save(context);
   });
 }
@@ -108,7 +142,7 @@ void KVSportActivityStore::updateDataItems(const std::vector<KVSportActivityData
 void KVSportActivityStore::updateMaxDataItemWithState(int64_t state) const {
   auto context = mainContextOrLog("updateMaxDataItemWithState");
   if (!context) return;
-  context->performAndWait([&] {
+  context->performBlockAndWait([&] {
     auto request = fetchRequest(KVSportActivityTrack::entityName());
     request.sortDescriptors = {{"index", false}};
     request.fetchLimit = 1;
@@ -132,7 +166,7 @@ std::optional<KVSportActivityRecoveryItem> KVSportActivityStore::activityRecover
   std::optional<KVSportActivityRecoveryItem> item;
   auto context = mainContextOrLog("activityRecoveryItem");
   if (!context) return item;
-  context->performAndWait([&] {
+  context->performBlockAndWait([&] {
     auto rows = fetchOrLog(*context, fetchRequest(KVSportActivityRecovery::entityName()), kRecoveryFault);
     // Rows come in the order they were made: the last is the newest.
     if (rows && !rows->empty()) {
@@ -145,7 +179,7 @@ std::optional<KVSportActivityRecoveryItem> KVSportActivityStore::activityRecover
 void KVSportActivityStore::clearActivityRecord() const {
   auto context = mainContextOrLog("clearActivityRecord");
   if (!context) return;
-  context->perform([context] {
+  context->performBlock([context] {
     deleteAll(*context, KVSportActivityTrack::entityName(), kPointFault);
     deleteAll(*context, KVSportActivityRecovery::entityName(), kRecoveryFault);
     save(context);
@@ -156,7 +190,7 @@ void KVSportActivityStore::insertHeartRateWithTrackIdTimeHeartRate(int64_t track
                                                                    int64_t heartRate) const {
   auto context = mainContextOrLog("insertHeartRate");
   if (!context) return;
-  context->perform([context, trackId, time, heartRate] {
+  context->performBlock([context, trackId, time, heartRate] {
     auto found = fetchOrLog(*context, fetchRequest(KVSportActivityHeartRate::entityName(),
                                                    "trackId==%@ AND time==%@", {trackId, time}),
                             kHeartRateFault);
@@ -183,7 +217,7 @@ void KVSportActivityStore::fetchAllHeartRateCompleteHandle(HeartRatesHandler han
 void KVSportActivityStore::clearActivityHeartRate() const {
   auto context = mainContextOrLog("clearActivityHeartRate");
   if (!context) return;
-  context->perform([context] {
+  context->performBlock([context] {
     deleteAll(*context, KVSportActivityHeartRate::entityName(), kHeartRateFault);
     save(context);
   });

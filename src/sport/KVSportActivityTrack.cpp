@@ -13,20 +13,24 @@ KVSportActivityTrack KVSportActivityTrack::insertNewObjectItemInManagedObjectCon
 }
 
 void KVSportActivityTrack::updateWithItem(const KVSportActivityDataItem& item) const {
-  setValue("trackId", item.trackId());
-  if (item.isSet(Item::kState)) setValue("state", item.state());
-  if (item.isSet(Item::kIndex)) setValue("index", item.index());
-  if (item.isSet(Item::kLatitude)) setValue("latitude", item.latitude());
-  if (item.isSet(Item::kLongitude)) setValue("longitude", item.longitude());
-  if (item.isSet(Item::kAltitude)) setValue("altitude", item.altitude());
-  if (item.isSet(Item::kHorizontalAccuracy)) setValue("horizontal_accuracy", item.horizontalAccuracy());
-  if (item.isSet(Item::kVerticalAccuracy)) setValue("vertical_accuracy", item.verticalAccuracy());
-  if (item.isSet(Item::kCourse)) setValue("course", item.course());
-  if (item.isSet(Item::kPace)) setValue("pace", item.pace());
-  if (item.isSet(Item::kTimestamp)) setValue("timestamp", item.timestamp());
-  if (item.isSet(Item::kStepCount)) setValue("step_count", int64_t{item.stepCount()});
-  if (item.isSet(Item::kStepLength)) setValue("step_length", item.stepLength());
-  if (item.isSet(Item::kRunTime)) setValue("run_time", int64_t{item.runTime()});
+  // One change of the object: a revised batch sets thousands of points.
+  std::vector<platform::objectstore::Values::value_type> values;
+  values.reserve(14);
+  values.emplace_back("trackId", item.trackId());
+  if (item.isSet(Item::kState)) values.emplace_back("state", item.state());
+  if (item.isSet(Item::kIndex)) values.emplace_back("index", item.index());
+  if (item.isSet(Item::kLatitude)) values.emplace_back("latitude", item.latitude());
+  if (item.isSet(Item::kLongitude)) values.emplace_back("longitude", item.longitude());
+  if (item.isSet(Item::kAltitude)) values.emplace_back("altitude", item.altitude());
+  if (item.isSet(Item::kHorizontalAccuracy)) values.emplace_back("horizontal_accuracy", item.horizontalAccuracy());
+  if (item.isSet(Item::kVerticalAccuracy)) values.emplace_back("vertical_accuracy", item.verticalAccuracy());
+  if (item.isSet(Item::kCourse)) values.emplace_back("course", item.course());
+  if (item.isSet(Item::kPace)) values.emplace_back("pace", item.pace());
+  if (item.isSet(Item::kTimestamp)) values.emplace_back("timestamp", item.timestamp());
+  if (item.isSet(Item::kStepCount)) values.emplace_back("step_count", int64_t{item.stepCount()});
+  if (item.isSet(Item::kStepLength)) values.emplace_back("step_length", item.stepLength());
+  if (item.isSet(Item::kRunTime)) values.emplace_back("run_time", int64_t{item.runTime()});
+  setValuesForKeysWithDictionary(platform::objectstore::Values(std::move(values)));
 }
 
 KVSportActivityDataItem KVSportActivityTrack::activityDataItem() const {

@@ -32,7 +32,8 @@ using sport::detail::jsonNumber;
 
 namespace {
 
-constexpr const char* kOldFile = "tracks.sqlite";
+// The old store's file, then the companions of its write-ahead log.
+constexpr const char* kOldFiles[] = {"tracks.sqlite", "tracks.sqlite-shm", "tracks.sqlite-wal"};
 constexpr const char* kConversionFault = "数据转换失败：%@";
 
 base::SharedInstance<KVSportDataMigration>& shared() {
@@ -69,13 +70,18 @@ std::optional<float> floatOf(const std::string& text) {
 
 }  // namespace
 
-struct KVSportDataMigration::OldRun {
-  int64_t key = 0;  // the TrackInfo object's key: its points point to it
+struct KVSportDataMigration::TrackInfo {
+  int64_t key = 0;  // the object's key: its points point to it
   int64_t trackId = 0;
   Value distance, usedTime, steps, sync;
   std::optional<std::string> summary, data;
   // Not uploaded only when `sync` says 0: a missing flag means uploaded.
   bool isSynced() const { return platform::objectstore::isNone(sync) || platform::objectstore::integerOf(sync) != 0; }
+};
+
+struct KVSportDataMigration::TrackLoc {
+  double latitude = 0, longitude = 0, altitude = 0, timeStamp = 0;
+  std::optional<std::string> extra;
 };
 
 std::shared_ptr<KVSportDataMigration> KVSportDataMigration::sharedInstance() {
@@ -85,7 +91,7 @@ std::shared_ptr<KVSportDataMigration> KVSportDataMigration::sharedInstance() {
 KVSportDataMigration::KVSportDataMigration() = default;
 
 std::string KVSportDataMigration::oldDatabaseLocalURL() {
-  return platform::Files::documentsDirectory() + "/" + kOldFile;
+  return platform::Files::documentsDirectory() + "/" + kOldFiles[0];
 }
 
 std::shared_ptr<const Model> KVSportDataMigration::tracksModel() {
@@ -134,10 +140,10 @@ bool KVSportDataMigration::migrationDataProgressCompleteHandle(Progress progress
     return false;
   }
   auto self = shared_from_this();
-  child->perform([self, child, runs = std::move(*runs), progress, completeHandle] {
+  child->performBlock([self, child, runs = std::move(*runs), progress, completeHandle] {
     int64_t total = static_cast<int64_t>(runs.size());
     int64_t converted = 0;
-    for (const OldRun& run : runs) {
+    for (const TrackInfo& run : runs) {
       self->convertTrackSummaryWithTrackInfoInManagedObjectContext(run, *child);
       self->convertTrackDetailWithTrackInfoInManagedObjectContext(run, *child);
       ++converted;
@@ -147,8 +153,8 @@ bool KVSportDataMigration::migrationDataProgressCompleteHandle(Progress progress
     // Only what is in the run store file may leave the old one.
     if (saved.ok()) {
       std::error_code ignored;
-      for (const char* suffix : {"", "-shm", "-wal"}) {
-        std::filesystem::remove(oldDatabaseLocalURL() + suffix, ignored);
+      for (const char* file : kOldFiles) {
+        std::filesystem::remove(platform::Files::documentsDirectory() + "/" + file, ignored);
       }
     }
     self->finish();
@@ -170,7 +176,7 @@ bool KVSportDataMigration::setupOldData() {
   context->setModel(model);
   auto store = platform::objectstore::SqlitePersistentStore::open(oldDatabaseLocalURL(), model);
   if (store.ok()) {
-    context->setPersistentStore(store.value());
+    context->setPersistentStoreCoordinator(store.value());
   } else {
     log(base::stringWithFormat("create persistentStoreCoordinator error：%@", store.error().toString()));
   }
@@ -179,18 +185,18 @@ bool KVSportDataMigration::setupOldData() {
   return store.ok();
 }
 
-std::optional<std::vector<KVSportDataMigration::OldRun>> KVSportDataMigration::fetchAllOldTrackInfo() {
+std::optional<std::vector<KVSportDataMigration::TrackInfo>> KVSportDataMigration::fetchAllOldTrackInfo() {
   std::shared_ptr<ObjectContext> context;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     context = oldManagedObjectContext_;
   }
-  std::optional<std::vector<OldRun>> runs;
-  context->performAndWait([&] {
+  std::optional<std::vector<TrackInfo>> runs;
+  context->performBlockAndWait([&] {
     auto request = fetchRequest("TrackInfo");
     request.sortDescriptors = {{"trackId", true}};
-    auto found = context->persistentStore()
-                     ? context->executeFetchRequest(request)
+    auto found = context->persistentStoreCoordinator()
+                     ? context->executeFetchRequestError(request)
                      : base::Result<std::vector<platform::objectstore::ManagedObjectPtr>>(
                            base::Error{"tracks.sqlite", 1, "the old store is not open"});
     if (!found.ok()) {
@@ -201,9 +207,9 @@ std::optional<std::vector<KVSportDataMigration::OldRun>> KVSportDataMigration::f
       log("old database没找到相应的数据");
       return;
     }
-    std::vector<OldRun> out;
+    std::vector<TrackInfo> out;
     for (const auto& object : found.value()) {
-      OldRun run;
+      TrackInfo run;
       run.key = object->objectID().key;
       run.trackId = platform::objectstore::integerOf(object->value("trackId"));
       run.distance = object->value("distance");
@@ -220,44 +226,52 @@ std::optional<std::vector<KVSportDataMigration::OldRun>> KVSportDataMigration::f
   return runs;
 }
 
-std::vector<KVSportActivityDataItem> KVSportDataMigration::activityDataItemWithTrackInfo(const OldRun& run) {
+std::vector<KVSportActivityDataItem> KVSportDataMigration::activityDataItemWithTrackInfo(const TrackInfo& run) {
   std::shared_ptr<ObjectContext> context;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     context = oldManagedObjectContext_;
   }
-  std::vector<KVSportActivityDataItem> items;
-  if (!context) return items;
-  context->performAndWait([&] {
+  std::vector<TrackLoc> points;
+  if (!context) return {};
+  context->performBlockAndWait([&] {
     auto request = fetchRequest("TrackLoc", "trackInfo==%@", {run.key});
     request.sortDescriptors = {{"trackInfoOrder", true}};
-    auto found = context->executeFetchRequest(request);
+    auto found = context->executeFetchRequestError(request);
     if (!found.ok()) {
       log(base::stringWithFormat("old database 查找发生错误，error:%@", found.error().toString()));
       return;
     }
-    int64_t index = 0;
-    for (const auto& point : found.value()) {
-      KVSportActivityDataItem item;
-      item.setTrackId(run.trackId);
-      item.setLatitude(platform::objectstore::numberOf(point->value("latitude")));
-      item.setLongitude(platform::objectstore::numberOf(point->value("longitude")));
-      item.setAltitude(platform::objectstore::numberOf(point->value("altitude")));
-      item.setTimestamp(std::trunc(platform::objectstore::numberOf(point->value("timeStamp"))));
-      item.setIndex(index++);
-      Value extraText = point->value("extra");
-      base::json extra = objectOrEmpty(jsonObjectWithJsonString(
-          platform::objectstore::isNone(extraText) ? std::nullopt
-                                                   : std::optional<std::string>(platform::objectstore::textOf(extraText))));
-      if (extra.contains("a")) item.setHorizontalAccuracy(jsonNumber(extra, "a"));
-      item.setState(sport::detail::jsonInteger(extra, "t") == 2 ? 2 : 1);
-      items.push_back(item);
+    for (const auto& object : found.value()) {
+      TrackLoc point;
+      point.latitude = platform::objectstore::numberOf(object->value("latitude"));
+      point.longitude = platform::objectstore::numberOf(object->value("longitude"));
+      point.altitude = platform::objectstore::numberOf(object->value("altitude"));
+      point.timeStamp = platform::objectstore::numberOf(object->value("timeStamp"));
+      Value extra = object->value("extra");
+      if (!platform::objectstore::isNone(extra)) point.extra = platform::objectstore::textOf(extra);
+      points.push_back(std::move(point));
     }
   });
+  std::vector<KVSportActivityDataItem> items;
+  int64_t index = 0;
+  for (const TrackLoc& point : points) {
+    KVSportActivityDataItem item;
+    item.setTrackId(run.trackId);
+    item.setLatitude(point.latitude);
+    item.setLongitude(point.longitude);
+    item.setAltitude(point.altitude);
+    item.setTimestamp(std::trunc(point.timeStamp));
+    item.setIndex(index++);
+    base::json extra = objectOrEmpty(jsonObjectWithJsonString(point.extra));
+    if (extra.contains("a")) item.setHorizontalAccuracy(jsonNumber(extra, "a"));
+    item.setState(sport::detail::jsonInteger(extra, "t") == 2 ? 2 : 1);
+    items.push_back(item);
+  }
   return items;
 }
 
-void KVSportDataMigration::convertTrackSummaryWithTrackInfoInManagedObjectContext(const OldRun& run,
+void KVSportDataMigration::convertTrackSummaryWithTrackInfoInManagedObjectContext(const TrackInfo& run,
                                                                                   ObjectContext& context) {
   auto found = sport::detail::fetchOrLog(
       context, fetchRequest(KVSportTrackSummary::entityName(), "trackId==%d", {run.trackId}),
@@ -292,7 +306,7 @@ void KVSportDataMigration::convertTrackSummaryWithTrackInfoInManagedObjectContex
   object->setValue("month_section", formatter.timeIntervalWithFormatterTimestamp("yyyy-MM", start));
 }
 
-void KVSportDataMigration::convertTrackDetailWithTrackInfoInManagedObjectContext(const OldRun& run,
+void KVSportDataMigration::convertTrackDetailWithTrackInfoInManagedObjectContext(const TrackInfo& run,
                                                                                  ObjectContext& context) {
   std::vector<KVSportActivityDataItem> points = activityDataItemWithTrackInfo(run);
   if (points.empty()) return;

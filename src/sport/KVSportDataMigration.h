@@ -58,13 +58,15 @@ class KVSportDataMigration : public std::enable_shared_from_this<KVSportDataMigr
   static std::string geohashStringWithOldsllString(const std::optional<std::string>& sll);
 
  private:
-  struct OldRun;
+  // The old store's records as read: a run and one of its points.
+  struct TrackInfo;
+  struct TrackLoc;
   bool setupOldData();
-  std::optional<std::vector<OldRun>> fetchAllOldTrackInfo();
-  std::vector<KVSportActivityDataItem> activityDataItemWithTrackInfo(const OldRun& run);
-  void convertTrackSummaryWithTrackInfoInManagedObjectContext(const OldRun& run,
+  std::optional<std::vector<TrackInfo>> fetchAllOldTrackInfo();
+  std::vector<KVSportActivityDataItem> activityDataItemWithTrackInfo(const TrackInfo& run);
+  void convertTrackSummaryWithTrackInfoInManagedObjectContext(const TrackInfo& run,
                                                               platform::objectstore::ObjectContext& context);
-  void convertTrackDetailWithTrackInfoInManagedObjectContext(const OldRun& run,
+  void convertTrackDetailWithTrackInfoInManagedObjectContext(const TrackInfo& run,
                                                              platform::objectstore::ObjectContext& context);
   void finish();
 

@@ -62,7 +62,7 @@ bool KVSportDeviceStepCounter::isDistanceAvailable() {
 
 bool KVSportDeviceStepCounter::olderCounter() const { return services_->systemMajorVersion() < 8; }
 
-platform::motion::StepCounter& KVSportDeviceStepCounter::stepCounter() {
+platform::motion::CMStepCounter& KVSportDeviceStepCounter::stepCounter() {
   if (!stepCounter_) stepCounter_ = services_->makeStepCounter();
   return *stepCounter_;
 }

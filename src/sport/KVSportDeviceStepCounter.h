@@ -70,13 +70,13 @@ class KVSportDeviceStepCounter {
 
  private:
   bool olderCounter() const;
-  platform::motion::StepCounter& stepCounter();
+  platform::motion::CMStepCounter& stepCounter();
   platform::motion::Pedometer& pedometer();
   std::shared_ptr<platform::DispatchQueue> operationQueue();
   Handler raisingHandler() const;
 
   std::shared_ptr<platform::motion::MotionServices> services_;
-  std::shared_ptr<platform::motion::StepCounter> stepCounter_;
+  std::shared_ptr<platform::motion::CMStepCounter> stepCounter_;
   std::shared_ptr<platform::motion::Pedometer> pedometer_;
   std::shared_ptr<platform::DispatchQueue> operationQueue_;
   // Shared with the handlers, which may outlive the counter.

@@ -20,6 +20,10 @@ void KVSportManagedObject::setValue(const std::string& key, Value value) const {
   object_->setValue(key, std::move(value));
 }
 
+void KVSportManagedObject::setValuesForKeysWithDictionary(const platform::objectstore::Values& values) const {
+  object_->setValuesForKeysWithDictionary(values);
+}
+
 void KVSportManagedObject::setText(const std::string& key, const std::optional<std::string>& text) const {
   object_->setValue(key, text ? Value{*text} : Value{});
 }

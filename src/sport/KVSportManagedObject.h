@@ -19,6 +19,7 @@ class KVSportManagedObject {
   double doubleValue(const std::string& key) const;
   std::optional<std::string> textValue(const std::string& key) const;
   void setValue(const std::string& key, platform::objectstore::Value value) const;
+  void setValuesForKeysWithDictionary(const platform::objectstore::Values& values) const;
   void setText(const std::string& key, const std::optional<std::string>& text) const;
 
  private:

@@ -5,6 +5,7 @@
 #include "base/Format.h"
 #include "base/SharedInstance.h"
 #include "platform/Console.h"
+#include "platform/Dispatch.h"
 #include "platform/objectstore/ObjectContext.h"
 #include "sport/KVSportModel.h"
 
@@ -75,7 +76,7 @@ void KVSportPersistenceStack::setupManagedObjectContext() {
                                                       store.error().toString()));
     } else {
       std::shared_ptr<platform::objectstore::PersistentStore> opened = store.value();
-      writer->setPersistentStore(wrapper ? wrapper(opened) : opened);
+      writer->setPersistentStoreCoordinator(wrapper ? wrapper(opened) : opened);
     }
   }
   auto main = ObjectContext::create(ConcurrencyType::MainQueue, "KVSportPersistenceStack.main");
@@ -99,7 +100,7 @@ void KVSportPersistenceStack::saveContext(const KVSportContextPtr& context) {
   // No changes here: the levels above are not saved either.
   if (!context->hasChanges()) return;
   std::weak_ptr<KVSportPersistenceStack> weakSelf = weak_from_this();
-  context->perform([context, weakSelf] {
+  context->performBlock([context, weakSelf] {
     auto status = context->save();
     if (!status.ok()) {
       logSaveFault("privateContext", status.error());
@@ -107,6 +108,16 @@ void KVSportPersistenceStack::saveContext(const KVSportContextPtr& context) {
     }
     if (auto self = weakSelf.lock()) self->saveContext();
   });
+}
+
+void KVSportPersistenceStack::saveChildContextNow(const KVSportContextPtr& context) {
+  if (!context || !context->hasChanges()) return;
+  auto status = context->save();
+  if (!status.ok()) {
+    logSaveFault("privateContext", status.error());
+    return;
+  }
+  saveContext();
 }
 
 void KVSportPersistenceStack::saveContext() {
@@ -122,14 +133,14 @@ void KVSportPersistenceStack::saveContext() {
   }
   // The contexts of this moment: a set-up for another user meanwhile must not
   // send this user's changes into the new file.
-  main->perform([main, writer] {
+  main->performBlock([main, writer] {
     if (!main->hasChanges()) return;
     auto status = main->save();
     if (!status.ok()) {
       logSaveFault("mainObjectContext", status.error());
       return;
     }
-    writer->perform([writer] {
+    writer->performBlock([writer] {
       auto saved = writer->save();
       if (!saved.ok()) logSaveFault("parentWriteContext", saved.error());
     });
@@ -148,13 +159,51 @@ base::Status KVSportPersistenceStack::saveContextAndWait(const KVSportContextPtr
     base::Status status;
     const char* name = level;
     const KVSportContextPtr& target = each;
-    target->performAndWait([&] {
+    target->performBlockAndWait([&] {
       status = target->save();
       if (!status.ok()) logSaveFault(name, status.error());
     });
     if (!status.ok()) return status;
   }
   return {};
+}
+
+void KVSportPersistenceStack::runWaitingWrites() {
+  for (;;) {
+    std::function<void()> next;
+    {
+      std::lock_guard<std::mutex> lock(writesMutex_);
+      if (waitingWrites_.empty()) return;
+      next = std::move(waitingWrites_.front());
+      waitingWrites_.pop_front();
+    }
+    next();
+  }
+}
+
+void KVSportPersistenceStack::performOrderedWrite(std::function<void()> work) {
+  {
+    std::lock_guard<std::mutex> lock(writesMutex_);
+    waitingWrites_.push_back(std::move(work));
+  }
+  // One turn per write given; a turn that finds the list emptied by an
+  // earlier one (or by a waiting write) has nothing to do.
+  std::weak_ptr<KVSportPersistenceStack> weakSelf = weak_from_this();
+  platform::mainQueue().async([weakSelf] {
+    if (auto self = weakSelf.lock()) self->runWaitingWrites();
+  });
+}
+
+void KVSportPersistenceStack::performOrderedWriteAndWait(const std::function<void()>& work) {
+  auto run = [&] {
+    runWaitingWrites();
+    work();
+  };
+  if (platform::isMainThread()) {
+    run();
+  } else {
+    platform::mainQueue().sync(run);
+  }
 }
 
 KVSportContextPtr KVSportPersistenceStack::mainManagedObjectContext() const {

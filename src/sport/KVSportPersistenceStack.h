@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -45,11 +46,25 @@ class KVSportPersistenceStack : public std::enable_shared_from_this<KVSportPersi
   void saveContext(const KVSportContextPtr& context);
   // Saves the main context, then the writer.
   void saveContext();
+  // Saves a private child into the main context now, on the calling thread
+  // (inside a perform of the child), then the main context and the writer as
+  // saveContext() does: the writes after it read its changes.
+  void saveChildContextNow(const KVSportContextPtr& context);
   // Saves a private child, the main context and the writer, each on its own
   // queue, and returns once the changes are in the file or a level failed
   // (logged as saveContext does). Not on the main thread: the main context
   // may be busy there.
   base::Status saveContextAndWait(const KVSportContextPtr& context);
+
+  // The stores' writes, in the order they are given from any thread: each
+  // runs on the main queue after every write given before it. The first form
+  // returns at once (the write runs on a later turn of the main queue, before
+  // anything posted there after it); the second runs the writes still waiting,
+  // then `work`, and returns after it: at once on the main thread, else by
+  // waiting for the main queue. A write that changes a private child saves it
+  // into the main context before it returns, so later writes read its changes.
+  void performOrderedWrite(std::function<void()> work);
+  void performOrderedWriteAndWait(const std::function<void()>& work);
 
   KVSportContextPtr mainManagedObjectContext() const;
   KVSportContextPtr parentWriteContext() const;
@@ -64,12 +79,17 @@ class KVSportPersistenceStack : public std::enable_shared_from_this<KVSportPersi
 
  private:
   void setupManagedObjectContext();
+  // Main thread: runs the waiting writes in order, those given meanwhile too.
+  void runWaitingWrites();
 
-  mutable std::mutex mutex_;  // guards every field
+  mutable std::mutex mutex_;  // guards the fields up to wrapper_
   std::string storeDirectoryURL_;
   std::string storeURL_;
   std::string modelURL_;
   KVSportContextPtr mainManagedObjectContext_;
   KVSportContextPtr parentWriteContext_;
   StoreWrapper wrapper_;
+
+  std::mutex writesMutex_;  // guards waitingWrites_
+  std::deque<std::function<void()>> waitingWrites_;
 };

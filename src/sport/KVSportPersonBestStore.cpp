@@ -17,7 +17,7 @@ void KVSportPersonBestStore::insertItems(const std::vector<KVSportPersonalBestIt
   if (items.empty()) return;
   auto context = sport::detail::mainContextOrLog("KVSportPersonBestStore insertItems");
   if (!context) return;
-  context->perform([context, items] {
+  context->performBlock([context, items] {
     // Collect every target first, so a fault in the middle changes nothing.
     std::vector<std::optional<KVSportPersonBest>> targets;
     for (const KVSportPersonalBestItem& item : items) {
@@ -45,7 +45,7 @@ std::vector<KVSportPersonalBestItem> KVSportPersonBestStore::fetchAllItems() con
   std::vector<KVSportPersonalBestItem> items;
   auto context = sport::detail::mainContextOrLog("KVSportPersonBestStore fetchAllItems");
   if (!context) return items;
-  context->performAndWait([&] {
+  context->performBlockAndWait([&] {
     auto found = fetchOrLog(*context, fetchRequest(KVSportPersonBest::entityName()), kFault);
     if (!found) return;
     for (const auto& object : *found) items.push_back(KVSportPersonalBestItem::initWithPersonBest(KVSportPersonBest(object)));

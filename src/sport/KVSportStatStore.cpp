@@ -34,7 +34,7 @@ void KVSportStatStore::insertItems(const std::vector<KVSportStatItem>& items) co
   if (items.empty()) return;
   auto context = mainContextOrLog("insertItems");
   if (!context) return;
-  context->perform([context, items] {
+  context->performBlock([context, items] {
     for (const KVSportStatItem& item : items) {
       auto found = fetchOrLog(*context, fetchRequest(KVSportStat::entityName(), "date==%@ AND type==%@ AND source==%@",
                                                      {textOrNone(item.date), item.type, textOrNone(item.source)}),
@@ -55,7 +55,7 @@ KVSportStatItem KVSportStatStore::fetchItemWithAllType() const {
   sum.type = KVSportStatTypeAll;
   auto context = mainContextOrLog("fetchItemWithAllType");
   if (!context) return sum;
-  context->performAndWait([&] {
+  context->performBlockAndWait([&] {
     auto found = fetchOrLog(*context, fetchRequest(KVSportStat::entityName(), "type==%@", {int64_t{0}}), kReadFault);
     if (!found) return;
     for (const auto& object : *found) addTo(sum, KVSportStat(object).statItem());
@@ -71,12 +71,12 @@ void KVSportStatStore::fetchItemsWithTypeDatesCompleteHandle(int64_t type, const
     platform::mainQueue().async([handler] { handler({}, {}, base::Error{"KVSportStatStore", 1, "run store not set up"}); });
     return;
   }
-  context->perform([context, type, dates, handler] {
+  context->performBlock([context, type, dates, handler] {
     std::vector<KVSportStatItem> found;
     std::vector<std::string> missing;
     for (const std::string& date : dates) {
       auto request = fetchRequest(KVSportStat::entityName(), "date==%@ AND type==%@", {date, type});
-      auto rows = context->executeFetchRequest(request);
+      auto rows = context->executeFetchRequestError(request);
       if (!rows.ok()) {
         platform::Console::write(base::stringWithFormat(kReadFault, rows.error().toString()));
         handler({}, {}, rows.error());

@@ -32,8 +32,16 @@ FetchRequest newestFirst(FetchRequest request) {
   return request;
 }
 
+std::shared_ptr<KVSportPersistenceStack> stack() { return KVSportPersistenceStack::sharedInstance(); }
+
+// A private child goes into the main context at once, so that the writes
+// after this one read its changes.
 void save(const std::shared_ptr<ObjectContext>& context) {
-  KVSportPersistenceStack::sharedInstance()->saveContext(context);
+  if (context->concurrencyType() == platform::objectstore::ConcurrencyType::PrivateQueue) {
+    stack()->saveChildContextNow(context);
+  } else {
+    stack()->saveContext();
+  }
 }
 
 // Upsert of a run row: update the first match of (trackId, source), else
@@ -56,7 +64,7 @@ void updateRows(const std::string& entity, int64_t trackId, const std::string& s
                 Value value, const char* fault) {
   auto context = mainContextOrLog("update");
   if (!context) return;
-  context->perform([context, entity, trackId, source, attribute, value, fault] {
+  stack()->performOrderedWrite([context, entity, trackId, source, attribute, value, fault] {
     auto found = fetchOrLog(*context, fetchRequest(entity, kKeyPredicate, key(trackId, source)), fault);
     if (!found || found->empty()) return;
     for (const auto& object : *found) object->setValue(attribute, value);
@@ -69,7 +77,7 @@ std::optional<Item> fetchOne(int64_t trackId, const std::string& source, const c
   std::optional<Item> out;
   auto context = mainContextOrLog("fetch");
   if (!context) return out;
-  context->performAndWait([&] {
+  context->performBlockAndWait([&] {
     auto found = fetchOrLog(*context, fetchRequest(Entity::entityName(), kReadPredicate, key(trackId, source)), fault);
     if (found && !found->empty()) out = convert(Entity(found->front()));
   });
@@ -87,9 +95,9 @@ void fetchSynced(bool isSynced, const char* fault, Convert convert,
   }
   std::vector<Item> items;
   std::optional<base::Error> error;
-  context->performAndWait([&] {
+  context->performBlockAndWait([&] {
     auto request = newestFirst(fetchRequest(Entity::entityName(), "is_sync==%d", {int64_t{isSynced ? 1 : 0}}));
-    auto found = context->executeFetchRequest(request);
+    auto found = context->executeFetchRequestError(request);
     if (!found.ok()) {
       platform::Console::write(base::stringWithFormat(fault, found.error().toString()));
       error = found.error();
@@ -106,27 +114,29 @@ void KVSportTrackStore::insertSummaryItem(const KVSportRunSummaryItem* item) con
   if (!item) return;
   auto context = mainContextOrLog("insertSummaryItem");
   if (!context) return;
-  context->perform([context, record = *item] {
+  stack()->performOrderedWrite([context, record = *item] {
     if (upsert<KVSportTrackSummary>(*context, record, kSummaryFault)) save(context);
   });
 }
 
 void KVSportTrackStore::insertSummaryItems(const std::vector<KVSportRunSummaryItem>& items) const {
   if (items.empty()) return;
-  auto context = KVSportPersistenceStack::sharedInstance()->createPrivateManagedObjectContext();
-  context->perform([context, items] {
-    for (const KVSportRunSummaryItem& item : items) {
-      // A fault leaves the batch unsaved: no partial page reaches the store.
-      if (!upsert<KVSportTrackSummary>(*context, item, kSummaryFault)) return;
-    }
-    save(context);
+  stack()->performOrderedWrite([items] {
+    auto context = stack()->createPrivateManagedObjectContext();
+    context->performBlockAndWait([&] {
+      for (const KVSportRunSummaryItem& item : items) {
+        // A fault leaves the batch unsaved: no partial page reaches the store.
+        if (!upsert<KVSportTrackSummary>(*context, item, kSummaryFault)) return;
+      }
+      save(context);
+    });
   });
 }
 
 void KVSportTrackStore::deleteSummaryItemWithTrackIdSource(int64_t trackId, const std::string& source) const {
   auto context = mainContextOrLog("deleteSummaryItem");
   if (!context) return;
-  context->performAndWait([&] {
+  stack()->performOrderedWriteAndWait([&] {
     auto summaries = fetchOrLog(*context, fetchRequest(KVSportTrackSummary::entityName(), kKeyPredicate,
                                                        key(trackId, source)),
                                 kSummaryFault);
@@ -142,35 +152,37 @@ void KVSportTrackStore::deleteSummaryItemWithTrackIdSource(int64_t trackId, cons
 }
 
 void KVSportTrackStore::clearTrackStoreAndInsertSummaryItems(const std::vector<KVSportRunSummaryItem>& items) const {
-  auto context = KVSportPersistenceStack::sharedInstance()->createPrivateManagedObjectContext();
-  context->performAndWait([&] {
-    auto request = newestFirst(fetchRequest(KVSportTrackSummary::entityName()));
-    auto stored = fetchOrLog(*context, request, kSummaryFault);
-    if (!stored) return;
-    if (items.empty()) {
-      for (const auto& object : *stored) context->deleteObject(object);
-      save(context);
-      return;
-    }
-    std::vector<KVSportRunSummaryItem> given = items;
-    std::stable_sort(given.begin(), given.end(),
-                     [](const auto& a, const auto& b) { return a.trackId > b.trackId; });
-    size_t cursor = 0;
-    auto trackIdAt = [&](size_t i) { return platform::objectstore::integerOf((*stored)[i]->value("trackId")); };
-    for (const KVSportRunSummaryItem& item : given) {
-      while (cursor < stored->size() && trackIdAt(cursor) > item.trackId) context->deleteObject((*stored)[cursor++]);
-      if (cursor < stored->size() && trackIdAt(cursor) == item.trackId) {
-        auto source = platform::objectstore::textOf((*stored)[cursor]->value("source"));
-        if (source != item.source.value_or("")) {
-          context->deleteObject((*stored)[cursor]);
+  stack()->performOrderedWriteAndWait([&] {
+    auto context = stack()->createPrivateManagedObjectContext();
+    context->performBlockAndWait([&] {
+      auto request = newestFirst(fetchRequest(KVSportTrackSummary::entityName()));
+      auto stored = fetchOrLog(*context, request, kSummaryFault);
+      if (!stored) return;
+      if (items.empty()) {
+        for (const auto& object : *stored) context->deleteObject(object);
+        save(context);
+        return;
+      }
+      std::vector<KVSportRunSummaryItem> given = items;
+      std::stable_sort(given.begin(), given.end(),
+                       [](const auto& a, const auto& b) { return a.trackId > b.trackId; });
+      size_t cursor = 0;
+      auto trackIdAt = [&](size_t i) { return platform::objectstore::integerOf((*stored)[i]->value("trackId")); };
+      for (const KVSportRunSummaryItem& item : given) {
+        while (cursor < stored->size() && trackIdAt(cursor) > item.trackId) context->deleteObject((*stored)[cursor++]);
+        if (cursor < stored->size() && trackIdAt(cursor) == item.trackId) {
+          auto source = platform::objectstore::textOf((*stored)[cursor]->value("source"));
+          if (source != item.source.value_or("")) {
+            context->deleteObject((*stored)[cursor]);
+            KVSportTrackSummary::insertNewObjectItemInManagedObjectContext(&item, *context);
+          }
+          ++cursor;
+        } else {
           KVSportTrackSummary::insertNewObjectItemInManagedObjectContext(&item, *context);
         }
-        ++cursor;
-      } else {
-        KVSportTrackSummary::insertNewObjectItemInManagedObjectContext(&item, *context);
       }
-    }
-    save(context);
+      save(context);
+    });
   });
 }
 
@@ -183,7 +195,7 @@ int64_t KVSportTrackStore::totalSummaryCount() const {
   int64_t count = 0;
   auto context = mainContextOrLog("totalSummaryCount");
   if (!context) return 0;
-  context->performAndWait([&] {
+  context->performBlockAndWait([&] {
     auto request = fetchRequest(KVSportTrackSummary::entityName());
     request.includesPropertyValues = false;
     if (auto found = fetchOrLog(*context, request, kSummaryFault)) count = static_cast<int64_t>(found->size());
@@ -195,7 +207,7 @@ int64_t KVSportTrackStore::fetchMinExistTrackID() const {
   int64_t trackId = 0;
   auto context = mainContextOrLog("fetchMinExistTrackID");
   if (!context) return 0;
-  context->performAndWait([&] {
+  context->performBlockAndWait([&] {
     auto request = fetchRequest(KVSportTrackSummary::entityName());
     request.sortDescriptors = {{"trackId", true}};
     request.fetchLimit = 1;
@@ -216,7 +228,7 @@ std::vector<KVSportRunSummaryItem> KVSportTrackStore::fetchSummaryItemsFromTrack
   std::vector<KVSportRunSummaryItem> items;
   auto context = mainContextOrLog("fetchSummaryItems");
   if (!context) return items;
-  context->performAndWait([&] {
+  context->performBlockAndWait([&] {
     auto request = source ? fetchRequest(KVSportTrackSummary::entityName(),
                                          "trackId>=%@ AND trackId<=%@ AND source==%@", {from, to, *source})
                           : fetchRequest(KVSportTrackSummary::entityName(), "trackId>=%@ AND trackId<=%@", {from, to});
@@ -236,7 +248,7 @@ void KVSportTrackStore::insertDetailItem(const KVSportRunDetailItem* item) const
   if (!item) return;
   auto context = mainContextOrLog("insertDetailItem");
   if (!context) return;
-  context->perform([context, record = *item] {
+  stack()->performOrderedWrite([context, record = *item] {
     if (upsert<KVSportTrackDetail>(*context, record, kDetailFault)) save(context);
   });
 }

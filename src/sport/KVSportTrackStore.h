@@ -14,10 +14,14 @@
 // operation goes through the shared persistence stack's main context, so any
 // number of stores may be used at once. Lists are newest first.
 //
-// Synchronous operations wait for the main context (from the main thread
-// they run at once); asynchronous ones return at once and run on the main
-// queue. A failed fetch is a store fault: the operation logs and gives up,
-// leaving the store as it was; the count and the smallest trackId read 0.
+// Writes are the stack's ordered writes: they apply on the main queue in the
+// order they are given, from whatever thread, so a clear completes before a
+// later insert reads and an earlier insert lands before the clear. The
+// synchronous ones (delete, clear) return once done, after the writes given
+// before them; the asynchronous ones return at once. Reads wait for the main
+// context (from the main thread they run at once). A failed fetch is a store
+// fault: the operation logs and gives up, leaving the store as it was; the
+// count and the smallest trackId read 0.
 class KVSportTrackStore {
  public:
   using SummaryHandler =

@@ -12,8 +12,9 @@ inline constexpr const char* kRvAURLMarkerHeader = "RVA_URL_HEADER";
 // Measures the application's http(s) requests: carries each one out as a
 // marked copy through the same transport, passes the answer on unchanged,
 // and hands URL, start, duration and status to the statistics controller.
-// Redirects are followed inside the transport, so a redirected load is
-// measured once, with the final status.
+// Each load is one interceptor (startLoading, the inner connection's
+// callbacks, stopLoading; see the source). Redirects are followed inside the
+// transport, so a redirected load is measured once, with the final status.
 class RvAURLIntercept final : public platform::net::URLProtocol {
  public:
   // The one registered instance.
@@ -21,6 +22,8 @@ class RvAURLIntercept final : public platform::net::URLProtocol {
 
   static bool canInitWithRequestStatic(const platform::net::HttpRequest& request);
   bool canInitWithRequest(const platform::net::HttpRequest& request) const override;
+  // The request unchanged.
+  platform::net::HttpRequest canonicalRequestForRequest(const platform::net::HttpRequest& request) const override;
   std::shared_ptr<platform::net::HttpTask> taskForRequest(platform::net::HttpTransport& transport,
                                                           platform::net::HttpRequest request,
                                                           platform::net::HttpTransport::Completion completion) override;

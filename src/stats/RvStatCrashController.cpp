@@ -162,8 +162,8 @@ void RvStatCrashController::crashReportDidFinishState(RvACrashReportUpload&, int
 
 void RvStatCrashReporter::enabledCrashReportWithMode(int32_t mode) {
   std::shared_ptr<RvStatCrashController> controller = RvStatCrashController::shareSingletion();
-  if (mode == 1) controller->enabledSyncUpload(true);
-  if (mode == 0) controller->uploadCrashReport();
+  if (mode == RvStatCrashReportModeWithStatistics) controller->enabledSyncUpload(true);
+  if (mode == RvStatCrashReportModeAtOnce) controller->uploadCrashReport();
   controller->installExceptionHandler();
 }
 

@@ -67,11 +67,17 @@ class RvStatCrashController : public RvACrashReportUploadDelegate,
   std::atomic<bool> uploadInFlight_{false};
 };
 
+// When a pending crash record is sent (RvStatCrashReporter); any other
+// value: only when triggered.
+enum RvStatCrashReportMode : int32_t {
+  RvStatCrashReportModeAtOnce = 0,
+  RvStatCrashReportModeWithStatistics = 1,  // with every commit of the statistics
+};
+
 // The public crash-reporting switch.
 class RvStatCrashReporter {
  public:
-  // Mode 0: upload a pending record now; 1: with every statistics commit;
-  // other: only when triggered. Then installs the handlers.
+  // Applies the mode (RvStatCrashReportMode), then installs the handlers.
   static void enabledCrashReportWithMode(int32_t mode);
   static bool hasPendingCrashReport();
   static void triggerUploadCrashReport();

@@ -29,13 +29,13 @@ void RvStatSDK::registerRvStat(const std::optional<std::string>& channel) { cont
 
 void RvStatSDK::setUploadPolicyInterval(int32_t policy, int32_t interval) {
   std::shared_ptr<RvStatSDKController> made = controller();
-  if (policy == kPolicyInterval) made->setSendInterval(static_cast<double>(interval) * 60.0);
+  if (policy == RvStatUploadPolicyInterval) made->setSendInterval(static_cast<double>(interval) * 60.0);
   made->setSendType(policy);
 }
 
 void RvStatSDK::triggerUploadManually() {
   std::shared_ptr<RvStatSDKController> made = controller();
-  if (made->getSendType() == kPolicyManual) made->commit();
+  if (made->getSendType() == RvStatUploadPolicyManual) made->commit();
 }
 
 void RvStatSDK::recordPage(const std::string& page) {

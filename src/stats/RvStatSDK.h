@@ -9,18 +9,21 @@
 
 class RvAAnalyticsNetworkDelegate;
 
+// When collected points are sent (RvStatSDK::setUploadPolicyInterval). Any
+// other value is kept as it is and sends nothing by itself.
+enum RvStatUploadPolicy : int32_t {
+  RvStatUploadPolicyAtLaunch = 0,        // when set and at every return to the foreground
+  RvStatUploadPolicyRealTime = 1,        // after every point, and at every return to the foreground
+  RvStatUploadPolicyRealTimeOnWiFi = 2,  // after every point, while on Wi-Fi
+  RvStatUploadPolicyInterval = 3,        // every interval minutes
+  RvStatUploadPolicyManual = 4,          // only on triggerUploadManually
+};
+
 // The statistics client's public face. The three queries start nothing; every
 // other operation goes to the shared controller, making it on first use.
 // Main thread, but for the queries marked otherwise.
 class RvStatSDK {
  public:
-  // The upload policies.
-  static constexpr int32_t kPolicyAtLaunch = 0;
-  static constexpr int32_t kPolicyRealTime = 1;
-  static constexpr int32_t kPolicyRealTimeOnWiFi = 2;
-  static constexpr int32_t kPolicyInterval = 3;
-  static constexpr int32_t kPolicyManual = 4;
-
   // The persistent device identifier (40 lower-case hex digits, the same on
   // every call and every run); "" when the platform has none. Main thread.
   static std::string getDeviceID();
@@ -32,9 +35,10 @@ class RvStatSDK {
 
   // Starts the client and keeps the channel sent with every upload.
   static void registerRvStat(const std::optional<std::string>& channel);
-  // Policy 3 first sets the timer interval to `interval` minutes.
+  // A policy (RvStatUploadPolicy); the interval policy first sets the timer
+  // interval to `interval` minutes.
   static void setUploadPolicyInterval(int32_t policy, int32_t interval);
-  // Sends the pool now under policy 4; ignored under any other.
+  // Sends the pool now under the manual policy; ignored under any other.
   static void triggerUploadManually();
 
   // Recordings. A key without a character records nothing; the category goes

@@ -20,6 +20,7 @@
 #include "stats/RvStatCrashController.h"
 #include "stats/RvStatNetHandle.h"
 #include "stats/RvStatPreferenceUtil.h"
+#include "stats/RvStatSDK.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ RvStatSDKController::~RvStatSDKController() { base::NotificationCenter::defaultC
 
 void RvStatSDKController::init() {
   registerNotifyCenter();
-  nSendType_ = 0;
+  nSendType_ = RvStatUploadPolicyAtLaunch;
   objLocalPoint_->load();
   nSession_ = objLocalPoint_->beginTime(kSessionKey);
   enableAnalyticsNetworkDelegate(true, {});
@@ -96,7 +97,8 @@ void RvStatSDKController::registerNotifyCenter() {
 
 void RvStatSDKController::doAppWillEnterForeground() {
   objLocalPoint_->load();
-  if (static_cast<uint32_t>(nSendType_) < 2) commit();
+  // At launch and real time, not a negative code.
+  if (nSendType_ == RvStatUploadPolicyAtLaunch || nSendType_ == RvStatUploadPolicyRealTime) commit();
   nSession_ = objLocalPoint_->beginTime(kSessionKey);
 }
 
@@ -108,8 +110,8 @@ void RvStatSDKController::doAppDidEnterBackground() {
 void RvStatSDKController::setSendType(int32_t policy) {
   nSendType_ = policy;
   const bool recorded = analyticsBasePoint();
-  if (policy == 0 && !recorded) commit();
-  if (policy == 3) sendPointTask();
+  if (policy == RvStatUploadPolicyAtLaunch && !recorded) commit();
+  if (policy == RvStatUploadPolicyInterval) sendPointTask();
   sendNetRequestTask();
 }
 
@@ -157,9 +159,9 @@ void RvStatSDKController::commit() {
 }
 
 void RvStatSDKController::checkAndCommit() {
-  if (nSendType_ == 1) {
+  if (nSendType_ == RvStatUploadPolicyRealTime) {
     commit();
-  } else if (nSendType_ == 2 && platform::Reachability::sharedManager().currentNetworkStatus() ==
+  } else if (nSendType_ == RvStatUploadPolicyRealTimeOnWiFi && platform::Reachability::sharedManager().currentNetworkStatus() ==
                                     platform::Reachability::kStatusReachableViaWiFi) {
     commit();
   }

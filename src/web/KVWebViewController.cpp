@@ -12,39 +12,17 @@
 #include "platform/ui/Outlets.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/ShapeLayer.h"
 #include "ui/navigation/KVNavigationBarView.h"
 #include "ui/style/KVAppColor.h"
-#include "ui/style/KVAppFonts.h"
 
 using platform::ui::Rect;
 
 namespace {
 
-constexpr double kStatusBarHeight = 20;
-constexpr double kBarHeight = 44;
-constexpr double kBackButtonWidth = 44;
+constexpr double kStatusBarHeight = KVNavigationBarView::kStatusBarHeight;
+constexpr double kBarHeight = KVNavigationBarView::kBarHeight;
 constexpr double kProgressHeight = 2;
 constexpr const char* kBlankPage = "about:blank";
-
-// A left-pointing chevron in the application's tint, drawn on the button.
-std::shared_ptr<platform::ui::Button> makeBackButton() {
-  auto button = platform::ui::Button::create(Rect::make(0, kStatusBarHeight, kBackButtonWidth, kBarHeight));
-  auto chevron = platform::ui::ShapeLayer::create();
-  platform::graphics::Path path;
-  path.moveTo({25, 13});
-  path.lineTo({16, 22});
-  path.lineTo({25, 31});
-  chevron->setPath(path);
-  chevron->setFillColor(std::nullopt);
-  chevron->setStrokeColor(KVAppColor::kvAppTintColor());
-  chevron->setLineWidth(2.5);
-  chevron->setLineCap(platform::graphics::LineCap::round);
-  chevron->setLineJoin(platform::graphics::LineJoin::round);
-  chevron->setFrame(Rect::make(0, 0, kBackButtonWidth, kBarHeight));
-  button->layer()->addSublayer(chevron);
-  return button;
-}
 
 }  // namespace
 
@@ -62,14 +40,10 @@ std::shared_ptr<platform::ui::View> KVWebViewController::buildLayout() {
   root->addSubview(webView);
 
   auto bar = KVNavigationBarView::create(Rect::make(0, 0, width, top));
-  auto back = makeBackButton();
+  auto back = KVNavigationBarView::backButton();
   back->setAccessibilityIdentifier(kBackButtonId);
   bar->addSubview(back);
-  auto title = platform::ui::Label::create(
-      Rect::make(kBackButtonWidth + 8, kStatusBarHeight, width - 2 * (kBackButtonWidth + 8), kBarHeight));
-  title->setFont(KVAppFonts::boldSystemFontOfSize(17));
-  title->setTextColor(KVAppColor::kvDarkTextColor());
-  title->setTextAlignment(platform::ui::TextAlignment::center);
+  auto title = KVNavigationBarView::titleLabel(width);
   title->setAccessibilityIdentifier(kTitleLabelId);
   bar->addSubview(title);
   root->addSubview(bar);

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "band/control/BandLogicBase.h"
 #include "band/firmware/BandFwUpgradeLogic.h"
@@ -22,11 +28,14 @@
 #include "cloud/email/KVUSRequestTask.h"
 #include "cloud/network/KVNetworkCommon.h"
 #include "cloud/user/KVProfileStores.h"
+#include "discovery/KVAboutViewController.h"
+#include "discovery/KVDiscoveryNetWorkLogic.h"
 #include "foundation/KVLogger.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
 #include "platform/health/HealthStore.h"
 #include "platform/objectstore/ObjectContext.h"
+#include "platform/ui/NavigationController.h"
 #include "base/NotificationCenter.h"
 #include "foundation/KVUserInfo.h"
 #include "sport/KVSportPersistenceStack.h"
@@ -35,10 +44,13 @@
 #include "scalecontrol/KVBodyfatSuggestionTable.h"
 #include "scalecontrol/KVScaleInfo.h"
 #include "scalecontrol/ScaleInfoBoundScaleReceiver.h"
+#include "screens/debug/KVLaboratoryDataSource.h"
+#include "screens/debug/KVLaboratoryViewController.h"
 #include "social/ApiHosts.h"
 #include "social/ZRSocialShareHandler.h"
 #include "sport/KVSportUnitsTool.h"
 #include "support/TestSupport.h"
+#include "ui/navigation/KVTabbarViewController.h"
 #include "ui/style/DistanceTextProvider.h"
 
 namespace {
@@ -102,7 +114,7 @@ TEST_F(CompositionTest, TheRunStoreFollowsTheSignedInUser) {
     std::string folder = platform::Files::documentsDirectory() + "/" + userId;
     EXPECT_EQ(stack->storeDirectoryURL(), folder);
     EXPECT_TRUE(std::filesystem::exists(folder + "/KVSportModel"));
-    EXPECT_NE(stack->parentWriteContext()->persistentStore(), nullptr);
+    EXPECT_NE(stack->parentWriteContext()->persistentStoreCoordinator(), nullptr);
   }
   started.value().reset();
   KVUserInfo::defaultUserInfo()->updateUserId("30003");
@@ -147,6 +159,24 @@ TEST_F(CompositionTest, RegistersWhatTheLowerLayersDeclared) {
   ASSERT_NE(distances, nullptr);
   EXPECT_EQ(distances->distanceStringByMeter(12345), KVSportUnitsTool::distanceStringByMeter(12345));
   EXPECT_FALSE(distances->currentDistanceUnit().empty());
+  platform::runUntilIdle();
+}
+
+TEST_F(CompositionTest, TheTabBarPollsDiscoveryAndTheAboutPageOpensTheLaboratory) {
+  auto started = Composition::startUp({});
+  ASSERT_TRUE(started.ok());
+  // Loading the tab bar polls and clears the new-user flag the sign-in set.
+  KVDiscoveryNetWorkLogic::sharedLogic()->setIsNewUserLogin(true);
+  KVTabbarViewController::newTabbarViewController()->loadViewIfNeeded();
+  EXPECT_FALSE(KVDiscoveryNetWorkLogic::sharedLogic()->isNewUserLogin());
+
+  auto about = std::make_shared<KVAboutViewController>();
+  auto navigation = platform::ui::NavigationController::withRootViewController(about);
+  about->onLaboratoryBtn();
+  auto laboratory = std::dynamic_pointer_cast<KVLaboratoryViewController>(navigation->topViewController());
+  ASSERT_NE(laboratory, nullptr);
+  EXPECT_EQ(laboratory->datasDic(), KVLaboratoryDataSource::mergedModules({0, 2}));
+  KVTabbarViewController::resetForTesting();
   platform::runUntilIdle();
 }
 

@@ -3,10 +3,20 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "BandDataHome.h"
 #include "SyncSpyVfs.h"
+#include "foundation/DamagedDatabase.h"
+#include "foundation/ModelDatabase.h"
+#include "foundation/UserDatabaseSchema.h"
 #include "platform/Dispatch.h"
+#include "platform/Files.h"
 #include "support/TestSupport.h"
 
 namespace tarlin::test {
@@ -114,6 +124,82 @@ TEST_F(BandDatabaseTest, ABigBatchOnlyAppendsToTheLogAndIsCopiedIntoTheFileAfter
   EXPECT_GE(fresh.value().copiedFrames, 10);
   EXPECT_EQ(fresh.value().copiedFrames, fresh.value().logFrames);
   EXPECT_GT(spy.main(path()).writes, copied);
+}
+
+// Two connections on one file find it damaged: the band tables' and the
+// mapping layer's. The first moves it aside and the band tables go on with a
+// fresh file; the second must leave that fresh file where it is.
+TEST_F(BandDatabaseTest, TwoConnectionsFindingOneDamagedFileMoveItAsideOnce) {
+  std::shared_ptr<BandDatabase> band = open();
+  ASSERT_TRUE(band);
+  insertSections(*band, 20);
+  base::Result<std::shared_ptr<foundation::ModelDatabase>> mapping =
+      foundation::ModelDatabase::open(path(), foundation::userDatabaseMigrations());
+  ASSERT_TRUE(mapping.ok()) << mapping.error().toString();
+  execOnFile(path(), "PRAGMA wal_checkpoint(TRUNCATE)");
+
+  // Every page after the first overwritten in place, under both connections;
+  // a commit to the first page makes them drop what they cached.
+  std::string damaged = platform::Files::readFile(path()).value();
+  std::fill(damaged.begin() + 4096, damaged.end(), '\xA5');
+  {
+    std::fstream file(path(), std::ios::in | std::ios::out | std::ios::binary);
+    file.write(damaged.data(), static_cast<std::streamsize>(damaged.size()));
+  }
+  execOnFile(path(), "PRAGMA user_version=7");
+
+  auto countSections = [](BandDatabase& db) {
+    return db.run("counting", [](SQLite::Database& conn) -> base::Result<int64_t> {
+      return conn.execAndGet("SELECT count(*) FROM \"SectionalData\"").getInt64();
+    });
+  };
+  base::Result<int64_t> first = countSections(*band);
+  ASSERT_FALSE(first.ok());
+  EXPECT_TRUE(foundation::isDamagedDatabaseCode(static_cast<int>(first.error().code))) << first.error().toString();
+  std::shared_ptr<BandDatabase> fresh = open();
+  ASSERT_TRUE(fresh);
+  insertSections(*fresh, 2);
+
+  EXPECT_FALSE(mapping.value()->deleteAllRows("SectionalData").ok()) << "the mapping layer still has the damaged file";
+  EXPECT_EQ(platform::Files::readFile(path() + ".corrupt-1").valueOr(""), damaged) << "kept whole";
+  EXPECT_FALSE(std::filesystem::exists(path() + ".corrupt-2")) << "the fresh file was moved aside too";
+  EXPECT_EQ(countSections(*fresh).valueOr(-1), 2);
+  // Reopened, the mapping layer finds the same fresh file.
+  base::Result<std::shared_ptr<foundation::ModelDatabase>> reopened =
+      foundation::ModelDatabase::open(path(), foundation::userDatabaseMigrations());
+  ASSERT_TRUE(reopened.ok()) << reopened.error().toString();
+  EXPECT_EQ(reopened.value()->generation(), fresh->generation());
+  EXPECT_EQ(reopened.value()->deleteAllRows("SectionalData").ok(), true);
+  EXPECT_EQ(countSections(*fresh).valueOr(-1), 0);
+}
+
+// Connections that open a damaged file at the same moment: one move, and
+// every one of them opens the one fresh file.
+TEST_F(BandDatabaseTest, ConnectionsOpeningOneDamagedFileTogetherMoveItAsideOnce) {
+  const std::string damaged(8192, 'x');
+  std::filesystem::create_directories(std::filesystem::path(path()).parent_path());
+  ASSERT_TRUE(platform::Files::writeFileAtomically(path(), damaged).ok());
+  constexpr int kConnections = 4;
+  std::vector<std::shared_ptr<BandDatabase>> opened(kConnections);
+  {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kConnections; ++i) {
+      threads.emplace_back([&, i] { opened[i] = BandDatabase::open(path()).valueOr(nullptr); });
+    }
+    for (std::thread& t : threads) t.join();
+  }
+  EXPECT_EQ(platform::Files::readFile(path() + ".corrupt-1").valueOr(""), damaged);
+  EXPECT_FALSE(std::filesystem::exists(path() + ".corrupt-2"));
+  ASSERT_TRUE(opened[0]);
+  insertSections(*opened[0], 1);
+  for (const auto& db : opened) {
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->generation(), opened[0]->generation());
+    auto count = db->run("counting", [](SQLite::Database& conn) -> base::Result<int64_t> {
+      return conn.execAndGet("SELECT count(*) FROM \"SectionalData\"").getInt64();
+    });
+    EXPECT_EQ(count.valueOr(-1), 1);
+  }
 }
 
 }  // namespace

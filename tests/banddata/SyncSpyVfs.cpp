@@ -2,16 +2,27 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Dispatch.h"
 
 namespace tarlin::test {
 namespace {
 
 struct Counts {
-  std::mutex mutex;  // guards files
+  std::mutex mutex;  // guards the fields below
   std::map<std::string, SyncSpyVfs::File> files;
+  std::string prefix;     // of the files recorded; "" while not recording
+  bool recording = false;
+  std::vector<SyncSpyVfs::Event> events;
+  std::string holdQueue;  // syncs from other queues wait while this is set
+  std::string holdUntil;
+  std::condition_variable released;
 };
 
 Counts& counts() {
@@ -19,10 +30,18 @@ Counts& counts() {
   return *all;
 }
 
+// With counts().mutex held.
+void record(SyncSpyVfs::Event::Kind kind, const std::string& file, int64_t offset, std::string bytes) {
+  Counts& all = counts();
+  if (!all.recording || file.compare(0, all.prefix.size(), all.prefix) != 0) return;
+  all.events.push_back({kind, file, offset, std::move(bytes)});
+}
+
 // Our file: the counted name, then the real file's own state.
 struct SpyFile {
   sqlite3_file base;
   std::string* name;
+  bool held;  // opened while syncs are held: its syncs wait too
   sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
 
@@ -45,19 +64,33 @@ int spyWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 at) {
     SyncSpyVfs::File& file = counts().files[*spy(f)->name];
     ++file.writes;
     file.unsyncedBytes += n;
+    record(SyncSpyVfs::Event::Kind::write, *spy(f)->name, at, std::string(static_cast<const char*>(p), n));
   }
   return rc;
 }
 int spyTruncate(sqlite3_file* f, sqlite3_int64 size) {
-  return spy(f)->real()->pMethods->xTruncate(spy(f)->real(), size);
+  int rc = spy(f)->real()->pMethods->xTruncate(spy(f)->real(), size);
+  if (rc == SQLITE_OK) {
+    std::lock_guard lock(counts().mutex);
+    record(SyncSpyVfs::Event::Kind::truncate, *spy(f)->name, size, "");
+  }
+  return rc;
 }
 int spySync(sqlite3_file* f, int flags) {
+  {
+    std::unique_lock lock(counts().mutex);
+    counts().released.wait(lock, [f] {
+      return !spy(f)->held || counts().holdQueue.empty() ||
+             platform::DispatchQueue::currentLabel() == counts().holdQueue;
+    });
+  }
   int rc = spy(f)->real()->pMethods->xSync(spy(f)->real(), flags);
   if (rc == SQLITE_OK) {
     std::lock_guard lock(counts().mutex);
     SyncSpyVfs::File& file = counts().files[*spy(f)->name];
     ++file.syncs;
     file.unsyncedBytes = 0;
+    record(SyncSpyVfs::Event::Kind::sync, *spy(f)->name, 0, "");
   }
   return rc;
 }
@@ -101,6 +134,10 @@ int spyOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* 
   int rc = gReal->xOpen(gReal, name, f->real(), flags, outFlags);
   if (rc != SQLITE_OK || f->real()->pMethods == nullptr) return rc;
   f->name = new std::string(name ? name : "");
+  {
+    std::lock_guard lock(counts().mutex);
+    f->held = !counts().holdQueue.empty();
+  }
   f->base.pMethods = &kSpyMethods;
   return rc;
 }
@@ -114,7 +151,14 @@ sqlite3_vfs* spyVfs() {
     vfs->pAppData = nullptr;
     vfs->xOpen = spyOpen;
     // The real layer's other calls take their own vfs as first argument.
-    vfs->xDelete = [](sqlite3_vfs*, const char* name, int dirSync) { return gReal->xDelete(gReal, name, dirSync); };
+    vfs->xDelete = [](sqlite3_vfs*, const char* name, int dirSync) {
+      int rc = gReal->xDelete(gReal, name, dirSync);
+      if (rc == SQLITE_OK) {
+        std::lock_guard lock(counts().mutex);
+        record(SyncSpyVfs::Event::Kind::remove, name, 0, "");
+      }
+      return rc;
+    };
     vfs->xAccess = [](sqlite3_vfs*, const char* name, int flags, int* out) {
       return gReal->xAccess(gReal, name, flags, out);
     };
@@ -158,13 +202,49 @@ SyncSpyVfs::SyncSpyVfs() {
   {
     std::lock_guard lock(counts().mutex);
     counts().files.clear();
+    counts().recording = false;
+    counts().events.clear();
   }
   sqlite3_vfs_register(vfs, 1);
 }
 
-SyncSpyVfs::~SyncSpyVfs() { sqlite3_vfs_register(gReal, 1); }
+SyncSpyVfs::~SyncSpyVfs() {
+  sqlite3_vfs_register(gReal, 1);
+  std::lock_guard lock(counts().mutex);
+  counts().recording = false;
+  counts().events.clear();
+  counts().holdQueue.clear();
+  counts().released.notify_all();
+}
 
 SyncSpyVfs::File SyncSpyVfs::main(const std::string& path) const { return lookUp(fullPath(path)); }
+
+void SyncSpyVfs::startRecording(const std::string& prefix) {
+  std::lock_guard lock(counts().mutex);
+  counts().prefix = fullPath(prefix);
+  counts().recording = true;
+  counts().events.clear();
+}
+
+void SyncSpyVfs::mark(const std::string& text) {
+  std::lock_guard lock(counts().mutex);
+  if (counts().recording) counts().events.push_back({Event::Kind::mark, "", 0, text});
+  if (!counts().holdQueue.empty() && text == counts().holdUntil) {
+    counts().holdQueue.clear();
+    counts().released.notify_all();
+  }
+}
+
+void SyncSpyVfs::holdOtherSyncsUntil(const std::string& queue, const std::string& mark) {
+  std::lock_guard lock(counts().mutex);
+  counts().holdQueue = queue;
+  counts().holdUntil = mark;
+}
+
+std::vector<SyncSpyVfs::Event> SyncSpyVfs::recorded() const {
+  std::lock_guard lock(counts().mutex);
+  return counts().events;
+}
 
 SyncSpyVfs::File SyncSpyVfs::log(const std::string& path) const { return lookUp(fullPath(path) + "-wal"); }
 

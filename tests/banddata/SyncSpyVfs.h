@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tarlin::test {
 
@@ -24,6 +25,25 @@ class SyncSpyVfs {
   // The database file at `path`, and its write-ahead log.
   File main(const std::string& path) const;
   File log(const std::string& path) const;
+
+  // What reaches the files whose full names begin with `prefix`, from now
+  // on, in the order it happens: every write with its bytes, truncation,
+  // sync and removal; and the marks a test sets among them.
+  struct Event {
+    enum class Kind { write, truncate, sync, remove, mark };
+    Kind kind = Kind::write;
+    std::string file;    // the full name ("" for a mark)
+    int64_t offset = 0;  // write: where; truncate: the new size
+    std::string bytes;   // write: what; mark: its text
+  };
+  void startRecording(const std::string& prefix);
+  void mark(const std::string& text);
+  std::vector<Event> recorded() const;
+  // The syncs of files opened from now on (other connections: a checkpoint's,
+  // say), asked for from any queue but `queue`, wait until `mark` is set (or
+  // the spy goes): work beside the connections already open is slow to reach
+  // the disk.
+  void holdOtherSyncsUntil(const std::string& queue, const std::string& mark);
 };
 
 }  // namespace tarlin::test

@@ -52,16 +52,17 @@ TEST_F(KVUnitChooseSourceTest, SectionsAndRowsFollowTheInterfaceLanguage) {
   EXPECT_EQ(KVUnitChooseSource::getCellCountInSection(1), 3);
   EXPECT_EQ(KVUnitChooseSource::getCellCountInSection(2), 2);
   EXPECT_EQ(KVUnitChooseSource::getCellCountInSection(7), 2);
-  // Untranslated keys read as themselves.
+  EXPECT_EQ(KVUnitChooseSource::getUnitSectionTitle(), (std::vector<std::string>{"Distance", "Weight", "Height"}));
+  EXPECT_EQ(KVUnitChooseSource::getCellTitleInSection(0),
+            (std::vector<std::string>{"Kilometres (km)", "Miles (mi)"}));
   EXPECT_EQ(KVUnitChooseSource::getCellTitleInSection(1),
-            (std::vector<std::string>{"unitChoose_cellTitle_jin", "unitChoose_cellTitle_kg",
-                                      "unitChoose_cellTitle_pound"}));
+            (std::vector<std::string>{"Jin", "Kilograms (kg)", "Pounds (lb)"}));
   EXPECT_EQ(KVUnitChooseSource::getCellTitleInSection(2),
-            (std::vector<std::string>{"unitChoose_cellTitle_cm", "unitChoose_cellTitle_inch"}));
+            (std::vector<std::string>{"Centimetres (cm)", "Inches (in)"}));
   korean();
   EXPECT_EQ(KVUnitChooseSource::getCellCountInSection(1), 2);
   EXPECT_EQ(KVUnitChooseSource::getCellTitleInSection(1),
-            (std::vector<std::string>{"unitChoose_cellTitle_kg", "unitChoose_cellTitle_pound"}));
+            (std::vector<std::string>{"Kilograms (kg)", "Pounds (lb)"}));
 }
 
 TEST_F(KVUnitChooseSourceTest, TheProfilesUnitsShowAsRows) {

@@ -208,6 +208,9 @@ TEST_F(DemoTest, TellsAShortStoryAndLeavesTheDetailToTheLogFile) {
   EXPECT_GE(dayLines, 7);
   // The push step ends the story: one notification handed over twice is heard once.
   EXPECT_NE(all.find("Push: one notification handed over twice reached the delegate once\n"), std::string::npos);
+  EXPECT_NE(all.find("Discovery: a poll found the new campaign \"City night run\" (2 campaigns stored, mark set) and "
+                     "posted kvDiscoveryNewItem with newUser YES\n"),
+            std::string::npos);
 
   // The log file holds the story and the detail behind it.
   const std::string log = fileText(logFile());

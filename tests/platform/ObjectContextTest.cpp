@@ -27,13 +27,13 @@ FetchRequest byTrackId(int64_t trackId) {
 
 TEST_F(ObjectStoreTest, ChangesClimbOneLevelPerSaveAndReachTheFileOnlyFromTheWriter) {
   auto scratch = child();
-  scratch->performAndWait([&] { insertSummary(*scratch, 100, "phone", 1000); });
+  scratch->performBlockAndWait([&] { insertSummary(*scratch, 100, "phone", 1000); });
 
   // Unsaved, the row is seen only by the child.
   EXPECT_EQ(fetch(scratch, byTrackId(100)).size(), 1u);
   EXPECT_TRUE(fetch(main, byTrackId(100)).empty());
 
-  scratch->performAndWait([&] { ASSERT_TRUE(scratch->save().ok()); });
+  scratch->performBlockAndWait([&] { ASSERT_TRUE(scratch->save().ok()); });
   EXPECT_FALSE(scratch->hasChanges());
   EXPECT_TRUE(main->hasChanges());
   EXPECT_EQ(fetch(main, byTrackId(100)).size(), 1u);
@@ -43,7 +43,7 @@ TEST_F(ObjectStoreTest, ChangesClimbOneLevelPerSaveAndReachTheFileOnlyFromTheWri
   EXPECT_TRUE(writer->hasChanges());
   EXPECT_TRUE(fileRows("Summary").empty());
 
-  writer->performAndWait([&] { ASSERT_TRUE(writer->save().ok()); });
+  writer->performBlockAndWait([&] { ASSERT_TRUE(writer->save().ok()); });
   auto rows = fileRows("Summary");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].values["trackId"], Value{int64_t{100}});
@@ -153,6 +153,56 @@ TEST_F(ObjectStoreTest, AFetchAtABoundTakesSavedAndUnsavedObjectsAlike) {
   }
 }
 
+// A fetch by the value of an indexed attribute finds the unsaved changes of
+// every level by their values now: a point moved to another index, moved and
+// back, deleted, new, and one still waiting in the writer.
+TEST_F(ObjectStoreTest, FetchesByAnIndexedValueSeeEveryLevelsChangesByTheirValuesNow) {
+  for (int64_t i = 0; i < 5; ++i) {
+    auto p = main->insertNewObjectForEntityForName("Point");
+    p->setValue("index", i);
+    p->setValue("lat", static_cast<double>(i));
+  }
+  ASSERT_TRUE(main->save().ok());
+  ASSERT_TRUE(writer->save().ok());
+  auto at = [](int64_t index) {
+    FetchRequest request = FetchRequest::fetchRequestWithEntityName("Point");
+    request.predicateFormat = "index==%@";
+    request.arguments = {index};
+    return request;
+  };
+  fetch(main, at(1))[0]->setValue("index", int64_t{11});
+  ASSERT_TRUE(main->save().ok());  // in the writer, not in the file
+  fetch(main, at(2))[0]->setValue("index", int64_t{12});
+  main->deleteObject(fetch(main, at(3))[0]);
+  main->insertNewObjectForEntityForName("Point")->setValue("index", int64_t{20});
+  auto back = fetch(main, at(4))[0];
+  back->setValue("index", int64_t{14});
+  ASSERT_EQ(fetch(main, at(14)).size(), 1u);
+  back->setValue("index", int64_t{4});
+  auto scratch = child();
+  scratch->insertNewObjectForEntityForName("Point")->setValue("index", int64_t{21});
+
+  struct Case {
+    int64_t index;
+    size_t inMain, inChild;
+  };
+  const Case cases[] = {{0, 1, 1},  {1, 0, 0},  {11, 1, 1}, {2, 0, 0}, {12, 1, 1},
+                        {3, 0, 0},  {20, 1, 1}, {4, 1, 1},  {14, 0, 0}, {21, 0, 1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(fetch(main, at(c.index)).size(), c.inMain) << "main, index " << c.index;
+    EXPECT_EQ(fetch(scratch, at(c.index)).size(), c.inChild) << "child, index " << c.index;
+  }
+  // An attribute without an index, and an equality beside another test.
+  FetchRequest byLat = FetchRequest::fetchRequestWithEntityName("Point");
+  byLat.predicateFormat = "lat==%@ AND index>%@";
+  byLat.arguments = {2.0, int64_t{10}};
+  EXPECT_EQ(fetch(scratch, byLat).size(), 1u) << "the point moved from 2 to 12";
+  FetchRequest either = FetchRequest::fetchRequestWithEntityName("Point");
+  either.predicateFormat = "index==%@ OR index==%@";
+  either.arguments = {int64_t{20}, int64_t{21}};
+  EXPECT_EQ(fetch(scratch, either).size(), 2u);
+}
+
 TEST_F(ObjectStoreTest, ObjectsFetchedWithoutValuesLoadThemOnFirstRead) {
   insertSummary(*main, 5, "watch", 55);
   ASSERT_TRUE(main->save().ok());
@@ -210,7 +260,7 @@ TEST_F(ObjectStoreTest, MainContextObserversHearWhatAChildSaved) {
     onMain.push_back(platform::isMainThread());
   });
   auto scratch = child();
-  scratch->performAndWait([&] {
+  scratch->performBlockAndWait([&] {
     fetch(scratch, byTrackId(1))[0]->setValue("dis", int64_t{2});
     insertSummary(*scratch, 2, "phone", 2);
     ASSERT_TRUE(scratch->save().ok());
@@ -269,11 +319,11 @@ TEST_F(ObjectStoreFaultTest, AFailedWriterSaveKeepsItsChangesForTheNextSave) {
 
 TEST_F(ObjectStoreFaultTest, AFailedFetchReachesEveryLevelAsAnError) {
   faulty->failFetch = 2;
-  EXPECT_TRUE(main->executeFetchRequest(byTrackId(1)).ok());
-  auto failed = child()->executeFetchRequest(byTrackId(1));
+  EXPECT_TRUE(main->executeFetchRequestError(byTrackId(1)).ok());
+  auto failed = child()->executeFetchRequestError(byTrackId(1));
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().message, "fetch 2 refused");
-  EXPECT_TRUE(main->executeFetchRequest(byTrackId(1)).ok());
+  EXPECT_TRUE(main->executeFetchRequestError(byTrackId(1)).ok());
 }
 
 // Runs a probe while the file is being written.
@@ -341,7 +391,7 @@ TEST(ObjectContextWithoutStore, FetchesAndWriterSavesFailWhileChildSavesClimb) {
   writer->setModel(model);
   auto main = ObjectContext::create(ConcurrencyType::MainQueue, "bare.main");
   main->setParentContext(writer);
-  EXPECT_FALSE(main->executeFetchRequest(FetchRequest::fetchRequestWithEntityName("Summary")).ok());
+  EXPECT_FALSE(main->executeFetchRequestError(FetchRequest::fetchRequestWithEntityName("Summary")).ok());
   auto object = main->insertNewObjectForEntityForName("Summary");
   ASSERT_NE(object, nullptr);
   EXPECT_LT(object->objectID().key, 0);

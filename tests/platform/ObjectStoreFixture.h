@@ -40,7 +40,7 @@ class ObjectStoreTest : public tarlin::test::TempHome {
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     file = opened.value();
     writer = ObjectContext::create(ConcurrencyType::PrivateQueue, "test.writer");
-    writer->setPersistentStore(storeOverFile());
+    writer->setPersistentStoreCoordinator(storeOverFile());
     main = ObjectContext::create(ConcurrencyType::MainQueue, "test.main");
     main->setParentContext(writer);
   }
@@ -68,7 +68,7 @@ class ObjectStoreTest : public tarlin::test::TempHome {
   }
 
   std::vector<ManagedObjectPtr> fetch(const std::shared_ptr<ObjectContext>& context, FetchRequest request) {
-    auto result = context->executeFetchRequest(request);
+    auto result = context->executeFetchRequestError(request);
     EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error().message);
     return result.ok() ? result.value() : std::vector<ManagedObjectPtr>{};
   }

@@ -279,6 +279,29 @@ TEST_F(PreferencesTest, AFailedNthWriteIsReportedForThatChangeOnly) {
   EXPECT_EQ(json::parse(Files::readFile(standardFile()).value())["values"], (json{{"a", 1}, {"b", 2}, {"c", 3}}));
 }
 
+TEST_F(PreferencesTest, ManyKeysChangeInOneWrite) {
+  Preferences& prefs = *Preferences::suite("batch").value();
+  ASSERT_TRUE(prefs.setObjectForKey("old", "gone"));
+  auto faulty = tarlin::test::FaultyFileSystem::install();
+  const int before = faulty->writes();
+  json values = {{"gone", nullptr}};
+  for (int i = 0; i < 500; ++i) values[std::to_string(i)] = true;
+  EXPECT_TRUE(prefs.setObjectsForKeys(values));
+  EXPECT_EQ(faulty->writes() - before, 1);
+  const json stored = json::parse(Files::readFile(suiteFile("batch")).value())["values"];
+  EXPECT_EQ(stored.size(), 500u);
+  EXPECT_FALSE(stored.contains("gone"));
+
+  EXPECT_FALSE(prefs.setObjectsForKeys(json::array({1})));
+  EXPECT_FALSE(prefs.setObjectsForKeys({{"raw", json::binary({1, 2})}, {"fine", 1}}));
+  EXPECT_FALSE(prefs.objectForKey("fine")) << "refused whole";
+  // A failed write stays in memory for the next change, as with one key.
+  faulty->failWrite(1);
+  EXPECT_FALSE(prefs.setObjectsForKeys({{"a", 1}, {"b", 2}}));
+  EXPECT_EQ(prefs.integerForKey("b"), 2);
+  EXPECT_TRUE(prefs.synchronize());
+}
+
 // Fails every change of one key, as a test of a store above might.
 class RefusingPreferences : public ForwardingPreferences {
  public:

@@ -124,6 +124,32 @@ TEST_F(TabBarControllerTest, ATapOnTheSelectedNavigationTabPopsItToItsRoot) {
   EXPECT_EQ(navigation->tabBarController(), tabs);
 }
 
+TEST_F(TabBarControllerTest, APushedPageThatHidesTheBarHidesItWhileInTheStack) {
+  auto root = RecordingController::make("R", log);
+  root->hidesBottomBarWhenPushed = true;  // the root never hides it
+  auto navigation = NavigationController::withRootViewController(root);
+  tabs->setViewControllers({navigation, b});
+  world.settle();
+  const double full = world.keyWindow()->bounds().size.height;
+  EXPECT_FALSE(tabs->tabBar()->isHidden());
+  EXPECT_EQ(navigation->view()->frame().size.height, full - TabBar::kHeight);
+
+  auto page = RecordingController::make("P", log);
+  page->hidesBottomBarWhenPushed = true;
+  navigation->pushViewController(page, true);
+  world.advance(ViewController::kDefaultTransitionDuration);
+  EXPECT_TRUE(tabs->tabBar()->isHidden());
+  EXPECT_EQ(navigation->view()->frame().size.height, full);
+  // A page above it keeps the bar hidden; back at the root it shows again.
+  navigation->pushViewController(RecordingController::make("Q", log), false);
+  world.settle();
+  EXPECT_TRUE(tabs->tabBar()->isHidden());
+  navigation->popToRootViewControllerAnimated(false);
+  world.settle();
+  EXPECT_FALSE(tabs->tabBar()->isHidden());
+  EXPECT_EQ(navigation->view()->frame().size.height, full - TabBar::kHeight);
+}
+
 TEST_F(TabBarControllerTest, TheBarIs49HighAndDrawsItsItemsImagesAndTitlesPerState) {
   auto bar = tabs->tabBar();
   EXPECT_EQ(bar->frame(), Rect::make(0, 667 - 49, 375, 49));

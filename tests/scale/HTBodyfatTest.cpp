@@ -6,6 +6,9 @@
 #include <limits>
 #include <vector>
 
+#include "foundation/ProfileGender.h"
+#include "scale/KVScaleIndexStandard.h"
+
 namespace {
 
 // The scale's packing of ohms into the coefficient: decimal digits, thousands in the high
@@ -95,6 +98,32 @@ TEST_F(HTBodyfatTest, FiguresOfWorkedPersons) {
     EXPECT_DOUBLE_EQ(r->impedance, p.impedance);
   }
   EXPECT_TRUE(delegate->calls.empty());
+}
+
+// The profile codes a man 0 and a woman 1; through its conversion the
+// calculator and the index standards read the profile's man as a man.
+TEST_F(HTBodyfatTest, AProfilesGenderReachesTheCalculatorAndTheStandardsThroughItsConversion) {
+  struct Case {
+    int64_t profile;
+    double fat, water, muscle;
+    std::vector<double> boneBands;  // of 60 kg
+  };
+  const Case cases[] = {
+      {0, 23.0, 56.1, 42.1, {0, 2.9, 10}},  // "man, manual labour" above
+      {1, 24.8, 54.8, 41.1, {0, 2.5, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile);
+    const int64_t sex = foundation::bodyfatSexFromProfileGender(c.profile);
+    auto r = calc(70, 1.75, sex, 30, 0, pack(500));
+    ASSERT_TRUE(r.has_value());
+    EXPECT_DOUBLE_EQ(r->bodyfatPercentage, c.fat);
+    EXPECT_DOUBLE_EQ(r->waterPercentage, c.water);
+    EXPECT_DOUBLE_EQ(r->musclePercentage, c.muscle);
+    EXPECT_EQ(KVScaleIndexStandard::getIndexStandardDataArrayWithGenderAgeWeightItemType(sex, 30, 60,
+                                                                                       BodyIndexItemTypeBone),
+              c.boneBands);
+  }
 }
 
 struct InputCase {

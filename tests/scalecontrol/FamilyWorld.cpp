@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "devcloud/UsersRouter.h"
 #include "platform/Dispatch.h"
 #include "scale/KVDayDetailSuggestPercentDispose.h"
 #include "scale/ScaleEnvironment.h"
@@ -11,7 +12,7 @@ namespace scalecontroltest {
 
 void FamilyWorld::SetUp() {
   MakersCloudTest::SetUp();
-  family_ = devcloud::FamilyService::install(cloud);
+  family_ = devcloud::FamilyService::install(cloud, *devcloud::UsersRouter::install(cloud));
   if (signInAtSetUp_) login_ = signIn();
   scale::Environment env;
   env.appLanguage = [] { return int64_t{2}; };

@@ -6,6 +6,7 @@
 
 #include "FamilyWorld.h"
 #include "foundation/KVUserInfo.h"
+#include "scale/HTPeopleModel.h"
 #include "support/TestSupport.h"
 
 namespace scalecontroltest {
@@ -131,6 +132,28 @@ TEST_F(KVFamilyMemberHandlerTest, AllMembersAreOldestFirst) {
   EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c"}));
 }
 
+// The profile codes a man 0, a member record 1: the owner's record takes the
+// member's code, so the calculator reads the owner with the right formulas.
+TEST_F(KVFamilyMemberHandlerTest, TheOwnerRecordTakesTheMembersGenderCode) {
+  struct Case {
+    int64_t profile;
+    int64_t member;
+    const char* calculatorReads;
+  };
+  const Case cases[] = {{0, 1, "sex:male"}, {1, 0, "sex:female"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile);
+    KVUserInfo::defaultUserInfo()->updateUserGender(c.profile);
+    ASSERT_TRUE(KVFamilyMemberHandler::insertFamilyMemberForUserSelf());
+    auto owner = KVFamilyMemberHandler::familyMemberWithMemberId(login_.appToken.userId);
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(owner->gender(), c.member);
+    HTPeopleModel person;
+    person.sex = owner->gender();
+    EXPECT_NE(person.description().find(c.calculatorReads), std::string::npos) << person.description();
+  }
+}
+
 TEST_F(KVFamilyMemberHandlerTest, TheOwnerIsOneMemberWithTheLatestTimes) {
   auto user = KVUserInfo::defaultUserInfo();
   ASSERT_TRUE(KVFamilyMemberHandler::insertFamilyMemberForUserSelf());
@@ -142,7 +165,6 @@ TEST_F(KVFamilyMemberHandlerTest, TheOwnerIsOneMemberWithTheLatestTimes) {
   EXPECT_EQ(owner.memberid(), login_.appToken.userId);
   EXPECT_EQ(owner.userid(), login_.appToken.userId);
   EXPECT_EQ(owner.nickname(), user->getUserNickName());
-  EXPECT_EQ(owner.gender(), user->getUserGender());
   EXPECT_DOUBLE_EQ(owner.height(), static_cast<double>(static_cast<float>(user->getUserHeight())));
   EXPECT_EQ(owner.careerType(), 0);
   EXPECT_EQ(owner.weightGoal(), 0);

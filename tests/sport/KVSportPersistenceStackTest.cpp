@@ -17,7 +17,7 @@ namespace {
 using platform::objectstore::ConcurrencyType;
 
 void insertPoint(const KVSportContextPtr& context, int64_t index) {
-  context->performAndWait([&] { context->insertNewObjectForEntityForName("KVSportActivityTrack")->setValue("index", index); });
+  context->performBlockAndWait([&] { context->insertNewObjectForEntityForName("KVSportActivityTrack")->setValue("index", index); });
 }
 
 TEST_F(SportStoreTest, StackBuildsAWriterUnderTheMainContextAndChildrenUnderTheMain) {

@@ -42,7 +42,7 @@ TEST_F(KVSportSDKTest, TheStoreOpensInTheGivenFolderUnderItsModelName) {
   auto stack = KVSportPersistenceStack::sharedInstance();
   EXPECT_EQ(stack->storeDirectoryURL(), folder);
   EXPECT_TRUE(std::filesystem::exists(folder + "/KVSportModel"));
-  EXPECT_NE(stack->parentWriteContext()->persistentStore(), nullptr);
+  EXPECT_NE(stack->parentWriteContext()->persistentStoreCoordinator(), nullptr);
 }
 
 TEST(StringKVSportTest, SplitsAndTrimsByTable) {

@@ -129,21 +129,25 @@ TEST_F(KVSportTrackStoreTest, ReconciliationMakesTheNewestRowsTheGivenOnes) {
       {{}, {5, 7}, {7, 5}},
       {{30, 20}, {40, 10}, {40, 10}},
   };
+  // No waits between the writes: the store applies them in the order given,
+  // each clearing whole before the inserts after it.
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.stored) + " <- " + testing::PrintToString(c.given));
     store.clearTrackStoreAndInsertSummaryItems({});
-    // Saves climb the contexts asynchronously: the next case's inserts must
-    // not read rows this clearing is still deleting.
-    settle();
     std::vector<KVSportRunSummaryItem> stored;
     for (int64_t id : c.stored) stored.push_back(summary(id, KVSportPhoneRunSource, 1));
     store.insertSummaryItems(stored);
-    settle();
     std::vector<KVSportRunSummaryItem> given;
     for (int64_t id : c.given) given.push_back(summary(id, KVSportPhoneRunSource, 2));
     store.clearTrackStoreAndInsertSummaryItems(given);
+    // A run recorded after the reconciliation, older than every other one.
+    auto later = summary(1, KVSportPhoneRunSource, 3);
+    store.insertSummaryItem(&later);
     settle();
-    EXPECT_EQ(storedTrackIds(store), c.after);
+    std::vector<int64_t> expected = c.after;
+    expected.push_back(1);
+    EXPECT_EQ(storedTrackIds(store), expected);
+    EXPECT_EQ(fileRows("KVSportTrackSummary").size(), expected.size());
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ProfileGender.h"
 #include "sport/algorithm/sensor_algo_engine.h"
 #include "sport/algorithm/sensor_algo_log.h"
 #include "sport/algorithm/sensor_algo_numerics.h"
@@ -103,6 +104,27 @@ TEST_F(RunNumericsTest, PersonDataKeepsOnlyValuesWithinTheirBounds) {
   }
   engine_.person_setPersonInfo(30, 1, 180, 70);
   EXPECT_EQ(lines_.back(), "person_setPersonInfo() personInfo-ht:180.000000,wt:70.000000,sx:1,age:30");
+}
+
+// The profile codes a man 0 and a woman 1; through its conversion the run's
+// person record holds the profile's man as a man, basal rate included.
+TEST_F(RunNumericsTest, AProfilesGenderReachesThePersonRecordThroughItsConversion) {
+  struct Case {
+    int64_t profile;
+    uint8_t sex;
+    float basal;
+  };
+  const Case cases[] = {
+      {0, 1, (700 + 1093.75f - 150 + 5) / 86400.0f},
+      {1, 0, (700 + 1093.75f - 150 - 161) / 86400.0f},
+  };
+  for (const Case& c : cases) {
+    engine_.person_resetPersonInfo();
+    engine_.api_setPersonInfo(30, foundation::runnerSexFromProfileGender(c.profile), 175, 70);
+    EXPECT_EQ(engine_.person_getPersonInfo()->sex, c.sex) << c.profile;
+    ASSERT_EQ(engine_.gps_init(), 0);
+    EXPECT_NEAR(engine_.calorie_getBasicCaloriesPerSecond(), c.basal, 1e-8) << c.profile;
+  }
 }
 
 TEST_F(RunNumericsTest, StepLengthComesFromAValidHeight) {

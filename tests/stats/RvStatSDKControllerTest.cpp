@@ -120,7 +120,7 @@ const std::vector<std::string> kFirstStartFacts{"model", "OS", "IMEI", "new", "l
 
 TEST_F(RvStatSDKControllerTest, FirstStartSendsTheSixBaseFactsOnceAndLaterStartsNone) {
   RvStatSDK::registerRvStat("store");
-  RvStatSDK::setUploadPolicyInterval(RvStatSDK::kPolicyAtLaunch, 0);
+  RvStatSDK::setUploadPolicyInterval(RvStatUploadPolicyAtLaunch, 0);
   platform::runUntilIdle();
   ASSERT_EQ(statForms().size(), 1u) << "policy 0 commits once, with the facts";
   EXPECT_EQ(sentKeys(), kFirstStartFacts);
@@ -130,7 +130,7 @@ TEST_F(RvStatSDKControllerTest, FirstStartSendsTheSixBaseFactsOnceAndLaterStarts
 
   restart();
   RvStatSDK::recordCountEventKey("c", "tap");
-  RvStatSDK::setUploadPolicyInterval(RvStatSDK::kPolicyAtLaunch, 0);
+  RvStatSDK::setUploadPolicyInterval(RvStatUploadPolicyAtLaunch, 0);
   platform::runUntilIdle();
   ASSERT_EQ(statForms().size(), 2u);
   EXPECT_EQ(sentPackages().back(), std::vector<std::string>{"tap"}) << "the same version records no fact";
@@ -138,7 +138,7 @@ TEST_F(RvStatSDKControllerTest, FirstStartSendsTheSixBaseFactsOnceAndLaterStarts
 
 TEST_F(RvStatSDKControllerTest, NewVersionRecordsOneUpgradeFact) {
   RvStatPreferenceUtil::setKeyStringValue(kRvStatAppVersionKey, "100");
-  RvStatSDK::setUploadPolicyInterval(RvStatSDK::kPolicyManual, 0);
+  RvStatSDK::setUploadPolicyInterval(RvStatUploadPolicyManual, 0);
   platform::runUntilIdle();
   EXPECT_EQ(sentKeys(), std::vector<std::string>{"upgrade"});
   EXPECT_EQ(RvStatPreferenceUtil::getStringWithKey(kRvStatAppVersionKey), "200");
@@ -146,7 +146,7 @@ TEST_F(RvStatSDKControllerTest, NewVersionRecordsOneUpgradeFact) {
 
 TEST_F(RvStatSDKControllerTest, RealTimePolicySendsEachPointOnceWithOneUploadInFlight) {
   RvStatPreferenceUtil::setKeyStringValue(kRvStatAppVersionKey, "200");
-  RvStatSDK::setUploadPolicyInterval(RvStatSDK::kPolicyRealTime, 0);
+  RvStatSDK::setUploadPolicyInterval(RvStatUploadPolicyRealTime, 0);
   auto gate = cloud.hold("POST", StatService::kStatsPath);
   RvStatSDK::recordCountEventKey("c", "one");
   ASSERT_TRUE(gate->waitForArrivals(1));
@@ -166,7 +166,7 @@ TEST_F(RvStatSDKControllerTest, RealTimePolicySendsEachPointOnceWithOneUploadInF
 TEST_F(RvStatSDKControllerTest, WiFiPolicyHoldsPointsOffWiFi) {
   RvStatPreferenceUtil::setKeyStringValue(kRvStatAppVersionKey, "200");
   platform::Reachability::sharedManager().setStatus(platform::Reachability::kStatusReachableViaWWAN);
-  RvStatSDK::setUploadPolicyInterval(RvStatSDK::kPolicyRealTimeOnWiFi, 0);
+  RvStatSDK::setUploadPolicyInterval(RvStatUploadPolicyRealTimeOnWiFi, 0);
   RvStatSDK::recordCountEventKey("c", "a");
   post(platform::ui::kApplicationDidEnterBackgroundNotification);
   post(platform::ui::kApplicationWillEnterForegroundNotification);
@@ -186,7 +186,7 @@ TEST_F(RvStatSDKControllerTest, WiFiPolicyHoldsPointsOffWiFi) {
 
 TEST_F(RvStatSDKControllerTest, IntervalPolicyCommitsEveryIntervalAndManualOnlyWhenTriggered) {
   RvStatPreferenceUtil::setKeyStringValue(kRvStatAppVersionKey, "200");
-  RvStatSDK::setUploadPolicyInterval(RvStatSDK::kPolicyInterval, 5);
+  RvStatSDK::setUploadPolicyInterval(RvStatUploadPolicyInterval, 5);
   EXPECT_EQ(controller()->getSendInterval(), 300);
   RvStatSDK::recordCountEventKey("c", "a");
   platform::runFor(299);
@@ -194,7 +194,7 @@ TEST_F(RvStatSDKControllerTest, IntervalPolicyCommitsEveryIntervalAndManualOnlyW
   platform::runFor(1);
   EXPECT_EQ(statForms().size(), 1u);
 
-  RvStatSDK::setUploadPolicyInterval(RvStatSDK::kPolicyManual, 7);
+  RvStatSDK::setUploadPolicyInterval(RvStatUploadPolicyManual, 7);
   EXPECT_EQ(controller()->getSendInterval(), 300) << "only policy 3 sets the interval";
   RvStatSDK::recordCountEventKey("c", "b");
   post(platform::ui::kApplicationWillEnterForegroundNotification);
@@ -234,14 +234,14 @@ TEST_F(RvStatSDKControllerTest, DayEdgesCutPackagesAndARestartSendsNothingTwice)
   virtualClock().setNow(base::Date{kStart + 86400});  // recorded under a clock set ahead
   RvStatSDK::recordCountEventKey("c", "tomorrow");
   virtualClock().setNow(base::Date{kStart + 5});
-  RvStatSDK::setUploadPolicyInterval(RvStatSDK::kPolicyAtLaunch, 0);
+  RvStatSDK::setUploadPolicyInterval(RvStatUploadPolicyAtLaunch, 0);
   platform::runUntilIdle();
   EXPECT_EQ(sentPackages(), (std::vector<std::vector<std::string>>{{"yesterday"}, {"today"}}));
   ASSERT_EQ(pooled().size(), 1u);
   EXPECT_EQ(pooled()[0].strKey, "tomorrow");
 
   restart();
-  RvStatSDK::setUploadPolicyInterval(RvStatSDK::kPolicyAtLaunch, 0);
+  RvStatSDK::setUploadPolicyInterval(RvStatUploadPolicyAtLaunch, 0);
   platform::runUntilIdle();
   EXPECT_EQ(statForms().size(), 1u) << "the next day's point waits; nothing is sent again";
   virtualClock().setNow(base::Date{kStart + 86400 + 5});
@@ -257,7 +257,7 @@ TEST_F(RvStatSDKControllerTest, FailedUploadKeepsThePointsForTheNextCommit) {
   base::NotificationCenter::defaultCenter().addObserver(
       nullptr, RvStatSDKController::kDebugNotification,
       [debug](const base::Notification& notice) { debug->push_back(notice.userInfo()); });
-  RvStatSDK::setUploadPolicyInterval(RvStatSDK::kPolicyManual, 0);
+  RvStatSDK::setUploadPolicyInterval(RvStatUploadPolicyManual, 0);
   RvStatSDK::recordCountEventKey("c", "a");
   RvStatSDK::triggerUploadManually();
   platform::runUntilIdle();
@@ -355,7 +355,7 @@ TEST_F(RvStatSDKControllerTest, RecordsMeasuredDuringAReportStayForTheNext) {
 TEST_F(RvStatSDKControllerTest, NetworkTimerFollowsTheStoredDelay) {
   RvStatPreferenceUtil::setKeyStringValue(kRvStatAppVersionKey, "200");
   RvStatPreferenceUtil::setKeyIntValue(kRvStatNetworkDelayKey, 61000);
-  RvStatSDK::setUploadPolicyInterval(RvStatSDK::kPolicyManual, 0);
+  RvStatSDK::setUploadPolicyInterval(RvStatUploadPolicyManual, 0);
   addNetRecord("https://a.example/x");
   platform::runFor(60);
   EXPECT_TRUE(netForms().empty());
@@ -392,7 +392,7 @@ TEST_F(RvStatSDKControllerTest, SyncCrashUploadRidesAlongWithEachCommit) {
   message.objException.strType = "pending";
   RvACrashReportStore::saveCrashMessage(message);
   RvStatCrashController::shareSingletion()->enabledSyncUpload(true);
-  RvStatSDK::setUploadPolicyInterval(RvStatSDK::kPolicyAtLaunch, 0);
+  RvStatSDK::setUploadPolicyInterval(RvStatUploadPolicyAtLaunch, 0);
   platform::runUntilIdle();
   RvACrashReportUpload::shareSingletion()->getTaskQueue()->sync([] {});
   EXPECT_EQ(service->forms(StatService::kCrashPath).size(), 1u);

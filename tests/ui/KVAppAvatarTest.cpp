@@ -70,10 +70,12 @@ TEST_F(KVAppAvatarTest, PlaceholderByGenderWithoutFileOrAddress) {
     int64_t gender;
     const char* expected;
   };
+  // The profile codes a man 0 and a woman 1.
   const Case cases[] = {
-      {"", 0, "personal information_woman"},
-      {"", 1, "personal information_man"},
-      {"/no/such/avatar.png", 0, "personal information_woman"},  // a missing local file
+      {"", 0, "personal information_man"},
+      {"", 1, "personal information_woman"},
+      {"/no/such/avatar.png", 1, "personal information_woman"},  // a missing local file
+      {"/no/such/avatar.png", 0, "personal information_man"},
   };
   for (const Case& c : cases) {
     setProfile(c.localPath, c.gender, "");
@@ -93,7 +95,7 @@ TEST_F(KVAppAvatarTest, TheLocalFileComesFirst) {
 }
 
 TEST_F(KVAppAvatarTest, AnAddressComesFromTheDiskStoreOrIsDownloadedBehindThePlaceholder) {
-  setProfile("", 1, AvatarServer::kAddress);
+  setProfile("", 0, AvatarServer::kAddress);
   KVAppAvatar::setImageViewAvatar(view);
   EXPECT_EQ(shownName(), "personal information_man") << "shown while the download runs";
   platform::runUntilIdle();
@@ -113,7 +115,7 @@ TEST_F(KVAppAvatarTest, AnAddressComesFromTheDiskStoreOrIsDownloadedBehindThePla
 
 TEST_F(KVAppAvatarTest, AFailingDownloadLeavesThePlaceholder) {
   server->failing = true;
-  setProfile("", 0, AvatarServer::kAddress);
+  setProfile("", 1, AvatarServer::kAddress);
   KVAppAvatar::setImageViewAvatar(view);
   platform::runUntilIdle();
   EXPECT_EQ(server->loads, 1);

@@ -9,31 +9,16 @@
 
 #include "base/JsonParse.h"
 #include "devcloud/DevCloud.h"
+#include "devcloud/UsersRouter.h"
 
 namespace devcloud {
 
 namespace {
 
-constexpr const char* kUsersPrefix = "/users/";
 constexpr const char* kFilesPrefix = "/familyfiles/";
 constexpr const char* kUploadSegment = "upload";
 
-Reply failure(int status, const std::string& message) { return Reply::json(status, {{"message", message}}); }
-
-// The path's segments, each percent-decoded on its own so that an id may hold
-// "/" or "?"; a final "/" adds no segment.
-std::vector<std::string> segments(const Request& request) {
-  std::string path = request.target.substr(0, request.target.find('?'));
-  std::vector<std::string> out;
-  for (size_t start = 1;;) {
-    size_t end = path.find('/', start);
-    out.push_back(percentDecode(path.substr(start, end == std::string::npos ? std::string::npos : end - start), false));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  if (!out.empty() && out.back().empty()) out.pop_back();
-  return out;
-}
+Reply failure(int status, const std::string& message) { return UsersRouter::failure(status, message); }
 
 std::optional<int64_t> integerParam(const Request& request, const char* key) {
   std::optional<std::string> text = request.param(key);
@@ -81,23 +66,16 @@ struct FamilyRoutes {
 
   double now() const { return cloud.accounts().now().timeIntervalSince1970(); }
 
-  Reply users(const Request& request) {
-    std::vector<std::string> parts = segments(request);
-    if (parts.size() < 3 || parts[0] != "users") return failure(404, "no such route");
-    AppTokenCheck check = cloud.checkAppToken(request);
-    if (!check.ok()) {
-      base::json refusal = base::parseJson(check.refusal.body);
-      return Reply::json(401, refusal.is_object() && refusal.contains("data") ? refusal["data"] : refusal);
-    }
-    const std::string& uid = parts[1];
-    if (uid != check.account->userId) return failure(403, "the path names another account");
-    if (parts.size() == 3 && parts[2] == "members") return members(request, uid);
-    if (parts.size() == 5 && parts[2] == "apps" && parts[4] == "fileAccessURIs" && request.method == "POST") {
-      return fileAccess(request);
-    }
-    if (parts.size() == 5 && parts[2] == "members" && parts[4] == "weightRecords") {
-      return weightRecords(request, uid, parts[3]);
-    }
+  // "members", "members/{mid}/weightRecords"; the router checked the token and {uid}.
+  Reply memberRoutes(const Request& request, const std::string& uid, const std::vector<std::string>& rest) {
+    if (rest.size() == 1) return members(request, uid);
+    if (rest.size() == 3 && rest[2] == "weightRecords") return weightRecords(request, uid, rest[1]);
+    return failure(404, "no such route");
+  }
+
+  // "apps/{app}/fileAccessURIs".
+  Reply appRoutes(const Request& request, const std::vector<std::string>& rest) {
+    if (rest.size() == 3 && rest[2] == "fileAccessURIs" && request.method == "POST") return fileAccess(request);
     return failure(404, "no such route");
   }
 
@@ -196,7 +174,7 @@ struct FamilyRoutes {
   }
 
   Reply files(const Request& request) {
-    std::vector<std::string> parts = segments(request);
+    std::vector<std::string> parts = UsersRouter::segments(request);
     std::lock_guard lock(service->mutex_);
     if (request.method == "PUT" && parts.size() == 3 && parts[1] == kUploadSegment) {
       auto it = service->files_.find(parts[2]);
@@ -213,12 +191,15 @@ struct FamilyRoutes {
   }
 };
 
-std::shared_ptr<FamilyService> FamilyService::install(DevCloud& cloud) {
+std::shared_ptr<FamilyService> FamilyService::install(DevCloud& cloud, UsersRouter& users) {
   auto service = std::make_shared<FamilyService>();
   auto routes = std::make_shared<FamilyRoutes>(FamilyRoutes{cloud, service});
-  for (const char* method : {"GET", "POST", "PUT", "DELETE"}) {
-    cloud.addPrefixRoute(method, kUsersPrefix, [routes](const Request& request) { return routes->users(request); });
-  }
+  users.add("members", [routes](const Request& request, const std::string& uid, const std::vector<std::string>& rest) {
+    return routes->memberRoutes(request, uid, rest);
+  });
+  users.add("apps", [routes](const Request& request, const std::string&, const std::vector<std::string>& rest) {
+    return routes->appRoutes(request, rest);
+  });
   for (const char* method : {"GET", "PUT"}) {
     cloud.addPrefixRoute(method, kFilesPrefix, [routes](const Request& request) { return routes->files(request); });
   }

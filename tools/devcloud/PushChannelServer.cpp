@@ -100,7 +100,7 @@ std::string userOf(const std::string& address) { return address.substr(0, addres
 }  // namespace
 
 PushChannelServer::PushChannelServer(PushStreamServer& server, std::shared_ptr<PushService> service)
-    : server_(server), service_(std::move(service)) {
+    : server_(server), service_(std::move(service)), aesIv_(kLoopbackAesIv) {
   server_.setMessageHandler([this](const std::string& message) { return handle(message); });
 }
 
@@ -153,25 +153,28 @@ void PushChannelServer::setSilent(bool silent) {
   server_.setAnswerPings(!silent);
 }
 
+std::optional<std::string> PushChannelServer::latestSecret(const std::string& userId) const {
+  std::optional<std::string> secret;
+  for (const auto& r : service_->registrations()) {
+    if (r.userId == userId && r.active) secret = r.regsecret;
+  }
+  return secret;
+}
+
 std::optional<std::string> PushChannelServer::stanza(const std::string& userId, int32_t action,
                                                      const std::string& inner, const std::string& stanzaId,
-                                                     const std::string& metaInfo, bool encrypt) {
+                                                     const std::string& metaInfo,
+                                                     const std::optional<std::string>& encipherSecret) {
   auto channel = service_->channelForUser(userId);
   if (!channel) return std::nullopt;
   std::string pushAction = inner;
-  if (encrypt) {
-    auto registrations = service_->registrations();
-    const PushService::Registration* latest = nullptr;
-    for (const auto& r : registrations) {
-      if (r.userId == userId && r.active) latest = &r;
-    }
-    if (!latest) return std::nullopt;
-    auto sealed = aesEncrypt(lenientBase64(latest->regsecret), aesIv_, inner);
+  if (encipherSecret) {
+    auto sealed = aesEncrypt(lenientBase64(*encipherSecret), aesIv_, inner);
     if (!sealed) return std::nullopt;
     pushAction = *sealed;
   }
   ThriftStruct container{{kAction, ThriftValue::i32(action)},
-                         {kEncryptAction, ThriftValue::boolean(encrypt)},
+                         {kEncryptAction, ThriftValue::boolean(encipherSecret.has_value())},
                          {kIsRequest, ThriftValue::boolean(false)},
                          {kPushAction, ThriftValue::string(pushAction)},
                          {kAppid, ThriftValue::string("loopback")}};
@@ -184,6 +187,32 @@ std::optional<std::string> PushChannelServer::stanza(const std::string& userId, 
   return "<message chid='5' id='" + stanzaId + "' to='" + to + "'><s>" + base::base64Encode(sealed) + "</s></message>";
 }
 
+std::string PushChannelServer::registrationResult(const std::string& requestId,
+                                                  const PushService::Registration& registration) {
+  return detail::writeThriftStruct(ThriftStruct{{3, ThriftValue::string(requestId)},
+                                                {6, ThriftValue::i64(0)},
+                                                {8, ThriftValue::string(registration.regid)},
+                                                {9, ThriftValue::string(registration.regsecret)}});
+}
+
+bool PushChannelServer::renewRegistration(const std::string& userId, bool encrypt) {
+  std::optional<std::string> text;
+  {
+    std::lock_guard lock(mutex_);
+    std::optional<std::string> secret = latestSecret(userId);
+    if (encrypt && !secret) return false;
+    auto registration = service_->registerOverChannel(userId);
+    if (!registration) return false;
+    registrations_.push_back(*registration);
+    const std::string answerId = "srv-" + std::to_string(nextStanza_++);
+    text = stanza(userId, 1, registrationResult(answerId, *registration), answerId, {},
+                  encrypt ? secret : std::nullopt);
+  }
+  if (!text) return false;
+  server_.send(*text);
+  return true;
+}
+
 bool PushChannelServer::deliver(const Delivery& delivery) {
   ThriftStruct message{{2, ThriftValue::string(delivery.messageId)}, {5, ThriftValue::i64(delivery.createAt)}};
   ThriftStruct sent{{3, ThriftValue::string(delivery.messageId)}, {8, ThriftValue::structure(message)}};
@@ -194,8 +223,13 @@ bool PushChannelServer::deliver(const Delivery& delivery) {
   std::optional<std::string> text;
   {
     std::lock_guard lock(mutex_);
+    std::optional<std::string> secret;
+    if (delivery.encrypt) {
+      secret = latestSecret(delivery.userId);
+      if (!secret) return false;
+    }
     text = stanza(delivery.userId, 5, detail::writeThriftStruct(sent), delivery.messageId,
-                  detail::writeThriftStruct(meta), delivery.encrypt);
+                  detail::writeThriftStruct(meta), secret);
   }
   if (!text) return false;
   server_.send(*text);
@@ -245,12 +279,8 @@ std::vector<std::string> PushChannelServer::handle(const std::string& message) {
       auto registration = service_->registerOverChannel(userId);
       if (!registration) break;
       registrations_.push_back(*registration);
-      ThriftStruct result{{3, ThriftValue::string(record.id)},
-                          {6, ThriftValue::i64(0)},
-                          {8, ThriftValue::string(registration->regid)},
-                          {9, ThriftValue::string(registration->regsecret)}};
       std::string answerId = "srv-" + std::to_string(nextStanza_++);
-      if (auto text = stanza(userId, 1, detail::writeThriftStruct(result), answerId, {}, false)) {
+      if (auto text = stanza(userId, 1, registrationResult(record.id, *registration), answerId, {}, std::nullopt)) {
         answers.push_back(*text);
       }
       break;

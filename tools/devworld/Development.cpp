@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "devcloud/BandDataService.h"
+#include "devcloud/CreditService.h"
 #include "devcloud/DevCloud.h"
+#include "devcloud/DiscoveryService.h"
 #include "devcloud/FamilyService.h"
 #include "devcloud/ProfileService.h"
 #include "devcloud/PushChannelServer.h"
@@ -14,6 +16,7 @@
 #include "devcloud/RunService.h"
 #include "devcloud/SocialApiService.h"
 #include "devcloud/UserSettingsService.h"
+#include "devcloud/UsersRouter.h"
 #include "devcloud/WebPageService.h"
 #include "push/DLSmartHost.h"
 #include "push/RvPushNetWorkBaseUtils.h"
@@ -55,8 +58,12 @@ base::Status Development::startCloud() {
   devcloud::UserSettingsService::install(*cloud_);
   devcloud::ProfileService::install(*cloud_, devcloud::BandDataService::install(*cloud_));
   devcloud::RunService::install(*cloud_);
-  devcloud::FamilyService::install(*cloud_);
+  // The per-user routes share one router for "/users/{id}/...".
+  auto users = devcloud::UsersRouter::install(*cloud_);
+  devcloud::FamilyService::install(*cloud_, *users);
+  devcloud::CreditService::install(*cloud_, *users);
   devcloud::WebPageService::install(*cloud_);
+  discoveryService_ = devcloud::DiscoveryService::install(*cloud_);
   socialApi_ = devcloud::SocialApiService::install(*cloud_);
   // The push service is reached over HTTPS only.
   if (base::Status started = cloud_->startTls(); !started.ok()) {
@@ -82,6 +89,9 @@ base::Status Development::startPushServers() {
     return base::Error{kErrorDomain, 3, "the loopback push server did not start: " + started.error().toString()};
   }
   pushChannelServer_ = std::make_unique<devcloud::PushChannelServer>(*pushStreamServer_, pushService_);
+  // The loopback server deciphers with the vector the client was given.
+  const base::Bytes& iv = composition_->options().pushCipherMaterial.iv;
+  pushChannelServer_->setAesIv(std::string(iv.begin(), iv.end()));
   pushService_->setHostLists(base::json{{"wifi", {{"app", {"127.0.0.1"}}}}, {"wap", {{"app", {"127.0.0.1"}}}}});
   RvPushSDKCoreParam::setXMPPPort(static_cast<uint16_t>(pushStreamServer_->port()));
   DLSmartHost::setDefaultHost("127.0.0.1");

@@ -171,7 +171,9 @@ void BandLogicBase::readCurrentTime() {
 
 void BandLogicBase::readBandStatisticsInfo() {
   auto task = bandTask("read.statistics");
-  platform::globalAsync([task] {
+  // Posted to the band's own queue: the room takes the band's tasks from
+  // there, one after another, never from a thread beside it.
+  bandQueue()->async([task] {
     if (!runBandTask(task) || task->receivedata().data().empty()) {
       KVLOG("read band statistics fail.");
       return;

@@ -63,7 +63,7 @@ class BandLogicBase : public std::enable_shared_from_this<BandLogicBase> {
   int64_t setupBandConnectIntervalForFwUpgrade();
   // Reads the band clock and keeps its two values in the band store.
   void readCurrentTime();
-  // Reads the band statistics on the global pool and keeps the restart count.
+  // Reads the band statistics later on the band queue and keeps the restart count.
   void readBandStatisticsInfo();
 
   // The signed-in user's identifier as a 32-bit number (its low 32 bits; text

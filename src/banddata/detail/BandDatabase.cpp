@@ -42,63 +42,65 @@ std::unique_ptr<SQLite::Database> openSide(const std::string& path) {
 
 }  // namespace
 
-BandDatabase::BandDatabase(std::string path, std::unique_ptr<SQLite::Database> db)
-    : path_(std::move(path)), db_(std::move(db)) {}
+BandDatabase::BandDatabase(std::string path, uint64_t generation, std::unique_ptr<SQLite::Database> db)
+    : path_(std::move(path)), generation_(generation), db_(std::move(db)) {}
 
 base::Result<std::shared_ptr<BandDatabase>> BandDatabase::open(const std::string& path) {
   std::error_code ec;
   std::filesystem::path parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-  for (int attempt = 1;; ++attempt) {
-    base::Error failed;
+  std::unique_ptr<SQLite::Database> db;
+  base::Result<uint64_t> generation = foundation::openDatabaseFile(path, [&]() -> base::Status {
+    db.reset();
     try {
-      auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
-      base::Status checked = foundation::checkDatabaseFile(*db, path);
-      if (checked.ok()) {
-        // A write-ahead log makes a commit one append to the log, instead of
-        // a journal file made, synced and deleted for every batch; the mode
-        // stays with the file, so every connection on it uses the log.
-        // NORMAL does not sync the log at each commit: a commit survives a
-        // crash of the process at once, and a power cut once the log is
-        // synced, at a checkpoint or at syncLog(). Minutes are acknowledged to
-        // the band only after syncLog(), which covers every commit before it;
-        // what is committed after (the marks of an upload, say) may be lost to
-        // a power cut, never half-written, and is done again.
-        // Set first: a new file's switch to the log is itself a write.
-        db->exec("PRAGMA synchronous=NORMAL");
-        db->exec("PRAGMA journal_mode=WAL");
-        // A synchronisation reads its days again after saving them (the
-        // partner and cloud steps select them; every day row is ~7 KB, most
-        // of it in overflow pages that a scan walks): a cache of kCacheKiB holds
-        // a year of rows, so those reads come from memory rather than from
-        // the file, page by page.
-        db->exec("PRAGMA cache_size=-" + std::to_string(kCacheKiB));
-        // A checkpoint inside a commit writes every page a second time, into
-        // the file, and syncs twice: with SQLite's limit of 1,000 pages a
-        // year's backlog ran three of them inside its commits. The limit is
-        // raised so that a synchronisation's commits only append to the log,
-        // and its writer asks checkpointSoon() when the batch is over; the
-        // limit still bounds the log should those checkpoints never finish
-        // (a reader holding an old snapshot, say).
-        db->exec("PRAGMA wal_autocheckpoint=" + std::to_string(kAutoCheckpointPages));
-        db->exec("PRAGMA journal_size_limit=" + std::to_string(kLogSizeLimitBytes));
-        checked = foundation::migrateSchema(*db, foundation::userDatabaseMigrations(), path);
-      }
-      if (checked.ok()) return std::shared_ptr<BandDatabase>(new BandDatabase(path, std::move(db)));
-      failed = checked.error();
+      auto opened = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                                                       kBusyTimeoutMs);
+      base::Status checked = foundation::checkDatabaseFile(*opened, path);
+      if (!checked.ok()) return checked;
+      // A write-ahead log makes a commit one append to the log, instead of
+      // a journal file made, synced and deleted for every batch; the mode
+      // stays with the file, so every connection on it uses the log.
+      // NORMAL does not sync the log at each commit: a commit survives a
+      // crash of the process at once, and a power cut once the log is
+      // synced, at a checkpoint or at syncLog(). Minutes are acknowledged to
+      // the band only after syncLog(), which covers every commit before it;
+      // what is committed after (the marks of an upload, say) may be lost to
+      // a power cut, never half-written, and is done again.
+      // Set first: a new file's switch to the log is itself a write.
+      opened->exec("PRAGMA synchronous=NORMAL");
+      opened->exec("PRAGMA journal_mode=WAL");
+      // A synchronisation reads its days again after saving them (the
+      // partner and cloud steps select them; every day row is ~7 KB, most
+      // of it in overflow pages that a scan walks): a cache of kCacheKiB holds
+      // a year of rows, so those reads come from memory rather than from
+      // the file, page by page.
+      opened->exec("PRAGMA cache_size=-" + std::to_string(kCacheKiB));
+      // A checkpoint inside a commit writes every page a second time, into
+      // the file, and syncs twice: with SQLite's limit of 1,000 pages a
+      // year's backlog ran three of them inside its commits. The limit is
+      // raised so that a synchronisation's commits only append to the log,
+      // and its writer asks checkpointSoon() when the batch is over; the
+      // limit still bounds the log should those checkpoints never finish
+      // (a reader holding an old snapshot, say).
+      opened->exec("PRAGMA wal_autocheckpoint=" + std::to_string(kAutoCheckpointPages));
+      opened->exec("PRAGMA journal_size_limit=" + std::to_string(kLogSizeLimitBytes));
+      checked = foundation::migrateSchema(*opened, foundation::userDatabaseMigrations(), path);
+      if (!checked.ok()) return checked;
+      db = std::move(opened);
+      return {};
     } catch (const SQLite::Exception& e) {
-      failed = base::Error{kDatabaseErrorDomain, e.getErrorCode(), "opening " + path + ": " + e.what()};
+      return base::Error{kDatabaseErrorDomain, e.getErrorCode(), "opening " + path + ": " + e.what()};
     }
-    // A damaged file would fail every synchronisation: keep it aside, start afresh.
-    if (attempt > 1 || !foundation::isDamagedDatabaseCode(static_cast<int>(failed.code))) return failed;
-    base::Result<std::string> aside = foundation::moveDamagedDatabaseAside(path);
-    if (!aside.ok()) return aside.error();
-  }
+  });
+  if (!generation.ok()) return generation.error();
+  return std::shared_ptr<BandDatabase>(new BandDatabase(path, generation.value(), std::move(db)));
 }
 
 base::Error BandDatabase::failure(const std::string& what, const SQLite::Exception& e) const {
   // Found damaged while in use: the handle opens a fresh file next time.
-  if (foundation::isDamagedDatabaseCode(e.getErrorCode())) (void)foundation::moveDamagedDatabaseAside(path_);
+  if (foundation::isDamagedDatabaseCode(e.getErrorCode())) {
+    (void)foundation::moveDamagedDatabaseAside(path_, generation_);
+  }
   return base::Error{kDatabaseErrorDomain, e.getErrorCode(), what + " in " + path_ + ": " + e.what()};
 }
 
@@ -203,13 +205,15 @@ void BandDatabase::runCheckpoints() {
 base::Result<std::shared_ptr<BandDatabase>> BandDatabaseHandle::current() {
   std::string path = KVProductCommon::userHomePathWithFileName(foundation::kUserDatabaseFileName);
   std::lock_guard lock(mutex_);
-  if (handle_ && handle_->path() == path && generation_ == foundation::databaseGeneration(path)) return handle_;
-  // The old handle belongs to another user's file; it must not serve this one.
+  if (handle_ && handle_->path() == path && handle_->generation() == foundation::databaseGeneration(path)) {
+    return handle_;
+  }
+  // The old handle belongs to another user's file, or to one moved aside as
+  // damaged; it must not serve this one.
   handle_.reset();
   base::Result<std::shared_ptr<BandDatabase>> opened = BandDatabase::open(path);
   if (!opened.ok()) return opened.error();
   handle_ = opened.value();
-  generation_ = foundation::databaseGeneration(path);
   return handle_;
 }
 

@@ -35,6 +35,8 @@ class BandDatabase : public std::enable_shared_from_this<BandDatabase> {
   static base::Result<std::shared_ptr<BandDatabase>> open(const std::string& path);
 
   const std::string& path() const { return path_; }
+  // The generation of the file this connection opened (foundation::databaseGeneration).
+  uint64_t generation() const { return generation_; }
 
   // Runs `body` on the connection; an exception of the library becomes an
   // error naming `what` and the file.
@@ -101,12 +103,13 @@ class BandDatabase : public std::enable_shared_from_this<BandDatabase> {
   void checkpointSoon();
 
  private:
-  BandDatabase(std::string path, std::unique_ptr<SQLite::Database> db);
+  BandDatabase(std::string path, uint64_t generation, std::unique_ptr<SQLite::Database> db);
   base::Error failure(const std::string& what, const SQLite::Exception& e) const;
   void runCheckpoints();
 
   std::recursive_mutex mutex_;  // guards db_
   std::string path_;
+  uint64_t generation_;
   std::unique_ptr<SQLite::Database> db_;
   // Declared after db_: finalised before the connection closes.
   std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
@@ -127,9 +130,8 @@ class BandDatabaseHandle {
   void reset();
 
  private:
-  std::mutex mutex_;  // guards handle_ and generation_
+  std::mutex mutex_;  // guards handle_
   std::shared_ptr<BandDatabase> handle_;
-  uint64_t generation_ = 0;  // of the file when it was opened
 };
 
 // The handle of the band data tables, days and sections alike: one

@@ -15,7 +15,7 @@
 
 namespace platform::motion {
 class MotionServices;
-class StepCounter;
+class CMStepCounter;
 }  // namespace platform::motion
 
 // What the phone step source needs of the layers around it.
@@ -85,7 +85,7 @@ class CoreMotionController : public std::enable_shared_from_this<CoreMotionContr
   // `steps` over `minutes`: the quotient in each, the rest in the last.
   static std::vector<int64_t> spreadSteps(int64_t steps, int64_t minutes);
 
-  std::shared_ptr<platform::motion::StepCounter> stepCounter() const { return stepCounter_; }
+  std::shared_ptr<platform::motion::CMStepCounter> stepCounter() const { return stepCounter_; }
   bool workingOn() const;
   void setWorkingOn(bool on);
   std::vector<int64_t> dataArr() const;
@@ -100,7 +100,7 @@ class CoreMotionController : public std::enable_shared_from_this<CoreMotionContr
   void scheduleTimer(uint64_t generation);
 
   std::shared_ptr<platform::motion::MotionServices> services_;
-  std::shared_ptr<platform::motion::StepCounter> stepCounter_;
+  std::shared_ptr<platform::motion::CMStepCounter> stepCounter_;
   CoreMotionContext context_;
   base::Subject<int64_t> syncSignal_;
   platform::Semaphore dataLock_{1};  // held for the whole of a fetch

@@ -6,7 +6,7 @@
 
 namespace platform::motion {
 
-StepCounter::~StepCounter() = default;
+CMStepCounter::~CMStepCounter() = default;
 Pedometer::~Pedometer() = default;
 MotionManager::~MotionManager() = default;
 MotionServices::~MotionServices() = default;

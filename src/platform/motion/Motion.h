@@ -47,9 +47,9 @@ using StepUpdateHandler =
     std::function<void(int64_t numberOfSteps, base::Date timestamp, const std::optional<base::Error>& error)>;
 
 // The step counter of systems before version 8.
-class StepCounter {
+class CMStepCounter {
  public:
-  virtual ~StepCounter();
+  virtual ~CMStepCounter();
   virtual void queryStepCountStartingFromToToQueue(base::Date from, base::Date to,
                                                    std::shared_ptr<DispatchQueue> queue, StepQueryHandler handler) = 0;
   // An update every `stepCounts` steps counted from now.
@@ -103,7 +103,7 @@ class MotionServices {
   virtual bool isStepCounterAvailable() const = 0;
   virtual bool isPedometerStepCountingAvailable() const = 0;
   virtual bool isPedometerDistanceAvailable() const = 0;
-  virtual std::shared_ptr<StepCounter> makeStepCounter() = 0;
+  virtual std::shared_ptr<CMStepCounter> makeStepCounter() = 0;
   virtual std::shared_ptr<Pedometer> makePedometer() = 0;
   virtual std::shared_ptr<MotionManager> makeMotionManager() = 0;
 
@@ -114,9 +114,9 @@ class MotionServices {
 };
 
 // Forwarding bases: a test overrides just the call it breaks.
-class ForwardingStepCounter : public StepCounter {
+class ForwardingCMStepCounter : public CMStepCounter {
  public:
-  explicit ForwardingStepCounter(std::shared_ptr<StepCounter> target) : target_(std::move(target)) {}
+  explicit ForwardingCMStepCounter(std::shared_ptr<CMStepCounter> target) : target_(std::move(target)) {}
   void queryStepCountStartingFromToToQueue(base::Date from, base::Date to, std::shared_ptr<DispatchQueue> queue,
                                            StepQueryHandler handler) override {
     target_->queryStepCountStartingFromToToQueue(from, to, std::move(queue), std::move(handler));
@@ -128,7 +128,7 @@ class ForwardingStepCounter : public StepCounter {
   void stopStepCountingUpdates() override { target_->stopStepCountingUpdates(); }
 
  protected:
-  std::shared_ptr<StepCounter> target_;
+  std::shared_ptr<CMStepCounter> target_;
 };
 
 class ForwardingPedometer : public Pedometer {
@@ -168,7 +168,7 @@ class ForwardingMotionServices : public MotionServices {
   bool isStepCounterAvailable() const override { return target_->isStepCounterAvailable(); }
   bool isPedometerStepCountingAvailable() const override { return target_->isPedometerStepCountingAvailable(); }
   bool isPedometerDistanceAvailable() const override { return target_->isPedometerDistanceAvailable(); }
-  std::shared_ptr<StepCounter> makeStepCounter() override { return target_->makeStepCounter(); }
+  std::shared_ptr<CMStepCounter> makeStepCounter() override { return target_->makeStepCounter(); }
   std::shared_ptr<Pedometer> makePedometer() override { return target_->makePedometer(); }
   std::shared_ptr<MotionManager> makeMotionManager() override { return target_->makeMotionManager(); }
 

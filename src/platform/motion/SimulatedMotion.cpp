@@ -41,7 +41,7 @@ class UpdateLoop {
   uint64_t generation_ = 0;
 };
 
-class SimulatedStepCounter : public StepCounter, public std::enable_shared_from_this<SimulatedStepCounter> {
+class SimulatedStepCounter : public CMStepCounter, public std::enable_shared_from_this<SimulatedStepCounter> {
  public:
   explicit SimulatedStepCounter(std::weak_ptr<SimulatedMotionServices> services) : services_(std::move(services)) {}
 
@@ -250,7 +250,7 @@ bool SimulatedMotionServices::accelerometerAvailable() const {
   return accelerometerAvailable_;
 }
 
-std::shared_ptr<StepCounter> SimulatedMotionServices::makeStepCounter() {
+std::shared_ptr<CMStepCounter> SimulatedMotionServices::makeStepCounter() {
   return std::make_shared<SimulatedStepCounter>(weak_from_this());
 }
 std::shared_ptr<Pedometer> SimulatedMotionServices::makePedometer() {

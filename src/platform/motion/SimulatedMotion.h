@@ -44,7 +44,7 @@ class SimulatedMotionServices : public MotionServices, public std::enable_shared
   bool isStepCounterAvailable() const override;
   bool isPedometerStepCountingAvailable() const override;
   bool isPedometerDistanceAvailable() const override;
-  std::shared_ptr<StepCounter> makeStepCounter() override;
+  std::shared_ptr<CMStepCounter> makeStepCounter() override;
   std::shared_ptr<Pedometer> makePedometer() override;
   std::shared_ptr<MotionManager> makeMotionManager() override;
 

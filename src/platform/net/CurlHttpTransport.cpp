@@ -435,7 +435,7 @@ CurlHttpTransport::~CurlHttpTransport() {
 
 std::shared_ptr<HttpTask> CurlHttpTransport::dataTask(HttpRequest request, Completion completion) {
   if (std::shared_ptr<URLProtocol> protocol = URLProtocolRegistry::protocolForRequest(request)) {
-    return protocol->taskForRequest(*this, std::move(request), std::move(completion));
+    return protocol->taskForRequest(*this, protocol->canonicalRequestForRequest(request), std::move(completion));
   }
   auto transfer = std::make_shared<Core::Transfer>();
   transfer->request = request;

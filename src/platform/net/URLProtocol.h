@@ -17,6 +17,9 @@ class URLProtocol {
   virtual ~URLProtocol();
   // Called on the thread that creates the task; must not block.
   virtual bool canInitWithRequest(const HttpRequest& request) const = 0;
+  // The request the protocol carries out for one it takes (by default the
+  // request itself); asked right after canInitWithRequest.
+  virtual HttpRequest canonicalRequestForRequest(const HttpRequest& request) const { return request; }
   // A suspended task for `request`: on resume it loads the request through
   // `transport` (which offers the protocol's own copies to the registry
   // again, so the protocol marks them) and calls `completion` exactly once,

@@ -70,7 +70,7 @@ FetchedResultsController::~FetchedResultsController() {
 }
 
 base::Result<std::vector<FetchedSectionInfo>> FetchedResultsController::fetchSections() {
-  auto found = context_->executeFetchRequest(request_);
+  auto found = context_->executeFetchRequestError(request_);
   if (!found.ok()) return found.error();
   std::vector<FetchedSectionInfo> sections;
   for (const ManagedObjectPtr& object : found.value()) {

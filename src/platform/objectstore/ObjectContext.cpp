@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "platform/Dispatch.h"
 
@@ -35,12 +36,22 @@ Value ManagedObject::value(const std::string& key) const {
 }
 
 void ManagedObject::setValue(const std::string& key, Value value) {
+  setValuesForKeysWithDictionary(Values{{key, std::move(value)}});
+}
+
+void ManagedObject::setValuesForKeysWithDictionary(const Values& values) {
   auto context = context_.lock();
-  if (!context) return;
+  if (!context || values.empty()) return;
   auto model = context->model();
-  const Attribute* attribute = model ? model->attribute(id_.entity, key) : nullptr;
-  if (!attribute) return;
-  Value coerced = coerce(value, attribute->kind);
+  const Entity* entity = model ? model->entity(id_.entity) : nullptr;
+  if (!entity) return;
+  std::vector<std::pair<const std::string*, Value>> coerced;
+  coerced.reserve(values.size());
+  for (const auto& [key, value] : values) {
+    if (const Attribute* attribute = model->attribute(*entity, key)) {
+      coerced.emplace_back(&key, coerce(value, attribute->kind));
+    }
+  }
   bool fault;
   {
     std::lock_guard<std::mutex> lock(context->mutex_);
@@ -50,8 +61,22 @@ void ManagedObject::setValue(const std::string& key, Value value) {
   ManagedObjectPtr self = context->registeredObject(id_.key);
   std::lock_guard<std::mutex> lock(context->mutex_);
   if (deleted_) return;
-  values_[key] = std::move(coerced);
-  if (self.get() == this) context->markChanged(self, key);
+  // Both lists are sorted by name: one pass lays the new values over the old.
+  auto kept = values_.begin();
+  for (auto& [key, value] : coerced) {
+    while (kept != values_.end() && kept->first < *key) ++kept;
+    if (kept != values_.end() && kept->first == *key) {
+      (kept++)->second = std::move(value);
+    } else {
+      values_[*key] = std::move(value);
+      kept = values_.find(*key) + 1;
+    }
+  }
+  if (self.get() != this) return;
+  std::vector<const std::string*> names;
+  names.reserve(coerced.size());
+  for (const auto& [key, value] : coerced) names.push_back(key);
+  context->markChangedNames(self, names);
 }
 
 bool ManagedObject::isDeleted() const {
@@ -81,19 +106,19 @@ std::shared_ptr<ObjectContext> ObjectContext::parentContext() const {
   return parent_;
 }
 
-void ObjectContext::setPersistentStore(std::shared_ptr<PersistentStore> store) {
+void ObjectContext::setPersistentStoreCoordinator(std::shared_ptr<PersistentStore> store) {
   std::lock_guard<std::mutex> lock(mutex_);
   store_ = std::move(store);
 }
 
-std::shared_ptr<PersistentStore> ObjectContext::persistentStore() const {
+std::shared_ptr<PersistentStore> ObjectContext::persistentStoreCoordinator() const {
   std::shared_ptr<ObjectContext> parent;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (store_) return store_;
     parent = parent_;
   }
-  return parent ? parent->persistentStore() : nullptr;
+  return parent ? parent->persistentStoreCoordinator() : nullptr;
 }
 
 void ObjectContext::setModel(std::shared_ptr<const Model> model) {
@@ -112,7 +137,7 @@ std::shared_ptr<const Model> ObjectContext::model() const {
   return parent ? parent->model() : nullptr;
 }
 
-void ObjectContext::perform(std::function<void()> work) {
+void ObjectContext::performBlock(std::function<void()> work) {
   if (type_ == ConcurrencyType::MainQueue) {
     mainQueue().async(std::move(work));
   } else {
@@ -120,7 +145,7 @@ void ObjectContext::perform(std::function<void()> work) {
   }
 }
 
-void ObjectContext::performAndWait(const std::function<void()>& work) {
+void ObjectContext::performBlockAndWait(const std::function<void()>& work) {
   if (type_ == ConcurrencyType::MainQueue) {
     if (isMainThread()) work();
     else mainQueue().sync(work);
@@ -141,15 +166,17 @@ ManagedObjectPtr ObjectContext::registeredObject(int64_t key) const {
   return it == registered_.end() ? nullptr : it->second.lock();
 }
 
-void ObjectContext::markChanged(const ManagedObjectPtr& object, const std::string& key) {
+void ObjectContext::markChangedNames(const ManagedObjectPtr& object, const std::vector<const std::string*>& names) {
+  markDirty(object->id_.key);
   auto [it, added] = pending_.try_emplace(object->id_.key);
   if (added) {
     it->second.kind = Kind::Update;
     it->second.id = object->id_;
+    it->second.changed.reserve(object->values_.size());
   }
   if (it->second.kind == Kind::Delete) return;
   it->second.object = object;
-  it->second.changed.insert(key);
+  for (const std::string* name : names) it->second.changed.insert(*name);
   it->second.version = nextVersion_++;
 }
 
@@ -164,57 +191,139 @@ size_t ObjectContext::pendingCount(const std::set<std::string>& entities) const 
   return count + (parent ? parent->pendingCount(entities) : 0);
 }
 
+void ObjectContext::markDirty(int64_t key) {
+  // An object's changes come one after the other: note it once for them.
+  if (overlayDirty_.empty() || overlayDirty_.back() != key) overlayDirty_.push_back(key);
+}
+
+void ObjectContext::refileDirtyOverlay(const Model* model) {
+  if (pending_.empty()) {
+    // Nothing changed here: nothing to file, whatever was.
+    overlayIndex_.clear();
+    overlayFiled_.clear();
+    overlayDirty_.clear();
+    return;
+  }
+  for (int64_t key : overlayDirty_) {
+    if (auto filed = overlayFiled_.find(key); filed != overlayFiled_.end()) {
+      for (const auto& [filing, value] : filed->second) {
+        auto byValue = overlayIndex_.find(filing);
+        if (byValue == overlayIndex_.end()) continue;
+        auto keys = byValue->second.find(value);
+        if (keys == byValue->second.end()) continue;
+        keys->second.erase(key);
+        if (keys->second.empty()) byValue->second.erase(keys);
+      }
+      overlayFiled_.erase(filed);
+    }
+    auto it = pending_.find(key);
+    if (!model || it == pending_.end() || it->second.kind == Kind::Delete || !it->second.object) continue;
+    const std::string& entity = it->second.id.entity;
+    const Values& values = it->second.object->values_;
+    std::vector<std::pair<Filing, Value>> filings;
+    // Up the entity's chain: its own attributes and its parents'.
+    for (const Entity* e = model->entity(entity); e; e = e->parent.empty() ? nullptr : model->entity(e->parent)) {
+      for (const Attribute& attribute : e->attributes) {
+        if (!attribute.indexed) continue;
+        auto found = values.find(attribute.name);
+        Value value = found == values.end() ? Value{} : found->second;
+        Filing filing{entity, attribute.name};
+        overlayIndex_[filing][value].insert(key);
+        filings.emplace_back(std::move(filing), std::move(value));
+      }
+    }
+    if (!filings.empty()) overlayFiled_[key] = std::move(filings);
+  }
+  overlayDirty_.clear();
+}
+
+void ObjectContext::overlayPending(const Model* model, const StoreFetch& fetch, const std::set<std::string>& entities,
+                                   std::map<int64_t, Row>& rows) {
+  auto apply = [&](int64_t key, const Pending& pending) {
+    if (!entities.count(pending.id.entity)) return;
+    const bool removed = pending.kind == Kind::Delete || !pending.object;
+    if (!removed && (!fetch.predicate || fetch.predicate->evaluate(pending.object->values_))) {
+      rows[key] = Row{pending.id, pending.object->values_, true};
+    } else {
+      rows.erase(key);
+    }
+  };
+  if (fetch.objectKey) {
+    if (auto it = pending_.find(*fetch.objectKey); it != pending_.end()) apply(it->first, it->second);
+    return;
+  }
+  // The rows above that this level changed or deleted.
+  std::vector<int64_t> above;
+  above.reserve(rows.size());
+  for (const auto& [key, row] : rows) above.push_back(key);
+  for (int64_t key : above) {
+    if (auto it = pending_.find(key); it != pending_.end()) apply(key, it->second);
+  }
+  // The rows this level may add: under an equality on an attribute indexed
+  // in every entity fetched, only the objects filed under its value; else
+  // every changed object.
+  if (fetch.predicate && model && !entities.empty()) {
+    for (const auto& [name, value] : fetch.predicate->requiredEqualities()) {
+      bool indexed = true;
+      for (const std::string& entity : entities) {
+        const Attribute* attribute = model->attribute(entity, name);
+        indexed = indexed && attribute && attribute->indexed;
+      }
+      if (!indexed) continue;
+      refileDirtyOverlay(model);
+      for (const std::string& entity : entities) {
+        auto byValue = overlayIndex_.find(Filing{entity, name});
+        if (byValue == overlayIndex_.end()) continue;
+        auto keys = byValue->second.find(value);
+        if (keys == byValue->second.end()) continue;
+        for (int64_t key : keys->second) {
+          if (auto it = pending_.find(key); it != pending_.end()) apply(key, it->second);
+        }
+      }
+      return;
+    }
+  }
+  for (const auto& [key, pending] : pending_) apply(key, pending);
+}
+
 base::Result<std::map<int64_t, ObjectContext::Row>> ObjectContext::visibleRows(const StoreFetch& fetch,
                                                                                 const std::set<std::string>& entities,
                                                                                 size_t extraLimit) {
-  // This level's changes are taken before the level above is read: a save
-  // keeps them here until the level above holds them, so whichever moment
-  // the read meets, no change is missing.
-  struct Overlay {
-    int64_t key;
-    ObjectID id;
-    bool removed;
-    Values values;
-  };
-  std::vector<Overlay> overlay;
-  std::shared_ptr<ObjectContext> parent;
-  std::shared_ptr<PersistentStore> store;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    parent = parent_;
-    store = store_;
-    for (const auto& [key, pending] : pending_) {
-      if (!entities.count(pending.id.entity)) continue;
-      if (fetch.objectKey && key != *fetch.objectKey) continue;
-      bool removed = pending.kind == Kind::Delete || !pending.object;
-      overlay.push_back({key, pending.id, removed, removed ? Values{} : pending.object->values_});
+  auto model = this->model();
+  for (;;) {
+    std::shared_ptr<ObjectContext> parent;
+    std::shared_ptr<PersistentStore> store;
+    uint64_t settles = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      parent = parent_;
+      store = store_;
+      settles = settles_;
     }
-  }
-  std::map<int64_t, Row> rows;
-  if (store) {
-    StoreFetch limited = fetch;
-    if (limited.limit > 0) limited.limit += extraLimit;
-    auto fetched = store->fetch(limited);
-    if (!fetched.ok()) return fetched.error();
-    for (StoreRow& row : fetched.value()) {
-      int64_t key = row.id.key;
-      rows.emplace(key, Row{std::move(row.id), std::move(row.values), row.hasValues});
-    }
-  } else if (parent) {
-    auto fetched = parent->visibleRows(fetch, entities, extraLimit);
-    if (!fetched.ok()) return fetched.error();
-    rows = std::move(fetched).value();
-  } else {
-    return base::Error{kDomain, 1, label_ + ": no persistent store for a fetch of " + fetch.entity};
-  }
-  for (Overlay& change : overlay) {
-    if (!change.removed && (!fetch.predicate || fetch.predicate->evaluate(change.values))) {
-      rows[change.key] = Row{change.id, std::move(change.values), true};
+    std::map<int64_t, Row> rows;
+    if (store) {
+      StoreFetch limited = fetch;
+      if (limited.limit > 0) limited.limit += extraLimit;
+      auto fetched = store->fetch(limited);
+      if (!fetched.ok()) return fetched.error();
+      for (StoreRow& row : fetched.value()) {
+        int64_t key = row.id.key;
+        rows.emplace(key, Row{std::move(row.id), std::move(row.values), row.hasValues});
+      }
+    } else if (parent) {
+      auto fetched = parent->visibleRows(fetch, entities, extraLimit);
+      if (!fetched.ok()) return fetched.error();
+      rows = std::move(fetched).value();
     } else {
-      rows.erase(change.key);
+      return base::Error{kDomain, 1, label_ + ": no persistent store for a fetch of " + fetch.entity};
     }
+    std::lock_guard<std::mutex> lock(mutex_);
+    // A save of this level settled while the level above was read: its
+    // changes may have left here before the read saw them. Read again.
+    if (settles != settles_) continue;
+    overlayPending(model.get(), fetch, entities, rows);
+    return rows;
   }
-  return rows;
 }
 
 void ObjectContext::fulfillFault(ManagedObject& object) {
@@ -230,7 +339,7 @@ void ObjectContext::fulfillFault(ManagedObject& object) {
   if (it != rows.value().end()) object.values_ = it->second.values;
 }
 
-base::Result<std::vector<ManagedObjectPtr>> ObjectContext::executeFetchRequest(const FetchRequest& request) {
+base::Result<std::vector<ManagedObjectPtr>> ObjectContext::executeFetchRequestError(const FetchRequest& request) {
   auto model = this->model();
   if (!model) return base::Error{kDomain, 2, label_ + ": no model for a fetch of " + request.entityName};
   if (!model->entity(request.entityName)) {
@@ -276,9 +385,10 @@ base::Result<std::vector<ManagedObjectPtr>> ObjectContext::executeFetchRequest(c
   if (!fetch.sort.empty()) {
     std::stable_sort(objects.begin(), objects.end(), [&](const ManagedObjectPtr& a, const ManagedObjectPtr& b) {
       for (const SortDescriptor& d : fetch.sort) {
-        auto ia = a->values_.find(d.key), ib = b->values_.find(d.key);
-        int c = compareValues(ia == a->values_.end() ? Value{} : ia->second,
-                              ib == b->values_.end() ? Value{} : ib->second);
+        const Values& va = a->values_;
+        const Values& vb = b->values_;
+        auto ia = va.find(d.key), ib = vb.find(d.key);
+        int c = compareValues(ia == va.end() ? Value{} : ia->second, ib == vb.end() ? Value{} : ib->second);
         if (c != 0) return d.ascending ? c < 0 : c > 0;
       }
       return false;
@@ -293,12 +403,13 @@ ManagedObjectPtr ObjectContext::insertNewObjectForEntityForName(const std::strin
   auto model = this->model();
   const Entity* entity = model ? model->entity(entityName) : nullptr;
   if (!entity || entity->abstract) return nullptr;
-  auto store = persistentStore();
+  auto store = persistentStoreCoordinator();
   int64_t key = store ? store->newObjectKey() : --gStorelessKey;
   ManagedObjectPtr object(new ManagedObject(ObjectID{entityName, key}, weak_from_this()));
   std::lock_guard<std::mutex> lock(mutex_);
   registered_[key] = object;
   pending_[key] = Pending{Kind::Insert, object->id_, {}, object, nextVersion_++};
+  markDirty(key);
   return object;
 }
 
@@ -307,6 +418,7 @@ void ObjectContext::deleteObject(const ManagedObjectPtr& object) {
   std::lock_guard<std::mutex> lock(mutex_);
   object->deleted_ = true;
   int64_t key = object->id_.key;
+  markDirty(key);
   auto it = pending_.find(key);
   // An insert not yet handed up disappears; one being saved must be deleted above.
   if (it != pending_.end() && it->second.kind == Kind::Insert && !savingInserts_.count(key)) {
@@ -320,28 +432,32 @@ base::Status ObjectContext::save() {
   std::shared_ptr<ObjectContext> parent;
   std::shared_ptr<PersistentStore> store;
   std::vector<Change> changes;
-  std::map<int64_t, std::pair<uint64_t, Kind>> saved;
+  std::vector<Saved> saved;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (pending_.empty()) return {};
     parent = parent_;
     store = store_;
     if (!parent && !store) return base::Error{kDomain, 5, label_ + ": save without a persistent store"};
+    // Sized at once: a vector grown by doubling frees large blocks again
+    // and again, and each such free makes the allocator sweep its small ones.
+    changes.reserve(pending_.size());
+    saved.reserve(pending_.size());
     for (const auto& [key, pending] : pending_) {
       Change change{pending.kind, pending.id, {}, pending.changed};
       if (pending.object && pending.kind != Kind::Delete) change.values = pending.object->values_;
       if (pending.kind == Kind::Insert) {
-        for (const auto& [name, value] : change.values) change.changed.insert(name);
+        for (const auto& [name, value] : std::as_const(change.values)) change.changed.insert(name);
         savingInserts_.insert(key);
       }
-      saved[key] = {pending.version, pending.kind};
+      saved.push_back({key, pending.version, pending.kind});
       changes.push_back(std::move(change));
     }
   }
   // A main-queue context also announces what it saved itself (its own edits
   // are heard nowhere else); what a child merged is heard a second time.
   auto announce = [this, &changes] {
-    if (type_ != ConcurrencyType::MainQueue) return;
+    if (type_ != ConcurrencyType::MainQueue || !hasObservers()) return;
     ObjectsDidChange note;
     for (const Change& change : changes) {
       auto& list = change.kind == Kind::Insert ? note.inserted
@@ -352,6 +468,7 @@ base::Status ObjectContext::save() {
     notify(std::move(note));
   };
   // The changes stay here until the level above holds them (see visibleRows).
+  // The level above takes their values; from here `changes` is only announced.
   if (!store) {
     parent->merge(changes);
     settleSaved(saved);
@@ -359,23 +476,33 @@ base::Status ObjectContext::save() {
     return {};
   }
   std::vector<StoreChange> storeChanges;
+  storeChanges.reserve(changes.size());
   for (const Change& change : changes) {
     StoreChange out;
     out.id = change.id;
     switch (change.kind) {
       case Kind::Insert:
         out.kind = StoreChange::Kind::Insert;
-        for (const auto& [name, value] : change.values) {
+        for (const auto& [name, value] : std::as_const(change.values)) {
           if (!isNone(value)) out.values[name] = value;
         }
         break;
-      case Kind::Update:
+      case Kind::Update: {
         out.kind = StoreChange::Kind::Update;
+        const Values& values = change.values;
+        // Every attribute changed (a whole record written): the values as they are.
+        bool whole = true;
+        for (const auto& [name, value] : values) whole = whole && change.changed.contains(name);
+        if (whole && change.changed.size() == values.size()) {
+          out.values = values;
+          break;
+        }
         for (const std::string& name : change.changed) {
-          auto it = change.values.find(name);
-          out.values[name] = it == change.values.end() ? Value{} : it->second;
+          auto it = values.find(name);
+          out.values[name] = it == values.end() ? Value{} : it->second;
         }
         break;
+      }
       case Kind::Delete:
         out.kind = StoreChange::Kind::Delete;
         break;
@@ -389,38 +516,43 @@ base::Status ObjectContext::save() {
   } else {
     // Everything stays for the next save.
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& [key, taken] : saved) {
-      if (taken.second == Kind::Insert) savingInserts_.erase(key);
+    for (const Saved& taken : saved) {
+      if (taken.kind == Kind::Insert) savingInserts_.erase(taken.key);
     }
   }
   return status;
 }
 
-void ObjectContext::settleSaved(const std::map<int64_t, std::pair<uint64_t, Kind>>& saved) {
+void ObjectContext::settleSaved(const std::vector<Saved>& saved) {
   std::lock_guard<std::mutex> lock(mutex_);
-  for (const auto& [key, taken] : saved) {
-    if (taken.second == Kind::Insert) savingInserts_.erase(key);
-    auto it = pending_.find(key);
+  ++settles_;
+  for (const Saved& taken : saved) {
+    markDirty(taken.key);
+    if (taken.kind == Kind::Insert) savingInserts_.erase(taken.key);
+    auto it = pending_.find(taken.key);
     if (it == pending_.end()) continue;
-    if (it->second.version == taken.first) {
+    if (it->second.version == taken.version) {
       pending_.erase(it);
-    } else if (taken.second == Kind::Insert && it->second.kind == Kind::Insert) {
+    } else if (taken.kind == Kind::Insert && it->second.kind == Kind::Insert) {
       // Changed meanwhile: the level above has the row now, so it goes up as
       // an update of every attribute.
       it->second.kind = Kind::Update;
       if (it->second.object) {
-        for (const auto& [name, value] : it->second.object->values_) it->second.changed.insert(name);
+        for (const auto& [name, value] : std::as_const(it->second.object->values_)) it->second.changed.insert(name);
       }
     }
   }
 }
 
-void ObjectContext::merge(const std::vector<Change>& changes) {
+void ObjectContext::merge(std::vector<Change>& changes) {
+  // Heard on a main-queue context only, and only by its observers.
+  const bool announced = type_ == ConcurrencyType::MainQueue && hasObservers();
   ObjectsDidChange note;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const Change& change : changes) {
+    for (Change& change : changes) {
       int64_t key = change.id.key;
+      markDirty(key);
       ManagedObjectPtr object;
       if (auto it = registered_.find(key); it != registered_.end()) object = it->second.lock();
       switch (change.kind) {
@@ -429,11 +561,11 @@ void ObjectContext::merge(const std::vector<Change>& changes) {
             object.reset(new ManagedObject(change.id, weak_from_this()));
             registered_[key] = object;
           }
-          object->values_ = change.values;
+          object->values_ = std::move(change.values);
           object->fault_ = false;
           object->deleted_ = false;
-          pending_[key] = Pending{Kind::Insert, change.id, change.changed, object, nextVersion_++};
-          note.inserted.push_back(change.id);
+          pending_[key] = Pending{Kind::Insert, change.id, std::move(change.changed), object, nextVersion_++};
+          if (announced) note.inserted.push_back(change.id);
           break;
         }
         case Kind::Update: {
@@ -442,24 +574,25 @@ void ObjectContext::merge(const std::vector<Change>& changes) {
           if (!object) {
             object.reset(new ManagedObject(change.id, weak_from_this()));
             registered_[key] = object;
-            object->values_ = change.values;
+            object->values_ = std::move(change.values);
           } else if (object->fault_) {
-            object->values_ = change.values;
+            object->values_ = std::move(change.values);
             object->fault_ = false;
           } else {
             for (const std::string& name : change.changed) {
-              auto v = change.values.find(name);
-              object->values_[name] = v == change.values.end() ? Value{} : v->second;
+              const Values& values = change.values;
+              auto v = values.find(name);
+              object->values_[name] = v == values.end() ? Value{} : v->second;
             }
           }
           if (it == pending_.end()) {
-            pending_[key] = Pending{Kind::Update, change.id, change.changed, object, nextVersion_++};
+            pending_[key] = Pending{Kind::Update, change.id, std::move(change.changed), object, nextVersion_++};
           } else {
             it->second.object = object;
             it->second.changed.insert(change.changed.begin(), change.changed.end());
             it->second.version = nextVersion_++;
           }
-          note.updated.push_back(change.id);
+          if (announced) note.updated.push_back(change.id);
           break;
         }
         case Kind::Delete: {
@@ -470,7 +603,7 @@ void ObjectContext::merge(const std::vector<Change>& changes) {
           } else {
             pending_[key] = Pending{Kind::Delete, change.id, {}, object, nextVersion_++};
           }
-          note.deleted.push_back(change.id);
+          if (announced) note.deleted.push_back(change.id);
           break;
         }
       }
@@ -480,7 +613,7 @@ void ObjectContext::merge(const std::vector<Change>& changes) {
     std::lock_guard<std::mutex> lock(mutex_);
     purgeRegistered();
   }
-  if (type_ == ConcurrencyType::MainQueue) notify(std::move(note));
+  if (announced) notify(std::move(note));
 }
 
 void ObjectContext::purgeRegistered() {
@@ -500,6 +633,11 @@ uint64_t ObjectContext::addObjectsDidChangeObserver(ObjectsDidChangeObserver obs
 void ObjectContext::removeObjectsDidChangeObserver(uint64_t token) {
   std::lock_guard<std::mutex> lock(mutex_);
   observers_.erase(token);
+}
+
+bool ObjectContext::hasObservers() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !observers_.empty();
 }
 
 void ObjectContext::notify(ObjectsDidChange change) {

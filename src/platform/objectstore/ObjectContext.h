@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -34,6 +35,8 @@ class ManagedObject {
   Value value(const std::string& key) const;
   // Sets an attribute (converted to its kind); an unknown key is ignored.
   void setValue(const std::string& key, Value value);
+  // The same for each entry, as one change of the object.
+  void setValuesForKeysWithDictionary(const Values& values);
   bool isDeleted() const;
   std::shared_ptr<ObjectContext> managedObjectContext() const { return context_.lock(); }
 
@@ -84,7 +87,7 @@ enum class ConcurrencyType { PrivateQueue = 1, MainQueue = 2 };
 // above takes only the attributes a save changed and keeps the others.
 //
 // Threads: a private-queue context runs its performs on a serial queue of its
-// own, a main-queue context on the main queue. performAndWait from the
+// own, a main-queue context on the main queue. performBlockAndWait from the
 // context's own queue runs at once. The object graph is guarded by a mutex
 // per context, so a child may read its parent's state from its own queue.
 // Observers of a main-queue context are called on the main queue: with what
@@ -101,20 +104,20 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
   void setParentContext(std::shared_ptr<ObjectContext> parent);
   std::shared_ptr<ObjectContext> parentContext() const;
   // The writer's store; set on the top context only.
-  void setPersistentStore(std::shared_ptr<PersistentStore> store);
+  void setPersistentStoreCoordinator(std::shared_ptr<PersistentStore> store);
   // The store at the top of the chain (none when the writer has none).
-  std::shared_ptr<PersistentStore> persistentStore() const;
+  std::shared_ptr<PersistentStore> persistentStoreCoordinator() const;
   // The model of the chain's store, or the one given to a store-less chain.
   void setModel(std::shared_ptr<const Model> model);
   std::shared_ptr<const Model> model() const;
 
-  void perform(std::function<void()> work);
-  void performAndWait(const std::function<void()>& work);
+  void performBlock(std::function<void()> work);
+  void performBlockAndWait(const std::function<void()>& work);
 
   bool hasChanges() const;
   base::Status save();
 
-  base::Result<std::vector<ManagedObjectPtr>> executeFetchRequest(const FetchRequest& request);
+  base::Result<std::vector<ManagedObjectPtr>> executeFetchRequestError(const FetchRequest& request);
   // None for an unknown or abstract entity.
   ManagedObjectPtr insertNewObjectForEntityForName(const std::string& entity);
   void deleteObject(const ManagedObjectPtr& object);
@@ -126,10 +129,47 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
  private:
   friend class ManagedObject;
   enum class Kind { Insert, Update, Delete };
+  // The names of changed attributes: a short sorted list, shared between
+  // copies until one of them changes (a save copies it for every change).
+  class NameSet {
+   public:
+    void insert(const std::string& name) {
+      const std::vector<std::string>& list = names();
+      auto at = std::lower_bound(list.begin(), list.end(), name);
+      if (at != list.end() && *at == name) return;
+      const auto offset = at - list.begin();
+      std::vector<std::string>& own = this->own();
+      own.insert(own.begin() + offset, name);
+    }
+    template <typename It>
+    void insert(It first, It last) {
+      for (; first != last; ++first) insert(*first);
+    }
+    void reserve(size_t n) { own().reserve(n); }
+    bool contains(const std::string& name) const { return std::binary_search(begin(), end(), name); }
+    size_t size() const { return names().size(); }
+    std::vector<std::string>::const_iterator begin() const { return names().begin(); }
+    std::vector<std::string>::const_iterator end() const { return names().end(); }
+
+   private:
+    const std::vector<std::string>& names() const {
+      static const std::vector<std::string> kNone;
+      return names_ ? *names_ : kNone;
+    }
+    std::vector<std::string>& own() {
+      if (!names_) {
+        names_ = std::make_shared<std::vector<std::string>>();
+      } else if (names_.use_count() > 1) {
+        names_ = std::make_shared<std::vector<std::string>>(*names_);
+      }
+      return *names_;
+    }
+    std::shared_ptr<std::vector<std::string>> names_;
+  };
   struct Pending {
     Kind kind = Kind::Update;
     ObjectID id;
-    std::set<std::string> changed;
+    NameSet changed;
     ManagedObjectPtr object;  // none for a delete merged from a child
     uint64_t version = 0;     // raised by every change, so a save knows what changed meanwhile
   };
@@ -138,7 +178,7 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
     Kind kind = Kind::Update;
     ObjectID id;
     Values values;
-    std::set<std::string> changed;
+    NameSet changed;
   };
   struct Row {
     ObjectID id;
@@ -152,15 +192,29 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
   base::Result<std::map<int64_t, Row>> visibleRows(const StoreFetch& fetch, const std::set<std::string>& entities,
                                                    size_t extraLimit);
   size_t pendingCount(const std::set<std::string>& entities) const;
-  void merge(const std::vector<Change>& changes);
-  void markChanged(const ManagedObjectPtr& object, const std::string& key);
-  // After the level above holds the changes saved (taken at `versions`):
+  // With mutex_ held: files the changed objects again under the model's
+  // indexed attributes, then lays this level's changes over `rows`.
+  void refileDirtyOverlay(const Model* model);
+  void markDirty(int64_t key);
+  void overlayPending(const Model* model, const StoreFetch& fetch, const std::set<std::string>& entities,
+                      std::map<int64_t, Row>& rows);
+  // Takes the changes' values and names (the caller keeps their ids and kinds).
+  void merge(std::vector<Change>& changes);
+  void markChangedNames(const ManagedObjectPtr& object, const std::vector<const std::string*>& names);
+  // An entry a save took: its key, version and kind at the time.
+  struct Saved {
+    int64_t key;
+    uint64_t version;
+    Kind kind;
+  };
+  // After the level above holds the changes saved (taken at their versions):
   // drops the entries unchanged since; a changed insert is now an update.
-  void settleSaved(const std::map<int64_t, std::pair<uint64_t, Kind>>& saved);
+  void settleSaved(const std::vector<Saved>& saved);
   void fulfillFault(ManagedObject& object);
   ManagedObjectPtr registeredObject(int64_t key) const;
   void purgeRegistered();  // with mutex_ held
   void notify(ObjectsDidChange change);
+  bool hasObservers() const;
 
   const ConcurrencyType type_;
   const std::string label_;
@@ -176,6 +230,17 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
   std::set<int64_t> savingInserts_;  // inserts a save is handing up right now
   std::map<uint64_t, ObjectsDidChangeObserver> observers_;
   uint64_t nextObserver_ = 1;
+  uint64_t settles_ = 0;  // saves settled, so a fetch knows its read of the level above still fits
+  // The changed objects by the values of the model's indexed attributes: a
+  // fetch by equality on one finds this level's changes without reading all
+  // of them (a batch of n updates would read n objects n times).
+  struct ValueLess {
+    bool operator()(const Value& a, const Value& b) const { return compareValues(a, b) < 0; }
+  };
+  using Filing = std::pair<std::string, std::string>;  // entity, attribute
+  std::map<Filing, std::map<Value, std::set<int64_t>, ValueLess>> overlayIndex_;
+  std::map<int64_t, std::vector<std::pair<Filing, Value>>> overlayFiled_;  // where each key is filed
+  std::vector<int64_t> overlayDirty_;  // changed since they were filed (repeats allowed)
 };
 
 }  // namespace platform::objectstore

@@ -1,9 +1,13 @@
 #include "platform/objectstore/ObjectModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
+#include <unordered_set>
 
 namespace platform::objectstore {
 
@@ -81,6 +85,7 @@ std::string describe(const Value& value) {
 
 Model& Model::add(Entity entity) {
   entities_.push_back(std::move(entity));
+  byName_.emplace(entities_.back().name, &entities_.back());
   return *this;
 }
 
@@ -108,11 +113,99 @@ base::Status Model::validate() const {
   return {};
 }
 
-const Entity* Model::entity(const std::string& name) const {
-  for (const Entity& e : entities_) {
-    if (e.name == name) return &e;
+namespace {
+
+bool byName(const Values::value_type& entry, const std::string& name) { return entry.first < name; }
+
+// Names are few and never dropped; node-based, so the strings stay put.
+std::mutex& internMutex() {
+  static auto* mutex = new std::mutex;
+  return *mutex;
+}
+std::unordered_set<std::string>& interned() {  // guarded by internMutex()
+  static auto* names = new std::unordered_set<std::string>;
+  return *names;
+}
+const std::string* intern(const std::string& name) {
+  std::lock_guard lock(internMutex());
+  return &*interned().insert(name).first;
+}
+
+}  // namespace
+
+Values::Values(std::vector<value_type> entries) {
+  if (entries.empty()) return;
+  auto before = [](const value_type& a, const value_type& b) { return a.first < b.first; };
+  if (std::adjacent_find(entries.begin(), entries.end(), [](const value_type& a, const value_type& b) {
+        return !(a.first < b.first);
+      }) == entries.end()) {
+    // Sorted already, names unique: taken as it is.
+    entries_ = std::make_shared<std::vector<value_type>>(std::move(entries));
+    return;
   }
-  return nullptr;
+  std::stable_sort(entries.begin(), entries.end(), before);
+  // Of a repeated name the last entry counts.
+  std::vector<value_type> unique;
+  unique.reserve(entries.size());
+  for (value_type& entry : entries) {
+    if (!unique.empty() && unique.back().first == entry.first) {
+      unique.back().second = std::move(entry.second);
+    } else {
+      unique.push_back(std::move(entry));
+    }
+  }
+  entries_ = std::make_shared<std::vector<value_type>>(std::move(unique));
+}
+
+EntityName::EntityName() {
+  static const std::string* none = intern("");
+  name_ = none;
+}
+
+EntityName::EntityName(const std::string& name) : name_(intern(name)) {}
+
+const std::vector<Values::value_type>& Values::entries() const {
+  static const std::vector<value_type> kNone;
+  return entries_ ? *entries_ : kNone;
+}
+
+std::vector<Values::value_type>& Values::own() {
+  if (!entries_) {
+    entries_ = std::make_shared<std::vector<value_type>>();
+  } else if (entries_.use_count() > 1) {
+    entries_ = std::make_shared<std::vector<value_type>>(*entries_);
+  }
+  return *entries_;
+}
+
+Values::iterator Values::find(const std::string& name) {
+  std::vector<value_type>& list = own();
+  auto it = std::lower_bound(list.begin(), list.end(), name, byName);
+  return it != list.end() && it->first == name ? it : list.end();
+}
+
+Values::const_iterator Values::find(const std::string& name) const {
+  const std::vector<value_type>& list = entries();
+  auto it = std::lower_bound(list.begin(), list.end(), name, byName);
+  return it != list.end() && it->first == name ? it : list.end();
+}
+
+const Value& Values::at(const std::string& name) const {
+  auto it = find(name);
+  if (it == end()) throw std::out_of_range("no value for \"" + name + "\"");
+  return it->second;
+}
+
+Value& Values::operator[](const std::string& name) {
+  std::vector<value_type>& list = own();
+  auto it = std::lower_bound(list.begin(), list.end(), name, byName);
+  if (it == list.end() || it->first != name) it = list.insert(it, value_type{name, Value{}});
+  return it->second;
+}
+
+const Entity* Model::entity(const std::string& name) const {
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : it->second;
 }
 
 std::vector<Attribute> Model::allAttributes(const std::string& name) const {
@@ -128,14 +221,17 @@ std::vector<Attribute> Model::allAttributes(const std::string& name) const {
 }
 
 const Attribute* Model::attribute(const std::string& entityName, const std::string& attributeName) const {
-  std::string current = entityName;
-  for (size_t depth = 0; depth <= entities_.size(); ++depth) {
-    const Entity* e = entity(current);
-    if (!e) return nullptr;
+  const Entity* e = entity(entityName);
+  return e ? attribute(*e, attributeName) : nullptr;
+}
+
+const Attribute* Model::attribute(const Entity& start, const std::string& attributeName) const {
+  const Entity* e = &start;
+  for (size_t depth = 0; e && depth <= entities_.size(); ++depth) {
     for (const Attribute& a : e->attributes) {
       if (a.name == attributeName) return &a;
     }
-    current = e->parent;
+    e = e->parent.empty() ? nullptr : entity(e->parent);
   }
   return nullptr;
 }

@@ -55,6 +55,43 @@ int compareRows(const StoreRow& a, const StoreRow& b, const std::vector<SortDesc
   return a.id.key < b.id.key ? -1 : (a.id.key > b.id.key ? 1 : 0);
 }
 
+// The statement text of a change: its entity, kind and the names of its values.
+std::string sqlOf(const StoreChange& change) {
+  const std::string table = quoteName(change.id.entity);
+  switch (change.kind) {
+    case StoreChange::Kind::Insert: {
+      std::string sql = "INSERT INTO " + table + " (" + kKeyColumn;
+      std::string marks = "?";
+      for (const auto& [name, value] : change.values) {
+        sql += ", " + quoteName(name);
+        marks += ", ?";
+      }
+      return sql + ") VALUES (" + marks + ")";
+    }
+    case StoreChange::Kind::Update: {
+      std::string sql = "UPDATE " + table + " SET ";
+      bool first = true;
+      for (const auto& [name, value] : change.values) {
+        sql += (first ? "" : ", ") + quoteName(name) + " = ?";
+        first = false;
+      }
+      return sql + " WHERE " + kKeyColumn + " = ?";
+    }
+    case StoreChange::Kind::Delete:
+      return "DELETE FROM " + table + " WHERE " + kKeyColumn + " = ?";
+  }
+  return "";
+}
+
+// Whether two changes take the same statement.
+bool sameShape(const StoreChange& a, const StoreChange& b) {
+  if (a.kind != b.kind || a.id.entity != b.id.entity) return false;
+  if (a.kind == StoreChange::Kind::Delete) return true;
+  if (a.values.size() != b.values.size()) return false;
+  return std::equal(a.values.begin(), a.values.end(), b.values.begin(),
+                    [](const auto& x, const auto& y) { return x.first == y.first; });
+}
+
 }  // namespace
 
 PersistentStore::~PersistentStore() = default;
@@ -183,7 +220,13 @@ base::Result<std::vector<StoreRow>> SqlitePersistentStore::fetch(const StoreFetc
   std::lock_guard<std::mutex> lock(impl_->mutex);
   try {
     for (const std::string& entity : entities) {
+      const EntityName name(entity);
       auto attributes = model_->allAttributes(entity);
+      // The columns read in the order of their names: a row's values come out sorted.
+      std::vector<size_t> byName(attributes.size());
+      for (size_t i = 0; i < byName.size(); ++i) byName[i] = i;
+      std::sort(byName.begin(), byName.end(),
+                [&](size_t a, size_t b) { return attributes[a].name < attributes[b].name; });
       bool withValues = request.includesPropertyValues || !request.sort.empty();
       std::string sql = std::string("SELECT ") + kKeyColumn;
       if (withValues) {
@@ -208,13 +251,16 @@ base::Result<std::vector<StoreRow>> SqlitePersistentStore::fetch(const StoreFetc
       for (size_t i = 0; i < bound.size(); ++i) bindValue(statement, static_cast<int>(i + 1), bound[i]);
       while (statement.executeStep()) {
         StoreRow row;
-        row.id = ObjectID{entity, statement.getColumn(0).getInt64()};
+        row.id = ObjectID{name, statement.getColumn(0).getInt64()};
         row.hasValues = withValues;
         if (withValues) {
-          for (size_t i = 0; i < attributes.size(); ++i) {
+          std::vector<Values::value_type> values;
+          values.reserve(attributes.size());
+          for (size_t i : byName) {
             Value v = readColumn(statement.getColumn(static_cast<int>(i + 1)));
-            if (!isNone(v)) row.values[attributes[i].name] = std::move(v);
+            if (!isNone(v)) values.emplace_back(attributes[i].name, std::move(v));
           }
+          row.values = Values(std::move(values));
         }
         rows.push_back(std::move(row));
       }
@@ -236,52 +282,45 @@ base::Status SqlitePersistentStore::save(const std::vector<StoreChange>& changes
   std::lock_guard<std::mutex> lock(impl_->mutex);
   try {
     SQLite::Transaction transaction(*impl_->db);
+    // A batch repeats one shape of change (the same entity, kind and
+    // attributes) thousands of times: its statement is looked up once.
+    const StoreChange* shapeOf = nullptr;
+    SQLite::Statement* statement = nullptr;
+    std::vector<Value> bound;
     for (const StoreChange& change : changes) {
       const Entity* entity = model_->entity(change.id.entity);
       if (!entity || entity->abstract) {
-        return base::Error{kDomain, 30, "save of unknown or abstract entity \"" + change.id.entity + "\""};
+        return base::Error{kDomain, 30, "save of unknown or abstract entity \"" + change.id.entity.str() + "\""};
       }
-      std::vector<std::pair<std::string, Value>> values;
+      bound.clear();
       for (const auto& [name, value] : change.values) {
-        const Attribute* attribute = model_->attribute(change.id.entity, name);
-        if (!attribute) return base::Error{kDomain, 31, change.id.entity + " has no attribute \"" + name + "\""};
-        values.emplace_back(name, coerce(value, attribute->kind));
+        const Attribute* attribute = model_->attribute(*entity, name);
+        if (!attribute) return base::Error{kDomain, 31, change.id.entity.str() + " has no attribute \"" + name + "\""};
+        bound.push_back(coerce(value, attribute->kind));
       }
-      std::string sql;
+      if (change.kind == StoreChange::Kind::Update && bound.empty()) continue;
+      if (!shapeOf || !sameShape(*shapeOf, change)) {
+        statement = &impl_->statement(sqlOf(change));
+        shapeOf = &change;
+      } else {
+        statement->reset();
+        statement->clearBindings();
+      }
+      SQLite::Statement& s = *statement;
       switch (change.kind) {
-        case StoreChange::Kind::Insert: {
-          sql = "INSERT INTO " + quoteName(change.id.entity) + " (" + kKeyColumn;
-          std::string marks = "?";
-          for (const auto& [name, value] : values) {
-            sql += ", " + quoteName(name);
-            marks += ", ?";
-          }
-          sql += ") VALUES (" + marks + ")";
-          SQLite::Statement& s = impl_->statement(sql);
+        case StoreChange::Kind::Insert:
           s.bind(1, change.id.key);
-          for (size_t i = 0; i < values.size(); ++i) bindValue(s, static_cast<int>(i + 2), values[i].second);
-          s.exec();
+          for (size_t i = 0; i < bound.size(); ++i) bindValue(s, static_cast<int>(i + 2), bound[i]);
           break;
-        }
-        case StoreChange::Kind::Update: {
-          if (values.empty()) break;
-          sql = "UPDATE " + quoteName(change.id.entity) + " SET ";
-          for (size_t i = 0; i < values.size(); ++i) sql += (i ? ", " : "") + quoteName(values[i].first) + " = ?";
-          sql += std::string(" WHERE ") + kKeyColumn + " = ?";
-          SQLite::Statement& s = impl_->statement(sql);
-          for (size_t i = 0; i < values.size(); ++i) bindValue(s, static_cast<int>(i + 1), values[i].second);
-          s.bind(static_cast<int>(values.size() + 1), change.id.key);
-          s.exec();
+        case StoreChange::Kind::Update:
+          for (size_t i = 0; i < bound.size(); ++i) bindValue(s, static_cast<int>(i + 1), bound[i]);
+          s.bind(static_cast<int>(bound.size() + 1), change.id.key);
           break;
-        }
-        case StoreChange::Kind::Delete: {
-          SQLite::Statement& s =
-              impl_->statement("DELETE FROM " + quoteName(change.id.entity) + " WHERE " + kKeyColumn + " = ?");
+        case StoreChange::Kind::Delete:
           s.bind(1, change.id.key);
-          s.exec();
           break;
-        }
       }
+      s.exec();
     }
     transaction.commit();
   } catch (const std::exception& e) {

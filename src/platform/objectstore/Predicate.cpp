@@ -217,6 +217,22 @@ bool Predicate::evaluate(const Values& values) const {
   return evaluateNode(*root_, values);
 }
 
+std::vector<std::pair<std::string, Value>> Predicate::requiredEqualities() const {
+  std::vector<std::pair<std::string, Value>> out;
+  std::vector<const Node*> open{root_.get()};
+  while (!open.empty()) {
+    const Node* node = open.back();
+    open.pop_back();
+    if (node->kind == Node::Kind::And) {
+      open.push_back(node->left.get());
+      open.push_back(node->right.get());
+    } else if (node->kind == Node::Kind::Compare && node->op == "==" && !isNone(node->value)) {
+      out.emplace_back(node->attribute, node->value);
+    }
+  }
+  return out;
+}
+
 void Predicate::appendSql(std::string& clause, std::vector<Value>& bound) const {
   sqlNode(*root_, clause, bound);
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Result.h"
@@ -26,6 +27,9 @@ class Predicate {
                                       std::vector<Value> arguments);
 
   bool evaluate(const Values& values) const;
+  // The comparisons "attribute == value" (value set) that every match must
+  // hold: those joined to the whole by AND alone.
+  std::vector<std::pair<std::string, Value>> requiredEqualities() const;
   // The SQL condition (columns quoted, "?" per value) and its values in order.
   void appendSql(std::string& clause, std::vector<Value>& bound) const;
   const std::string& format() const { return format_; }

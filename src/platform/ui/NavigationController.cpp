@@ -6,6 +6,7 @@
 #include "platform/Console.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TabBarController.h"
 
 namespace platform::ui {
 
@@ -232,6 +233,7 @@ void NavigationController::change(Stack stack, NavigationControllerOperation ope
   if (c->from && contains(c->leaving, c->from)) c->from->willMoveToParentViewController(nullptr);
   for (const auto& v : c->arriving) addChildViewController(v);
   stack_ = c->after;
+  layOutTabBarController();
 
   const bool topChanges = c->from != c->to;
   c->visible = topChanges && isViewLoaded() && appearanceState() == AppearanceState::appeared;
@@ -301,6 +303,7 @@ void NavigationController::finish(const std::shared_ptr<Change>& c, bool complet
   if (!completed) {
     // The interactive pop was cancelled: the stack and the top stay.
     stack_ = c->before;
+    layOutTabBarController();
     c->to->beginAppearanceTransition(false, false);
     c->to->view()->removeFromSuperview();
     c->to->endAppearanceTransition();
@@ -332,6 +335,10 @@ void NavigationController::finish(const std::shared_ptr<Change>& c, bool complet
   if (topChanges && c->visible) {
     if (auto d = delegate.lock()) d->navigationControllerDidShowViewControllerAnimated(*this, c->to, c->animated);
   }
+}
+
+void NavigationController::layOutTabBarController() {
+  if (auto tabs = tabBarController(); tabs && tabs->isViewLoaded()) tabs->view()->setNeedsLayout();
 }
 
 void NavigationController::refreshBar() {

@@ -103,6 +103,8 @@ class NavigationController : public ViewController {
               bool animated, bool interactive);
   void finish(const std::shared_ptr<Change>& change, bool completed);
   void refreshBar();
+  // A tab bar controller above shows or hides its bar by the stack.
+  void layOutTabBarController();
   void handlePan(GestureRecognizer& recognizer);
   void placeInteractive(double percent);
   void endInteractive(bool finish);

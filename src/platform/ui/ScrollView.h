@@ -111,9 +111,10 @@ class ScrollView : public View {
   void setBounces(bool bounces) { bounces_ = bounces; }
   bool alwaysBounceVertical = false;
   bool alwaysBounceHorizontal = false;
-  // Kept for the screens that switch them; the renderer draws no indicators.
+  // Kept for the screens that set them; the renderer draws no indicators.
   bool showsVerticalScrollIndicator = true;
   bool showsHorizontalScrollIndicator = true;
+  EdgeInsets scrollIndicatorInsets;
 
   bool isTracking() const { return tracking_; }
   bool isDragging() const { return dragging_; }

@@ -29,14 +29,24 @@ void TabBarController::loadView() {
   }
 }
 
+bool TabBarController::bottomBarHiddenByStack() const {
+  auto navigation = std::dynamic_pointer_cast<NavigationController>(selectedViewController());
+  if (!navigation) return false;
+  const auto& stack = navigation->viewControllers();
+  return std::any_of(stack.begin() + std::min<size_t>(1, stack.size()), stack.end(),
+                     [](const std::shared_ptr<ViewController>& pushed) { return pushed->hidesBottomBarWhenPushed; });
+}
+
 Rect TabBarController::contentFrame() {
   const Rect b = isViewLoaded() ? view()->bounds() : Screen::main().bounds();
-  return Rect::make(0, 0, b.size.width, std::max(0.0, b.size.height - TabBar::kHeight));
+  const double bar = bottomBarHiddenByStack() ? 0 : TabBar::kHeight;
+  return Rect::make(0, 0, b.size.width, std::max(0.0, b.size.height - bar));
 }
 
 void TabBarController::viewDidLayoutSubviews() {
   const Rect b = view()->bounds();
   tabBar_->setFrame(Rect::make(0, b.size.height - TabBar::kHeight, b.size.width, TabBar::kHeight));
+  tabBar_->setHidden(bottomBarHiddenByStack());
   if (auto shown = selectedViewController()) shown->view()->setFrame(contentFrame());
 }
 

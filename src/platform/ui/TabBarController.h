@@ -36,6 +36,11 @@ class TabBarControllerDelegate {
 // setSelectedViewController select without telling the delegate. An index
 // out of range, or a controller that is not a tab, is a console line and no
 // change.
+//
+// The bar hides, and the selected tab's view takes its place, while the
+// selected tab is a navigation controller holding above its root a
+// controller with hidesBottomBarWhenPushed; the navigation controller lays
+// its tab bar controller out again at every change of its stack.
 class TabBarController : public ViewController {
  public:
   UI_CONTROLLER_CLASS(TabBarController, ViewController)
@@ -53,6 +58,8 @@ class TabBarController : public ViewController {
 
   const std::shared_ptr<TabBar>& tabBar();
   std::weak_ptr<TabBarControllerDelegate> delegate;
+  // Whether the selected tab's stack hides the bar now.
+  bool bottomBarHiddenByStack() const;
 
   void loadView() override;
   void viewDidLayoutSubviews() override;

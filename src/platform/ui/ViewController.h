@@ -156,6 +156,9 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   // when none.
   std::shared_ptr<NavigationController> navigationController() const;
   std::shared_ptr<TabBarController> tabBarController() const;
+  // Pushed above the root of a tab's navigation stack, this controller hides
+  // the tab bar for as long as it stays in the stack (TabBarController.h).
+  bool hidesBottomBarWhenPushed = false;
 
   // Life cycle, for subclasses to extend.
   virtual void loadView();

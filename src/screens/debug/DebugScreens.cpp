@@ -2,7 +2,6 @@
 
 #include "platform/ui/NibRegistry.h"
 #include "screens/debug/AppDebugRootVC.h"
-#include "screens/debug/KVEnergyConvertionTestsViewController.h"
 #include "screens/debug/KVImportLogViewController.h"
 #include "screens/debug/KVLaboratoryChangeAPIEnvViewController.h"
 #include "screens/debug/KVLaboratoryViewController.h"
@@ -16,7 +15,6 @@ base::Status registerDebugScreens() {
       .keep(AppDebugRootVC::registerStoryboard())
       .nib(KVLaboratoryViewController::kNibName, &KVLaboratoryViewController::buildLayout)
       .controller<KVLaboratoryViewController>("KVLaboratoryViewController")
-      .controller<KVEnergyConvertionTestsViewController>("KVEnergyConvertionTestsViewController")
       .controller<KVLaboratoryChangeAPIEnvViewController>("KVLaboratoryChangeAPIEnvViewController")
       .controller<KVRealTimeLoggerViewController>("KVRealTimeLoggerViewController")
       .controller<KVImportLogViewController>("KVImportLogViewController")

@@ -16,7 +16,7 @@ platform::objectstore::FetchRequest fetchRequest(const std::string& entity, cons
 
 std::optional<Objects> fetchOrLog(platform::objectstore::ObjectContext& context,
                                   const platform::objectstore::FetchRequest& request, const char* faultFormat) {
-  auto result = context.executeFetchRequest(request);
+  auto result = context.executeFetchRequestError(request);
   if (!result.ok()) {
     platform::Console::write(base::stringWithFormat(faultFormat, result.error().toString()));
     return std::nullopt;

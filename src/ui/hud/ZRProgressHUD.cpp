@@ -69,11 +69,11 @@ std::shared_ptr<ZRProgressHUD> ZRProgressHUD::sharedView() { return slot().get()
 void ZRProgressHUD::showHUDWithStatus(const std::string& status) {
   onMain([status] {
     auto hud = sharedView();
-    if (hud->hudType() == kTypeSpinner && hud->activityType() == hud->lastActivityType()) {
+    if (hud->hudType() == ZRProgressHUDTypeSpinner && hud->activityType() == hud->lastActivityType()) {
       hud->updateStatus(status);
       return;
     }
-    hud->setHudType(kTypeSpinner);
+    hud->setHudType(ZRProgressHUDTypeSpinner);
     hud->showHUDStatus(status);
   });
 }
@@ -94,7 +94,7 @@ void ZRProgressHUD::showImageStatus(ImagePtr image, const std::string& status) {
 
 void ZRProgressHUD::showMessage(const ImagePtr& image, const std::string& status) {
   const double duration = displayDurationForString(status);
-  setHudType(image ? kTypeImage : kTypeText);
+  setHudType(image ? ZRProgressHUDTypeImage : ZRProgressHUDTypeText);
   showImageStatusDuration(image, status, duration);
 }
 
@@ -149,12 +149,12 @@ ZRProgressHUD::~ZRProgressHUD() {
   if (fadeOutTimer_) fadeOutTimer_->invalidate();
 }
 
-void ZRProgressHUD::setHudType(unsigned type) {
+void ZRProgressHUD::setHudType(ZRProgressHUDType type) {
   if (type == hudType_) return;
   hudType_ = type;
   const double screenWidth = platform::ui::Screen::main().bounds().size.width;
-  itemsVerticalMargin = type == kTypeText ? 24 : 12;
-  hudMaxWidth = screenWidth - (type == kTypeText ? kTextOnlyWidthInset : kOtherWidthInset);
+  itemsVerticalMargin = type == ZRProgressHUDTypeText ? 24 : 12;
+  hudMaxWidth = screenWidth - (type == ZRProgressHUDTypeText ? kTextOnlyWidthInset : kOtherWidthInset);
 }
 
 void ZRProgressHUD::setActivityType(unsigned type) {
@@ -247,7 +247,7 @@ void ZRProgressHUD::showImageStatusDuration(ImagePtr image, const std::string& s
   cancelCircleAniamtion();
   cancelActivityAnimation();
   updateViewHierarchy();
-  if (hudType_ == kTypeImage) {
+  if (hudType_ == ZRProgressHUDTypeImage) {
     if (!imageView_) {
       const platform::graphics::Size size = image ? image->size() : platform::graphics::Size{};
       const double side = std::max(size.width, size.height);
@@ -398,7 +398,7 @@ void ZRProgressHUD::updateHUDFrame() {
   const double h = itemsHorizontalMargin;
   const Size measured = statusLabel()->sizeThatFits({hudMaxWidth - 2 * h, 0});
   double labelTop = m;
-  if ((hudType_ == kTypeSpinner || hudType_ == kTypeImage) && indefiniteTopConstraint_) {
+  if ((hudType_ == ZRProgressHUDTypeSpinner || hudType_ == ZRProgressHUDTypeImage) && indefiniteTopConstraint_) {
     labelTop = indefiniteTopConstraint_->constant() + indefiniteHeightConstraint_->constant() + m;
   }
   const double labelHeight = measured.height;
@@ -460,7 +460,7 @@ void ZRProgressHUD::cancelActivityAnimation() {
 }
 
 void ZRProgressHUD::clearAll() {
-  setHudType(kTypeNone);
+  setHudType(ZRProgressHUDTypeNone);
   isAttributedString = false;
   cancelImageView();
   cancelCircleAniamtion();

@@ -16,6 +16,14 @@
 class ZRActivityIndicatorGradientCircleView;
 class ZRActivityIndicatorView;
 
+// What the HUD shows.
+enum ZRProgressHUDType : unsigned {
+  ZRProgressHUDTypeNone = 0,
+  ZRProgressHUDTypeSpinner = 1,  // a spinner with a text
+  ZRProgressHUDTypeText = 2,     // a text only
+  ZRProgressHUDTypeImage = 3,    // an image with a text
+};
+
 // The application-wide progress and status indicator: one shared view over
 // the key window (or the front-most visible window of the normal level)
 // showing in a dark rounded box a spinner with a text (type 1), a text only
@@ -47,7 +55,6 @@ class ZRProgressHUD : public platform::ui::View {
   using ConstraintPtr = std::shared_ptr<platform::ui::LayoutConstraint>;
   using Size = platform::ui::Size;
 
-  enum : unsigned { kTypeNone = 0, kTypeSpinner = 1, kTypeText = 2, kTypeImage = 3 };
   static constexpr double kFadeDuration = 0.25;
   static constexpr double kSecondsPerCharacter = 0.05;
   static constexpr const char* kSuccessImageName = "success";
@@ -94,10 +101,10 @@ class ZRProgressHUD : public platform::ui::View {
   ~ZRProgressHUD() override;
 
   // Properties with side effects.
-  unsigned hudType() const { return hudType_; }
+  ZRProgressHUDType hudType() const { return hudType_; }
   // Type 2 gets a vertical margin of 24 and wraps at the screen width less
   // 96; the others 12 and the screen width less 190. Unchanged: nothing.
-  void setHudType(unsigned type);
+  void setHudType(ZRProgressHUDType type);
   unsigned activityType() const { return activityType_; }
   unsigned lastActivityType() const { return lastActivityType_; }
   // A change keeps the former type in lastActivityType.
@@ -187,7 +194,7 @@ class ZRProgressHUD : public platform::ui::View {
   void scheduleDismissal(double delay, Completion completion);
   void removeIndefiniteConstraints();
 
-  unsigned hudType_ = kTypeNone;
+  ZRProgressHUDType hudType_ = ZRProgressHUDTypeNone;
   unsigned activityType_ = 0;
   unsigned lastActivityType_ = 0;
   std::shared_ptr<platform::ui::View> overlayView_;

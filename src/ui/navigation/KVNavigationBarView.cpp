@@ -1,7 +1,13 @@
 #include "ui/navigation/KVNavigationBarView.h"
 
+#include "platform/ui/Button.h"
 #include "platform/ui/Constraints.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ShapeLayer.h"
 #include "ui/style/KVAppColor.h"
+#include "ui/style/KVAppFonts.h"
 
 using platform::ui::Color;
 using platform::ui::LayoutConstraint;
@@ -26,6 +32,33 @@ void KVNavigationBarView::setUp() {
   platform::ui::constraints::pinSides(self, line);
   platform::ui::constraints::pin(self, line, Attribute::bottom);
   platform::ui::constraints::fix(*this, line, Attribute::height, platform::ui::constraints::hairline());
+}
+
+std::shared_ptr<platform::ui::Button> KVNavigationBarView::backButton() {
+  auto button = platform::ui::Button::create(Rect::make(0, kStatusBarHeight, kBackButtonWidth, kBarHeight));
+  auto chevron = platform::ui::ShapeLayer::create();
+  platform::graphics::Path path;
+  path.moveTo({25, 13});
+  path.lineTo({16, 22});
+  path.lineTo({25, 31});
+  chevron->setPath(path);
+  chevron->setFillColor(std::nullopt);
+  chevron->setStrokeColor(KVAppColor::kvAppTintColor());
+  chevron->setLineWidth(2.5);
+  chevron->setLineCap(platform::graphics::LineCap::round);
+  chevron->setLineJoin(platform::graphics::LineJoin::round);
+  chevron->setFrame(Rect::make(0, 0, kBackButtonWidth, kBarHeight));
+  button->layer()->addSublayer(chevron);
+  return button;
+}
+
+std::shared_ptr<platform::ui::Label> KVNavigationBarView::titleLabel(double barWidth) {
+  const double side = kBackButtonWidth + 8;
+  auto title = platform::ui::Label::create(Rect::make(side, kStatusBarHeight, barWidth - 2 * side, kBarHeight));
+  title->setFont(KVAppFonts::boldSystemFontOfSize(17));
+  title->setTextColor(KVAppColor::kvDarkTextColor());
+  title->setTextAlignment(platform::ui::TextAlignment::center);
+  return title;
 }
 
 void KVNavigationBarView::setIsRemoveBottomLine(bool remove) {

@@ -1,6 +1,7 @@
 #include "ui/views/KVAppAvatar.h"
 
 #include "foundation/KVUserInfo.h"
+#include "foundation/ProfileGender.h"
 #include "platform/Console.h"
 #include "platform/graphics/ImageCatalog.h"
 #include "platform/ui/ImageView.h"
@@ -20,7 +21,7 @@ void KVAppAvatar::setImageViewAvatar(const std::shared_ptr<platform::ui::ImageVi
     }
   }
   auto placeholder = platform::graphics::ImageCatalog::shared().named(
-      user->getUserGender() != 0 ? "personal information_man" : "personal information_woman",
+      foundation::avatarGenderFromProfileGender(user->getUserGender()) != 0 ? "personal information_man" : "personal information_woman",
       platform::ui::Screen::main().scale());
   const std::string url = user->getUserIconURL();
   if (url.empty()) {

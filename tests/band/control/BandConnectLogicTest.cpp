@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "support/BandControlWorld.h"
 #include "banddata/bandconfig/KVBandInfo.h"
@@ -302,11 +305,30 @@ TEST_F(BandConnectLogicTest, AShortStatisticsRecordKeepsTheStoredRestartCount) {
   }());
   spoilStep("read.statistics", StepFault::shortRecord);
   EXPECT_THAT(connect(), ElementsAre(0)) << "the statistics never fail the attempt";
-  platform::runFor(5);  // the read runs on the global pool
+  platform::runFor(5);  // the read is posted to the band's queue
   EXPECT_THAT(room_->actions(), Contains("read.statistics"));
   EXPECT_EQ(KVBandInfo::defaultBandInfo()->getyRebootCount(), before);
   KVBandInfo::resetForTesting();
   EXPECT_EQ(KVBandInfo::defaultBandInfo()->getyRebootCount(), before) << "nor in the saved file";
+}
+
+// The statistics read joins the band room's work from the band's own queue,
+// never from a thread of the global pool beside it.
+TEST_F(BandConnectLogicTest, TheStatisticsAreReadFromTheBandsQueue) {
+  bindBandInStore(true);
+  std::mutex mutex;  // guards queues
+  std::vector<std::string> queues;
+  room_->setHooks(
+      [&](const std::string& step) {
+        if (step != "read.statistics") return;
+        std::lock_guard lock(mutex);
+        queues.push_back(platform::DispatchQueue::currentLabel());
+      },
+      nullptr);
+  EXPECT_THAT(connect(), ElementsAre(0));
+  platform::runFor(5);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(queues, std::vector<std::string>{"kv.ble.queue.band"});
 }
 
 TEST_F(BandConnectLogicTest, TheUserRecordAsksForAClearAndNoPairing) {

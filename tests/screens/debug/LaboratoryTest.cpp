@@ -21,6 +21,7 @@
 #include "screens/debug/DebugScreens.h"
 #include "screens/debug/KVLaboratoryDataSource.h"
 #include "screens/debug/KVLaboratoryViewController.h"
+#include "support/ui/RecordingController.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
 #include "ui/dialogs/KVAlertView.h"
@@ -88,6 +89,15 @@ class LaboratoryTest : public ::testing::Test {
 };
 
 TEST_F(LaboratoryTest, AboutPageLaboratoryOpensTheNestedPointsListAndItsEnergyTest) {
+  // The energy library registers the conversion test; a controller of its name stands for it here.
+  auto log = std::make_shared<tarlin::test::CallbackLog>();
+  ASSERT_TRUE(ClassRegistry::shared()
+                  .registerClass("KVEnergyConvertionTestsViewController",
+                                 [log] {
+                                   return std::shared_ptr<ViewController>(tarlin::test::RecordingController::make(
+                                       "KVEnergyConvertionTestsViewController", log));
+                                 })
+                  .ok());
   auto lab = showLaboratory({0, 2});
   EXPECT_EQ(rowTexts(*lab->tableView()), (std::vector<std::string>{"积分模块", "切换api环境"}));
 

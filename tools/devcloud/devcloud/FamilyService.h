@@ -13,13 +13,13 @@
 namespace devcloud {
 
 class DevCloud;
+class UsersRouter;
 
 // The makers' cloud family and weight-record endpoints under the
-// application host, plain JSON without the envelope. Every "users/{uid}"
-// route needs a live app token of account {uid} in the "apptoken" header:
-// a missing or stale token answers 401 with the ID error object, another
-// account's path 403. A malformed request answers 400, an unknown member or
-// file 404, each with {"message"}. State per account, in memory. Thread-safe.
+// application host, plain JSON without the envelope, on the "users/{uid}"
+// router (which answers 401 and 403 for the token and the account). A
+// malformed request answers 400, an unknown member or file 404, each with
+// {"message"}. State per account, in memory. Thread-safe.
 //
 //   GET    users/{uid}/members        -> {"members": [member, ...]} oldest first
 //   POST   users/{uid}/members        body: a member object -> the stored member
@@ -46,7 +46,8 @@ class DevCloud;
 // without a final "/" are the same route.
 class FamilyService {
  public:
-  static std::shared_ptr<FamilyService> install(DevCloud& cloud);
+  // "members" and "apps" on `users`; the photo addresses on `cloud`.
+  static std::shared_ptr<FamilyService> install(DevCloud& cloud, UsersRouter& users);
 
   // --- state, for tests and the demo
   std::vector<base::json> members(const std::string& userId) const;

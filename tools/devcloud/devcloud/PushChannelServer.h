@@ -58,7 +58,9 @@ class PushChannelServer {
   PushChannelServer(const PushChannelServer&) = delete;
   PushChannelServer& operator=(const PushChannelServer&) = delete;
 
-  // The fixed AES vector the client is configured with (16 bytes).
+  // The fixed AES vector the client is configured with (16 bytes); it starts
+  // as kLoopbackAesIv.
+  static constexpr const char* kLoopbackAesIv = "loopback-push-iv";
   void setAesIv(std::string iv);
   // Answer registrations (the default) or leave them unanswered.
   void setAnswerRegistrations(bool answer);
@@ -66,6 +68,11 @@ class PushChannelServer {
   // Sends a delivered message; false when the user has no security secret
   // or, enciphering, no registration.
   bool deliver(const Delivery& delivery);
+  // Registers the user over the channel anew and sends the registration
+  // result, enciphered under the registration secret the user held until
+  // then when `encrypt`; false when the user has no security secret or,
+  // enciphering, no registration.
+  bool renewRegistration(const std::string& userId, bool encrypt);
   // The stream error "multi-login" (kick) or "blocked" (block), then the
   // connection is closed.
   void kick();
@@ -84,8 +91,14 @@ class PushChannelServer {
   std::vector<std::string> handle(const std::string& message);
 
  private:
+  // The user's latest active registration secret (with mutex_ held).
+  std::optional<std::string> latestSecret(const std::string& userId) const;
+  // An action stanza to the user; the inner action enciphered under
+  // `encipherSecret` when one is given (with mutex_ held).
   std::optional<std::string> stanza(const std::string& userId, int32_t action, const std::string& inner,
-                                    const std::string& stanzaId, const std::string& metaInfo, bool encrypt);
+                                    const std::string& stanzaId, const std::string& metaInfo,
+                                    const std::optional<std::string>& encipherSecret);
+  static std::string registrationResult(const std::string& requestId, const PushService::Registration& registration);
 
   PushStreamServer& server_;
   std::shared_ptr<PushService> service_;

@@ -7,6 +7,7 @@
 
 namespace devcloud {
 class DevCloud;
+class DiscoveryService;
 class PushChannelServer;
 class PushService;
 class PushStreamServer;
@@ -35,6 +36,7 @@ class Development {
   app::Composition& composition() const { return *composition_; }
   devcloud::DevCloud& cloud() const { return *cloud_; }
   devcloud::PushService& pushService() const { return *pushService_; }
+  devcloud::DiscoveryService& discoveryService() const { return *discoveryService_; }
   // The QQ and Weibo profile APIs, where the social platforms' hosts point.
   devcloud::SocialApiService& socialApi() const { return *socialApi_; }
   // Channel 5 of the loopback push server.
@@ -47,6 +49,7 @@ class Development {
 
   std::unique_ptr<devcloud::DevCloud> cloud_;
   std::shared_ptr<devcloud::PushService> pushService_;
+  std::shared_ptr<devcloud::DiscoveryService> discoveryService_;
   std::shared_ptr<devcloud::SocialApiService> socialApi_;
   std::unique_ptr<devcloud::PushStreamServer> pushStreamServer_;
   std::unique_ptr<devcloud::PushChannelServer> pushChannelServer_;

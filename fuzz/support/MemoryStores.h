@@ -1,7 +1,8 @@
 #pragma once
 
-// The keychain and the preference suites in memory, for the ID service's
-// fuzz targets: installed once, cleared for each input. Any thread.
+// The keychain and preference suites in memory, for fuzz targets that check
+// what is stored rather than the disk: installed once, cleared for each input.
+// Any thread.
 
 #include <map>
 #include <memory>
@@ -49,6 +50,7 @@ class MemoryKeychain final : public platform::Keychain {
 
 class MemoryPreferences final : public platform::Preferences {
  public:
+  explicit MemoryPreferences(std::string name = {}) : name_(std::move(name)) {}
   const std::string& name() const override { return name_; }
   std::optional<base::json> objectForKey(const std::string& key) const override {
     std::lock_guard lock(mutex_);

@@ -1,0 +1,20 @@
+#include "discovery/DiscoveryScreens.h"
+
+#include "discovery/KVAboutViewController.h"
+#include "discovery/KVHelpTableViewCell.h"
+#include "discovery/KVHelpViewController.h"
+#include "ui/Registrations.h"
+
+namespace discovery {
+
+base::Status registerDiscoveryScreens() {
+  return ui::Registrations()
+      .nib(KVHelpViewController::kNibName, &KVHelpViewController::buildLayout)
+      .nib(KVHelpTableViewCell::kNibName, &KVHelpTableViewCell::buildLayout)
+      .nib(KVAboutViewController::kNibName, &KVAboutViewController::buildLayout)
+      .controller<KVHelpViewController>("KVHelpViewController")
+      .controller<KVAboutViewController>("KVAboutViewController")
+      .status();
+}
+
+}  // namespace discovery

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "base/Result.h"
+
+namespace ui {
+class Gallery;
+}
+
+namespace discovery {
+
+// Registers the help and about pages (classes "KVHelpViewController" and
+// "KVAboutViewController" with their interface files) and the help row's
+// interface file "KVHelpTableViewCell". Main thread; refused (the first
+// error) when something is registered already.
+[[nodiscard]] base::Status registerDiscoveryScreens();
+
+// The help pages of the three subjects and the about page, for the gallery.
+[[nodiscard]] base::Status addDiscoveryGalleryEntries(ui::Gallery& gallery);
+
+}  // namespace discovery
