@@ -9,6 +9,7 @@
 #include "platform/ui/ViewController.h"
 #include "screens/common/CommonScreens.h"
 #include "screens/debug/DebugScreens.h"
+#include "screens/run/RunScreens.h"
 #include "social/Social.h"
 #include "ui/Gallery.h"
 #include "ui/Kit.h"
@@ -95,6 +96,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       // Screen areas, one line each.
       .keep(screens::common::addCommonGalleryEntries(gallery))
       .keep(screens::debug::addDebugGalleryEntries(gallery))
+      .keep(screens::run::addRunGalleryEntries(gallery))
       .keep(web::addWebGalleryEntries(gallery))
       .status();
 }
