@@ -84,7 +84,14 @@ void FSPolylinesImageMaker::makePictures(const std::vector<Coordinate2D>& coordi
                                          const platform::maps::CoordinateRegion& region, const ImagesBlock& block) {
   if (!fsMapView_) return;
   fsMapView_->setRegion(region);
-  fsConvertCoordinatesToPointsFromMapWithBlock(coordinates, *fsMapView_, [&](const auto&, const std::vector<Point>& points) {
+  fsConvertCoordinatesToPointsFromMapWithBlock(coordinates, *fsMapView_, [&](const auto&, const std::vector<Point>& all) {
+    // The region frames every point; one that still falls off the map (a
+    // span wider than the plane) would only stretch the picture.
+    const Rect map = fsMapView_->bounds();
+    std::vector<Point> points;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(points), [&map](const Point& p) {
+      return p.x >= map.minX() && p.x <= map.maxX() && p.y >= map.minY() && p.y <= map.maxY();
+    });
     fsCalculatePointsRectFromPointsWithBlock(points, [&](const std::optional<base::Error>& error, const Rect& rect) {
       if (error) {
         block(error, nullptr, nullptr);

@@ -47,28 +47,25 @@ void KVSportTrackThumbnail::trackThumbnailWithRunDetailItemLineColorsFinishBlock
   std::optional<Coordinate2D> first;
   PathPoints paths;
   Rect rect;
-  bool anyValid = false;
+  bool placed = false;
   KVSportDetailDecoder::decoderCoordinate2DsFromLongitudeLatitudeStringFlagsHandler(
       longitudeLatitude, detail.flag.value_or(""),
       [&](const std::vector<sport::Coordinate2D>& coordinates, const std::vector<std::string>& flags,
           const KVSportCoordinateRegion& region) {
         std::vector<Coordinate2D> points;
         points.reserve(coordinates.size());
-        for (const sport::Coordinate2D& c : coordinates) {
-          points.push_back({c.latitude, c.longitude});
-          anyValid = anyValid || screens::run::detail::isValidCoordinate(points.back());
-        }
+        for (const sport::Coordinate2D& c : coordinates) points.push_back({c.latitude, c.longitude});
         if (!points.empty()) first = points.front();
-        if (!anyValid) return;
         mapView_->setRegion({{region.center.latitude, region.center.longitude},
                              {region.latitudeDelta, region.longitudeDelta}});
         generateBezierPathsWithcoordinate2DsFlagsCompleteBlock(points, flags, [&](const PathPoints& made, const Rect& around) {
           paths = made;
           rect = around;
+          placed = around.size.width >= 0;
         });
       });
   // No position to draw: no picture of a negative size is attempted.
-  if (!anyValid) {
+  if (!placed) {
     finishBlock({}, std::nullopt, thumbnailError(kErrorNoValidPoint, "longitudeLatitudeString 没有有效的点"));
     return;
   }
@@ -91,9 +88,13 @@ void KVSportTrackThumbnail::generateBezierPathsWithcoordinate2DsFlagsCompleteBlo
   PathPoints paths;
   std::vector<Point> current;
   double minX = kStartMinimum, minY = kStartMinimum, maxX = 0, maxY = 0;
+  const Rect map = mapView_->bounds();
   for (size_t i = 0; i < coordinates.size(); ++i) {
-    if (screens::run::detail::isValidCoordinate(coordinates[i])) {
-      const Point p = mapView_->convertCoordinateToPoint(coordinates[i], mapView_.get());
+    // A fix outside the region the decoder framed is a record it could not
+    // place (an empty one before the first position): it is no part of the route.
+    const Point p = mapView_->convertCoordinateToPoint(coordinates[i], mapView_.get());
+    const bool onMap = p.x >= map.minX() && p.x <= map.maxX() && p.y >= map.minY() && p.y <= map.maxY();
+    if (screens::run::detail::isValidCoordinate(coordinates[i]) && onMap) {
       current.push_back(p);
       minX = std::min(minX, p.x);
       minY = std::min(minY, p.y);

@@ -22,9 +22,10 @@ struct KVSportRunDetailItem;
 
 // A run's route as bare lines on a transparent picture, one picture per
 // colour, projected through an off-screen 320 by 320 map view. Points count
-// when the sport engine counts them valid (KVSportActivityDataItem::isValid);
-// a point flagged 2 or 3 closes its stretch, so pauses show as gaps. Main
-// thread only.
+// when the sport engine counts them valid (KVSportActivityDataItem::isValid)
+// and they fall on the map, inside the region that frames the route; a point
+// flagged 2 or 3 closes its stretch, so pauses show as gaps. Main thread
+// only.
 class KVSportTrackThumbnail {
  public:
   static constexpr const char* kErrorDomain = "Create Thumbnail Error";
@@ -51,9 +52,10 @@ class KVSportTrackThumbnail {
   void trackThumbnailWithRunDetailItemLineColorsFinishBlock(const KVSportRunDetailItem& detail,
                                                             const std::vector<platform::graphics::Color>& lineColors,
                                                             FinishBlock finishBlock);
-  // The valid points, projected, in paths split after each point flagged 2
-  // or 3 (points after the last such flag belong to none), and the rectangle
-  // around them (empty paths are kept); the block runs before it returns.
+  // The valid points on the map, projected, in paths split after each point
+  // flagged 2 or 3 (points after the last such flag belong to none), and the
+  // rectangle around them (empty paths are kept; without a point its size
+  // is negative); the block runs before it returns.
   void generateBezierPathsWithcoordinate2DsFlagsCompleteBlock(
       const std::vector<platform::maps::Coordinate2D>& coordinates, const std::vector<std::string>& flags,
       const PathsBlock& completeBlock);

@@ -76,10 +76,13 @@ TEST(KVSportTrackThumbnailTest, EmptyOrFixlessTracksGiveAnErrorAndNoPictures) {
     const char* description;
   };
   KVSportRunDetailItem none;
+  KVSportRunDetailItem blankRecords;
+  blankRecords.longitude_latitude = ";,";
   const Case cases[] = {
       {"no coordinate string", none, -1, "longitudeLatitudeString 为空"},
       {"only points without a fix", detailOf({181, 181}, {{0, 0}}, "1;3"), -2, "longitudeLatitudeString 没有有效的点"},
       {"past the poles", detailOf({95, 10}, {{1, 0}}, "1;3"), -2, "longitudeLatitudeString 没有有效的点"},
+      {"records without positions", blankRecords, -2, "longitudeLatitudeString 没有有效的点"},
   };
   for (const Case& c : cases) {
     bool atOnce = false;
@@ -138,6 +141,14 @@ TEST(KVSportTrackThumbnailTest, WhiteAndBlackPicturesOfOneSizeInsetByFive) {
   }
   // An empty colour list: no pictures.
   EXPECT_TRUE(thumbnails(maker, detail, {}).images.empty());
+  // A record without a position before the first fix reads as 0, 0, which
+  // the route's region does not frame: it is left out, not drawn 30 degrees away.
+  KVSportRunDetailItem leadingBlank = detail;
+  leadingBlank.longitude_latitude = ";" + *detail.longitude_latitude;
+  leadingBlank.flag = "1;" + *detail.flag;
+  const Made same = thumbnails(maker, leadingBlank, {Color::white()});
+  ASSERT_EQ(same.images.size(), 1u);
+  EXPECT_EQ(same.images[0]->pixelWidth(), white.pixelWidth());
 }
 
 TEST(KVSportTrackThumbnailTest, PausesSplitThePathsAndPointsWithoutAFixOnlyMoveTheFlags) {
