@@ -42,6 +42,7 @@ struct Screen : MapViewDelegate {
       auto renderer = std::make_shared<PolylineRenderer>(line);
       renderer->strokeColor = lineColor;
       renderer->lineWidth = 7;
+      renderer->lineCap = lineCap;
       return renderer;
     }
     auto renderer = std::make_shared<PolygonRenderer>(std::dynamic_pointer_cast<Polygon>(overlay));
@@ -63,6 +64,7 @@ struct Screen : MapViewDelegate {
     bool operator==(const Change&) const = default;
   };
   Color lineColor{1, 0, 0, 1};
+  platform::graphics::LineCap lineCap = platform::graphics::LineCap::round;
   std::vector<Change> changes;
 };
 
@@ -219,7 +221,8 @@ TEST(MapViewTest, OverlaysAreDrawnInAddOrderByTheirRenderers) {
   f.map->setNeedsDisplay();
   f.map->displayIfNeeded();
   const auto& ops = f.map->layer()->drawing()->operations();
-  // The ground, the grid, both lines as one stroke, then the polygon's fill.
+  // The ground, the grid, both lines as one stroke (joined where they meet:
+  // round joins cover what round caps would), then the polygon's fill.
   ASSERT_EQ(ops.size(), 4u);
   EXPECT_EQ(ops[0].kind, DrawOperation::Kind::fillPath);
   EXPECT_EQ(ops[2].kind, DrawOperation::Kind::strokePath);
@@ -227,8 +230,9 @@ TEST(MapViewTest, OverlaysAreDrawnInAddOrderByTheirRenderers) {
   EXPECT_EQ(ops[2].state.lineWidth, 7);
   EXPECT_EQ(ops[2].state.lineCap, platform::graphics::LineCap::round);
   EXPECT_EQ(ops[2].state.lineJoin, platform::graphics::LineJoin::round);
-  EXPECT_EQ(ops[2].path.elements().size(), 4u);
+  ASSERT_EQ(ops[2].path.elements().size(), 3u);
   EXPECT_EQ(ops[2].path.elements()[1].points[0], f.map->convertCoordinateToPoint(b, f.map.get()));
+  EXPECT_EQ(ops[2].path.elements()[2].type, Path::ElementType::lineTo);
   EXPECT_EQ(ops[3].kind, DrawOperation::Kind::fillPath);
   EXPECT_EQ(ops[3].path.elements().back().type, Path::ElementType::closeSubpath);
 
@@ -241,13 +245,24 @@ TEST(MapViewTest, OverlaysAreDrawnInAddOrderByTheirRenderers) {
   EXPECT_EQ(strokes[2]->path.elements().size(), 3u) << "moveTo a; moveTo b, lineTo c";
   EXPECT_EQ(strokes[2]->path.elements()[1].type, Path::ElementType::moveTo);
 
+  // Butt caps leave a notch a join would fill: meeting lines stay apart.
+  f.map->removeOverlays({first, gapped});
+  f.screen->lineColor = {0, 0, 0, 1};
+  f.screen->lineCap = platform::graphics::LineCap::butt;
+  f.map->addOverlays({first, second});
+  const auto butt = f.drawn();
+  ASSERT_EQ(butt.size(), 2u);
+  EXPECT_EQ(butt[1]->path.elements().size(), 4u);
+
   std::vector<MapRecord::Kind> kinds;
   for (const MapRecord& r : f.map->records()) kinds.push_back(r.kind);
   using K = MapRecord::Kind;
   EXPECT_EQ(kinds, (std::vector<K>{K::setRegion, K::addOverlay, K::rendererRequest, K::addOverlay, K::rendererRequest,
                                    K::addOverlay, K::rendererRequest, K::addOverlay, K::rendererRequest,
                                    K::removeOverlay, K::removeOverlay, K::removeOverlay, K::removeOverlay,
-                                   K::addOverlay, K::rendererRequest, K::addOverlay, K::rendererRequest}));
+                                   K::addOverlay, K::rendererRequest, K::addOverlay, K::rendererRequest,
+                                   K::removeOverlay, K::removeOverlay, K::addOverlay, K::rendererRequest,
+                                   K::addOverlay, K::rendererRequest}));
   EXPECT_FALSE(f.map->records()[8].answered);
 }
 

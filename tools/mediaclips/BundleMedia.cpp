@@ -25,7 +25,7 @@ Rgb demoScene(double x, double y, double aspect) {
   const double headX = px, headY = y - 0.3;
   if (headX * headX + headY * headY < 0.055 * 0.055) return {244, 204, 170};
   if (std::abs(px) < 0.07 && y > 0.36 && y < 0.6) return {250, 93, 37};
-  if (std::abs(std::abs(px) - 0.13) < 0.025 && y > 0.38 && y < 0.42) return {244, 204, 170};
+  if (std::abs(px) >= 0.07 && std::abs(px) < 0.16 && y > 0.38 && y < 0.42) return {244, 204, 170};
   if (std::abs(std::abs(px) - 0.06) < 0.03 && y > 0.6 && y < 0.78) return {52, 58, 72};
   if (y > 0.78) return {150, 118, 86};
   const double shade = 0.85 + 0.15 * y;

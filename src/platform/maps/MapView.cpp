@@ -45,6 +45,31 @@ MapRecord recordOf(MapRecord::Kind kind, const void* object = nullptr) {
   return made;
 }
 
+// Appends `part` to `batch`; with `join`, a sub-path that starts where the
+// batch stands goes on from there rather than starting anew.
+void append(graphics::Path& batch, const graphics::Path& part, bool join) {
+  for (const graphics::Path::Element& e : part.elements()) {
+    switch (e.type) {
+      case graphics::Path::ElementType::moveTo:
+        if (join && batch.currentPoint() == e.points[0]) break;
+        batch.moveTo(e.points[0]);
+        break;
+      case graphics::Path::ElementType::lineTo:
+        batch.lineTo(e.points[0]);
+        break;
+      case graphics::Path::ElementType::quadCurveTo:
+        batch.quadCurveTo(e.points[0], e.points[1]);
+        break;
+      case graphics::Path::ElementType::curveTo:
+        batch.curveTo(e.points[0], e.points[1], e.points[2]);
+        break;
+      case graphics::Path::ElementType::closeSubpath:
+        batch.closeSubpath();
+        break;
+    }
+  }
+}
+
 MapRect blend(const MapRect& a, const MapRect& b, double t) {
   auto mix = [t](double x, double y) { return x + (y - x) * t; };
   return {{mix(a.origin.x, b.origin.x), mix(a.origin.y, b.origin.y)}, mix(a.width, b.width), mix(a.height, b.height)};
@@ -306,7 +331,9 @@ void MapView::drawRect(graphics::GraphicsContext& context, const graphics::Rect&
     return graphics::Point{box.origin.x + (p.x - shown.origin.x) * scale, box.origin.y + (p.y - shown.origin.y) * scale};
   };
   // Opaque strokes of one style in a row go out as one path: the same
-  // pixels, one stroke instead of thousands for a long track.
+  // pixels, one stroke instead of thousands for a long track. With round
+  // caps and joins, segments that meet also become one line: a round join
+  // covers what two round caps would.
   graphics::Path batch;
   const OverlayPathRenderer* batchStyle = nullptr;
   auto flush = [&] {
@@ -325,7 +352,8 @@ void MapView::drawRect(graphics::GraphicsContext& context, const graphics::Rect&
     const auto* path = dynamic_cast<const OverlayPathRenderer*>(renderer.get());
     if (path && path->strokesOpaqueOnly()) {
       if (batchStyle && !batchStyle->strokesLike(*path)) flush();
-      batch.addPath(path->createPath(project));
+      const bool join = path->lineCap == graphics::LineCap::round && path->lineJoin == graphics::LineJoin::round;
+      append(batch, path->createPath(project), join);
       batchStyle = path;
       continue;
     }

@@ -81,53 +81,35 @@ CaptureFlashMode CaptureDevice::flashMode() const {
   return flash_;
 }
 
-void CaptureDevice::setFlashMode(CaptureFlashMode mode) {
-  {
-    std::lock_guard lock(mutex_);
-    if (!mayChange("flash")) return;
-    if (!isFlashModeSupported(mode)) {
-      Console::write(std::string("CaptureDevice: no flash on the ") + positionName(position_) + " camera");
-      return;
-    }
-    flash_ = mode;
-  }
-  CaptureHardware::shared().record(base::stringWithFormat("flash %@ %d", positionName(position_), static_cast<int>(mode)));
-}
+void CaptureDevice::setFlashMode(CaptureFlashMode mode) { changeMode(flash_, mode, isFlashModeSupported(mode), "flash"); }
 
 CaptureTorchMode CaptureDevice::torchMode() const {
   std::lock_guard lock(mutex_);
   return torch_;
 }
 
-void CaptureDevice::setTorchMode(CaptureTorchMode mode) {
-  {
-    std::lock_guard lock(mutex_);
-    if (!mayChange("torch")) return;
-    if (!isTorchModeSupported(mode)) {
-      Console::write(std::string("CaptureDevice: no torch on the ") + positionName(position_) + " camera");
-      return;
-    }
-    torch_ = mode;
-  }
-  CaptureHardware::shared().record(base::stringWithFormat("torch %@ %d", positionName(position_), static_cast<int>(mode)));
-}
+void CaptureDevice::setTorchMode(CaptureTorchMode mode) { changeMode(torch_, mode, isTorchModeSupported(mode), "torch"); }
 
 CaptureFocusMode CaptureDevice::focusMode() const {
   std::lock_guard lock(mutex_);
   return focus_;
 }
 
-void CaptureDevice::setFocusMode(CaptureFocusMode mode) {
+void CaptureDevice::setFocusMode(CaptureFocusMode mode) { changeMode(focus_, mode, isFocusModeSupported(mode), "focus"); }
+
+template <class Mode>
+void CaptureDevice::changeMode(Mode& field, Mode mode, bool supported, const char* what) {
   {
     std::lock_guard lock(mutex_);
-    if (!mayChange("focus")) return;
-    if (!isFocusModeSupported(mode)) {
-      Console::write(std::string("CaptureDevice: the ") + positionName(position_) + " camera cannot focus so");
+    if (!mayChange(what)) return;
+    if (!supported) {
+      Console::write(base::stringWithFormat("CaptureDevice: the %@ camera has no %@ mode %d", positionName(position_),
+                                            what, static_cast<int>(mode)));
       return;
     }
-    focus_ = mode;
+    field = mode;
   }
-  CaptureHardware::shared().record(base::stringWithFormat("focus %@ %d", positionName(position_), static_cast<int>(mode)));
+  CaptureHardware::shared().record(base::stringWithFormat("%@ %@ %d", what, positionName(position_), static_cast<int>(mode)));
 }
 
 graphics::Point CaptureDevice::focusPointOfInterest() const {

@@ -81,6 +81,8 @@ class CaptureDevice {
 
  private:
   bool mayChange(const char* what) const;
+  template <class Mode>
+  void changeMode(Mode& field, Mode mode, bool supported, const char* what);
 
   CaptureDevicePosition position_;
   mutable std::mutex mutex_;  // guards the members below

@@ -16,6 +16,7 @@ using DelegateMethod = KVSportPolylineManagerDelegate::Method;
 using Overlays = KVSportPolylineManagerDelegate::Overlays;
 
 constexpr size_t kInitialCapacity = 100;
+constexpr size_t kCallsPerPost = 256;
 
 Coordinate2D coordinateOf(const KVSportActivityDataItem& item) {
   const auto c = item.locationCoordinate2D();
@@ -93,14 +94,16 @@ void KVSportPolylineManager::deliver(Outbox outbox) {
     }
     return;
   }
+  // One post for the lot keeps their order and costs one hop.
   std::weak_ptr<KVSportPolylineManager> self = weak_from_this();
-  for (Call& call : outbox.calls) {
-    platform::mainQueue().async([self, delegate = outbox.delegate, call = std::move(call)] {
+  platform::mainQueue().async([self, outbox = std::move(outbox)] {
+    for (const Call& call : outbox.calls) {
       auto manager = self.lock();
-      auto target = delegate.lock();
-      if (manager && target) call(*target, *manager);
-    });
-  }
+      auto target = outbox.delegate.lock();
+      if (!manager || !target) return;
+      call(*target, *manager);
+    }
+  });
 }
 
 std::shared_ptr<Overlay> KVSportPolylineManager::polyLineWithFristCoordinateSecondCoordinateIsOptimized(
@@ -262,10 +265,11 @@ void KVSportPolylineManager::generatePolylineWithDataItemsCompleteBlock(const Po
     std::optional<KVSportActivityDataItem> lastValid;
     KVSportPointStatus lastClosing = KVSportPointStatusStart;
     const auto count = static_cast<int64_t>(items.size());
+    // The calls go to the main thread a batch at a time.
+    Outbox out;
     for (int64_t p = 1; p <= count; ++p) {
       const KVSportActivityDataItem& item = items[static_cast<size_t>(p - 1)];
       const KVSportPointStatus closing = p == count ? KVSportPointStatusEnd : KVSportPointStatusPause;
-      Outbox out;
       {
         std::lock_guard lock(self->mutex_);
         out.delegate = self->delegate_;
@@ -297,8 +301,12 @@ void KVSportPolylineManager::generatePolylineWithDataItemsCompleteBlock(const Po
           open.reset();
         }
       }
-      self->deliver(std::move(out));
+      if (out.calls.size() >= kCallsPerPost) {
+        self->deliver(std::move(out));
+        out = Outbox();
+      }
     }
+    self->deliver(std::move(out));
     if (completeBlock) completeBlock(lastValid);
   });
 }

@@ -154,12 +154,12 @@ class TrackDrawer : public KVSportPolylineManagerDataSource,
   std::map<const platform::maps::Annotation*, bool> ends_;
 };
 
-// A full-screen map with the run drawn on it, as it would be live: every
-// point up to `upTo` handed over one by one, a pause where a stretch closes,
-// and the stop at the very end.
+// A full-screen map with the run drawn on it, as it would be live: the
+// points handed over one by one, a pause where a stretch closes and the stop
+// at the very end; mid-run, every point but the last.
 class TrackMapScreen : public ViewController {
  public:
-  explicit TrackMapScreen(double share) : share_(share) {}
+  explicit TrackMapScreen(bool finished) : finished_(finished) {}
   const char* className() const override { return "TrackMapScreen"; }
 
  protected:
@@ -179,7 +179,7 @@ class TrackMapScreen : public ViewController {
     map->setRegion({{region.center.latitude, region.center.longitude},
                     {region.latitudeDelta * 1.3, region.longitudeDelta * 1.3}});
     const size_t count = run->points.size();
-    const auto upTo = static_cast<size_t>(static_cast<double>(count) * share_);
+    const size_t upTo = finished_ || count == 0 ? count : count - 1;
     for (size_t i = 0; i < upTo; ++i) {
       const KVSportActivityDataItem& point = run->points[i];
       manager_->startRecevieOriginDataItem(point);
@@ -192,7 +192,7 @@ class TrackMapScreen : public ViewController {
   }
 
  private:
-  double share_;
+  bool finished_;
   std::shared_ptr<TrackDrawer> drawer_;
   std::shared_ptr<KVSportPolylineManager> manager_;
 };
@@ -337,10 +337,10 @@ ui::GalleryEntry onRun(std::string name, std::string screen, std::string state,
 
 base::Status addRunGalleryEntries(ui::Gallery& gallery) {
   std::vector<ui::GalleryEntry> entries;
-  entries.push_back(onRun("run-track-live-midway", "run-track-map", "drawn live, after the resume",
-                          [] { return std::make_shared<TrackMapScreen>(0.8); }));
+  entries.push_back(onRun("run-track-live-midway", "run-track-map", "drawn live, before the last fix",
+                          [] { return std::make_shared<TrackMapScreen>(false); }));
   entries.push_back(onRun("run-track-live-finished", "run-track-map", "drawn live, finished",
-                          [] { return std::make_shared<TrackMapScreen>(1.0); }));
+                          [] { return std::make_shared<TrackMapScreen>(true); }));
   entries.push_back(onRun("run-track-thumbnails", "run-track-thumbnails", "white and black",
                           [] { return std::make_shared<ThumbnailScreen>(); }));
   auto cameras = onRun("run-camera-stills", "run-camera", "a still from each camera",
