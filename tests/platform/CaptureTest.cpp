@@ -156,10 +156,10 @@ TEST_F(CaptureTest, StillsArriveOffMainAsJpegsOfTheSetSizeAndOrientation) {
     EXPECT_FALSE(answer.error);
     base::Result<platform::graphics::Image> still = platform::graphics::Image::fromCameraStillData(*answer.jpeg);
     ASSERT_TRUE(still.ok()) << still.error().message;
-    const StillSpec spec = hardware().still(camera->position());
-    EXPECT_EQ(still->pixelWidth(), spec.pixelWidth);
-    EXPECT_EQ(still->pixelHeight(), spec.pixelHeight);
-    EXPECT_EQ(still->orientation(), spec.orientation);
+    const StillFormat format = hardware().still(camera->position());
+    EXPECT_EQ(still->pixelWidth(), format.pixelWidth);
+    EXPECT_EQ(still->pixelHeight(), format.pixelHeight);
+    EXPECT_EQ(still->orientation(), format.orientation);
     // Shown upright, the back camera's sky is at the top.
     if (camera->position() == CaptureDevicePosition::back) {
       const auto top = still->pixel(20, 240);     // the stored left edge shows at the top

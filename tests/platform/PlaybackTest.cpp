@@ -99,7 +99,7 @@ TEST(MediaFormatsTest, BrokenMpegAudioIsAnErrorNamingTheFault) {
 TEST(MediaFormatsTest, MoviesTellTheirLengthAndTheirVideoTracksTransform) {
   struct Case {
     const char* name;
-    mediaclips::MovieSpec spec;
+    mediaclips::MovieShape shape;
     platform::graphics::AffineTransform transform;
     bool video;
   };
@@ -110,13 +110,13 @@ TEST(MediaFormatsTest, MoviesTellTheirLengthAndTheirVideoTracksTransform) {
       {"sound only", {7, 44100, 0, {1, 0, 0, 1, 0, 0}, 0, 0, false}, {}, false},
   };
   for (const Case& c : cases) {
-    const base::Result<MediaInfo> info = probeMedia(mediaclips::movie(c.spec));
+    const base::Result<MediaInfo> info = probeMedia(mediaclips::movie(c.shape));
     ASSERT_TRUE(info.ok()) << c.name << ": " << info.error().message;
     EXPECT_EQ(info->kind, MediaKind::movie) << c.name;
-    EXPECT_NEAR(info->duration, c.spec.seconds, 1e-9) << c.name;
+    EXPECT_NEAR(info->duration, c.shape.seconds, 1e-9) << c.name;
     EXPECT_EQ(info->hasVideo, c.video) << c.name;
     EXPECT_EQ(info->preferredTransform, c.transform) << c.name;
-    if (c.video) EXPECT_EQ(info->naturalSize, (platform::graphics::Size{c.spec.width, c.spec.height})) << c.name;
+    if (c.video) EXPECT_EQ(info->naturalSize, (platform::graphics::Size{c.shape.width, c.shape.height})) << c.name;
   }
 }
 
@@ -127,7 +127,7 @@ TEST(MediaFormatsTest, BrokenMoviesAreErrorsNotLoops) {
     const char* says;
   };
   const std::string good = mediaclips::movie({});
-  mediaclips::MovieSpec noScale;
+  mediaclips::MovieShape noScale;
   noScale.timescale = 0;
   std::string largeCut = good.substr(0, good.find("moov") - 4);
   largeCut += std::string{0, 0, 0, 1} + "moov" + std::string{0, 0, 0};
@@ -270,10 +270,10 @@ TEST_F(PlaybackTest, TheBundlesClipsAndMovieLoad) {
 }
 
 TEST_F(PlaybackTest, TheFirstFrameIsThePictureBesideTheMovieTurnedAsItAsks) {
-  mediaclips::MovieSpec spec;
-  spec.seconds = 4;
-  spec.matrix = {0, 1, -1, 0, 2, 0};
-  const std::string moviePath = file("turned.mp4", spec.seconds > 0 ? mediaclips::movie(spec) : "");
+  mediaclips::MovieShape shape;
+  shape.seconds = 4;
+  shape.matrix = {0, 1, -1, 0, 2, 0};
+  const std::string moviePath = file("turned.mp4", shape.seconds > 0 ? mediaclips::movie(shape) : "");
   file("turned.frame.png", mediaclips::png(4, 2, [](int x, int) { return mediaclips::Rgb{uint8_t(x * 60), 0, 0}; }));
   AssetImageGenerator generator(PlayerItem::itemWithPath(moviePath));
   base::Result<platform::graphics::Image> raw = generator.copyImageAtTime(0);
@@ -291,16 +291,16 @@ TEST_F(PlaybackTest, TheFirstFrameIsThePictureBesideTheMovieTurnedAsItAsks) {
     std::shared_ptr<PlayerItem> movie;
     double at;
   };
-  mediaclips::MovieSpec slanted = spec;
+  mediaclips::MovieShape slanted = shape;
   slanted.matrix = {0.7071, 0.7071, -0.7071, 0.7071, 0, 0};
   file("slanted.frame.png", mediaclips::png(4, 2, [](int, int) { return mediaclips::Rgb{}; }));
-  mediaclips::MovieSpec sound = spec;
+  mediaclips::MovieShape sound = shape;
   sound.video = false;
   file("sound.frame.png", mediaclips::png(4, 2, [](int, int) { return mediaclips::Rgb{}; }));
   const Case cases[] = {
       {"after the end", PlayerItem::itemWithPath(moviePath), 4.5},
       {"not a number", PlayerItem::itemWithPath(moviePath), NAN},
-      {"no frame picture", PlayerItem::itemWithPath(file("bare.mp4", mediaclips::movie(spec))), 0},
+      {"no frame picture", PlayerItem::itemWithPath(file("bare.mp4", mediaclips::movie(shape))), 0},
       {"a slanted transform", PlayerItem::itemWithPath(file("slanted.mp4", mediaclips::movie(slanted))), 0},
       {"no video", PlayerItem::itemWithPath(file("sound.mp4", mediaclips::movie(sound))), 0},
       {"not a movie", PlayerItem::itemWithPath(file("junk.mp4", "junk")), 0},

@@ -54,12 +54,12 @@ std::vector<Clip> bundleMedia() {
   // upright records: the frame is stored turned, so that it stands upright
   // once the movie's transform is applied.
   constexpr int kWidth = 240, kHeight = 136;
-  MovieSpec spec;
-  spec.seconds = 12;
-  spec.matrix = {0, 1, -1, 0, kHeight, 0};
-  spec.width = kWidth;
-  spec.height = kHeight;
-  files.push_back({std::string(kDemoMovieName) + ".mp4", movie(spec)});
+  MovieShape shape;
+  shape.seconds = 12;
+  shape.matrix = {0, 1, -1, 0, kHeight, 0};
+  shape.width = kWidth;
+  shape.height = kHeight;
+  files.push_back({std::string(kDemoMovieName) + ".mp4", movie(shape)});
   files.push_back({std::string(kDemoMovieName) + ".frame.png", png(kWidth, kHeight, [](int column, int row) {
                      const double u = (column + 0.5) / kWidth, v = (row + 0.5) / kHeight;
                      return demoScene(1 - v, u, static_cast<double>(kHeight) / kWidth);

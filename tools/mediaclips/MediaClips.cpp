@@ -87,23 +87,23 @@ std::string silentMpegAudio(double seconds, const std::string& title) {
   return out;
 }
 
-std::string movie(const MovieSpec& spec) {
-  const uint64_t units = static_cast<uint64_t>(std::llround(spec.seconds * spec.timescale));
+std::string movie(const MovieShape& shape) {
+  const uint64_t units = static_cast<uint64_t>(std::llround(shape.seconds * shape.timescale));
   std::string ftyp = "isom";
   be32(ftyp, 512);
   ftyp += "isomiso2mp41";
 
   std::string mvhd;
-  be32(mvhd, static_cast<uint32_t>(spec.headerVersion) << 24);
-  if (spec.headerVersion == 1) {
+  be32(mvhd, static_cast<uint32_t>(shape.headerVersion) << 24);
+  if (shape.headerVersion == 1) {
     be64(mvhd, 0);
     be64(mvhd, 0);
-    be32(mvhd, spec.timescale);
+    be32(mvhd, shape.timescale);
     be64(mvhd, units);
   } else {
     be32(mvhd, 0);
     be32(mvhd, 0);
-    be32(mvhd, spec.timescale);
+    be32(mvhd, shape.timescale);
     be32(mvhd, static_cast<uint32_t>(units));
   }
   be32(mvhd, 0x00010000);  // rate 1
@@ -123,26 +123,26 @@ std::string movie(const MovieSpec& spec) {
   tkhd += std::string(8, '\0');
   be16(tkhd, 0);
   be16(tkhd, 0);
-  be16(tkhd, spec.video ? 0 : 0x0100);
+  be16(tkhd, shape.video ? 0 : 0x0100);
   be16(tkhd, 0);
-  matrix(tkhd, spec.matrix);
-  fixed(tkhd, spec.video ? spec.width : 0, 16);
-  fixed(tkhd, spec.video ? spec.height : 0, 16);
+  matrix(tkhd, shape.matrix);
+  fixed(tkhd, shape.video ? shape.width : 0, 16);
+  fixed(tkhd, shape.video ? shape.height : 0, 16);
 
   std::string mdhd;
   be32(mdhd, 0);
   be32(mdhd, 0);
   be32(mdhd, 0);
-  be32(mdhd, spec.timescale);
+  be32(mdhd, shape.timescale);
   be32(mdhd, static_cast<uint32_t>(units));
   be16(mdhd, 0x55C4);  // "und"
   be16(mdhd, 0);
   std::string hdlr;
   be32(hdlr, 0);
   be32(hdlr, 0);
-  hdlr += spec.video ? "vide" : "soun";
+  hdlr += shape.video ? "vide" : "soun";
   hdlr += std::string(12, '\0');
-  hdlr += spec.video ? std::string("VideoHandler", 13) : std::string("SoundHandler", 13);
+  hdlr += shape.video ? std::string("VideoHandler", 13) : std::string("SoundHandler", 13);
 
   const std::string trak = box("trak", box("tkhd", tkhd) + box("mdia", box("mdhd", mdhd) + box("hdlr", hdlr)));
   return box("ftyp", ftyp) + box("moov", box("mvhd", mvhd) + trak) + box("mdat", "");

@@ -166,15 +166,6 @@ void PulsingAnnotationView::setPulseScaleFactor(double factor) {
   restartPulse();
 }
 
-void PulsingAnnotationView::setPulseAnimationDuration(double seconds) {
-  if (!std::isfinite(seconds) || seconds <= 0) {
-    Console::write("PulsingAnnotationView: a pulse of " + std::to_string(seconds) + " s is refused");
-    return;
-  }
-  pulseAnimationDuration_ = seconds;
-  restartPulse();
-}
-
 void PulsingAnnotationView::layoutSubviews() {
   AnnotationView::layoutSubviews();
   const graphics::Size size = bounds().size;
@@ -197,8 +188,8 @@ void PulsingAnnotationView::restartPulse() {
   fade->toValue = 0.0;
   auto pulse = ui::AnimationGroup::make();
   pulse->animations = {grow, fade};
-  pulse->duration = pulseAnimationDuration_;
-  grow->duration = fade->duration = pulseAnimationDuration_;
+  pulse->duration = kPulseSeconds;
+  grow->duration = fade->duration = kPulseSeconds;
   pulse->repeatCount = ui::Animation::kForever;
   WithoutActions quiet;
   halo_->setOpacity(0);

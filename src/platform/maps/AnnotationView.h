@@ -73,6 +73,7 @@ class PulsingAnnotationView : public AnnotationView {
   static constexpr double kDotSize = 16;
   static constexpr double kRingWidth = 3;
   static constexpr double kHaloOpacity = 0.45;
+  static constexpr double kPulseSeconds = 1.5;
   static constexpr const char* kPulseAnimationKey = "pulse";
 
   PulsingAnnotationView(std::shared_ptr<Annotation> annotation, std::string reuseIdentifier);
@@ -82,8 +83,6 @@ class PulsingAnnotationView : public AnnotationView {
   double pulseScaleFactor() const { return pulseScaleFactor_; }
   // Not finite or below 1 is refused with a console line.
   void setPulseScaleFactor(double factor);
-  double pulseAnimationDuration() const { return pulseAnimationDuration_; }
-  void setPulseAnimationDuration(double seconds);
 
   const std::shared_ptr<ui::Layer>& haloLayer() const { return halo_; }
   const std::shared_ptr<ui::Layer>& dotLayer() const { return dot_; }
@@ -97,7 +96,6 @@ class PulsingAnnotationView : public AnnotationView {
 
   graphics::Color annotationColor_{0, 0.478, 1, 1};
   double pulseScaleFactor_ = 5.3;
-  double pulseAnimationDuration_ = 1.5;
   std::shared_ptr<ui::Layer> halo_;
   std::shared_ptr<ui::Layer> dot_;
 };

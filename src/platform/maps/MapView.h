@@ -115,7 +115,6 @@ class MapView : public ui::View {
   const std::vector<std::shared_ptr<Annotation>>& selectedAnnotations() const { return selected_; }
 
   const std::vector<MapRecord>& records() const { return records_; }
-  void clearRecords() { records_.clear(); }
 
  protected:
   void layoutSubviews() override;

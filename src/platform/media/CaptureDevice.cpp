@@ -173,7 +173,7 @@ void CaptureHardware::reset() {
   status_ = AuthorizationStatus::notDetermined;
   granted_ = true;
   for (auto& failure : lockFailures_) failure.reset();
-  for (auto& spec : stills_) spec = StillSpec{};
+  for (auto& format : stills_) format = StillFormat{};
   stills_[slot(CaptureDevicePosition::front)] = {960, 720, graphics::Image::Orientation::leftMirrored};
   outcome_ = StillOutcome::jpeg;
   outcomeError_.reset();
@@ -222,12 +222,12 @@ std::optional<base::Error> CaptureHardware::lockFailure(CaptureDevicePosition po
   return lockFailures_[slot(position)];
 }
 
-void CaptureHardware::setStill(CaptureDevicePosition position, StillSpec spec) {
+void CaptureHardware::setStill(CaptureDevicePosition position, StillFormat format) {
   std::lock_guard lock(mutex_);
-  stills_[slot(position)] = spec;
+  stills_[slot(position)] = format;
 }
 
-StillSpec CaptureHardware::still(CaptureDevicePosition position) const {
+StillFormat CaptureHardware::still(CaptureDevicePosition position) const {
   std::lock_guard lock(mutex_);
   return stills_[slot(position)];
 }

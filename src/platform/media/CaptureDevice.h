@@ -96,7 +96,7 @@ class CaptureDevice {
 // A still as a camera takes it: the stored pixel size and the EXIF
 // orientation written with it (a phone held upright stores its picture
 // turned right).
-struct StillSpec {
+struct StillFormat {
   int pixelWidth = 1632;
   int pixelHeight = 1224;
   graphics::Image::Orientation orientation = graphics::Image::Orientation::right;
@@ -106,7 +106,7 @@ enum class StillOutcome { jpeg, noData, error };
 
 // The phone's cameras as the test sets them up: two cameras, authorisation
 // not determined (a request is granted), locks that take, stills of the
-// default spec. Records one line per thing the application did:
+// default format. Records one line per thing the application did:
 // "lock back", "lock back refused", "flash back 1", "torch back 1",
 // "focus back 1", "focus point back 0.25,0.75", "session running",
 // "session stopped", "session refused", "capture back 1632x1224 right",
@@ -123,8 +123,8 @@ class CaptureHardware {
   void setAccessGranted(bool granted);
   // The next locks of that camera fail with `error`, until cleared.
   void failConfigurationLock(CaptureDevicePosition position, std::optional<base::Error> error);
-  void setStill(CaptureDevicePosition position, StillSpec spec);
-  StillSpec still(CaptureDevicePosition position) const;
+  void setStill(CaptureDevicePosition position, StillFormat format);
+  StillFormat still(CaptureDevicePosition position) const;
   // What the next captures give: the JPEG, no data, or `error`.
   void setStillOutcome(StillOutcome outcome, std::optional<base::Error> error = std::nullopt);
 
@@ -147,7 +147,7 @@ class CaptureHardware {
   AuthorizationStatus status_ = AuthorizationStatus::notDetermined;
   bool granted_ = true;
   std::optional<base::Error> lockFailures_[3];
-  StillSpec stills_[3];
+  StillFormat stills_[3];
   StillOutcome outcome_ = StillOutcome::jpeg;
   std::optional<base::Error> outcomeError_;
   std::vector<std::string> records_;

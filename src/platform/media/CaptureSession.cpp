@@ -90,16 +90,16 @@ void StillImageOutput::captureStillImageAsynchronouslyFromConnection(
       handler(std::nullopt, error.value_or(captureError(kCaptureErrorStillFailed, "the still could not be taken")));
       return;
     }
-    const StillSpec spec = rig.still(position);
-    base::Result<graphics::Image> scene = detail::cameraScene(position, spec);
+    const StillFormat format = rig.still(position);
+    base::Result<graphics::Image> scene = detail::cameraScene(position, format);
     base::Result<std::string> jpeg = scene.ok() ? scene->jpegData(0.9) : base::Result<std::string>(scene.error());
     if (!jpeg.ok()) {
       rig.record(std::string("capture ") + camera + " error");
       handler(std::nullopt, captureError(kCaptureErrorStillFailed, jpeg.error().message));
       return;
     }
-    rig.record(base::stringWithFormat("capture %@ %dx%d %@", camera, spec.pixelWidth, spec.pixelHeight,
-                                      orientationName(spec.orientation)));
+    rig.record(base::stringWithFormat("capture %@ %dx%d %@", camera, format.pixelWidth, format.pixelHeight,
+                                      orientationName(format.orientation)));
     handler(std::move(jpeg).value(), std::nullopt);
   });
 }

@@ -69,12 +69,6 @@ graphics::AffineTransform PlayerItem::preferredTransform() const {
   return info.ok() ? info->preferredTransform : graphics::AffineTransform{};
 }
 
-graphics::Size PlayerItem::naturalSize() const {
-  std::lock_guard lock(mutex_);
-  const base::Result<MediaInfo>& info = loaded();
-  return info.ok() ? info->naturalSize : graphics::Size{};
-}
-
 PlayerItemStatus PlayerItem::status() const {
   std::lock_guard lock(mutex_);
   return status_;

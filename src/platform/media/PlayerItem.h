@@ -43,7 +43,6 @@ class PlayerItem {
   double duration() const;
   bool hasVideo() const;
   graphics::AffineTransform preferredTransform() const;
-  graphics::Size naturalSize() const;
 
   PlayerItemStatus status() const;
   std::optional<base::Error> error() const;

@@ -52,7 +52,7 @@ void VolumeView::build() {
 }
 
 void VolumeView::layoutSubviews() {
-  slider_->setFrame({{0, 0}, bounds().size});
+  if (slider_) slider_->setFrame({{0, 0}, bounds().size});
   View::layoutSubviews();
 }
 

@@ -29,11 +29,6 @@ class VolumeView : public View {
   static std::shared_ptr<VolumeView> create(const Rect& frame = {},
                                             std::shared_ptr<audio::AudioSystem> audio = nullptr);
 
-  bool showsVolumeSlider() const { return showsVolumeSlider_; }
-  void setShowsVolumeSlider(bool shows) { showsVolumeSlider_ = shows; }
-  bool showsRouteButton() const { return showsRouteButton_; }
-  void setShowsRouteButton(bool shows) { showsRouteButton_ = shows; }
-
  protected:
   void layoutSubviews() override;
 
@@ -43,8 +38,6 @@ class VolumeView : public View {
   std::shared_ptr<audio::AudioSystem> audio_;
   std::shared_ptr<Slider> slider_;
   std::optional<uint64_t> observer_;
-  bool showsVolumeSlider_ = true;
-  bool showsRouteButton_ = true;
 };
 
 }  // namespace platform::ui

@@ -115,7 +115,6 @@ class KVSportPolylineManager : public std::enable_shared_from_this<KVSportPolyli
   size_t heldPointCount() const;
   size_t heldPolylineCount() const;
   KVSportPointStatus runningPointStatus() const;
-  const std::shared_ptr<platform::DispatchQueue>& generatePolylineQueue() const { return queue_; }
 
  private:
   using Call = std::function<void(KVSportPolylineManagerDelegate& delegate, KVSportPolylineManager& manager)>;

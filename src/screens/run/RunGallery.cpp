@@ -1,6 +1,9 @@
+#include "screens/run/RunScreens.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,7 +25,6 @@
 #include "screens/run/KVSportPolylineManager.h"
 #include "screens/run/KVSportTrackThumbnail.h"
 #include "screens/run/KVTrackAnnotation.h"
-#include "screens/run/RunScreens.h"
 #include "sport/KVSportDetailDecoder.h"
 #include "sport/KVSportTrackStore.h"
 #include "ui/Gallery.h"
@@ -155,8 +157,8 @@ class TrackDrawer : public KVSportPolylineManagerDataSource,
 };
 
 // A full-screen map with the run drawn on it, as it would be live: the
-// points handed over one by one, a pause where a stretch closes and the stop
-// at the very end; mid-run, every point but the last.
+// points handed over one by one, a pause where a stretch closes and, once
+// finished, the stop at the very end; mid-run the last fix is the latest one.
 class TrackMapScreen : public ViewController {
  public:
   explicit TrackMapScreen(bool finished) : finished_(finished) {}
@@ -179,12 +181,11 @@ class TrackMapScreen : public ViewController {
     map->setRegion({{region.center.latitude, region.center.longitude},
                     {region.latitudeDelta * 1.3, region.longitudeDelta * 1.3}});
     const size_t count = run->points.size();
-    const size_t upTo = finished_ || count == 0 ? count : count - 1;
-    for (size_t i = 0; i < upTo; ++i) {
+    for (size_t i = 0; i < count; ++i) {
       const KVSportActivityDataItem& point = run->points[i];
       manager_->startRecevieOriginDataItem(point);
       if (i + 1 == count) {
-        manager_->stopRecevie();
+        if (finished_) manager_->stopRecevie();
       } else if (point.isPause()) {
         manager_->pauseRecevie();
       }
@@ -337,7 +338,7 @@ ui::GalleryEntry onRun(std::string name, std::string screen, std::string state,
 
 base::Status addRunGalleryEntries(ui::Gallery& gallery) {
   std::vector<ui::GalleryEntry> entries;
-  entries.push_back(onRun("run-track-live-midway", "run-track-map", "drawn live, before the last fix",
+  entries.push_back(onRun("run-track-live-midway", "run-track-map", "drawn live, before the stop",
                           [] { return std::make_shared<TrackMapScreen>(false); }));
   entries.push_back(onRun("run-track-live-finished", "run-track-map", "drawn live, finished",
                           [] { return std::make_shared<TrackMapScreen>(true); }));

@@ -153,13 +153,13 @@ struct Fixture {
   // A stored track, walked and delivered.
   std::optional<KVSportActivityDataItem> stored(const std::vector<KVSportActivityDataItem>& points) {
     std::optional<KVSportActivityDataItem> last;
-    bool done = false;
+    std::string queue;
     manager->generatePolylineWithDataItemsCompleteBlock(points, [&](const auto& point) {
       last = point;
-      done = true;
+      queue = platform::DispatchQueue::currentLabel();
     });
     platform::runUntilIdle();
-    EXPECT_TRUE(done);
+    EXPECT_EQ(queue, "com.kvsport.polylineQueue");
     return last;
   }
 };

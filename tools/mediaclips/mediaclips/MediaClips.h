@@ -21,7 +21,7 @@ std::string silentMpegAudio(double seconds, const std::string& title = "");
 // A movie of boxes only: "ftyp", then "moov" with its header (version 0 or
 // 1), one track whose header carries `matrix` (a, b, c, d, tx, ty) and size,
 // and its media handler; then an empty "mdat". No samples.
-struct MovieSpec {
+struct MovieShape {
   double seconds = 1;
   uint32_t timescale = 600;
   int headerVersion = 0;
@@ -30,7 +30,7 @@ struct MovieSpec {
   double height = 180;
   bool video = true;  // else a sound track
 };
-std::string movie(const MovieSpec& spec);
+std::string movie(const MovieShape& shape);
 
 // An 8-bit RGB PNG with stored (uncompressed) deflate blocks.
 struct Rgb {

@@ -61,25 +61,25 @@ Rgba frontScene(double x, double y, double aspect) {
 
 }  // namespace
 
-base::Result<Image> cameraScene(CaptureDevicePosition position, const StillSpec& spec) {
-  base::Result<Image> made = Image::blank(spec.pixelWidth, spec.pixelHeight);
+base::Result<Image> cameraScene(CaptureDevicePosition position, const StillFormat& format) {
+  base::Result<Image> made = Image::blank(format.pixelWidth, format.pixelHeight);
   if (!made.ok()) return made.error();
   Image& image = made.value();
-  const bool turned = quarterTurned(spec.orientation);
-  const double shownWidth = turned ? spec.pixelHeight : spec.pixelWidth;
-  const double shownHeight = turned ? spec.pixelWidth : spec.pixelHeight;
+  const bool turned = quarterTurned(format.orientation);
+  const double shownWidth = turned ? format.pixelHeight : format.pixelWidth;
+  const double shownHeight = turned ? format.pixelWidth : format.pixelHeight;
   const double aspect = shownWidth / shownHeight;
   uint8_t* pixels = image.mutableRgbaBytes();
-  for (int row = 0; row < spec.pixelHeight; ++row) {
-    for (int column = 0; column < spec.pixelWidth; ++column) {
+  for (int row = 0; row < format.pixelHeight; ++row) {
+    for (int column = 0; column < format.pixelWidth; ++column) {
       double x = 0, y = 0;
-      shownAt(spec.orientation, (column + 0.5) / spec.pixelWidth, (row + 0.5) / spec.pixelHeight, x, y);
+      shownAt(format.orientation, (column + 0.5) / format.pixelWidth, (row + 0.5) / format.pixelHeight, x, y);
       const Rgba c = position == CaptureDevicePosition::front ? frontScene(x, y, aspect) : backScene(x, y, aspect);
-      uint8_t* p = pixels + (static_cast<size_t>(row) * spec.pixelWidth + column) * 4;
+      uint8_t* p = pixels + (static_cast<size_t>(row) * format.pixelWidth + column) * 4;
       p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
     }
   }
-  image.setOrientation(spec.orientation);
+  image.setOrientation(format.orientation);
   return made;
 }
 
