@@ -14,6 +14,7 @@
 #include "screens/run/FSPolylinesView.h"
 #include "screens/run/KVSportTrackThumbnail.h"
 #include "screens/run/KVSportTrackThumbnailView.h"
+#include "sport/KVSportDetailDecoder.h"
 #include "sport/KVSportRunItem.h"
 #include "support/ui/UiWorld.h"
 
@@ -279,6 +280,42 @@ TEST(LineViewsTest, EachViewPlacesAndStrokesItsPointsItsOwnWay) {
   ASSERT_NE(handed, nullptr);
   EXPECT_EQ(handed->scale(), 1);
   EXPECT_EQ(handed->pixelWidth(), 100);
+}
+
+}  // namespace
+
+namespace {
+
+// A million points are decoded, projected and split into their stretches,
+// within the map they were projected through.
+TEST(KVSportTrackThumbnailTest, AMillionPointsStayWithinTheMap) {
+  tarlin::test::UiWorld world;
+  KVSportTrackThumbnail maker;
+  std::string coordinates = "3123040000,12147370000";
+  std::string flags = "1";
+  coordinates.reserve(12'000'000);
+  for (int i = 1; i < 1'000'000; ++i) {
+    coordinates += i % 2000 < 1000 ? ";10,7" : ";-10,7";
+    flags += i == 999'999 ? ";3" : i % 250'000 == 0 ? ";2" : ";1";
+  }
+  KVSportTrackThumbnail::PathPoints paths;
+  Rect rect;
+  KVSportDetailDecoder::decoderCoordinate2DsFromLongitudeLatitudeStringFlagsHandler(
+      coordinates, flags, [&](const auto& decoded, const auto& split, const auto& region) {
+        std::vector<Coordinate2D> points;
+        for (const auto& c : decoded) points.push_back({c.latitude, c.longitude});
+        maker.mapView()->setRegion({{region.center.latitude, region.center.longitude},
+                                    {region.latitudeDelta, region.longitudeDelta}});
+        maker.generateBezierPathsWithcoordinate2DsFlagsCompleteBlock(points, split, [&](const auto& p, const Rect& r) {
+          paths = p;
+          rect = r;
+        });
+      });
+  ASSERT_EQ(paths.size(), 4u);
+  EXPECT_EQ(paths[0].size() + paths[1].size() + paths[2].size() + paths[3].size(), 1'000'000u);
+  EXPECT_GT(rect.size.width, 100);
+  EXPECT_LE(rect.size.width, KVSportTrackThumbnail::kMapSide);
+  EXPECT_LE(rect.size.height, KVSportTrackThumbnail::kMapSide);
 }
 
 }  // namespace
