@@ -11,6 +11,7 @@
 #include "platform/ui/ViewController.h"
 #include "screens/common/CommonScreens.h"
 #include "screens/debug/DebugScreens.h"
+#include "screens/run/RunScreens.h"
 #include "social/Social.h"
 #include "ui/Gallery.h"
 #include "ui/Kit.h"
@@ -99,6 +100,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       // Screen areas, one line each.
       .keep(screens::common::addCommonGalleryEntries(gallery))
       .keep(screens::debug::addDebugGalleryEntries(gallery))
+      .keep(screens::run::addRunGalleryEntries(gallery))
       .keep(web::addWebGalleryEntries(gallery))
       .keep(energy::addEnergyGalleryEntries(gallery))
       .keep(discovery::addDiscoveryGalleryEntries(gallery))

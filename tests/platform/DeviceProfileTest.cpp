@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/NotificationCenter.h"
+#include "platform/ui/DeviceOrientation.h"
 #include "platform/ui/Screen.h"
+#include "support/ui/UiWorld.h"
 
 namespace {
 
@@ -64,6 +67,28 @@ TEST(DeviceProfileTest, TheMainScreenFollowsTheInstalledProfile) {
   EXPECT_EQ(Screen::main().bounds(), Rect::make(0, 0, 736, 414));
   DeviceProfile::install(previous);
   EXPECT_EQ(DeviceProfile::current(), DeviceProfile::phone4Point7Inch());
+}
+
+TEST(DeviceOrientationTest, TheTestTurnsThePhoneAndAForcedInterfaceIsRecorded) {
+  using namespace platform::ui;
+  tarlin::test::UiWorld world;
+  int notices = 0;
+  auto token = base::NotificationCenter::defaultCenter().addObserver(
+      &notices, kDeviceOrientationDidChangeNotification, [&notices](const base::Notification&) { ++notices; });
+  Orientation::setDeviceOrientation(DeviceOrientation::faceUp);
+  EXPECT_EQ(notices, 0) << "posted on the main queue";
+  world.settle();
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(Orientation::deviceOrientation(), DeviceOrientation::faceUp);
+
+  Orientation::forceInterfaceOrientation(InterfaceOrientation::landscapeRight);
+  world.settle();
+  EXPECT_EQ(DeviceProfile::current().statusBarOrientation, InterfaceOrientation::landscapeRight);
+  EXPECT_EQ(Orientation::deviceOrientation(), DeviceOrientation::landscapeLeft);
+  EXPECT_EQ(Orientation::forcedInterfaceOrientations(),
+            (std::vector<InterfaceOrientation>{InterfaceOrientation::landscapeRight}));
+  EXPECT_EQ(notices, 2);
+  base::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 }  // namespace

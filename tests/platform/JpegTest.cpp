@@ -306,3 +306,38 @@ TEST(DecodeShrinkingTest, ShrinksJpegsWithinTheLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JpegTest, CameraStillsHaveLimitsOfTheirOwn) {
+  // An 8 MP still, as the back camera takes it: too large for a decoded
+  // picture, within the camera's limits.
+  Image still = Image::blank(3264, 2448).value();
+  still.fill(kBlue);
+  still.setOrientation(Orientation::right);
+  const std::string jpeg = still.jpegData(0.5).value();
+  EXPECT_EQ(Image::fromJpegData(jpeg).error().code, Image::kErrorInvalidSize);
+  base::Result<Image> decoded = Image::fromCameraStillData(jpeg);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  EXPECT_EQ(decoded->pixelWidth(), 3264);
+  EXPECT_EQ(decoded->orientation(), Orientation::right);
+  EXPECT_TRUE(near(decoded->pixel(3000, 2000), kBlue, 8));
+
+  const std::string small = quadrants().jpegData(0.9).value();
+  const size_t frame = findMarker(small, 0xC0);
+  struct Case {
+    int width, height;
+    bool fits;
+  };
+  const Case cases[] = {{4096, 4096, true}, {4097, 16, false}, {16, 4097, false}, {0, 16, false}};
+  for (const Case& c : cases) {
+    std::string sized = small;
+    setBigEndian16(sized, frame + 5, c.height);
+    setBigEndian16(sized, frame + 7, c.width);
+    // A header that fits gets as far as the picture, which is too short.
+    const long expected = c.fits || c.width == 0 ? Image::kErrorUndecodable : Image::kErrorInvalidSize;
+    EXPECT_EQ(Image::fromCameraStillData(sized).error().code, expected) << c.width << " x " << c.height;
+  }
+}
+
+}  // namespace

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/Dispatch.h"
+#include "platform/graphics/Image.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -261,6 +263,61 @@ TEST_F(PhotoLibraryTest, ARefusedChangeAltersNothingAndTellsNoOne) {
   EXPECT_TRUE(observer->heard.empty());
   EXPECT_EQ(ids(library.fetchAssetsWithOptions({})), ids(before));
   EXPECT_EQ(library.assetWithIdentifier("x"), nullptr) << "the valid first edit was not kept either";
+}
+
+}  // namespace
+
+namespace {
+
+class SavedPhotosTest : public tarlin::test::TempHome {
+ protected:
+  PhotoLibrary library;
+  std::shared_ptr<Observer> observer = std::make_shared<Observer>();
+};
+
+TEST_F(SavedPhotosTest, APictureSavedGoesLastIntoTheCameraRollAsAJpeg) {
+  library.registerChangeObserver(observer);
+  library.setAuthorizationStatus(AuthorizationStatus::authorized);
+  platform::graphics::Image turned = platform::graphics::Image::blank(64, 48).value();
+  turned.fill({200, 40, 40, 255});
+  turned.setOrientation(platform::graphics::Image::Orientation::right);
+  library.saveImageToSavedPhotosAlbum(turned);
+  library.saveImageToSavedPhotosAlbum(platform::graphics::Image::blank(10, 20).value());
+  platform::runUntilIdle();
+
+  const auto rolls = library.fetchAssetCollectionsWithTypeSubtypeOptions(
+      CollectionType::smartAlbum, kCollectionSubtypeSmartAlbumUserLibrary, {});
+  ASSERT_EQ(rolls->count(), 1u);
+  EXPECT_EQ(ids(library.fetchAssetsInAssetCollectionOptions(*rolls->objectAtIndex(0), {})),
+            (std::vector<std::string>{"saved-1", "saved-2"}));
+  const AssetPtr first = library.assetWithIdentifier("saved-1");
+  EXPECT_EQ(first->pixelWidth, 64);
+  base::Result<platform::graphics::Image> written = platform::graphics::Image::readFile(first->imageFile);
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(written->orientation(), platform::graphics::Image::Orientation::right);
+  EXPECT_EQ(observer->heard.size(), 2u);
+
+  const auto saved = library.savedImages();
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[0].orientation, platform::graphics::Image::Orientation::right);
+  EXPECT_EQ(saved[1].pixelHeight, 20);
+  EXPECT_FALSE(saved[0].refused);
+}
+
+TEST_F(SavedPhotosTest, WithoutAuthorisationNothingIsSavedAndTheRefusalIsRecorded) {
+  for (AuthorizationStatus status :
+       {AuthorizationStatus::notDetermined, AuthorizationStatus::denied, AuthorizationStatus::restricted}) {
+    library.setAuthorizationStatus(status);
+    library.saveImageToSavedPhotosAlbum(platform::graphics::Image::blank(8, 8).value());
+  }
+  EXPECT_EQ(library.fetchAssetsWithOptions({})->count(), 0u);
+  const auto saved = library.savedImages();
+  ASSERT_EQ(saved.size(), 3u);
+  for (const auto& s : saved) {
+    EXPECT_TRUE(s.refused);
+    EXPECT_TRUE(s.assetId.empty());
+    EXPECT_EQ(s.pixelWidth, 8);
+  }
 }
 
 }  // namespace

@@ -9,12 +9,18 @@
 #include "base/Error.h"
 #include "base/Result.h"
 
+namespace platform::media {
+class PlayerItem;
+}
+
 // The phone's audio: the shared audio session (category, activation,
-// interruptions) and queue players of audio files.
+// interruptions, output volume and route) and queue players of audio files.
 //
-// Contract: main thread only. Observers are called on the main queue, never
-// on the caller's stack. A failed category change or activation changes
-// nothing and says why.
+// Contract: main thread only, but for the volume and route members, which
+// any thread may call. Interruption observers are called on the main queue,
+// volume and route observers on the session's own serial queue
+// ("audio.session"); never on the caller's stack. A failed category change
+// or activation changes nothing and says why.
 namespace platform::audio {
 
 inline constexpr const char* kErrorDomain = "platform.audio";
@@ -28,6 +34,42 @@ inline constexpr unsigned kNotifyOthersOnDeactivation = 1;
 
 enum class InterruptionType : unsigned { Ended = 0, Began = 1 };
 
+// Why the route changed, numbered as the platform numbers them.
+enum class RouteChangeReason : unsigned {
+  Unknown = 0,
+  NewDeviceAvailable = 1,
+  OldDeviceUnavailable = 2,
+  CategoryChange = 3,
+  Override = 4,
+  WakeFromSleep = 6,
+  NoSuitableRouteForCategory = 7,
+  RouteConfigurationChange = 8,
+};
+
+// Port types of outputs.
+inline constexpr const char* kPortBuiltInReceiver = "Receiver";
+inline constexpr const char* kPortBuiltInSpeaker = "Speaker";
+inline constexpr const char* kPortHeadphones = "Headphones";
+inline constexpr const char* kPortBluetoothA2DP = "BluetoothA2DPOutput";
+
+struct PortDescription {
+  std::string portType;
+  std::string portName;
+  bool operator==(const PortDescription&) const = default;
+};
+
+struct RouteDescription {
+  std::vector<PortDescription> outputs;
+  bool operator==(const RouteDescription&) const = default;
+};
+
+// One route-change notice: why, the outputs before and the outputs now.
+struct RouteChange {
+  RouteChangeReason reason = RouteChangeReason::Unknown;
+  RouteDescription previousRoute;
+  RouteDescription currentRoute;
+};
+
 class AudioSession {
  public:
   virtual ~AudioSession();
@@ -39,11 +81,23 @@ class AudioSession {
   // The interruption notification; the token removes the observer.
   virtual uint64_t addInterruptionObserver(std::function<void(InterruptionType type)> observer) = 0;
   virtual void removeInterruptionObserver(uint64_t token) = 0;
+
+  // The system's output volume, 0 to 1, and its changes.
+  virtual float outputVolume() const = 0;
+  virtual uint64_t addOutputVolumeObserver(std::function<void(float volume)> observer) = 0;
+  virtual void removeOutputVolumeObserver(uint64_t token) = 0;
+  // What the system's own volume controls do (the volume view's slider):
+  // sets the output volume, held to 0..1; observers hear a change.
+  virtual void changeOutputVolume(float volume) = 0;
+  // The outputs sound goes to now, and the notice of each change.
+  virtual RouteDescription currentRoute() const = 0;
+  virtual uint64_t addRouteChangeObserver(std::function<void(const RouteChange& change)> observer) = 0;
+  virtual void removeRouteChangeObserver(uint64_t token) = 0;
 };
 
 // Plays its items one after the other from play() on. An item that cannot be
-// loaded (a missing file, not audio) is dropped from the queue when playing
-// starts. When an item has played to its end, the audio system's end
+// loaded (see media::PlayerItem: a missing file, neither WAVE, MPEG audio nor
+// a movie) is dropped from the queue when playing starts. When an item has played to its end, the audio system's end
 // notification is posted while the item is still first in the queue; the
 // queue then moves on.
 class QueuePlayer {
@@ -61,6 +115,9 @@ class AudioSystem {
   virtual AudioSession& sharedSession() = 0;
   // A queue of the files at `paths`, in order.
   virtual std::shared_ptr<QueuePlayer> makeQueuePlayer(const std::vector<std::string>& paths) = 0;
+  // A queue of the items, in order; each loads as PlayerItem says.
+  virtual std::shared_ptr<QueuePlayer> makeQueuePlayerWithItems(
+      const std::vector<std::shared_ptr<media::PlayerItem>>& items) = 0;
   // The notification that an item (of any player) played to its end.
   virtual uint64_t addItemDidPlayToEndObserver(std::function<void(const std::string& path)> observer) = 0;
   virtual void removeItemDidPlayToEndObserver(uint64_t token) = 0;
@@ -86,6 +143,17 @@ class ForwardingAudioSession : public AudioSession {
     return target_.addInterruptionObserver(std::move(observer));
   }
   void removeInterruptionObserver(uint64_t token) override { target_.removeInterruptionObserver(token); }
+  float outputVolume() const override { return target_.outputVolume(); }
+  uint64_t addOutputVolumeObserver(std::function<void(float volume)> observer) override {
+    return target_.addOutputVolumeObserver(std::move(observer));
+  }
+  void removeOutputVolumeObserver(uint64_t token) override { target_.removeOutputVolumeObserver(token); }
+  void changeOutputVolume(float volume) override { target_.changeOutputVolume(volume); }
+  RouteDescription currentRoute() const override { return target_.currentRoute(); }
+  uint64_t addRouteChangeObserver(std::function<void(const RouteChange& change)> observer) override {
+    return target_.addRouteChangeObserver(std::move(observer));
+  }
+  void removeRouteChangeObserver(uint64_t token) override { target_.removeRouteChangeObserver(token); }
 
  protected:
   AudioSession& target_;
@@ -97,6 +165,10 @@ class ForwardingAudioSystem : public AudioSystem {
   AudioSession& sharedSession() override { return target_->sharedSession(); }
   std::shared_ptr<QueuePlayer> makeQueuePlayer(const std::vector<std::string>& paths) override {
     return target_->makeQueuePlayer(paths);
+  }
+  std::shared_ptr<QueuePlayer> makeQueuePlayerWithItems(
+      const std::vector<std::shared_ptr<media::PlayerItem>>& items) override {
+    return target_->makeQueuePlayerWithItems(items);
   }
   uint64_t addItemDidPlayToEndObserver(std::function<void(const std::string& path)> observer) override {
     return target_->addItemDidPlayToEndObserver(std::move(observer));

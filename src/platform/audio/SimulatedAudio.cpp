@@ -1,20 +1,21 @@
 #include "platform/audio/SimulatedAudio.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
 
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
+#include "platform/media/MediaFormats.h"
+#include "platform/media/PlayerItem.h"
 
 namespace platform::audio {
 
 namespace {
 
-uint32_t readU32(const std::string& bytes, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
-  return v;
-}
+using media::PlayerItem;
+using ItemPtr = std::shared_ptr<PlayerItem>;
 
 base::Error loadError(const std::string& path, const std::string& what) {
   return {kErrorDomain, 2, "cannot load " + path + ": " + what};
@@ -34,59 +35,63 @@ const char* categoryName(Category c) {
 
 class SimulatedQueuePlayer : public QueuePlayer, public std::enable_shared_from_this<SimulatedQueuePlayer> {
  public:
-  SimulatedQueuePlayer(std::weak_ptr<SimulatedAudioSystem> system, std::vector<std::string> paths)
-      : system_(std::move(system)), paths_(paths.begin(), paths.end()) {}
+  SimulatedQueuePlayer(std::weak_ptr<SimulatedAudioSystem> system, const std::vector<ItemPtr>& items)
+      : system_(std::move(system)), items_(items.begin(), items.end()) {}
 
   void play() override {
     if (playing_) return;
     auto system = system_.lock();
     if (!system) return;
-    std::deque<std::string> loadable;
-    for (const std::string& path : paths_) {
-      const base::Result<double> duration = waveFileDuration(path);
-      if (duration.ok()) {
-        loadable.push_back(path);
-        durations_[path] = *duration;
+    std::deque<ItemPtr> loadable;
+    for (const ItemPtr& item : items_) {
+      if (item->prepareToPlay() == media::PlayerItemStatus::readyToPlay) {
+        loadable.push_back(item);
       } else {
-        system->itemFailed(path);
+        system->itemFailed(nameOf(*item));
       }
     }
-    paths_ = std::move(loadable);
-    if (paths_.empty()) return;
+    items_ = std::move(loadable);
+    if (items_.empty()) return;
     playing_ = true;
     startCurrent();
   }
 
   void removeAllItems() override {
-    paths_.clear();
+    items_.clear();
     playing_ = false;
     ++generation_;
   }
 
-  std::vector<std::string> items() const override { return {paths_.begin(), paths_.end()}; }
+  std::vector<std::string> items() const override {
+    std::vector<std::string> names;
+    for (const ItemPtr& item : items_) names.push_back(nameOf(*item));
+    return names;
+  }
 
  private:
+  static const std::string& nameOf(const PlayerItem& item) { return item.path().empty() ? item.source() : item.path(); }
+
   void startCurrent() {
     auto system = system_.lock();
     if (!system) return;
-    const std::string& path = paths_.front();
-    system->itemStarted(path);
+    const ItemPtr& item = items_.front();
+    system->itemStarted(nameOf(*item));
     std::weak_ptr<SimulatedQueuePlayer> weak = weak_from_this();
     const uint64_t generation = generation_;
-    mainQueue().after(durations_[path], [weak, generation] {
+    mainQueue().after(item->duration(), [weak, generation] {
       if (auto self = weak.lock()) self->ended(generation);
     });
   }
 
   void ended(uint64_t generation) {
-    if (generation != generation_ || paths_.empty()) return;
+    if (generation != generation_ || items_.empty()) return;
     auto system = system_.lock();
     if (!system) return;
     // Observers see the ended item still in the queue, and may empty it.
-    system->itemPlayedToEnd(paths_.front());
-    if (generation != generation_ || paths_.empty()) return;
-    paths_.pop_front();
-    if (paths_.empty()) {
+    system->itemPlayedToEnd(nameOf(*items_.front()));
+    if (generation != generation_ || items_.empty()) return;
+    items_.pop_front();
+    if (items_.empty()) {
       playing_ = false;
       return;
     }
@@ -94,8 +99,7 @@ class SimulatedQueuePlayer : public QueuePlayer, public std::enable_shared_from_
   }
 
   std::weak_ptr<SimulatedAudioSystem> system_;
-  std::deque<std::string> paths_;
-  std::map<std::string, double> durations_;
+  std::deque<ItemPtr> items_;
   bool playing_ = false;
   uint64_t generation_ = 0;  // bumped when the queue is emptied
 };
@@ -105,27 +109,106 @@ class SimulatedQueuePlayer : public QueuePlayer, public std::enable_shared_from_
 base::Result<double> waveFileDuration(const std::string& path) {
   const base::Result<std::string> read = Files::readFile(path);
   if (!read.ok()) return loadError(path, read.error().message);
-  const std::string& bytes = *read;
-  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
-    return loadError(path, "not a RIFF WAVE file");
-  }
-  uint32_t byteRate = 0;
-  std::optional<uint32_t> dataSize;
-  size_t at = 12;
-  while (at + 8 <= bytes.size()) {
-    const std::string id = bytes.substr(at, 4);
-    const uint32_t size = readU32(bytes, at + 4);
-    const size_t body = at + 8;
-    if (id == "fmt " && size >= 16 && body + 16 <= bytes.size()) byteRate = readU32(bytes, body + 8);
-    if (id == "data") dataSize = static_cast<uint32_t>(std::min<size_t>(size, bytes.size() - body));
-    at = body + size + (size % 2);
-  }
-  if (byteRate == 0) return loadError(path, "no format chunk with a byte rate");
-  if (!dataSize) return loadError(path, "no data chunk");
-  return static_cast<double>(*dataSize) / byteRate;
+  const base::Result<double> seconds = media::waveDuration(*read);
+  if (!seconds.ok()) return loadError(path, seconds.error().message);
+  return *seconds;
 }
 
 // --- session
+
+struct SimulatedAudioSession::Shared {
+  std::shared_ptr<DispatchQueue> queue = DispatchQueue::create("audio.session");
+  mutable std::mutex mutex;  // guards the members below
+  float volume = 0.5f;
+  RouteDescription route{{{kPortBuiltInSpeaker, "Speaker"}}};
+  uint64_t nextToken = 1;
+  std::map<uint64_t, std::function<void(float)>> volumeObservers;
+  std::map<uint64_t, std::function<void(const RouteChange&)>> routeObservers;
+
+  // Calls each observer of `observers` still registered when its turn
+  // comes, on the session's queue.
+  template <class Observers, class Value>
+  static void tell(const std::weak_ptr<Shared>& weak, Observers Shared::*observers, Value value) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->queue->async([weak, observers, value] {
+      auto shared = weak.lock();
+      if (!shared) return;
+      Observers now;
+      {
+        std::lock_guard lock(shared->mutex);
+        now = shared.get()->*observers;
+      }
+      for (const auto& [token, observer] : now) {
+        bool registered;
+        {
+          std::lock_guard lock(shared->mutex);
+          registered = (shared.get()->*observers).count(token) != 0;
+        }
+        if (registered) observer(value);
+      }
+    });
+  }
+};
+
+SimulatedAudioSession::SimulatedAudioSession() : shared_(std::make_shared<Shared>()) {}
+SimulatedAudioSession::~SimulatedAudioSession() = default;
+
+float SimulatedAudioSession::outputVolume() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->volume;
+}
+
+uint64_t SimulatedAudioSession::addOutputVolumeObserver(std::function<void(float)> observer) {
+  std::lock_guard lock(shared_->mutex);
+  const uint64_t token = shared_->nextToken++;
+  shared_->volumeObservers[token] = std::move(observer);
+  return token;
+}
+
+void SimulatedAudioSession::removeOutputVolumeObserver(uint64_t token) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->volumeObservers.erase(token);
+}
+
+void SimulatedAudioSession::changeOutputVolume(float volume) {
+  const float held = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+  {
+    std::lock_guard lock(shared_->mutex);
+    if (held == shared_->volume) return;
+    shared_->volume = held;
+  }
+  Shared::tell(std::weak_ptr<Shared>(shared_), &Shared::volumeObservers, held);
+}
+
+RouteDescription SimulatedAudioSession::currentRoute() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->route;
+}
+
+uint64_t SimulatedAudioSession::addRouteChangeObserver(std::function<void(const RouteChange&)> observer) {
+  std::lock_guard lock(shared_->mutex);
+  const uint64_t token = shared_->nextToken++;
+  shared_->routeObservers[token] = std::move(observer);
+  return token;
+}
+
+void SimulatedAudioSession::removeRouteChangeObserver(uint64_t token) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->routeObservers.erase(token);
+}
+
+void SimulatedAudioSession::changeRoute(RouteChangeReason reason, std::vector<PortDescription> outputs) {
+  RouteChange change;
+  change.reason = reason;
+  {
+    std::lock_guard lock(shared_->mutex);
+    change.previousRoute = shared_->route;
+    shared_->route.outputs = std::move(outputs);
+    change.currentRoute = shared_->route;
+  }
+  Shared::tell(std::weak_ptr<Shared>(shared_), &Shared::routeObservers, change);
+}
 
 base::Status SimulatedAudioSession::setCategory(Category category, unsigned options) {
   category_ = category;
@@ -173,8 +256,18 @@ std::shared_ptr<SimulatedAudioSystem> SimulatedAudioSystem::create() {
 }
 
 std::shared_ptr<QueuePlayer> SimulatedAudioSystem::makeQueuePlayer(const std::vector<std::string>& paths) {
+  std::vector<ItemPtr> items;
+  for (const std::string& path : paths) items.push_back(PlayerItem::itemWithPath(path));
+  return makeQueuePlayerWithItems(items);
+}
+
+std::shared_ptr<QueuePlayer> SimulatedAudioSystem::makeQueuePlayerWithItems(const std::vector<ItemPtr>& items) {
   ++playersMade_;
-  return std::make_shared<SimulatedQueuePlayer>(weak_from_this(), paths);
+  std::vector<ItemPtr> present;
+  for (const ItemPtr& item : items) {
+    if (item) present.push_back(item);
+  }
+  return std::make_shared<SimulatedQueuePlayer>(weak_from_this(), present);
 }
 
 uint64_t SimulatedAudioSystem::addItemDidPlayToEndObserver(std::function<void(const std::string&)> observer) {

@@ -8,13 +8,19 @@
 #include <string>
 #include <vector>
 
+#include <mutex>
+
 #include "platform/audio/Audio.h"
 
+namespace platform {
+class DispatchQueue;
+}
+
 // The audio that runs here: a session that records every change and can be
-// made to fail or be interrupted, and queue players that play each loadable
-// file for its length on the clock. A file loads when it is a RIFF WAVE file
-// with a format and a data chunk; its length is its data over its byte rate.
-// Everything played is recorded: what the user would have heard.
+// made to fail or be interrupted, whose output volume and route the test
+// sets, and queue players that play each loadable file for its length on the
+// clock (see media::PlayerItem for what loads and its length). Everything
+// played is recorded: what the user would have heard.
 namespace platform::audio {
 
 // The length in seconds of a WAVE file's sound, or an error naming the file
@@ -23,6 +29,11 @@ base::Result<double> waveFileDuration(const std::string& path);
 
 class SimulatedAudioSession : public AudioSession {
  public:
+  SimulatedAudioSession();
+  ~SimulatedAudioSession() override;
+  SimulatedAudioSession(const SimulatedAudioSession&) = delete;
+  SimulatedAudioSession& operator=(const SimulatedAudioSession&) = delete;
+
   base::Status setCategory(Category category, unsigned options) override;
   base::Status setActive(bool active, unsigned options) override;
   Category category() const override { return category_; }
@@ -30,8 +41,20 @@ class SimulatedAudioSession : public AudioSession {
   bool isActive() const override { return active_; }
   uint64_t addInterruptionObserver(std::function<void(InterruptionType type)> observer) override;
   void removeInterruptionObserver(uint64_t token) override;
+  float outputVolume() const override;
+  uint64_t addOutputVolumeObserver(std::function<void(float volume)> observer) override;
+  void removeOutputVolumeObserver(uint64_t token) override;
+  void changeOutputVolume(float volume) override;
+  RouteDescription currentRoute() const override;
+  uint64_t addRouteChangeObserver(std::function<void(const RouteChange& change)> observer) override;
+  void removeRouteChangeObserver(uint64_t token) override;
 
   // --- the phone
+  // The volume buttons: as changeOutputVolume (0.5 at the start).
+  void setOutputVolume(float volume) { changeOutputVolume(volume); }
+  // Headphones plugged in, a speaker gone...: the route becomes `outputs`
+  // and observers hear the reason (the built-in speaker at the start).
+  void changeRoute(RouteChangeReason reason, std::vector<PortDescription> outputs);
   // Activations fail with `error` (nothing changes) until cleared.
   void failActivation(std::optional<base::Error> error) { activationFailure_ = std::move(error); }
   // A call coming in (Began: the session goes inactive) or ending.
@@ -54,6 +77,10 @@ class SimulatedAudioSession : public AudioSession {
   uint64_t nextToken_ = 1;
   std::map<uint64_t, std::function<void(InterruptionType)>> observers_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // interruptions posted late find it gone
+
+  // Volume and route, for any thread.
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
 };
 
 class SimulatedAudioSystem : public AudioSystem, public std::enable_shared_from_this<SimulatedAudioSystem> {
@@ -63,6 +90,8 @@ class SimulatedAudioSystem : public AudioSystem, public std::enable_shared_from_
   AudioSession& sharedSession() override { return session_; }
   SimulatedAudioSession& session() { return session_; }
   std::shared_ptr<QueuePlayer> makeQueuePlayer(const std::vector<std::string>& paths) override;
+  std::shared_ptr<QueuePlayer> makeQueuePlayerWithItems(
+      const std::vector<std::shared_ptr<media::PlayerItem>>& items) override;
   uint64_t addItemDidPlayToEndObserver(std::function<void(const std::string& path)> observer) override;
   void removeItemDidPlayToEndObserver(uint64_t token) override;
 

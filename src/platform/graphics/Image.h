@@ -46,6 +46,9 @@ class Image {
   static constexpr int64_t kMaxPixels = int64_t{1} << 25;
   static constexpr int kMaxDecodedSide = 4096;
   static constexpr int64_t kMaxDecodedPixels = int64_t{2048} * 2048;
+  // A still from the phone's own camera may be larger: up to 16 MP.
+  static constexpr int kMaxCameraStillSide = 4096;
+  static constexpr int64_t kMaxCameraStillPixels = int64_t{4096} * 4096;
   // Errors: domain and codes.
   static constexpr const char* kErrorDomain = "platform.graphics";
   static constexpr long kErrorInvalidSize = 1;
@@ -72,6 +75,9 @@ class Image {
   // Data that libjpeg finds corrupt or cut short is an error, not a grey
   // remainder.
   static base::Result<Image> fromJpegData(std::string_view bytes, double scale = 1);
+  // A JPEG still as the phone's camera hands it over, within the camera-still
+  // limits rather than the decoded ones (an 8 MP still is refused there).
+  static base::Result<Image> fromCameraStillData(std::string_view bytes, double scale = 1);
   // A PNG or a JPEG, told apart by its first bytes: what a server or the
   // photo library hands over.
   static base::Result<Image> fromData(std::string_view bytes, double scale = 1);

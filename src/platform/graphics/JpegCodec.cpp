@@ -164,9 +164,15 @@ unsigned shrinkDenominator(int64_t width, int64_t height, int minimumLongSide) {
   return 1;
 }
 
+struct DecodeLimits {
+  int64_t side = Image::kMaxDecodedSide;
+  int64_t pixels = Image::kMaxDecodedPixels;
+};
+
 // Fills state.image; an error message when it cannot. With a minimum long
 // side, libjpeg shrinks the picture while decoding (see shrinkDenominator).
-std::optional<base::Error> decode(DecodeState& state, std::string_view bytes, double scale, int minimumLongSide = 0) {
+std::optional<base::Error> decode(DecodeState& state, std::string_view bytes, double scale, int minimumLongSide = 0,
+                                  DecodeLimits limits = {}) {
   jpeg_decompress_struct& info = state.info;
   installErrorManager(reinterpret_cast<j_common_ptr>(&info), state.errors);
   if (setjmp(state.errors.jump)) {
@@ -179,8 +185,8 @@ std::optional<base::Error> decode(DecodeState& state, std::string_view bytes, do
   jpeg_save_markers(&info, kExifMarker, 0xFFFF);
   jpeg_read_header(&info, TRUE);
   const int64_t fileWidth = info.image_width, fileHeight = info.image_height;
-  const bool sidesFit = fileWidth >= 1 && fileHeight >= 1 && fileWidth <= Image::kMaxDecodedSide &&
-                        fileHeight <= Image::kMaxDecodedSide;
+  const bool sidesFit =
+      fileWidth >= 1 && fileHeight >= 1 && fileWidth <= limits.side && fileHeight <= limits.side;
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
   if (sidesFit) {
@@ -190,11 +196,11 @@ std::optional<base::Error> decode(DecodeState& state, std::string_view bytes, do
   }
   // The area limit holds for what is decoded, so a shrunk photo may pass it.
   const int64_t width = info.output_width, height = info.output_height;
-  if (!sidesFit || width * height > Image::kMaxDecodedPixels) {
+  if (!sidesFit || width * height > limits.pixels) {
     return error(Image::kErrorInvalidSize, "a JPEG image of " + std::to_string(fileWidth) + " x " +
                                                std::to_string(fileHeight) + " pixels is refused (sides up to " +
-                                               std::to_string(Image::kMaxDecodedSide) + " pixels, at most " +
-                                               std::to_string(Image::kMaxDecodedPixels) + " pixels decoded)");
+                                               std::to_string(limits.side) + " pixels, at most " +
+                                               std::to_string(limits.pixels) + " pixels decoded)");
   }
   {
     // Gone before libjpeg runs again: a jump must skip no destructor.
@@ -274,15 +280,25 @@ std::optional<base::Error> encode(EncodeState& state, const Image& image, double
 
 }  // namespace
 
-base::Result<Image> Image::fromJpegData(std::string_view bytes, double scale) {
+namespace {
+
+base::Result<Image> decodeWithin(std::string_view bytes, double scale, DecodeLimits limits) {
   if (bytes.size() < 4 || static_cast<uint8_t>(bytes[0]) != 0xFF || static_cast<uint8_t>(bytes[1]) != 0xD8) {
-    return error(kErrorUndecodable, "not a JPEG image (" + std::to_string(bytes.size()) + " bytes)");
+    return error(Image::kErrorUndecodable, "not a JPEG image (" + std::to_string(bytes.size()) + " bytes)");
   }
   DecodeState state;
-  std::optional<base::Error> failed = decode(state, bytes, scale);
+  std::optional<base::Error> failed = decode(state, bytes, scale, 0, limits);
   if (state.created) jpeg_destroy_decompress(&state.info);
   if (failed) return *failed;
   return std::move(*state.image);
+}
+
+}  // namespace
+
+base::Result<Image> Image::fromJpegData(std::string_view bytes, double scale) { return decodeWithin(bytes, scale, {}); }
+
+base::Result<Image> Image::fromCameraStillData(std::string_view bytes, double scale) {
+  return decodeWithin(bytes, scale, {kMaxCameraStillSide, kMaxCameraStillPixels});
 }
 
 base::Result<DecodedImage> decodeShrinking(std::string_view bytes, int minimumLongSide) {

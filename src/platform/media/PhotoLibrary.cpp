@@ -5,7 +5,9 @@
 #include <set>
 
 #include "base/SharedInstance.h"
+#include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "platform/Files.h"
 #include "platform/media/detail/LibraryState.h"
 
 namespace platform::media {
@@ -426,6 +428,74 @@ void PhotoLibrary::reset() {
   status_ = AuthorizationStatus::notDetermined;
   observers_.clear();
   fetchLog_.clear();
+  saved_.clear();
+  saveSerial_ = 0;
+}
+
+void PhotoLibrary::saveImageToSavedPhotosAlbum(const graphics::Image& image) {
+  SavedImage saved;
+  saved.pixelWidth = image.pixelWidth();
+  saved.pixelHeight = image.pixelHeight();
+  saved.orientation = image.orientation();
+  std::string rollId;
+  {
+    std::lock_guard lock(mutex_);
+    saved.refused = status_ != AuthorizationStatus::authorized;
+    for (const CollectionPtr& c : state_->collections) {
+      if (c->type == CollectionType::smartAlbum && c->subtype == kCollectionSubtypeSmartAlbumUserLibrary) {
+        rollId = c->localIdentifier;
+        break;
+      }
+    }
+    if (saved.refused) {
+      saved_.push_back(saved);
+      return;
+    }
+    saved.assetId = "saved-" + std::to_string(++saveSerial_);
+  }
+  const std::string file = Files::libraryDirectory() + "/PhotoLibrary/" + saved.assetId + ".jpg";
+  base::Result<std::string> jpeg = image.jpegData(0.9);
+  base::Status written = jpeg.ok() ? Files::writeFileAtomically(file, *jpeg) : base::Status(jpeg.error());
+  if (written.ok()) {
+    Asset asset;
+    asset.localIdentifier = saved.assetId;
+    asset.creationDate = Clock::current().now();
+    asset.pixelWidth = image.pixelWidth();
+    asset.pixelHeight = image.pixelHeight();
+    asset.imageFile = file;
+    asset.singleDelivery = true;
+    written = performChanges([&](PhotoLibraryChangeRequest& r) {
+      r.addAsset(asset);
+      if (rollId.empty()) {
+        Collection roll;
+        roll.localIdentifier = kCameraRollIdentifier;
+        roll.localizedTitle = "Camera Roll";
+        roll.type = CollectionType::smartAlbum;
+        roll.subtype = kCollectionSubtypeSmartAlbumUserLibrary;
+        roll.assetIdentifiers = {asset.localIdentifier};
+        r.addCollection(roll);
+      } else {
+        r.insertAssetIntoCollection(asset.localIdentifier, rollId, assetCountIn(rollId));
+      }
+    });
+  }
+  if (!written.ok()) {
+    saved.failure = written.error().message;
+    saved.assetId.clear();
+  }
+  std::lock_guard lock(mutex_);
+  saved_.push_back(saved);
+}
+
+std::vector<PhotoLibrary::SavedImage> PhotoLibrary::savedImages() const {
+  std::lock_guard lock(mutex_);
+  return saved_;
+}
+
+size_t PhotoLibrary::assetCountIn(const std::string& collectionId) const {
+  std::lock_guard lock(mutex_);
+  const CollectionPtr c = state_->collection(collectionId);
+  return c ? c->assetIdentifiers.size() : 0;
 }
 
 }  // namespace platform::media

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Result.h"
+#include "platform/graphics/Image.h"
 #include "platform/media/Asset.h"
 #include "platform/media/FetchResult.h"
 
@@ -143,20 +144,41 @@ class PhotoLibrary {
   // The library's current asset of that identifier; null when none.
   AssetPtr assetWithIdentifier(const std::string& id) const;
 
-  // Forgets every asset, collection, observer and record; authorisation
-  // back to not determined.
+  // One picture given to saveImageToSavedPhotosAlbum and what became of it.
+  struct SavedImage {
+    std::string assetId;  // empty when nothing was saved
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+    graphics::Image::Orientation orientation = graphics::Image::Orientation::up;
+    bool refused = false;  // the library was not authorised
+    std::string failure;   // why a save that was allowed failed
+  };
+  static constexpr const char* kCameraRollIdentifier = "camera-roll";
+  // The picture saved to the camera roll, as the platform's function given no
+  // completion: written as a JPEG (its orientation kept) in the library
+  // folder of the files, added as a new photo and put last in the camera
+  // roll (the user-library smart album, made when missing). Without
+  // authorisation nothing is saved and the refusal is recorded. Any thread.
+  void saveImageToSavedPhotosAlbum(const graphics::Image& image);
+  std::vector<SavedImage> savedImages() const;
+
+  // Forgets every asset, collection, observer, saved picture and record;
+  // authorisation back to not determined.
   void reset();
 
  private:
   // Runs the query over the current state and records the fetch.
   template <class T>
   std::shared_ptr<const FetchResult<T>> fetch(typename FetchResult<T>::Query query, std::string record);
+  size_t assetCountIn(const std::string& collectionId) const;
 
   mutable std::mutex mutex_;  // guards the members below
   std::shared_ptr<const detail::LibraryState> state_;
   AuthorizationStatus status_ = AuthorizationStatus::notDetermined;
   std::vector<std::weak_ptr<PhotoLibraryChangeObserver>> observers_;
   std::vector<std::string> fetchLog_;
+  std::vector<SavedImage> saved_;
+  uint64_t saveSerial_ = 0;
   std::shared_ptr<DispatchQueue> queue_;
 };
 
