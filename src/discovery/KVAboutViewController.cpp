@@ -25,6 +25,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/Presenting.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVDeviceHelper.h"
@@ -224,18 +225,9 @@ void KVAboutViewController::buttonBackTapped() { discovery::detail::popAnimated(
 void KVAboutViewController::longGestureTapped(platform::ui::GestureRecognizer& recognizer) {
   // The press's later changes and its end would present again.
   if (recognizer.state() != platform::ui::GestureRecognizer::State::began) return;
-  auto menu = platform::ui::NibRegistry::shared().instantiateInitialViewController(kDebugStoryboard);
-  if (!menu.ok()) {
-    platform::Console::write(menu.error().message);
-    return;
+  if (base::Status shown = ui::presentStoryboardOverKeyWindow(kDebugStoryboard); !shown.ok()) {
+    platform::Console::write("about: " + shown.error().message);
   }
-  auto window = platform::ui::Window::keyWindow();
-  auto root = window ? window->rootViewController() : nullptr;
-  if (!root) {
-    platform::Console::write("about: no window root to present the debug menu over");
-    return;
-  }
-  root->presentViewController(menu.value(), true);
 }
 
 void KVAboutViewController::onLaboratoryBtn() {

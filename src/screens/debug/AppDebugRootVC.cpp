@@ -12,6 +12,7 @@
 #include "platform/ui/Window.h"
 #include "screens/debug/AppDebugChangeTestServerVC.h"
 #include "screens/debug/AppDebugSettingsVC.h"
+#include "ui/navigation/Presenting.h"
 
 namespace {
 constexpr const char* kErrorDomain = "screens.debug";
@@ -42,18 +43,9 @@ base::Result<std::shared_ptr<platform::ui::ViewController>> AppDebugRootVC::inst
 }
 
 void AppDebugRootVC::presentAppDebugRootVC() {
-  auto menu = platform::ui::NibRegistry::shared().instantiateInitialViewController(kStoryboardName);
-  if (!menu.ok()) {
-    platform::Console::write(menu.error().message);
-    return;
+  if (base::Status shown = ui::presentStoryboardOverKeyWindow(kStoryboardName); !shown.ok()) {
+    platform::Console::write("AppDebug: " + shown.error().message);
   }
-  auto window = platform::ui::Window::keyWindow();
-  auto root = window ? window->rootViewController() : nullptr;
-  if (!root) {
-    platform::Console::write("AppDebug: no window root to present the menu over");
-    return;
-  }
-  root->presentViewController(menu.value(), true);
 }
 
 void AppDebugRootVC::loadView() {
