@@ -11,6 +11,7 @@
 #include "platform/ui/ViewController.h"
 #include "screens/common/CommonScreens.h"
 #include "screens/debug/DebugScreens.h"
+#include "screens/partner/PartnerScreens.h"
 #include "social/Social.h"
 #include "ui/Gallery.h"
 #include "ui/Kit.h"
@@ -74,6 +75,7 @@ base::Status registerScreens() {
       .keep(screens::common::registerCommonScreens())
       .keep(screens::debug::registerDebugScreens())
       .keep(web::registerWebScreens())
+      .keep(screens::partner::registerPartnerScreens())
       .keep(energy::registerEnergyScreens())
       .keep(discovery::registerDiscoveryScreens())
       .status();
@@ -100,6 +102,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(screens::common::addCommonGalleryEntries(gallery))
       .keep(screens::debug::addDebugGalleryEntries(gallery))
       .keep(web::addWebGalleryEntries(gallery))
+      .keep(screens::partner::addPartnerGalleryEntries(gallery))
       .keep(energy::addEnergyGalleryEntries(gallery))
       .keep(discovery::addDiscoveryGalleryEntries(gallery))
       .status();

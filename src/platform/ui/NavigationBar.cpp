@@ -51,7 +51,8 @@ void NavigationBar::clear() {
 void NavigationBar::showItem(const NavigationItem& item, std::optional<std::string> backTitle,
                              std::function<void()> onBack) {
   clear();
-  if (backTitle && !item.hidesBackButton()) {
+  // Left items stand in place of the back button, as the platform does.
+  if (backTitle && !item.hidesBackButton() && item.leftBarButtonItems().empty()) {
     backButton_ = Button::create(Rect::make(0, 0, kButtonWidth, kHeight));
     backButton_->setTitle("< " + *backTitle, ControlState::normal);
     backButton_->setTitleColor(kTint, ControlState::normal);

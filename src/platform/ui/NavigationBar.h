@@ -16,7 +16,7 @@ class NavigationItem;
 
 // The bar at the top of a navigation controller: it shows the top item's
 // title (or title view), a back button titled after the item below unless
-// the top item hides it, and the top item's bar button items (left after the
+// the top item hides it or has left items, and the top item's bar button items (left after the
 // back button, right from the right edge; a fixed space shifts the items
 // after it by its width). It covers the status bar's
 // kStatusBarHeight points and lays its contents in the kHeight points below.
