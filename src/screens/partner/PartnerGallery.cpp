@@ -13,6 +13,7 @@
 #include "screens/partner/ZRRVCircleIndicator.h"
 #include "screens/partner/ZRRVForgetPasswordViewController.h"
 #include "screens/partner/ZRRVHelpViewController.h"
+#include "social/PartnerNetwork.h"
 #include "ui/Gallery.h"
 
 namespace screens::partner {
@@ -24,18 +25,24 @@ using platform::ui::Rect;
 
 constexpr double kIndicatorSide = 60;
 
-// The gallery's world may run the application's fetching engine: the pages
-// are scripted instead, and the engine is given back after.
+// The gallery's world may run the application's fetching engine and point
+// the partner's hosts at its loopback cloud: the pages are scripted instead,
+// on the shipped hosts (the same addresses every run), and both are given
+// back after.
 struct ScriptedEngine {
   std::shared_ptr<platform::net::HttpTransport> transport;
+  social::PartnerHosts hosts;
   void take() {
     transport = platform::web::WebEngine::mode() == platform::web::WebEngine::Mode::fetching
                     ? platform::web::WebEngine::transport()
                     : nullptr;
     platform::web::WebEngine::useScripted();
+    hosts = social::PartnerNetwork::hosts();
+    social::PartnerNetwork::configure({});
   }
   void giveBack() const {
     if (transport) platform::web::WebEngine::useFetching(transport);
+    social::PartnerNetwork::configure(hosts);
   }
 };
 
