@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/JsonParse.h"
+#include "foundation/NSStringURLCoder.h"
+#include "foundation/ServiceRequests.h"
 #include "platform/Console.h"
 #include "platform/graphics/AttributedString.h"
 #include "platform/graphics/Image.h"
@@ -16,18 +18,6 @@
 namespace {
 
 using Callback = QNPassportRequestDelegate::Callback;
-
-bool isUnreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~';
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool isValidUtf8(std::string_view text) { return platform::graphics::validUtf8(text) == text; }
 
@@ -165,35 +155,11 @@ std::string QNPassportRequest::serializeURLParamsHttpMethod(const std::string& u
 }
 
 std::string QNPassportRequest::urlEncode(std::string_view text) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (isUnreserved(c)) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kDigits[c >> 4]);
-      out.push_back(kDigits[c & 0x0F]);
-    }
-  }
-  return out;
+  return NSStringURLCoder::encodeToPercentEscapeString(std::string(text));
 }
 
 std::optional<std::string> QNPassportRequest::urlDecode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out.push_back(text[i]);
-      continue;
-    }
-    if (i + 2 >= text.size() || hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0) return std::nullopt;
-    out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
-    i += 2;
-  }
-  if (!isValidUtf8(out)) return std::nullopt;
-  return out;
+  return foundation::percentDecodeLenient(text);
 }
 
 std::optional<std::string> QNPassportRequest::getParamValueFromUrlParamName(const std::string& url,

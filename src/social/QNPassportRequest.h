@@ -142,8 +142,8 @@ class QNPassportRequest : public std::enable_shared_from_this<QNPassportRequest>
   // UTF-8 bytes with letters, digits and "-._~" kept, every other byte as
   // "%XX" in upper case.
   static std::string urlEncode(std::string_view text);
-  // Every "%XX" to its byte ("+" stays); none when an escape is broken or the
-  // result is not UTF-8.
+  // Every "%XX" to its byte ("+" and a "%" without two hex digits stay);
+  // none when the result is not UTF-8.
   static std::optional<std::string> urlDecode(std::string_view text);
   // The decoded value of one query parameter of `url`; none when absent.
   static std::optional<std::string> getParamValueFromUrlParamName(const std::string& url, const std::string& name);

@@ -16,17 +16,11 @@
 #include "platform/net/CookieStorage.h"
 #include "platform/net/HttpTransport.h"
 #include "social/RPQNEnDecryptUtil.h"
+#include "support/partner/PartnerCloud.h"
 
 namespace {
 
-platform::net::HTTPCookie cookie(std::string name, std::string value, std::string domain) {
-  platform::net::HTTPCookie made;
-  made.name = std::move(name);
-  made.value = std::move(value);
-  made.domain = std::move(domain);
-  return made;
-}
-
+using tarlin::test::cookie;
 using namespace std::string_literals;
 using platform::net::HttpRequest;
 using platform::net::HttpResponse;
@@ -127,7 +121,7 @@ TEST(QNPassportRequestTest, DecodesEscapesIntoUtf8Only) {
   };
   const Case cases[] = {
       {"a%20b+c", "a b+c"},  {"%C3%A9", "\xc3\xa9"}, {"%e4%BD%a0", "\xe4\xbd\xa0"},
-      {"100%", std::nullopt}, {"%4", std::nullopt},   {"%zz", std::nullopt},
+      {"100%", "100%"},       {"%4", "%4"},           {"%zz", "%zz"},
       {"%C3", std::nullopt},  {"%FF", std::nullopt},  {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(QNPassportRequest::urlDecode(c.text), c.decoded) << c.text;

@@ -21,14 +21,7 @@
 
 namespace {
 
-platform::net::HTTPCookie cookie(std::string name, std::string value, std::string domain) {
-  platform::net::HTTPCookie made;
-  made.name = std::move(name);
-  made.value = std::move(value);
-  made.domain = std::move(domain);
-  return made;
-}
-
+using tarlin::test::cookie;
 using devcloud::PassportService;
 using Lines = std::vector<std::string>;
 

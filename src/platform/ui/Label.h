@@ -63,7 +63,6 @@ class Label : public View {
   graphics::AttributedString truncated(graphics::AttributedString laid, double width) const;
 
  private:
-
   std::string text_;
   std::optional<graphics::AttributedString> attributedText_;
   Font font_ = Font::systemFontOfSize(17);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/JsonParse.h"
+#include "cloud/account/KVIDNetWorkTool.h"
 #include "platform/Dispatch.h"
 #include "platform/graphics/AttributedString.h"
 #include "platform/net/HttpTransport.h"
@@ -76,21 +77,7 @@ void ZRRVRequestHandle::passportFailedWithError(QNPassport&, const PartnerError&
 // --- form requests
 
 std::string ZRRVRequestHandle::percentEscapedStringFromString(const std::string& string) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(string.size());
-  for (unsigned char c : string) {
-    const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                      c == '.' || c == '_' || c == '~' || c == '/' || c == '?';
-    if (kept) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kDigits[c >> 4]);
-      out.push_back(kDigits[c & 0x0F]);
-    }
-  }
-  return out;
+  return KVIDNetWorkTool::percentEscapedStringFromString(string);
 }
 
 platform::net::HttpRequest ZRRVRequestHandle::requestWithMethodUrlStringParameters(const std::string& method,

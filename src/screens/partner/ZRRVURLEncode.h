@@ -10,7 +10,7 @@
 class ZRRVURLEncode {
  public:
   static std::string encodeString(std::string_view text);
-  // Every "%XX" to its byte; none when an escape is broken or the result is
-  // not UTF-8.
+  // Every "%XX" to its byte ("+" and a "%" without two hex digits stay);
+  // none when the result is not UTF-8.
   static std::optional<std::string> decodeString(std::string_view text);
 };

@@ -46,6 +46,7 @@ class ZRRVDownLoaderTest : public tarlin::test::TempHome {
 TEST_F(ZRRVDownLoaderTest, LoadsCaptchasByAccountOffTheMainThread) {
   auto login = std::make_shared<Loaded>();
   ZRRVDownLoader::loadLoginCodeImageWithURLStringAccountCompleteHandle(std::nullopt, "+86 138&x=1", recordInto(login));
+  platform::runUntilIdle();  // one after the other: the record's order
   auto registration = std::make_shared<Loaded>();
   ZRRVDownLoader::loadRegisterCodeImageWithAccountCompleteHandle("13800138000", recordInto(registration));
   platform::runUntilIdle();

@@ -101,7 +101,8 @@ TEST(ZRRVURLEncodeTest, KeepsTheQueryCharactersAndDecodesBack) {
     EXPECT_EQ(ZRRVURLEncode::encodeString(c.text), c.encoded) << c.text;
     EXPECT_EQ(ZRRVURLEncode::decodeString(c.encoded), c.text) << c.encoded;
   }
-  EXPECT_EQ(ZRRVURLEncode::decodeString("%G1"), std::nullopt);
+  EXPECT_EQ(ZRRVURLEncode::decodeString("%G1"), "%G1");
+  EXPECT_EQ(ZRRVURLEncode::decodeString("%FF"), std::nullopt);
   EXPECT_EQ(ZRRVURLEncode::decodeString("a+b"), "a+b");
 }
 

@@ -39,4 +39,12 @@ std::vector<devcloud::Request> PartnerCloud::requestsTo(const std::string& path)
   return found;
 }
 
+platform::net::HTTPCookie cookie(std::string name, std::string value, std::string domain) {
+  platform::net::HTTPCookie made;
+  made.name = std::move(name);
+  made.value = std::move(value);
+  made.domain = std::move(domain);
+  return made;
+}
+
 }  // namespace tarlin::test

@@ -6,6 +6,7 @@
 
 #include "devcloud/DevCloud.h"
 #include "devcloud/PassportService.h"
+#include "platform/net/CookieStorage.h"
 #include "social/PartnerNetwork.h"
 
 namespace tarlin::test {
@@ -35,5 +36,8 @@ class PartnerCloud {
   std::shared_ptr<devcloud::PassportService> passport_;
   social::PartnerHosts hosts_;
 };
+
+// A session cookie of `domain` with path "/".
+platform::net::HTTPCookie cookie(std::string name, std::string value, std::string domain);
 
 }  // namespace tarlin::test
