@@ -92,8 +92,9 @@ bool runSteps(Narrator& story, const DemoOptions& options) {
          measureBody(stage) && exploreBluetooth(stage) && fillTodayFromPhone(stage) && devworld::bindBand(stage) &&
          devworld::synchroniseWeek(stage) && devworld::bindScale(stage) && showHousehold(stage) &&
          devworld::weighOnScale(stage) && registerForPush(stage) && pushOverLongConnection(stage) &&
-         findNewCampaign(stage) && devworld::recordRun(stage) && syncRunHistory(stage) && exchangeEnergy(stage) &&
-         upgradeBand(stage) && unbindBand(stage) && shareToPlatforms(stage) && showUsageEvents(stage);
+         findNewCampaign(stage) && signInToPartner(stage) && devworld::recordRun(stage) && syncRunHistory(stage) &&
+         exchangeEnergy(stage) && upgradeBand(stage) && unbindBand(stage) && shareToPlatforms(stage) &&
+         showUsageEvents(stage);
 }
 
 }  // namespace

@@ -56,7 +56,6 @@ bool showHousehold(Stage& stage) {
     stage.story.say("Family: the owner member is missing");
     return false;
   }
-  stage.story.say("Family: the owner joins the household as its first member");
 
   const base::json child = {{"nickname", "Mia"}, {"photoUrl", ""},  {"birthday", "2015-04"}, {"gender", 0},
                             {"careerType", 1},   {"height", 131.5}, {"weightGoal", 0}};
@@ -64,7 +63,6 @@ bool showHousehold(Stage& stage) {
     stage.story.say("  adding a member through the cloud failed: " + error->toString());
     return false;
   }
-  stage.story.say("  Mia is added through the cloud and stored with the id it gave her");
 
   std::vector<KVBodyfat> records = KVBodyfatHandler::bodyfatsWithMemberID(ownerId);
   const std::string deviceId = KVScaleInfo::defaultScaleInfo()->getScaleDeviceID();
@@ -76,8 +74,9 @@ bool showHousehold(Stage& stage) {
     return false;
   }
   for (const KVBodyfat& record : records) KVBodyfatHandler::updateUploadedOfBodyfatWithDate(record.time());
-  stage.story.say(base::stringWithFormat("  the owner's %d weighing%@ uploaded", static_cast<int>(records.size()),
-                                         records.size() == 1 ? " is" : "s are"));
+  stage.story.say(base::stringWithFormat(
+      "Family: the owner is the first member; Mia is added through the cloud; the owner's %d weighing%@ uploaded",
+      static_cast<int>(records.size()), records.size() == 1 ? " is" : "s are"));
   for (const KVFamilyMember& member : KVFamilyMemberHandler::allFamilyMembers())
     stage.story.say(summaryLine(member, ownerId));
   return KVBodyfatHandler::bodyfatsUploadedForServer().empty();

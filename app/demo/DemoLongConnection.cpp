@@ -88,16 +88,15 @@ bool pushOverLongConnection(Stage& stage) {
   if (!ok) {
     stage.story.say("Push: the long connection did not register over channel 5");
   } else {
-    stage.story.say("Push: channel 5 bound on the loopback push server and registered over the channel as " + regId);
     devcloud::PushChannelServer::Delivery message;
     message.userId = server->registrations().back().userId;
     message.messageId = "demo-long-1";
     message.description = "Your move goal is within reach";
     ok = server->deliver(message) &&
          awaitThat([&] { return !delegate.alert().empty() && !server->acknowledged().empty(); });
-    stage.story.say(ok ? "Push: pushed over channel 5: \"" + delegate.alert() + "\", acknowledged " +
-                             server->acknowledged().front()
-                       : "Push: the pushed message did not arrive");
+    stage.story.say(ok ? "Push: channel 5 bound, registered as " + regId + "; pushed \"" + delegate.alert() +
+                             "\", acknowledged " + server->acknowledged().front()
+                       : "Push: channel 5 registered as " + regId + ", but the pushed message did not arrive");
   }
   // Unregistering ends the long connection; the application's own settings come back.
   platform::mainQueue().sync([] { RvPushSDK::unregisterRvPush(); });

@@ -33,6 +33,8 @@ using namespace platform::social;
 
 constexpr double kWaitLimitSeconds = 10;
 constexpr const char* kShareEvent = "demo_share";
+// The longest story line the platforms' parts are packed into.
+constexpr size_t kStoryWidth = 130;
 
 // The day's picture the demo shares: a gradient with a band of bars.
 class DemoImage final : public ZRSocialShareImageProtocol {
@@ -104,6 +106,7 @@ bool shareToPlatforms(Stage& stage) {
     window->makeKeyAndVisible();
   });
   bool ok = twitter != nullptr;
+  std::vector<std::string> told;
   for (const Target& target : targets) {
     auto heard = std::make_shared<Heard>();
     ZRShareHandler block = [heard](uint64_t, uint64_t scene, uint64_t state, const std::optional<base::Error>&) {
@@ -165,24 +168,29 @@ bool shareToPlatforms(Stage& stage) {
     std::string states;
     {
       std::lock_guard lock(heard->mutex);
-      static constexpr const char* kNames[] = {"started", "succeeded", "failed", "cancelled"};
-      for (uint64_t state : heard->states) {
-        const std::string named = std::to_string(state) + (state < 4 ? std::string(" ") + kNames[state] : "");
-        states += (states.empty() ? "" : ", ") + named;
-      }
+      for (uint64_t state : heard->states) states += (states.empty() ? "" : " ") + std::to_string(state);
     }
     // The event the block recorded on success, with the scene's label.
     std::string event = "none";
     const auto events = platform::analytics::UsageAnalytics::shared()->events();
     for (size_t at = eventsBefore; at < events.size(); ++at) {
       if (events[at].name == kShareEvent) {
-        event = events[at].label.empty() ? events[at].name + " (no label)" : events[at].name + "/" + events[at].label;
+        event = events[at].label.empty() ? events[at].name : events[at].name + "/" + events[at].label;
       }
     }
-    stage.story.say(base::stringWithFormat("Share of the week's picture to %@ (scene %llu): states %@; usage event %@",
-                                           target.name, target.scene, states, event));
+    told.push_back(base::stringWithFormat("%@ (scene %llu) states %@, %@", target.name, target.scene, states, event));
     ok = ok && ended;
   }
+  // As few lines as the platforms fill.
+  std::string line = "Shares of the week's picture:";
+  for (const std::string& part : told) {
+    if (line.size() + part.size() + 2 > kStoryWidth) {
+      stage.story.say(line);
+      line = " ";
+    }
+    line += " " + part + ";";
+  }
+  stage.story.say(line);
   platform::mainQueue().sync([&] {
     screen.reset();
     window.reset();

@@ -30,6 +30,7 @@ bool showHousehold(Stage& stage);      // the owner and a second member; the wei
 bool registerForPush(Stage& stage);    // push registration, token, alias, topic and one notification over HTTPS
 bool pushOverLongConnection(Stage& stage);  // channel 5: bind, registration over the channel, one pushed message
 bool findNewCampaign(Stage& stage);    // a poll of the discovery lists finds a new campaign and announces it
+bool signInToPartner(Stage& stage);    // the partner passport over TLS: password, captcha, two-step, signed profile
 bool syncRunHistory(Stage& stage);     // the recorded run uploaded, pulled into a fresh store, listed by month
 bool exchangeEnergy(Stage& stage);     // today's steps and run as energy, exchanged for credit on the cloud
 bool upgradeBand(Stage& stage);        // the band on an older firmware takes the carried image and restarts

@@ -11,6 +11,7 @@
 #include "platform/ui/ViewController.h"
 #include "screens/common/CommonScreens.h"
 #include "screens/debug/DebugScreens.h"
+#include "screens/partner/PartnerScreens.h"
 #include "screens/run/RunScreens.h"
 #include "social/Social.h"
 #include "ui/Gallery.h"
@@ -75,6 +76,7 @@ base::Status registerScreens() {
       .keep(screens::common::registerCommonScreens())
       .keep(screens::debug::registerDebugScreens())
       .keep(web::registerWebScreens())
+      .keep(screens::partner::registerPartnerScreens())
       .keep(energy::registerEnergyScreens())
       .keep(discovery::registerDiscoveryScreens())
       .status();
@@ -102,6 +104,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(screens::debug::addDebugGalleryEntries(gallery))
       .keep(screens::run::addRunGalleryEntries(gallery))
       .keep(web::addWebGalleryEntries(gallery))
+      .keep(screens::partner::addPartnerGalleryEntries(gallery))
       .keep(energy::addEnergyGalleryEntries(gallery))
       .keep(discovery::addDiscoveryGalleryEntries(gallery))
       .status();

@@ -19,7 +19,7 @@ struct State {
   std::mutex mutex;  // guards every field below
   std::string language = "en";
   std::string root = TARLIN_RESOURCE_DIR;
-  std::map<std::string, std::shared_ptr<const Table>> tables;  // by "<language>/<table>"
+  std::map<std::string, std::shared_ptr<const Table>> tables;  // by "<bundle>|<language>/<table>"
 };
 
 State& state() {
@@ -72,19 +72,22 @@ std::string localizationRoot() {
   return s.root;
 }
 
-std::string localized(const std::string& key, const std::string& table) {
+std::string localized(const std::string& key, const std::string& table, const std::string& bundle) {
   State& s = state();
   std::shared_ptr<const Table> t;
   {
     std::lock_guard lock(s.mutex);
     const std::string id = s.language + "/" + table;
-    auto it = s.tables.find(id);
+    auto it = s.tables.find(bundle + "|" + id);
     if (it == s.tables.end()) {
-      // A table name with a path in it never leaves the strings folder.
-      bool safe = table.find('/') == std::string::npos && table.find("..") == std::string::npos &&
-                  s.language.find('/') == std::string::npos && s.language.find("..") == std::string::npos;
-      t = safe ? load(s.root + "/strings/" + id + ".json") : std::make_shared<const Table>();
-      s.tables.emplace(id, t);
+      // A name with a path in it never leaves the strings folder.
+      auto plain = [](const std::string& name) {
+        return name.find('/') == std::string::npos && name.find("..") == std::string::npos;
+      };
+      const bool safe = plain(table) && plain(s.language) && plain(bundle);
+      const std::string folder = bundle.empty() ? s.root : s.root + "/" + bundle + ".bundle";
+      t = safe ? load(folder + "/strings/" + id + ".json") : std::make_shared<const Table>();
+      s.tables.emplace(bundle + "|" + id, t);
     } else {
       t = it->second;
     }

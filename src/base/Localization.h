@@ -17,7 +17,9 @@ std::string localizationRoot();
 
 // The text for `key` in `table` of the current language. A missing table,
 // an unreadable one, a missing key or a value that is not a text answers the
-// key itself, as the platform does.
-std::string localized(const std::string& key, const std::string& table = "Localizable");
+// key itself, as the platform does. With `bundle`, the table comes from the
+// resource bundle of that name, <root>/<bundle>.bundle/strings/<language>/.
+std::string localized(const std::string& key, const std::string& table = "Localizable",
+                      const std::string& bundle = "");
 
 }  // namespace base

@@ -71,6 +71,15 @@ TEST_F(LocalizationTest, FallsBackToTheKey) {
   }
 }
 
+TEST_F(LocalizationTest, ABundleHasTablesOfItsOwn) {
+  fs::create_directories(root_ / "Module.bundle" / "strings" / "en");
+  std::ofstream(root_ / "Module.bundle" / "strings" / "en" / "Table.json") << R"({"hello": "Hello from the module"})";
+  EXPECT_EQ(base::localized("hello", "Table", "Module"), "Hello from the module");
+  EXPECT_EQ(base::localized("hello", "Table"), "Hello") << "the main table of the same name stays apart";
+  EXPECT_EQ(base::localized("hello", "Table", "Other"), "hello");
+  EXPECT_EQ(base::localized("hello", "Table", "../Module"), "hello") << "a path is never followed";
+}
+
 TEST_F(LocalizationTest, ChangingTheRootRereadsTables) {
   EXPECT_EQ(base::localized("hello", "Table"), "Hello");
   write("en", "Table", R"({"hello": "Hi"})");

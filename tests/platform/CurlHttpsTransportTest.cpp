@@ -69,4 +69,21 @@ TEST_F(CurlHttpsTransportTest, AnAuthorityThatDidNotSignTheServerIsNoTrust) {
   EXPECT_EQ(refused.error->code, platform::net::kURLErrorServerCertificateUntrusted);
 }
 
+TEST_F(CurlHttpsTransportTest, AHostOverrideReachesTheServerUnderTheNameItsCertificateCarries) {
+  const int port = cloud.tlsPort();
+  CurlHttpTransport::Settings overridden;
+  overridden.caCertificates = cloud.caCertificatePem();
+  overridden.hostOverrides = {{"account.ravoni.test", port, "127.0.0.1"}, {"unnamed.ravoni.test", port, "127.0.0.1"}};
+  Outcome named = get(overridden, "https://account.ravoni.test:" + std::to_string(port) + "/hello");
+  EXPECT_FALSE(named.error) << named.error->toString();
+  EXPECT_EQ(named.status, 200);
+  ASSERT_TRUE(cloud.lastRequest("/hello"));
+  EXPECT_EQ(cloud.lastRequest("/hello")->header("Host"), "account.ravoni.test:" + std::to_string(port));
+
+  Outcome unnamed = get(overridden, "https://unnamed.ravoni.test:" + std::to_string(port) + "/hello");
+  ASSERT_TRUE(unnamed.error);
+  EXPECT_EQ(unnamed.error->code, platform::net::kURLErrorServerCertificateUntrusted)
+      << "the override changes where, not whom, the client trusts";
+}
+
 }  // namespace

@@ -302,4 +302,23 @@ TEST_F(NavigationControllerTest, TheBarShowsTheTopItemAndItsBackButtonPops) {
   EXPECT_EQ(bar->frame().origin.y, 0);
 }
 
+TEST_F(NavigationControllerTest, LeftItemsTakeTheBackButtonsPlaceAndFixedSpacesShiftThem) {
+  show({"R", "A"});
+  auto bar = navigation->navigationBar();
+  auto close = View::create(Rect::make(0, 0, 60, 44));
+  vc("A")->navigationItem().setLeftBarButtonItems({BarButtonItem::fixedSpace(-15), BarButtonItem::withCustomView(close)});
+  vc("A")->navigationItem().setRightBarButtonItems(
+      {BarButtonItem::fixedSpace(10), BarButtonItem::withTitle("Save", [] {}), BarButtonItem::fixedSpace(30)});
+  world.settle();
+  EXPECT_EQ(bar->backButton(), nullptr);
+  ASSERT_EQ(bar->leftViews().size(), 1u) << "a fixed space has no view";
+  EXPECT_EQ(close->frame().origin.x, 8 - 15);
+  ASSERT_EQ(bar->rightViews().size(), 1u);
+  EXPECT_EQ(bar->rightViews()[0]->frame().origin.x, bar->bounds().size.width - 8 - 10 - NavigationBar::kButtonWidth);
+
+  vc("A")->navigationItem().setLeftBarButtonItems({});
+  world.settle();
+  EXPECT_NE(bar->backButton(), nullptr);
+}
+
 }  // namespace

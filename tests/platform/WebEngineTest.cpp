@@ -338,5 +338,28 @@ TEST_F(FetchingWebEngineTest, AnErrorFailsTheLoadAndAStoppedLoadTellsNothing) {
       << "stopped before its start was told; the late reply is dropped";
 }
 
+TEST_F(FetchingWebEngineTest, ARequestsTimeOutGoesWithItsFetch) {
+  // Records what the engine hands its transport.
+  struct Recording : net::ForwardingHttpTransport {
+    using ForwardingHttpTransport::ForwardingHttpTransport;
+    std::shared_ptr<net::HttpTask> dataTask(net::HttpRequest request, Completion completion) override {
+      timeouts.push_back(request.timeoutSeconds);
+      return ForwardingHttpTransport::dataTask(std::move(request), std::move(completion));
+    }
+    std::vector<std::optional<double>> timeouts;
+  };
+  auto recording =
+      std::make_shared<Recording>(std::make_shared<net::CurlHttpTransport>(net::CurlHttpTransport::Settings{}));
+  WebEngine::useFetching(recording);
+  auto view = classicView();
+  auto request = URLRequest::requestWithURL(cloud.baseUrl() + "/web/a.html");
+  request.timeoutInterval = 30;
+  view->loadRequest(request);
+  runUntilIdle();
+  view->loadRequest(URLRequest::requestWithURL(cloud.baseUrl() + "/web/b.html"));
+  runUntilIdle();
+  EXPECT_EQ(recording->timeouts, (std::vector<std::optional<double>>{30, std::nullopt}));
+}
+
 }  // namespace
 }  // namespace platform::web

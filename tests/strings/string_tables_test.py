@@ -95,11 +95,39 @@ def split_arguments(text, angles=False):
     return parts
 
 
+def unescape(body):
+    """The text of a C++ string literal's body: escapes as C++ reads them,
+    other characters (UTF-8 in the source) as they are."""
+    out, i = bytearray(), 0
+    simple = {"n": b"\n", "t": b"\t", "r": b"\r", "0": b"\0", "\\": b"\\", '"': b'"', "'": b"'", "?": b"?"}
+    while i < len(body):
+        c = body[i]
+        if c != "\\" or i + 1 == len(body):
+            out += c.encode("utf-8")
+            i += 1
+            continue
+        e = body[i + 1]
+        if e == "x":
+            j = i + 2
+            while j < len(body) and body[j] in "0123456789abcdefABCDEF":
+                j += 1
+            out.append(int(body[i + 2:j], 16) & 0xFF)
+            i = j
+        elif e in "uU":
+            width = 4 if e == "u" else 8
+            out += chr(int(body[i + 2:i + 2 + width], 16)).encode("utf-8")
+            i += 2 + width
+        else:
+            out += simple.get(e, e.encode("utf-8"))
+            i += 2
+    return out.decode("utf-8", "replace")
+
+
 def literals(expression):
     """The string literals of an expression, adjacent ones joined as C++ joins them."""
     texts, last_end = [], None
     for m in LITERAL.finditer(expression):
-        text = m.group(1).encode("latin-1", "backslashreplace").decode("unicode_escape").encode("latin-1").decode("utf-8")
+        text = unescape(m.group(1))
         if last_end is not None and not expression[last_end:m.start()].strip():
             texts[-1] += text
         else:
@@ -349,18 +377,23 @@ class Scan:
 
 
 def tables(root):
-    """language -> table -> keys, of resources/strings."""
+    """language -> table -> keys, of resources/strings and of the resource
+    bundles' own tables (resources/<name>.bundle/strings)."""
     out = {}
-    base = os.path.join(root, "resources", "strings")
-    for language in sorted(os.listdir(base)):
-        folder = os.path.join(base, language)
-        if not os.path.isdir(folder):
-            continue
-        out[language] = {}
-        for name in sorted(os.listdir(folder)):
-            if name.endswith(".json"):
-                with open(os.path.join(folder, name), encoding="utf-8") as f:
-                    out[language][name[:-5]] = json.load(f)
+    resources = os.path.join(root, "resources")
+    bases = [os.path.join(resources, "strings")]
+    bases += [os.path.join(resources, name, "strings") for name in sorted(os.listdir(resources))
+              if name.endswith(".bundle") and os.path.isdir(os.path.join(resources, name, "strings"))]
+    for base in bases:
+        for language in sorted(os.listdir(base)):
+            folder = os.path.join(base, language)
+            if not os.path.isdir(folder):
+                continue
+            out.setdefault(language, {})
+            for name in sorted(os.listdir(folder)):
+                if name.endswith(".json"):
+                    with open(os.path.join(folder, name), encoding="utf-8") as f:
+                        out[language].setdefault(name[:-5], {}).update(json.load(f))
     return out
 
 

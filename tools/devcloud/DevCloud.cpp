@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "devcloud/Envelope.h"
+#include "devcloud/PassportService.h"
 #include "devcloud/detail/EmailAccountService.h"
 #include "devcloud/detail/IdService.h"
 #include "devcloud/detail/RecordingServer.h"
@@ -40,7 +41,9 @@ base::Status DevCloud::startTls(int port) {
   std::lock_guard lock(lifecycle_);
   if (tlsListener_.server) return base::Error{kDomain, 1, "already serving HTTPS on port " + std::to_string(tlsPort_.load())};
   if (!tls_) {
-    auto made = detail::TlsIdentity::make();
+    // The partner's test host names too: their clients reach this listener
+    // under those names.
+    auto made = detail::TlsIdentity::make(PassportService::testHostNames());
     if (!made.ok()) return made.error();
     tls_ = made.value();
   }

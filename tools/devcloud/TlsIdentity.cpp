@@ -37,9 +37,9 @@ bool addExtension(X509* cert, X509* issuer, int nid, const char* value) {
 }
 
 // A certificate for `key` named `commonName`, signed by `issuerKey` as
-// `issuer` (itself when null).
+// `issuer` (itself when null); a server's names its subject alternative names.
 Cert makeCertificate(EVP_PKEY* key, const char* commonName, long serial, X509* issuer, EVP_PKEY* issuerKey,
-                     bool authority) {
+                     bool authority, const std::string& alternativeNames = {}) {
   Cert cert(X509_new());
   if (!cert) return nullptr;
   X509_set_version(cert.get(), 2);
@@ -58,7 +58,7 @@ Cert makeCertificate(EVP_PKEY* key, const char* commonName, long serial, X509* i
                                   addExtension(cert.get(), signer, NID_subject_key_identifier, "hash")
                             : addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE") &&
                                   addExtension(cert.get(), signer, NID_subject_alt_name,
-                                               "IP:127.0.0.1,DNS:localhost") &&
+                                               alternativeNames.c_str()) &&
                                   addExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth") &&
                                   addExtension(cert.get(), signer, NID_authority_key_identifier, "keyid:always");
   if (!extended) return nullptr;
@@ -76,13 +76,15 @@ std::string pemOf(X509* cert) {
 
 }  // namespace
 
-base::Result<std::shared_ptr<TlsIdentity>> TlsIdentity::make() {
+base::Result<std::shared_ptr<TlsIdentity>> TlsIdentity::make(const std::vector<std::string>& hostNames) {
   Key caKey(EVP_EC_gen("P-256"));
   Key serverKey(EVP_EC_gen("P-256"));
   if (!caKey || !serverKey) return failure("make the keys");
   Cert ca = makeCertificate(caKey.get(), "devcloud throwaway authority", 1, nullptr, caKey.get(), true);
   if (!ca) return failure("make the authority's certificate");
-  Cert server = makeCertificate(serverKey.get(), "127.0.0.1", 2, ca.get(), caKey.get(), false);
+  std::string names = "IP:127.0.0.1,DNS:localhost";
+  for (const std::string& name : hostNames) names += ",DNS:" + name;
+  Cert server = makeCertificate(serverKey.get(), "127.0.0.1", 2, ca.get(), caKey.get(), false, names);
   if (!server) return failure("make the server certificate");
 
   std::shared_ptr<TlsIdentity> identity(new TlsIdentity);

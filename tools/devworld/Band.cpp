@@ -32,9 +32,8 @@ class BindListener : public BandBindDelegate {
   void BandBindLogicNeedKnock(BandBindLogic&, const std::shared_ptr<BLEPeripheralModal>&) override {
     story_.say("Binding: the band asks for a tap to accept the user");
   }
-  void BandBindLogicWaitingServerForBind(BandBindLogic&) override {
-    story_.say("  tapped; the cloud registers the binding");
-  }
+  // Told with the outcome.
+  void BandBindLogicWaitingServerForBind(BandBindLogic&) override {}
   void BandBindLogicBindedSuccessWith(BandBindLogic&, const std::shared_ptr<BLEPeripheralModal>&) override {
     ok = true;
     done.set();
@@ -114,7 +113,7 @@ bool bindBand(Stage& stage) {
     return false;
   }
   // The band's address and device id stay out of the story, which the log repeats.
-  stage.story.say(base::stringWithFormat("  bound the band (firmware %@)",
+  stage.story.say(base::stringWithFormat("  tapped; the cloud registered the binding of the band (firmware %@)",
                                          logic->deviceInfo() ? logic->deviceInfo()->prettyFirmwareVersion()
                                                              : std::string("?")));
   return true;

@@ -9,6 +9,7 @@
 #include "devcloud/DevCloud.h"
 #include "devcloud/DiscoveryService.h"
 #include "devcloud/FamilyService.h"
+#include "devcloud/PassportService.h"
 #include "devcloud/ProfileService.h"
 #include "devcloud/PushChannelServer.h"
 #include "devcloud/PushService.h"
@@ -21,6 +22,7 @@
 #include "push/DLSmartHost.h"
 #include "push/RvPushNetWorkBaseUtils.h"
 #include "push/RvPushSDKCoreParam.h"
+#include "social/PartnerNetwork.h"
 
 namespace devworld {
 
@@ -47,6 +49,7 @@ base::Result<std::unique_ptr<Development>> Development::startUp(app::StartUpOpti
   if (!composition.ok()) return composition.error();
   development->composition_ = std::move(composition.value());
   if (base::Status started = development->startPushServers(); !started.ok()) return started.error();
+  development->pointPartnerAtCloud();
   return development;
 }
 
@@ -70,7 +73,24 @@ base::Status Development::startCloud() {
     return base::Error{kErrorDomain, 2, "the development cloud's HTTPS did not start: " + started.error().toString()};
   }
   pushService_ = devcloud::PushService::install(*cloud_);
+  passportService_ = devcloud::PassportService::install(*cloud_);
   return {};
+}
+
+// The partner's hosts are its test names on the HTTPS listener, whose
+// certificate names them; only this process trusts its authority.
+void Development::pointPartnerAtCloud() {
+  const auto test = devcloud::PassportService::testHosts(cloud_->tlsPort());
+  social::PartnerHosts hosts;
+  hosts.account = hosts.accountTest = test.account;
+  hosts.accountApi = test.api;
+  hosts.open = test.open;
+  hosts.cookieDomain = test.cookieDomain;
+  hosts.caCertificates = cloud_->caCertificatePem();
+  for (const std::string& name : devcloud::PassportService::testHostNames()) {
+    hosts.hostOverrides.push_back({name, cloud_->tlsPort(), "127.0.0.1"});
+  }
+  social::PartnerNetwork::configure(std::move(hosts));
 }
 
 // The push client's service addresses and the long connection's host and port

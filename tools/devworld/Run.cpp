@@ -145,7 +145,7 @@ bool recordRun(Stage& stage) {
     }
     return times.empty() ? std::string(" none") : times;
   };
-  stage.story.say("  splits by kilometre:" + splitTimes(detail.kilo_pace) + "; by mile:" + splitTimes(detail.mile_pace));
+  const std::string splits = "splits by kilometre:" + splitTimes(detail.kilo_pace) + ", by mile:" + splitTimes(detail.mile_pace);
   auto decoded = KVSportDetailDecoder::decodeDetailTexts(detail, summary);
   if (!decoded.ok()) {
     stage.story.say("  the stored detail does not decode: " + decoded.error().message);
@@ -154,15 +154,14 @@ bool recordRun(Stage& stage) {
   const auto& points = decoded.value().points;
   const auto lost = std::count_if(points.begin(), points.end(), [](const auto& p) { return !p.isValid(); });
   auto pauses = KVSportDetailDecoder::decoderPauseWithPauseString(detail.pause.value_or(""));
-  stage.story.say(base::stringWithFormat("  decoded %zu points (%ld without position), %zu running segments, climb %lld m",
-                                         points.size(), static_cast<long>(lost), pauses ? pauses->size() : 0,
-                                         decoded.value().climb));
   std::string spoken;
   {
     std::lock_guard lock(listener->mutex);
     for (const std::string& prompt : listener->prompts) spoken += (spoken.empty() ? "" : ", ") + prompt;
   }
-  stage.story.say("  voice prompts: " + spoken + ", stop");
+  stage.story.say(base::stringWithFormat("  %@; decoded %zu points (%ld without position), %zu running segments",
+                                         splits, points.size(), static_cast<long>(lost), pauses ? pauses->size() : 0));
+  stage.story.say(base::stringWithFormat("  climb %lld m; voice prompts: %@, stop", decoded.value().climb, spoken));
   return !points.empty() && summary.dis > 0;
 }
 

@@ -94,6 +94,7 @@ struct CurlHttpTransport::Core : std::enable_shared_from_this<Core> {
     State state = State::Created;
     CURL* easy = nullptr;               // curl thread only
     curl_slist* headerList = nullptr;   // curl thread only
+    curl_slist* resolveList = nullptr;  // curl thread only
     HttpResponse response;              // curl thread only
     char errorBuffer[CURL_ERROR_SIZE] = {};
     bool sinkRefused = false;           // curl thread only
@@ -185,6 +186,10 @@ void CurlHttpTransport::Core::deliver(std::shared_ptr<Transfer> transfer, std::o
   if (transfer->headerList != nullptr) {
     curl_slist_free_all(transfer->headerList);
     transfer->headerList = nullptr;
+  }
+  if (transfer->resolveList != nullptr) {
+    curl_slist_free_all(transfer->resolveList);
+    transfer->resolveList = nullptr;
   }
   HttpResponse response = error ? HttpResponse{} : std::move(transfer->response);
   // The external work travels with the closure: it ends once the answer is
@@ -287,6 +292,11 @@ void CurlHttpTransport::Core::startOnCurlThread(const std::shared_ptr<Transfer>&
                       CURL_BLOB_COPY};
     curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &trusted);
   }
+  for (const HostOverride& override : settings.hostOverrides) {
+    const std::string entry = override.host + ":" + std::to_string(override.port) + ":" + override.address;
+    transfer->resolveList = curl_slist_append(transfer->resolveList, entry.c_str());
+  }
+  if (transfer->resolveList != nullptr) curl_easy_setopt(easy, CURLOPT_RESOLVE, transfer->resolveList);
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);

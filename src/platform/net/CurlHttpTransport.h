@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/net/HttpTransport.h"
 
@@ -26,6 +27,16 @@ namespace platform::net {
 // a redirect's included, is stored for the address that sent it.
 class CurlHttpTransport final : public HttpTransport {
  public:
+  // Connects to `address` for `host`:`port` in place of what the name
+  // resolves to; the request keeps its address, so the server's certificate
+  // must still name `host`. Lets a test reach a loopback server under a
+  // service's own host names.
+  struct HostOverride {
+    std::string host;
+    int port = 443;
+    std::string address;  // an IP address
+  };
+
   struct Settings {
     std::string label = "net.http";    // names the session's timer queue
     double timeoutSeconds = 60;        // per request, unless the request names its own
@@ -41,6 +52,7 @@ class CurlHttpTransport final : public HttpTransport {
     // streamed to a file states its own limit in its request (the size it
     // expects), and without one this limit holds for it too.
     size_t maxBodyBytes = size_t{8} << 20;
+    std::vector<HostOverride> hostOverrides;
   };
 
   explicit CurlHttpTransport(Settings settings);

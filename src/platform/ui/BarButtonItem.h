@@ -24,6 +24,9 @@ class BarButtonItem {
   static std::shared_ptr<BarButtonItem> withImage(Image image, std::function<void()> action,
                                                   Style style = Style::plain);
   static std::shared_ptr<BarButtonItem> withCustomView(std::shared_ptr<View> view);
+  // A gap of `width` points between the items beside it and nothing else; a
+  // negative width moves the next item that far towards the bar's edge.
+  static std::shared_ptr<BarButtonItem> fixedSpace(double width);
 
   std::optional<std::string> title;
   Image image;
@@ -33,6 +36,8 @@ class BarButtonItem {
   // Shown in place of a button; taps go to the view itself.
   std::shared_ptr<View> customView;
   std::function<void()> action;
+  // Set for a fixed space: its width; the bar shows no view for it.
+  std::optional<double> fixedSpaceWidth;
 };
 
 }  // namespace platform::ui

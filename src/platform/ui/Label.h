@@ -25,13 +25,13 @@ class Label : public View {
   const std::string& text() const { return text_; }
   // Plain text in the label's font, colour and alignment; forgets an
   // attributed text.
-  void setText(std::string text);
+  virtual void setText(std::string text);
   // Text with its own attributes (those it leaves unset take the label's
   // font and colour), laid out in the label's width with the paragraph's
   // alignment and line heights; text() becomes its string. None after
   // setText.
   const std::optional<graphics::AttributedString>& attributedText() const { return attributedText_; }
-  void setAttributedText(graphics::AttributedString text);
+  virtual void setAttributedText(graphics::AttributedString text);
   const Font& font() const { return font_; }
   void setFont(Font font);
   const Color& textColor() const { return textColor_; }
@@ -56,12 +56,13 @@ class Label : public View {
  protected:
   void drawRect(graphics::GraphicsContext& context, const Rect& rect) override;
 
- private:
-  // The text with the label's font and colour under its own attributes.
-  graphics::AttributedString laidText() const;
+  // The text with the label's font and colour under its own attributes; what
+  // is measured and drawn.
+  virtual graphics::AttributedString laidText() const;
   // `laid` cut to numberOfLines lines in `width`, the last ending in "…".
   graphics::AttributedString truncated(graphics::AttributedString laid, double width) const;
 
+ private:
   std::string text_;
   std::optional<graphics::AttributedString> attributedText_;
   Font font_ = Font::systemFontOfSize(17);

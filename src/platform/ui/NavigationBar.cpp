@@ -39,6 +39,8 @@ void NavigationBar::clear() {
   for (const auto& v : right_) v->removeFromSuperview();
   left_.clear();
   right_.clear();
+  leftGaps_.clear();
+  rightGaps_.clear();
   if (backButton_) backButton_->removeFromSuperview();
   backButton_.reset();
   if (titleView_) titleView_->removeFromSuperview();
@@ -49,7 +51,8 @@ void NavigationBar::clear() {
 void NavigationBar::showItem(const NavigationItem& item, std::optional<std::string> backTitle,
                              std::function<void()> onBack) {
   clear();
-  if (backTitle && !item.hidesBackButton()) {
+  // Left items stand in place of the back button, as the platform does.
+  if (backTitle && !item.hidesBackButton() && item.leftBarButtonItems().empty()) {
     backButton_ = Button::create(Rect::make(0, 0, kButtonWidth, kHeight));
     backButton_->setTitle("< " + *backTitle, ControlState::normal);
     backButton_->setTitleColor(kTint, ControlState::normal);
@@ -57,8 +60,21 @@ void NavigationBar::showItem(const NavigationItem& item, std::optional<std::stri
     backButton_->addAction(std::move(onBack));
     addSubview(backButton_);
   }
-  for (const auto& i : item.leftBarButtonItems()) left_.push_back(viewFor(i));
-  for (const auto& i : item.rightBarButtonItems()) right_.push_back(viewFor(i));
+  auto collect = [](const NavigationItem::Items& items, std::vector<std::shared_ptr<View>>& views,
+                    std::vector<double>& gaps) {
+    double gap = 0;
+    for (const auto& i : items) {
+      if (i->fixedSpaceWidth) {
+        gap += *i->fixedSpaceWidth;
+        continue;
+      }
+      views.push_back(viewFor(i));
+      gaps.push_back(gap);
+      gap = 0;
+    }
+  };
+  collect(item.leftBarButtonItems(), left_, leftGaps_);
+  collect(item.rightBarButtonItems(), right_, rightGaps_);
   for (const auto& v : left_) addSubview(v);
   for (const auto& v : right_) addSubview(v);
   if (item.titleView()) {
@@ -84,14 +100,15 @@ void NavigationBar::layoutSubviews() {
     place(backButton_, left);
     left += backButton_->frame().size.width;
   }
-  for (const auto& v : left_) {
-    place(v, left);
-    left += v->frame().size.width;
+  for (size_t i = 0; i < left_.size(); ++i) {
+    left += leftGaps_[i];
+    place(left_[i], left);
+    left += left_[i]->frame().size.width;
   }
   double right = b.size.width - 8;
-  for (const auto& v : right_) {
-    right -= v->frame().size.width;
-    place(v, right);
+  for (size_t i = 0; i < right_.size(); ++i) {
+    right -= rightGaps_[i] + right_[i]->frame().size.width;
+    place(right_[i], right);
   }
   const double side = std::max(left, b.size.width - right);
   const Rect titleFrame = Rect::make(side, top, std::max(0.0, b.size.width - 2 * side), kHeight);

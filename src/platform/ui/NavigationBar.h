@@ -16,8 +16,9 @@ class NavigationItem;
 
 // The bar at the top of a navigation controller: it shows the top item's
 // title (or title view), a back button titled after the item below unless
-// the top item hides it, and the top item's bar button items (left after the
-// back button, right from the right edge). It covers the status bar's
+// the top item hides it or has left items, and the top item's bar button items (left after the
+// back button, right from the right edge; a fixed space shifts the items
+// after it by its width). It covers the status bar's
 // kStatusBarHeight points and lays its contents in the kHeight points below.
 class NavigationBar : public View {
  public:
@@ -37,7 +38,8 @@ class NavigationBar : public View {
   const std::shared_ptr<Label>& titleLabel() const { return titleLabel_; }
   // Null when none is shown.
   const std::shared_ptr<Button>& backButton() const { return backButton_; }
-  // The views standing for the left and right items, in item order.
+  // The views standing for the left and right items, in item order (fixed
+  // spaces have none).
   const std::vector<std::shared_ptr<View>>& leftViews() const { return left_; }
   const std::vector<std::shared_ptr<View>>& rightViews() const { return right_; }
 
@@ -51,6 +53,8 @@ class NavigationBar : public View {
   std::shared_ptr<View> titleView_;
   std::shared_ptr<Button> backButton_;
   std::vector<std::shared_ptr<View>> left_, right_;
+  // The fixed space before each view of left_ and right_, in points.
+  std::vector<double> leftGaps_, rightGaps_;
 };
 
 }  // namespace platform::ui

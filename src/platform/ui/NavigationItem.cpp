@@ -19,6 +19,12 @@ std::shared_ptr<BarButtonItem> BarButtonItem::withImage(Image image, std::functi
   return item;
 }
 
+std::shared_ptr<BarButtonItem> BarButtonItem::fixedSpace(double width) {
+  auto item = std::make_shared<BarButtonItem>();
+  item->fixedSpaceWidth = width;
+  return item;
+}
+
 std::shared_ptr<BarButtonItem> BarButtonItem::withCustomView(std::shared_ptr<View> view) {
   auto item = std::make_shared<BarButtonItem>();
   item->customView = std::move(view);

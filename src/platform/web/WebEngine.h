@@ -19,6 +19,9 @@ struct URLRequest {
   std::string method = "GET";
   net::HttpHeaders headers;
   std::optional<std::string> body;
+  // Seconds before a fetched load fails with a time-out; none: the
+  // transport's own.
+  std::optional<double> timeoutInterval;
 
   static URLRequest requestWithURL(std::string url) {
     URLRequest request;

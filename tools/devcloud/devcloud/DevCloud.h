@@ -74,7 +74,8 @@ class DevCloud {
   std::string baseUrl() const;  // "http://127.0.0.1:<port>", no trailing "/"
 
   // --- HTTPS: a second listener on its own port, serving the same routes and
-  // record over TLS with a certificate for 127.0.0.1 and "localhost" from a
+  // record over TLS with a certificate for 127.0.0.1, "localhost" and the
+  // partner's test hosts (PassportService::testHostNames()) from a
   // throwaway authority made at the first call (kept for the cloud's life,
   // never written to disk). stop() ends it too; it needs a start() of its own.
   base::Status startTls(int port = 0);

@@ -8,6 +8,7 @@
 namespace devcloud {
 class DevCloud;
 class DiscoveryService;
+class PassportService;
 class PushChannelServer;
 class PushService;
 class PushStreamServer;
@@ -17,8 +18,8 @@ class SocialApiService;
 namespace devworld {
 
 // The development start-up: the loopback development cloud with every
-// service built so far (over HTTP and, for the push service, HTTPS with a
-// throwaway authority this process alone trusts), the loopback push server the
+// service built so far (over HTTP and, for the push service and the partner's
+// passport, HTTPS with a throwaway authority this process alone trusts), the loopback push server the
 // long connection reaches, and the application started by the composition
 // root with every cloud client pointed at that cloud. The demo, the gallery,
 // `tarlin app` and the tests start through here; the shipped wiring stays in
@@ -39,6 +40,8 @@ class Development {
   devcloud::DiscoveryService& discoveryService() const { return *discoveryService_; }
   // The QQ and Weibo profile APIs, where the social platforms' hosts point.
   devcloud::SocialApiService& socialApi() const { return *socialApi_; }
+  // The partner's passport, which the partner settings point at.
+  devcloud::PassportService& passportService() const { return *passportService_; }
   // Channel 5 of the loopback push server.
   devcloud::PushChannelServer& pushChannelServer() const { return *pushChannelServer_; }
 
@@ -46,11 +49,13 @@ class Development {
   Development();
   base::Status startCloud();
   base::Status startPushServers();
+  void pointPartnerAtCloud();
 
   std::unique_ptr<devcloud::DevCloud> cloud_;
   std::shared_ptr<devcloud::PushService> pushService_;
   std::shared_ptr<devcloud::DiscoveryService> discoveryService_;
   std::shared_ptr<devcloud::SocialApiService> socialApi_;
+  std::shared_ptr<devcloud::PassportService> passportService_;
   std::unique_ptr<devcloud::PushStreamServer> pushStreamServer_;
   std::unique_ptr<devcloud::PushChannelServer> pushChannelServer_;
   std::unique_ptr<app::Composition> composition_;

@@ -219,6 +219,7 @@ void WebEngineCore::fetch(const URLRequest& request) {
   http.url = request.url;
   http.headers = request.headers;
   http.body = request.body;
+  http.timeoutSeconds = request.timeoutInterval;
   std::weak_ptr<WebEngineCore> weak = weak_from_this();
   const uint64_t generation = generation_;
   task_ = transport_->dataTask(std::move(http), [weak, generation](const net::HttpResponse& response,

@@ -1,0 +1,96 @@
+#include "DemoSteps.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "base/Format.h"
+#include "devcloud/PassportService.h"
+#include "devworld/Development.h"
+#include "platform/Dispatch.h"
+#include "platform/Sync.h"
+#include "platform/graphics/Image.h"
+#include "screens/partner/ZRRVRequestHandle.h"
+
+namespace demo {
+namespace {
+
+using devcloud::PassportService;
+
+// What the login screen would hear, one outcome at a time.
+class Screen : public ZRRVRequestHandleDelegate {
+ public:
+  void requestHandleDidSuccess(ZRRVRequestHandle&) override { tell("signed in"); }
+  void requestHandleFailedWithTypeErrorMessageError(ZRRVRequestHandle&, uint64_t, const std::string&,
+                                                    const social::PartnerError& error) override {
+    std::string outcome = std::to_string(error.code());
+    if (const auto& picture = error.captImage()) {
+      outcome += base::stringWithFormat(" with a %dx%d picture", picture->pixelWidth(), picture->pixelHeight());
+    }
+    tell(outcome);
+  }
+  // Runs `step` on the main queue and waits for what it leads to.
+  std::string await(const std::function<void()>& step) {
+    {
+      std::lock_guard lock(mutex_);
+      outcome_.clear();
+    }
+    heard_.reset();
+    platform::mainQueue().async(step);
+    if (!heard_.waitFor(60)) return "no answer";
+    std::lock_guard lock(mutex_);
+    return outcome_;
+  }
+  void tell(std::string outcome) {
+    {
+      std::lock_guard lock(mutex_);
+      outcome_ = std::move(outcome);
+    }
+    heard_.set();
+  }
+
+ private:
+  std::mutex mutex_;  // guards outcome_
+  std::string outcome_;
+  platform::Event heard_;
+};
+
+}  // namespace
+
+bool signInToPartner(Stage& stage) {
+  PassportService& passport = stage.development.passportService();
+  passport.addAccount({"alice", "pass-alice-1", 1001});
+  passport.addAccount({"carol", "pass-carol-3", 1003, false, "135790", true, "4721"});
+  passport.addAccount({"bob", "pass-bob-2", 1002, true, "246810"});
+  auto handle = std::make_shared<ZRRVRequestHandle>();
+  auto screen = std::make_shared<Screen>();
+  handle->delegate = screen;
+  auto login = [&](const char* user, const char* password, const char* code) {
+    return screen->await([=] { handle->loginWithAccountPasswordVerifyCode(user, password, code); });
+  };
+  // The first step answers 70016 (a password is needed) before each password step.
+  const std::string password = login("alice", "pass-alice-1", "");
+  const std::string captcha = login("carol", "pass-carol-3", "");
+  const std::string withCode = login("carol", "pass-carol-3", "4721");
+  const std::string twoStep = login("bob", "pass-bob-2", "");
+  const std::string withOtp = screen->await([handle] { handle->checkOTPCodeTrustDevice("246810", true); });
+  const std::string profile = screen->await([handle, screen] {
+    handle->getProfileWithAccessTokenClientIdCompleteHandler(
+        "demo-token", "demo-client", [screen](const std::optional<base::json>& data, const auto& error) {
+          screen->tell(data ? base::stringWithFormat("user %@ \"%@\"", data->value("userId", int64_t{0}),
+                                                     data->value("nickname", ""))
+                            : "refused " + std::to_string(error->code()));
+        });
+  });
+  stage.story.say(base::stringWithFormat("Partner passport over TLS: password after 70016 -> %@; captcha %@ -> %@",
+                                         password, captcha, withCode));
+  stage.story.say(base::stringWithFormat("  two-step %@ -> %@; signed profile request: %@", twoStep, withOtp, profile));
+  return password == "signed in" && withCode == "signed in" && withOtp == "signed in" &&
+         profile.rfind("user 1002", 0) == 0 && captcha.rfind("87001", 0) == 0 && twoStep.rfind("81003", 0) == 0;
+}
+
+}  // namespace demo

@@ -1,0 +1,16 @@
+#include "screens/partner/PartnerScreens.h"
+
+#include "screens/partner/ZRRVForgetPasswordViewController.h"
+#include "screens/partner/ZRRVWebViewController.h"
+#include "ui/Registrations.h"
+
+namespace screens::partner {
+
+base::Status registerPartnerScreens() {
+  return ui::Registrations()
+      .nib(ZRRVWebViewController::kNibName, &ZRRVWebViewController::buildLayout)
+      .controller<ZRRVForgetPasswordViewController>("ZRRVForgetPasswordViewController")
+      .status();
+}
+
+}  // namespace screens::partner

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "base/Result.h"
+
+namespace ui {
+class Gallery;
+}
+
+// The partner sign-in module: its request layer (ZRRVRequestHandle, the
+// captcha loader, the error types), its base screen and web pages, the
+// circle indicator, the link label and the account memory, over the
+// resource bundle "ZRRVResource".
+namespace screens::partner {
+
+// Registers the interface file "ZRRVWebViewController" and the classes
+// other areas open by name. Main thread; refused (the first error) when
+// something is registered already.
+[[nodiscard]] base::Status registerPartnerScreens();
+
+// The forgotten-password page loading (0.05, 0.5) and finished, the help and
+// agreement pages, and the circle indicator at two instants.
+[[nodiscard]] base::Status addPartnerGalleryEntries(ui::Gallery& gallery);
+
+}  // namespace screens::partner

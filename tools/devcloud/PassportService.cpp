@@ -1,0 +1,312 @@
+#include "devcloud/PassportService.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "base/Base64.h"
+#include "devcloud/DevCloud.h"
+#include "devcloud/DiscoveryService.h"
+#include "devcloud/ProfileService.h"
+
+namespace devcloud {
+
+namespace {
+
+constexpr int kInvalidRequest = 10001;
+constexpr int kUnknownUser = 20003;
+constexpr int kPasswordNeeded = 70016;
+constexpr int kOneTimeCode = 81003;
+constexpr int kCaptcha = 87001;
+constexpr int kBadSignature = 96008;
+constexpr int kNoSession = 96009;
+
+std::string digest(const EVP_MD* kind, const std::string& text) {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(text.data(), text.size(), out, &length, kind, nullptr);
+  return std::string(reinterpret_cast<const char*>(out), length);
+}
+
+std::string upperHex(const std::string& bytes) {
+  std::string out;
+  char pair[3];
+  for (unsigned char byte : bytes) {
+    std::snprintf(pair, sizeof pair, "%02X", byte);
+    out += pair;
+  }
+  return out;
+}
+
+std::string sha1Base64(const std::string& text) { return base::base64Encode(digest(EVP_sha1(), text)); }
+
+// The marked JSON every passport and form reply is.
+Reply marked(const base::json& body) {
+  Reply reply;
+  reply.body = std::string(PassportService::kMarker) + body.dump();
+  return reply;
+}
+
+// The query, form and multipart fields of a request, the first of each name kept.
+std::map<std::string, std::string> fieldsOf(const Request& request) {
+  std::map<std::string, std::string> fields;
+  for (const auto& [name, value] : request.params()) fields.emplace(name, value);
+  if (auto multipart = ProfileService::parseMultipart(request, "")) {
+    for (const auto& [name, value] : multipart->fields) fields.emplace(name, value);
+  }
+  return fields;
+}
+
+std::string field(const std::map<std::string, std::string>& fields, const std::string& name) {
+  auto it = fields.find(name);
+  return it == fields.end() ? std::string() : it->second;
+}
+
+std::map<std::string, std::string> cookiesOf(const Request& request) {
+  std::map<std::string, std::string> cookies;
+  const std::string header = request.header("Cookie").value_or("");
+  size_t start = 0;
+  while (start < header.size()) {
+    size_t end = header.find(';', start);
+    if (end == std::string::npos) end = header.size();
+    std::string pair = header.substr(start, end - start);
+    pair.erase(0, pair.find_first_not_of(' '));
+    if (size_t equals = pair.find('='); equals != std::string::npos) {
+      cookies.emplace(pair.substr(0, equals), pair.substr(equals + 1));
+    }
+    start = end + 1;
+  }
+  return cookies;
+}
+
+std::string withQuery(const std::string& address, const std::string& pair) {
+  return address + (address.find('?') == std::string::npos ? "?" : "&") + pair;
+}
+
+}  // namespace
+
+struct PassportRoutes {
+  static std::string nextValue(PassportService& service, const char* prefix) {
+    return prefix + std::to_string(++service.counter_);
+  }
+
+  // A fresh "qs" and "_sign" for `sid` and `callback` (mutex held).
+  static base::json issue(PassportService& service, const std::string& sid, const std::string& callback,
+                          PassportService::Issued issued = {}) {
+    const std::string qs = "%3Fsid%3D" + sid + "%26n%3D" + std::to_string(++service.counter_);
+    issued.sign = sha1Base64("sign" + qs);
+    issued.sid = sid;
+    issued.callback = callback;
+    service.issued_[qs] = issued;
+    return {{"qs", qs}, {"_sign", issued.sign}, {"callback", callback}, {"sid", sid}};
+  }
+
+  static Reply failure(PassportService& service, int code, const std::string& desc, const std::string& sid,
+                       const std::string& callback, PassportService::Issued issued = {},
+                       const base::json& extra = base::json::object()) {
+    base::json body = issue(service, sid, callback, std::move(issued));
+    body["code"] = code;
+    body["desc"] = desc;
+    body.update(extra);
+    return marked(body);
+  }
+
+  // A new session for the account (mutex held).
+  static Reply signedIn(PassportService& service, const PassportService::Account& account,
+                        const std::string& callback) {
+    PassportService::Session session;
+    session.userId = account.userId;
+    session.passToken = nextValue(service, "pt_");
+    session.nonce = 7000000 + static_cast<int64_t>(++service.counter_);
+    session.ssecurity = base::base64Encode(digest(EVP_md5(), "security" + std::to_string(session.nonce)));
+    service.sessions_.push_back(session);
+    return marked({{"code", 0},
+                   {"desc", "成功"},
+                   {"Location", withQuery(callback, "nonce=" + std::to_string(session.nonce))},
+                   {"passToken", session.passToken},
+                   {"userId", session.userId},
+                   {"nonce", session.nonce},
+                   {"ssecurity", session.ssecurity},
+                   {"callback", callback}});
+  }
+
+  static std::string defaultCallback(const Request& request, const std::string& sid) {
+    return "https://" + request.header("Host").value_or(PassportService::kAccountHost) +
+           PassportService::kCallbackPath + "?sid=" + sid;
+  }
+
+  static Reply serviceLogin(PassportService& service, const Request& request) {
+    auto fields = fieldsOf(request);
+    const std::string sid = field(fields, "sid");
+    std::string callback = field(fields, "callback");
+    if (callback.empty()) callback = defaultCallback(request, sid);
+    auto cookies = cookiesOf(request);
+    std::lock_guard lock(service.mutex_);
+    for (const auto& [user, account] : service.accounts_) {
+      bool live = false;
+      for (const auto& session : service.sessions_) {
+        live = live || (session.userId == account.userId && session.passToken == cookies["passToken"] &&
+                        std::to_string(account.userId) == cookies["userId"]);
+      }
+      if (live) return signedIn(service, account, callback);
+    }
+    return failure(service, kPasswordNeeded, "需要密码", sid, callback);
+  }
+
+  // The issued entry behind the request's "qs" and "_sign", taken out; none
+  // when they were not handed out together.
+  static std::optional<PassportService::Issued> take(PassportService& service,
+                                                     const std::map<std::string, std::string>& fields) {
+    auto it = service.issued_.find(field(fields, "qs"));
+    if (it == service.issued_.end() || it->second.sign != field(fields, "_sign")) return std::nullopt;
+    PassportService::Issued issued = it->second;
+    service.issued_.erase(it);
+    return issued;
+  }
+
+  static Reply passwordStep(PassportService& service, const Request& request) {
+    auto fields = fieldsOf(request);
+    std::lock_guard lock(service.mutex_);
+    std::optional<PassportService::Issued> issued = take(service, fields);
+    const std::string sid = issued ? issued->sid : field(fields, "sid");
+    const std::string callback = issued ? issued->callback : defaultCallback(request, sid);
+    if (!issued) return failure(service, kInvalidRequest, "qs and _sign do not match", sid, callback);
+    auto account = service.accounts_.find(field(fields, "user"));
+    if (account == service.accounts_.end()) return failure(service, kUnknownUser, "用户名不存在", sid, callback);
+    const PassportService::Account& known = account->second;
+    if (known.captcha && field(fields, "captCode") != known.captchaCode) {
+      return failure(service, kCaptcha, "验证码错误", sid, callback, {},
+                     {{"captchaUrl", std::string(PassportService::kCaptchaPath) + "?icodeType=login"}});
+    }
+    const bool hashed = fields.count("hash") != 0;
+    const std::string given = hashed ? field(fields, "hash") : field(fields, "pwd");
+    const std::string expected = hashed ? upperHex(digest(EVP_md5(), known.password)) : known.password;
+    if (given != expected) return failure(service, kPasswordNeeded, "密码错误", sid, callback);
+    if (known.twoStep) {
+      PassportService::Issued step;
+      step.user = known.user;
+      step.awaitingCode = true;
+      return failure(service, kOneTimeCode, "需要动态口令", sid, callback, step);
+    }
+    return signedIn(service, known, callback);
+  }
+
+  static Reply codeStep(PassportService& service, const Request& request) {
+    auto fields = fieldsOf(request);
+    std::lock_guard lock(service.mutex_);
+    std::optional<PassportService::Issued> issued = take(service, fields);
+    const std::string sid = issued ? issued->sid : field(fields, "sid");
+    const std::string callback = issued ? issued->callback : defaultCallback(request, sid);
+    if (!issued || !issued->awaitingCode) {
+      return failure(service, kInvalidRequest, "no one-time code is awaited", sid, callback);
+    }
+    const PassportService::Account& account = service.accounts_[issued->user];
+    if (field(fields, "code") != account.otpCode) {
+      return failure(service, kOneTimeCode, "动态口令错误", sid, callback, *issued);
+    }
+    return signedIn(service, account, callback);
+  }
+
+  static Reply callback(PassportService& service, const Request& request) {
+    auto fields = fieldsOf(request);
+    std::lock_guard lock(service.mutex_);
+    for (auto& session : service.sessions_) {
+      if (std::to_string(session.nonce) != field(fields, "nonce")) continue;
+      if (field(fields, "clientSign") != sha1Base64("nonce=" + std::to_string(session.nonce) + "&" + session.ssecurity)) {
+        break;
+      }
+      session.serviceToken = nextValue(service, "st_");
+      Reply reply;
+      reply.contentType = "text/plain";
+      reply.body = "ok";
+      reply.headers.emplace_back("Set-Cookie", "serviceToken=" + session.serviceToken +
+                                                   "; Domain=" + service.cookieDomain_ + "; Path=/");
+      return reply;
+    }
+    return Reply::json(401, {{"code", 401}, {"desc", "bad client sign"}});
+  }
+
+  static Reply profile(PassportService& service, const Request& request) {
+    auto fields = fieldsOf(request);
+    auto cookies = cookiesOf(request);
+    std::lock_guard lock(service.mutex_);
+    for (const auto& session : service.sessions_) {
+      if (session.serviceToken.empty() || session.serviceToken != cookies["serviceToken"] ||
+          std::to_string(session.userId) != cookies["userId"]) {
+        continue;
+      }
+      std::string signed_ = "GET&/user/profile";
+      for (const auto& [name, value] : fields) {
+        if (name != "signature") signed_ += "&" + name + "=" + value;
+      }
+      if (sha1Base64(signed_ + "&" + session.ssecurity) != field(fields, "signature")) {
+        return Reply::json(200, {{"code", kBadSignature}, {"desc", "invalid signature"}});
+      }
+      return Reply::json(200, {{"code", 0},
+                               {"result", "ok"},
+                               {"data", {{"userId", session.userId}, {"nickname", "Ravonia user"}}}});
+    }
+    return Reply::json(200, {{"code", kNoSession}, {"desc", "invalid session"}});
+  }
+
+  static Reply page(const std::string& title) {
+    Reply reply;
+    reply.contentType = "text/html; charset=utf-8";
+    reply.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body><p>" +
+                 title + "</p></body></html>";
+    return reply;
+  }
+};
+
+std::vector<std::string> PassportService::testHostNames() { return {kAccountHost, kApiHost, kOpenHost}; }
+
+PassportService::TestHosts PassportService::testHosts(int tlsPort) {
+  const std::string port = ":" + std::to_string(tlsPort);
+  return {std::string("https://") + kAccountHost + port, std::string("https://") + kApiHost + port,
+          std::string("https://") + kOpenHost + port, std::string(".") + kTestDomain};
+}
+
+std::shared_ptr<PassportService> PassportService::install(DevCloud& cloud) {
+  auto service = std::make_shared<PassportService>();
+  auto route = [&cloud, service](const char* method, const char* path, Reply (*handler)(PassportService&, const Request&)) {
+    cloud.addRoute(method, path, [service, handler](const Request& request) { return handler(*service, request); });
+  };
+  route("GET", "/pass/serviceLogin", &PassportRoutes::serviceLogin);
+  route("POST", "/pass/serviceLoginAuth2", &PassportRoutes::passwordStep);
+  route("POST", "/pass/loginStep2", &PassportRoutes::codeStep);
+  route("GET", kCallbackPath, &PassportRoutes::callback);
+  route("GET", "/user/profile", &PassportRoutes::profile);
+  cloud.addRoute("GET", kCaptchaPath, [](const Request&) {
+    Reply reply;
+    reply.contentType = "image/png";
+    reply.body = DiscoveryService::picture("captcha", 100, 40);
+    return reply;
+  });
+  cloud.addRoute("GET", "/pass/forgetPassword", [](const Request&) { return PassportRoutes::page("forgetPassword"); });
+  cloud.addRoute("GET", "/pass/retrieve/prompt", [](const Request&) { return PassportRoutes::page("prompt"); });
+  for (const char* path : {"/pass/sms/quota", "/pass/sendPhoneTicket", "/pass/user/full/@phone"}) {
+    cloud.addRoute("POST", path, [](const Request&) { return marked({{"code", 0}, {"result", "ok"}}); });
+  }
+  return service;
+}
+
+void PassportService::addAccount(Account account) {
+  std::lock_guard lock(mutex_);
+  std::string user = account.user;
+  accounts_[user] = std::move(account);
+}
+
+void PassportService::setCookieDomain(std::string domain) {
+  std::lock_guard lock(mutex_);
+  cookieDomain_ = std::move(domain);
+}
+
+std::vector<PassportService::Session> PassportService::sessions() const {
+  std::lock_guard lock(mutex_);
+  return sessions_;
+}
+
+}  // namespace devcloud
