@@ -97,7 +97,6 @@ bool registerForPush(Stage& stage) {
   platform::mainQueue().sync([&] { RvPushSDK::registerRvPushTypeConnect(&delegate, 0, false); });
   bool ok = expect(stage, delegate, "registerRvPush:type:connect:") && expect(stage, delegate, "bindDeviceToken:");
   if (ok) {
-    stage.story.say("Push: registered with the loopback push service over HTTPS and bound the device token");
     platform::mainQueue().sync([] {
       RvPushSDK::setAlias("demo-user");
       RvPushSDK::subscribe("news");
@@ -105,8 +104,8 @@ bool registerForPush(Stage& stage) {
     ok = expect(stage, delegate, "setAlias:") && expect(stage, delegate, "subscribe:");
   }
   if (ok) {
-    stage.story.say("Push: alias " + joined(RvPushSDK::getAllAlias()) + " set, topic " + joined(RvPushSDK::getAllTopic()) +
-                    " subscribed");
+    stage.story.say("Push: registered over HTTPS, bound the device token, set alias " + joined(RvPushSDK::getAllAlias()) +
+                    ", subscribed topic " + joined(RvPushSDK::getAllTopic()));
     base::json notification{{"_id_", "demo-message-1"}, {"aps", {{"alert", "Time for a walk"}}}};
     // Delivery is posted to the main queue, so a second hop there follows it.
     platform::mainQueue().sync([&] {

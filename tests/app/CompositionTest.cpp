@@ -48,6 +48,7 @@
 #include "screens/debug/KVLaboratoryViewController.h"
 #include "sport/KVSportUnitsTool.h"
 #include "support/TestSupport.h"
+#include "UnreachablePush.h"
 #include "ui/navigation/KVTabbarViewController.h"
 #include "ui/style/DistanceTextProvider.h"
 
@@ -63,10 +64,18 @@ std::string fileText(const std::string& path) {
   return out.str();
 }
 
-class CompositionTest : public tarlin::test::TempHome {};
+class CompositionTest : public tarlin::test::TempHome {
+ protected:
+  // The push client's launch registration reaches nothing outside the machine.
+  static StartUpOptions options() {
+    StartUpOptions options;
+    options.pushService = unreachablePushService();
+    return options;
+  }
+};
 
 TEST_F(CompositionTest, PointsEveryCloudClientAtTheGivenAddress) {
-  StartUpOptions options;
+  StartUpOptions options = this->options();
   options.cloudBaseUrl = "http://127.0.0.1:9";
   options.requestHealthSharing = false;
   auto started = Composition::startUp(options);
@@ -84,29 +93,30 @@ TEST_F(CompositionTest, PointsEveryCloudClientAtTheGivenAddress) {
   }
 }
 
-TEST_F(CompositionTest, TheRunStoreFollowsTheSignedInUser) {
-  auto started = Composition::startUp(StartUpOptions{});
-  ASSERT_TRUE(started.ok()) << started.error().toString();
+TEST_F(CompositionTest, OpensTheRunStoreOfAUserSignedInAtLaunch) {
   auto stack = KVSportPersistenceStack::sharedInstance();
-  EXPECT_EQ(stack->mainManagedObjectContext(), nullptr) << "nobody is signed in";
-
-  for (const char* userId : {"10001", "20002"}) {
-    KVUserInfo::defaultUserInfo()->updateUserId(userId);
-    base::NotificationCenter::defaultCenter().postNotificationName("KVDidLoginNotification");
-    std::string folder = platform::Files::documentsDirectory() + "/" + userId;
-    EXPECT_EQ(stack->storeDirectoryURL(), folder);
-    EXPECT_TRUE(std::filesystem::exists(folder + "/KVSportModel"));
-    EXPECT_NE(stack->parentWriteContext()->persistentStoreCoordinator(), nullptr);
+  {
+    auto started = Composition::startUp(options());
+    ASSERT_TRUE(started.ok()) << started.error().toString();
+    EXPECT_EQ(stack->mainManagedObjectContext(), nullptr) << "nobody is signed in";
   }
-  started.value().reset();
-  KVUserInfo::defaultUserInfo()->updateUserId("30003");
+  KVUserInfo::defaultUserInfo()->updateUserId("10001");
+  auto started = Composition::startUp(options());
+  ASSERT_TRUE(started.ok()) << started.error().toString();
+  const std::string folder = platform::Files::documentsDirectory() + "/10001";
+  EXPECT_EQ(stack->storeDirectoryURL(), folder);
+  EXPECT_TRUE(std::filesystem::exists(folder + "/KVSportModel"));
+  EXPECT_NE(stack->parentWriteContext()->persistentStoreCoordinator(), nullptr);
+  // Later sign-ins point the store themselves (the login manager): start-up
+  // leaves nothing listening for the notice.
+  KVUserInfo::defaultUserInfo()->updateUserId("20002");
   base::NotificationCenter::defaultCenter().postNotificationName("KVDidLoginNotification");
-  EXPECT_EQ(stack->storeDirectoryURL(), platform::Files::documentsDirectory() + "/20002");
+  EXPECT_EQ(stack->storeDirectoryURL(), folder);
 }
 
 TEST_F(CompositionTest, WithoutCloudOptionsTheClientsKeepTheirShippedHosts) {
   const std::string shipped = KVNetworkCommon::appServerHost();
-  auto started = Composition::startUp(StartUpOptions{});
+  auto started = Composition::startUp(options());
   ASSERT_TRUE(started.ok());
   EXPECT_EQ(started.value()->cloudBaseUrl(), "");
   EXPECT_EQ(KVNetworkCommon::appServerHost(), shipped);
@@ -114,7 +124,7 @@ TEST_F(CompositionTest, WithoutCloudOptionsTheClientsKeepTheirShippedHosts) {
 
 TEST_F(CompositionTest, RegistersWhatTheLowerLayersDeclared) {
   bool background = true;
-  StartUpOptions options;
+  StartUpOptions options = this->options();
   options.appIsOnBackground = [&background] { return background; };
   options.healthStore = std::make_shared<platform::health::InMemoryHealthStore>();
   auto started = Composition::startUp(options);
@@ -145,7 +155,7 @@ TEST_F(CompositionTest, RegistersWhatTheLowerLayersDeclared) {
 }
 
 TEST_F(CompositionTest, TheTabBarPollsDiscoveryAndTheAboutPageOpensTheLaboratory) {
-  auto started = Composition::startUp({});
+  auto started = Composition::startUp(options());
   ASSERT_TRUE(started.ok());
   // Loading the tab bar polls and clears the new-user flag the sign-in set.
   KVDiscoveryNetWorkLogic::sharedLogic()->setIsNewUserLogin(true);
@@ -163,7 +173,7 @@ TEST_F(CompositionTest, TheTabBarPollsDiscoveryAndTheAboutPageOpensTheLaboratory
 }
 
 TEST_F(CompositionTest, TheScaleReadsTheProfilesUnitAndTheLocalAdviceTable) {
-  auto started = Composition::startUp(StartUpOptions{});
+  auto started = Composition::startUp(options());
   ASSERT_TRUE(started.ok());
   for (KVWeightUnit unit : {KVWeightUnit::pound, KVWeightUnit::jin}) {
     KVUserInfo::setUnitSettingsReader([unit] { return KVUserUnitCodes{KVDistanceUnit::kilometre, unit}; });
@@ -181,7 +191,7 @@ TEST_F(CompositionTest, TheScaleReadsTheProfilesUnitAndTheLocalAdviceTable) {
 }
 
 TEST_F(CompositionTest, TheScaleControllerTakesTheBoundScalesRoomAtSignIn) {
-  auto started = Composition::startUp(StartUpOptions{});
+  auto started = Composition::startUp(options());
   ASSERT_TRUE(started.ok()) << started.error().toString();
   KVUserInfo::defaultUserInfo()->updateUserId("10001");
   std::filesystem::create_directories(platform::Files::documentsDirectory() + "/10001/UserConfig");
@@ -195,7 +205,7 @@ TEST_F(CompositionTest, TheScaleControllerTakesTheBoundScalesRoomAtSignIn) {
 
 TEST_F(CompositionTest, LogsIntoTheHomeUntilDestroyed) {
   const std::string home = this->home() + "/app";
-  StartUpOptions options;
+  StartUpOptions options = this->options();
   options.homeFolder = home;
   options.logFile = "log.txt";
   {
@@ -212,7 +222,7 @@ TEST_F(CompositionTest, LogsIntoTheHomeUntilDestroyed) {
 TEST_F(CompositionTest, RefusesAHomeItCannotCreate) {
   const std::string file = home() + "/plain-file";
   std::ofstream(file) << "not a folder";
-  StartUpOptions options;
+  StartUpOptions options = this->options();
   options.homeFolder = file + "/home";
   auto started = Composition::startUp(options);
   ASSERT_FALSE(started.ok());

@@ -6,8 +6,10 @@
 #include "base/Result.h"
 
 namespace devcloud {
+class ApplicationSettingsService;
 class DevCloud;
 class DiscoveryService;
+class ProfileService;
 class PushChannelServer;
 class PushService;
 class PushStreamServer;
@@ -26,7 +28,8 @@ namespace devworld {
 // Destroying it stops the application first, then the servers.
 class Development {
  public:
-  // `options.cloudBaseUrl` is replaced by the loopback cloud's address.
+  // `options.cloudBaseUrl` and `options.pushService` are replaced by the
+  // loopback cloud's addresses.
   static base::Result<std::unique_ptr<Development>> startUp(app::StartUpOptions options);
   ~Development();
   Development(const Development&) = delete;
@@ -36,6 +39,8 @@ class Development {
   devcloud::DevCloud& cloud() const { return *cloud_; }
   devcloud::PushService& pushService() const { return *pushService_; }
   devcloud::DiscoveryService& discoveryService() const { return *discoveryService_; }
+  devcloud::ApplicationSettingsService& applicationSettings() const { return *applicationSettings_; }
+  devcloud::ProfileService& profileService() const { return *profileService_; }
   // Channel 5 of the loopback push server.
   devcloud::PushChannelServer& pushChannelServer() const { return *pushChannelServer_; }
 
@@ -47,6 +52,8 @@ class Development {
   std::unique_ptr<devcloud::DevCloud> cloud_;
   std::shared_ptr<devcloud::PushService> pushService_;
   std::shared_ptr<devcloud::DiscoveryService> discoveryService_;
+  std::shared_ptr<devcloud::ApplicationSettingsService> applicationSettings_;
+  std::shared_ptr<devcloud::ProfileService> profileService_;
   std::unique_ptr<devcloud::PushStreamServer> pushStreamServer_;
   std::unique_ptr<devcloud::PushChannelServer> pushChannelServer_;
   std::unique_ptr<app::Composition> composition_;
