@@ -202,7 +202,9 @@ std::vector<KVSuggestion> KVApplicationSettingNetworkTask::suggestionRowsOf(cons
                                                                             uint64_t language,
                                                                             KVApplicationSettingAdvice* advice) {
   std::vector<KVSuggestion> rows;
+  // An item that is no dictionary is no advice: it gives no row.
   auto add = [&](const base::json& item, int64_t type, int64_t metric) {
+    if (!item.is_object()) return;
     auto row = KVSuggestion::initWithDictionary(suggestionDictionary(item, type, metric, language));
     if (row.ok()) rows.push_back(std::move(row.value()));
   };
@@ -240,14 +242,13 @@ std::vector<KVBodyfatSuggestion> KVApplicationSettingNetworkTask::bodyfatRowsOf(
     auto suggestions = item.find("suggestions");
     if (suggestions == item.end() || !suggestions->is_array()) continue;
     for (const base::json& suggestion : *suggestions) {
+      if (!suggestion.is_object()) continue;
       base::json dictionary = {{"isLoad", "0"},
                                {"selectedIndex", "0"},
                                {"metric", item.contains("metric") ? item["metric"] : base::json()},
                                {"value", item.contains("value") ? item["value"] : base::json()},
                                {"languageType", language}};
-      if (suggestion.is_object()) {
-        for (const auto& [key, value] : suggestion.items()) dictionary[key] = value;
-      }
+      for (const auto& [key, value] : suggestion.items()) dictionary[key] = value;
       rows.push_back(KVBodyfatSuggestion::initWithDictionary(dictionary));
     }
   }

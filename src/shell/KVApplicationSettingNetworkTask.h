@@ -50,7 +50,8 @@ class KVApplicationSettingAdvice {
 // user's database from scratch, each table in one transaction (whole or as
 // it was). A failed request changes nothing. The reply's entries are JSON
 // texts; one that does not parse (or is no text) counts as an empty list,
-// and an item the row mapper refuses gives no row.
+// and an item that is no dictionary, or that the row mapper refuses, gives no
+// row.
 //
 // Mended: a day-detail reply replaces the advice table (its rows and the
 // built-in ones) whatever its step list holds, so the same reply twice
