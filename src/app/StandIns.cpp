@@ -69,6 +69,7 @@ void SignInStandIn::loadView() {
   for (const auto& field : {email_, password_}) {
     field->borderStyle = platform::ui::TextBorderStyle::roundedRect;
     field->setFont(platform::ui::Font::systemFontOfSize(15));
+    field->setClearButtonMode(platform::ui::TextFieldViewMode::whileEditing);
   }
   button_ = platform::ui::Button::create();
   button_->setTitle("Sign in", platform::ui::ControlState::normal);

@@ -14,7 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/AppDelegateStandIn.h"
 #include "band/control/BandLogicBase.h"
+#include "band/schedule/KVMainLogic.h"
 #include "band/firmware/BandFwUpgradeLogic.h"
 #include "band/sync/BandLogic.h"
 #include "band/unbind/BandUnbindLogic.h"
@@ -24,6 +26,8 @@
 #include "ble/core/BLEHospital.h"
 #include "ble/core/BLEScaleTask.h"
 #include "ble/scale/BLEORScale.h"
+#include "cloud/account/KVAccountSDK.h"
+#include "cloud/account/KVIDHandler.h"
 #include "cloud/account/KVIDNetWorkClient.h"
 #include "cloud/email/KVUSRequestTask.h"
 #include "cloud/network/KVNetworkCommon.h"
@@ -33,9 +37,13 @@
 #include "foundation/KVLogger.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
+#include "platform/analytics/UsageAnalytics.h"
 #include "platform/health/HealthStore.h"
 #include "platform/objectstore/ObjectContext.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "push/RvPushSDKController.h"
 #include "base/NotificationCenter.h"
 #include "foundation/KVUserInfo.h"
 #include "sport/KVSportPersistenceStack.h"
@@ -46,6 +54,8 @@
 #include "scalecontrol/ScaleInfoBoundScaleReceiver.h"
 #include "screens/debug/KVLaboratoryDataSource.h"
 #include "screens/debug/KVLaboratoryViewController.h"
+#include "shell/KVAppDelegateServices.h"
+#include "shell/UserStoreHooks.h"
 #include "sport/KVSportUnitsTool.h"
 #include "support/TestSupport.h"
 #include "UnreachablePush.h"
@@ -56,6 +66,14 @@ namespace {
 
 using app::Composition;
 using app::StartUpOptions;
+
+// Pumps the main queue, as the application's loop would, until `done` or 10 s of virtual time.
+struct AccountWaits {
+  static bool until(const std::function<bool()>& done) {
+    for (int i = 0; i < 100 && !done(); ++i) platform::runFor(0.1);
+    return done();
+  }
+};
 
 std::string fileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -152,6 +170,54 @@ TEST_F(CompositionTest, RegistersWhatTheLowerLayersDeclared) {
   EXPECT_EQ(distances->distanceStringByMeter(12345), KVSportUnitsTool::distanceStringByMeter(12345));
   EXPECT_FALSE(distances->currentDistanceUnit().empty());
   platform::runUntilIdle();
+}
+
+// The account flows as start-up wires them: the per-user hooks by rank, the
+// application delegate's stand-in (also the push client's delegate from the
+// launch registration), the scheduler asking the login manager, and the tab
+// bar's one set of services.
+TEST_F(CompositionTest, WiresTheAccountFlows) {
+  StartUpOptions options = this->options();
+  options.cloudBaseUrl = "http://127.0.0.1:9";
+  auto started = Composition::startUp(options);
+  ASSERT_TRUE(started.ok()) << started.error().toString();
+  EXPECT_EQ(shell::UserStoreHooks::shared().names(),
+            (std::vector<std::string>{"profile", "band configuration", "watch", "application flags", "bound devices",
+                                      "phone steps", "day progress", "energy credit"}));
+  auto stand = started.value()->appDelegate();
+  EXPECT_EQ(KVAppDelegateServices::shared(), stand);
+  EXPECT_TRUE(AccountWaits::until([&] {
+    for (const std::string& call : stand->calls()) {
+      if (call.rfind("push registerRvPush:type:connect: ", 0) == 0) return true;
+    }
+    return false;
+  })) << "the launch registration answers the stand-in";
+  EXPECT_FALSE(RvPushSDKController::sharedRvPushSDKSingleton()->isConnectEnabled());
+
+  // Tokens without a profile user: the account client says signed in, the login manager does not.
+  auto handler = KVIDHandler::sharedInstance();
+  handler->setLoginTokenItem(KVIDLoginTokenItem::initWithLoginTokenDict({{"login_token", "lt"}, {"ttl", 3600}}));
+  handler->setAppTokenItem(
+      KVIDAppTokenItem::initWithAppTokenDict({{"app_token", "at"}, {"app_ttl", 3600}, {"user_id", "10001"}}));
+  ASSERT_TRUE(KVAccountSDK::isLogin());
+  auto scheduler = KVMainLogic::shareInstance();
+  EXPECT_FALSE(scheduler->appTimerRunCondition());
+  KVUserInfo::defaultUserInfo()->updateUserId("10001");
+  EXPECT_FALSE(scheduler->appTimerRunCondition()) << "the profile is incomplete";
+
+  // The tab bar records its usage events through the usage-event wrapper.
+  auto window = platform::ui::Window::create(platform::ui::Screen::main().bounds());
+  auto tabbar = KVTabbarViewController::newTabbarViewController();
+  window->setRootViewController(tabbar);
+  window->makeKeyAndVisible();
+  tabbar->showRunningInterface();
+  platform::runFor(1);
+  bool recorded = false;
+  for (const auto& event : platform::analytics::UsageAnalytics::shared()->events()) recorded |= event.name == "HomeRunTab";
+  EXPECT_TRUE(recorded);
+  KVTabbarViewController::resetForTesting();
+  started.value().reset();
+  EXPECT_EQ(RvPushSDKController::sharedRvPushSDKSingleton()->delegate(), nullptr) << "the stand-in went with start-up";
 }
 
 TEST_F(CompositionTest, TheTabBarPollsDiscoveryAndTheAboutPageOpensTheLaboratory) {
