@@ -1,5 +1,6 @@
 #include "app/StandIns.h"
 
+#include <algorithm>
 #include <any>
 
 #include <nlohmann/json.hpp>
@@ -27,7 +28,7 @@ constexpr double kMargin = 24;
 constexpr double kTop = 96;
 constexpr double kRowHeight = 40;
 constexpr double kGap = 12;
-constexpr double kStatusHeight = 120;
+constexpr double kStatusMaxHeight = 120;
 
 std::string stageText(uint64_t state) {
   switch (state) {
@@ -55,7 +56,7 @@ void SignInStandIn::loadView() {
   auto root = platform::ui::View::create(platform::ui::Screen::main().bounds());
   root->setBackgroundColor(platform::ui::Color::white());
   title_ = platform::ui::Label::create();
-  title_->setText("Sign in with your e-mail account");
+  title_->setText("Sign in by e-mail");
   title_->setFont(platform::ui::Font::boldSystemFontOfSize(18));
   title_->setTextColor(KVAppColor::kvDarkTextColor());
   title_->setTextAlignment(platform::ui::TextAlignment::center);
@@ -75,6 +76,7 @@ void SignInStandIn::loadView() {
   button_->setTitle("Sign in", platform::ui::ControlState::normal);
   button_->setTitleColor(platform::ui::Color::white(), platform::ui::ControlState::normal);
   button_->setBackgroundColor(KVAppColor::kvAppTintColor());
+  button_->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   button_->setAccessibilityIdentifier(kButtonId);
   auto weak = weakSelfAs<SignInStandIn>();
   button_->addAction([weak] {
@@ -106,12 +108,15 @@ void SignInStandIn::viewDidLayoutSubviews() {
     part->setFrame(Rect::make(kMargin, y, width, kRowHeight));
     y += kRowHeight + kGap;
   }
-  status_->setFrame(Rect::make(kMargin, y, width, kStatusHeight));
+  // As tall as its lines, under the button.
+  const double height = status_->sizeThatFits(platform::ui::Size{width, kStatusMaxHeight}).height;
+  status_->setFrame(Rect::make(kMargin, y, width, std::min(height, kStatusMaxHeight)));
 }
 
 void SignInStandIn::tell(const std::string& status, bool busy) {
   status_->setText(status);
   button_->setEnabled(!busy);
+  view()->setNeedsLayout();
 }
 
 void SignInStandIn::signIn() {

@@ -128,11 +128,18 @@ TEST_F(KVNetworkErrorHandleTest, ARefusalSignsOutAtOnceAndNothingHappensWhileSig
   platform::runFor(0.5);
   EXPECT_EQ(recorder.logouts, 1);
   EXPECT_TRUE(shownAlerts().empty());
+  // A notice without its error item, or with one of the wrong kind, counts as a refusal.
+  for (const base::json& userInfo : {base::json(), base::json{{"KVIDError", "2002"}}, base::json{{"other", 1}}}) {
+    handle->networkErrorHanle(base::Notification(kNetworkInvalidateAuthNotification, userInfo));
+  }
+  platform::runFor(0.5);
+  EXPECT_EQ(recorder.logouts, 4);
+  EXPECT_TRUE(shownAlerts().empty());
 
   recorder.signedIn = false;
   for (uint64_t status : {2001, 2002}) handle->networkErrorHanle(notice(status, kOtherLogin));
   platform::runFor(0.5);
-  EXPECT_EQ(recorder.logouts, 1);
+  EXPECT_EQ(recorder.logouts, 4);
   EXPECT_TRUE(shownAlerts().empty());
   EXPECT_FALSE(handle->isShowAlert());
 }
