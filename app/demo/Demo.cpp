@@ -41,13 +41,12 @@ bool analyseDay(Stage& stage) {
   SleepResult sleep;
   ActivityResult activity;
   monitor.get_results(sleep, activity);
-  stage.story.say(base::stringWithFormat("Analysis of a simulated day: %d steps, %d m, %.0f kcal (%.0f basal)",
-                                         activity.steps, activity.distance, activity.dailyCalories,
-                                         activity.basalCalories));
-  stage.story.say(base::stringWithFormat("  slept %d min (deep %d, light %d, awake %d) from %@ to %@",
-                                         sleep.sleepMinutes, sleep.deepMinutes, sleep.lightMinutes,
-                                         sleep.awakeMinutes, minuteOfDay(sleep.sleepStart),
-                                         minuteOfDay(sleep.sleepStop)));
+  stage.story.say(base::stringWithFormat(
+      "Analysis of a simulated day: %d steps, %d m, %.0f kcal (%.0f basal); slept %d min (deep %d, light %d, "
+      "awake %d) %@-%@",
+      activity.steps, activity.distance, activity.dailyCalories, activity.basalCalories, sleep.sleepMinutes,
+      sleep.deepMinutes, sleep.lightMinutes, sleep.awakeMinutes, minuteOfDay(sleep.sleepStart),
+      minuteOfDay(sleep.sleepStop)));
   return monitor.has_data();
 }
 
@@ -94,7 +93,7 @@ bool runSteps(Narrator& story, const DemoOptions& options) {
          devworld::weighOnScale(stage) && registerForPush(stage) && pushOverLongConnection(stage) &&
          findNewCampaign(stage) && signInToPartner(stage) && devworld::recordRun(stage) && syncRunHistory(stage) &&
          exchangeEnergy(stage) && upgradeBand(stage) && unbindBand(stage) && shareToPlatforms(stage) &&
-         showUsageEvents(stage);
+         uploadBeforeSignOut(stage) && signOut(stage) && signInSecondUser(stage) && showUsageEvents(stage);
 }
 
 }  // namespace

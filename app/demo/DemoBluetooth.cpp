@@ -63,7 +63,7 @@ std::shared_ptr<BLEPeripheralModal> connect(Narrator& story, const std::shared_p
   return runTask(story, task, "connect") ? record : nullptr;
 }
 
-bool exploreBand(Narrator& story, const std::shared_ptr<blesim::SimulatedBand>& band) {
+bool exploreBand(Narrator& story, const std::shared_ptr<blesim::SimulatedBand>& band, std::string& told) {
   auto recogniser = std::make_shared<DemoBandRecogniser>();
   auto scan = BLECenterTask::getTaskbyActionType("center.scan");
   scan->setSDValueForKey(std::string("pBand"), kPeripheralType);
@@ -103,17 +103,17 @@ bool exploreBand(Narrator& story, const std::shared_ptr<blesim::SimulatedBand>& 
   room->setDeviceInfo(deviceInfo);
   auto batteryInfo = BandBatteryInfo::initWithBandBatteryData(*battery);
   auto stats = BandStatisticsInfo::initWithData(*statistics);
-  story.say(base::stringWithFormat("Bluetooth: found %@, model %lld, firmware %@, battery %lld%%, %d reboots",
+  told = base::stringWithFormat("Bluetooth: found %@, model %lld, firmware %@, battery %lld%%, %d reboots",
                                    record->localName(),
                                    static_cast<long long>(deviceInfo.bandType()), deviceInfo.prettyFirmwareVersion(),
-                                   static_cast<long long>(batteryInfo.batteryLevel()), stats.rebootCount()));
+                                   static_cast<long long>(batteryInfo.batteryLevel()), stats.rebootCount());
   return true;
 }
 
 // Reads the scale's clock through the scale room: the discovery tasks name
 // the scale's record, which the room then keeps for the tasks that follow.
 bool readScaleTime(Narrator& story, const std::shared_ptr<platform::ble::SimulatedCentral>& sim,
-                   const std::shared_ptr<blesim::SimulatedScale>& scale) {
+                   const std::shared_ptr<blesim::SimulatedScale>& scale, std::string& told) {
   auto record = connect(story, BLEPeripheralModal::initWithCBPeripheral(sim->peripheralFor(*scale)));
   if (!record) return false;
   for (const char* action : {"scaleDiscoverService", "scaleCharacter.discover0"}) {
@@ -132,8 +132,8 @@ bool readScaleTime(Narrator& story, const std::shared_ptr<platform::ble::Simulat
                                      static_cast<int>(v.size())));
     return false;
   }
-  story.say(base::stringWithFormat("  the scale's clock reads %04d-%02d-%02d %02d:%02d:%02d", v[0] | (v[1] << 8), v[2],
-                                   v[3], v[4], v[5], v[6]));
+  told += base::stringWithFormat("; the scale's clock reads %04d-%02d-%02d %02d:%02d:%02d", v[0] | (v[1] << 8), v[2],
+                                  v[3], v[4], v[5], v[6]);
   return true;
 }
 
@@ -147,7 +147,9 @@ bool exploreBluetooth(Stage& stage) {
     for (int i = 0; i < 100 && !BLEHospital::defaultInstance()->isBTHardwareON(); ++i) {
       platform::Clock::current().sleepFor(0.01);
     }
-    ok = exploreBand(stage.story, stage.band) && readScaleTime(stage.story, stage.central, stage.scale);
+    std::string told;
+    ok = exploreBand(stage.story, stage.band, told) && readScaleTime(stage.story, stage.central, stage.scale, told);
+    if (ok) stage.story.say(told);
   });
   return ok;
 }

@@ -38,8 +38,10 @@ std::optional<bool> poll() {
 }  // namespace
 
 bool findNewCampaign(Stage& stage) {
-  // The first poll fills the cache; the campaign added since is the news.
-  if (!poll()) return stage.story.say("Discovery: the first poll stored nothing"), false;
+  // The sign-in's pull polled first (filling the cache) and marked a new user,
+  // which silences polls until the tab bar clears the mark as it appears. The
+  // campaign added since is the news.
+  KVDiscoveryNetWorkLogic::sharedLogic()->setIsNewUserLogin(false);
   stage.development.discoveryService().addRecord(
       devcloud::DiscoveryService::kCampaigns,
       {{"activity_id", 302}, {"activity_name", "City night run"}, {"members", 64}, {"end_time", 1790000000}});

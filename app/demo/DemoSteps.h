@@ -15,8 +15,10 @@
 // failure, after saying why.
 namespace demo {
 
+using devworld::EmailUser;
 using devworld::Narrator;
 using devworld::Stage;
+using devworld::signInByEmail;
 
 // One day of 3-byte band minutes: asleep until 07:00, then walks and a run.
 std::vector<uint8_t> simulatedDay();
@@ -37,5 +39,8 @@ bool upgradeBand(Stage& stage);        // the band on an older firmware takes th
 bool unbindBand(Stage& stage);         // the band is unbound through the cloud; the phone counts the steps
 bool shareToPlatforms(Stage& stage);   // a picture shared to each social platform's stand-in, with its usage event
 bool showUsageEvents(Stage& stage);    // the session's usage events, counted
+bool uploadBeforeSignOut(Stage& stage);  // a profile edit waits for upload; the sign-out's check and push
+bool signOut(Stage& stage);            // the login manager signs out: stores cleared, the notice, a sign-in screen
+bool signInSecondUser(Stage& stage);   // another e-mail user signs in and inherits nothing
 
 }  // namespace demo

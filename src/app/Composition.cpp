@@ -6,12 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/AppDelegateStandIn.h"
 #include "app/EnergyActivity.h"
 #include "app/ProfileStores.h"
 #include "app/Screens.h"
 #include "band/control/BandBindLogic.h"
 #include "band/control/BandLogicBase.h"
 #include "band/firmware/BandFwUpgradeLogic.h"
+#include "band/schedule/KVMainLogic.h"
 #include "band/sync/BandLogic.h"
 #include "band/unbind/BandUnbindLogic.h"
 #include "banddata/KVDayGoalSource.h"
@@ -33,6 +35,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
 #include "platform/Keychain.h"
+#include "platform/Reachability.h"
 #include "platform/ble/Central.h"
 #include "platform/ble/SimulatedCentral.h"
 #include "platform/health/HealthStore.h"
@@ -41,6 +44,7 @@
 #include "platform/web/WebEngine.h"
 #include "platform/notifications/RemoteNotifications.h"
 #include "push/RvPushSDK.h"
+#include "push/RvPushNetWorkBaseUtils.h"
 #include "push/RvPushSDKController.h"
 #include "push/RvPushXmppLongConnection.h"
 #include "scale/ScaleEnvironment.h"
@@ -49,11 +53,15 @@
 #include "scalecontrol/ScaleLogic.h"
 #include "screens/debug/KVLaboratoryDataSource.h"
 #include "screens/debug/KVLaboratoryViewController.h"
+#include "shell/KVAppDelegateServices.h"
+#include "shell/KVLoginManger.h"
+#include "shell/KVNetworkErrorHandle.h"
 #include "social/ApiHosts.h"
 #include "social/HandlerClassRegistry.h"
 #include "social/Social.h"
 #include "social/ZRFacebookHandler.h"
 #include "social/ZRSinaHandler.h"
+#include "social/ZRStat.h"
 #include "social/ZRTencentHandler.h"
 #include "social/ZRTwitterHandler.h"
 #include "social/ZRWeChatHandler.h"
@@ -71,6 +79,29 @@ namespace {
 constexpr const char* kErrorDomain = "app.startup";
 // Every level of the logger: log, error and debug lines all reach the file.
 constexpr int64_t kAllLogLevels = KVLogLevelLog | KVLogLevelErr | KVLogLevelDbg;
+
+// Work the platform wants on the main thread; start-up may run elsewhere
+// (the demo starts on a queue of its own).
+void onMain(std::function<void()> work) {
+  if (platform::isMainThread()) {
+    work();
+  } else {
+    platform::mainQueue().async(std::move(work));
+  }
+}
+
+std::string reachabilityText(int status) {
+  switch (status) {
+    case platform::Reachability::kStatusNotReachable:
+      return "Not Reachable";
+    case platform::Reachability::kStatusReachableViaWWAN:
+      return "Reachable via WWAN";
+    case platform::Reachability::kStatusReachableViaWiFi:
+      return "Reachable via WiFi";
+    default:
+      return "Unknown";
+  }
+}
 
 }  // namespace
 
@@ -95,13 +126,17 @@ base::Result<std::unique_ptr<Composition>> Composition::startUp(StartUpOptions o
   composition->startSocial();
   composition->startSport();
   composition->startPush();
-  // Later layers (the UI shell, usage statistics) start here, after the band:
-  // each registers the services the layers below declared for it.
+  composition->startShell();
   return composition;
 }
 
 Composition::~Composition() {
   base::NotificationCenter::defaultCenter().removeObserver(this);
+  // The push client holds its delegate unowned.
+  onMain([delegate = appDelegate_] {
+    auto push = RvPushSDKController::sharedRvPushSDKSingleton();
+    if (push->delegate() == delegate.get()) push->setDelegate(nullptr);
+  });
   RvPushXmppCategoryNSData::setAesMaterial({});
   if (!logFilePath_.empty()) KVLogger::stopService();
 }
@@ -221,7 +256,8 @@ void migrateOldRuns() {
 }  // namespace
 
 // The run store belongs to the signed-in user: opened now for a user already
-// signed in and again after every sign-in, in the user's documents folder.
+// signed in, in the user's documents folder (the login manager points it at
+// each user who signs in later).
 void Composition::startSport() {
   auto openRunStore = [] {
     std::string userId = KVUserInfo::defaultUserInfo()->getUserId();
@@ -233,8 +269,6 @@ void Composition::startSport() {
     migrateOldRuns();
   };
   openRunStore();
-  base::NotificationCenter::defaultCenter().addObserver(this, "KVDidLoginNotification",
-                                                        [openRunStore](const base::Notification&) { openRunStore(); });
   // The energy bar converts today's steps and these runs.
   registerEnergyActivity();
 }
@@ -249,13 +283,8 @@ void startBlurredBackgrounds() {
   });
 }
 
-// The tab bar polls the discovery lists and clears the new-user flag; the
-// about page's hidden laboratory shows the laboratory's modules.
-void registerDiscovery() {
-  KVTabbarServices services;
-  services.kvDiscoveryNetWorkUpdateData = [] { KVDiscoveryNetWorkLogic::sharedLogic()->kvDiscoveryNetWorkUpdateData(); };
-  services.setIsNewUserLogin = [](bool isNew) { KVDiscoveryNetWorkLogic::sharedLogic()->setIsNewUserLogin(isNew); };
-  KVTabbarViewController::setServices(std::move(services));
+// The about page's hidden laboratory shows the laboratory's modules.
+void registerLaboratory() {
   KVAboutViewController::setLaboratoryMaker([](const std::vector<long>& modules) {
     return std::static_pointer_cast<platform::ui::ViewController>(
         KVLaboratoryViewController::create(KVLaboratoryDataSource::mergedModules(modules)));
@@ -268,7 +297,7 @@ void Composition::startUi() {
   ui::registerDistanceTextProvider(std::make_shared<SportDistanceTexts>());
   UIViewEnlargeEdge::installTouchAreas();
   registerScreensOnMainThread();
-  registerDiscovery();
+  registerLaboratory();
   startBlurredBackgrounds();
 }
 
@@ -306,12 +335,55 @@ void Composition::registerBandOperations() {
 }
 
 void Composition::startPush() {
+  if (options_.pushService) RvPushNetWorkBaseUtils::setServiceConfig(*options_.pushService);
   RvPushXmppCategoryNSData::setAesMaterial(options_.pushCipherMaterial);
   // The device token the platform hands over after the permission request is
   // bound at once, as the application delegate does.
   platform::RemoteNotifications::shared().setDeviceTokenHandler(
       [](const base::Bytes& token) { RvPushSDK::bindDeviceToken(token); });
   RvPushSDKController::registerLongConnection(std::make_shared<RvPushXmppLongConnection>());
+}
+
+namespace {
+
+// The answers the scheduler asks for are the login manager's.
+std::shared_ptr<KVMainLogic> makeScheduler() {
+  KVMainLogicServices services = KVMainLogicServices::standard();
+  services.isLogin = [] { return KVLoginManger::isLogin(); };
+  services.needPerfectProfile = [] { return KVLoginManger::needPerfectProfile(); };
+  return KVMainLogic::create(std::move(services));
+}
+
+// The one set of services the tab bar gets; later subsystems add theirs here.
+KVTabbarServices tabbarServices() {
+  KVTabbarServices services;
+  services.logCountEventID = [](const std::string& eventId) { ZRStat::logCountEventID(eventId); };
+  services.kvDiscoveryNetWorkUpdateData = [] { KVDiscoveryNetWorkLogic::sharedLogic()->kvDiscoveryNetWorkUpdateData(); };
+  services.setIsNewUserLogin = [](bool isNew) { KVDiscoveryNetWorkLogic::sharedLogic()->setIsNewUserLogin(isNew); };
+  return services;
+}
+
+}  // namespace
+
+// The account flows: the application delegate's services, the network
+// monitor with the authentication-error handler, the push registration
+// (long connection off), the scheduler and the tab bar's services.
+void Composition::startShell() {
+  appDelegate_ = std::make_shared<AppDelegateStandIn>();
+  KVAppDelegateServices::install(appDelegate_);
+  auto& monitor = platform::Reachability::sharedManager();
+  monitor.setReachabilityStatusChangeBlock([](int status) {
+    KVLogger::log(base::stringWithFormat("Network Status Changed: %@", reachabilityText(status)));
+  });
+  monitor.startMonitoring();
+  KVNetworkErrorHandle::defaultErrorHandle();
+  KVTabbarViewController::setServices(tabbarServices());
+  KVMainLogic::installShared(makeScheduler());
+  // The scheduler reads the background mode from itself; a reader given at
+  // start-up stays in force.
+  if (options_.appIsOnBackground) BandLogicBase::setAppIsOnBackgroundReader(options_.appIsOnBackground);
+  // The push client is called on the main thread.
+  onMain([delegate = appDelegate_] { RvPushSDK::registerRvPushTypeConnect(delegate.get(), 0, false); });
 }
 
 }  // namespace app

@@ -2,9 +2,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/Result.h"
+#include "push/RvPushNetWorkBaseUtils.h"
 #include "push/RvPushXmppCategoryNSData.h"
 
 namespace platform {
@@ -19,6 +21,8 @@ class HealthStore;
 }
 
 namespace app {
+
+class AppDelegateStandIn;
 
 // The material the development cloud's loopback push server works with.
 RvPushAesMaterial loopbackPushCipherMaterial();
@@ -53,6 +57,10 @@ struct StartUpOptions {
   // Asks the health store for sharing once, as the first launch does.
   bool requestHealthSharing = true;
 
+  // Where the push client's service lives; none keeps the installed
+  // addresses. The development start-up passes its loopback HTTPS service.
+  std::optional<RvPushServiceConfig> pushService;
+
   // The push client's fixed cipher material: without it every enciphered
   // action of the long connection is dropped. The default is the loopback
   // push server's (the development cloud's), which takes the vector given here.
@@ -81,6 +89,8 @@ class Composition {
   const std::string& cloudBaseUrl() const { return options_.cloudBaseUrl; }
   // The log file's full path; empty when logging to a file is off.
   const std::string& logFilePath() const { return logFilePath_; }
+  // The application delegate's stand-in, with its record.
+  const std::shared_ptr<AppDelegateStandIn>& appDelegate() const { return appDelegate_; }
 
  private:
   explicit Composition(StartUpOptions options);
@@ -98,9 +108,11 @@ class Composition {
   void startSocial();
   void startSport();
   void startPush();
+  void startShell();
 
   StartUpOptions options_;
   std::string logFilePath_;
+  std::shared_ptr<AppDelegateStandIn> appDelegate_;
 };
 
 }  // namespace app

@@ -3,8 +3,17 @@
 #include <memory>
 
 #include "app/ProfileStores.h"
+#include "app/StandIns.h"
+#include "banddata/bandconfig/KVBandInfo.h"
+#include "banddata/bandconfig/KVBindPeripheralList.h"
+#include "banddata/bandconfig/KVWatchInfo.h"
+#include "banddata/motion/KVCoreMotionInfo.h"
+#include "banddata/query/KVDayProgressCache.h"
 #include "discovery/DiscoveryScreens.h"
 #include "energy/EnergyScreens.h"
+#include "energy/TLEnergyCenter.h"
+#include "foundation/KVAppCommonInfo.h"
+#include "foundation/KVUserInfo.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/ui/NibRegistry.h"
@@ -13,6 +22,8 @@
 #include "screens/debug/DebugScreens.h"
 #include "screens/partner/PartnerScreens.h"
 #include "screens/run/RunScreens.h"
+#include "shell/Shell.h"
+#include "shell/UserStoreHooks.h"
 #include "social/Social.h"
 #include "ui/Gallery.h"
 #include "ui/Kit.h"
@@ -24,27 +35,15 @@ namespace app {
 
 namespace {
 
-// A screen that is not built yet: a plain controller, as the shipped code
-// falls back to, whose view names what it stands for.
-class StandInScreen : public platform::ui::ViewController {
- public:
-  explicit StandInScreen(std::string name) : name_(std::move(name)) {}
-  const char* className() const override { return "StandInScreen"; }
-
- protected:
-  void viewDidLoad() override {
-    ViewController::viewDidLoad();
-    view()->setAccessibilityIdentifier("stand-in " + name_);
-  }
-
- private:
-  std::string name_;
-};
+template <class Screen, class... Args>
+StandIn::Maker maker(Args... args) {
+  return [args...] { return std::shared_ptr<platform::ui::ViewController>(std::make_shared<Screen>(args...)); };
+}
 
 base::Status registerStandIns() {
   ui::Registrations registrations;
   for (const StandIn& standIn : standIns()) {
-    auto make = [name = standIn.name] { return std::shared_ptr<platform::ui::ViewController>(std::make_shared<StandInScreen>(name)); };
+    StandIn::Maker make = standIn.make ? standIn.make : maker<StandInScreen>(standIn.name);
     if (standIn.storyboard) {
       registrations.storyboard(standIn.name, make);
     } else {
@@ -59,10 +58,17 @@ base::Status registerStandIns() {
 const std::vector<StandIn>& standIns() {
   // Stand-ins; each entry goes with the change that builds its screen.
   static const std::vector<StandIn> list = {
-      {"KVStatusViewController", true},          // the home tab (home screen)
-      {"KVDiscoveryViewController", false},      // the discovery tab (discovery screen)
-      {"KVRunHomeViewController", false},        // the run button's screen (run home)
-      {"KVMakeWatermarkViewController", false},  // after the photo crop (run camera)
+      {"KVStatusViewController", true, {}},          // the home tab (home screen)
+      {"KVDiscoveryViewController", false, {}},      // the discovery tab (discovery screen)
+      {"KVRunHomeViewController", false, {}},        // the run button's screen (run home)
+      {"KVMakeWatermarkViewController", false, {}},  // after the photo crop (run camera)
+      // The login manager's routes (sign-in and profile form: "Sign-in and
+      // profile form"; band search: "Band bind flow"). The sign-in stand-in
+      // signs in by e-mail.
+      {"KVLoginViewController", false, maker<SignInStandIn>()},
+      {"KVWelcomeViewController", false, {}},
+      {"KVProfileDetailViewController", false, maker<ViewTypeStandIn>(std::string("KVProfileDetailViewController"))},
+      {"KVBandSearchViewController", false, maker<BandSearchStandIn>()},
   };
   return list;
 }
@@ -107,9 +113,33 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(screens::partner::addPartnerGalleryEntries(gallery))
       .keep(energy::addEnergyGalleryEntries(gallery))
       .keep(discovery::addDiscoveryGalleryEntries(gallery))
+      .keep(shell::addShellGalleryEntries(gallery))
+      .keep(addStandInGalleryEntries(gallery))
       .status();
 }
 
-void registerUserStores() { registerProfileStores(); }
+void registerUserStores() {
+  registerProfileStores();
+  namespace rank = shell::rank;
+  base::Status installed = shell::UserStoreHooks::shared().install({
+      {"profile", rank::kProfile, [] { KVUserInfo::defaultUserInfo()->clear(); }, &KVUserInfo::reloadFromFile},
+      {"band configuration", rank::kBandConfiguration, [] { KVBandInfo::defaultBandInfo()->clear(); },
+       &KVBandInfo::reloadFromFile},
+      {"watch", rank::kWatch, [] { KVWatchInfo::defaultWatchInfo()->clear(); }, &KVWatchInfo::reloadFromFile},
+      {"application flags", rank::kApplicationFlags, [] { KVAppCommonInfo::defaultAppCommonInfo()->clear(); },
+       &KVAppCommonInfo::reloadFromFile},
+      {"bound devices", rank::kBoundDevices, [] { KVBindPeripheralList::defaultPeripheralList()->clear(); },
+       &KVBindPeripheralList::reloadFromFile},
+      // Its clear keeps the last fetched minute; only a reload forgets it.
+      {"phone steps", rank::kPhoneSteps, [] { KVCoreMotionInfo::defaultCMInfo()->clear(); },
+       &KVCoreMotionInfo::reloadFromFile},
+      {"day progress", rank::kDayProgress, [] { KVDayProgressCache::shareCache()->clearCache(); },
+       [] { KVDayProgressCache::shareCache()->clearCache(); }},
+      // The energy missions need none: their suite is looked up by user id at every call.
+      {"energy credit", rank::kEnergyCredit, [] { TLEnergyCenter::shareInstance()->clear(); },
+       [] { TLEnergyCenter::shareInstance()->reloadForCurrentUser(); }},
+  });
+  if (!installed.ok()) platform::Console::write("start-up: " + installed.error().message);
+}
 
 }  // namespace app

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/Result.h"
 
+namespace platform::ui {
+class ViewController;
+}
 namespace ui {
 class Gallery;
 }
@@ -31,15 +36,20 @@ void registerScreensOnMainThread();
 // What a stand-in stands for: the class (or storyboard) name the shipped code
 // asks the registries for, and the issue-sized piece of work that replaces it.
 struct StandIn {
+  using Maker = std::function<std::shared_ptr<platform::ui::ViewController>()>;
   std::string name;
   bool storyboard = false;
+  // A stand-in that does more than name itself (the sign-in screen's signs
+  // in); empty: a plain StandInScreen.
+  Maker make;
 };
 // The one list of stand-ins, in registration order.
 const std::vector<StandIn>& standIns();
 
-// The stores of the signed-in user that the composition root wires at
-// start-up; the per-user hooks that clear and reload them at sign-in and
-// sign-out join here.
+// The one place for the stores of the signed-in user: the band data
+// layer's stores behind the profile requests, and the per-user hooks that
+// clear them at sign-out and read them anew at sign-in (shell::UserStoreHooks).
+// A later store adds its hook here.
 void registerUserStores();
 
 }  // namespace app

@@ -66,6 +66,12 @@ class SharedInstance {
     std::lock_guard lock(mutex_);
     return instance_;
   }
+  // Replaces the instance with a new one from the maker, as though none had
+  // been made (a slot without a maker is only emptied).
+  std::shared_ptr<T> remake() {
+    reset();
+    return get();
+  }
   void set(std::shared_ptr<T> instance) {
     std::lock_guard lock(mutex_);
     instance_.swap(instance);

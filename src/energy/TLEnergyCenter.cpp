@@ -6,7 +6,6 @@
 
 #include "base/Calendar.h"
 #include "base/Format.h"
-#include "base/NotificationCenter.h"
 #include "base/SharedInstance.h"
 #include "cloud/network/KVNetworkCommon.h"
 #include "energy/TLEnergyActivitySource.h"
@@ -18,7 +17,6 @@
 #include "foundation/KVAPPLanguage.h"
 #include "foundation/KVUserInfo.h"
 #include "platform/Clock.h"
-#include "platform/Dispatch.h"
 #include "platform/Preferences.h"
 #include "platform/SystemInfo.h"
 
@@ -29,8 +27,6 @@ constexpr const char* kTaskStatusesPath = "users/%@/taskStatuses";
 constexpr const char* kCreditHistoryPath = "users/%@/creditHistory";
 constexpr const char* kEnabledLocalization = "zh-Hans";
 constexpr const char* kEnabledCountry = "CN";
-constexpr const char* kLoginNotification = "KVDidLoginNotification";
-constexpr const char* kLogoutNotification = "KVDidLogOutNotification";
 
 std::string userId() { return KVUserInfo::defaultUserInfo()->getUserId(); }
 
@@ -58,31 +54,8 @@ uint64_t countOf(const base::json& info, const char* key) {
   return static_cast<uint64_t>(*number);
 }
 
-// Observers run on the main thread, where the centre's fields live.
-void onMain(std::function<void()> work) {
-  if (platform::isMainThread()) {
-    work();
-  } else {
-    platform::mainQueue().async(std::move(work));
-  }
-}
-
 base::SharedInstance<TLEnergyCenter>& slot() {
-  static auto* instance = new base::SharedInstance<TLEnergyCenter>(
-      [] { return std::make_shared<TLEnergyCenter>(); },
-      [](const std::shared_ptr<TLEnergyCenter>& center) {
-        // The held fields belong to the user who was signed in when they were
-        // read: another user starts from nothing, and from their own stored
-        // info. Until the account layer keeps a list of per-user hooks, the
-        // centre hears the sign-in and sign-out notices itself.
-        std::weak_ptr<TLEnergyCenter> weak = center;
-        auto clear = [weak](const base::Notification&) {
-          if (auto held = weak.lock()) held->clear();
-        };
-        auto& notices = base::NotificationCenter::defaultCenter();
-        notices.addObserver(center.get(), kLoginNotification, clear, onMain);
-        notices.addObserver(center.get(), kLogoutNotification, clear, onMain);
-      });
+  static auto* instance = new base::SharedInstance<TLEnergyCenter>();
   return *instance;
 }
 
@@ -90,7 +63,12 @@ base::SharedInstance<TLEnergyCenter>& slot() {
 
 std::shared_ptr<TLEnergyCenter> TLEnergyCenter::shareInstance() { return slot().get(); }
 
-TLEnergyCenter::~TLEnergyCenter() { base::NotificationCenter::defaultCenter().removeObserver(this); }
+TLEnergyCenter::~TLEnergyCenter() = default;
+
+void TLEnergyCenter::reloadForCurrentUser() {
+  clear();
+  getNewestCreditInfo();
+}
 
 void TLEnergyCenter::clear() {
   runDistance_ = 0;

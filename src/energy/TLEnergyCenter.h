@@ -25,8 +25,9 @@ class TLEnergyEvent;
 // since 1970 in decimal ("%lld"): the GET queries' at whole seconds, the POST
 // bodies' with their milliseconds.
 //
-// The shared centre's fields start at 0 and are cleared when a user signs
-// in or out, so they always belong to the signed-in user. Main thread.
+// The shared centre's fields start at 0; the account's per-user hooks clear
+// them at sign-out and reload them at sign-in, so they always belong to the
+// signed-in user. Main thread.
 class TLEnergyCenter {
  public:
   using Completion = KVNewNetworkTask::Completion;
@@ -90,8 +91,10 @@ class TLEnergyCenter {
 
   // The preference key of the current user's credit info.
   static std::string creditInfoKey();
-  // Forgets the held fields: done when a user signs in or out.
+  // Forgets the held fields (sign-out).
   void clear();
+  // The signed-in user's kept credit info in place of the held fields (sign-in).
+  void reloadForCurrentUser();
 
  private:
   bool exchangedToday() const;

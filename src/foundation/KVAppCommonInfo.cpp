@@ -23,6 +23,8 @@ std::shared_ptr<KVAppCommonInfo> KVAppCommonInfo::defaultAppCommonInfo() {
   return sharedSlot().get();
 }
 
+void KVAppCommonInfo::reloadFromFile() { sharedSlot().remake(); }
+
 void KVAppCommonInfo::resetForTesting() {
   sharedSlot().reset();
 }

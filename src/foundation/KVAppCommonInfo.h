@@ -11,6 +11,9 @@ class KVAppCommonInfo : public KVBaseConfigStore {
  public:
   // Loaded once per process from the current user's file.
   static std::shared_ptr<KVAppCommonInfo> defaultAppCommonInfo();
+  // A sign-in's reload: the shared flags read anew from the current user's
+  // file (fresh when there is none), so nothing of the last user stays.
+  static void reloadFromFile();
   // Tests: the next defaultAppCommonInfo loads again.
   static void resetForTesting();
 

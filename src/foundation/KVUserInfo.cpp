@@ -54,6 +54,13 @@ std::shared_ptr<KVUserInfo> KVUserInfo::defaultUserInfo() {
   return s.profile;
 }
 
+void KVUserInfo::reloadFromFile() {
+  std::shared_ptr<KVUserInfo> loaded = loadFromFile<KVUserInfo>();
+  Shared& s = shared();
+  std::lock_guard lock(s.mutex);
+  s.profile.swap(loaded);
+}
+
 void KVUserInfo::resetForTesting() {
   Shared& s = shared();
   std::lock_guard lock(s.mutex);

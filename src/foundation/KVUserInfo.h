@@ -25,9 +25,12 @@ struct KVUserUnitCodes {
 // every field, so readers on other threads see whole updates.
 class KVUserInfo : public KVBaseConfigStore {
  public:
-  // Loaded once per process (the current user's archive or a fresh profile)
-  // and kept across sign-out and the next sign-in.
+  // Loaded once per process (the current user's archive or a fresh profile);
+  // kept across sign-out, read anew at the next sign-in (reloadFromFile).
   static std::shared_ptr<KVUserInfo> defaultUserInfo();
+  // A sign-in's reload: the shared profile read anew from the current user's
+  // file (fresh when there is none), so nothing of the last user stays.
+  static void reloadFromFile();
   static void resetForTesting();
   // Reads the current user's settings row on every call; nothing when there
   // is no row or it has no unit row. Unset: every unit reads 0.

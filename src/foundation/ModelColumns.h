@@ -72,9 +72,15 @@ template <>
 struct ColumnTraits<bool> {
   static constexpr ColumnType kType = ColumnType::Bool;
   static base::json toJson(const bool& v) { return v; }
+  // Also numeric texts ("0", "1"), as cloud replies and the rows built from
+  // them carry flags.
   static std::optional<bool> fromJson(const base::json& j) {
     if (j.is_boolean()) return j.get<bool>();
     if (j.is_number()) return j.get<double>() != 0;
+    if (j.is_string()) {
+      base::json parsed = base::parseJson(j.get<std::string>());
+      if (parsed.is_number()) return parsed.get<double>() != 0;
+    }
     return std::nullopt;
   }
 };

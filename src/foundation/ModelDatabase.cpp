@@ -365,6 +365,24 @@ base::Status ModelDatabase::insertOrUpdate(const ModelTable& table, DbObject& ob
   });
 }
 
+base::Status ModelDatabase::saveObjects(const ModelTable& table, const std::vector<DbObject*>& objects,
+                                        bool emptyFirst) {
+  return impl_->guarded("refilling " + table.name, [&]() -> base::Status {
+    base::Status ready = impl_->prepareTable(table);
+    if (!ready.ok()) return ready;
+    // The file lock is recursive: each save below takes it again. Leaving
+    // without commit() rolls everything back.
+    SQLite::Transaction transaction(*impl_->db);
+    if (emptyFirst) impl_->db->exec("DELETE FROM " + quoted(table.name));
+    for (DbObject* object : objects) {
+      base::Status saved = insertOrUpdate(table, *object);
+      if (!saved.ok()) return saved;
+    }
+    transaction.commit();
+    return {};
+  });
+}
+
 base::Status ModelDatabase::deleteObject(const ModelTable& table, const DbObject& object) {
   if (table.primaryKey == "rowid") return deleteWhere(table, SqlWhere{"rowid = ?", {object.rowid()}});
   for (const ModelColumn& c : *table.columns) {

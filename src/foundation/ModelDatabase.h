@@ -110,6 +110,11 @@ class ModelDatabase {
   // Inserts, or replaces the row with the same primary key.
   [[nodiscard]] base::Status insertOrUpdate(const ModelTable& table, DbObject& object);
   [[nodiscard]] base::Status deleteObject(const ModelTable& table, const DbObject& object);
+  // Saves the objects as insertOrUpdate does, all in one transaction, after
+  // deleting every row of the table when `emptyFirst`: the table ends as all
+  // of it or as it was. Row ids set on the objects stay set after a failure.
+  [[nodiscard]] base::Status saveObjects(const ModelTable& table, const std::vector<DbObject*>& objects,
+                                         bool emptyFirst);
   [[nodiscard]] base::Status deleteWhere(const ModelTable& table, const SqlWhere& where);
   [[nodiscard]] base::Result<int64_t> rowCount(const ModelTable& table, const SqlWhere& where);
   // Empties a table known only by name; a table that does not exist is fine.
@@ -152,6 +157,16 @@ class ModelStore {
     auto db = T::getUsingDatabase();
     if (!db) return noDatabase();
     return db->insertOrUpdate(table(), object);
+  }
+  // The table's rows become exactly `objects` (emptyFirst), or gain them;
+  // in one transaction either way.
+  static base::Status saveAllToDB(std::vector<T>& objects, bool emptyFirst) {
+    auto db = T::getUsingDatabase();
+    if (!db) return noDatabase();
+    std::vector<DbObject*> pointers;
+    pointers.reserve(objects.size());
+    for (T& object : objects) pointers.push_back(&object);
+    return db->saveObjects(table(), pointers, emptyFirst);
   }
   static base::Status deleteToDB(const T& object) {
     auto db = T::getUsingDatabase();

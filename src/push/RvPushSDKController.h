@@ -45,6 +45,7 @@ class RvPushSDKController : public std::enable_shared_from_this<RvPushSDKControl
 
   std::shared_ptr<platform::DispatchQueue> getTaskQueue();
   void setDelegate(RvPushSDKDelegate* delegate);
+  RvPushSDKDelegate* delegate() const { return delegate_; }
   void setNotificationType(uint64_t types);
   void syncSDKFlag();
   void enableConnect();

@@ -1,5 +1,6 @@
 #include "scale/KVBodyfatSuggestion.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include <nlohmann/json.hpp>
@@ -19,10 +20,17 @@ void readText(const base::json& dict, const char* key, std::string& out) {
 void readInteger(const base::json& dict, const char* key, int64_t& out) {
   auto it = dict.find(key);
   if (it == dict.end() || it->is_null()) return;
-  if (it->is_number_integer()) {
+  if (it->is_number_unsigned()) {
+    // Past the signed range: not a value the row can hold.
+    if (it->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return;
+    out = static_cast<int64_t>(it->get<uint64_t>());
+  } else if (it->is_number_integer()) {
     out = it->get<int64_t>();
   } else if (it->is_number()) {
-    out = static_cast<int64_t>(it->get<double>());
+    // Only a value inside the range converts; anything else is undefined.
+    double value = it->get<double>();
+    if (!(value > -9.2e18 && value < 9.2e18)) return;
+    out = static_cast<int64_t>(value);
   } else if (it->is_boolean()) {
     out = it->get<bool>() ? 1 : 0;
   } else if (it->is_string()) {

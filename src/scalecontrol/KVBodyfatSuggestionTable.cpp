@@ -65,19 +65,31 @@ std::vector<KVBodyfatSuggestion> KVBodyfatSuggestionTable::rowsOfLanguage(uint64
   return out;
 }
 
+KVBodyfatSuggestionTable KVBodyfatSuggestionTable::rowOf(const KVBodyfatSuggestion& s) {
+  KVBodyfatSuggestionTable row;
+  row.metric_ = s.metric;
+  row.value_ = s.value;
+  row.suggestionId_ = s.suggestionId;
+  row.suggestionV_ = s.suggestionV;
+  row.title_ = s.title;
+  row.content_ = s.content;
+  row.languageType_ = s.languageType;
+  row.selectedIndex_ = s.selectedIndex;
+  row.isLoad_ = s.isLoad;
+  return row;
+}
+
 bool KVBodyfatSuggestionTable::insertRows(const std::vector<KVBodyfatSuggestion>& rows) {
   for (const KVBodyfatSuggestion& s : rows) {
-    KVBodyfatSuggestionTable row;
-    row.metric_ = s.metric;
-    row.value_ = s.value;
-    row.suggestionId_ = s.suggestionId;
-    row.suggestionV_ = s.suggestionV;
-    row.title_ = s.title;
-    row.content_ = s.content;
-    row.languageType_ = s.languageType;
-    row.selectedIndex_ = s.selectedIndex;
-    row.isLoad_ = s.isLoad;
+    KVBodyfatSuggestionTable row = rowOf(s);
     if (!Store::saveToDB(row).ok()) return false;
   }
   return true;
+}
+
+bool KVBodyfatSuggestionTable::replaceRows(const std::vector<KVBodyfatSuggestion>& rows) {
+  std::vector<KVBodyfatSuggestionTable> stored;
+  stored.reserve(rows.size());
+  for (const KVBodyfatSuggestion& s : rows) stored.push_back(rowOf(s));
+  return Store::saveAllToDB(stored, true).ok();
 }

@@ -28,8 +28,13 @@ class KVBodyfatSuggestionTable : public KVBaseModel {
   static std::vector<KVBodyfatSuggestion> rowsOfLanguage(uint64_t languageType, bool withComma);
   // Appends rows (tests and the settings fetch); false when a write fails.
   static bool insertRows(const std::vector<KVBodyfatSuggestion>& rows);
+  // The table becomes exactly `rows`, in one transaction: false, and the
+  // table as it was, when a write fails.
+  static bool replaceRows(const std::vector<KVBodyfatSuggestion>& rows);
 
  private:
+  static KVBodyfatSuggestionTable rowOf(const KVBodyfatSuggestion& s);
+
   std::optional<std::string> metric_;
   std::optional<std::string> value_;
   std::optional<std::string> suggestionId_;

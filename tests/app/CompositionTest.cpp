@@ -14,7 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/AppDelegateStandIn.h"
 #include "band/control/BandLogicBase.h"
+#include "band/schedule/KVMainLogic.h"
 #include "band/firmware/BandFwUpgradeLogic.h"
 #include "band/sync/BandLogic.h"
 #include "band/unbind/BandUnbindLogic.h"
@@ -24,6 +26,8 @@
 #include "ble/core/BLEHospital.h"
 #include "ble/core/BLEScaleTask.h"
 #include "ble/scale/BLEORScale.h"
+#include "cloud/account/KVAccountSDK.h"
+#include "cloud/account/KVIDHandler.h"
 #include "cloud/account/KVIDNetWorkClient.h"
 #include "cloud/email/KVUSRequestTask.h"
 #include "cloud/network/KVNetworkCommon.h"
@@ -33,9 +37,13 @@
 #include "foundation/KVLogger.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
+#include "platform/analytics/UsageAnalytics.h"
 #include "platform/health/HealthStore.h"
 #include "platform/objectstore/ObjectContext.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "push/RvPushSDKController.h"
 #include "base/NotificationCenter.h"
 #include "foundation/KVUserInfo.h"
 #include "sport/KVSportPersistenceStack.h"
@@ -46,10 +54,13 @@
 #include "scalecontrol/ScaleInfoBoundScaleReceiver.h"
 #include "screens/debug/KVLaboratoryDataSource.h"
 #include "screens/debug/KVLaboratoryViewController.h"
+#include "shell/KVAppDelegateServices.h"
+#include "shell/UserStoreHooks.h"
 #include "social/ApiHosts.h"
 #include "social/ZRSocialShareHandler.h"
 #include "sport/KVSportUnitsTool.h"
 #include "support/TestSupport.h"
+#include "UnreachablePush.h"
 #include "ui/navigation/KVTabbarViewController.h"
 #include "ui/style/DistanceTextProvider.h"
 
@@ -58,6 +69,14 @@ namespace {
 using app::Composition;
 using app::StartUpOptions;
 
+// Pumps the main queue, as the application's loop would, until `done` or 10 s of virtual time.
+struct AccountWaits {
+  static bool until(const std::function<bool()>& done) {
+    for (int i = 0; i < 100 && !done(); ++i) platform::runFor(0.1);
+    return done();
+  }
+};
+
 std::string fileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
@@ -65,10 +84,18 @@ std::string fileText(const std::string& path) {
   return out.str();
 }
 
-class CompositionTest : public tarlin::test::TempHome {};
+class CompositionTest : public tarlin::test::TempHome {
+ protected:
+  // The push client's launch registration reaches nothing outside the machine.
+  static StartUpOptions options() {
+    StartUpOptions options;
+    options.pushService = unreachablePushService();
+    return options;
+  }
+};
 
 TEST_F(CompositionTest, PointsEveryCloudClientAtTheGivenAddress) {
-  StartUpOptions options;
+  StartUpOptions options = this->options();
   options.cloudBaseUrl = "http://127.0.0.1:9";
   options.requestHealthSharing = false;
   auto started = Composition::startUp(options);
@@ -102,29 +129,30 @@ TEST_F(CompositionTest, TheHubFindsEveryPlatformHandlerClassTwitterIncluded) {
   EXPECT_EQ(social::ZRSocialShareHandler::sharedInstance()->handlerWithPlatForm(7), nullptr);
 }
 
-TEST_F(CompositionTest, TheRunStoreFollowsTheSignedInUser) {
-  auto started = Composition::startUp(StartUpOptions{});
-  ASSERT_TRUE(started.ok()) << started.error().toString();
+TEST_F(CompositionTest, OpensTheRunStoreOfAUserSignedInAtLaunch) {
   auto stack = KVSportPersistenceStack::sharedInstance();
-  EXPECT_EQ(stack->mainManagedObjectContext(), nullptr) << "nobody is signed in";
-
-  for (const char* userId : {"10001", "20002"}) {
-    KVUserInfo::defaultUserInfo()->updateUserId(userId);
-    base::NotificationCenter::defaultCenter().postNotificationName("KVDidLoginNotification");
-    std::string folder = platform::Files::documentsDirectory() + "/" + userId;
-    EXPECT_EQ(stack->storeDirectoryURL(), folder);
-    EXPECT_TRUE(std::filesystem::exists(folder + "/KVSportModel"));
-    EXPECT_NE(stack->parentWriteContext()->persistentStoreCoordinator(), nullptr);
+  {
+    auto started = Composition::startUp(options());
+    ASSERT_TRUE(started.ok()) << started.error().toString();
+    EXPECT_EQ(stack->mainManagedObjectContext(), nullptr) << "nobody is signed in";
   }
-  started.value().reset();
-  KVUserInfo::defaultUserInfo()->updateUserId("30003");
+  KVUserInfo::defaultUserInfo()->updateUserId("10001");
+  auto started = Composition::startUp(options());
+  ASSERT_TRUE(started.ok()) << started.error().toString();
+  const std::string folder = platform::Files::documentsDirectory() + "/10001";
+  EXPECT_EQ(stack->storeDirectoryURL(), folder);
+  EXPECT_TRUE(std::filesystem::exists(folder + "/KVSportModel"));
+  EXPECT_NE(stack->parentWriteContext()->persistentStoreCoordinator(), nullptr);
+  // Later sign-ins point the store themselves (the login manager): start-up
+  // leaves nothing listening for the notice.
+  KVUserInfo::defaultUserInfo()->updateUserId("20002");
   base::NotificationCenter::defaultCenter().postNotificationName("KVDidLoginNotification");
-  EXPECT_EQ(stack->storeDirectoryURL(), platform::Files::documentsDirectory() + "/20002");
+  EXPECT_EQ(stack->storeDirectoryURL(), folder);
 }
 
 TEST_F(CompositionTest, WithoutCloudOptionsTheClientsKeepTheirShippedHosts) {
   const std::string shipped = KVNetworkCommon::appServerHost();
-  auto started = Composition::startUp(StartUpOptions{});
+  auto started = Composition::startUp(options());
   ASSERT_TRUE(started.ok());
   EXPECT_EQ(started.value()->cloudBaseUrl(), "");
   EXPECT_EQ(KVNetworkCommon::appServerHost(), shipped);
@@ -132,7 +160,7 @@ TEST_F(CompositionTest, WithoutCloudOptionsTheClientsKeepTheirShippedHosts) {
 
 TEST_F(CompositionTest, RegistersWhatTheLowerLayersDeclared) {
   bool background = true;
-  StartUpOptions options;
+  StartUpOptions options = this->options();
   options.appIsOnBackground = [&background] { return background; };
   options.healthStore = std::make_shared<platform::health::InMemoryHealthStore>();
   auto started = Composition::startUp(options);
@@ -162,8 +190,56 @@ TEST_F(CompositionTest, RegistersWhatTheLowerLayersDeclared) {
   platform::runUntilIdle();
 }
 
+// The account flows as start-up wires them: the per-user hooks by rank, the
+// application delegate's stand-in (also the push client's delegate from the
+// launch registration), the scheduler asking the login manager, and the tab
+// bar's one set of services.
+TEST_F(CompositionTest, WiresTheAccountFlows) {
+  StartUpOptions options = this->options();
+  options.cloudBaseUrl = "http://127.0.0.1:9";
+  auto started = Composition::startUp(options);
+  ASSERT_TRUE(started.ok()) << started.error().toString();
+  EXPECT_EQ(shell::UserStoreHooks::shared().names(),
+            (std::vector<std::string>{"profile", "band configuration", "watch", "application flags", "bound devices",
+                                      "phone steps", "day progress", "energy credit"}));
+  auto stand = started.value()->appDelegate();
+  EXPECT_EQ(KVAppDelegateServices::shared(), stand);
+  EXPECT_TRUE(AccountWaits::until([&] {
+    for (const std::string& call : stand->calls()) {
+      if (call.rfind("push registerRvPush:type:connect: ", 0) == 0) return true;
+    }
+    return false;
+  })) << "the launch registration answers the stand-in";
+  EXPECT_FALSE(RvPushSDKController::sharedRvPushSDKSingleton()->isConnectEnabled());
+
+  // Tokens without a profile user: the account client says signed in, the login manager does not.
+  auto handler = KVIDHandler::sharedInstance();
+  handler->setLoginTokenItem(KVIDLoginTokenItem::initWithLoginTokenDict({{"login_token", "lt"}, {"ttl", 3600}}));
+  handler->setAppTokenItem(
+      KVIDAppTokenItem::initWithAppTokenDict({{"app_token", "at"}, {"app_ttl", 3600}, {"user_id", "10001"}}));
+  ASSERT_TRUE(KVAccountSDK::isLogin());
+  auto scheduler = KVMainLogic::shareInstance();
+  EXPECT_FALSE(scheduler->appTimerRunCondition());
+  KVUserInfo::defaultUserInfo()->updateUserId("10001");
+  EXPECT_FALSE(scheduler->appTimerRunCondition()) << "the profile is incomplete";
+
+  // The tab bar records its usage events through the usage-event wrapper.
+  auto window = platform::ui::Window::create(platform::ui::Screen::main().bounds());
+  auto tabbar = KVTabbarViewController::newTabbarViewController();
+  window->setRootViewController(tabbar);
+  window->makeKeyAndVisible();
+  tabbar->showRunningInterface();
+  platform::runFor(1);
+  bool recorded = false;
+  for (const auto& event : platform::analytics::UsageAnalytics::shared()->events()) recorded |= event.name == "HomeRunTab";
+  EXPECT_TRUE(recorded);
+  KVTabbarViewController::resetForTesting();
+  started.value().reset();
+  EXPECT_EQ(RvPushSDKController::sharedRvPushSDKSingleton()->delegate(), nullptr) << "the stand-in went with start-up";
+}
+
 TEST_F(CompositionTest, TheTabBarPollsDiscoveryAndTheAboutPageOpensTheLaboratory) {
-  auto started = Composition::startUp({});
+  auto started = Composition::startUp(options());
   ASSERT_TRUE(started.ok());
   // Loading the tab bar polls and clears the new-user flag the sign-in set.
   KVDiscoveryNetWorkLogic::sharedLogic()->setIsNewUserLogin(true);
@@ -181,7 +257,7 @@ TEST_F(CompositionTest, TheTabBarPollsDiscoveryAndTheAboutPageOpensTheLaboratory
 }
 
 TEST_F(CompositionTest, TheScaleReadsTheProfilesUnitAndTheLocalAdviceTable) {
-  auto started = Composition::startUp(StartUpOptions{});
+  auto started = Composition::startUp(options());
   ASSERT_TRUE(started.ok());
   for (KVWeightUnit unit : {KVWeightUnit::pound, KVWeightUnit::jin}) {
     KVUserInfo::setUnitSettingsReader([unit] { return KVUserUnitCodes{KVDistanceUnit::kilometre, unit}; });
@@ -199,7 +275,7 @@ TEST_F(CompositionTest, TheScaleReadsTheProfilesUnitAndTheLocalAdviceTable) {
 }
 
 TEST_F(CompositionTest, TheScaleControllerTakesTheBoundScalesRoomAtSignIn) {
-  auto started = Composition::startUp(StartUpOptions{});
+  auto started = Composition::startUp(options());
   ASSERT_TRUE(started.ok()) << started.error().toString();
   KVUserInfo::defaultUserInfo()->updateUserId("10001");
   std::filesystem::create_directories(platform::Files::documentsDirectory() + "/10001/UserConfig");
@@ -213,7 +289,7 @@ TEST_F(CompositionTest, TheScaleControllerTakesTheBoundScalesRoomAtSignIn) {
 
 TEST_F(CompositionTest, LogsIntoTheHomeUntilDestroyed) {
   const std::string home = this->home() + "/app";
-  StartUpOptions options;
+  StartUpOptions options = this->options();
   options.homeFolder = home;
   options.logFile = "log.txt";
   {
@@ -230,7 +306,7 @@ TEST_F(CompositionTest, LogsIntoTheHomeUntilDestroyed) {
 TEST_F(CompositionTest, RefusesAHomeItCannotCreate) {
   const std::string file = home() + "/plain-file";
   std::ofstream(file) << "not a folder";
-  StartUpOptions options;
+  StartUpOptions options = this->options();
   options.homeFolder = file + "/home";
   auto started = Composition::startUp(options);
   ASSERT_FALSE(started.ok());

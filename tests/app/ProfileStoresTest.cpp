@@ -16,6 +16,7 @@
 #include "platform/Files.h"
 #include "platform/Preferences.h"
 #include "support/TestSupport.h"
+#include "UnreachablePush.h"
 
 namespace {
 
@@ -100,7 +101,9 @@ TEST_F(ProfileStoresTest, TheRegistryTakesTheListAndAnswersItsBoundRecords) {
 }
 
 TEST_F(ProfileStoresTest, StartUpRegistersTheBandDataStores) {
-  auto started = app::Composition::startUp(app::StartUpOptions{});
+  app::StartUpOptions options;
+  options.pushService = unreachablePushService();
+  auto started = app::Composition::startUp(options);
   ASSERT_TRUE(started.ok());
   EXPECT_NE(std::dynamic_pointer_cast<BandDataProfileStores>(KVProfileBandStores::current()), nullptr);
   EXPECT_NE(KVBoundScaleReceiver::current(), nullptr) << "scale control takes the bound scale";

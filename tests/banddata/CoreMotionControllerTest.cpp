@@ -273,6 +273,30 @@ TEST_F(CoreMotionControllerTest, MinutesAcrossMidnightFillTwoDaysAnalysedInOrder
   EXPECT_EQ(morning.summaryOfBand->stepTotalCount, 60);
 }
 
+// A sign-in during a fetch swaps the store the chunks advance: the fetch
+// stops at once instead of asking for the same chunk for ever, and the new
+// user's last fetched minute and days stay as they were.
+TEST_F(CoreMotionControllerTest, AFetchThatOutlivesItsUserStopsAndLeavesTheNextUserAlone) {
+  motion->addSteps(at(10, 5), 95);
+  QueryAnswer slow;
+  slow.latency = 2;
+  motion->queueQueryAnswers({slow});
+  virtualClock().setNow(at(10, 37, 20));
+  KVCoreMotionInfo::defaultCMInfo()->updateCMLastSyncTime(at(10, 0));
+  controller->setWorkingOn(true);
+  controller->fetchCMDataFromLastSync();
+  platform::runFor(1);  // the first chunk is asked, its answer not in yet
+  ASSERT_EQ(motion->queries().size(), 1u);
+
+  signIn("2002");
+  settle();
+  EXPECT_EQ(motion->queries().size(), 1u);
+  EXPECT_EQ(states, (std::vector<int64_t>{1, 0}));
+  EXPECT_EQ(lastFetched(), day("2026-03-02"));
+  EXPECT_TRUE(KVBandDataModel::allModels().valueOr({}).empty());
+  EXPECT_TRUE(controller->dataArr().empty());
+}
+
 TEST_F(CoreMotionControllerTest, TheLastFetchedMinuteFollowsTheSignedInUser) {
   const base::Date today = day("2026-03-02");
   EXPECT_EQ(lastFetched(), today);  // nothing stored yet

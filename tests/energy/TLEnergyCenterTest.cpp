@@ -4,13 +4,13 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "FixedActivity.h"
 #include "base/Calendar.h"
 #include "base/JsonParse.h"
-#include "base/NotificationCenter.h"
 #include "devcloud/CreditService.h"
 #include "devcloud/UsersRouter.h"
 #include "energy/TLEnergyActivitySource.h"
@@ -193,17 +193,20 @@ TEST_F(TLEnergyCenterTest, AnotherUserOnTheSameDayStartsFromNothing) {
   TLEnergyBar::updateEnergyBarValue();
   EXPECT_EQ(TLEnergyBar::currentValue(), 2u) << "250 steps above the exchanged 6,000";
 
-  for (const char* notice : {"KVDidLogOutNotification", "KVDidLoginNotification"}) {
+  // The account's hooks: clear at sign-out, reload at the next sign-in.
+  const std::pair<const char*, void (TLEnergyCenter::*)()> moments[] = {
+      {"signed out", &TLEnergyCenter::clear}, {"signed in", &TLEnergyCenter::reloadForCurrentUser}};
+  for (const auto& [moment, hook] : moments) {
     KVUserInfo::defaultUserInfo()->updateUserId("1000000002");
-    base::NotificationCenter::defaultCenter().postNotificationName(notice);
-    EXPECT_EQ(center->totalCredic(), 0u) << notice;
-    EXPECT_EQ(center->energyExchangeTime(), 0) << notice;
+    ((*center).*hook)();
+    EXPECT_EQ(center->totalCredic(), 0u) << moment;
+    EXPECT_EQ(center->energyExchangeTime(), 0) << moment;
     TLEnergyBar::updateEnergyBarValue();
-    EXPECT_EQ(TLEnergyBar::currentValue(), 50u) << notice << ": the whole day's 6,250 steps";
+    EXPECT_EQ(TLEnergyBar::currentValue(), 50u) << moment << ": the whole day's 6,250 steps";
   }
   // Back to the first user, whose exchange is read from their own stored info.
   KVUserInfo::defaultUserInfo()->updateUserId("1000000001");
-  base::NotificationCenter::defaultCenter().postNotificationName("KVDidLoginNotification");
+  center->reloadForCurrentUser();
   EXPECT_EQ(center->step(), 6000u);
 }
 

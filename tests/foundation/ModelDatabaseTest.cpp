@@ -270,6 +270,45 @@ TEST_F(ModelDatabaseTest, JsonMappingSetsWhatTheDictionaryHolds) {
   EXPECT_EQ(g.toDictionary(), (base::json{{"code", "c"}, {"count", 12}}));
 }
 
+// Flags come as numbers, booleans or numeric texts ("isLoad": "0").
+TEST_F(ModelDatabaseTest, FlagsMapFromNumbersBooleansAndNumericTexts) {
+  const std::pair<base::json, std::optional<bool>> cases[] = {
+      {"0", false}, {"1", true}, {"2.5", true}, {0, false}, {true, true}, {"yes", std::nullopt}, {"", std::nullopt},
+      {base::json::array(), std::nullopt}};
+  for (const auto& [value, expected] : cases) {
+    Gadget g;
+    const bool taken = Gadget::columns()[4].set(g, value);
+    EXPECT_EQ(taken, expected.has_value()) << value.dump();
+    EXPECT_EQ(g.on, expected) << value.dump();
+  }
+}
+
+// A refill is one transaction: the table ends as the new rows, or as it was.
+TEST_F(ModelDatabaseTest, SavingAllIsWholeOrNothing) {
+  auto gadget = [](std::optional<std::string> code) {
+    Gadget g;
+    g.code = std::move(code);
+    return g;
+  };
+  auto codes = [] {
+    std::vector<std::string> out;
+    const std::vector<Gadget> stored = Gadgets::searchWithWhere({}, {{"code"}}).value();
+    for (const Gadget& g : stored) out.push_back(g.code.value_or("?"));
+    return out;
+  };
+  std::vector<Gadget> first = {gadget("a"), gadget("b")};
+  ASSERT_TRUE(Gadgets::saveAllToDB(first, true).ok());
+  std::vector<Gadget> broken = {gadget("c"), gadget(std::nullopt)};
+  EXPECT_FALSE(Gadgets::saveAllToDB(broken, true).ok()) << "an unset primary key";
+  EXPECT_EQ(codes(), (std::vector<std::string>{"a", "b"}));
+  std::vector<Gadget> more = {gadget("c")};
+  ASSERT_TRUE(Gadgets::saveAllToDB(more, false).ok());
+  EXPECT_EQ(codes(), (std::vector<std::string>{"a", "b", "c"}));
+  std::vector<Gadget> last = {gadget("d")};
+  ASSERT_TRUE(Gadgets::saveAllToDB(last, true).ok());
+  EXPECT_EQ(codes(), std::vector<std::string>{"d"});
+}
+
 TEST_F(ModelDatabaseTest, WholeFloatsMapWithinTheColumnsRangeOnly) {
   struct Case {
     const char* key;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "devcloud/ApplicationSettingsService.h"
 #include "devcloud/BandDataService.h"
 #include "devcloud/CreditService.h"
 #include "devcloud/DevCloud.h"
@@ -45,6 +46,12 @@ base::Result<std::unique_ptr<Development>> Development::startUp(app::StartUpOpti
   std::unique_ptr<Development> development(new Development());
   if (base::Status started = development->startCloud(); !started.ok()) return started.error();
   options.cloudBaseUrl = development->cloud_->baseUrl();
+  // The push client reaches the HTTPS listener from its launch registration on.
+  RvPushServiceConfig push;
+  push.productionRoot = push.sandboxRoot = development->cloud_->tlsBaseUrl();
+  push.resolverAddress = development->cloud_->tlsBaseUrl() + "/gslb/gslb/getbucket.asp";
+  push.caCertificates = development->cloud_->caCertificatePem();
+  options.pushService = std::move(push);
   auto composition = app::Composition::startUp(std::move(options));
   if (!composition.ok()) return composition.error();
   development->composition_ = std::move(composition.value());
@@ -59,7 +66,8 @@ base::Status Development::startCloud() {
     return base::Error{kErrorDomain, 1, "the development cloud did not start: " + started.error().toString()};
   }
   devcloud::UserSettingsService::install(*cloud_);
-  devcloud::ProfileService::install(*cloud_, devcloud::BandDataService::install(*cloud_));
+  applicationSettings_ = devcloud::ApplicationSettingsService::install(*cloud_);
+  profileService_ = devcloud::ProfileService::install(*cloud_, devcloud::BandDataService::install(*cloud_));
   devcloud::RunService::install(*cloud_);
   // The per-user routes share one router for "/users/{id}/...".
   auto users = devcloud::UsersRouter::install(*cloud_);
@@ -93,15 +101,9 @@ void Development::pointPartnerAtCloud() {
   social::PartnerNetwork::configure(std::move(hosts));
 }
 
-// The push client's service addresses and the long connection's host and port
-// are settings: here they point at the loopback servers.
+// The long connection's host and port are settings: here they point at the
+// loopback push server.
 base::Status Development::startPushServers() {
-  RvPushServiceConfig config;
-  config.productionRoot = config.sandboxRoot = cloud_->tlsBaseUrl();
-  config.resolverAddress = cloud_->tlsBaseUrl() + "/gslb/gslb/getbucket.asp";
-  config.caCertificates = cloud_->caCertificatePem();
-  RvPushNetWorkBaseUtils::setServiceConfig(config);
-
   pushStreamServer_ = std::make_unique<devcloud::PushStreamServer>();
   pushStreamServer_->setBindCheck(
       [service = pushService_](const std::string& token) { return service->channelForToken(token); });

@@ -1,7 +1,6 @@
 #include "devworld/Steps.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -13,16 +12,13 @@
 #include "base/Format.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
-#include "platform/Files.h"
 #include "platform/Sync.h"
 #include "platform/location/SimulatedLocation.h"
 #include "platform/motion/SimulatedMotion.h"
 #include "foundation/KVLogger.h"
-#include "foundation/KVUserInfo.h"
 #include "sport/KVSportDetailDecoder.h"
 #include "sport/KVSportPersistenceStack.h"
 #include "sport/KVSportRunSettings.h"
-#include "sport/KVSportSDK.h"
 #include "sport/KVSportTrackManager.h"
 #include "sport/algorithm/sensor_algo_log.h"
 
@@ -88,17 +84,10 @@ bool recordRun(Stage& stage) {
   location->playRoute(route);
   motion->walk(platform::Clock::current().now(), 60, 2.8);
   KVSportRunSettings::shareInstance()->setVoiceSwitchOn(true);
-  // The run store of the signed-in user, as a sign-in opens it.
+  // The sign-in opened the signed-in user's run store.
   if (KVSportPersistenceStack::sharedInstance()->storeDirectoryURL().empty()) {
-    const std::string userId = KVUserInfo::defaultUserInfo()->getUserId();
-    if (userId.empty()) {
-      stage.story.say("Run: nobody is signed in");
-      return false;
-    }
-    const std::string folder = platform::Files::documentsDirectory() + "/" + userId;
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    KVSportSDK::setupStoreDirectoryURL(folder);
+    stage.story.say("Run: no run store is open (nobody signed in)");
+    return false;
   }
   // The algorithm's lines go to the log, not to the story.
   sensor_algo_setLogSink([](std::string_view line) { KVLogger::dbg(std::string(line)); });

@@ -35,8 +35,6 @@ base::SharedInstance<KVMainLogic>& sharedSlot() {
 
 KVMainLogicServices KVMainLogicServices::standard() {
   KVMainLogicServices s;
-  // The login manager will answer these two; until then the account client,
-  // the profile and the band store do.
   s.isLogin = [] { return KVAccountSDK::isLogin(); };
   s.needPerfectProfile = [] {
     return !KVUserInfo::defaultUserInfo()->hasSettingProfile() || !KVBandInfo::defaultBandInfo()->hasSettingGoal();
@@ -58,6 +56,8 @@ KVMainLogicServices KVMainLogicServices::standard() {
 }
 
 std::shared_ptr<KVMainLogic> KVMainLogic::shareInstance() { return sharedSlot().get(); }
+
+void KVMainLogic::installShared(std::shared_ptr<KVMainLogic> logic) { sharedSlot().set(std::move(logic)); }
 
 std::shared_ptr<KVMainLogic> KVMainLogic::create(KVMainLogicServices services) {
   auto logic = std::shared_ptr<KVMainLogic>(new KVMainLogic(std::move(services)));

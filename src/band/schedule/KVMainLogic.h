@@ -19,8 +19,9 @@ class Timer;
 // What the scheduler drives and reads. standard() wires the band controller,
 // the phone step source, the account client, the profile and the band store.
 struct KVMainLogicServices {
-  // The login manager's two answers (signed in; the profile or the step goal
-  // still to set), taken here until the login manager exists.
+  // Signed in; the profile or the step goal still to set. The composition
+  // root answers them with the login manager's; standard() with the account
+  // client, the profile and the band store.
   std::function<bool()> isLogin;
   std::function<bool()> needPerfectProfile;
   std::function<bool()> hasBindedBand;
@@ -62,8 +63,10 @@ class KVMainLogic : public std::enable_shared_from_this<KVMainLogic> {
   // The timer, the subscriptions and the notifications start this long after creation.
   static constexpr double kStartDelay = 1;
 
-  // The shared scheduler over the standard services.
+  // The shared scheduler: the one installed, else one over the standard services.
   static std::shared_ptr<KVMainLogic> shareInstance();
+  // Makes `logic` the shared scheduler (start-up).
+  static void installShared(std::shared_ptr<KVMainLogic> logic);
   // A scheduler over `services`, started as the shared one is.
   static std::shared_ptr<KVMainLogic> create(KVMainLogicServices services);
   ~KVMainLogic();

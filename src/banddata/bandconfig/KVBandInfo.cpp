@@ -92,6 +92,8 @@ std::shared_ptr<KVBandInfo> KVBandInfo::defaultBandInfo() {
   return sharedSlot().get();
 }
 
+void KVBandInfo::reloadFromFile() { sharedSlot().remake(); }
+
 void KVBandInfo::resetForTesting() {
   sharedSlot().reset();
 }

@@ -29,6 +29,9 @@ class KVBandInfo : public KVBaseConfigStore {
 
   // Loaded once per process (the current user's file, or a new store).
   static std::shared_ptr<KVBandInfo> defaultBandInfo();
+  // A sign-in's reload: the shared configuration read anew from the current
+  // user's file (fresh when there is none), so nothing of the last user stays.
+  static void reloadFromFile();
   // Tests: the next defaultBandInfo loads again.
   static void resetForTesting();
 

@@ -145,6 +145,8 @@ std::shared_ptr<KVBindPeripheralList> KVBindPeripheralList::defaultPeripheralLis
   return sharedSlot().get();
 }
 
+void KVBindPeripheralList::reloadFromFile() { sharedSlot().remake(); }
+
 void KVBindPeripheralList::resetForTesting() {
   sharedSlot().reset();
 }

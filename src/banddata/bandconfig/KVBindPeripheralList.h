@@ -66,6 +66,9 @@ class KVBindPeripheralRecord {
 class KVBindPeripheralList : public KVBaseConfigStore {
  public:
   static std::shared_ptr<KVBindPeripheralList> defaultPeripheralList();
+  // A sign-in's reload: the shared list read anew from the current user's
+  // file (fresh when there is none), so nothing of the last user stays.
+  static void reloadFromFile();
   static void resetForTesting();
 
   static std::string storeFileName();

@@ -25,6 +25,8 @@ std::shared_ptr<KVWatchInfo> KVWatchInfo::defaultWatchInfo() {
   return sharedSlot().get();
 }
 
+void KVWatchInfo::reloadFromFile() { sharedSlot().remake(); }
+
 void KVWatchInfo::resetForTesting() {
   sharedSlot().reset();
 }

@@ -13,6 +13,9 @@ class KVWatchInfo : public KVBaseConfigUDStore {
   // Created once and loaded from the suite; a missing value or "(null)"
   // loads as "".
   static std::shared_ptr<KVWatchInfo> defaultWatchInfo();
+  // A sign-in's reload: the shared flag read anew from the current user's
+  // suite (fresh when there is none), so nothing of the last user stays.
+  static void reloadFromFile();
   static void resetForTesting();
 
   std::string storeFileName() const override;

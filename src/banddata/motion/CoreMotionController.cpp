@@ -131,7 +131,19 @@ void CoreMotionController::fetch() {
   }
   base::Date from = first;
   do {
-    queryStepFromMinuteDua(from, kChunkMinutes);
+    // A sign-in swaps the shared store: the minutes belong to the user the
+    // fetch began with, and a store nobody advances would loop for ever.
+    if (KVCoreMotionInfo::defaultCMInfo() != info) {
+      KVERR("the user changed during a fetch of the phone's steps; it stops");
+      {
+        std::lock_guard lock(mutex_);
+        dataArr_.clear();
+      }
+      updateFetchStatus(kFetchFailed);
+      dataLock_.signal();
+      return;
+    }
+    queryStepFromMinuteDua(from, kChunkMinutes, *info);
     std::shared_ptr<platform::Event> answered;
     {
       std::lock_guard lock(mutex_);
@@ -151,7 +163,9 @@ void CoreMotionController::fetch() {
       info->updateCMLastSyncTime(from);
       break;
     }
-    from = info->getLastSyncTime();
+    const base::Date next = info->getLastSyncTime();
+    if (!(from < next)) break;
+    from = next;
   } while (from < end);
 
   std::vector<int64_t> counts;
@@ -168,7 +182,7 @@ void CoreMotionController::fetch() {
   dataLock_.signal();
 }
 
-void CoreMotionController::queryStepFromMinuteDua(base::Date from, int64_t minutes) {
+void CoreMotionController::queryStepFromMinuteDua(base::Date from, int64_t minutes, KVCoreMotionInfo& info) {
   auto answered = std::make_shared<platform::Event>();
   uint64_t chunk;
   {
@@ -186,7 +200,7 @@ void CoreMotionController::queryStepFromMinuteDua(base::Date from, int64_t minut
     minutes = static_cast<int64_t>(std::floor(minuteStart.timeIntervalSinceDate(from) / 60));
     to = minuteStart;
   }
-  KVCoreMotionInfo::defaultCMInfo()->updateCMLastSyncTime(to);
+  info.updateCMLastSyncTime(to);
 
   std::weak_ptr<CoreMotionController> weak = weak_from_this();
   auto main = std::shared_ptr<platform::DispatchQueue>(&platform::mainQueue(), [](platform::DispatchQueue*) {});

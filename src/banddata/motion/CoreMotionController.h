@@ -18,6 +18,8 @@ class MotionServices;
 class CMStepCounter;
 }  // namespace platform::motion
 
+class KVCoreMotionInfo;
+
 // What the phone step source needs of the layers around it.
 struct CoreMotionContext {
   std::function<bool()> hasBindedBand;
@@ -68,9 +70,9 @@ class CoreMotionController : public std::enable_shared_from_this<CoreMotionContr
   void stopCoreMotion();
   // Returns at once; nothing while inactive or when not to be used.
   void fetchCMDataFromLastSync();
-  // One chunk: advances the last fetched minute to its end and asks the step
-  // counter; the answer appends the chunk's minutes to dataArr.
-  void queryStepFromMinuteDua(base::Date from, int64_t minutes);
+  // One chunk: advances `info`'s last fetched minute to its end and asks the
+  // step counter; the answer appends the chunk's minutes to dataArr.
+  void queryStepFromMinuteDua(base::Date from, int64_t minutes, KVCoreMotionInfo& info);
   // The block of the counts from `first` (length 0 for no counts).
   static BandRawData fillRawDataWithFetchDataAndStartDate(const std::vector<int64_t>& counts, base::Date first);
   // Stores, analyses and uploads; an empty list does nothing.

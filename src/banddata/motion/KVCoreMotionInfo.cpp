@@ -36,6 +36,15 @@ std::shared_ptr<KVCoreMotionInfo> KVCoreMotionInfo::defaultCMInfo() {
   return s.store;
 }
 
+void KVCoreMotionInfo::reloadFromFile() {
+  Slot& s = slot();
+  const std::string userId = getAppUserId();
+  std::shared_ptr<KVCoreMotionInfo> loaded = loadFromFile<KVCoreMotionInfo>();
+  std::lock_guard lock(s.mutex);
+  s.store.swap(loaded);
+  s.userId = userId;
+}
+
 void KVCoreMotionInfo::resetForTesting() {
   Slot& s = slot();
   std::lock_guard lock(s.mutex);

@@ -16,6 +16,9 @@ class KVCoreMotionInfo : public KVBaseConfigStore {
   static constexpr const char* kLastSyncTimeKey = "LASTSYNCTIME";
 
   static std::shared_ptr<KVCoreMotionInfo> defaultCMInfo();
+  // A sign-in's reload: the shared store read anew from the current user's
+  // file (fresh when there is none), so nothing of the last user stays.
+  static void reloadFromFile();
   static void resetForTesting();
 
   static std::string storeFileName();

@@ -63,3 +63,8 @@ int64_t KVInMemoryDayProgressCache::refreshCount() const {
   std::lock_guard lock(mutex_);
   return refreshes_;
 }
+
+void KVInMemoryDayProgressCache::clearCache() {
+  std::lock_guard lock(mutex_);
+  progress_.clear();
+}

@@ -25,6 +25,8 @@ class KVDayProgressCache {
   virtual void refreshProgress() = 0;
   // The days, Monday to Sunday of the date's week, with a progress of 0 or more.
   virtual int64_t numberOfWeekWhichHasProgess(base::Date date) = 0;
+  // Forgets every day's progress (sign-out and sign-in: another user's days).
+  virtual void clearCache() = 0;
 
   // The registered cache, else the in-memory one (made on first use).
   static std::shared_ptr<KVDayProgressCache> shareCache();
@@ -38,6 +40,7 @@ class KVInMemoryDayProgressCache : public KVDayProgressCache {
   void cacheProgress(const KVBandDataModel* row) override;
   void refreshProgress() override;
   int64_t numberOfWeekWhichHasProgess(base::Date date) override;
+  void clearCache() override;
 
   std::optional<float> progressOnDay(base::Date date) const;
   int64_t refreshCount() const;

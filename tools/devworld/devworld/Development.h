@@ -6,9 +6,11 @@
 #include "base/Result.h"
 
 namespace devcloud {
+class ApplicationSettingsService;
 class DevCloud;
 class DiscoveryService;
 class PassportService;
+class ProfileService;
 class PushChannelServer;
 class PushService;
 class PushStreamServer;
@@ -28,7 +30,8 @@ namespace devworld {
 // Destroying it stops the application first, then the servers.
 class Development {
  public:
-  // `options.cloudBaseUrl` is replaced by the loopback cloud's address.
+  // `options.cloudBaseUrl` and `options.pushService` are replaced by the
+  // loopback cloud's addresses.
   static base::Result<std::unique_ptr<Development>> startUp(app::StartUpOptions options);
   ~Development();
   Development(const Development&) = delete;
@@ -42,6 +45,8 @@ class Development {
   devcloud::SocialApiService& socialApi() const { return *socialApi_; }
   // The partner's passport, which the partner settings point at.
   devcloud::PassportService& passportService() const { return *passportService_; }
+  devcloud::ApplicationSettingsService& applicationSettings() const { return *applicationSettings_; }
+  devcloud::ProfileService& profileService() const { return *profileService_; }
   // Channel 5 of the loopback push server.
   devcloud::PushChannelServer& pushChannelServer() const { return *pushChannelServer_; }
 
@@ -56,6 +61,8 @@ class Development {
   std::shared_ptr<devcloud::DiscoveryService> discoveryService_;
   std::shared_ptr<devcloud::SocialApiService> socialApi_;
   std::shared_ptr<devcloud::PassportService> passportService_;
+  std::shared_ptr<devcloud::ApplicationSettingsService> applicationSettings_;
+  std::shared_ptr<devcloud::ProfileService> profileService_;
   std::unique_ptr<devcloud::PushStreamServer> pushStreamServer_;
   std::unique_ptr<devcloud::PushChannelServer> pushChannelServer_;
   std::unique_ptr<app::Composition> composition_;

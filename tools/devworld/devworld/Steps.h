@@ -62,7 +62,19 @@ inline constexpr const char* kDemoNickname = "Demo";
 std::vector<std::vector<uint8_t>> weekDays();
 inline constexpr int kWeekDays = 7;
 
-bool signInDemoUser(Stage& stage);   // e-mail sign-up, then sign-in through the ID service
+// An e-mail account of the story.
+struct EmailUser {
+  const char* address;
+  const char* password;
+  const char* nickname;
+};
+inline constexpr EmailUser kDemoUser{kDemoAddress, kDemoPassword, kDemoNickname};
+
+// Signs the user up at the e-mail account service, then in through the login
+// manager (provider 5), as the sign-in screen does; tells the stages it
+// reported and the pull's requests as the cloud received them.
+bool signInByEmail(Stage& stage, const EmailUser& user);
+bool signInDemoUser(Stage& stage);   // signInByEmail with the demo user
 bool completeProfile(Stage& stage);  // nickname, gender, birthday, height and weight, as the profile form saves them
 bool bindBand(Stage& stage);         // binds the simulated band to the user
 bool synchroniseWeek(Stage& stage);  // a week's backlog synchronised, analysed, exported and uploaded

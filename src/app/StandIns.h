@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/Result.h"
+#include "platform/ui/ViewController.h"
+#include "shell/KVLoginScreens.h"
+
+namespace ui {
+class Gallery;
+}
+namespace platform::ui {
+class Button;
+class Label;
+class TextField;
+}  // namespace platform::ui
+
+namespace app {
+
+// A screen that is not built yet: a plain controller, as the shipped code
+// falls back to, whose view names what it stands for ("stand-in <name>").
+class StandInScreen : public platform::ui::ViewController {
+ public:
+  explicit StandInScreen(std::string name) : name_(std::move(name)) {}
+  const char* className() const override { return "StandInScreen"; }
+  const std::string& standsFor() const { return name_; }
+
+ protected:
+  void viewDidLoad() override;
+
+ private:
+  std::string name_;
+};
+
+// The profile form's stand-in: keeps the view type it was given.
+class ViewTypeStandIn final : public StandInScreen, public KVViewTypeScreen {
+ public:
+  using StandInScreen::StandInScreen;
+  void setViewType(uint64_t type) override { viewType_ = type; }
+  std::optional<uint64_t> viewType() const { return viewType_; }
+
+ private:
+  std::optional<uint64_t> viewType_;
+};
+
+// The band search screen's stand-in: keeps its view type, binds nothing.
+class BandSearchStandIn final : public StandInScreen, public KVBandSearchScreen {
+ public:
+  BandSearchStandIn() : StandInScreen("KVBandSearchViewController") {}
+  void setViewType(uint64_t type) override { viewType_ = type; }
+  std::optional<uint64_t> viewType() const { return viewType_; }
+  void setDelegate(std::weak_ptr<KVBandSearchDelegate> delegate) override { delegate_ = std::move(delegate); }
+  bool bandSuccess() const override { return false; }
+
+ private:
+  std::optional<uint64_t> viewType_;
+  std::weak_ptr<KVBandSearchDelegate> delegate_;
+};
+
+// The sign-in screen's stand-in: an e-mail address, a password and a button
+// that signs in as the e-mail account does (the e-mail account service's
+// token, then the login manager with provider 5), telling each stage below
+// the button. Main thread.
+class SignInStandIn final : public StandInScreen, public KVLoginScreen {
+ public:
+  static constexpr const char* kEmailId = "signin.email";
+  static constexpr const char* kPasswordId = "signin.password";
+  static constexpr const char* kButtonId = "signin.button";
+  static constexpr const char* kStatusId = "signin.status";
+
+  SignInStandIn() : StandInScreen("KVLoginViewController") {}
+  void setAnimationType(uint64_t type) override { animationType_ = type; }
+  uint64_t animationType() const { return animationType_; }
+
+  // The button's action.
+  void signIn();
+  const std::shared_ptr<platform::ui::TextField>& email() const { return email_; }
+  const std::shared_ptr<platform::ui::TextField>& password() const { return password_; }
+  const std::shared_ptr<platform::ui::Label>& status() const { return status_; }
+
+ protected:
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
+
+ private:
+  void tell(const std::string& status, bool busy);
+  void signInWithToken(const std::string& access, const std::string& region);
+
+  uint64_t animationType_ = 0;
+  std::shared_ptr<platform::ui::Label> title_;
+  std::shared_ptr<platform::ui::TextField> email_;
+  std::shared_ptr<platform::ui::TextField> password_;
+  std::shared_ptr<platform::ui::Button> button_;
+  std::shared_ptr<platform::ui::Label> status_;
+};
+
+// The sign-in stand-in for the gallery: empty, and refusing a sign-in without password.
+[[nodiscard]] base::Status addStandInGalleryEntries(ui::Gallery& gallery);
+
+}  // namespace app

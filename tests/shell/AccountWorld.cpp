@@ -1,0 +1,96 @@
+#include "AccountWorld.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/AppDelegateStandIn.h"
+#include "devcloud/DevCloud.h"
+#include "devcloud/ProfileService.h"
+#include "devworld/Development.h"
+#include "platform/Dispatch.h"
+#include "shell/KVLoginManger.h"
+
+namespace tarlin::test {
+
+AccountWorld::AccountWorld() = default;
+AccountWorld::~AccountWorld() = default;
+
+void AccountWorld::SetUp() {
+  TempHome::SetUp();
+  app::StartUpOptions options;
+  options.requestHealthSharing = false;
+  auto started = devworld::Development::startUp(std::move(options));
+  ASSERT_TRUE(started.ok()) << started.error().toString();
+  development_ = std::move(started.value());
+  // The launch registration with the push client, and the screens' registrations.
+  platform::runFor(1);
+}
+
+void AccountWorld::TearDown() {
+  platform::runUntilIdle();
+  development_.reset();
+  TempHome::TearDown();
+}
+
+devcloud::DevCloud& AccountWorld::cloud() const { return development_->cloud(); }
+
+app::AppDelegateStandIn& AccountWorld::appDelegate() const { return *development_->composition().appDelegate(); }
+
+bool AccountWorld::pumpUntil(const std::function<bool()>& done, double seconds) {
+  for (double waited = 0; !done(); waited += 0.5) {
+    if (waited > seconds) return false;
+    platform::runFor(0.5);
+  }
+  return true;
+}
+
+base::json AccountWorld::emailCredential(const std::string& address) {
+  auto& accounts = cloud().accounts();
+  if (!accounts.emailAccount(address)) {
+    auto made = accounts.createEmailAccount(address, "Ada", "password-12345");
+    EXPECT_TRUE(made.ok()) << made.error().toString();
+  }
+  auto token = accounts.signInEmail(address, "password-12345");
+  EXPECT_TRUE(token.has_value());
+  return {{"access", token ? token->token : ""}, {"region", accounts.emailAccount(address)->region}};
+}
+
+Stages AccountWorld::signIn(const std::string& address) {
+  auto stages = std::make_shared<Stages>();
+  const bool started = KVLoginManger::sharedInstance()->loginWithViewControllerPlatformUserInfoLoginBlock(
+      nullptr, 5, emailCredential(address), [stages](uint64_t state, const std::optional<base::Error>& error) {
+        stages->states.push_back(state);
+        if (error) stages->error = error;
+      });
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(pumpUntil([&] { return !stages->states.empty() && stages->states.back() >= 2; }));
+  platform::runFor(KVLoginManger::kRoutingDelay + 0.5);
+  return *stages;
+}
+
+Stages AccountWorld::signOut(bool force) {
+  auto stages = std::make_shared<Stages>();
+  KVLoginManger::sharedInstance()->logoutForceCompleteBlock(
+      force, [stages](uint64_t state, const std::optional<base::Error>& error) {
+        stages->states.push_back(state);
+        if (error) stages->error = error;
+      });
+  EXPECT_TRUE(pumpUntil([&] { return !stages->states.empty() && stages->states.back() != 0; }));
+  return *stages;
+}
+
+void AccountWorld::completeProfileOnCloud(const std::string& userId) {
+  auto& profiles = development_->profileService();
+  profiles.setUserInfo(userId, {{"nick_name", "Ada"}, {"birthday", "1990-05-12"}, {"gender", 1}, {"height", 168},
+                                {"weight", 58.5}});
+  profiles.setDeviceInfo(userId, {{"goalStepsCount", "9000"}});
+}
+
+std::vector<devcloud::Request> AccountWorld::requestsTo(const std::string& path) const {
+  std::vector<devcloud::Request> found;
+  for (const devcloud::Request& request : cloud().requests()) {
+    if (request.path == path) found.push_back(request);
+  }
+  return found;
+}
+
+}  // namespace tarlin::test
