@@ -50,8 +50,9 @@ std::optional<KVBodyfatSuggestion> pickLocked(std::vector<KVBodyfatSuggestion>& 
   for (size_t i = 0; i < need.size(); ++i) {
     if (isCurrentLanguage(need[i]) && !need[i].isLoad) open.push_back(i);
   }
-  if (open.empty()) return std::nullopt;
-  size_t chosen = open[scale::environment().randomIndex(open.size()) % open.size()];
+  std::optional<uint64_t> drawn = KVDayDetailSuggestPercentDispose::getRandomNeedIndex(open.size());
+  if (!drawn) return std::nullopt;
+  size_t chosen = open[*drawn];
   need[chosen].isLoad = true;
   if (KVBodyfatSuggestion* row = rowInList(listFor(multiple), need[chosen])) row->isLoad = true;
   return need[chosen];
@@ -140,6 +141,30 @@ std::optional<KVBodyfatSuggestion> KVDayDetailSuggestPercentDispose::getBodyfatS
   return std::nullopt;
 }
 
+bool KVDayDetailSuggestPercentDispose::comparedBitWiseAndSavedArrayUserArrayIndex(const std::vector<int64_t>& saved,
+                                                                                 const std::vector<int64_t>& user,
+                                                                                 size_t index) {
+  if (index >= saved.size() || index >= user.size()) return false;
+  return (saved[index] & user[index]) != 0;
+}
+
+bool KVDayDetailSuggestPercentDispose::comparedBitWiseAndSavedArrayUserArrayIndexNextIndex(
+    const std::vector<int64_t>& saved, const std::vector<int64_t>& user, size_t index, size_t nextIndex) {
+  if (!comparedBitWiseAndSavedArrayUserArrayIndex(saved, user, index)) return false;
+  const int64_t both = saved[index] & user[index];
+  if ((both & 1) == 0 && (both & (2 | 4)) != 0) {
+    if (nextIndex >= saved.size() || nextIndex >= user.size()) return false;
+    return saved[nextIndex] == user[nextIndex];
+  }
+  return true;
+}
+
+std::optional<KVBodyfatSuggestion> KVDayDetailSuggestPercentDispose::getNeedMatchMultipeBodyfatSuggestion() {
+  std::lock_guard lock(lists().mutex);
+  if (lists().single.empty()) return std::nullopt;
+  return lists().single.front();
+}
+
 std::vector<KVBodyfatSuggestion> KVDayDetailSuggestPercentDispose::singleMeasurementList() {
   std::lock_guard lock(lists().mutex);
   return lists().single;
@@ -155,4 +180,6 @@ void KVDayDetailSuggestPercentDispose::reset() {
   lists().single.clear();
   lists().multiple.clear();
   lists().query = nullptr;
+  setEarliestDayQuery(nullptr);
+  clearUserData();
 }

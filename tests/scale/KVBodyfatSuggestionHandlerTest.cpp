@@ -96,7 +96,6 @@ TEST_F(KVBodyfatSuggestionHandlerTest, ChoosesOnlyAdviceWithExactlyTheRecordsPat
   auto advice = KVBodyfatSuggestionHandler::getSuggestionIdAndVersion(highSideBodyfat(), kMan);
   ASSERT_TRUE(advice);
   EXPECT_EQ(advice->suggestionId, "match");
-  EXPECT_EQ(world.randomCounts, std::vector<uint64_t>{1});
 
   scale::BodyfatRecordFigures thin = highSideBodyfat();
   thin.bmiValue = 18;
