@@ -16,6 +16,7 @@
 #include "base/Localization.h"
 #include "base/Random.h"
 #include "foundation/KVAPPLanguage.h"
+#include "foundation/KVBaseModel.h"
 #include "foundation/KVDayDetailUtility.h"
 #include "foundation/ModelDatabase.h"
 #include "platform/Dispatch.h"
@@ -299,6 +300,49 @@ TEST_F(DailyTipsTest, ConcurrentLoadPickAndWriteBack) {
     EXPECT_TRUE(seen[dayText(day)].count(step)) << dayText(day);
   }
   EXPECT_EQ(storedRows().size(), 14u);
+}
+
+}  // namespace
+
+namespace {
+
+// Weeks are calendar days of the phone's zone: a week with the change to summer time
+// still runs Monday to Sunday, and the next week starts on a Monday.
+class SpringForwardTipsTest : public tarlin::test::TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    zone_ = base::Calendar::defaultTimeZone();
+    ASSERT_TRUE(base::Calendar::setDefaultTimeZone("Europe/Berlin"));
+  }
+  void TearDown() override {
+    base::Calendar::setDefaultTimeZone(zone_);
+    KVDayDetailSuggestPercentDispose::reset();
+    KVBaseModel::resetForTesting();
+    TempHome::TearDown();
+  }
+  std::string zone_;
+};
+
+TEST_F(SpringForwardTipsTest, WeeksFollowCalendarDaysAcrossTheChange) {
+  const base::Date firstRecord = base::Calendar::parse("2026-03-25", "yyyy-MM-dd").value();
+  tarlin::test::virtualClock().setNow(base::Calendar::parse("2026-04-01 12:00", "yyyy-MM-dd HH:mm").value());
+  Dispose::setEarliestDayQuery([firstRecord] { return std::optional<base::Date>(firstRecord); });
+  Dispose::getSuggestionDataMappingShowFromSql();
+  std::vector<std::string> dates;
+  const std::vector<KVSuggestionLogicModel> made = Days::searchWithWhere({}, {{"date"}}).value();
+  for (const auto& row : made) dates.push_back(*row.date);
+  EXPECT_EQ(dates, (std::vector<std::string>{"2026-03-23", "2026-03-24", "2026-03-25", "2026-03-26", "2026-03-27",
+                                             "2026-03-28", "2026-03-29", "2026-03-30", "2026-03-31", "2026-04-01",
+                                             "2026-04-02", "2026-04-03", "2026-04-04", "2026-04-05"}));
+
+  // The next week, made from the latest row, starts on its Monday too.
+  tarlin::test::virtualClock().setNow(base::Calendar::parse("2026-04-06 00:30", "yyyy-MM-dd HH:mm").value());
+  Dispose::getSuggestionDataMappingShowFromSql();
+  auto rows = Days::searchWithWhere({}, {{"date"}}).value();
+  ASSERT_EQ(rows.size(), 21u);
+  EXPECT_EQ(rows[14].date, "2026-04-06");
+  EXPECT_EQ(rows[20].date, "2026-04-12");
 }
 
 }  // namespace
