@@ -5,6 +5,7 @@
 
 #include "base/SharedInstance.h"
 #include "scale/ScaleEnvironment.h"
+#include "scale/detail/TextParts.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ std::vector<KVBodyfatSuggestion>& listFor(bool multiple) {
 long long leadingInteger(const std::string& text) {
   return std::strtoll(text.c_str(), nullptr, 10);
 }
+
 
 bool isCurrentLanguage(const KVBodyfatSuggestion& row) {
   return static_cast<int64_t>(row.languageType) == scale::environment().appLanguage();
@@ -113,8 +115,24 @@ std::optional<KVBodyfatSuggestion> KVDayDetailSuggestPercentDispose::getBodyfatS
 
 bool KVDayDetailSuggestPercentDispose::comparedMultipleStandardSavedTypeUserTypeString(
     const std::string& savedType, const std::string& userTypeString) {
-  if (savedType.find(';') != std::string::npos) return false;
-  return leadingInteger(savedType) == leadingInteger(userTypeString);
+  const bool savedParts = savedType.find(';') != std::string::npos;
+  if (!savedParts) return leadingInteger(savedType) == leadingInteger(userTypeString);
+  // A multi-measurement rule: the same number of parts, and from the second part on five
+  // numbers each, the figures' codes and the flag compared bitwise.
+  if (userTypeString.find(';') == std::string::npos) return false;
+  const std::vector<std::string> saved = scale::detail::splitText(savedType, ';'), user = scale::detail::splitText(userTypeString, ';');
+  if (saved.size() != user.size()) return false;
+  for (size_t i = 1; i < saved.size(); ++i) {
+    std::vector<int64_t> a, b;
+    for (const std::string& n : scale::detail::splitText(saved[i], ',')) a.push_back(leadingInteger(n));
+    for (const std::string& n : scale::detail::splitText(user[i], ',')) b.push_back(leadingInteger(n));
+    if (a.size() != 5 || b.size() != 5) return false;
+    for (size_t k = 0; k < 3; ++k) {
+      if (!comparedBitWiseAndSavedArrayUserArrayIndex(a, b, k)) return false;
+    }
+    if (!comparedBitWiseAndSavedArrayUserArrayIndexNextIndex(a, b, 3, 4)) return false;
+  }
+  return true;
 }
 
 std::optional<KVBodyfatSuggestion> KVDayDetailSuggestPercentDispose::setBodyfatSuggetionArrayLoadDataWithNeedMultiplebodyfat(

@@ -100,7 +100,8 @@ class KVDayDetailSuggestPercentDispose {
   // A matching row given out at random (marked given), or nothing when no row matches.
   static std::optional<KVBodyfatSuggestion> getBodyfatSuggestWithTypeStringMultipleMeasurement(
       const std::string& typeString, bool multipleMeasurement);
-  // A single-measurement pattern matches a value without ";" whose leading integer equals it.
+  // A single-measurement pattern matches a value without ";" whose leading integer equals it;
+  // a multi-measurement pattern a value of as many ";"-parts whose numbers match bitwise.
   static bool comparedMultipleStandardSavedTypeUserTypeString(const std::string& savedType,
                                                               const std::string& userTypeString);
   // Picks among `need` (rows carrying their list position in selectedIndex) one of the
