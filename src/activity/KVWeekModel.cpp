@@ -25,7 +25,7 @@ int64_t whole(double value) {
   return static_cast<int64_t>(value);
 }
 
-std::string text(const char* key) { return base::localized(key, "Localizable"); }
+std::string weekText(const char* key) { return base::localized(key, "Localizable"); }
 
 double floatNumber(const base::json& dic, const char* key) {
   return static_cast<double>(KVDayDetailHelper::floatOf(dic, key));
@@ -33,17 +33,17 @@ double floatNumber(const base::json& dic, const char* key) {
 
 }  // namespace
 
-std::string KVWeekDetailTabModel::titleContent() const { return text(type == 0 ? "dayShare_weekSteps" : "dayShare_weekSleeps"); }
+std::string KVWeekDetailTabModel::titleContent() const { return weekText(type == 0 ? "dayShare_weekSteps" : "dayShare_weekSleeps"); }
 std::string KVWeekDetailTabModel::titleImageName() const { return type == 0 ? "shose_icon" : "sleep_icon"; }
 std::shared_ptr<const platform::graphics::Image> KVWeekDetailTabModel::titleImage() const {
   return platform::graphics::ImageCatalog::shared().named(titleImageName(), 2);
 }
-std::string KVWeekDetailTabModel::leftTitleLabelStr() const { return text(type == 0 ? "weekDetail_stepsNum" : "weekDetail_daySleep"); }
+std::string KVWeekDetailTabModel::leftTitleLabelStr() const { return weekText(type == 0 ? "weekDetail_stepsNum" : "weekDetail_daySleep"); }
 std::string KVWeekDetailTabModel::middleTitleLabelStr() const {
-  return text(type == 0 ? "weekDetail_distance" : "weekDetail_lateSleepTime");
+  return weekText(type == 0 ? "weekDetail_distance" : "weekDetail_lateSleepTime");
 }
 std::string KVWeekDetailTabModel::rightTitleLabelStr() const {
-  return text(type == 0 ? "weekDetail_calory" : "weekDetail_earlySleepTime");
+  return weekText(type == 0 ? "weekDetail_calory" : "weekDetail_earlySleepTime");
 }
 
 Text KVWeekDetailTabModel::leftContent() const {

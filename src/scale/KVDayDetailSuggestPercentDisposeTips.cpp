@@ -28,7 +28,7 @@ using Days = foundation::ModelStore<KVSuggestionLogicModel>;
 using Advice = foundation::ModelStore<KVSuggestion>;
 
 constexpr int kShowDays = 3;
-constexpr const char* kTable = "Localizable";
+constexpr const char* kTipsTable = "Localizable";
 
 // Two loading steps at once would both make the missing weeks.
 std::mutex& loadingMutex() {
@@ -48,7 +48,7 @@ base::Date mondayOf(base::Date date) {
 
 KVSuggestion builtIn(const std::string& titleKey, const std::string& contentKey) {
   auto row = KVSuggestion::initWithDictionary(
-      {{"title", scale::localized(titleKey, kTable)}, {"content", scale::localized(contentKey, kTable)}});
+      {{"title", scale::localized(titleKey, kTipsTable)}, {"content", scale::localized(contentKey, kTipsTable)}});
   return row.ok() ? std::move(row.value()) : KVSuggestion();
 }
 
@@ -164,10 +164,14 @@ KVSuggestion KVDayDetailSuggestPercentDispose::getDefaultUsefulSuggestWithType(i
 }
 
 KVSuggestion KVDayDetailSuggestPercentDispose::getDefaultBadSleepMetricSuggestWithType(int64_t metric) {
-  static const char* const kNames[] = {"one", "two", "three", "four", "five"};
-  if (metric < 1 || metric > 5) return KVSuggestion();
-  const std::string name = kNames[metric - 1];
-  return builtIn("day_default_bad_sleep_title_" + name, "day_default_bad_sleep_content_" + name);
+  switch (metric) {
+    case 1: return builtIn("day_default_bad_sleep_title_one", "day_default_bad_sleep_content_one");
+    case 2: return builtIn("day_default_bad_sleep_title_two", "day_default_bad_sleep_content_two");
+    case 3: return builtIn("day_default_bad_sleep_title_three", "day_default_bad_sleep_content_three");
+    case 4: return builtIn("day_default_bad_sleep_title_four", "day_default_bad_sleep_content_four");
+    case 5: return builtIn("day_default_bad_sleep_title_five", "day_default_bad_sleep_content_five");
+    default: return KVSuggestion();
+  }
 }
 
 std::optional<KVSuggestion> KVDayDetailSuggestPercentDispose::getArraySuggestWithTypeWithMetricType(
