@@ -68,7 +68,9 @@ base::json KVDayModel::completedSteps(const base::json& buckets, double basalCal
     if (start - prevStop > 1) {
       const int64_t gaps = (start - prevStop - 1) / 60;
       addFillers(gaps, prevStop + 1);
-      // The bucket is taken to fill the hour after the fillers.
+      // The bucket is taken to fill the hour after the fillers. A bucket off the hour
+      // (say 30-89) thus leaves the next filler overlapping it (60-119), as the band's
+      // stored days have always been completed.
       prevStop += 60 * (gaps + 1);
     } else {
       prevStop = minuteOf(given, "stopTime");
