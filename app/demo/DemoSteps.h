@@ -28,6 +28,7 @@ bool analyseDay(Stage& stage);         // one simulated day through the analysis
 bool measureBody(Stage& stage);        // a scale reading through the body-composition calculator
 bool exploreBluetooth(Stage& stage);   // the band's information and the scale's clock over Bluetooth
 bool fillTodayFromPhone(Stage& stage);  // before binding: today from the phone's steps, read back by day and week
+bool showDayDetails(Stage& stage);     // the synchronised week as day models: a line per day in the log, a summary
 bool showHousehold(Stage& stage);      // the owner and a second member; the weighing stored, uploaded and summarised
 bool registerForPush(Stage& stage);    // push registration, token, alias, topic and one notification over HTTPS
 bool pushOverLongConnection(Stage& stage);  // channel 5: bind, registration over the channel, one pushed message

@@ -1,10 +1,11 @@
 // The query layer over three years of stored days: the figures over all
-// records (a scan of every day row) and the questions the day and week
-// screens ask for one month.
+// records (a scan of every day row), the questions the day and week
+// screens ask for one month, and a day model against its query.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "activity/KVDayModel.h"
 #include "banddata/KVBandDataModel.h"
 #include "banddata/query/KVBandDataManager.h"
 #include "base/Calendar.h"
@@ -20,6 +22,7 @@
 #include "platform/Console.h"
 #include "platform/Files.h"
 #include "platform/Preferences.h"
+#include "scale/KVDayDetailSuggestPercentDispose.h"
 
 namespace {
 
@@ -147,5 +150,46 @@ void BM_MonthQuery(benchmark::State& state) {
   if (models != 35 * state.iterations()) state.SkipWithError("a day or week of the month had no data");
 }
 BENCHMARK(BM_MonthQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One synchronous day model (the query, the model with its filled buckets and the tip
+// pick) against the dictionary query alone, alternating in the same run over a month of
+// days: the model may cost at most twice the query.
+void BM_DayModelAgainstQuery(benchmark::State& state) {
+  ThreeYears& years = threeYears();
+  if (!years.ok) return state.SkipWithError("the days were not stored");
+  platform::ConsoleCapture quiet = platform::Console::capture();
+  static const bool tipsLoaded = [&years] {
+    const base::Date first = years.first;
+    KVDayDetailSuggestPercentDispose::setEarliestDayQuery([first] { return std::optional<base::Date>(first); });
+    KVDayDetailSuggestPercentDispose::getSuggestionDataMappingShowFromSql();
+    return KVDayDetailSuggestPercentDispose::dayList().has_value();
+  }();
+  if (!tipsLoaded) return state.SkipWithError("the day tips were not loaded");
+  const base::Date june = base::Calendar::dateFromComponents({2024, 6, 1}).valueOr(years.first);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration queries{}, models{};
+  int64_t made = 0;
+  for (auto _ : state) {
+    for (int d = 0; d < 30; ++d) {
+      const base::Date day = base::Calendar::dateByAddingDays(june, d);
+      const Clock::time_point start = Clock::now();
+      years.manager->dataOnDayWithCallbackIsSynchronous(
+          day, [](const std::optional<base::json>& dict, int64_t, base::Date) { benchmark::DoNotOptimize(dict); }, true);
+      const Clock::time_point queried = Clock::now();
+      years.manager->dataOnDayWithCallbackIsSynchronous(
+          day, dayModelCallback([&made](std::shared_ptr<const KVDayModel> model) {
+            made += model->type == KVDetailModelTypeData && model->dayDetailStepModel;
+          }),
+          true);
+      models += Clock::now() - queried;
+      queries += queried - start;
+    }
+  }
+  if (made != 30 * state.iterations()) return state.SkipWithError("a day of the month made no data model");
+  const double ratio = std::chrono::duration<double>(models).count() / std::chrono::duration<double>(queries).count();
+  state.counters["model/query"] = ratio;
+  if (ratio > 2) state.SkipWithError("a day model costs more than twice its query");
+}
+BENCHMARK(BM_DayModelAgainstQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -54,6 +54,7 @@
 #include "screens/debug/KVLaboratoryDataSource.h"
 #include "screens/debug/KVLaboratoryViewController.h"
 #include "shell/KVAppDelegateServices.h"
+#include "shell/KVDayDetailAdvice.h"
 #include "shell/KVLoginManger.h"
 #include "shell/KVNetworkErrorHandle.h"
 #include "social/ApiHosts.h"
@@ -197,12 +198,13 @@ void Composition::startBandData() {
 namespace {
 
 // The scale's weights show in the profile's unit, and its advice lists read
-// the local advice table.
+// the local advice table; the day-detail tips start from the earliest day record.
 void registerScaleFamily() {
   scale::Environment env = scale::environment();
   env.userWeightUnit = [] { return KVUserInfo::defaultUserInfo()->getUserWeightUnit(); };
   scale::installEnvironment(std::move(env));
   KVBodyfatSuggestionTable::registerAtStartUp();
+  shell::DayDetailAdvice::registerAtStartUp();
 }
 
 // The scale controller takes the signed-in user's scale room at sign-in and

@@ -23,6 +23,7 @@
 #include "screens/partner/PartnerScreens.h"
 #include "screens/run/RunScreens.h"
 #include "shell/Shell.h"
+#include "shell/KVDayDetailAdvice.h"
 #include "shell/UserStoreHooks.h"
 #include "social/Social.h"
 #include "ui/Gallery.h"
@@ -138,6 +139,9 @@ void registerUserStores() {
       // The energy missions need none: their suite is looked up by user id at every call.
       {"energy credit", rank::kEnergyCredit, [] { TLEnergyCenter::shareInstance()->clear(); },
        [] { TLEnergyCenter::shareInstance()->reloadForCurrentUser(); }},
+      // The reference tables are read again for the new user.
+      {"day detail advice", rank::kDayDetailAdvice, &shell::DayDetailAdvice::clearForUser,
+       &shell::DayDetailAdvice::reloadForUser},
   });
   if (!installed.ok()) platform::Console::write("start-up: " + installed.error().message);
 }

@@ -5,6 +5,7 @@
 
 #include "base/SharedInstance.h"
 #include "scale/ScaleEnvironment.h"
+#include "scale/detail/TextParts.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ long long leadingInteger(const std::string& text) {
   return std::strtoll(text.c_str(), nullptr, 10);
 }
 
+
 bool isCurrentLanguage(const KVBodyfatSuggestion& row) {
   return static_cast<int64_t>(row.languageType) == scale::environment().appLanguage();
 }
@@ -50,8 +52,9 @@ std::optional<KVBodyfatSuggestion> pickLocked(std::vector<KVBodyfatSuggestion>& 
   for (size_t i = 0; i < need.size(); ++i) {
     if (isCurrentLanguage(need[i]) && !need[i].isLoad) open.push_back(i);
   }
-  if (open.empty()) return std::nullopt;
-  size_t chosen = open[scale::environment().randomIndex(open.size()) % open.size()];
+  std::optional<uint64_t> drawn = KVDayDetailSuggestPercentDispose::getRandomNeedIndex(open.size());
+  if (!drawn) return std::nullopt;
+  size_t chosen = open[*drawn];
   need[chosen].isLoad = true;
   if (KVBodyfatSuggestion* row = rowInList(listFor(multiple), need[chosen])) row->isLoad = true;
   return need[chosen];
@@ -112,8 +115,24 @@ std::optional<KVBodyfatSuggestion> KVDayDetailSuggestPercentDispose::getBodyfatS
 
 bool KVDayDetailSuggestPercentDispose::comparedMultipleStandardSavedTypeUserTypeString(
     const std::string& savedType, const std::string& userTypeString) {
-  if (savedType.find(';') != std::string::npos) return false;
-  return leadingInteger(savedType) == leadingInteger(userTypeString);
+  const bool savedParts = savedType.find(';') != std::string::npos;
+  if (!savedParts) return leadingInteger(savedType) == leadingInteger(userTypeString);
+  // A multi-measurement rule: the same number of parts, and from the second part on five
+  // numbers each, the figures' codes and the flag compared bitwise.
+  if (userTypeString.find(';') == std::string::npos) return false;
+  const std::vector<std::string> saved = scale::detail::splitText(savedType, ';'), user = scale::detail::splitText(userTypeString, ';');
+  if (saved.size() != user.size()) return false;
+  for (size_t i = 1; i < saved.size(); ++i) {
+    std::vector<int64_t> a, b;
+    for (const std::string& n : scale::detail::splitText(saved[i], ',')) a.push_back(leadingInteger(n));
+    for (const std::string& n : scale::detail::splitText(user[i], ',')) b.push_back(leadingInteger(n));
+    if (a.size() != 5 || b.size() != 5) return false;
+    for (size_t k = 0; k < 3; ++k) {
+      if (!comparedBitWiseAndSavedArrayUserArrayIndex(a, b, k)) return false;
+    }
+    if (!comparedBitWiseAndSavedArrayUserArrayIndexNextIndex(a, b, 3, 4)) return false;
+  }
+  return true;
 }
 
 std::optional<KVBodyfatSuggestion> KVDayDetailSuggestPercentDispose::setBodyfatSuggetionArrayLoadDataWithNeedMultiplebodyfat(
@@ -140,6 +159,30 @@ std::optional<KVBodyfatSuggestion> KVDayDetailSuggestPercentDispose::getBodyfatS
   return std::nullopt;
 }
 
+bool KVDayDetailSuggestPercentDispose::comparedBitWiseAndSavedArrayUserArrayIndex(const std::vector<int64_t>& saved,
+                                                                                 const std::vector<int64_t>& user,
+                                                                                 size_t index) {
+  if (index >= saved.size() || index >= user.size()) return false;
+  return (saved[index] & user[index]) != 0;
+}
+
+bool KVDayDetailSuggestPercentDispose::comparedBitWiseAndSavedArrayUserArrayIndexNextIndex(
+    const std::vector<int64_t>& saved, const std::vector<int64_t>& user, size_t index, size_t nextIndex) {
+  if (!comparedBitWiseAndSavedArrayUserArrayIndex(saved, user, index)) return false;
+  const int64_t both = saved[index] & user[index];
+  if ((both & 1) == 0 && (both & (2 | 4)) != 0) {
+    if (nextIndex >= saved.size() || nextIndex >= user.size()) return false;
+    return saved[nextIndex] == user[nextIndex];
+  }
+  return true;
+}
+
+std::optional<KVBodyfatSuggestion> KVDayDetailSuggestPercentDispose::getNeedMatchMultipeBodyfatSuggestion() {
+  std::lock_guard lock(lists().mutex);
+  if (lists().single.empty()) return std::nullopt;
+  return lists().single.front();
+}
+
 std::vector<KVBodyfatSuggestion> KVDayDetailSuggestPercentDispose::singleMeasurementList() {
   std::lock_guard lock(lists().mutex);
   return lists().single;
@@ -155,4 +198,6 @@ void KVDayDetailSuggestPercentDispose::reset() {
   lists().single.clear();
   lists().multiple.clear();
   lists().query = nullptr;
+  setEarliestDayQuery(nullptr);
+  clearUserData();
 }

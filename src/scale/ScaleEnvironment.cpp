@@ -1,7 +1,5 @@
 #include "scale/ScaleEnvironment.h"
 
-#include <mutex>
-#include <random>
 
 #include "base/Calendar.h"
 #include "base/Localization.h"
@@ -52,14 +50,6 @@ int64_t defaultAgesWithBirthday(const std::string& birthday) {
   return base::Calendar::wholeMonthsBetween(*born, environment().now()) / 12;
 }
 
-uint64_t defaultRandomIndex(uint64_t count) {
-  static std::mutex mutex;  // guards the generator shared by every caller
-  static std::mt19937_64 generator{std::random_device{}()};
-  if (count == 0) return 0;
-  std::lock_guard lock(mutex);
-  return std::uniform_int_distribution<uint64_t>(0, count - 1)(generator);
-}
-
 Environment defaults() {
   Environment env;
   env.now = [] { return platform::Clock::current().now(); };
@@ -70,7 +60,6 @@ Environment defaults() {
   env.familyLanguageType = defaultFamilyLanguageType;
   env.agesWithBirthday = defaultAgesWithBirthday;
   env.userWeightUnit = [] { return KVWeightUnit::kilogram; };
-  env.randomIndex = defaultRandomIndex;
   env.log = [](const std::string& line) { platform::Console::write(line); };
   return env;
 }
@@ -94,7 +83,6 @@ void installEnvironment(Environment env) {
   if (!env.familyLanguageType) env.familyLanguageType = d.familyLanguageType;
   if (!env.agesWithBirthday) env.agesWithBirthday = d.agesWithBirthday;
   if (!env.userWeightUnit) env.userWeightUnit = d.userWeightUnit;
-  if (!env.randomIndex) env.randomIndex = d.randomIndex;
   if (!env.log) env.log = d.log;
   current() = std::move(env);
 }

@@ -44,8 +44,6 @@ struct Environment {
   std::function<int64_t(const std::string& birthday)> agesWithBirthday;
   // The user's weight unit. Default kilogram.
   std::function<KVWeightUnit()> userWeightUnit;
-  // A uniformly chosen number below `count` (count > 0).
-  std::function<uint64_t(uint64_t count)> randomIndex;
   std::function<void(const std::string& line)> log;
 };
 

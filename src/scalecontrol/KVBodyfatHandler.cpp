@@ -73,6 +73,19 @@ bool readText(const base::json& dict, const char* key, std::optional<std::string
   return true;
 }
 
+scale::BodyfatRecordFigures figuresOf(const KVBodyfat& record) {
+  scale::BodyfatRecordFigures figures;
+  figures.time = record.time();
+  figures.weight = record.weight();
+  figures.bmiValue = record.bmiValue();
+  figures.visceralValue = record.visceralValue();
+  figures.boneValue = record.boneValue();
+  figures.bodyfatPercentage = record.bodyfatPercentage();
+  figures.waterPercentage = record.waterPercentage();
+  figures.musclePercentage = record.musclePercentage();
+  return figures;
+}
+
 scale::MemberProfile profileOf(const std::string& memberid) {
   scale::MemberProfile profile;
   if (std::optional<KVFamilyMember> member = KVFamilyMemberHandler::familyMemberWithMemberId(memberid)) {
@@ -102,16 +115,11 @@ bool KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(const
   record.setMemberid(memberid);
   record.setUploaded(false);
 
-  scale::BodyfatRecordFigures chosenFor;
-  chosenFor.weight = record.weight();
-  chosenFor.bmiValue = record.bmiValue();
-  chosenFor.visceralValue = record.visceralValue();
-  chosenFor.boneValue = record.boneValue();
-  chosenFor.bodyfatPercentage = record.bodyfatPercentage();
-  chosenFor.waterPercentage = record.waterPercentage();
-  chosenFor.musclePercentage = record.musclePercentage();
+  // The member's stored records serve the multi-measurement rule.
+  std::vector<scale::BodyfatRecordFigures> stored;
+  for (const KVBodyfat& earlier : bodyfatsWithMemberID(memberid)) stored.push_back(figuresOf(earlier));
   std::optional<KVBodyfatSuggestion> advice =
-      KVBodyfatSuggestionHandler::getSuggestionIdAndVersion(chosenFor, profileOf(memberid));
+      KVBodyfatSuggestionHandler::getSuggestionIdAndVersion(figuresOf(record), profileOf(memberid), stored);
   record.setSuggestionId(advice ? advice->suggestionId : "0");
   record.setSuggestionV(advice ? advice->suggestionV : "0");
   return save(record);

@@ -34,7 +34,7 @@ INSERT INTO "SectionalData" ("date", "peripheralType", "peripheralSource", "peri
 // ...and, once a model was used, the mapping layer's table and its version mark.
 constexpr const char* kFirstReleaseModelTable = R"sql(
 CREATE TABLE IF NOT EXISTS "KVStandardModel" ("calory" TEXT, "sleep" TEXT, "step" TEXT);
-INSERT INTO "KVStandardModel" ("rowid", "calory", "sleep", "step") VALUES (1, '[1.5,2.5]', '[7.0]', '[8000.0]');
+INSERT INTO "KVStandardModel" ("rowid", "calory", "sleep", "step") VALUES (1, '[[1.5,2.5],[1,2]]', '[7.0]', '[[8000.0],[50]]');
 PRAGMA user_version = 1;
 )sql";
 
@@ -81,8 +81,9 @@ TEST_F(UserDatabaseUpgradeTest, AFileOfTheFirstReleaseOpensWithEveryRowKept) {
 
     KVStandardModel standard = KVStandardModel::shareInstance();
     if (c.modelsUsed) {
-      EXPECT_EQ(standard.calory(), (std::vector<double>{1.5, 2.5}));
-      EXPECT_EQ(standard.step(), (std::vector<double>{8000}));
+      EXPECT_EQ(standard.calory(), (KVStandardModel::Table{{1.5, 2.5}, {1, 2}}));
+      EXPECT_EQ(standard.step(), (KVStandardModel::Table{{8000}, {50}}));
+      EXPECT_FALSE(standard.sleep().has_value()) << "a stored flat list is no table";
     } else {
       EXPECT_FALSE(standard.calory().has_value());
     }

@@ -218,6 +218,14 @@ TEST_F(DemoTest, TellsAShortStoryAndLeavesTheDetailToTheLogFile) {
   EXPECT_NE(log.find("dealRawData:["), std::string::npos) << "the band's bytes are dumped there";
   EXPECT_NE(log.find("[SimBand] write"), std::string::npos) << "and the simulated band's traffic";
   EXPECT_GT(std::count(log.begin(), log.end(), '\n'), 10 * static_cast<long>(story.size()));
+
+  // The week's day models: a summary in the story, a line per day in the log.
+  std::smatch modelled;
+  ASSERT_TRUE(std::regex_search(all, modelled, std::regex(R"(Day details: (\d) days modelled .* useful tips on (\d) days)")));
+  EXPECT_GE(std::stoi(modelled[1]), 4);
+  EXPECT_LE(std::stoi(modelled[2]), 6) << "three days of each week at most";
+  std::regex dayModel(R"(  \d{4}-\d\d-\d\d: \d+ steps \(\d+% of goal\), \d+ kcal \(\d+ fillers\), sleep score -?\d+ beating \d+%, bad-sleep metric [0-5]; tips: )");
+  EXPECT_GE(std::distance(std::sregex_iterator(log.begin(), log.end(), dayModel), std::sregex_iterator()), 4);
 }
 
 // The first line of the story matching `pattern`, with its groups.

@@ -70,8 +70,8 @@ TEST_F(KVBaseModelTest, StandardModelIsTheRowWithRowIdOne) {
   EXPECT_FALSE(fresh.step().has_value());
   EXPECT_EQ(Standards::rowCountWithWhere().value(), 0) << "the fresh object is not stored";
 
-  fresh.setStep(std::vector<double>{4000, 8000, 12000});
-  fresh.setSleep(std::vector<double>{6.5, 8});
+  fresh.setStep(KVStandardModel::Table{{4000, 8000, 12000}, {10, 50, 90}});
+  fresh.setSleep(KVStandardModel::Table{{6.5, 8}, {1, 2}});
   ASSERT_TRUE(Standards::saveToDB(fresh).ok());
   KVStandardModel stored = KVStandardModel::shareInstance();
   EXPECT_EQ(stored.step(), fresh.step());

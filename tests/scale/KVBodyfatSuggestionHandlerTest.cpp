@@ -96,11 +96,80 @@ TEST_F(KVBodyfatSuggestionHandlerTest, ChoosesOnlyAdviceWithExactlyTheRecordsPat
   auto advice = KVBodyfatSuggestionHandler::getSuggestionIdAndVersion(highSideBodyfat(), kMan);
   ASSERT_TRUE(advice);
   EXPECT_EQ(advice->suggestionId, "match");
-  EXPECT_EQ(world.randomCounts, std::vector<uint64_t>{1});
 
   scale::BodyfatRecordFigures thin = highSideBodyfat();
   thin.bmiValue = 18;
   EXPECT_FALSE(KVBodyfatSuggestionHandler::getSuggestionIdAndVersion(thin, kMan));
+}
+
+}  // namespace
+
+namespace {
+
+using Handler = KVBodyfatSuggestionHandler;
+
+scale::BodyfatRecordFigures at(double time, double weight, double fat, double muscle) {
+  scale::BodyfatRecordFigures r;
+  r.time = base::Date{time};
+  r.weight = weight;
+  r.bodyfatPercentage = fat;
+  r.musclePercentage = muscle;
+  return r;
+}
+
+TEST(KVBodyfatMultipleRuleTest, EarlierRecordLiesWithinAnHourOfTheLatestLessTheDays) {
+  const double day = 86400, latest = 1772409600;
+  const std::vector<scale::BodyfatRecordFigures> records = {
+      at(latest, 70, 20, 40), at(latest - 7 * day - 3601, 71, 0, 0), at(latest - 7 * day + 1800, 72, 0, 0),
+      at(latest - 7 * day - 600, 73, 0, 0), at(latest - 3 * day, 74, 0, 0)};
+  auto earlier = Handler::recordNeedMatchBodyfatWithRecordArrayMatchDay(records, 7);
+  ASSERT_TRUE(earlier);
+  EXPECT_EQ(earlier->weight, 72) << "the latest of those within the hour";
+  EXPECT_FALSE(Handler::recordNeedMatchBodyfatWithRecordArrayMatchDay(records, 5));
+  EXPECT_FALSE(Handler::recordNeedMatchBodyfatWithRecordArrayMatchDay({}, 0));
+}
+
+TEST(KVBodyfatMultipleRuleTest, PartsCompareMuscleFatAndWeightByTheirFlags) {
+  const scale::BodyfatRecordFigures now = at(0, 70, 20, 40), before = at(0, 72, 20, 38);
+  const std::tuple<const char*, size_t, bool> cases[] = {
+      {"0,0,0,1,0", 2, true},   // fat unchanged
+      {"0,0,0,1,0", 1, false},  // muscle changed
+      {"0,0,0,2,2", 1, true},   // muscle up by the delta
+      {"0,0,0,4,2", 3, true},   // weight down by the delta
+      {"0,0,0,2,2", 3, false},
+      {"0,0,0,7,5", 3, false},
+      {"0,0,0,1,0", 4, false},  // no figure from the fourth part on
+      {"0,0,1,0", 2, false},    // not five numbers
+  };
+  for (auto [part, index, matches] : cases) {
+    EXPECT_EQ(Handler::matchBitValueMatchIndexNewBodyfatNeedMatchFat(part, index, now, before), matches)
+        << part << " @" << index;
+  }
+  // Three parts match at most, and the rule asks for exactly four.
+  EXPECT_FALSE(Handler::matchLastDataWithValueNewBodyfatNeedMatchFat("0700;0,0,0,2,2;0,0,0,1,0;0,0,0,4,2;0,0,0,1,0",
+                                                                    now, before));
+}
+
+TEST(KVBodyfatMultipleRuleTest, BitwiseComparisons) {
+  using Dispose = KVDayDetailSuggestPercentDispose;
+  const std::tuple<std::vector<int64_t>, std::vector<int64_t>, bool, bool> cases[] = {
+      {{4, 1, 0}, {4, 9, 0}, true, false},  // shares bit 4 but not 1: the next numbers differ
+      {{4, 1, 0}, {12, 1, 0}, true, true},
+      {{2, 3, 0}, {2, 4, 0}, true, false},  // bit 2 without 1: the next position must be equal
+      {{2, 3, 0}, {6, 3, 0}, true, true},
+      {{3, 3, 0}, {1, 4, 0}, true, true},   // bit 1: nothing more
+      {{8, 0, 0}, {4, 0, 0}, false, false},
+  };
+  for (const auto& [saved, user, index, next] : cases) {
+    EXPECT_EQ(Dispose::comparedBitWiseAndSavedArrayUserArrayIndex(saved, user, 0), index);
+    EXPECT_EQ(Dispose::comparedBitWiseAndSavedArrayUserArrayIndexNextIndex(saved, user, 0, 1), next);
+  }
+  EXPECT_FALSE(Dispose::comparedBitWiseAndSavedArrayUserArrayIndex({1}, {1}, 3)) << "past the end";
+  // Multi-measurement values: as many parts, each of five numbers matching bitwise.
+  EXPECT_TRUE(Dispose::comparedMultipleStandardSavedTypeUserTypeString("07;4,4,4,1,0", "07;4,12,6,1,3"));
+  EXPECT_FALSE(Dispose::comparedMultipleStandardSavedTypeUserTypeString("07;4,4,4,2,0", "07;4,4,4,2,3"));
+  EXPECT_FALSE(Dispose::comparedMultipleStandardSavedTypeUserTypeString("07;4,4,4,1,0", "07;4,4,4,1,0;1,1,1,1,1"));
+  EXPECT_FALSE(Dispose::comparedMultipleStandardSavedTypeUserTypeString("07;4,4,4,1", "07;4,4,4,1"));
 }
 
 }  // namespace

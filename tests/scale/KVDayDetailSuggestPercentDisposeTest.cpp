@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include "ScaleTestWorld.h"
+#include "base/Random.h"
 
 namespace {
 
@@ -131,27 +134,33 @@ TEST_F(KVDayDetailSuggestPercentDisposeTest, MatchingReadsTheLeadingIntegerOfAVa
 
 TEST_F(KVDayDetailSuggestPercentDisposeTest, GivesEveryCandidateOnceARoundInRandomOrder) {
   loadThreeCandidates();
-  world.randomAnswers = {1, 1, 0, 2};
-  std::vector<std::string> given;
-  for (int i = 0; i < 4; ++i) {
-    auto row = Dispose::getBodyfatSuggestWithTypeStringMultipleMeasurement(kPattern, false);
-    ASSERT_TRUE(row);
-    given.push_back(row->suggestionId);
-  }
-  // Round one: b (1 of a, b, c), c (1 of a, c), a; then a new round: c (2 of a, b, c).
-  EXPECT_EQ(given, (std::vector<std::string>{"b", "c", "a", "c"}));
-  EXPECT_EQ(world.randomCounts, (std::vector<uint64_t>{3, 2, 1, 3}));
+  auto giveFour = [] {
+    std::vector<std::string> given;
+    for (int i = 0; i < 4; ++i) {
+      auto row = Dispose::getBodyfatSuggestWithTypeStringMultipleMeasurement(kPattern, false);
+      given.push_back(row ? row->suggestionId : "none");
+    }
+    return given;
+  };
+  std::vector<std::string> given = giveFour();
+  // Round one gives a, b and c in some order; the fourth starts a new round.
+  std::vector<std::string> round(given.begin(), given.begin() + 3);
+  std::sort(round.begin(), round.end());
+  EXPECT_EQ(round, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_NE(std::find(round.begin(), round.end(), given[3]), round.end());
 
   std::vector<KVBodyfatSuggestion> list = Dispose::singleMeasurementList();
   ASSERT_EQ(list.size(), 4u);  // the Korean row is not loaded
   EXPECT_FALSE(list[0].isLoad);  // "other" never matched
-  EXPECT_FALSE(list[1].isLoad);
-  EXPECT_FALSE(list[2].isLoad);
-  EXPECT_TRUE(list[3].isLoad);
+  EXPECT_EQ(list[1].isLoad + list[2].isLoad + list[3].isLoad, 1) << "only the new round's pick is marked";
 
   // A reload starts afresh: stored rows are not given.
   Dispose::getBodyfatSuggestionDataFromSql();
   for (const auto& row : Dispose::singleMeasurementList()) EXPECT_FALSE(row.isLoad);
+
+  // The pinned source gives the same order again.
+  base::Random::Pin pin(tarlin::test::ScaleTestWorld::kRandomSeed);
+  EXPECT_EQ(giveFour(), given);
 }
 
 TEST_F(KVDayDetailSuggestPercentDisposeTest, CandidatesCarryTheirListPositions) {
@@ -159,25 +168,25 @@ TEST_F(KVDayDetailSuggestPercentDisposeTest, CandidatesCarryTheirListPositions) 
   std::vector<KVBodyfatSuggestion> need = Dispose::singleMeasurementList();
   need.erase(need.begin());  // drop "other"
   for (size_t i = 0; i < need.size(); ++i) need[i].selectedIndex = static_cast<int64_t>(i + 1);
-  world.randomAnswers = {2};
   auto row = Dispose::setBodyfatSuggetionArrayLoadDataWithNeedMultiplebodyfat(need, false);
   ASSERT_TRUE(row);
-  EXPECT_EQ(row->suggestionId, "c");
-  EXPECT_TRUE(need[2].isLoad);
-  EXPECT_TRUE(Dispose::singleMeasurementList()[3].isLoad);
+  const size_t picked = static_cast<size_t>(row->selectedIndex);
+  EXPECT_TRUE(need[picked - 1].isLoad);
+  EXPECT_TRUE(Dispose::singleMeasurementList()[picked].isLoad);
 
   auto again = Dispose::setBodyfatSuggetionArrayToUnloadWithNeedMultiplebodyfat(need, false);
   ASSERT_TRUE(again);
-  EXPECT_EQ(again->suggestionId, "a");  // the random source has run out: 0
-  EXPECT_FALSE(Dispose::singleMeasurementList()[3].isLoad);
-  EXPECT_TRUE(Dispose::singleMeasurementList()[1].isLoad);
+  for (size_t i = 1; i < 4; ++i) {
+    EXPECT_EQ(Dispose::singleMeasurementList()[i].isLoad, i == static_cast<size_t>(again->selectedIndex)) << i;
+  }
 
   // A candidate whose position no longer holds it marks nothing in the list.
-  std::vector<KVBodyfatSuggestion> stale = {need[1]};
+  const std::vector<KVBodyfatSuggestion> before = Dispose::singleMeasurementList();
+  std::vector<KVBodyfatSuggestion> stale = {need[0]};
   stale[0].isLoad = false;
   stale[0].selectedIndex = 7;
   ASSERT_TRUE(Dispose::setBodyfatSuggetionArrayLoadDataWithNeedMultiplebodyfat(stale, false));
-  EXPECT_FALSE(Dispose::singleMeasurementList()[2].isLoad);
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(Dispose::singleMeasurementList()[i].isLoad, before[i].isLoad);
 }
 
 TEST_F(KVDayDetailSuggestPercentDisposeTest, CandidatesOfAnotherLanguageAreNeverGiven) {

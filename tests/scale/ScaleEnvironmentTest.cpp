@@ -73,7 +73,6 @@ TEST_F(ScaleEnvironmentTest, InstallingKeepsTheDefaultsOfEmptyHooks) {
   EXPECT_EQ(scale::now().secondsSince1970, 100);
   EXPECT_TRUE(scale::environment().toLocal);
   EXPECT_EQ(scale::environment().userWeightUnit(), KVWeightUnit::kilogram);
-  for (uint64_t count : {1u, 2u, 7u}) EXPECT_LT(scale::environment().randomIndex(count), count);
   scale::resetEnvironment();
   EXPECT_NE(scale::now().secondsSince1970, 100);
 }

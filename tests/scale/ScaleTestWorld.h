@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "base/Calendar.h"
+#include "base/Random.h"
 #include "scale/ScaleEnvironment.h"
 
 namespace tarlin::test {
 
 // A fixed world for the scale's computations: a pinned "now" in Asia/Shanghai, texts that
-// show their table and key, chosen language codes and weight unit, a scripted random
+// show their table and key, chosen language codes and weight unit, a pinned random
 // source and captured log lines. Restores the defaults when it goes.
 class ScaleTestWorld {
  public:
@@ -30,9 +31,8 @@ class ScaleTestWorld {
   int64_t appLanguage = 2;
   int64_t family = 0;
   KVWeightUnit weightUnit = KVWeightUnit::kilogram;
-  // Answers of the random source, used in turn; when they run out, 0.
-  std::vector<uint64_t> randomAnswers;
-  std::vector<uint64_t> randomCounts;  // the counts the random source was asked for
+  static constexpr uint64_t kRandomSeed = 143;
+  base::Random::Pin randomPin{kRandomSeed};
   std::vector<std::string> logs;
 
   bool logged(const std::string& line) const {
@@ -61,16 +61,9 @@ class ScaleTestWorld {
     env.appLanguage = [this] { return appLanguage; };
     env.familyLanguageType = [this] { return family; };
     env.userWeightUnit = [this] { return weightUnit; };
-    env.randomIndex = [this](uint64_t count) {
-      randomCounts.push_back(count);
-      if (next_ >= randomAnswers.size()) return uint64_t{0};
-      return randomAnswers[next_++];
-    };
     env.log = [this](const std::string& line) { logs.push_back(line); };
     scale::installEnvironment(std::move(env));
   }
-
-  size_t next_ = 0;
 };
 
 }  // namespace tarlin::test

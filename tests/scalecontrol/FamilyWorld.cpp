@@ -17,7 +17,6 @@ void FamilyWorld::SetUp() {
   scale::Environment env;
   env.appLanguage = [] { return int64_t{2}; };
   env.userWeightUnit = [this] { return weightUnit; };
-  env.randomIndex = [](uint64_t) { return uint64_t{0}; };
   scale::installEnvironment(std::move(env));
   KVBodyfatSuggestionTable::registerAtStartUp();
 }

@@ -162,13 +162,14 @@ TEST_F(KVApplicationSettingNetworkTaskTest, GreetingsAndTheReferenceModelAreRefi
     EXPECT_EQ(rows[0].title(), title);
     EXPECT_EQ(rows[0].starttime(), "1772380800");
   }
-  settings().setEntry(Task::kModelCaloryKey, text({1200, 1800.5}));
+  settings().setEntry(Task::kModelCaloryKey, text({{1200, 1800.5}, {40, 60}}));
+  settings().setEntry(Task::kModelSleepKey, text({60, 70}));
   settings().setEntry(Task::kModelStepKey, "not JSON");
   fetch([] { Task::getDayDetailModel(); });
   KVStandardModel model = KVStandardModel::shareInstance();
-  EXPECT_EQ(model.calory(), (std::vector<double>{1200, 1800.5}));
-  EXPECT_EQ(model.step(), std::vector<double>{}) << "a list that does not parse counts as empty";
-  EXPECT_EQ(model.sleep(), std::vector<double>{});
+  EXPECT_EQ(model.calory(), (KVStandardModel::Table{{1200, 1800.5}, {40, 60}}));
+  EXPECT_EQ(model.step(), KVStandardModel::Table{}) << "a list that does not parse counts as empty";
+  EXPECT_FALSE(model.sleep().has_value()) << "a flat list is no table";
 }
 
 // A successful reply replaces the whole table with its rows and the built-in
