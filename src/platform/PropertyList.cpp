@@ -91,6 +91,7 @@ void escape(std::string& out, const std::string& s) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '&': out += "&amp;"; break;
+      case '\r': out += "&#13;"; break;  // a bare one would come back as a line feed
       default: out += c;
     }
   }
@@ -148,7 +149,7 @@ base::Result<base::json> PropertyList::parse(std::string_view xml) {
   // No network, no entity expansion, no DTD loading: the file is data only.
   std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
       xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
-                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS),
+                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
       xmlFreeDoc);
   if (!doc) return malformed("not well-formed XML");
   const xmlNode* root = xmlDocGetRootElement(doc.get());
