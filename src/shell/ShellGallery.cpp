@@ -9,6 +9,9 @@
 #include "platform/ui/Window.h"
 #include "shell/KVNetworkErrorHandle.h"
 #include "shell/Shell.h"
+
+#include "platform/ui/NibRegistry.h"
+#include "shell/KVSplashViewController.h"
 #include "ui/Gallery.h"
 #include "ui/hud/ZRProgressHUD.h"
 
@@ -57,6 +60,10 @@ void dismissAlerts() {
 }
 
 }  // namespace
+
+base::Status registerShellScreens() {
+  return platform::ui::ClassRegistry::shared().registerClassOf<KVSplashViewController>("KVSplashViewController");
+}
 
 base::Status addShellGalleryEntries(ui::Gallery& gallery) {
   ui::GalleryEntry login;

@@ -13,7 +13,7 @@
 
 #include "AccountWorld.h"
 #include "ShownAlerts.h"
-#include "app/AppDelegateStandIn.h"
+#include "shell/KVAppDelegate.h"
 #include "base/Calendar.h"
 #include "base/NotificationCenter.h"
 #include "cloud/account/KVAccountSDK.h"
