@@ -15,6 +15,10 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/DeviceProfile.h"
 #include "platform/web/WebImageCache.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "shell/KVSplashViewController.h"
 
 namespace {
 
@@ -109,6 +113,31 @@ TEST_F(KVLaunchLogicTest, NewCampaignsAreStoredWithTheirImagesAndUnnamedOnesDele
     logic_->applyFrontPageItems(empty);
     EXPECT_TRUE(logic_->modelManager().getModelIDsFromPlist().empty()) << empty.dump();
   }
+}
+
+TEST_F(KVLaunchLogicTest, TheSplashLaysTheCampaignOverTheWindowForTwoSecondsThenFadesIt) {
+  const int64_t now = static_cast<int64_t>(platform::Clock::current().now().secondsSince1970);
+  auto image = platform::graphics::Image::blank(4, 4).value();
+  image.fill({0, 120, 200, 255});
+  LaunchModelManager().insertLaunchModelWithImage({"31", "u", now, now + 600}, image.pngData().value());
+  auto window = platform::ui::Window::keyWindow();
+  ASSERT_NE(window, nullptr);
+  const size_t before = window->subviews().size();
+  auto splash = std::make_shared<KVSplashViewController>();
+  auto navigation = platform::ui::NavigationController::withRootViewController(splash);
+  (void)splash->view();
+  ASSERT_EQ(window->subviews().size(), before + 1);
+  auto shown = std::dynamic_pointer_cast<platform::ui::ImageView>(window->subviews().back());
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(shown->image(), nullptr);
+  EXPECT_EQ(shown->image()->pixel(1, 1), (platform::graphics::Rgba{0, 120, 200, 255}));
+  platform::runFor(1.9);
+  EXPECT_EQ(shown->alpha(), 1) << "still whole before 2 s";
+  platform::runFor(0.2);
+  EXPECT_EQ(shown->alpha(), 0) << "fading from 2 s";
+  EXPECT_NE(shown->superview(), nullptr);
+  platform::runFor(1);
+  EXPECT_EQ(shown->superview(), nullptr) << "removed once the fade finished";
 }
 
 }  // namespace
