@@ -42,6 +42,7 @@
 #include "shell/KVNetworkErrorHandle.h"
 #include "shell/KVNotificationMessage.h"
 #include "shell/KVServiceWebScreen.h"
+#include "shell/KVSplashImageManger.h"
 #include "social/ZRSocialShareHandler.h"
 #include "social/ZRStat.h"
 #include "sport/KVSportDataMigration.h"
@@ -263,7 +264,10 @@ void KVAppDelegate::setWindowRootViewController(std::shared_ptr<platform::ui::Vi
   window_->makeKeyAndVisible();
 }
 
-void KVAppDelegate::removeSplashSnapshot() { record("removeSplashSnapshot"); }
+void KVAppDelegate::removeSplashSnapshot() {
+  record("removeSplashSnapshot");
+  KVSplashImageManger::removeSplashSnapshot();
+}
 
 void KVAppDelegate::uploadLoginTagForStatistic() {
   record("uploadLoginTagForStatistic");
