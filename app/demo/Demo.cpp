@@ -86,7 +86,7 @@ bool runSteps(Narrator& story, const DemoOptions& options) {
   story.say(base::stringWithFormat("Start-up: a fresh home folder (removed at the end), development cloud on %@",
                                    w.development().composition().cloudBaseUrl()));
   Stage stage{story, w.development(), w.central(), w.band(), w.scale()};
-  return showStatisticsIdentifier(stage) && devworld::signInDemoUser(stage) &&
+  return showLaunch(stage) && showStatisticsIdentifier(stage) && devworld::signInDemoUser(stage) &&
          devworld::completeProfile(stage) && analyseDay(stage) &&
          measureBody(stage) && exploreBluetooth(stage) && fillTodayFromPhone(stage) && devworld::bindBand(stage) &&
          devworld::synchroniseWeek(stage) && showDayDetails(stage) && devworld::bindScale(stage) && showHousehold(stage) &&

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/AppDelegateStandIn.h"
+#include "shell/KVAppDelegate.h"
 #include "banddata/KVBandDataModel.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "base/Format.h"

@@ -178,7 +178,7 @@ bool shareToPlatforms(Stage& stage) {
         event = events[at].label.empty() ? events[at].name : events[at].name + "/" + events[at].label;
       }
     }
-    told.push_back(base::stringWithFormat("%@ (scene %llu) states %@, %@", target.name, target.scene, states, event));
+    told.push_back(base::stringWithFormat("%@ %@, %@", target.name, states, event));
     ok = ok && ended;
   }
   // As few lines as the platforms fill.

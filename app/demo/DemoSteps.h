@@ -23,6 +23,7 @@ using devworld::signInByEmail;
 // One day of 3-byte band minutes: asleep until 07:00, then walks and a run.
 std::vector<uint8_t> simulatedDay();
 
+bool showLaunch(Stage& stage);                // the launch steps, a routed URL, one script patch taken and one refused
 bool showStatisticsIdentifier(Stage& stage);  // the statistics device identifier, as start-up reads it
 bool analyseDay(Stage& stage);         // one simulated day through the analysis library
 bool measureBody(Stage& stage);        // a scale reading through the body-composition calculator

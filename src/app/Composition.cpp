@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/AppDelegateStandIn.h"
 #include "app/EnergyActivity.h"
 #include "app/ProfileStores.h"
 #include "app/Screens.h"
@@ -27,7 +26,7 @@
 #include "discovery/KVDiscoveryNetWorkLogic.h"
 #include "base/Localization.h"
 #include "foundation/KVLogger.h"
-#include "foundation/KVTaskSystem.h"
+#include "foundation/KVAppCommon.h"
 #include "foundation/KVUserInfo.h"
 #include "base/NotificationCenter.h"
 #include "platform/Clock.h"
@@ -35,7 +34,6 @@
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
 #include "platform/Keychain.h"
-#include "platform/Reachability.h"
 #include "platform/ble/Central.h"
 #include "platform/ble/SimulatedCentral.h"
 #include "platform/health/HealthStore.h"
@@ -43,7 +41,7 @@
 #include "platform/net/WebImageHttpLoader.h"
 #include "platform/web/WebEngine.h"
 #include "platform/notifications/RemoteNotifications.h"
-#include "push/RvPushSDK.h"
+#include "platform/ui/Application.h"
 #include "push/RvPushNetWorkBaseUtils.h"
 #include "push/RvPushSDKController.h"
 #include "push/RvPushXmppLongConnection.h"
@@ -53,10 +51,10 @@
 #include "scalecontrol/ScaleLogic.h"
 #include "screens/debug/KVLaboratoryDataSource.h"
 #include "screens/debug/KVLaboratoryViewController.h"
+#include "shell/KVAppDelegate.h"
 #include "shell/KVAppDelegateServices.h"
 #include "shell/KVDayDetailAdvice.h"
 #include "shell/KVLoginManger.h"
-#include "shell/KVNetworkErrorHandle.h"
 #include "social/ApiHosts.h"
 #include "social/HandlerClassRegistry.h"
 #include "social/Social.h"
@@ -66,20 +64,17 @@
 #include "social/ZRTencentHandler.h"
 #include "social/ZRTwitterHandler.h"
 #include "social/ZRWeChatHandler.h"
-#include "sport/KVSportDataMigration.h"
-#include "sport/KVSportSDK.h"
 #include "sport/KVSportUnitsTool.h"
 #include "ui/navigation/KVTabbarViewController.h"
 #include "ui/style/DistanceTextProvider.h"
-#include "ui/views/KVImageBlurHelper.h"
 #include "ui/views/UIViewEnlargeEdge.h"
 
 namespace app {
 namespace {
 
 constexpr const char* kErrorDomain = "app.startup";
-// Every level of the logger: log, error and debug lines all reach the file.
-constexpr int64_t kAllLogLevels = KVLogLevelLog | KVLogLevelErr | KVLogLevelDbg;
+// The patch service's name for this application.
+constexpr const char* kPatchAppKey = "7d1f0c3a9b2e4f60";
 
 // Work the platform wants on the main thread; start-up may run elsewhere
 // (the demo starts on a queue of its own).
@@ -91,18 +86,6 @@ void onMain(std::function<void()> work) {
   }
 }
 
-std::string reachabilityText(int status) {
-  switch (status) {
-    case platform::Reachability::kStatusNotReachable:
-      return "Not Reachable";
-    case platform::Reachability::kStatusReachableViaWWAN:
-      return "Reachable via WWAN";
-    case platform::Reachability::kStatusReachableViaWiFi:
-      return "Reachable via WiFi";
-    default:
-      return "Unknown";
-  }
-}
 
 }  // namespace
 
@@ -137,6 +120,8 @@ Composition::~Composition() {
   onMain([delegate = appDelegate_] {
     auto push = RvPushSDKController::sharedRvPushSDKSingleton();
     if (push->delegate() == delegate.get()) push->setDelegate(nullptr);
+    auto& application = platform::ui::Application::sharedApplication();
+    if (application.delegate() == delegate) application.setDelegate(nullptr);
   });
   RvPushXmppCategoryNSData::setAesMaterial({});
   if (!logFilePath_.empty()) KVLogger::stopService();
@@ -158,14 +143,13 @@ base::Status Composition::startPlatform() {
   return {};
 }
 
+// The logger and the task worker start in the launch.
 void Composition::startFoundation() {
   if (!options_.logFile.empty()) {
     std::filesystem::path path(options_.logFile);
     if (path.is_relative()) path = std::filesystem::path(platform::Files::documentsDirectory()) / path;
     logFilePath_ = path.string();
-    KVLogger::startServiceWithFileSwitchs(logFilePath_, kAllLogLevels);
   }
-  KVTaskSystem::run();
 }
 
 base::Status Composition::startCloud() {
@@ -247,43 +231,10 @@ class SportDistanceTexts final : public ui::DistanceTextProvider {
 
 }  // namespace
 
-namespace {
-
-// Runs of the old run store move into the one just opened; the deleted old
-// file marks it done, so later calls return at once.
-void migrateOldRuns() {
-  KVSportDataMigration::sharedInstance()->migrationDataProgressCompleteHandle(nullptr, nullptr);
-}
-
-}  // namespace
-
-// The run store belongs to the signed-in user: opened now for a user already
-// signed in, in the user's documents folder (the login manager points it at
-// each user who signs in later).
-void Composition::startSport() {
-  auto openRunStore = [] {
-    std::string userId = KVUserInfo::defaultUserInfo()->getUserId();
-    if (userId.empty()) return;
-    std::string folder = platform::Files::documentsDirectory() + "/" + userId;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    KVSportSDK::setupStoreDirectoryURL(folder);
-    migrateOldRuns();
-  };
-  openRunStore();
-  // The energy bar converts today's steps and these runs.
-  registerEnergyActivity();
-}
+// The energy bar converts today's steps and the runs (the run store opens in the launch).
+void Composition::startSport() { registerEnergyActivity(); }
 
 namespace {
-
-// The "me" page's blurred backgrounds, made on a background queue at start.
-void startBlurredBackgrounds() {
-  platform::globalAsync([] {
-    KVImageBlurHelper::sharedInstance().blurImagesWithOriginalImageNameCount(KVImageBlurHelper::kMeBackgroundImageName,
-                                                                             KVImageBlurHelper::kMeBackgroundCount);
-  });
-}
 
 // The about page's hidden laboratory shows the laboratory's modules.
 void registerLaboratory() {
@@ -300,7 +251,6 @@ void Composition::startUi() {
   UIViewEnlargeEdge::installTouchAreas();
   registerScreensOnMainThread();
   registerLaboratory();
-  startBlurredBackgrounds();
 }
 
 // The social platforms' hub behind the account facade, usage events, and the
@@ -339,10 +289,11 @@ void Composition::registerBandOperations() {
 void Composition::startPush() {
   if (options_.pushService) RvPushNetWorkBaseUtils::setServiceConfig(*options_.pushService);
   RvPushXmppCategoryNSData::setAesMaterial(options_.pushCipherMaterial);
-  // The device token the platform hands over after the permission request is
-  // bound at once, as the application delegate does.
-  platform::RemoteNotifications::shared().setDeviceTokenHandler(
-      [](const base::Bytes& token) { RvPushSDK::bindDeviceToken(token); });
+  // The device token the platform hands over after the permission request
+  // goes to the application's delegate.
+  platform::RemoteNotifications::shared().setDeviceTokenHandler([](const base::Bytes& token) {
+    platform::ui::Application::sharedApplication().registerDeviceToken(token);
+  });
   RvPushSDKController::registerLongConnection(std::make_shared<RvPushXmppLongConnection>());
 }
 
@@ -367,25 +318,42 @@ KVTabbarServices tabbarServices() {
 
 }  // namespace
 
-// The account flows: the application delegate's services, the network
-// monitor with the authentication-error handler, the push registration
-// (long connection off), the scheduler and the tab bar's services.
+// The account flows: the scheduler and the tab bar's services; then the
+// application delegate, its services installed, runs the launch.
 void Composition::startShell() {
-  appDelegate_ = std::make_shared<AppDelegateStandIn>();
-  KVAppDelegateServices::install(appDelegate_);
-  auto& monitor = platform::Reachability::sharedManager();
-  monitor.setReachabilityStatusChangeBlock([](int status) {
-    KVLogger::log(base::stringWithFormat("Network Status Changed: %@", reachabilityText(status)));
-  });
-  monitor.startMonitoring();
-  KVNetworkErrorHandle::defaultErrorHandle();
   KVTabbarViewController::setServices(tabbarServices());
   KVMainLogic::installShared(makeScheduler());
   // The scheduler reads the background mode from itself; a reader given at
   // start-up stays in force.
   if (options_.appIsOnBackground) BandLogicBase::setAppIsOnBackgroundReader(options_.appIsOnBackground);
-  // The push client is called on the main thread.
-  onMain([delegate = appDelegate_] { RvPushSDK::registerRvPushTypeConnect(delegate.get(), 0, false); });
+
+  KVAppDelegateConfig config;
+  config.logFile = logFilePath_;
+  if (!options_.patchServiceBaseUrl.empty()) {
+    config.patchServiceBaseURL = options_.patchServiceBaseUrl;
+    config.patchPublicKeyPem = options_.patchPublicKeyPem;
+    config.patchAppKey = kPatchAppKey;
+    config.appVersion = KVAppCommon::appShortVersion();
+    platform::net::CurlHttpTransport::Settings patch;
+    patch.label = "net.patch";
+    config.patchTransport = std::make_shared<platform::net::CurlHttpTransport>(std::move(patch));
+  }
+  appDelegate_ = std::make_shared<KVAppDelegate>(std::move(config), KVAppDelegateHooks{});
+  KVAppDelegateServices::install(appDelegate_);
+  platform::ui::LaunchOptions launch;
+  launch.remoteNotification = options_.launchRemoteNotification;
+  // The push client and the window are the main thread's; start-up returns
+  // once launched, so what follows logs into the launch's log file.
+  auto launchNow = [delegate = appDelegate_, launch] {
+    auto& application = platform::ui::Application::sharedApplication();
+    application.setDelegate(delegate);
+    application.launchWithOptions(launch);
+  };
+  if (platform::isMainThread()) {
+    launchNow();
+  } else {
+    platform::mainQueue().sync(launchNow);
+  }
 }
 
 }  // namespace app

@@ -5,10 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "base/Json.h"
 #include "base/Result.h"
 #include "push/RvPushNetWorkBaseUtils.h"
 #include "push/RvPushXmppCategoryNSData.h"
 
+class KVAppDelegate;
 namespace platform {
 class Clock;
 class Keychain;
@@ -22,7 +24,6 @@ class HealthStore;
 
 namespace app {
 
-class AppDelegateStandIn;
 
 // The material the development cloud's loopback push server works with.
 RvPushAesMaterial loopbackPushCipherMaterial();
@@ -65,6 +66,12 @@ struct StartUpOptions {
   // action of the long connection is dropped. The default is the loopback
   // push server's (the development cloud's), which takes the vector given here.
   RvPushAesMaterial pushCipherMaterial = loopbackPushCipherMaterial();
+
+  // The launch: a tapped push message that started the process, and the
+  // patch service (none: the launch asks for no patch; no key: none is taken).
+  std::optional<base::json> launchRemoteNotification;
+  std::string patchServiceBaseUrl;
+  std::string patchPublicKeyPem;
 };
 
 // The one place where the application's parts are wired together as they
@@ -73,6 +80,10 @@ struct StartUpOptions {
 // the screens (Screens.h). The development start-up (tools/devworld) starts
 // the loopback cloud and the simulated devices around it; the executable, the
 // demo, the gallery and the tests start the application through one of the two.
+//
+// The last step is the application's launch (the delegate's steps: logger,
+// task worker, network monitor, window, push registration, run store,
+// patches), run once on the main thread.
 //
 // One composition at a time: it owns process-wide state (the logger, the
 // registered hooks). Destroying it stops what it started (the logger); hooks
@@ -89,8 +100,8 @@ class Composition {
   const std::string& cloudBaseUrl() const { return options_.cloudBaseUrl; }
   // The log file's full path; empty when logging to a file is off.
   const std::string& logFilePath() const { return logFilePath_; }
-  // The application delegate's stand-in, with its record.
-  const std::shared_ptr<AppDelegateStandIn>& appDelegate() const { return appDelegate_; }
+  // The application delegate, with its record.
+  const std::shared_ptr<KVAppDelegate>& appDelegate() const { return appDelegate_; }
 
  private:
   explicit Composition(StartUpOptions options);
@@ -112,7 +123,7 @@ class Composition {
 
   StartUpOptions options_;
   std::string logFilePath_;
-  std::shared_ptr<AppDelegateStandIn> appDelegate_;
+  std::shared_ptr<KVAppDelegate> appDelegate_;
 };
 
 }  // namespace app

@@ -63,6 +63,10 @@ const std::vector<StandIn>& standIns() {
       {"KVDiscoveryViewController", false, {}},      // the discovery tab (discovery screen)
       {"KVRunHomeViewController", false, {}},        // the run button's screen (run home)
       {"KVMakeWatermarkViewController", false, {}},  // after the photo crop (run camera)
+      {"KVRunHistoryViewController", false, maker<NamedStandIn>(std::string("KVRunHistoryViewController"))},  // run II
+      {"KVWeightViewController", false, maker<NamedStandIn>(std::string("KVWeightViewController"))},  // weight II
+      // A push message's page (service pages and missions).
+      {"KVDiscoveryServiceWebViewController", false, maker<ServiceWebStandIn>()},
       // The login manager's routes (sign-in and profile form: "Sign-in and
       // profile form"; band search: "Band bind flow"). The sign-in stand-in
       // signs in by e-mail.
@@ -78,6 +82,7 @@ base::Status registerScreens() {
   return ui::Registrations()
       .keep(ui::registerKit())
       .keep(registerStandIns())
+      .keep(shell::registerShellScreens())
       .keep(social::registerInterfaceFiles())
       // Screen areas, one line each.
       .keep(screens::common::registerCommonScreens())

@@ -8,6 +8,7 @@
 #include "base/Result.h"
 #include "platform/ui/ViewController.h"
 #include "shell/KVLoginScreens.h"
+#include "shell/KVServiceWebScreen.h"
 
 namespace ui {
 class Gallery;
@@ -96,6 +97,31 @@ class SignInStandIn final : public StandInScreen, public KVLoginScreen {
   std::shared_ptr<platform::ui::TextField> password_;
   std::shared_ptr<platform::ui::Button> button_;
   std::shared_ptr<platform::ui::Label> status_;
+};
+
+// A stand-in that answers its class name, for code that looks a screen up
+// in a stack by class (the URL router, the live-weight hook).
+class NamedStandIn : public StandInScreen {
+ public:
+  using StandInScreen::StandInScreen;
+  const char* className() const override { return standsFor().c_str(); }
+};
+
+// The discovery service page's stand-in: keeps what it was given.
+class ServiceWebStandIn final : public NamedStandIn, public KVServiceWebScreen {
+ public:
+  ServiceWebStandIn() : NamedStandIn(KVServiceWebScreen::kClassName) {}
+  void setServiceTitle(const std::string& title) override { title_ = title; }
+  void setServiceURL(const std::string& address) override { address_ = address; }
+  void setNotificationMessage(bool fromPush) override { fromPush_ = fromPush; }
+  const std::string& serviceTitle() const { return title_; }
+  const std::string& serviceURL() const { return address_; }
+  bool fromPush() const { return fromPush_; }
+
+ private:
+  std::string title_;
+  std::string address_;
+  bool fromPush_ = false;
 };
 
 // The sign-in stand-in for the gallery: empty, and refusing a sign-in without password.

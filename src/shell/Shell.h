@@ -8,6 +8,10 @@ class Gallery;
 
 namespace shell {
 
+// The launch screen's class ("KVSplashViewController"), made by name by the
+// application delegate.
+[[nodiscard]] base::Status registerShellScreens();
+
 // The account flows' alerts for the gallery: the login conflict (tag 1001)
 // at a fixed time, and the failed re-login (tag 2000).
 [[nodiscard]] base::Status addShellGalleryEntries(ui::Gallery& gallery);

@@ -9,6 +9,14 @@
 #include "platform/ui/Window.h"
 #include "shell/KVNetworkErrorHandle.h"
 #include "shell/Shell.h"
+
+#include "platform/ui/NibRegistry.h"
+#include "platform/Clock.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/NavigationController.h"
+#include "shell/KVAPPUpgradeInfo.h"
+#include "shell/KVSplashViewController.h"
+#include "shell/LaunchModelManager.h"
 #include "ui/Gallery.h"
 #include "ui/hud/ZRProgressHUD.h"
 
@@ -58,6 +66,10 @@ void dismissAlerts() {
 
 }  // namespace
 
+base::Status registerShellScreens() {
+  return platform::ui::ClassRegistry::shared().registerClassOf<KVSplashViewController>("KVSplashViewController");
+}
+
 base::Status addShellGalleryEntries(ui::Gallery& gallery) {
   ui::GalleryEntry login;
   login.name = "alert-login-conflict";
@@ -87,9 +99,54 @@ base::Status addShellGalleryEntries(ui::Gallery& gallery) {
   failed.instants = {1.0};
   failed.tearDown = dismissAlerts;
 
-  base::Status added = gallery.add(std::move(login));
-  if (!added.ok()) return added;
-  return gallery.add(std::move(failed));
+  // The version check's alerts, as a reply with a change log calls for them.
+  auto upgrade = [](const char* name, int64_t state, const char* what) {
+    ui::GalleryEntry entry;
+    entry.name = name;
+    entry.screen = "upgrade-alerts";
+    entry.state = what;
+    entry.build = [state](const WindowPtr&) -> std::shared_ptr<void> {
+      auto info = std::make_shared<KVAPPUpgradeInfo>();
+      info->applyReply({{"forceupgrade", state},
+                        {"appstoreurl", "https://store.example/app/tarlin"},
+                        {"changelog", "Faster band synchronisation.\nSleep charts by the hour."}});
+      return info;
+    };
+    entry.instants = {0.5};
+    entry.tearDown = dismissAlerts;
+    return entry;
+  };
+
+  // A stored campaign over the screen at 0.5 s, then halfway through its fade.
+  ui::GalleryEntry splash;
+  splash.name = "splash-campaign";
+  splash.screen = "splash";
+  splash.state = "a campaign image over the window, then fading";
+  splash.build = [](const WindowPtr& window) -> std::shared_ptr<void> {
+    const auto now = static_cast<int64_t>(platform::Clock::current().now().secondsSince1970);
+    auto image = platform::graphics::Image::blank(60, 100).value();
+    image.fill({236, 110, 40, 255});
+    if (auto png = image.pngData()) LaunchModelManager().insertLaunchModelWithImage({"41", "u", now, now + 600}, *png);
+    // The launch shows the key window first; the splash lays its image over it.
+    window->makeKeyAndVisible();
+    auto splashScreen = std::make_shared<KVSplashViewController>();
+    auto navigation = platform::ui::NavigationController::withRootViewController(splashScreen);
+    navigation->setNavigationBarHidden(true);
+    window->setRootViewController(navigation);
+    (void)splashScreen->view();
+    return splashScreen;
+  };
+  splash.instants = {0.5, 2.5};
+  splash.tearDown = [] { LaunchModelManager().deleteInvalidModelFromNewIDs(std::nullopt); };
+
+  for (ui::GalleryEntry* entry : {&login, &failed}) {
+    if (base::Status added = gallery.add(std::move(*entry)); !added.ok()) return added;
+  }
+  for (auto entry : {upgrade("alert-upgrade-recommended", 2, "recommended update (10050)"),
+                     upgrade("alert-upgrade-forced", 1, "forced update (10051)")}) {
+    if (base::Status added = gallery.add(std::move(entry)); !added.ok()) return added;
+  }
+  return gallery.add(std::move(splash));
 }
 
 }  // namespace shell

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/AppDelegateStandIn.h"
+#include "shell/KVAppDelegate.h"
 #include "band/control/BandLogicBase.h"
 #include "band/schedule/KVMainLogic.h"
 #include "band/firmware/BandFwUpgradeLogic.h"
@@ -136,10 +136,14 @@ TEST_F(CompositionTest, OpensTheRunStoreOfAUserSignedInAtLaunch) {
     ASSERT_TRUE(started.ok()) << started.error().toString();
     EXPECT_EQ(stack->mainManagedObjectContext(), nullptr) << "nobody is signed in";
   }
+  // The account client's user, as the launch asks it.
+  KVIDHandler::sharedInstance()->setAppTokenItem(
+      KVIDAppTokenItem::initWithAppTokenDict({{"app_token", "at"}, {"app_ttl", 3600}, {"user_id", "10001"}}));
   KVUserInfo::defaultUserInfo()->updateUserId("10001");
   auto started = Composition::startUp(options());
   ASSERT_TRUE(started.ok()) << started.error().toString();
   const std::string folder = platform::Files::documentsDirectory() + "/10001";
+  ASSERT_NE(stack->parentWriteContext(), nullptr);
   EXPECT_EQ(stack->storeDirectoryURL(), folder);
   EXPECT_TRUE(std::filesystem::exists(folder + "/KVSportModel"));
   EXPECT_NE(stack->parentWriteContext()->persistentStoreCoordinator(), nullptr);
@@ -191,7 +195,7 @@ TEST_F(CompositionTest, RegistersWhatTheLowerLayersDeclared) {
 }
 
 // The account flows as start-up wires them: the per-user hooks by rank, the
-// application delegate's stand-in (also the push client's delegate from the
+// application delegate (also the push client's delegate from the
 // launch registration), the scheduler asking the login manager, and the tab
 // bar's one set of services.
 TEST_F(CompositionTest, WiresTheAccountFlows) {
@@ -209,7 +213,7 @@ TEST_F(CompositionTest, WiresTheAccountFlows) {
       if (call.rfind("push registerRvPush:type:connect: ", 0) == 0) return true;
     }
     return false;
-  })) << "the launch registration answers the stand-in";
+  })) << "the launch registration answers the delegate";
   EXPECT_FALSE(RvPushSDKController::sharedRvPushSDKSingleton()->isConnectEnabled());
 
   // Tokens without a profile user: the account client says signed in, the login manager does not.
@@ -235,7 +239,7 @@ TEST_F(CompositionTest, WiresTheAccountFlows) {
   EXPECT_TRUE(recorded);
   KVTabbarViewController::resetForTesting();
   started.value().reset();
-  EXPECT_EQ(RvPushSDKController::sharedRvPushSDKSingleton()->delegate(), nullptr) << "the stand-in went with start-up";
+  EXPECT_EQ(RvPushSDKController::sharedRvPushSDKSingleton()->delegate(), nullptr) << "the delegate went with start-up";
 }
 
 TEST_F(CompositionTest, TheTabBarPollsDiscoveryAndTheAboutPageOpensTheLaboratory) {

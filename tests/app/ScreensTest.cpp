@@ -1,4 +1,5 @@
 #include "app/Screens.h"
+#include "app/StandIns.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ TEST_F(ScreensTest, EveryStandInIsRegisteredMarkedAndGivesWayToItsScreen) {
     auto made = standIn.storyboard ? NibRegistry::shared().instantiateInitialViewController(standIn.name)
                                    : ClassRegistry::shared().makeController(standIn.name);
     ASSERT_TRUE(made.ok()) << made.error().message;
-    EXPECT_STREQ(made.value()->className(), "StandInScreen");
+    EXPECT_NE(std::dynamic_pointer_cast<app::StandInScreen>(made.value()), nullptr) << "marked as a stand-in";
     EXPECT_EQ(made.value()->view()->accessibilityIdentifier(), "stand-in " + standIn.name);
   }
   // A built screen takes over only by replacing its stand-in.

@@ -263,19 +263,23 @@ TEST_F(KVBaseNetworkTaskTest, ARequestForASignedInUserAfterSignOutIsNotSentButAn
   EXPECT_NE(console.text().find("Not logged in"), std::string::npos);
 }
 
-TEST_F(KVBaseNetworkTaskTest, WithoutAnAppTokenNothingIsSentAndTheAccountFailureIsReported) {
+// A request that needs no app token asks for none: signed out, it still goes
+// out, without the token header, and nothing is posted.
+TEST_F(KVBaseNetworkTaskTest, ARequestThatNeedsNoTokenGoesOutSignedOutWithoutOne) {
+  answer(devcloud::envelope(1, "ok", {{"n", 2}}));
   auto outcome = std::make_shared<Outcome>();
   KVBaseNetworkTask task;
-  task.POSTParametersNeedAppTokenCompeletion(url(), std::nullopt, false, record(outcome));
-  ASSERT_EQ(outcome->calls, 1) << "a token failure answers where the token handler answered";
-  EXPECT_FALSE(outcome->success);
-  EXPECT_EQ(outcome->message, "需要重新登录");
-  EXPECT_EQ(outcome->data, 2001);
-  EXPECT_EQ(outcome->code, 2);
-  ASSERT_EQ(notes.size(), 1u);
-  EXPECT_EQ(notes[0]["KVIDError"]["responseStatus"], 2001);
+  EXPECT_TRUE(task.GETParametersNeedAppTokenCompeletion(url(), base::json{{"w", "750"}}, false, record(outcome)));
   platform::runUntilIdle();
-  EXPECT_TRUE(requestsTo("/v1/test").empty());
+  ASSERT_EQ(outcome->calls, 1);
+  EXPECT_TRUE(outcome->success);
+  EXPECT_EQ(outcome->data, (base::json{{"n", 2}}));
+  EXPECT_TRUE(notes.empty());
+  auto request = cloud.lastRequest("/v1/test");
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->param("w"), "750");
+  EXPECT_FALSE(request->header("apptoken"));
+  EXPECT_EQ(request->header("appname"), "com.korva.borvale");
 }
 
 TEST_F(KVBaseNetworkTaskTest, AStaleAppTokenIsRenewedFirstAndTheRequestCarriesTheNewOne) {

@@ -117,4 +117,116 @@ TEST(ApplicationTest, LifeCycleNoticesMoveTheStateAndArePosted) {
                           kApplicationWillEnterForegroundNotification, kApplicationDidBecomeActiveNotification}));
 }
 
+// Records each delegate call with what it was given; URL forms answer
+// differently so the test sees which one was used.
+struct RecordingDelegate : ApplicationDelegate {
+  Lines calls;
+  bool applicationDidFinishLaunchingWithOptions(const LaunchOptions& options) override {
+    calls.push_back(options.remoteNotification ? "launch " + options.remoteNotification->dump() : "launch");
+    return true;
+  }
+  void applicationWillResignActive() override { calls.push_back("resign"); }
+  void applicationDidEnterBackground() override { calls.push_back("background"); }
+  void applicationWillEnterForeground() override { calls.push_back("foreground"); }
+  void applicationDidBecomeActive() override { calls.push_back("active"); }
+  void applicationWillTerminate() override { calls.push_back("terminate"); }
+  void applicationPerformFetchWithCompletionHandler(FetchCompletion completion) override {
+    calls.push_back("fetch");
+    completion(BackgroundFetchResult::newData);
+  }
+  void applicationDidRegisterForRemoteNotificationsWithDeviceToken(const base::Bytes& token) override {
+    calls.push_back("token " + std::to_string(token.size()));
+  }
+  void applicationDidFailToRegisterForRemoteNotificationsWithError(const base::Error& error) override {
+    calls.push_back("token error " + std::to_string(error.code));
+  }
+  void applicationDidReceiveRemoteNotificationFetchCompletionHandler(const base::json& payload,
+                                                                    FetchCompletion completion) override {
+    calls.push_back("remote " + payload.dump());
+    if (completion) completion(BackgroundFetchResult::noData);
+  }
+  void applicationDidReceiveLocalNotification(const base::json& userInfo) override {
+    calls.push_back("local " + userInfo.dump());
+  }
+  bool applicationHandleOpenURL(const std::string& url) override {
+    calls.push_back("handle " + url);
+    return true;
+  }
+  bool applicationOpenURLSourceApplicationAnnotation(const std::string& url, const std::string& source,
+                                                     const base::json&) override {
+    calls.push_back("source " + url + " " + source);
+    return false;
+  }
+  bool applicationOpenURLOptions(const std::string& url, const base::json& options) override {
+    calls.push_back("options " + url + " " + options.dump());
+    return true;
+  }
+};
+
+TEST(ApplicationTest, HandsEveryEventToItsDelegateBeforeTheNotice) {
+  tarlin::test::UiWorld world;
+  auto& app = Application::sharedApplication();
+  auto delegate = std::make_shared<RecordingDelegate>();
+  app.setDelegate(delegate);
+  int owner = 0;
+  base::NotificationCenter::defaultCenter().addObserver(
+      &owner, kApplicationDidEnterBackgroundNotification,
+      [&](const base::Notification&) { delegate->calls.push_back("notice background"); });
+
+  LaunchOptions options;
+  options.remoteNotification = base::json{{"k", 1}};
+  EXPECT_TRUE(app.launchWithOptions(options));
+  EXPECT_EQ(app.launchOptions().remoteNotification, (base::json{{"k", 1}}));
+  app.post(Application::Notice::didBecomeActive);
+  app.post(Application::Notice::willResignActive);
+  app.post(Application::Notice::didEnterBackground);
+  app.post(Application::Notice::willEnterForeground);
+  app.post(Application::Notice::willTerminate);
+  std::vector<BackgroundFetchResult> results;
+  app.performFetch([&](BackgroundFetchResult r) { results.push_back(r); });
+  app.receiveRemoteNotification({{"m", "x"}}, [&](BackgroundFetchResult r) { results.push_back(r); });
+  app.receiveLocalNotification({{"type", 6}});
+  app.registerDeviceToken(base::Bytes(32, 1));
+  app.failToRegisterForRemoteNotifications(base::Error{"push", 3000, "no"});
+  EXPECT_TRUE(app.openIncomingURL("a://1", Application::OpenURLForm::handleOpenURL));
+  EXPECT_FALSE(app.openIncomingURL("a://2", Application::OpenURLForm::sourceApplication, "src"));
+  EXPECT_TRUE(app.openIncomingURL("a://3", Application::OpenURLForm::options, {}, {{"o", 1}}));
+  base::NotificationCenter::defaultCenter().removeObserver(&owner);
+
+  EXPECT_EQ(delegate->calls,
+            (Lines{"launch {\"k\":1}", "active", "resign", "background", "notice background", "foreground",
+                   "terminate", "fetch", "remote {\"m\":\"x\"}", "local {\"type\":6}", "token 32",
+                   "token error 3000", "handle a://1", "source a://2 src", "options a://3 {\"o\":1}"}));
+  EXPECT_EQ(results, (std::vector{BackgroundFetchResult::newData, BackgroundFetchResult::noData}));
+  EXPECT_EQ(app.incomingURLs(), (Lines{"a://1", "a://2", "a://3"}));
+}
+
+TEST(ApplicationTest, WithoutDelegateLaunchesAndRefusesURLs) {
+  tarlin::test::UiWorld world;
+  auto& app = Application::sharedApplication();
+  EXPECT_TRUE(app.launchWithOptions({}));
+  EXPECT_FALSE(app.openIncomingURL("tarlin://x"));
+  app.performFetch();  // nobody to answer: nothing happens
+  EXPECT_EQ(app.incomingURLs(), Lines{"tarlin://x"});
+}
+
+TEST(ApplicationTest, BadgeFetchIntervalAndRefreshStatusStartFromTheirDefaultsAfterAReset) {
+  tarlin::test::UiWorld world;
+  auto& app = Application::sharedApplication();
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(app.applicationIconBadgeNumber(), 0) << "round " << round;
+    EXPECT_EQ(app.minimumBackgroundFetchInterval(), kBackgroundFetchIntervalNever);
+    EXPECT_EQ(app.backgroundRefreshStatus(), BackgroundRefreshStatus::available);
+    EXPECT_EQ(app.delegate(), nullptr);
+    app.setApplicationIconBadgeNumber(4);
+    app.setMinimumBackgroundFetchInterval(kBackgroundFetchIntervalMinimum);
+    app.setBackgroundRefreshStatus(BackgroundRefreshStatus::denied);
+    app.setDelegate(std::make_shared<RecordingDelegate>());
+    EXPECT_EQ(app.applicationIconBadgeNumber(), 4);
+    EXPECT_EQ(app.minimumBackgroundFetchInterval(), kBackgroundFetchIntervalMinimum);
+    EXPECT_EQ(app.backgroundRefreshStatus(), BackgroundRefreshStatus::denied);
+    app.reset();
+  }
+}
+
 }  // namespace

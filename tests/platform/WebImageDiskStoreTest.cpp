@@ -97,6 +97,58 @@ TEST_F(WebImageDiskStoreTest, ADownloadedImageOutlivesTheProcessInTheCachesFolde
   EXPECT_EQ(loader->loads, 1) << "the disk store spared the second load";
 }
 
+TEST_F(WebImageDiskStoreTest, AnEntryWithAnExpiryIsAMissFromThatSecondOnAndIsRemoved) {
+  const double now = tarlin::test::virtualClock().now().secondsSince1970;
+  ASSERT_TRUE(cache.storeImageDataToDisk(png(kRed), "dated", base::Date{now + 10}));
+  ASSERT_TRUE(cache.storeImageDataToDisk(png(kBlue), "undated"));
+  ASSERT_NE(cache.imageFromCacheForKey("dated"), nullptr) << "kept in memory too";
+  platform::runFor(9);
+  EXPECT_TRUE(cache.diskImageExistsWithKey("dated"));
+  platform::runFor(1);
+  EXPECT_FALSE(cache.diskImageExistsWithKey("dated")) << "expired at its second";
+  EXPECT_EQ(cache.imageFromCacheForKey("dated"), nullptr);
+  EXPECT_EQ(cache.imageForKey("dated"), nullptr) << "the memory copy went with it";
+  EXPECT_FALSE(platform::Files::readFile(cache.defaultCachePathForKey("dated")).ok());
+  EXPECT_FALSE(platform::Files::readFile(cache.defaultCachePathForKey("dated") + ".expires").ok());
+
+  platform::runFor(365 * 86400.0);
+  EXPECT_TRUE(cache.diskImageExistsWithKey("undated")) << "no global age";
+  // Storing again without an expiry lifts the earlier one.
+  ASSERT_TRUE(cache.storeImageDataToDisk(png(kRed), "again", base::Date{now}));
+  ASSERT_TRUE(cache.storeImageDataToDisk(png(kRed), "again"));
+  EXPECT_NE(cache.imageFromDiskCacheForKey("again"), nullptr);
+}
+
+// Records the header fields each load was given.
+class HeaderLoader : public ImageLoader {
+ public:
+  void load(const std::string&, Completion done) override { done(base::Error{"test", 1, "use the headers"}); }
+  void loadWithHeaders(const std::string&, const Headers& headers, Completion done) override {
+    seen.push_back(headers);
+    done(png(kRed));
+  }
+  std::vector<Headers> seen;
+};
+
+TEST_F(WebImageDiskStoreTest, TheDownloaderSendsItsHeaderFieldsWithEveryLoad) {
+  auto headers = std::make_shared<HeaderLoader>();
+  downloader.setLoader("http", headers);
+  downloader.setValueForHTTPHeaderField("text/html,*/*;q=0.8", "Accept");
+  downloader.setValueForHTTPHeaderField("a", "X-One");
+  downloader.setValueForHTTPHeaderField("image/*", "accept");  // one value per field, any case
+  EXPECT_EQ(downloader.valueForHTTPHeaderField("ACCEPT"), "image/*");
+  downloader.downloadImage("http://img.example/1.png");
+  platform::runUntilIdle();
+  downloader.setValueForHTTPHeaderField("", "X-One");
+  downloader.downloadImage("http://img.example/2.png");
+  platform::runUntilIdle();
+  using Headers = ImageLoader::Headers;
+  ASSERT_EQ(headers->seen.size(), 2u);
+  EXPECT_EQ(headers->seen[0], (Headers{{"X-One", "a"}, {"accept", "image/*"}}));
+  EXPECT_EQ(headers->seen[1], (Headers{{"accept", "image/*"}}));
+  EXPECT_EQ(downloader.httpHeaders(), headers->seen[1]);
+}
+
 TEST_F(WebImageDiskStoreTest, KeepsNoCopyOfFilesOrFailuresAndDropsADamagedFile) {
   const std::string local = platform::Files::documentsDirectory() + "/pic.png";
   ASSERT_TRUE(platform::Files::writeFileAtomically(local, png(kBlue)).ok());

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/AppDelegateStandIn.h"
+#include "shell/KVAppDelegate.h"
 #include "devcloud/DevCloud.h"
 #include "devcloud/ProfileService.h"
 #include "devworld/Development.h"
@@ -23,6 +23,7 @@ void AccountWorld::SetUp() {
   development_ = std::move(started.value());
   // The launch registration with the push client, and the screens' registrations.
   platform::runFor(1);
+  launchCalls_ = appDelegate().calls().size();
 }
 
 void AccountWorld::TearDown() {
@@ -33,7 +34,16 @@ void AccountWorld::TearDown() {
 
 devcloud::DevCloud& AccountWorld::cloud() const { return development_->cloud(); }
 
-app::AppDelegateStandIn& AccountWorld::appDelegate() const { return *development_->composition().appDelegate(); }
+KVAppDelegate& AccountWorld::appDelegate() const { return *development_->composition().appDelegate(); }
+
+std::vector<std::string> AccountWorld::callsSinceLaunch() const {
+  const auto& all = appDelegate().calls();
+  std::vector<std::string> calls;
+  for (size_t i = launchCalls_; i < all.size(); ++i) {
+    if (all[i].rfind("push ", 0) != 0 && all[i] != "device token") calls.push_back(all[i]);
+  }
+  return calls;
+}
 
 bool AccountWorld::pumpUntil(const std::function<bool()>& done, double seconds) {
   for (double waited = 0; !done(); waited += 0.5) {

@@ -11,9 +11,7 @@
 #include "base/Json.h"
 #include "support/TestSupport.h"
 
-namespace app {
-class AppDelegateStandIn;
-}
+class KVAppDelegate;
 namespace devcloud {
 class DevCloud;
 struct Request;
@@ -32,7 +30,7 @@ struct Stages {
 
 // The development start-up on the test's virtual clock (the loopback cloud
 // with every service, the composition root's wiring: per-user hooks, the
-// application delegate's stand-in, the stand-in screens), nobody signed in.
+// application delegate and its launch, the stand-in screens), nobody signed in.
 class AccountWorld : public TempHome {
  protected:
   AccountWorld();
@@ -42,7 +40,10 @@ class AccountWorld : public TempHome {
 
   devworld::Development& development() const { return *development_; }
   devcloud::DevCloud& cloud() const;
-  app::AppDelegateStandIn& appDelegate() const;
+  KVAppDelegate& appDelegate() const;
+  // The delegate's calls after its launch, without the push client's results
+  // and the device token.
+  std::vector<std::string> callsSinceLaunch() const;
 
   // The credential the e-mail sign-in hands the login manager for a new
   // confirmed account of the e-mail account service.
@@ -61,6 +62,7 @@ class AccountWorld : public TempHome {
 
  private:
   std::unique_ptr<devworld::Development> development_;
+  size_t launchCalls_ = 0;
 };
 
 }  // namespace tarlin::test

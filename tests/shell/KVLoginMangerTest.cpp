@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AccountWorld.h"
-#include "app/AppDelegateStandIn.h"
+#include "shell/KVAppDelegate.h"
 #include "app/StandIns.h"
 #include "band/schedule/KVMainLogic.h"
 #include "base/Calendar.h"
@@ -63,14 +63,8 @@ struct Notices {
 
 class KVLoginMangerTest : public tarlin::test::AccountWorld {
  protected:
-  // The application delegate's calls but the push client's results.
-  std::vector<std::string> delegateCalls() const {
-    std::vector<std::string> calls;
-    for (const std::string& call : appDelegate().calls()) {
-      if (call.rfind("push ", 0) != 0) calls.push_back(call);
-    }
-    return calls;
-  }
+  // The application delegate's calls after the launch.
+  std::vector<std::string> delegateCalls() const { return callsSinceLaunch(); }
   // The root of the window's navigation stack.
   std::shared_ptr<platform::ui::ViewController> shownRoot() const {
     auto window = appDelegate().window();
@@ -140,9 +134,14 @@ TEST_F(KVLoginMangerTest, ACompleteProfileGoesToTheMainScreensWithOneNoticeAndTh
   EXPECT_EQ(stages.states, (States{0, 1, 2}));
   EXPECT_FALSE(KVLoginManger::needPerfectProfile());
   EXPECT_EQ(login.count, 1);
-  EXPECT_EQ(delegateCalls(), (std::vector<std::string>{"uploadLoginTagForStatistic", "gotoMainVC",
-                                                       "setWindowRootViewController KVNavigationController"}));
-  EXPECT_NE(std::dynamic_pointer_cast<KVTabbarViewController>(shownRoot()), nullptr);
+  EXPECT_EQ(delegateCalls(),
+            (std::vector<std::string>{"uploadLoginTagForStatistic", "gotoMainVC",
+                                      "setWindowRootViewController KVNavigationController",
+                                      "registerRvPushParametersToServer"}));
+  // In English the main screen is the home screen alone, without the tab bar.
+  auto home = std::dynamic_pointer_cast<app::StandInScreen>(shownRoot());
+  ASSERT_NE(home, nullptr);
+  EXPECT_EQ(home->standsFor(), "KVStatusViewController");
 
   // The sign-in starts the phone's steps; their fetch starts the scheduler's timer.
   auto scheduler = KVMainLogic::shareInstance();
@@ -371,6 +370,7 @@ TEST_F(KVLoginMangerTest, ReLoginPullsAgainAndAFailedPullShowsTheSignInScreen) {
                          [](const devcloud::Request&) { return devcloud::envelopeReply(3, "refused", nullptr); });
     }
     auto stages = std::make_shared<Stages>();
+    const auto rootBefore = shownRoot();
     ASSERT_TRUE(KVLoginManger::sharedInstance()->reLoginWithCompleteBlock(
         [stages](uint64_t state, const std::optional<base::Error>& error) {
           stages->states.push_back(state);
@@ -381,7 +381,7 @@ TEST_F(KVLoginMangerTest, ReLoginPullsAgainAndAFailedPullShowsTheSignInScreen) {
     if (!refused) {
       EXPECT_EQ(stages->states, (States{0, 1, 2}));
       EXPECT_TRUE(KVLoginManger::isLogin());
-      EXPECT_EQ(shownRoot(), nullptr) << "a re-login routes nowhere";
+      EXPECT_EQ(shownRoot(), rootBefore) << "a re-login routes nowhere";
       continue;
     }
     cloud().restoreHandler("GET", kProfilePath);
@@ -390,6 +390,7 @@ TEST_F(KVLoginMangerTest, ReLoginPullsAgainAndAFailedPullShowsTheSignInScreen) {
     EXPECT_FALSE(KVAccountSDK::isLogin());
     auto screen = std::dynamic_pointer_cast<app::SignInStandIn>(shownRoot());
     ASSERT_NE(screen, nullptr);
+    EXPECT_NE(screen, rootBefore) << "a new sign-in screen";
     EXPECT_EQ(screen->animationType(), 0u);
     EXPECT_EQ(storedUserId(), kFirstUserId) << "no local sign-out";
   }

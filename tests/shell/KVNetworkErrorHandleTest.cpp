@@ -12,7 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "AccountWorld.h"
-#include "app/AppDelegateStandIn.h"
+#include "ShownAlerts.h"
+#include "shell/KVAppDelegate.h"
 #include "base/Calendar.h"
 #include "base/NotificationCenter.h"
 #include "cloud/account/KVAccountSDK.h"
@@ -26,6 +27,9 @@
 #include "ui/hud/ZRProgressHUD.h"
 
 namespace {
+
+using tarlin::test::alertTagged;
+using tarlin::test::shownAlerts;
 
 // 2026-03-01 21:47:00 in the tests' time zone (UTC+8).
 constexpr double kOtherLogin = 1772372820000;
@@ -72,27 +76,6 @@ base::Notification notice(uint64_t status, std::optional<double> mutime = std::n
   base::json item = {{"responseStatus", status}, {"code", 108}};
   if (mutime) item["mutime_long"] = *mutime;
   return base::Notification(kNetworkInvalidateAuthNotification, {{"KVIDError", item}});
-}
-
-// The alerts on screen, each in its window.
-std::vector<std::shared_ptr<KVAlertView>> shownAlerts() {
-  std::vector<std::shared_ptr<KVAlertView>> alerts;
-  for (const auto& window : platform::ui::Window::windows()) {
-    auto root = window->rootViewController();
-    if (!root) continue;
-    if (auto alert = std::dynamic_pointer_cast<KVAlertView>(root->view()); alert && alert->isVisible()) {
-      alerts.push_back(alert);
-    }
-  }
-  return alerts;
-}
-
-// The alert of that tag on screen; null when none.
-std::shared_ptr<KVAlertView> alertTagged(long tag) {
-  for (const auto& alert : shownAlerts()) {
-    if (alert->tag() == tag) return alert;
-  }
-  return nullptr;
 }
 
 std::string hudText() {

@@ -173,9 +173,10 @@ struct ProfileRoutes {
     std::optional<double> code = numberOf(request.paramOr("versioncode"));
     if (!code) return envelopeReply(kInvalidRequest, "versioncode is not a number", nullptr);
     std::lock_guard lock(service.mutex_);
-    return envelopeReply(1, "success",
-                         {{"latest_versioncode", service.latestVersionCode_},
-                          {"upgrade", *code < static_cast<double>(service.latestVersionCode_)}});
+    base::json data = {{"latest_versioncode", service.latestVersionCode_},
+                       {"upgrade", *code < static_cast<double>(service.latestVersionCode_)}};
+    if (service.upgradeRelease_.is_object()) data.update(service.upgradeRelease_);
+    return envelopeReply(1, "success", data);
   }
 
   static Reply loginTag(ProfileService& service, const IdAccount& account, const Request& request) {
@@ -310,6 +311,11 @@ std::vector<ProfileService::Upload> ProfileService::feedback(const std::string& 
 void ProfileService::setLatestVersionCode(int64_t code) {
   std::lock_guard lock(mutex_);
   latestVersionCode_ = code;
+}
+
+void ProfileService::setUpgradeRelease(base::json entries) {
+  std::lock_guard lock(mutex_);
+  upgradeRelease_ = std::move(entries);
 }
 
 }  // namespace devcloud

@@ -14,6 +14,14 @@
 
 namespace {
 
+// What the diagnostics show of a request's parameters: credentials and the
+// phone's identifier masked (the console travels with bug reports).
+base::json diagnosticParameters(const base::json& parameters) {
+  return cloud::maskKeys(parameters, [](std::string_view key) {
+    return cloud::detail::isCredentialKey(key) || key == "device_id";
+  });
+}
+
 constexpr const char* kBaseURLKey = "KVIDBaseURL";
 
 base::SharedInstance<KVIDNetWorkClient>& sharedClient() {
@@ -136,7 +144,7 @@ std::string KVIDNetWorkClient::loadRequest(const std::shared_ptr<KVIDBaseRequest
   KVIDDebugManager::log(base::stringWithFormat("\n%@ \nmethod:%@ \nurl:%@ \n header:%@ \nparam:%@\n",
                                                request->className(), http.method,
                                                cloud::detail::maskCredentialsInUrl(http.url),
-                                               headersJson(http.headers), cloud::detail::maskCredentials(parameters)));
+                                               headersJson(http.headers), diagnosticParameters(parameters)));
 
   auto requestId = std::make_shared<std::string>();
   std::weak_ptr<KVIDNetWorkClient> weakSelf = weak_from_this();

@@ -161,6 +161,18 @@ KVBaseNetworkTask::TaskPtr KVBaseNetworkTask::renewApptokenWithMethodUrlParamete
     answerNotSignedIn(completion);
     return nullptr;
   }
+  if (!needAppToken) {
+    // A request that needs no token asks for none: it goes out signed out
+    // too, without the token header.
+    base::json sent = parametersOrEmpty(std::move(parameters));
+    addRequestParameters(sent, KVNetworkCommon::currentTimeMillisString());
+    platform::net::HttpRequest request =
+        KVNetworkApiClient::requestWithMethod(method, url, sent, setClientHeaderWithApptoken(std::nullopt));
+    return KVNetworkApiClient::sharedClient()->dataTaskWithRequest(
+        std::move(request), [completion](const base::json& reply, const std::optional<base::Error>& failure) {
+          handleReply(reply, failure, true, completion);
+        });
+  }
   auto slot = std::make_shared<TaskSlot>();
   KVAccountSDK::getAppTokenEventHandler(
       [slot, method, url, parameters = parametersOrEmpty(std::move(parameters)), completion](

@@ -16,8 +16,9 @@
 inline constexpr const char* kNetworkInvalidateAuthNotification = "network_invalidate_auth_notification";
 
 // The request layer of the application host's endpoints that answer with the
-// envelope {code, message, data, correlation_id}. Each request first gets a
-// fresh app token (KVAccountSDK::getAppTokenEventHandler), carries the common
+// envelope {code, message, data, correlation_id}. Each request that needs
+// the app token first gets a fresh one (KVAccountSDK::getAppTokenEventHandler)
+// (one that needs none is sent at once, without it), carries the common
 // headers with it and the parameters "r", "t" and "userid", and maps the
 // envelope onto one completion (success, message, data, code).
 //

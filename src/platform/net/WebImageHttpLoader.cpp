@@ -15,9 +15,12 @@ constexpr const char* kSessionLabel = "net.webimage";
 WebImageHttpLoader::WebImageHttpLoader(std::shared_ptr<HttpTransport> transport, size_t maxBytes)
     : transport_(std::move(transport)), maxBytes_(maxBytes) {}
 
-void WebImageHttpLoader::load(const std::string& url, Completion done) {
+void WebImageHttpLoader::load(const std::string& url, Completion done) { loadWithHeaders(url, {}, std::move(done)); }
+
+void WebImageHttpLoader::loadWithHeaders(const std::string& url, const Headers& headers, Completion done) {
   HttpRequest request;
   request.method = "GET";
+  request.headers = headers;
   request.url = url;
   request.maxBodyBytes = maxBytes_;
   auto task = transport_->dataTask(

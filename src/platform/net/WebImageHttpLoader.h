@@ -25,6 +25,8 @@ class WebImageHttpLoader final : public platform::web::ImageLoader {
   explicit WebImageHttpLoader(std::shared_ptr<HttpTransport> transport, size_t maxBytes = kMaxImageBytes);
 
   void load(const std::string& url, Completion done) override;
+  // The header fields precede none of the transport's own.
+  void loadWithHeaders(const std::string& url, const Headers& headers, Completion done) override;
 
   // What the application does at start-up: a loader over its own libcurl
   // session (answers delivered on its own queue, never the main one) serves

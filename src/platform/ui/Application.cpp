@@ -92,6 +92,8 @@ bool Application::openURL(const std::string& url) {
 }
 
 void Application::post(Notice notice) {
+  // The delegate is held for the call: it may replace itself.
+  auto delegate = delegate_;
   const char* name = nullptr;
   switch (notice) {
     case Notice::didFinishLaunching:
@@ -99,25 +101,76 @@ void Application::post(Notice notice) {
       break;
     case Notice::didBecomeActive:
       state_ = ApplicationState::active;
+      if (delegate) delegate->applicationDidBecomeActive();
       name = kApplicationDidBecomeActiveNotification;
       break;
     case Notice::willResignActive:
       state_ = ApplicationState::inactive;
+      if (delegate) delegate->applicationWillResignActive();
       name = kApplicationWillResignActiveNotification;
       break;
     case Notice::didEnterBackground:
       state_ = ApplicationState::background;
+      if (delegate) delegate->applicationDidEnterBackground();
       name = kApplicationDidEnterBackgroundNotification;
       break;
     case Notice::willEnterForeground:
       state_ = ApplicationState::inactive;
+      if (delegate) delegate->applicationWillEnterForeground();
       name = kApplicationWillEnterForegroundNotification;
       break;
     case Notice::willTerminate:
+      if (delegate) delegate->applicationWillTerminate();
       name = kApplicationWillTerminateNotification;
       break;
   }
   base::NotificationCenter::defaultCenter().postNotificationName(name);
+}
+
+bool Application::launchWithOptions(const LaunchOptions& options) {
+  launchOptions_ = options;
+  auto delegate = delegate_;
+  bool answer = delegate ? delegate->applicationDidFinishLaunchingWithOptions(options) : true;
+  post(Notice::didFinishLaunching);
+  return answer;
+}
+
+bool Application::openIncomingURL(const std::string& url, OpenURLForm form, const std::string& sourceApplication,
+                                  const base::json& annotationOrOptions) {
+  incoming_.push_back(url);
+  auto delegate = delegate_;
+  if (!delegate) return false;
+  switch (form) {
+    case OpenURLForm::handleOpenURL:
+      return delegate->applicationHandleOpenURL(url);
+    case OpenURLForm::sourceApplication:
+      return delegate->applicationOpenURLSourceApplicationAnnotation(url, sourceApplication, annotationOrOptions);
+    case OpenURLForm::options:
+      return delegate->applicationOpenURLOptions(url, annotationOrOptions);
+  }
+  return false;
+}
+
+void Application::receiveRemoteNotification(const base::json& payload,
+                                            ApplicationDelegate::FetchCompletion completion) {
+  if (auto delegate = delegate_) delegate->applicationDidReceiveRemoteNotificationFetchCompletionHandler(
+      payload, std::move(completion));
+}
+
+void Application::receiveLocalNotification(const base::json& userInfo) {
+  if (auto delegate = delegate_) delegate->applicationDidReceiveLocalNotification(userInfo);
+}
+
+void Application::registerDeviceToken(const base::Bytes& token) {
+  if (auto delegate = delegate_) delegate->applicationDidRegisterForRemoteNotificationsWithDeviceToken(token);
+}
+
+void Application::failToRegisterForRemoteNotifications(const base::Error& error) {
+  if (auto delegate = delegate_) delegate->applicationDidFailToRegisterForRemoteNotificationsWithError(error);
+}
+
+void Application::performFetch(ApplicationDelegate::FetchCompletion completion) {
+  if (auto delegate = delegate_) delegate->applicationPerformFetchWithCompletionHandler(std::move(completion));
 }
 
 }  // namespace platform::ui

@@ -1,9 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/Bytes.h"
+#include "base/Error.h"
+#include "base/Json.h"
 #include "platform/ui/StatusBar.h"
 
 namespace platform::ui {
@@ -19,11 +25,57 @@ inline constexpr const char* kApplicationWillTerminateNotification = "UIApplicat
 
 enum class ApplicationState { active, inactive, background };
 
+// What a background fetch found, with the platform's values.
+enum class BackgroundFetchResult { newData = 0, noData = 1, failed = 2 };
+// Whether the user lets the application refresh in the background (2 available).
+enum class BackgroundRefreshStatus { restricted = 0, denied = 1, available = 2 };
+
+inline constexpr double kBackgroundFetchIntervalMinimum = 0;
+inline constexpr double kBackgroundFetchIntervalNever = std::numeric_limits<double>::infinity();
+
+// Why the process was launched. A launch from a tapped remote notification
+// carries its payload.
+struct LaunchOptions {
+  std::optional<base::json> remoteNotification;
+};
+
+// The application's delegate: every operation is optional (the defaults do
+// nothing and answer no). Called on the main thread by Application.
+class ApplicationDelegate {
+ public:
+  using FetchCompletion = std::function<void(BackgroundFetchResult)>;
+  virtual ~ApplicationDelegate() = default;
+  virtual bool applicationDidFinishLaunchingWithOptions(const LaunchOptions& /*options*/) { return true; }
+  virtual void applicationWillResignActive() {}
+  virtual void applicationDidEnterBackground() {}
+  virtual void applicationWillEnterForeground() {}
+  virtual void applicationDidBecomeActive() {}
+  virtual void applicationWillTerminate() {}
+  virtual void applicationPerformFetchWithCompletionHandler(FetchCompletion /*completion*/) {}
+  virtual void applicationDidRegisterForRemoteNotificationsWithDeviceToken(const base::Bytes& /*token*/) {}
+  virtual void applicationDidFailToRegisterForRemoteNotificationsWithError(const base::Error& /*error*/) {}
+  virtual void applicationDidReceiveRemoteNotificationFetchCompletionHandler(const base::json& /*payload*/,
+                                                                            FetchCompletion /*completion*/) {}
+  virtual void applicationDidReceiveLocalNotification(const base::json& /*userInfo*/) {}
+  // The three forms in which an incoming URL arrives (oldest first).
+  virtual bool applicationHandleOpenURL(const std::string& /*url*/) { return false; }
+  virtual bool applicationOpenURLSourceApplicationAnnotation(const std::string& /*url*/,
+                                                             const std::string& /*sourceApplication*/,
+                                                             const base::json& /*annotation*/) {
+    return false;
+  }
+  virtual bool applicationOpenURLOptions(const std::string& /*url*/, const base::json& /*options*/) { return false; }
+};
+
 // The application object: the status bar (every change recorded with its
 // animation), URLs it was asked to open (whether one can be opened is
 // answered by a handler, no by default), the network-activity spinner, the
 // idle timer and the life-cycle state, which moves only when a notice is
-// posted (tests post them; the executable's run loop would). Main thread only; forgotten between tests.
+// posted (tests post them; the executable's run loop would), the icon's
+// badge, the background fetch interval and refresh status, and the delegate
+// that hears the launch, each notice (before its notification is posted),
+// fetches, push and local notifications and incoming URLs. The events below
+// are raised by tests and the executable. Main thread only; forgotten between tests.
 class Application {
  public:
   enum class Notice { didFinishLaunching, didBecomeActive, willResignActive, didEnterBackground,
@@ -71,8 +123,38 @@ class Application {
   void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
 
   ApplicationState applicationState() const { return state_; }
-  // Moves the state as the notice says and posts its notification.
+  // Moves the state as the notice says, tells the delegate and posts its notification.
   void post(Notice notice);
+
+  const std::shared_ptr<ApplicationDelegate>& delegate() const { return delegate_; }
+  void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
+  // The launch: the delegate's answer (yes without a delegate), then the
+  // did-finish-launching notice is posted. The options stay readable.
+  bool launchWithOptions(const LaunchOptions& options);
+  const LaunchOptions& launchOptions() const { return launchOptions_; }
+
+  // How an incoming URL is delivered to the delegate.
+  enum class OpenURLForm { handleOpenURL, sourceApplication, options };
+  // The delegate's answer (no without a delegate); every URL is recorded.
+  bool openIncomingURL(const std::string& url, OpenURLForm form = OpenURLForm::options,
+                       const std::string& sourceApplication = {}, const base::json& annotationOrOptions = {});
+  const std::vector<std::string>& incomingURLs() const { return incoming_; }
+
+  // Events from the push service and the fetch scheduler, handed to the delegate.
+  void receiveRemoteNotification(const base::json& payload, ApplicationDelegate::FetchCompletion completion = {});
+  void receiveLocalNotification(const base::json& userInfo);
+  void registerDeviceToken(const base::Bytes& token);
+  void failToRegisterForRemoteNotifications(const base::Error& error);
+  void performFetch(ApplicationDelegate::FetchCompletion completion = {});
+
+  long applicationIconBadgeNumber() const { return badge_; }
+  void setApplicationIconBadgeNumber(long number) { badge_ = number; }
+  // kBackgroundFetchIntervalNever until set.
+  double minimumBackgroundFetchInterval() const { return fetchInterval_; }
+  void setMinimumBackgroundFetchInterval(double seconds) { fetchInterval_ = seconds; }
+  // Available unless a test sets otherwise.
+  BackgroundRefreshStatus backgroundRefreshStatus() const { return refreshStatus_; }
+  void setBackgroundRefreshStatus(BackgroundRefreshStatus status) { refreshStatus_ = status; }
 
   void reset();
 
@@ -87,6 +169,12 @@ class Application {
   std::vector<bool> networkActivityChanges_;
   bool idleTimerDisabled_ = false;
   ApplicationState state_ = ApplicationState::inactive;
+  std::shared_ptr<ApplicationDelegate> delegate_;
+  LaunchOptions launchOptions_;
+  std::vector<std::string> incoming_;
+  long badge_ = 0;
+  double fetchInterval_ = kBackgroundFetchIntervalNever;
+  BackgroundRefreshStatus refreshStatus_ = BackgroundRefreshStatus::available;
 };
 
 }  // namespace platform::ui

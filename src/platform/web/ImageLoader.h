@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/Result.h"
 
@@ -25,8 +27,15 @@ class ImageLoader {
  public:
   using Completion = std::function<void(base::Result<std::string> bytes)>;
 
+  // Header fields to send with a request, in order.
+  using Headers = std::vector<std::pair<std::string, std::string>>;
   virtual ~ImageLoader();
   virtual void load(const std::string& url, Completion done) = 0;
+  // The downloader's header fields go along where the scheme has headers;
+  // by default they are not sent.
+  virtual void loadWithHeaders(const std::string& url, const Headers& /*headers*/, Completion done) {
+    load(url, std::move(done));
+  }
 };
 
 // The built-in loader of "file://" addresses: "file:///abs/path" or

@@ -3,10 +3,12 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "base/SharedInstance.h"
+#include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
 
@@ -69,7 +71,30 @@ std::string WebImageCache::defaultCachePathForKey(const std::string& key) const 
   return Files::cachesDirectory() + "/" + kDiskFolderName + "/" + md5Hex(key) + ".png";
 }
 
+namespace {
+std::string expiryPath(const std::string& imagePath) { return imagePath + ".expires"; }
+}  // namespace
+
+bool WebImageCache::dropIfExpired(const std::string& key) {
+  const std::string path = defaultCachePathForKey(key);
+  base::Result<std::string> stamp = Files::readFile(expiryPath(path));
+  if (!stamp.ok()) return false;
+  char* end = nullptr;
+  const double expiresAt = std::strtod(stamp.value().c_str(), &end);
+  // An unreadable stamp is treated as expired: the image is only a copy.
+  if (end != stamp.value().c_str() && Clock::current().now().secondsSince1970 < expiresAt) return false;
+  removeImageForKey(key);
+  removeImageFromDiskForKey(key);
+  return true;
+}
+
+bool WebImageCache::diskImageExistsWithKey(const std::string& key) {
+  if (dropIfExpired(key)) return false;
+  return std::filesystem::exists(defaultCachePathForKey(key));
+}
+
 std::shared_ptr<const graphics::Image> WebImageCache::imageFromDiskCacheForKey(const std::string& key) {
+  if (dropIfExpired(key)) return nullptr;
   const std::string path = defaultCachePathForKey(key);
   base::Result<std::string> bytes = Files::readFile(path);
   if (!bytes.ok()) return nullptr;
@@ -85,19 +110,27 @@ std::shared_ptr<const graphics::Image> WebImageCache::imageFromDiskCacheForKey(c
 }
 
 std::shared_ptr<const graphics::Image> WebImageCache::imageFromCacheForKey(const std::string& key) {
+  if (dropIfExpired(key)) return nullptr;
   if (std::shared_ptr<const graphics::Image> image = imageForKey(key)) return image;
   return imageFromDiskCacheForKey(key);
 }
 
-bool WebImageCache::storeImageDataToDisk(std::string_view data, const std::string& key) {
+bool WebImageCache::storeImageDataToDisk(std::string_view data, const std::string& key,
+                                         std::optional<base::Date> expiresAt) {
   const std::string path = defaultCachePathForKey(key);
-  base::Status written = Files::writeFileAtomically(path, data);
+  // The stamp goes first: an image never outlives its expiry for want of one.
+  base::Status stamped = expiresAt ? Files::writeFileAtomically(expiryPath(path), std::to_string(expiresAt->secondsSince1970))
+                                   : base::Status{};
+  if (!expiresAt) (void)Files::fileSystem().removeFile(expiryPath(path));
+  base::Status written = stamped.ok() ? Files::writeFileAtomically(path, data) : stamped;
   if (!written.ok()) Console::write("WebImageCache: cannot store " + path + ": " + written.error().message);
   return written.ok();
 }
 
 void WebImageCache::removeImageFromDiskForKey(const std::string& key) {
-  (void)Files::fileSystem().removeFile(defaultCachePathForKey(key));
+  const std::string path = defaultCachePathForKey(key);
+  (void)Files::fileSystem().removeFile(path);
+  (void)Files::fileSystem().removeFile(expiryPath(path));
 }
 
 void WebImageCache::clearDisk() {

@@ -4,9 +4,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/Date.h"
 #include "platform/graphics/Image.h"
 
 namespace platform::web {
@@ -47,13 +49,22 @@ class WebImageCache {
   std::shared_ptr<const graphics::Image> imageFromDiskCacheForKey(const std::string& key);
   // Memory first, then the disk store.
   std::shared_ptr<const graphics::Image> imageFromCacheForKey(const std::string& key);
-  // Writes the encoded image (PNG or JPEG bytes) for the key; false when the write failed.
-  bool storeImageDataToDisk(std::string_view data, const std::string& key);
+  // Writes the encoded image (PNG or JPEG bytes) for the key; false when the
+  // write failed. With `expiresAt` (seconds since 1970, the clock's time) the
+  // entry counts as a miss from that instant on and is removed (memory and
+  // disk) when next asked for; without it the entry keeps no expiry.
+  bool storeImageDataToDisk(std::string_view data, const std::string& key,
+                            std::optional<base::Date> expiresAt = std::nullopt);
+  // Whether the disk store holds an entry for the key that has not expired.
+  bool diskImageExistsWithKey(const std::string& key);
   void removeImageFromDiskForKey(const std::string& key);
   // Removes the disk store's folder (the shared cache does so between tests).
   void clearDisk();
 
  private:
+  // Removes an expired entry; whether it had expired.
+  bool dropIfExpired(const std::string& key);
+
   mutable std::mutex mutex_;  // guards images_
   std::map<std::string, std::shared_ptr<const graphics::Image>> images_;
 };

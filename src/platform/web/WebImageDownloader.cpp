@@ -44,7 +44,8 @@ struct WebImageDownloader::Core {
 
   WebImageCache& cache;
   const std::shared_ptr<DispatchQueue> queue;
-  std::mutex mutex;  // guards loaders and inFlight
+  std::mutex mutex;  // guards loaders, headers and inFlight
+  ImageLoader::Headers headers;
   std::map<std::string, std::shared_ptr<ImageLoader>> loaders = builtInLoaders();
   std::map<std::string, Pending> inFlight;  // by address
 };
@@ -59,17 +60,19 @@ void WebImageDownloader::Core::start(const std::weak_ptr<Core>& self, const std:
     return;
   }
   std::shared_ptr<ImageLoader> loader;
+  ImageLoader::Headers sent;
   {
     std::lock_guard lock(mutex);
     auto found = loaders.find(scheme);
     if (found != loaders.end()) loader = found->second;
+    sent = headers;
   }
   if (!loader) {
     std::string what = scheme.empty() ? "an address without a scheme" : "no loader for the scheme \"" + scheme + "\"";
     finish(url, nullptr, base::Error{kErrorDomain, kErrorUnsupportedAddress, what});
     return;
   }
-  loader->load(url, [self, url](base::Result<std::string> bytes) {
+  loader->loadWithHeaders(url, sent, [self, url](base::Result<std::string> bytes) {
     std::shared_ptr<Core> core = self.lock();
     if (!core) return;
     // Decoding stays off the loader's thread (the HTTP delivery queue).
@@ -167,6 +170,26 @@ void WebImageDownloader::downloadImage(const std::string& url, Completion comple
   core_->queue->async([self, url] {
     if (std::shared_ptr<Core> core = self.lock()) core->start(self, url);
   });
+}
+
+void WebImageDownloader::setValueForHTTPHeaderField(const std::string& value, const std::string& field) {
+  std::lock_guard lock(core_->mutex);
+  auto& headers = core_->headers;
+  std::erase_if(headers, [&](const auto& h) { return lowercase(h.first) == lowercase(field); });
+  if (!value.empty()) headers.emplace_back(field, value);
+}
+
+std::string WebImageDownloader::valueForHTTPHeaderField(const std::string& field) const {
+  std::lock_guard lock(core_->mutex);
+  for (const auto& [name, value] : core_->headers) {
+    if (lowercase(name) == lowercase(field)) return value;
+  }
+  return {};
+}
+
+ImageLoader::Headers WebImageDownloader::httpHeaders() const {
+  std::lock_guard lock(core_->mutex);
+  return core_->headers;
 }
 
 }  // namespace platform::web

@@ -51,6 +51,13 @@ class WebImageDownloader {
 
   void downloadImage(const std::string& url, Completion completion = {});
 
+  // Header fields sent with every later download (where the scheme has
+  // headers): one value per field, names compared without regard to case,
+  // an empty value removes the field.
+  void setValueForHTTPHeaderField(const std::string& value, const std::string& field);
+  std::string valueForHTTPHeaderField(const std::string& field) const;
+  ImageLoader::Headers httpHeaders() const;
+
  private:
   struct Core;
   std::shared_ptr<Core> core_;

@@ -33,6 +33,9 @@ ScreenWorld::ScreenWorld(Options options)
   auto started = devworld::DataWorld::start(std::move(world));
   EXPECT_TRUE(started.ok()) << started.error().toString();
   if (started.ok()) data_ = std::move(started.value());
+  // The launch showed the application's own window; the screens under test
+  // live in this one.
+  ui_.keyWindow()->makeKeyAndVisible();
   ui_.settle();
 }
 

@@ -37,6 +37,7 @@ class DevCloud;
 //        texts) -> merged into the band settings; data null
 //   GET  v1/upgrade/upgrade.json     versioncode, app_type, app_channel
 //        -> data {"latest_versioncode", "upgrade": versioncode below it}
+//        with the release's entries (setUpgradeRelease) when one is set
 //   POST v1/statis/logintag.json     imei, userid -> kept; data null
 //   POST v1/user/log.json            a multipart form with an optional
 //        "log_file" file -> kept with its fields; data null
@@ -62,6 +63,9 @@ class ProfileService {
   std::vector<Fields> loginTags(const std::string& userId) const;
   std::vector<Upload> feedback(const std::string& userId) const;
   void setLatestVersionCode(int64_t code);
+  // Entries added to every upgrade reply ("forceupgrade", "appstoreurl",
+  // "changelog", or any others); an empty object adds none.
+  void setUpgradeRelease(base::json entries);
 
   // The named parts of a multipart body ("multipart/form-data; boundary=..."):
   // fields, and the file part named `fileField`; nothing when it is no
@@ -80,6 +84,7 @@ class ProfileService {
   std::map<std::string, std::vector<Fields>> loginTags_;
   std::map<std::string, std::vector<Upload>> feedback_;
   int64_t latestVersionCode_ = 0;
+  base::json upgradeRelease_;
 };
 
 }  // namespace devcloud
