@@ -9,7 +9,8 @@
 
 #include "AccountWorld.h"
 #include "devcloud/DevCloud.h"
-#include "devcloud/Envelope.h"
+#include "devcloud/FrontPageService.h"
+#include "devworld/Development.h"
 #include "platform/Dispatch.h"
 #include "platform/Reachability.h"
 #include "platform/graphics/Image.h"
@@ -34,8 +35,6 @@ class KVLaunchLogicTest : public tarlin::test::AccountWorld {
  protected:
   void SetUp() override {
     AccountWorld::SetUp();
-    cloud().setHandler("GET", "/v1/frontpage_items.json",
-                       [this](const devcloud::Request&) { return devcloud::envelopeReply(1, "ok", items_); });
     cloud().setPrefixHandler("GET", "/img/", [](const devcloud::Request&) {
       auto image = platform::graphics::Image::blank(2, 2).value();
       image.fill({200, 40, 40, 255});
@@ -48,9 +47,8 @@ class KVLaunchLogicTest : public tarlin::test::AccountWorld {
     return {{"id", id}, {"bg_img_url", cloud().baseUrl() + "/img/" + id + ".png"}, {"start_time", start},
             {"expire_time", end}, {"extra", true}};
   }
-  size_t frontPageRequests() const { return requestsTo("/v1/frontpage_items.json").size(); }
+  size_t frontPageRequests() const { return requestsTo(devcloud::FrontPageService::kItemsPath).size(); }
 
-  base::json items_ = base::json::array();
   std::shared_ptr<Heard> heard_ = std::make_shared<Heard>();
   std::shared_ptr<KVLaunchLogic> logic_ = std::make_shared<KVLaunchLogic>();
 };
@@ -69,10 +67,27 @@ TEST_F(KVLaunchLogicTest, AsksOncePerProcessAndOnlyOnWiFiEvenSignedOut) {
   monitor.setStatus(platform::Reachability::kStatusReachableViaWiFi);
   platform::runFor(2);
   EXPECT_EQ(frontPageRequests(), 1u);
-  const auto sent = requestsTo("/v1/frontpage_items.json").front();
+  const auto sent = requestsTo(devcloud::FrontPageService::kItemsPath).front();
   EXPECT_FALSE(sent.header("apptoken")) << "nobody is signed in; no token asked for";
   EXPECT_EQ(sent.param("w"), "750");
   EXPECT_EQ(sent.param("h"), "1334");
+}
+
+TEST_F(KVLaunchLogicTest, ACampaignOnTheCloudIsStoredWithItsImage) {
+  const int64_t now = static_cast<int64_t>(platform::Clock::current().now().secondsSince1970);
+  auto image = platform::graphics::Image::blank(3, 3).value();
+  image.fill({10, 160, 90, 255});
+  development().frontPage().publish("41", now - 10, now + 600, image.pngData().value());
+  auto& monitor = platform::Reachability::sharedManager();
+  monitor.setStatus(platform::Reachability::kStatusReachableViaWWAN);
+  logic_->startLaunchAnalyzing();
+  monitor.setStatus(platform::Reachability::kStatusReachableViaWiFi);
+  ASSERT_TRUE(pumpUntil([this] { return logic_->modelManager().getModelIDsFromPlist() == Ids{"41"}; }));
+  auto shown = logic_->modelManager().getLaunchModelToShowFromFile();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->launchID, "41");
+  EXPECT_EQ(shown->endTime, now + 600);
+  EXPECT_TRUE(platform::web::WebImageCache::shared().diskImageExistsWithKey("lauchImgKey41"));
 }
 
 TEST_F(KVLaunchLogicTest, ScreenSizeIsSentTimesThreeOnlyAt736Points) {
