@@ -19,6 +19,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "shell/KVSplashLocalViewController.h"
 #include "shell/KVSplashViewController.h"
 
 namespace {
@@ -153,6 +154,39 @@ TEST_F(KVLaunchLogicTest, TheSplashLaysTheCampaignOverTheWindowForTwoSecondsThen
   EXPECT_NE(shown->superview(), nullptr);
   platform::runFor(1);
   EXPECT_EQ(shown->superview(), nullptr) << "removed once the fade finished";
+}
+
+TEST_F(KVLaunchLogicTest, TheLocalSplashShowsTheCampaignForTwoSecondsThenLeavesWithItsView) {
+  const int64_t now = static_cast<int64_t>(platform::Clock::current().now().secondsSince1970);
+  auto image = platform::graphics::Image::blank(4, 4).value();
+  image.fill({30, 200, 60, 255});
+  LaunchModelManager().insertLaunchModelWithImage({"32", "u", now, now + 600}, image.pngData().value());
+  struct Case {
+    const char* id;
+    bool hasImage;
+  };
+  for (const Case& c : {Case{"32", true}, Case{"33", false}}) {
+    auto window = platform::ui::Window::keyWindow();
+    ASSERT_NE(window, nullptr);
+    auto local = std::make_shared<KVSplashLocalViewController>();
+    local->lauchID = c.id;
+    window->addSubview(local->view());
+    auto shown = local->bgImgView();
+    ASSERT_NE(shown, nullptr) << c.id;
+    EXPECT_EQ(shown->superview(), local->view()) << c.id;
+    EXPECT_EQ(shown->frame(), local->view()->bounds()) << c.id;
+    ASSERT_EQ(shown->image() != nullptr, c.hasImage) << c.id;
+    if (c.hasImage) EXPECT_EQ(shown->image()->pixel(2, 2), (platform::graphics::Rgba{30, 200, 60, 255}));
+    platform::runFor(1.9);
+    EXPECT_EQ(shown->alpha(), 1) << c.id;
+    platform::runFor(0.2);
+    EXPECT_EQ(shown->alpha(), 0) << c.id << ": fading from 2 s";
+    EXPECT_NE(local->view()->superview(), nullptr) << c.id;
+    platform::runFor(1);
+    EXPECT_EQ(shown->superview(), nullptr) << c.id;
+    EXPECT_EQ(local->bgImgView(), nullptr) << c.id << ": released";
+    EXPECT_EQ(local->view()->superview(), nullptr) << c.id << ": the screen's view left the window too";
+  }
 }
 
 }  // namespace
