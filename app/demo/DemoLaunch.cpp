@@ -9,16 +9,20 @@
 #include "app/Composition.h"
 #include "base/Format.h"
 #include "devcloud/DevCloud.h"
+#include "devcloud/FrontPageService.h"
 #include "devcloud/PatchService.h"
 #include "devworld/Development.h"
+#include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/Sync.h"
+#include "platform/graphics/Image.h"
 #include "platform/net/CurlHttpTransport.h"
 #include "platform/patch/ScriptPatchClient.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "shell/KVAppDelegate.h"
+#include "shell/KVLaunchLogic.h"
 
 namespace demo {
 namespace {
@@ -56,8 +60,22 @@ bool showLaunch(Stage& stage) {
                              : nullptr;
     if (navigation && navigation->topViewController()) top = navigation->topViewController()->className();
   });
-  stage.story.say(base::stringWithFormat("Launch: %d steps in order, the sign-in screen shown; %@ opened %@", steps,
-                                         kRoute, top));
+  // The launch asked for campaigns once already; a campaign published since is applied as its reply would be.
+  auto image = platform::graphics::Image::blank(75, 133).value();
+  image.fill({236, 110, 40, 255});
+  const auto now = static_cast<int64_t>(platform::Clock::current().now().secondsSince1970);
+  stage.development.frontPage().publish("501", now - 60, now + 86400, image.pngData().value());
+  auto logic = std::make_shared<KVLaunchLogic>();
+  platform::mainQueue().sync([&] { logic->applyFrontPageItems(stage.development.frontPage().items()); });
+  std::string campaign = "none";
+  for (int tries = 0; tries < 100 && campaign == "none"; ++tries) {
+    platform::Clock::current().sleepFor(0.05);
+    platform::mainQueue().sync([&] {
+      if (auto shown = logic->modelManager().getLaunchModelToShowFromFile()) campaign = shown->launchID;
+    });
+  }
+  stage.story.say(base::stringWithFormat("Launch: %d steps, sign-in shown, campaign %@ stored; %@ opened %@", steps,
+                                         campaign, kRoute, top));
 
   // Script patches: one signed with the configured key is taken, a tampered one is not.
   auto service = devcloud::PatchService::install(stage.development.cloud());
@@ -81,7 +99,7 @@ bool showLaunch(Stage& stage) {
   stage.story.say(ok ? "Patch: p1 accepted with its signature; a tampered p2 refused (" + second->message +
                            "); p1 stays in force"
                      : "Patch: the exchange failed");
-  return ok && top == "KVRunHistoryViewController";
+  return ok && top == "KVRunHistoryViewController" && campaign == "501";
 }
 
 }  // namespace demo

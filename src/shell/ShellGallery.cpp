@@ -15,6 +15,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "shell/KVAPPUpgradeInfo.h"
+#include "shell/KVSplashLocalViewController.h"
 #include "shell/KVSplashViewController.h"
 #include "shell/LaunchModelManager.h"
 #include "ui/Gallery.h"
@@ -139,7 +140,27 @@ base::Status addShellGalleryEntries(ui::Gallery& gallery) {
   splash.instants = {0.5, 2.5};
   splash.tearDown = [] { LaunchModelManager().deleteInvalidModelFromNewIDs(std::nullopt); };
 
-  for (ui::GalleryEntry* entry : {&login, &failed}) {
+  // The local splash as the window's screen: the campaign, then halfway through its fade.
+  ui::GalleryEntry local;
+  local.name = "splash-local";
+  local.screen = "splash";
+  local.state = "the local splash showing a stored campaign, then fading";
+  local.build = [](const WindowPtr& window) -> std::shared_ptr<void> {
+    const auto now = static_cast<int64_t>(platform::Clock::current().now().secondsSince1970);
+    auto image = platform::graphics::Image::blank(60, 100).value();
+    image.fill({40, 150, 220, 255});
+    if (auto png = image.pngData()) LaunchModelManager().insertLaunchModelWithImage({"42", "u", now, now + 600}, *png);
+    auto screen = std::make_shared<KVSplashLocalViewController>();
+    screen->lauchID = "42";
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    (void)screen->view();
+    return screen;
+  };
+  local.instants = {0.5, 2.5};
+  local.tearDown = [] { LaunchModelManager().deleteInvalidModelFromNewIDs(std::nullopt); };
+
+  for (ui::GalleryEntry* entry : {&login, &failed, &local}) {
     if (base::Status added = gallery.add(std::move(*entry)); !added.ok()) return added;
   }
   for (auto entry : {upgrade("alert-upgrade-recommended", 2, "recommended update (10050)"),

@@ -13,9 +13,14 @@
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "base/Calendar.h"
 #include "base/NotificationCenter.h"
+#include "cloud/network/KVNetworkCommon.h"
 #include "devcloud/DevCloud.h"
 #include "devcloud/PatchService.h"
+#include "devcloud/ProfileService.h"
+#include "devcloud/PushService.h"
 #include "devworld/Development.h"
+#include "foundation/KVAPPLanguage.h"
+#include "foundation/KVUserInfo.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/net/CurlHttpTransport.h"
@@ -110,6 +115,25 @@ TEST_F(KVAppDelegateTest, SignedInTheMainScreensComeInsideTheWindowStepAndTheRun
   EXPECT_EQ(log.back(), "17 no patch service");
   EXPECT_NE(std::find(log.begin(), log.end(), std::string("16 run store ") + kFirstUserId), log.end());
   EXPECT_EQ(notices, 1);
+}
+
+TEST_F(KVAppDelegateTest, ASignInGivesThePushItsAliasAndTopicsAndTheProfileItsRegid) {
+  ASSERT_TRUE(pumpUntil([this] { return !development().pushService().registrations().empty(); }));
+  EXPECT_TRUE(development().pushService().registrations().front().aliases.empty()) << "nobody signed in at launch";
+  completeProfileOnCloud(kFirstUserId);
+  signIn(kAda);
+  auto& push = development().pushService();
+  ASSERT_TRUE(pumpUntil([&] { return !push.registrations().front().aliases.empty(); }));
+  platform::runFor(2);
+  const auto registration = push.registrations().front();
+  EXPECT_EQ(registration.aliases, Lines{kFirstUserId});
+  const std::string language = KVAPPLanguageCommon::defaultAppLanguageCommon().getNetworkLanguageString();
+  const std::string zone = KVNetworkCommon::curTimeZone();
+  // Language and zone from the launch on, then the gender ("1"); a country not set yet adds no topic.
+  ASSERT_EQ(KVUserInfo::defaultUserInfo()->getUserCountry(), "");
+  EXPECT_EQ(registration.topics, (Lines{language, zone, "1"}));
+  ASSERT_TRUE(pumpUntil([&] { return development().profileService().regid(kFirstUserId).has_value(); }));
+  EXPECT_EQ(development().profileService().regid(kFirstUserId), registration.regid);
 }
 
 TEST_F(KVAppDelegateTest, AColdStartFromAPushOpensItOnceAfterTheMainScreens) {

@@ -9,7 +9,8 @@
 
 #include "AccountWorld.h"
 #include "devcloud/DevCloud.h"
-#include "devcloud/Envelope.h"
+#include "devcloud/FrontPageService.h"
+#include "devworld/Development.h"
 #include "platform/Dispatch.h"
 #include "platform/Reachability.h"
 #include "platform/graphics/Image.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "shell/KVSplashLocalViewController.h"
 #include "shell/KVSplashViewController.h"
 
 namespace {
@@ -34,8 +36,6 @@ class KVLaunchLogicTest : public tarlin::test::AccountWorld {
  protected:
   void SetUp() override {
     AccountWorld::SetUp();
-    cloud().setHandler("GET", "/v1/frontpage_items.json",
-                       [this](const devcloud::Request&) { return devcloud::envelopeReply(1, "ok", items_); });
     cloud().setPrefixHandler("GET", "/img/", [](const devcloud::Request&) {
       auto image = platform::graphics::Image::blank(2, 2).value();
       image.fill({200, 40, 40, 255});
@@ -48,9 +48,8 @@ class KVLaunchLogicTest : public tarlin::test::AccountWorld {
     return {{"id", id}, {"bg_img_url", cloud().baseUrl() + "/img/" + id + ".png"}, {"start_time", start},
             {"expire_time", end}, {"extra", true}};
   }
-  size_t frontPageRequests() const { return requestsTo("/v1/frontpage_items.json").size(); }
+  size_t frontPageRequests() const { return requestsTo(devcloud::FrontPageService::kItemsPath).size(); }
 
-  base::json items_ = base::json::array();
   std::shared_ptr<Heard> heard_ = std::make_shared<Heard>();
   std::shared_ptr<KVLaunchLogic> logic_ = std::make_shared<KVLaunchLogic>();
 };
@@ -69,10 +68,27 @@ TEST_F(KVLaunchLogicTest, AsksOncePerProcessAndOnlyOnWiFiEvenSignedOut) {
   monitor.setStatus(platform::Reachability::kStatusReachableViaWiFi);
   platform::runFor(2);
   EXPECT_EQ(frontPageRequests(), 1u);
-  const auto sent = requestsTo("/v1/frontpage_items.json").front();
+  const auto sent = requestsTo(devcloud::FrontPageService::kItemsPath).front();
   EXPECT_FALSE(sent.header("apptoken")) << "nobody is signed in; no token asked for";
   EXPECT_EQ(sent.param("w"), "750");
   EXPECT_EQ(sent.param("h"), "1334");
+}
+
+TEST_F(KVLaunchLogicTest, ACampaignOnTheCloudIsStoredWithItsImage) {
+  const int64_t now = static_cast<int64_t>(platform::Clock::current().now().secondsSince1970);
+  auto image = platform::graphics::Image::blank(3, 3).value();
+  image.fill({10, 160, 90, 255});
+  development().frontPage().publish("41", now - 10, now + 600, image.pngData().value());
+  auto& monitor = platform::Reachability::sharedManager();
+  monitor.setStatus(platform::Reachability::kStatusReachableViaWWAN);
+  logic_->startLaunchAnalyzing();
+  monitor.setStatus(platform::Reachability::kStatusReachableViaWiFi);
+  ASSERT_TRUE(pumpUntil([this] { return logic_->modelManager().getModelIDsFromPlist() == Ids{"41"}; }));
+  auto shown = logic_->modelManager().getLaunchModelToShowFromFile();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->launchID, "41");
+  EXPECT_EQ(shown->endTime, now + 600);
+  EXPECT_TRUE(platform::web::WebImageCache::shared().diskImageExistsWithKey("lauchImgKey41"));
 }
 
 TEST_F(KVLaunchLogicTest, ScreenSizeIsSentTimesThreeOnlyAt736Points) {
@@ -138,6 +154,39 @@ TEST_F(KVLaunchLogicTest, TheSplashLaysTheCampaignOverTheWindowForTwoSecondsThen
   EXPECT_NE(shown->superview(), nullptr);
   platform::runFor(1);
   EXPECT_EQ(shown->superview(), nullptr) << "removed once the fade finished";
+}
+
+TEST_F(KVLaunchLogicTest, TheLocalSplashShowsTheCampaignForTwoSecondsThenLeavesWithItsView) {
+  const int64_t now = static_cast<int64_t>(platform::Clock::current().now().secondsSince1970);
+  auto image = platform::graphics::Image::blank(4, 4).value();
+  image.fill({30, 200, 60, 255});
+  LaunchModelManager().insertLaunchModelWithImage({"32", "u", now, now + 600}, image.pngData().value());
+  struct Case {
+    const char* id;
+    bool hasImage;
+  };
+  for (const Case& c : {Case{"32", true}, Case{"33", false}}) {
+    auto window = platform::ui::Window::keyWindow();
+    ASSERT_NE(window, nullptr);
+    auto local = std::make_shared<KVSplashLocalViewController>();
+    local->lauchID = c.id;
+    window->addSubview(local->view());
+    auto shown = local->bgImgView();
+    ASSERT_NE(shown, nullptr) << c.id;
+    EXPECT_EQ(shown->superview(), local->view()) << c.id;
+    EXPECT_EQ(shown->frame(), local->view()->bounds()) << c.id;
+    ASSERT_EQ(shown->image() != nullptr, c.hasImage) << c.id;
+    if (c.hasImage) EXPECT_EQ(shown->image()->pixel(2, 2), (platform::graphics::Rgba{30, 200, 60, 255}));
+    platform::runFor(1.9);
+    EXPECT_EQ(shown->alpha(), 1) << c.id;
+    platform::runFor(0.2);
+    EXPECT_EQ(shown->alpha(), 0) << c.id << ": fading from 2 s";
+    EXPECT_NE(local->view()->superview(), nullptr) << c.id;
+    platform::runFor(1);
+    EXPECT_EQ(shown->superview(), nullptr) << c.id;
+    EXPECT_EQ(local->bgImgView(), nullptr) << c.id << ": released";
+    EXPECT_EQ(local->view()->superview(), nullptr) << c.id << ": the screen's view left the window too";
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ namespace devcloud {
 class ApplicationSettingsService;
 class DevCloud;
 class DiscoveryService;
+class FrontPageService;
 class PassportService;
 class ProfileService;
 class PushChannelServer;
@@ -47,6 +48,8 @@ class Development {
   devcloud::PassportService& passportService() const { return *passportService_; }
   devcloud::ApplicationSettingsService& applicationSettings() const { return *applicationSettings_; }
   devcloud::ProfileService& profileService() const { return *profileService_; }
+  // The campaigns the launch shows.
+  devcloud::FrontPageService& frontPage() const { return *frontPage_; }
   // Channel 5 of the loopback push server.
   devcloud::PushChannelServer& pushChannelServer() const { return *pushChannelServer_; }
 
@@ -63,6 +66,7 @@ class Development {
   std::shared_ptr<devcloud::PassportService> passportService_;
   std::shared_ptr<devcloud::ApplicationSettingsService> applicationSettings_;
   std::shared_ptr<devcloud::ProfileService> profileService_;
+  std::shared_ptr<devcloud::FrontPageService> frontPage_;
   std::unique_ptr<devcloud::PushStreamServer> pushStreamServer_;
   std::unique_ptr<devcloud::PushChannelServer> pushChannelServer_;
   std::unique_ptr<app::Composition> composition_;
