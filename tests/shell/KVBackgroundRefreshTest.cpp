@@ -20,6 +20,7 @@
 #include "devworld/DataWorld.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "platform/analytics/UsageAnalytics.h"
 #include "platform/audio/SimulatedAudio.h"
 #include "platform/ble/SimulatedCentral.h"
 #include "platform/ui/Application.h"
@@ -149,6 +150,11 @@ TEST_F(KVBackgroundRefreshTest, AFetchWhoseSynchronisationSucceedsRaisesTheRemin
   EXPECT_EQ(answer(first), BackgroundFetchResult::newData);
   // 10,000 steps, the goal, got up (156 minutes after the 07:00 end of the night).
   EXPECT_EQ(listedKinds(), (Kinds{5, 4, 3}));
+  std::vector<std::string> events;
+  for (const auto& e : platform::analytics::UsageAnalytics::shared()->events()) {
+    if (e.name.rfind("bgPhone", 0) == 0) events.push_back(e.name);
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"bgPhoneSyncStart", "bgPhone2BandSyncSuccess"}));
   // Inside the pause the step asks nothing: no data, at once.
   const size_t second = fetch();
   EXPECT_EQ(answer(second), BackgroundFetchResult::noData);
@@ -158,10 +164,17 @@ TEST_F(KVBackgroundRefreshTest, AFetchWhoseSynchronisationSucceedsRaisesTheRemin
 }
 
 TEST_F(KVBackgroundRefreshTest, AFailedSynchronisationIsReportedOnceAndNothingLater) {
-  setNow(at(9, 0));
+  auto audio = platform::audio::SimulatedAudioSystem::create();
+  platform::audio::AudioSystem::install(audio);
+  // At 14:00 with no steps nothing keeps the application awake: a state of the fetch stops the preventer.
+  setNow(at(14, 0));
+  refresh()->startSleepPreventer();
+  ASSERT_TRUE(refresh()->sleepPreventerIsPlaying());
   const size_t f = fetch();
   bandState(kBandStateSyncFailed);
   EXPECT_EQ(answer(f), BackgroundFetchResult::failed);
+  EXPECT_FALSE(refresh()->sleepPreventerIsPlaying());
+  platform::audio::AudioSystem::install(nullptr);
   bandState(kBandStateSyncSucceeded);
   settle(30);
   EXPECT_EQ(answer(f), BackgroundFetchResult::failed);
