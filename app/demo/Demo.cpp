@@ -86,14 +86,19 @@ bool runSteps(Narrator& story, const DemoOptions& options) {
   story.say(base::stringWithFormat("Start-up: a fresh home folder (removed at the end), development cloud on %@",
                                    w.development().composition().cloudBaseUrl()));
   Stage stage{story, w.development(), w.central(), w.band(), w.scale()};
+  // The band passes 10,000 steps today: an hour's walk before the phone's own steps.
+  stage.walkMinutes = 60;
+  stage.walkEndedMinutesAgo = 190;
   return showLaunch(stage) && showStatisticsIdentifier(stage) && devworld::signInDemoUser(stage) &&
          devworld::completeProfile(stage) && analyseDay(stage) &&
          measureBody(stage) && exploreBluetooth(stage) && fillTodayFromPhone(stage) && devworld::bindBand(stage) &&
-         devworld::synchroniseWeek(stage) && showDayDetails(stage) && devworld::bindScale(stage) && showHousehold(stage) &&
+         devworld::synchroniseWeek(stage) && showDayDetails(stage) && remindFromBand(stage) &&
+         devworld::bindScale(stage) && showHousehold(stage) &&
          devworld::weighOnScale(stage) && registerForPush(stage) && pushOverLongConnection(stage) &&
          findNewCampaign(stage) && signInToPartner(stage) && devworld::recordRun(stage) && syncRunHistory(stage) &&
          exchangeEnergy(stage) && upgradeBand(stage) && unbindBand(stage) && shareToPlatforms(stage) &&
-         uploadBeforeSignOut(stage) && signOut(stage) && signInSecondUser(stage) && showUsageEvents(stage);
+         uploadBeforeSignOut(stage) && signOut(stage) && signInSecondUser(stage) && showUsageEvents(stage) &&
+         fetchWithBluetoothOff(stage);
 }
 
 }  // namespace

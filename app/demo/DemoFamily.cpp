@@ -37,8 +37,8 @@ std::optional<base::Error> await(const std::function<void(KVFamilyMemberManager:
 std::string summaryLine(const KVFamilyMember& member, const std::string& ownerId) {
   KVWeightModel model = KVWeightModel::initWithMemberId(member.memberid());
   const std::string name = member.memberid() == ownerId ? std::string("Owner") : model.memberName;
-  if (model.bodyFatArrary.empty()) return base::stringWithFormat("  %@: no weighings yet", name);
-  return base::stringWithFormat("  %@: %.1f %@, BMI %.1f, body fat %.1f%%, muscle %.1f%%, records: %ld", name,
+  if (model.bodyFatArrary.empty()) return base::stringWithFormat("%@: no weighings yet", name);
+  return base::stringWithFormat("%@: %.1f %@, BMI %.1f, body fat %.1f%%, muscle %.1f%%, records: %ld", name,
                                 model.weight, KVWeightUnitHelper::getWeightUnitString(), model.BMIValue, model.BFRValue,
                                 model.muscleRateValue, static_cast<long>(model.bodyFatArrary.size()));
 }
@@ -77,8 +77,11 @@ bool showHousehold(Stage& stage) {
   stage.story.say(base::stringWithFormat(
       "Family: the owner is the first member; Mia is added through the cloud; the owner's %d weighing%@ uploaded",
       static_cast<int>(records.size()), records.size() == 1 ? " is" : "s are"));
+  // The members share a line, so the story stays short.
+  std::string members;
   for (const KVFamilyMember& member : KVFamilyMemberHandler::allFamilyMembers())
-    stage.story.say(summaryLine(member, ownerId));
+    members += (members.empty() ? "  " : "; ") + summaryLine(member, ownerId);
+  stage.story.say(members);
   return KVBodyfatHandler::bodyfatsUploadedForServer().empty();
 }
 

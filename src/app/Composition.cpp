@@ -18,6 +18,7 @@
 #include "banddata/KVDayGoalSource.h"
 #include "banddata/health/KVAppleHealth.h"
 #include "ble/band/BLEORBand.h"
+#include "ble/core/BLEOperatingRoom.h"
 #include "ble/scale/BLEORScale.h"
 #include "cloud/account/KVIDNetWorkClient.h"
 #include "cloud/email/KVUSRequestTask.h"
@@ -53,6 +54,7 @@
 #include "screens/debug/KVLaboratoryViewController.h"
 #include "shell/KVAppDelegate.h"
 #include "shell/KVAppDelegateServices.h"
+#include "shell/KVBackgroundRefresh.h"
 #include "shell/KVDayDetailAdvice.h"
 #include "shell/KVLoginManger.h"
 #include "social/ApiHosts.h"
@@ -272,6 +274,10 @@ void Composition::startSocial() {
 
 void Composition::startBand() {
   BandLogicBase::setAppIsOnBackgroundReader(options_.appIsOnBackground);
+  // The band's one-byte notices on FF03 reach the background refresh.
+  BLEOperatingRoom::setNotifyValueReceiver([](const base::Bytes& value, const platform::ble::Uuid& uuid) {
+    KVBackgroundRefresh::shareInstance()->receiveNotifyValueByUUID(value, uuid);
+  });
   // The controller takes over a band once the bind screen has bound it.
   BandBindLogic::setServices(
       {[](const std::shared_ptr<BLEPeripheralModal>&) { BandLogic::shareInstance()->initBandOperRoom(); }, {}, {}});

@@ -74,6 +74,9 @@ const std::vector<StandIn>& standIns() {
       {"KVWelcomeViewController", false, {}},
       {"KVProfileDetailViewController", false, maker<ViewTypeStandIn>(std::string("KVProfileDetailViewController"))},
       {"KVBandSearchViewController", false, maker<BandSearchStandIn>()},
+      // Opened from local notifications ("Device pages"; "Day and week screens").
+      {"KVBandViewController", false, maker<NamedStandIn>(std::string("KVBandViewController"))},
+      {"KVDayDetailVC", false, maker<DayDetailStandIn>()},
   };
   return list;
 }

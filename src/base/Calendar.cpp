@@ -253,6 +253,16 @@ std::string Calendar::shortTimeString(Date date) {
   return toUtf8(out);
 }
 
+std::string Calendar::shortDateString(Date date) {
+  std::unique_ptr<icu::DateFormat> fmt(
+      icu::DateFormat::createDateInstance(icu::DateFormat::kShort, localeFor(DateLocale::Default)));
+  if (!fmt) return {};
+  fmt->adoptTimeZone(zoneFor({}).release());
+  icu::UnicodeString out;
+  fmt->format(toUDate(date), out);
+  return toUtf8(out);
+}
+
 namespace {
 std::string amPm(int index) {
   UErrorCode status = U_ZERO_ERROR;

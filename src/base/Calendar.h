@@ -63,6 +63,9 @@ class Calendar {
   // The default locale's short time style ("8:05 AM", "08:05") and its
   // AM and PM symbols, for deciding whether the user reads a 12-hour clock.
   static std::string shortTimeString(Date date);
+  // The default locale's short date style, date only ("12/18/26"), in the
+  // default time zone.
+  static std::string shortDateString(Date date);
   static std::string amSymbol();
   static std::string pmSymbol();
 };

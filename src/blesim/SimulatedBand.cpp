@@ -531,6 +531,12 @@ void SimulatedBand::firmwarePacket(const base::Bytes& v) {
   }
 }
 
+bool SimulatedBand::sendNotice(uint8_t code) {
+  const bool sent = notify(BandGatt::kNotify, {code});
+  log(std::string(sent ? "notice " : "notice not sent ") + NSDataHexDump::hexval({code}));
+  return sent;
+}
+
 void SimulatedBand::sendCode(uint8_t code) {
   after(0, [weak = weak_from_this(), code] {
     if (auto self = weak.lock()) self->notify(BandGatt::kNotify, {code});

@@ -86,6 +86,10 @@ class SimulatedBand final : public SimulatedVendorDevice {
   // When each of those packets arrived, in monotonic clock seconds.
   std::vector<double> firmwarePacketTimes() const;
   int keepConnectionCount() const;
+  // The wearer's band raises a one-byte notice on FF03 (0x21 got up, 0x22
+  // 10,000 steps, other codes a goal); only a connected band with FF03
+  // notifications on sends it. False when it could not be sent.
+  bool sendNotice(uint8_t code);
 
  protected:
   platform::ble::GattReply onRead(const platform::ble::Uuid& characteristic) override;

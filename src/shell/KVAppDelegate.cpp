@@ -38,6 +38,9 @@
 #include "scalecontrol/KVScaleWeightLogic.h"
 #include "shell/KVDistributionCenter.h"
 #include "shell/KVAPPUpgradeInfo.h"
+#include "shell/KVBackgroundRefresh.h"
+#include "shell/KVLocalNotificationPushRespond.h"
+#include "shell/KVLocalNotificationRegister.h"
 #include "shell/KVLoginManger.h"
 #include "shell/KVNetworkErrorHandle.h"
 #include "shell/KVNotificationMessage.h"
@@ -382,7 +385,7 @@ void KVAppDelegate::applicationDidReceiveLocalNotification(const base::json& use
     return;
   }
   record("local notification opened");
-  if (hooks_.localNotificationNeedRespondWithDictionary) hooks_.localNotificationNeedRespondWithDictionary(userInfo);
+  KVLocalNotificationPushRespond::shareInstance().localNotificationNeedRespondWithDictionary(userInfo);
 }
 
 // --- URLs
@@ -420,7 +423,7 @@ bool KVAppDelegate::applicationOpenURLOptions(const std::string& url, const base
 void KVAppDelegate::applicationPerformFetchWithCompletionHandler(FetchCompletion completion) {
   KVLogger::log("PerformFetchInvokeSyncData");
   record("fetch");
-  if (hooks_.refreshDataWtihBlock) hooks_.refreshDataWtihBlock(std::move(completion));
+  KVBackgroundRefresh::shareInstance()->refreshDataWtihBlock(std::move(completion));
 }
 
 void KVAppDelegate::applicationWillResignActive() {
@@ -446,7 +449,8 @@ void KVAppDelegate::applicationDidEnterBackground() {
       return;
     }
     self->record("local notification 6");
-    if (self->hooks_.registerLocalNotification) self->hooks_.registerLocalNotification(kBackgroundRefreshNotice, 2);
+    KVLocalNotificationRegister::shareInstance().registerLocalNotificationWithRegisterTypeWithLifeCycleRemindTimes(
+        kLocalNotificationBackgroundRefreshClosed, 2);
   });
   unSubscribeRealtimeSignal();
 }
@@ -467,7 +471,8 @@ void KVAppDelegate::applicationWillTerminate() {
   record("willTerminate");
   KVLogger::stopService();
   record("local notification 9");
-  if (hooks_.registerLocalNotification) hooks_.registerLocalNotification(kTerminatedNotice, 1);
+  KVLocalNotificationRegister::shareInstance().registerLocalNotificationWithRegisterTypeWithLifeCycleRemindTimes(
+      kLocalNotificationApplicationTerminate, 1);
 }
 
 // --- live weight

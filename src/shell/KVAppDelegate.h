@@ -50,12 +50,6 @@ struct KVAppDelegateConfig {
 struct KVAppDelegateHooks {
   // The partner account's sign-in screens: register and forgotten-password links.
   std::function<void(bool showRegister, bool showForgotPassword)> configShouldShowRegisterShowForgotPassword;
-  // Raises local notification `type` under the life-cycle count rule.
-  std::function<void(int64_t type, int64_t lifeCycleRemindTimes)> registerLocalNotification;
-  // An opened local notification's user information.
-  std::function<void(const base::json& userInfo)> localNotificationNeedRespondWithDictionary;
-  // The band's background refresh; answers the fetch's result.
-  std::function<void(platform::ui::ApplicationDelegate::FetchCompletion completion)> refreshDataWtihBlock;
 };
 
 // The application's delegate: the launch in its 17 steps, the main screens,
@@ -72,8 +66,6 @@ class KVAppDelegate final : public platform::ui::ApplicationDelegate,
   static constexpr const char* kHomeStoryboard = "KVStatusViewController";
   static constexpr const char* kWeightClass = "KVWeightViewController";
   static constexpr int64_t kLogSwitches = 7;
-  static constexpr int64_t kBackgroundRefreshNotice = 6;
-  static constexpr int64_t kTerminatedNotice = 9;
 
   KVAppDelegate(KVAppDelegateConfig config, KVAppDelegateHooks hooks);
   ~KVAppDelegate() override;

@@ -88,4 +88,13 @@ TEST_F(CalendarTest, ShortTimeStyleFollowsTheLocale) {
   EXPECT_EQ(Calendar::shortTimeString(kMonday), "08:00");
 }
 
+TEST_F(CalendarTest, ShortDateStyleFollowsTheLocaleAndTheZone) {
+  const Date early = kMonday.dateByAddingTimeInterval(-3600);  // 07:00 on Monday in Shanghai, Sunday in UTC
+  EXPECT_EQ(Calendar::shortDateString(early), "3/2/26");
+  Calendar::setDefaultLocale("en_GB");
+  EXPECT_EQ(Calendar::shortDateString(early), "02/03/2026");
+  ASSERT_TRUE(Calendar::setDefaultTimeZone("UTC"));
+  EXPECT_EQ(Calendar::shortDateString(early), "01/03/2026");
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "support/SimulatedDevicesWorld.h"
 #include "support/TestSupport.h"
+#include "ble/core/BLEOperatingRoom.h"
 #include "ble/profile/BandBatteryInfo.h"
 #include "ble/profile/BandDeviceInfo.h"
 #include "ble/profile/BandGatt.h"
@@ -97,6 +98,26 @@ TEST_F(SimulatedBandTest, AuthenticatesTheUserItHolds) {
   ASSERT_TRUE(run("read.userInfo"));
   ASSERT_FALSE(last_->receivedata().data().empty());
   EXPECT_EQ(last_->receivedata().data()[0], BandUserInfo::uidCheckByte(1234));
+}
+
+TEST_F(SimulatedBandTest, RaisesAOneByteNoticeOnlyWhileTheCentralListens) {
+  std::mutex mutex;
+  std::vector<std::pair<base::Bytes, std::string>> heard;
+  BLEOperatingRoom::setNotifyValueReceiver([&](const base::Bytes& value, const platform::ble::Uuid& uuid) {
+    std::lock_guard lock(mutex);
+    heard.emplace_back(value, uuid.toString());
+  });
+  EXPECT_FALSE(band_->sendNotice(0x22)) << "FF03 notifications are off";
+  ASSERT_TRUE(run("notify.Notify", [](BLETask& t) { t.setSDValueForKey(true, kEnableNotify); }));
+  EXPECT_TRUE(band_->sendNotice(0x22));
+  EXPECT_TRUE(band_->sendNotice(0x21));
+  platform::runFor(1);
+  BLEOperatingRoom::setNotifyValueReceiver(nullptr);
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard[0].first, base::Bytes{0x22});
+  EXPECT_EQ(heard[1].first, base::Bytes{0x21});
+  EXPECT_EQ(heard[0].second, BandGatt::kNotify.toString());
 }
 
 TEST_F(SimulatedBandTest, RefusesANewUserUntilTappedThenHoldsIt) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/NotificationCenter.h"
+#include "platform/Dispatch.h"
 #include "platform/Console.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -227,6 +230,82 @@ TEST(ApplicationTest, BadgeFetchIntervalAndRefreshStatusStartFromTheirDefaultsAf
     EXPECT_EQ(app.backgroundRefreshStatus(), BackgroundRefreshStatus::denied);
     app.reset();
   }
+}
+
+// Answers each fetch as the case says: results in order, possibly none.
+struct AnsweringDelegate : ApplicationDelegate {
+  std::vector<std::vector<BackgroundFetchResult>> plans;
+  std::vector<double> delays;
+  size_t next = 0;
+  void applicationPerformFetchWithCompletionHandler(FetchCompletion completion) override {
+    const auto plan = plans[next];
+    const double delay = delays[next];
+    ++next;
+    platform::mainQueue().after(delay, [plan, completion] {
+      for (BackgroundFetchResult r : plan) completion(r);
+    });
+  }
+};
+
+TEST(ApplicationTest, AFetchWantsExactlyOneAnswerWithinThirtySeconds) {
+  tarlin::test::UiWorld world;
+  auto& app = Application::sharedApplication();
+  auto delegate = std::make_shared<AnsweringDelegate>();
+  delegate->plans = {{BackgroundFetchResult::failed},
+                     {BackgroundFetchResult::newData, BackgroundFetchResult::noData},
+                     {},
+                     {BackgroundFetchResult::noData}};
+  delegate->delays = {29.9, 1, 0, 31};
+  app.setDelegate(delegate);
+  std::vector<std::pair<size_t, BackgroundFetchResult>> heard;
+  for (size_t i = 1; i <= 4; ++i) {
+    EXPECT_EQ(app.performFetch([&heard, i](BackgroundFetchResult r) { heard.emplace_back(i, r); }), i);
+  }
+  platform::runFor(40);
+  EXPECT_EQ(app.fetchResults(),
+            (std::vector<std::optional<BackgroundFetchResult>>{BackgroundFetchResult::failed,
+                                                               BackgroundFetchResult::newData, std::nullopt,
+                                                               BackgroundFetchResult::noData}));
+  // The second answer of fetch 2 is not handed on; the late answer of fetch 4 still is.
+  EXPECT_EQ(heard, (std::vector<std::pair<size_t, BackgroundFetchResult>>{{2, BackgroundFetchResult::newData},
+                                                                           {1, BackgroundFetchResult::failed},
+                                                                           {4, BackgroundFetchResult::noData}}));
+  EXPECT_EQ(app.fetchFaults(), (Lines{"fetch 2 answered twice", "fetch 3 not answered within 30 s",
+                                      "fetch 4 not answered within 30 s"}));
+}
+
+TEST(ApplicationTest, BackgroundTasksExpireOnceTheAllowanceInTheBackgroundIsSpent) {
+  tarlin::test::UiWorld world;
+  auto& app = Application::sharedApplication();
+  Lines expired;
+  const uint64_t ending = app.beginBackgroundTaskWithExpirationHandler([&] { expired.push_back("ending"); });
+  uint64_t tidy = kInvalidBackgroundTask;
+  tidy = app.beginBackgroundTaskWithExpirationHandler([&] {
+    expired.push_back("tidy");
+    app.endBackgroundTask(tidy);
+  });
+  const uint64_t early = app.beginBackgroundTaskWithExpirationHandler([&] { expired.push_back("early"); });
+  EXPECT_EQ(app.backgroundTimeRemaining(), std::numeric_limits<double>::infinity());
+  platform::runFor(500);
+  EXPECT_TRUE(expired.empty()) << "no count in the foreground";
+
+  // A stay in the background that ends early stops the count.
+  app.post(Application::Notice::didEnterBackground);
+  platform::runFor(100);
+  EXPECT_DOUBLE_EQ(app.backgroundTimeRemaining(), kBackgroundTaskAllowanceSeconds - 100);
+  app.post(Application::Notice::willEnterForeground);
+  platform::runFor(200);
+  EXPECT_TRUE(expired.empty());
+
+  app.endBackgroundTask(early);
+  app.post(Application::Notice::didEnterBackground);
+  platform::runFor(kBackgroundTaskAllowanceSeconds - 1);
+  EXPECT_TRUE(expired.empty());
+  platform::runFor(1);
+  EXPECT_EQ(expired, (Lines{"ending", "tidy"}));
+  EXPECT_EQ(app.backgroundTimeRemaining(), 0);
+  EXPECT_TRUE(app.openBackgroundTasks().empty());
+  EXPECT_EQ(app.backgroundTaskFaults(), Lines{"background task " + std::to_string(ending) + " not ended at expiry"});
 }
 
 }  // namespace

@@ -98,4 +98,24 @@ TEST_F(SimulatedAudioTest, EmptyingAQueueEndsItsSoundAndInterruptionsReachObserv
   EXPECT_EQ(seen, (std::vector<InterruptionType>{InterruptionType::Began}));
 }
 
+TEST_F(SimulatedAudioTest, ALoopingPlayerRepeatsItsSoundUntilStopped) {
+  const std::string silence = file("silence.wav", wave(1000, 2000));  // 2 s
+  auto player = audio_->makeLoopingPlayer(silence);
+  player->play();
+  player->play();  // already playing: nothing new
+  EXPECT_TRUE(player->isPlaying());
+  platform::runFor(5);
+  player->stop();
+  player->stop();
+  EXPECT_FALSE(player->isPlaying());
+  platform::runFor(10);
+  EXPECT_EQ(audio_->loopEvents(), (std::vector<std::string>{"start " + silence, "loop " + silence + " 1",
+                                                            "loop " + silence + " 2", "stop " + silence}));
+
+  auto missing = audio_->makeLoopingPlayer(home() + "/missing.wav");
+  missing->play();
+  EXPECT_FALSE(missing->isPlaying());
+  EXPECT_EQ(audio_->loopEvents().back(), "failed " + home() + "/missing.wav");
+}
+
 }  // namespace

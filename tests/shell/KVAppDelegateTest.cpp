@@ -24,6 +24,7 @@
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/net/CurlHttpTransport.h"
+#include "platform/notifications/LocalNotifications.h"
 #include "platform/patch/ScriptPatchClient.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -201,10 +202,15 @@ TEST_F(KVAppDelegateTest, TheLifeCycleTable) {
   completeProfileOnCloud(kFirstUserId);
   signIn(kAda);
   auto& application = Application::sharedApplication();
-  std::vector<std::pair<int64_t, int64_t>> notices;
-  KVAppDelegateHooks hooks;
-  hooks.registerLocalNotification = [&](int64_t type, int64_t count) { notices.emplace_back(type, count); };
-  auto delegate = std::make_shared<KVAppDelegate>(KVAppDelegateConfig{.logFile = ""}, hooks);
+  auto center = platform::notifications::SimulatedLocalNotificationCenter::create();
+  platform::notifications::LocalNotificationCenter::install(center);
+  // The kinds scheduled, in order.
+  auto notices = [&] {
+    std::vector<int64_t> kinds;
+    for (const auto& n : center->scheduled()) kinds.push_back(n.userInfo["localNotificationTypeKey"].get<int64_t>());
+    return kinds;
+  };
+  auto delegate = std::make_shared<KVAppDelegate>(KVAppDelegateConfig{.logFile = ""}, KVAppDelegateHooks{});
   application.setDelegate(delegate);
 
   application.setApplicationIconBadgeNumber(3);
@@ -218,36 +224,34 @@ TEST_F(KVAppDelegateTest, TheLifeCycleTable) {
   application.post(Application::Notice::didEnterBackground);
   EXPECT_EQ(application.minimumBackgroundFetchInterval(), platform::ui::kBackgroundFetchIntervalMinimum);
   platform::runFor(3);
-  EXPECT_TRUE(notices.empty()) << "background refresh available";
+  EXPECT_TRUE(notices().empty()) << "background refresh available";
 
   // Refresh off: notice 6, asked 2 s later.
   application.setBackgroundRefreshStatus(platform::ui::BackgroundRefreshStatus::denied);
   application.post(Application::Notice::didEnterBackground);
   platform::runFor(1.9);
-  EXPECT_TRUE(notices.empty());
+  EXPECT_TRUE(notices().empty());
   platform::runFor(0.2);
-  EXPECT_EQ(notices, (std::vector<std::pair<int64_t, int64_t>>{{6, 2}}));
+  EXPECT_EQ(notices(), std::vector<int64_t>{6});
 
   application.post(Application::Notice::willEnterForeground);
   application.post(Application::Notice::didBecomeActive);
   EXPECT_TRUE(pumpUntil([this] { return requestsTo("/v1/upgrade/upgrade.json").size() == 1; }))
       << "the version check";
   application.post(Application::Notice::willTerminate);
-  EXPECT_EQ(notices.back(), (std::pair<int64_t, int64_t>{9, 1}));
+  EXPECT_EQ(notices(), (std::vector<int64_t>{6, 9}));
 
   signOut(true);
   application.post(Application::Notice::didEnterBackground);
   EXPECT_EQ(application.minimumBackgroundFetchInterval(), platform::ui::kBackgroundFetchIntervalNever);
 
-  // The fetch goes to the band's refresh.
+  // The fetch goes to the band's refresh, which answers it once: signed out, nothing is synchronised.
   std::vector<platform::ui::BackgroundFetchResult> answers;
-  hooks.refreshDataWtihBlock = [](platform::ui::ApplicationDelegate::FetchCompletion completion) {
-    completion(platform::ui::BackgroundFetchResult::newData);
-  };
-  auto fetching = std::make_shared<KVAppDelegate>(KVAppDelegateConfig{.logFile = ""}, hooks);
-  application.setDelegate(fetching);
   application.performFetch([&](platform::ui::BackgroundFetchResult r) { answers.push_back(r); });
-  EXPECT_EQ(answers, std::vector{platform::ui::BackgroundFetchResult::newData});
+  platform::runFor(platform::ui::kBackgroundFetchAnswerSeconds);
+  EXPECT_EQ(answers.size(), 1u);
+  EXPECT_TRUE(application.fetchFaults().empty());
+  EXPECT_EQ(count(delegate->calls(), "fetch"), 1);
 }
 
 TEST_F(KVAppDelegateTest, EveryURLReachesTheRouterAndTheHubAnswers) {

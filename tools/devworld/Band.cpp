@@ -1,5 +1,6 @@
 #include "devworld/Steps.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,8 @@ namespace devworld {
 namespace {
 
 constexpr double kLimitSeconds = 120;
+constexpr uint8_t kWalkStepsPerMinute = 200;
+constexpr uint8_t kWalkIntensity = 60;
 
 // What the bind screen would show, and the outcome.
 class BindListener : public BandBindDelegate {
@@ -53,7 +56,7 @@ class BindListener : public BandBindDelegate {
 
 // The week as a band last synchronised a week ago holds it, the last day cut
 // at the current minute; answers the first day.
-base::Date storeBacklog(Narrator& story, blesim::SimulatedBand& band) {
+base::Date storeBacklog(Narrator& story, blesim::SimulatedBand& band, int walkMinutes, int walkEndedMinutesAgo) {
   base::Date now = platform::Clock::current().now();
   base::Date today = base::Calendar::startOfDay(now);
   base::Date first = base::Calendar::dateByAddingDays(today, 1 - kWeekDays);
@@ -61,6 +64,13 @@ base::Date storeBacklog(Narrator& story, blesim::SimulatedBand& band) {
   for (const std::vector<uint8_t>& day : weekDays()) minutes.insert(minutes.end(), day.begin(), day.end());
   auto upToNow = static_cast<size_t>((now.timeIntervalSince1970() - first.timeIntervalSince1970()) / 60) * 3;
   if (upToNow < minutes.size()) minutes.resize(upToNow);
+  const size_t walkEnd = minutes.size() - std::min(minutes.size(), static_cast<size_t>(walkEndedMinutesAgo) * 3);
+  const size_t walkFrom = walkEnd - std::min(walkEnd, static_cast<size_t>(walkMinutes) * 3);
+  for (size_t at = walkFrom; at + 3 <= walkEnd; at += 3) {
+    minutes[at] = DayBuffer::kWalkCategory;
+    minutes[at + 1] = kWalkIntensity;
+    minutes[at + 2] = kWalkStepsPerMinute;
+  }
   band.storeMinutes(first, minutes);
   auto info = KVBandInfo::defaultBandInfo();
   info->updateLastSyncDate(first);
@@ -122,7 +132,7 @@ bool bindBand(Stage& stage) {
 bool synchroniseWeek(Stage& stage) {
   Narrator& story = stage.story;
   devcloud::DevCloud* cloud = &stage.development.cloud();
-  stage.firstDay = storeBacklog(story, *stage.band).timeIntervalSince1970();
+  stage.firstDay = storeBacklog(story, *stage.band, stage.walkMinutes, stage.walkEndedMinutesAgo).timeIntervalSince1970();
 
   auto controller = BandLogic::shareInstance();
   std::atomic<int64_t> outcome{-1};

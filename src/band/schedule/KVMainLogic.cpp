@@ -141,13 +141,11 @@ std::optional<double> KVMainLogic::runTimerInterval() const {
   return runTimer_->interval();
 }
 
-void KVMainLogic::appTimerRunner() {
+bool KVMainLogic::appTimerRunner() {
   KVLOG("[Main Logic] app timer run..............");
-  if (appTimerRunCondition()) {
-    syncDataWithForce(false);
-  } else {
-    invalidateTimer();
-  }
+  if (appTimerRunCondition()) return syncDataWithForce(false);
+  invalidateTimer();
+  return false;
 }
 
 // ---- requests ----
@@ -159,21 +157,22 @@ bool KVMainLogic::pausedSinceLastSync() const {
   return static_cast<int64_t>(std::trunc(elapsed / 60)) < kPauseMinutes;
 }
 
-void KVMainLogic::syncDataWithForce(bool force) {
-  if (!appTimerRunCondition()) return;
+bool KVMainLogic::syncDataWithForce(bool force) {
+  if (!appTimerRunCondition()) return false;
   if (isManualStop_) {
     KVERR("can not auto sync during stop sync manually.");
-    return;
+    return false;
   }
-  if (!force && pausedSinceLastSync()) return;
+  if (!force && pausedSinceLastSync()) return false;
   if (services_.hasBindedBand()) {
-    if (services_.isNeedUpgradeFw() && isUnbinding_) return;
+    if (services_.isNeedUpgradeFw() && isUnbinding_) return false;
     KVLOG("[Main Logic] start auto sync from band.....");
     services_.startSyncData();
-    return;
+    return true;
   }
   KVLOG("[Main Logic] start auto sync from coremotion.....");
   services_.fetchCMDataFromLastSync();
+  return false;
 }
 
 // ---- band and phone step states ----

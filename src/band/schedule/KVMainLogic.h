@@ -73,8 +73,12 @@ class KVMainLogic : public std::enable_shared_from_this<KVMainLogic> {
   KVMainLogic(const KVMainLogic&) = delete;
   KVMainLogic& operator=(const KVMainLogic&) = delete;
 
-  void syncDataWithForce(bool force);
-  void appTimerRunner();
+  // Both answer whether the bound band was asked for a synchronisation (its
+  // outcome then arrives as a band state); false when the request was turned
+  // away (signed out, profile incomplete, the pause, stopped, unbinding) or
+  // went to the phone's steps.
+  bool syncDataWithForce(bool force);
+  bool appTimerRunner();
   bool appTimerRunCondition();
   void startRunTimer();
   void startBackgroundRunTimer();

@@ -8,6 +8,7 @@ namespace platform::audio {
 
 AudioSession::~AudioSession() = default;
 QueuePlayer::~QueuePlayer() = default;
+LoopingPlayer::~LoopingPlayer() = default;
 AudioSystem::~AudioSystem() = default;
 
 namespace {

@@ -109,6 +109,17 @@ class QueuePlayer {
   virtual std::vector<std::string> items() const = 0;
 };
 
+// Plays one file over and over from play() until stop(): each time it has
+// played to its end it starts again. A file that cannot be loaded plays
+// nothing (isPlaying stays false).
+class LoopingPlayer {
+ public:
+  virtual ~LoopingPlayer();
+  virtual void play() = 0;
+  virtual void stop() = 0;
+  virtual bool isPlaying() const = 0;
+};
+
 class AudioSystem {
  public:
   virtual ~AudioSystem();
@@ -118,6 +129,7 @@ class AudioSystem {
   // A queue of the items, in order; each loads as PlayerItem says.
   virtual std::shared_ptr<QueuePlayer> makeQueuePlayerWithItems(
       const std::vector<std::shared_ptr<media::PlayerItem>>& items) = 0;
+  virtual std::shared_ptr<LoopingPlayer> makeLoopingPlayer(const std::string& path) = 0;
   // The notification that an item (of any player) played to its end.
   virtual uint64_t addItemDidPlayToEndObserver(std::function<void(const std::string& path)> observer) = 0;
   virtual void removeItemDidPlayToEndObserver(uint64_t token) = 0;
@@ -169,6 +181,9 @@ class ForwardingAudioSystem : public AudioSystem {
   std::shared_ptr<QueuePlayer> makeQueuePlayerWithItems(
       const std::vector<std::shared_ptr<media::PlayerItem>>& items) override {
     return target_->makeQueuePlayerWithItems(items);
+  }
+  std::shared_ptr<LoopingPlayer> makeLoopingPlayer(const std::string& path) override {
+    return target_->makeLoopingPlayer(path);
   }
   uint64_t addItemDidPlayToEndObserver(std::function<void(const std::string& path)> observer) override {
     return target_->addItemDidPlayToEndObserver(std::move(observer));

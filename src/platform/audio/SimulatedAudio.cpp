@@ -104,6 +104,57 @@ class SimulatedQueuePlayer : public QueuePlayer, public std::enable_shared_from_
   uint64_t generation_ = 0;  // bumped when the queue is emptied
 };
 
+// Plays its item for its length on the clock, again and again until stopped.
+class SimulatedLoopingPlayer : public LoopingPlayer, public std::enable_shared_from_this<SimulatedLoopingPlayer> {
+ public:
+  SimulatedLoopingPlayer(std::weak_ptr<SimulatedAudioSystem> system, std::string path)
+      : system_(std::move(system)), path_(std::move(path)) {}
+
+  void play() override {
+    auto system = system_.lock();
+    if (!system || playing_) return;
+    auto item = PlayerItem::itemWithPath(path_);
+    if (!item || item->prepareToPlay() != media::PlayerItemStatus::readyToPlay || item->duration() <= 0) {
+      system->loopEvent("failed " + path_);
+      return;
+    }
+    duration_ = item->duration();
+    playing_ = true;
+    loops_ = 0;
+    system->loopEvent("start " + path_);
+    scheduleEnd(++generation_);
+  }
+
+  void stop() override {
+    if (!playing_) return;
+    playing_ = false;
+    ++generation_;
+    if (auto system = system_.lock()) system->loopEvent("stop " + path_);
+  }
+
+  bool isPlaying() const override { return playing_; }
+
+ private:
+  void scheduleEnd(uint64_t generation) {
+    std::weak_ptr<SimulatedLoopingPlayer> weak = weak_from_this();
+    mainQueue().after(duration_, [weak, generation] {
+      auto self = weak.lock();
+      if (!self || generation != self->generation_) return;
+      auto system = self->system_.lock();
+      if (!system) return;
+      system->loopEvent("loop " + self->path_ + " " + std::to_string(++self->loops_));
+      self->scheduleEnd(generation);
+    });
+  }
+
+  std::weak_ptr<SimulatedAudioSystem> system_;
+  std::string path_;
+  double duration_ = 0;
+  bool playing_ = false;
+  int loops_ = 0;
+  uint64_t generation_ = 0;  // bumped by each start and stop
+};
+
 }  // namespace
 
 base::Result<double> waveFileDuration(const std::string& path) {
@@ -268,6 +319,11 @@ std::shared_ptr<QueuePlayer> SimulatedAudioSystem::makeQueuePlayerWithItems(cons
     if (item) present.push_back(item);
   }
   return std::make_shared<SimulatedQueuePlayer>(weak_from_this(), present);
+}
+
+std::shared_ptr<LoopingPlayer> SimulatedAudioSystem::makeLoopingPlayer(const std::string& path) {
+  ++playersMade_;
+  return std::make_shared<SimulatedLoopingPlayer>(weak_from_this(), path);
 }
 
 uint64_t SimulatedAudioSystem::addItemDidPlayToEndObserver(std::function<void(const std::string&)> observer) {

@@ -92,6 +92,7 @@ class SimulatedAudioSystem : public AudioSystem, public std::enable_shared_from_
   std::shared_ptr<QueuePlayer> makeQueuePlayer(const std::vector<std::string>& paths) override;
   std::shared_ptr<QueuePlayer> makeQueuePlayerWithItems(
       const std::vector<std::shared_ptr<media::PlayerItem>>& items) override;
+  std::shared_ptr<LoopingPlayer> makeLoopingPlayer(const std::string& path) override;
   uint64_t addItemDidPlayToEndObserver(std::function<void(const std::string& path)> observer) override;
   void removeItemDidPlayToEndObserver(uint64_t token) override;
 
@@ -101,6 +102,10 @@ class SimulatedAudioSystem : public AudioSystem, public std::enable_shared_from_
   const std::vector<std::string>& finishedItems() const { return finished_; }
   const std::vector<std::string>& failedItems() const { return failed_; }
   int playersMade() const { return playersMade_; }
+  // What the looping players did, a line each: "start <path>", "loop <path>
+  // <n>" as the n-th repetition begins, "stop <path>", "failed <path>".
+  const std::vector<std::string>& loopEvents() const { return loopEvents_; }
+  void loopEvent(std::string line) { loopEvents_.push_back(std::move(line)); }
 
   // Used by the players.
   void itemStarted(const std::string& path) { started_.push_back(path); }
@@ -115,6 +120,7 @@ class SimulatedAudioSystem : public AudioSystem, public std::enable_shared_from_
   std::vector<std::string> finished_;
   std::vector<std::string> failed_;
   int playersMade_ = 0;
+  std::vector<std::string> loopEvents_;
   uint64_t nextToken_ = 1;
   std::map<uint64_t, std::function<void(const std::string&)>> endObservers_;
 };

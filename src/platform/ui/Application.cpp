@@ -1,8 +1,12 @@
 #include "platform/ui/Application.h"
 
+#include <algorithm>
+
 #include "base/NotificationCenter.h"
 #include "base/SharedInstance.h"
+#include "platform/Clock.h"
 #include "platform/Console.h"
+#include "platform/Dispatch.h"
 #include "platform/ui/UiThread.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -31,7 +35,13 @@ Application& Application::sharedApplication() {
   return *application;
 }
 
-void Application::reset() { *this = Application{}; }
+void Application::reset() {
+  const uint64_t epoch = epoch_;
+  const uint64_t resets = resets_;
+  *this = Application{};
+  epoch_ = epoch + 1;
+  resets_ = resets + 1;
+}
 
 void Application::setStatusBarStyle(StatusBarStyle style, bool animated) {
   if (controllerBased_) {
@@ -111,11 +121,14 @@ void Application::post(Notice notice) {
       break;
     case Notice::didEnterBackground:
       state_ = ApplicationState::background;
+      startBackgroundAllowance();
       if (delegate) delegate->applicationDidEnterBackground();
       name = kApplicationDidEnterBackgroundNotification;
       break;
     case Notice::willEnterForeground:
       state_ = ApplicationState::inactive;
+      backgroundDeadline_.reset();
+      ++epoch_;
       if (delegate) delegate->applicationWillEnterForeground();
       name = kApplicationWillEnterForegroundNotification;
       break;
@@ -169,8 +182,89 @@ void Application::failToRegisterForRemoteNotifications(const base::Error& error)
   if (auto delegate = delegate_) delegate->applicationDidFailToRegisterForRemoteNotificationsWithError(error);
 }
 
-void Application::performFetch(ApplicationDelegate::FetchCompletion completion) {
-  if (auto delegate = delegate_) delegate->applicationPerformFetchWithCompletionHandler(std::move(completion));
+size_t Application::performFetch(ApplicationDelegate::FetchCompletion completion) {
+  fetchResults_.emplace_back();
+  fetchAnswers_.push_back(0);
+  const size_t number = fetchResults_.size();
+  const uint64_t resets = resets_;
+  mainQueue().after(kBackgroundFetchAnswerSeconds, [number, resets] {
+    auto& app = sharedApplication();
+    if (app.resets_ != resets) return;  // forgotten since
+    if (app.fetchAnswers_[number - 1] == 0) {
+      app.fetchFaults_.push_back("fetch " + std::to_string(number) + " not answered within 30 s");
+      Console::write("Application: " + app.fetchFaults_.back());
+    }
+  });
+  if (auto delegate = delegate_) {
+    delegate->applicationPerformFetchWithCompletionHandler([number, resets, completion](BackgroundFetchResult result) {
+      // The answer may come from any queue; the record is the main thread's.
+      auto answer = [number, resets, completion, result] {
+        auto& app = sharedApplication();
+        if (app.resets_ != resets) return;  // forgotten since
+        app.answerFetch(number, result, completion);
+      };
+      if (isMainThread()) {
+        answer();
+      } else {
+        mainQueue().async(answer);
+      }
+    });
+  }
+  return number;
+}
+
+void Application::answerFetch(size_t number, BackgroundFetchResult result,
+                              const ApplicationDelegate::FetchCompletion& completion) {
+  const size_t index = number - 1;
+  if (++fetchAnswers_[index] > 1) {
+    fetchFaults_.push_back("fetch " + std::to_string(number) + " answered twice");
+    Console::write("Application: " + fetchFaults_.back());
+    return;
+  }
+  fetchResults_[index] = result;
+  if (completion) completion(result);
+}
+
+uint64_t Application::beginBackgroundTaskWithExpirationHandler(std::function<void()> handler) {
+  const uint64_t task = nextBackgroundTask_++;
+  backgroundTasks_[task] = std::move(handler);
+  return task;
+}
+
+void Application::endBackgroundTask(uint64_t task) { backgroundTasks_.erase(task); }
+
+std::vector<uint64_t> Application::openBackgroundTasks() const {
+  std::vector<uint64_t> open;
+  for (const auto& [task, handler] : backgroundTasks_) open.push_back(task);
+  return open;
+}
+
+double Application::backgroundTimeRemaining() const {
+  if (!backgroundDeadline_) return std::numeric_limits<double>::infinity();
+  return std::max(0.0, *backgroundDeadline_ - Clock::current().monotonicSeconds());
+}
+
+void Application::startBackgroundAllowance() {
+  if (backgroundDeadline_) return;  // already counting
+  backgroundDeadline_ = Clock::current().monotonicSeconds() + kBackgroundTaskAllowanceSeconds;
+  const uint64_t epoch = ++epoch_;
+  mainQueue().after(kBackgroundTaskAllowanceSeconds, [epoch] { sharedApplication().expireBackgroundTasks(epoch); });
+}
+
+void Application::expireBackgroundTasks(uint64_t epoch) {
+  if (epoch != epoch_) return;  // back in the foreground, or forgotten since
+  const std::vector<uint64_t> open = openBackgroundTasks();
+  for (uint64_t task : open) {
+    auto found = backgroundTasks_.find(task);
+    if (found == backgroundTasks_.end()) continue;  // ended by an earlier handler
+    auto handler = found->second;
+    if (handler) handler();
+    if (backgroundTasks_.count(task)) {
+      taskFaults_.push_back("background task " + std::to_string(task) + " not ended at expiry");
+      Console::write("Application: " + taskFaults_.back());
+      backgroundTasks_.erase(task);
+    }
+  }
 }
 
 }  // namespace platform::ui

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,15 @@ enum class BackgroundFetchResult { newData = 0, noData = 1, failed = 2 };
 enum class BackgroundRefreshStatus { restricted = 0, denied = 1, available = 2 };
 
 inline constexpr double kBackgroundFetchIntervalMinimum = 0;
+// How long the platform waits for a fetch's answer.
+inline constexpr double kBackgroundFetchAnswerSeconds = 30;
+// How long background tasks may run once the application is in the background.
+inline constexpr double kBackgroundTaskAllowanceSeconds = 180;
+inline constexpr uint64_t kInvalidBackgroundTask = 0;
+// The address that opens the application's page of the system settings.
+inline constexpr const char* kOpenSettingsURLString = "app-settings:";
+// The first foundation release that offers that address.
+inline constexpr double kFoundationVersionNumberWithSettingsURL = 1140.11;
 inline constexpr double kBackgroundFetchIntervalNever = std::numeric_limits<double>::infinity();
 
 // Why the process was launched. A launch from a tapped remote notification
@@ -145,7 +155,34 @@ class Application {
   void receiveLocalNotification(const base::json& userInfo);
   void registerDeviceToken(const base::Bytes& token);
   void failToRegisterForRemoteNotifications(const base::Error& error);
-  void performFetch(ApplicationDelegate::FetchCompletion completion = {});
+  // A background fetch: the delegate's answer is recorded and handed to
+  // `completion`. The platform wants exactly one answer within
+  // kBackgroundFetchAnswerSeconds: a second answer, or none by then, is
+  // recorded as a fault (fetchFaults) and the late or second answer is not
+  // handed on. Answers the fetch's number, from 1.
+  size_t performFetch(ApplicationDelegate::FetchCompletion completion = {});
+  // Each fetch's answer, by number - 1; none while unanswered.
+  const std::vector<std::optional<BackgroundFetchResult>>& fetchResults() const { return fetchResults_; }
+  // "fetch 2 answered twice", "fetch 3 not answered within 30 s".
+  const std::vector<std::string>& fetchFaults() const { return fetchFaults_; }
+
+  // Background tasks: work that asks for time to finish once the application
+  // is in the background. From the moment it enters the background, open
+  // tasks have kBackgroundTaskAllowanceSeconds; then each open task's expiry
+  // handler runs on the main queue, and a task still open after its handler
+  // is recorded as a fault (the platform would end the process). Returning
+  // to the foreground stops the count.
+  uint64_t beginBackgroundTaskWithExpirationHandler(std::function<void()> handler);
+  void endBackgroundTask(uint64_t task);
+  std::vector<uint64_t> openBackgroundTasks() const;
+  // The time left in the background; infinity in the foreground.
+  double backgroundTimeRemaining() const;
+  const std::vector<std::string>& backgroundTaskFaults() const { return taskFaults_; }
+
+  // The foundation release the application runs on (1349.1 unless a test
+  // sets an older one).
+  double foundationVersionNumber() const { return foundationVersion_; }
+  void setFoundationVersionNumber(double number) { foundationVersion_ = number; }
 
   long applicationIconBadgeNumber() const { return badge_; }
   void setApplicationIconBadgeNumber(long number) { badge_ = number; }
@@ -159,6 +196,10 @@ class Application {
   void reset();
 
  private:
+  void answerFetch(size_t number, BackgroundFetchResult result, const ApplicationDelegate::FetchCompletion& completion);
+  void startBackgroundAllowance();
+  void expireBackgroundTasks(uint64_t epoch);
+
   StatusBarStyle style_ = StatusBarStyle::darkContent;
   bool hidden_ = false;
   std::vector<StatusBarChange> changes_;
@@ -173,8 +214,20 @@ class Application {
   LaunchOptions launchOptions_;
   std::vector<std::string> incoming_;
   long badge_ = 0;
+  double foundationVersion_ = 1349.1;
   double fetchInterval_ = kBackgroundFetchIntervalNever;
   BackgroundRefreshStatus refreshStatus_ = BackgroundRefreshStatus::available;
+  std::vector<std::optional<BackgroundFetchResult>> fetchResults_;
+  std::vector<std::string> fetchFaults_;
+  std::vector<int> fetchAnswers_;  // answers heard per fetch
+  std::map<uint64_t, std::function<void()>> backgroundTasks_;
+  uint64_t nextBackgroundTask_ = 1;
+  std::optional<double> backgroundDeadline_;  // monotonic seconds
+  std::vector<std::string> taskFaults_;
+  // Bumped by reset and by each stay in the background, so the expiry of an
+  // earlier one does nothing.
+  uint64_t epoch_ = 0;
+  uint64_t resets_ = 0;  // bumped by reset alone
 };
 
 }  // namespace platform::ui

@@ -136,7 +136,7 @@ TEST_F(KVMainLogicTest, ThePauseCountsWholeMinutes) {
     logic_->appDidEnterBackground();  // no tick meanwhile
     calls();
     setNowAfter(synced, c.after);
-    logic_->syncDataWithForce(false);
+    EXPECT_EQ(logic_->syncDataWithForce(false), c.passes) << "tells whether the band was asked";
     EXPECT_EQ(calls().size(), c.passes ? 1u : 0u);
   }
 }
@@ -160,9 +160,20 @@ TEST_F(KVMainLogicTest, AForcedRequestSkipsThePauseOnlyWhileTheConditionsHold) {
     SetUp();
     bandSynchronised();
     c.set(world_, *logic_);
-    logic_->syncDataWithForce(true);
+    EXPECT_EQ(logic_->syncDataWithForce(true), c.passes);
     EXPECT_EQ(calls().size(), c.passes ? 1u : 0u);
   }
+}
+
+TEST_F(KVMainLogicTest, TheTimerStepTellsWhetherTheBandWasAsked) {
+  EXPECT_TRUE(logic_->appTimerRunner());
+  EXPECT_THAT(calls(), ElementsAre("sync"));
+  world_.bound = false;
+  EXPECT_FALSE(logic_->appTimerRunner()) << "the phone's steps are no band synchronisation";
+  EXPECT_THAT(calls(), ElementsAre("phone fetch"));
+  world_.login = false;
+  EXPECT_FALSE(logic_->appTimerRunner());
+  EXPECT_THAT(calls(), IsEmpty());
 }
 
 TEST_F(KVMainLogicTest, AManualStopHoldsEveryRequestUntilAutomaticSyncIsResumed) {

@@ -49,6 +49,11 @@ struct Stage {
   std::shared_ptr<blesim::SimulatedScale> scale;
   // Set by synchroniseWeek: the first day of the week (local midnight).
   double firstDay = 0;
+  // The band's backlog holds a brisk walk (200 steps a minute) of
+  // `walkMinutes` that ended `walkEndedMinutesAgo` before now (the demo's
+  // 10,000-step notice); none when 0.
+  int walkMinutes = 0;
+  int walkEndedMinutesAgo = 0;
 };
 
 // The demo user's e-mail account.

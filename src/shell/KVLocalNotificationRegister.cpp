@@ -1,0 +1,125 @@
+#include "shell/KVLocalNotificationRegister.h"
+
+#include <nlohmann/json.hpp>
+
+#include "banddata/query/KVBandDataManager.h"
+#include "base/Calendar.h"
+#include "base/Format.h"
+#include "base/Localization.h"
+#include "foundation/KVLogger.h"
+#include "foundation/KVUserInfo.h"
+#include "foundation/MinuteStrings.h"
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
+#include "platform/notifications/LocalNotifications.h"
+#include "shell/KVLoginManger.h"
+
+namespace {
+
+namespace notifications = platform::notifications;
+
+const char* bodyKey(int64_t type) {
+  switch (type) {
+    case kLocalNotificationPowerLessThanFive:
+      return "PowerLessThanFive";
+    case kLocalNotificationPowerLessThanFifteen:
+      return "PowerLessThanFifteen";
+    case kLocalNotificationStepsAchieveTenThousand:
+      return "StepsAchieveTenKilometers";
+    case kLocalNotificationBackgroundRefreshClosed:
+      return "BackgroundRefreshClosed";
+    case kLocalNotificationBluetoothClosed:
+      return "BluetoothClosedAndNotOpenRemind";
+    case kLocalNotificationBluetoothClosedCallReminder:
+      return "BluetoothClosedAndOpenRemind";
+    case kLocalNotificationApplicationTerminate:
+      return "ApplicationTerminate";
+    case kLocalNotificationFallAsleep:
+      return "FallAsleep";
+    default:
+      return nullptr;
+  }
+}
+
+std::string today() { return base::Calendar::shortDateString(platform::Clock::current().now()); }
+
+}  // namespace
+
+KVLocalNotificationRegister& KVLocalNotificationRegister::shareInstance() {
+  // Stateless, so nothing to forget between tests.
+  static auto* made = new KVLocalNotificationRegister;
+  return *made;
+}
+
+void KVLocalNotificationRegister::registerLocalNotificationWithRegisterTypeWithLifeCycleRemindTimes(
+    int64_t type, int64_t lifeCycleRemindTimes) {
+  if (!platform::isMainThread()) {
+    platform::mainQueue().async([type, lifeCycleRemindTimes] {
+      shareInstance().registerLocalNotificationWithRegisterTypeWithLifeCycleRemindTimes(type, lifeCycleRemindTimes);
+    });
+    return;
+  }
+  if (!KVLoginManger::isLogin()) return;
+  if (localNotificationDidRegisterdWithTypeWithLifeCycleRemindTimes(type, lifeCycleRemindTimes)) return;
+  notifications::LocalNotification notification;
+  notification.fireDate = platform::Clock::current().now().dateByAddingTimeInterval(kFireDelay);
+  notification.timeZone = base::Calendar::defaultTimeZone();
+  notification.repeatInterval = notifications::kCalendarUnitEra;
+  notification.soundName = notifications::kDefaultSoundName;
+  notification.alertBody = localNotificationAlertBodyWithType(type).value_or("");
+  notification.applicationIconBadgeNumber = 0;
+  notification.userInfo = {{kUserIdKey, KVUserInfo::defaultUserInfo()->getUserId()},
+                           {kDateKey, today()},
+                           {kTypeKey, type}};
+  KVLogger::logWithFormat("%@", notification.userInfo.dump());
+  notifications::LocalNotificationCenter::shared().scheduleLocalNotification(std::move(notification));
+}
+
+bool KVLocalNotificationRegister::localNotificationDidRegisterdWithTypeWithLifeCycleRemindTimes(
+    int64_t type, int64_t lifeCycleRemindTimes) {
+  auto& center = notifications::LocalNotificationCenter::shared();
+  const std::string userId = KVUserInfo::defaultUserInfo()->getUserId();
+  const std::string day = today();
+  for (const notifications::LocalNotification& scheduled : center.scheduledLocalNotifications()) {
+    if (!scheduled.userInfo.is_object()) continue;
+    if (storedType(scheduled.userInfo) != type) continue;
+    if (lifeCycleRemindTimes == 1) return true;
+    if (storedUser(scheduled.userInfo) != userId) continue;  // another user's stays
+    if (storedDate(scheduled.userInfo) == day) return true;
+    center.cancelLocalNotification(scheduled);
+  }
+  return false;
+}
+
+std::optional<std::string> KVLocalNotificationRegister::localNotificationAlertBodyWithType(int64_t type) {
+  if (type == kLocalNotificationGetUp) return localNotificationAlertBodyValueWithGetUpAndSyncDataSuccessfully();
+  if (type == kLocalNotificationStepsAchieveGoal) return localNotificationAlertBodyValueWithStepsAchieveTheGoal();
+  const char* key = bodyKey(type);
+  if (!key) return std::nullopt;
+  return base::localized(key, "Localizable");
+}
+
+std::string KVLocalNotificationRegister::localNotificationAlertBodyValueWithGetUpAndSyncDataSuccessfully() {
+  auto data = KVBandDataManager::shared();
+  return base::stringWithFormat(base::localized("sleepInfoLastNight", "Localizable"),
+                                localNotificationWeekDayWithNowDate(), lastNightSleepTime(data->sleepTimeLastNight()),
+                                lastNightSleepTime(data->deepSleepTimeLastNight()));
+}
+
+std::string KVLocalNotificationRegister::localNotificationAlertBodyValueWithStepsAchieveTheGoal() {
+  return base::stringWithFormat(base::localized("stepsAchieveGoal", "Localizable"),
+                                static_cast<long>(KVBandDataManager::shared()->stepsToday()));
+}
+
+std::string KVLocalNotificationRegister::localNotificationWeekDayWithNowDate() {
+  static const char* const kDays[] = {"weeks_sun", "weeks_mon", "weeks_tue", "weeks_wed",
+                                      "weeks_thu", "weeks_fri", "weeks_sat"};
+  const int weekday = base::Calendar::components(platform::Clock::current().now()).weekday;
+  if (weekday < 1 || weekday > 7) return {};
+  return base::localized(kDays[weekday - 1], "Localizable");
+}
+
+std::string KVLocalNotificationRegister::lastNightSleepTime(int64_t minutes) {
+  const int m = static_cast<int>(minutes);
+  return minutes < 60 ? minuteStringFromMinutes(m) : hourMinuteStringFromMinutes(m);
+}
