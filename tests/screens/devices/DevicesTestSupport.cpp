@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "discovery/DiscoveryScreens.h"
+#include "platform/Dispatch.h"
 #include "platform/analytics/UsageAnalytics.h"
 #include "screens/devices/DevicesScreens.h"
 
@@ -29,6 +30,18 @@ std::vector<std::string> events(size_t from) {
     out.push_back(line);
   }
   return out;
+}
+
+}  // namespace devices::test
+
+namespace devices::test {
+
+bool runUntil(const std::function<bool()>& done, double seconds) {
+  for (double waited = 0; waited < seconds; waited += 0.05) {
+    if (done()) return true;
+    platform::runFor(0.05);
+  }
+  return done();
 }
 
 }  // namespace devices::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,8 @@ void registerDevicesScreensAlone();
 void startAnalytics();
 // The usage events recorded from `from` on, as "<name> k=v ...".
 std::vector<std::string> events(size_t from = 0);
+// Runs the main queue in steps of 0.05 s of virtual time until `done`
+// answers true or `seconds` passed; whether it did.
+bool runUntil(const std::function<bool()>& done, double seconds = 120);
 
 }  // namespace devices::test
