@@ -1,5 +1,7 @@
 #include "screens/devices/KVBandPairingModeViewController.h"
 
+#include <algorithm>
+
 #include "base/Localization.h"
 #include "foundation/KVAPPLanguage.h"
 #include "platform/graphics/ImageCatalog.h"
@@ -264,7 +266,12 @@ void KVBandPairingModeViewController::viewDidLayoutSubviews() {
   const double height = bounds.size.height;
   if (outerContainer) outerContainer->setFrame(bounds);
   const TitleLayout& t = titleLayout_;
-  if (titleLabel) titleLabel->setFrame(Rect::make(kSideMargin, t.titleTop, width - 2 * kSideMargin, t.titleHeight));
+  if (titleLabel) {
+    const double w = width - 2 * kSideMargin;
+    // With the text at the bottom, the label shrinks onto its text from above.
+    const double h = t.titleAtBottom ? std::min(t.titleHeight, titleLabel->sizeThatFits({w, 0}).height) : t.titleHeight;
+    titleLabel->setFrame(Rect::make(kSideMargin, t.titleTop + t.titleHeight - h, w, h));
+  }
   const double titleBottom = t.titleTop + t.titleHeight;
   if (resultSubtitleLabel) {
     const double w = width - t.subtitleLeft - t.subtitleRight;
