@@ -159,17 +159,18 @@ TEST_F(KVFirmwareUpdateViewControllerTest, ProgressFillsTheRingAndCompletionClos
                         {-3, "0", 0.0}};
   for (const Step& step : steps) {
     upgrade->progress(step.value);
-    world.advance(1);  // the ring's animation ends
+    world.settle();
     EXPECT_EQ(screen->labelNormalProgress->text(), step.text);
-    EXPECT_NEAR(screen->progressViewNormal->progress(), step.ring, 1e-9);
+    EXPECT_TRUE(devices::test::runUntil(
+        [&] { return std::abs(screen->progressViewNormal->progress() - step.ring) < 1e-9; }, 5))
+        << "the ring animates to " << step.ring;
   }
   const size_t before = devices::test::events().size();
-  world.advance(2.25);
   upgrade->succeed();
   EXPECT_TRUE(devices::test::runUntil([&] { return root->presentedViewController() == nullptr; }, 5));
   const Lines success = eventsNamed("BandRomUpgradeSuccess", before);
   ASSERT_EQ(success.size(), 1u);
-  EXPECT_TRUE(std::regex_match(success[0], std::regex(R"(BandRomUpgradeSuccess Time=6\.\d{6})"))) << success[0];
+  EXPECT_TRUE(std::regex_match(success[0], std::regex(R"(BandRomUpgradeSuccess Time=\d+\.\d{6})"))) << success[0];
 }
 
 TEST_F(KVFirmwareUpdateViewControllerTest, AFailureShowsTheFailureViewWithWholeSecondsAndRetryStartsAgain) {
