@@ -140,6 +140,7 @@ std::shared_ptr<View> KVBandPairingModeViewController::buildLayout() {
   save->setTitleColor(platform::ui::Color::white(), platform::ui::ControlState::normal);
   save->setBackgroundColor(KVAppColor::kvAppTintColor());
   save->layer()->setCornerRadius(kSaveHeight / 2);
+  save->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   bottom->addSubview(save);
   outer->addSubview(bottom);
 
@@ -255,7 +256,9 @@ void KVBandPairingModeViewController::drawCircles() {
   if (wristLineView) wristRoundLineLayer = circle(wristLineView, 0);
   if (neckLineView) neckRoundLineLayer = circle(neckLineView, kNeckCircleDrop);
   if (handImageView) wristMaskLayer = mask(handImageView, 0);
-  if (neckImageView) neckMaskLayer = mask(neckImageView, kNeckCircleDrop);
+  // The neck picture is laid 40 lower: the centred oval of its own bounds is
+  // the neck circle on screen.
+  if (neckImageView) neckMaskLayer = mask(neckImageView, 0);
 }
 
 void KVBandPairingModeViewController::viewDidLayoutSubviews() {
@@ -288,11 +291,13 @@ void KVBandPairingModeViewController::viewDidLayoutSubviews() {
   };
   lay(wristView, wristLineView, 0);
   lay(neckView, neckLineView, half);
-  // The pictures fill their choice, as the circles do, so that mask and circle match.
+  // The pictures fill their choice, as the circles do, so that mask and circle
+  // match; the neck's sits as much lower as its circle does.
   const Rect pictureFrame = Rect::make(0, 0, half, kChoiceViewHeight);
-  for (const auto& image : {handImageView, handBandImageView, neckImageView}) {
+  for (const auto& image : {handImageView, handBandImageView}) {
     if (image) image->setFrame(pictureFrame);
   }
+  if (neckImageView) neckImageView->setFrame(Rect::make(0, kNeckCircleDrop, half, kChoiceViewHeight));
   if (wristLabel) wristLabel->setFrame(Rect::make(0, kChoiceViewHeight + 8, half, kLabelHeight));
   if (neckLabel) neckLabel->setFrame(Rect::make(half, kChoiceViewHeight + 8, half, kLabelHeight));
   if (wristButton) wristButton->setFrame(Rect::make(0, 0, half, kChoiceHeight));
@@ -313,7 +318,8 @@ void KVBandPairingModeViewController::viewDidLayoutSubviews() {
   if (tipsLabel) {
     const double w = width - 2 * kSideMargin;
     const double h = tipsLabel->sizeThatFits({w, 0}).height;
-    tipsLabel->setFrame(Rect::make(kSideMargin, choiceTop + kChoiceHeight + 24, w, h));
+    // Above the save strip, clear of the result pictures.
+    tipsLabel->setFrame(Rect::make(kSideMargin, height - kBottomHeight - 16 - h, w, h));
   }
   drawCircles();
   circlesDrawn_ = true;
@@ -339,6 +345,9 @@ void KVBandPairingModeViewController::wristClick() { choose(true); }
 void KVBandPairingModeViewController::neckClick() { choose(false); }
 
 void KVBandPairingModeViewController::choose(bool wrist) {
+  // The circles come with the first layout; a choice before it lays out first.
+  if (!circlesDrawn_) view()->layoutIfNeeded();
+  if (!circlesDrawn_) return;
   pairWay_ = wrist ? kHand : kNecklace;
   isClickWrist_ = wrist;
   setChoiceButtonsEnabled(false);

@@ -139,6 +139,7 @@ std::shared_ptr<platform::ui::View> KVBindErrorViewController::buildLayout() {
   ok->setBackgroundColor(KVAppColor::kvAppTintColor());
   ok->setTitleColor(platform::ui::Color::white(), platform::ui::ControlState::normal);
   ok->layer()->setCornerRadius(4);
+  ok->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   unsupported->addSubview(ok);
   root->addSubview(unsupported);
   return root;
@@ -260,7 +261,13 @@ void KVBindErrorViewController::setType(int64_t type) {
 void KVBindErrorViewController::setMultiLine(const std::shared_ptr<platform::ui::Label>& label,
                                              const std::string& text) {
   if (!label) return;
-  label->setAttributedText(platform::graphics::AttributedString(text, KVMDStyleHelper::multiLineStyleAttributes()));
+  platform::graphics::TextAttributes attributes = KVMDStyleHelper::multiLineStyleAttributes();
+  // The common panel's texts take the dark 15-point face over the body style.
+  if (label == labelInfo || label == labelTip) {
+    attributes.font = KVAppFonts::systemFontOfSize(15);
+    attributes.foregroundColor = KVAppColor::kvDarkTextColor();
+  }
+  label->setAttributedText(platform::graphics::AttributedString(text, attributes));
 }
 
 void KVBindErrorViewController::configureViewsAccordingToErrorType() {

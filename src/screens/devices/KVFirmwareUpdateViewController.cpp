@@ -72,6 +72,7 @@ std::shared_ptr<platform::ui::Button> button(const char* id, const std::string& 
   made->setAccessibilityIdentifier(id);
   made->setTitle(title, platform::ui::ControlState::normal);
   made->setTitleColor(KVAppColor::kvAppTintColor(), platform::ui::ControlState::normal);
+  made->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   return made;
 }
 
