@@ -20,6 +20,7 @@
 #include "platform/ui/ViewController.h"
 #include "screens/common/CommonScreens.h"
 #include "screens/debug/DebugScreens.h"
+#include "screens/devices/DevicesScreens.h"
 #include "screens/partner/PartnerScreens.h"
 #include "screens/run/RunScreens.h"
 #include "shell/Shell.h"
@@ -68,12 +69,10 @@ const std::vector<StandIn>& standIns() {
       // A push message's page (service pages and missions).
       {"KVDiscoveryServiceWebViewController", false, maker<ServiceWebStandIn>()},
       // The login manager's routes (sign-in and profile form: "Sign-in and
-      // profile form"; band search: "Band bind flow"). The sign-in stand-in
-      // signs in by e-mail.
+      // profile form"). The sign-in stand-in signs in by e-mail.
       {"KVLoginViewController", false, maker<SignInStandIn>()},
       {"KVWelcomeViewController", false, {}},
       {"KVProfileDetailViewController", false, maker<ViewTypeStandIn>(std::string("KVProfileDetailViewController"))},
-      {"KVBandSearchViewController", false, maker<BandSearchStandIn>()},
       // Opened from local notifications ("Device pages"; "Day and week screens").
       {"KVBandViewController", false, maker<NamedStandIn>(std::string("KVBandViewController"))},
       {"KVDayDetailVC", false, maker<DayDetailStandIn>()},
@@ -94,6 +93,7 @@ base::Status registerScreens() {
       .keep(screens::partner::registerPartnerScreens())
       .keep(energy::registerEnergyScreens())
       .keep(discovery::registerDiscoveryScreens())
+      .keep(screens::devices::registerDevicesScreens())
       .status();
 }
 
@@ -122,6 +122,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(screens::partner::addPartnerGalleryEntries(gallery))
       .keep(energy::addEnergyGalleryEntries(gallery))
       .keep(discovery::addDiscoveryGalleryEntries(gallery))
+      .keep(screens::devices::addDevicesGalleryEntries(gallery))
       .keep(shell::addShellGalleryEntries(gallery))
       .keep(addStandInGalleryEntries(gallery))
       .status();

@@ -48,20 +48,6 @@ class ViewTypeStandIn final : public StandInScreen, public KVViewTypeScreen {
   std::optional<uint64_t> viewType_;
 };
 
-// The band search screen's stand-in: keeps its view type, binds nothing.
-class BandSearchStandIn final : public StandInScreen, public KVBandSearchScreen {
- public:
-  BandSearchStandIn() : StandInScreen("KVBandSearchViewController") {}
-  void setViewType(uint64_t type) override { viewType_ = type; }
-  std::optional<uint64_t> viewType() const { return viewType_; }
-  void setDelegate(std::weak_ptr<KVBandSearchDelegate> delegate) override { delegate_ = std::move(delegate); }
-  bool bandSuccess() const override { return false; }
-
- private:
-  std::optional<uint64_t> viewType_;
-  std::weak_ptr<KVBandSearchDelegate> delegate_;
-};
-
 // The sign-in screen's stand-in: an e-mail address, a password and a button
 // that signs in as the e-mail account does (the e-mail account service's
 // token, then the login manager with provider 5), telling each stage below

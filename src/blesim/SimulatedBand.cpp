@@ -30,7 +30,6 @@ namespace CharacteristicProperty = platform::ble::CharacteristicProperty;
 namespace {
 
 constexpr size_t kStreamPacketBytes = 18;  // six whole minutes: never the 11 bytes of a header
-constexpr double kTapDelaySeconds = 1.0;
 // A reboot or a disconnect command ends the link once its confirmation is out.
 constexpr double kLinkEndDelaySeconds = 1.0;
 
@@ -150,6 +149,11 @@ void SimulatedBand::setStoredUser(std::optional<int32_t> uid) {
 void SimulatedBand::setConfirmsPairByTap(bool confirms) {
   std::lock_guard lock(stateMutex_);
   confirmsPairByTap_ = confirms;
+}
+
+void SimulatedBand::setTapDelay(double seconds) {
+  std::lock_guard lock(stateMutex_);
+  tapDelay_ = seconds < 0 ? 0 : seconds;
 }
 
 base::Date SimulatedBand::bandNow() const {
@@ -431,10 +435,12 @@ GattReply SimulatedBand::writeControl(const base::Bytes& v) {
 GattReply SimulatedBand::writeUserInfo(const base::Bytes& v) {
   BandDeviceInfo info;
   bool tap;
+  double tapDelay;
   {
     std::lock_guard lock(stateMutex_);
     info = deviceInfoLocked();
     tap = confirmsPairByTap_;
+    tapDelay = tapDelay_;
   }
   auto user = BandUserInfo::userInfoWithData(v, info);
   if (!user) return refused("user record: " + user.error().message);
@@ -451,7 +457,7 @@ GattReply SimulatedBand::writeUserInfo(const base::Bytes& v) {
   }
   sendCode(BandResultCode::codesForNotifyType(BandResultCode::kAuth)->failure);
   if (tap) {
-    after(kTapDelaySeconds, [weak = weak_from_this(), uid, v] {
+    after(tapDelay, [weak = weak_from_this(), uid, v] {
       auto self = std::static_pointer_cast<SimulatedBand>(weak.lock());
       if (!self || !self->isConnected()) return;
       {

@@ -64,6 +64,8 @@ class SimulatedBand final : public SimulatedVendorDevice {
   void setStoredUser(std::optional<int32_t> uid);
   // Whether a new user is confirmed by a tap (FF03 10) after the refusal 6.
   void setConfirmsPairByTap(bool confirms);
+  // Seconds from the refusal 6 to the tap (1 unless set; negative is 0).
+  void setTapDelay(double seconds);
   // The band's clock (the platform clock plus what set-time changed).
   base::Date bandNow() const;
   // Stores `minutes` (3 bytes each) from the minute of `start` on.
@@ -123,6 +125,7 @@ class SimulatedBand final : public SimulatedVendorDevice {
   std::optional<int32_t> storedUser_;
   base::Bytes storedUserRecord_;
   bool confirmsPairByTap_ = true;
+  double tapDelay_ = 1.0;
   double clockOffset_ = 0;  // band clock minus platform clock
   int8_t zoneHours_ = 0;
   std::map<int64_t, std::array<uint8_t, 3>> minutes_;  // by minute since 1970

@@ -31,6 +31,7 @@ void Reachability::reset() {
     ++r.generation_;
     old = std::move(r.handler_);
     r.handler_ = nullptr;
+    r.observers_ = base::Subject<int>();
   }
 }
 
@@ -57,6 +58,15 @@ void Reachability::setReachabilityStatusChangeBlock(std::function<void(int)> han
   std::lock_guard<std::mutex> lock(mutex_);
   old = std::move(handler_);
   handler_ = std::move(handler);
+}
+
+base::Subscription Reachability::addStatusObserver(std::function<void(int)> observer) {
+  base::Subject<int> observers;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    observers = observers_;
+  }
+  return observers.subscribeNext([observer = std::move(observer)](const int& status) { observer(status); });
 }
 
 void Reachability::startMonitoring() {
@@ -86,13 +96,16 @@ void Reachability::postUpdate() {
   unsigned generation = generation_;
   mainQueue().async([this, status, generation] {
     std::function<void(int)> handler;
+    base::Subject<int> observers;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (generation != generation_ || !monitoring_ || reported_ == status) return;
       reported_ = status;
       handler = handler_;
+      observers = observers_;
     }
     if (handler) handler(status);
+    observers.sendNext(status);
     base::NotificationCenter::defaultCenter().postNotificationName(kReachabilityChangedNotification,
                                                                    base::json{{"status", status}});
   });

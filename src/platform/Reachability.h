@@ -3,6 +3,9 @@
 #include <functional>
 #include <mutex>
 
+#include "base/Subject.h"
+#include "base/Subscription.h"
+
 namespace platform {
 
 // The network reachability monitor. The network here is simulated: tests and
@@ -12,8 +15,8 @@ namespace platform {
 // The reported status stays unknown until startMonitoring; from then on every
 // change of the network (the first determination included) is delivered on the
 // main queue: the reported status changes there, then the one change handler is
-// called with it. While not monitoring, changes are not reported. Callable from
-// any thread.
+// called with it, then every status observer in the order they subscribed.
+// While not monitoring, changes are not reported. Callable from any thread.
 inline constexpr const char* kReachabilityChangedNotification = "kNetworkReachabilityChangedNotification";
 
 class Reachability {
@@ -36,8 +39,14 @@ class Reachability {
   bool isReachableViaWWAN() const;
   bool isReachableViaWiFi() const;
 
-  // Replaces the handler; nullptr removes it.
+  // Replaces the handler; nullptr removes it. The launch keeps this one
+  // hook; everything else observes.
   void setReachabilityStatusChangeBlock(std::function<void(int status)> handler);
+  // One more listener beside the handler: it hears every later change on the
+  // main queue, after the handler and the observers subscribed before it.
+  // Ending the subscription (also inside a delivery) stops its calls; reset()
+  // forgets every observer.
+  base::Subscription addStatusObserver(std::function<void(int status)> observer);
   void startMonitoring();
   void stopMonitoring();
 
@@ -54,6 +63,7 @@ class Reachability {
   bool monitoring_ = false;
   unsigned generation_ = 0;   // bumped by reset() so stale deliveries are dropped
   std::function<void(int)> handler_;
+  base::Subject<int> observers_;
 };
 
 }  // namespace platform

@@ -54,6 +54,7 @@ class KVBandSearchDelegate;
 // The band search screen as the screens that open it see it.
 class KVBandSearchScreen : public KVViewTypeScreen {
  public:
+  virtual uint64_t viewType() const = 0;
   virtual void setDelegate(std::weak_ptr<KVBandSearchDelegate> delegate) = 0;
   // Whether this screen bound a band; NO when it closed for another reason.
   virtual bool bandSuccess() const = 0;

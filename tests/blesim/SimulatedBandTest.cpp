@@ -129,6 +129,17 @@ TEST_F(SimulatedBandTest, RefusesANewUserUntilTappedThenHoldsIt) {
   EXPECT_EQ(band_->storedUser(), 77);
 }
 
+TEST_F(SimulatedBandTest, TheTapComesAfterTheDelaySet) {
+  band_->setStoredUser(1);
+  band_->setTapDelay(5);
+  ASSERT_TRUE(run("notify.Notify", [](BLETask& t) { t.setSDValueForKey(true, kEnableNotify); }));
+  ASSERT_TRUE(writeUser(77));
+  platform::runFor(4.8);
+  EXPECT_EQ(band_->storedUser(), 1);
+  platform::runFor(0.4);
+  EXPECT_EQ(band_->storedUser(), 77);
+}
+
 TEST_F(SimulatedBandTest, RefusesAUserRecordWhoseCheckByteIsWrong) {
   band_->setStoredUser(1234);
   // The room believes another address, so the record's check byte is masked wrongly.

@@ -40,4 +40,24 @@ TEST_F(ReachabilityBlocksTest, SplitReachableFromNotReachable) {
   monitor.stopMonitoring();
 }
 
+
+// The observing form keeps the monitor's handler (the launch's hook) and
+// stops with its subscription.
+TEST_F(ReachabilityBlocksTest, TheObservingFormKeepsTheHandlerAndEndsWithItsSubscription) {
+  auto& monitor = platform::Reachability::sharedManager();
+  std::vector<std::string> calls;
+  monitor.setReachabilityStatusChangeBlock([&](int status) { calls.push_back("hook " + std::to_string(status)); });
+  base::Subscription observing = observeReachabilityStatusReachableBlockNotReachableBlock(
+      monitor, [&] { calls.push_back("reachable"); }, [&] { calls.push_back("not reachable"); });
+  monitor.startMonitoring();
+  platform::runUntilIdle();
+  monitor.setStatus(platform::Reachability::kStatusNotReachable);
+  platform::runUntilIdle();
+  observing.unsubscribe();
+  monitor.setStatus(platform::Reachability::kStatusReachableViaWWAN);
+  platform::runUntilIdle();
+  EXPECT_EQ(calls, (std::vector<std::string>{"hook 2", "reachable", "hook 0", "not reachable", "hook 1"}));
+  monitor.stopMonitoring();
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/Reachability.h"
 
+#include <string>
 #include <vector>
 
 #include "platform/Dispatch.h"
@@ -91,6 +92,50 @@ TEST_F(ReachabilityTest, TheLastHandlerSetIsTheOneCalled) {
 
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(second, (std::vector<int>{2}));
+}
+
+
+// Observers hear every change after the handler, in the order they
+// subscribed; one that ends its subscription, even inside a delivery (its own
+// or an earlier observer's), hears nothing more; the handler stays.
+TEST_F(ReachabilityTest, ObserversHearChangesInOrderBesideTheHandlerUntilTheyEnd) {
+  std::vector<std::string> heard;
+  base::Subscription second;
+  base::Subscription first = monitor().addStatusObserver([&](int status) {
+    heard.push_back("first " + std::to_string(status));
+    if (status == Reachability::kStatusNotReachable) second.unsubscribe();
+  });
+  second = monitor().addStatusObserver([&](int status) { heard.push_back("second " + std::to_string(status)); });
+  base::Subscription third;
+  third = monitor().addStatusObserver([&](int status) {
+    heard.push_back("third " + std::to_string(status));
+    third.unsubscribe();
+  });
+  monitor().startMonitoring();
+  runUntilIdle();
+  EXPECT_EQ(heard, (std::vector<std::string>{"first 2", "second 2", "third 2"}));
+
+  heard.clear();
+  monitor().setStatus(Reachability::kStatusNotReachable);
+  runUntilIdle();
+  EXPECT_EQ(heard, (std::vector<std::string>{"first 0"}));
+
+  heard.clear();
+  first.unsubscribe();
+  monitor().setStatus(Reachability::kStatusReachableViaWWAN);
+  runUntilIdle();
+  EXPECT_TRUE(heard.empty());
+  EXPECT_EQ(calls, (std::vector<int>{2, 0, 1})) << "the handler heard every change";
+}
+
+TEST_F(ReachabilityTest, ResetForgetsTheObservers) {
+  std::vector<int> heard;
+  base::Subscription observer = monitor().addStatusObserver([&](int status) { heard.push_back(status); });
+  Reachability::reset();
+  monitor().startMonitoring();
+  runUntilIdle();
+  EXPECT_TRUE(heard.empty());
+  EXPECT_TRUE(observer.isActive()) << "its end stays harmless after the reset";
 }
 
 }  // namespace

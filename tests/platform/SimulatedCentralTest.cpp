@@ -93,12 +93,30 @@ TEST_F(SimulatedCentralTest, ReportsItsStateOnceAttachedAndIsUnknownBefore) {
 
 TEST_F(SimulatedCentralTest, FactoryAttachesTheCentralTheApplicationCreates) {
   Central::installFactory(central_->factory());
+  recorder_.reset();  // the central's delegate so far is gone
   auto recorder = std::make_shared<SimulatedBleRecorder>();
   auto created = Central::create(recorder, queue_, CentralOptions{});
   Central::installFactory(nullptr);
   EXPECT_EQ(created, central_);
   runUntilIdle();
   EXPECT_THAT(recorder->events(), ElementsAre("state 5"));
+}
+
+// A central made while the application's own listens (a capability check)
+// is one of its own: the application's delegate keeps the devices and scans.
+TEST_F(SimulatedCentralTest, AnotherCentralMadeMeanwhileLeavesTheApplicationsOneAlone) {
+  Central::installFactory(central_->factory());
+  auto created = Central::create(recorder_, queue_, CentralOptions{});
+  runUntilIdle();
+  auto check = Central::create({}, nullptr, CentralOptions{});
+  Central::installFactory(nullptr);
+  EXPECT_EQ(created, central_);
+  EXPECT_NE(check, central_);
+  EXPECT_EQ(check->state(), ManagerState::unknown) << "never reported: it has no delegate";
+  recorder_->clear();
+  central_->scanForPeripheralsWithServicesOptions({}, {});
+  runFor(10);
+  EXPECT_THAT(recorder_->events(), ElementsAre("discover Band -60"));
 }
 
 TEST_F(SimulatedCentralTest, ScanWithoutDuplicatesReportsEachDeviceOnceUntilItsAdvertisementChanges) {

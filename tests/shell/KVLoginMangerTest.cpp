@@ -425,11 +425,17 @@ TEST_F(KVLoginMangerTest, RoutingMakesEachScreenByItsClassName) {
       EXPECT_EQ(navigation->viewControllers().size(), before);
       continue;
     }
-    auto top = std::dynamic_pointer_cast<app::StandInScreen>(navigation->topViewController());
+    auto top = navigation->topViewController();
     ASSERT_NE(top, nullptr);
-    EXPECT_EQ(top->standsFor(), c.pushed);
+    if (auto search = std::dynamic_pointer_cast<KVBandSearchScreen>(top)) {
+      EXPECT_EQ(std::string(top->className()), c.pushed);
+      EXPECT_EQ(search->viewType(), c.viewType);
+      continue;
+    }
+    auto standIn = std::dynamic_pointer_cast<app::StandInScreen>(top);
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_EQ(standIn->standsFor(), c.pushed);
     if (auto form = std::dynamic_pointer_cast<app::ViewTypeStandIn>(top)) EXPECT_EQ(form->viewType(), c.viewType);
-    if (auto search = std::dynamic_pointer_cast<app::BandSearchStandIn>(top)) EXPECT_EQ(search->viewType(), c.viewType);
   }
   // The sign-in screen as the window's root with the animation type given (0
   // for none or for what is no number in range).

@@ -66,6 +66,9 @@ class BandBindLogic : public BandLogicBase, public BLECenterScanRecognitionProto
   static void setServices(Services services);
 
   static std::shared_ptr<BandBindLogic> initWithDelegate(std::weak_ptr<BandBindDelegate> delegate);
+  // Replaces the delegate; an empty one silences every later report. Main
+  // thread, where the reports are read.
+  void setDelegate(std::weak_ptr<BandBindDelegate> delegate) { delegate_ = std::move(delegate); }
 
   // Starts a bind and returns at once; ignored while one runs.
   void startBindNearestBand();

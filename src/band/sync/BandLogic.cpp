@@ -560,6 +560,8 @@ void BandLogic::BandConnectLogicConnectFailWithError(BandConnectLogic&, int64_t 
     }
     case kBandOperFwUpgrade:
       endFwUpgradeSignal(false);
+      // The upgrade is over: left at 3, every later synchronisation would be refused.
+      curOperType_.store(kBandOperSync);
       break;
     default:
       break;

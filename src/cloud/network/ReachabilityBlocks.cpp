@@ -2,11 +2,10 @@
 
 #include "platform/Reachability.h"
 
-void setReachabilityStatusReachableBlockNotReachableBlock(platform::Reachability& monitor,
-                                                          std::function<void()> reachableBlock,
-                                                          std::function<void()> notReachableBlock) {
-  monitor.setReachabilityStatusChangeBlock([reachableBlock = std::move(reachableBlock),
-                                            notReachableBlock = std::move(notReachableBlock)](int status) {
+namespace {
+
+std::function<void(int)> split(std::function<void()> reachableBlock, std::function<void()> notReachableBlock) {
+  return [reachableBlock = std::move(reachableBlock), notReachableBlock = std::move(notReachableBlock)](int status) {
     switch (status) {
       case platform::Reachability::kStatusReachableViaWWAN:
       case platform::Reachability::kStatusReachableViaWiFi:
@@ -19,5 +18,19 @@ void setReachabilityStatusReachableBlockNotReachableBlock(platform::Reachability
       default:
         break;
     }
-  });
+  };
+}
+
+}  // namespace
+
+void setReachabilityStatusReachableBlockNotReachableBlock(platform::Reachability& monitor,
+                                                          std::function<void()> reachableBlock,
+                                                          std::function<void()> notReachableBlock) {
+  monitor.setReachabilityStatusChangeBlock(split(std::move(reachableBlock), std::move(notReachableBlock)));
+}
+
+base::Subscription observeReachabilityStatusReachableBlockNotReachableBlock(platform::Reachability& monitor,
+                                                                            std::function<void()> reachableBlock,
+                                                                            std::function<void()> notReachableBlock) {
+  return monitor.addStatusObserver(split(std::move(reachableBlock), std::move(notReachableBlock)));
 }

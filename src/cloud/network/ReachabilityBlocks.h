@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "base/Subscription.h"
+
 namespace platform {
 class Reachability;
 }
@@ -14,3 +16,9 @@ class Reachability;
 void setReachabilityStatusReachableBlockNotReachableBlock(platform::Reachability& monitor,
                                                           std::function<void()> reachableBlock,
                                                           std::function<void()> notReachableBlock);
+
+// The same split as one more status observer of `monitor`: the handler it
+// has (the launch's) stays, and ending the subscription removes the blocks.
+base::Subscription observeReachabilityStatusReachableBlockNotReachableBlock(platform::Reachability& monitor,
+                                                                            std::function<void()> reachableBlock,
+                                                                            std::function<void()> notReachableBlock);

@@ -1,6 +1,7 @@
 #include "platform/ble/SimulatedCentral.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "platform/Console.h"
@@ -312,6 +313,21 @@ Central::Factory SimulatedCentral::factory() {
   std::shared_ptr<SimulatedCentral> self = shared_from_this();
   return [self](std::weak_ptr<CentralDelegate> delegate, std::shared_ptr<DispatchQueue> queue,
                 const CentralOptions& options) -> std::shared_ptr<Central> {
+    // A central made while the application's own still listens (a capability
+    // check, the power prompt) is one of its own: taking over this one would
+    // leave the application's delegate deaf and its scans refused.
+    std::optional<ManagerState> listened;
+    {
+      std::lock_guard l(*self->lock_);
+      auto current = self->delegate_.lock();
+      auto wanted = delegate.lock();
+      if (current && current != wanted) listened = self->state_;
+    }
+    if (listened) {
+      auto own = SimulatedCentral::create(*listened);
+      own->attach(std::move(delegate), std::move(queue), options);
+      return own;
+    }
     self->attach(std::move(delegate), std::move(queue), options);
     return self;
   };

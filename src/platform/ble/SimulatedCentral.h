@@ -50,7 +50,9 @@ class SimulatedCentral final : public Central, public std::enable_shared_from_th
   // does) and schedules the first state report.
   void attach(std::weak_ptr<CentralDelegate> delegate, std::shared_ptr<DispatchQueue> queue,
               const CentralOptions& options);
-  // A factory that attaches this central and hands it out.
+  // A factory that attaches this central and hands it out; while this one's
+  // delegate is alive, a creation for another delegate gets a central of its
+  // own in the same power state, hosting no device.
   Factory factory();
   CentralOptions options() const;
 

@@ -258,6 +258,21 @@ TEST_F(BandBindLogicTest, AFailuresDebugTextIsShownOnlyWhileTheBindDebugSwitchIs
   KVAppCommonInfo::defaultAppCommonInfo()->setAppDebugBindInfo(false);
 }
 
+// An empty delegate silences the run; the delegate set later hears its end.
+TEST_F(BandBindLogicTest, ReportsGoToTheDelegateInPlaceWhenTheyArrive) {
+  band_->setAdvertising(false);
+  logic_->startBindNearestBand();
+  logic_->setDelegate({});
+  platform::runFor(1);
+  auto later = std::make_shared<BindEvents>();
+  logic_->setDelegate(later);
+  logic_->cancelBind();
+  EXPECT_TRUE(runUntil([&] { return later->ended(); }, 400));
+  EXPECT_TRUE(events_->events().empty());
+  ASSERT_FALSE(later->events().empty());
+  EXPECT_EQ(later->events().back(), "error:8");
+}
+
 TEST_F(BandBindLogicTest, ACancelDuringTheScanIsReportedExactlyOnce) {
   band_->setAdvertising(false);
   logic_->startBindNearestBand();

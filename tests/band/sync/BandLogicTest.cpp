@@ -303,7 +303,8 @@ TEST_F(BandLogicTest, ASuccessWithoutBlocksOrWithoutADateKeepsTheStoredDate) {
 }
 
 // The band holds another user, so every connect ends with 53. Each request
-// that connects reports it under its own operation, which stays.
+// that connects reports it under its own operation, which stays; the upgrade's
+// ends with it, so synchronisations are asked for again.
 TEST_F(BandLogicTest, AFailedConnectIsReportedUnderTheOperationThatAskedForIt) {
   struct Case {
     const char* name;
@@ -319,7 +320,7 @@ TEST_F(BandLogicTest, AFailedConnectIsReportedUnderTheOperationThatAskedForIt) {
       {"synchronise", [](BandLogic& l) { l.startSyncData(); }, failed, kBandOperSync, {}, failed},
       {"unbind after a synchronisation", [](BandLogic& l) { l.startUnbindWithSync(true); }, failed,
        kBandOperUnbind, {}, {}},
-      {"upgrade", [](BandLogic& l) { l.startUpgradeFW(); }, {}, kBandOperFwUpgrade, {"error"}, {}},
+      {"upgrade", [](BandLogic& l) { l.startUpgradeFW(); }, {}, kBandOperSync, {"error"}, failed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -37,6 +37,10 @@ class ScreenWorld {
     // Layout arithmetic instead of the pinned fonts: see FixedMetricsMeasurer.
     bool fixedMetrics = false;
     bool signedInWeek = false;
+    // With signedInWeek: the data world's band bound (else no band and no
+    // scale), and running the older firmware the carried image upgrades.
+    bool bandBound = true;
+    bool olderFirmware = false;
   };
 
   ScreenWorld() : ScreenWorld(Options{}) {}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "base/Result.h"
+
+namespace ui {
+class Gallery;
+}
+
+// The band's screens: search and bind, the bind error screen the search
+// screens embed, the wear position and the firmware update.
+namespace screens::devices {
+
+// Registers the interface files and the classes "KVBandSearchViewController",
+// "KVBindErrorViewController",
+// "KVBandPairingModeViewController" and "KVFirmwareUpdateViewController".
+// Main thread; the first failure.
+[[nodiscard]] base::Status registerDevicesScreens();
+
+// The bind error types 1 to 8 and the scale variants of 3, 4, 6 and 8; the
+// search at tips 0 and 3, the knock frames 9 and 31, the registering HUD; the
+// wear position choosing, mid-choice, wrist and neck chosen; the firmware
+// update at 0 and 37 %, low battery and failure.
+[[nodiscard]] base::Status addDevicesGalleryEntries(ui::Gallery& gallery);
+
+}  // namespace screens::devices
