@@ -89,7 +89,8 @@ bool runSteps(Narrator& story, const DemoOptions& options) {
   return showLaunch(stage) && showStatisticsIdentifier(stage) && devworld::signInDemoUser(stage) &&
          devworld::completeProfile(stage) && analyseDay(stage) &&
          measureBody(stage) && exploreBluetooth(stage) && fillTodayFromPhone(stage) && devworld::bindBand(stage) &&
-         devworld::synchroniseWeek(stage) && showDayDetails(stage) && devworld::bindScale(stage) && showHousehold(stage) &&
+         devworld::synchroniseWeek(stage) && showDayDetails(stage) &&
+         showTimeline(stage) && devworld::bindScale(stage) && showHousehold(stage) &&
          devworld::weighOnScale(stage) && registerForPush(stage) && pushOverLongConnection(stage) &&
          findNewCampaign(stage) && signInToPartner(stage) && devworld::recordRun(stage) && syncRunHistory(stage) &&
          exchangeEnergy(stage) && upgradeBand(stage) && unbindBand(stage) && shareToPlatforms(stage) &&

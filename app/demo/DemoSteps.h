@@ -30,6 +30,7 @@ bool measureBody(Stage& stage);        // a scale reading through the body-compo
 bool exploreBluetooth(Stage& stage);   // the band's information and the scale's clock over Bluetooth
 bool fillTodayFromPhone(Stage& stage);  // before binding: today from the phone's steps, read back by day and week
 bool showDayDetails(Stage& stage);     // the synchronised week as day models: a line per day in the log, a summary
+bool showTimeline(Stage& stage);       // today's home timeline in order, the goal streaks and today's missions
 bool showHousehold(Stage& stage);      // the owner and a second member; the weighing stored, uploaded and summarised
 bool registerForPush(Stage& stage);    // push registration, token, alias, topic and one notification over HTTPS
 bool pushOverLongConnection(Stage& stage);  // channel 5: bind, registration over the channel, one pushed message

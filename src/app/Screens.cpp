@@ -4,6 +4,7 @@
 
 #include "app/ProfileStores.h"
 #include "app/StandIns.h"
+#include "activity/KVReachGoalObserver.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "banddata/bandconfig/KVBindPeripheralList.h"
 #include "banddata/bandconfig/KVWatchInfo.h"
@@ -39,6 +40,10 @@ namespace {
 template <class Screen, class... Args>
 StandIn::Maker maker(Args... args) {
   return [args...] { return std::shared_ptr<platform::ui::ViewController>(std::make_shared<Screen>(args...)); };
+}
+
+void dropGoalItems() {
+  if (auto observer = KVReachGoalObserver::existingInstance()) observer->dropItems();
 }
 
 base::Status registerStandIns() {
@@ -147,6 +152,8 @@ void registerUserStores() {
       // The reference tables are read again for the new user.
       {"day detail advice", rank::kDayDetailAdvice, &shell::DayDetailAdvice::clearForUser,
        &shell::DayDetailAdvice::reloadForUser},
+      // The goal rows follow the user's file by themselves; the items go.
+      {"goal reached", rank::kGoalReached, &dropGoalItems, &dropGoalItems},
   });
   if (!installed.ok()) platform::Console::write("start-up: " + installed.error().message);
 }
