@@ -9,7 +9,8 @@ class Gallery;
 namespace shell {
 
 // The launch screen's class ("KVSplashViewController"), made by name by the
-// application delegate.
+// application delegate, and the animated splash's class and interface file
+// ("KVSplashCustomViewController"), which no launch step shows.
 [[nodiscard]] base::Status registerShellScreens();
 
 // The account flows' alerts for the gallery: the login conflict (tag 1001)

@@ -10,11 +10,13 @@
 #include "shell/KVNetworkErrorHandle.h"
 #include "shell/Shell.h"
 
+#include "platform/ui/Application.h"
 #include "platform/ui/NibRegistry.h"
 #include "platform/Clock.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "shell/KVAPPUpgradeInfo.h"
+#include "shell/KVSplashCustomViewController.h"
 #include "shell/KVSplashLocalViewController.h"
 #include "shell/KVSplashViewController.h"
 #include "shell/LaunchModelManager.h"
@@ -68,7 +70,15 @@ void dismissAlerts() {
 }  // namespace
 
 base::Status registerShellScreens() {
-  return platform::ui::ClassRegistry::shared().registerClassOf<KVSplashViewController>("KVSplashViewController");
+  auto& classes = platform::ui::ClassRegistry::shared();
+  if (base::Status added = classes.registerClassOf<KVSplashViewController>("KVSplashViewController"); !added.ok()) {
+    return added;
+  }
+  if (base::Status added = classes.registerClassOf<KVSplashCustomViewController>("KVSplashCustomViewController");
+      !added.ok()) {
+    return added;
+  }
+  return KVSplashCustomViewController::registerNib();
 }
 
 base::Status addShellGalleryEntries(ui::Gallery& gallery) {
@@ -160,7 +170,29 @@ base::Status addShellGalleryEntries(ui::Gallery& gallery) {
   local.instants = {0.5, 2.5};
   local.tearDown = [] { LaunchModelManager().deleteInvalidModelFromNewIDs(std::nullopt); };
 
-  for (ui::GalleryEntry* entry : {&login, &failed, &local}) {
+  // The animated default splash as it loads (label hidden), then as the
+  // application went to the background (picture slid, greeting and label
+  // shown). Its view only: shown as a screen it would route at once.
+  auto custom = [](const char* name, const char* what, bool background) {
+    ui::GalleryEntry entry;
+    entry.name = name;
+    entry.screen = "splash";
+    entry.state = what;
+    entry.build = [background](const WindowPtr& window) -> std::shared_ptr<void> {
+      auto screen = std::make_shared<KVSplashCustomViewController>();
+      window->addSubview(screen->view());
+      if (background) {
+        base::NotificationCenter::defaultCenter().postNotificationName(
+            platform::ui::kApplicationDidEnterBackgroundNotification);
+      }
+      return screen;
+    };
+    return entry;
+  };
+  auto customLoaded = custom("splash-custom", "the animated splash as it loads", false);
+  auto customBackground = custom("splash-custom-background", "the animated splash in the background", true);
+
+  for (ui::GalleryEntry* entry : {&login, &failed, &local, &customLoaded, &customBackground}) {
     if (base::Status added = gallery.add(std::move(*entry)); !added.ok()) return added;
   }
   for (auto entry : {upgrade("alert-upgrade-recommended", 2, "recommended update (10050)"),
