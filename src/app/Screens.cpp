@@ -4,6 +4,7 @@
 
 #include "app/ProfileStores.h"
 #include "app/StandIns.h"
+#include "activity/KVDayDetailPanels.h"
 #include "activity/KVReachGoalObserver.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "banddata/bandconfig/KVBindPeripheralList.h"
@@ -96,6 +97,7 @@ base::Status registerScreens() {
       .keep(screens::partner::registerPartnerScreens())
       .keep(energy::registerEnergyScreens())
       .keep(discovery::registerDiscoveryScreens())
+      .keep(activity::registerActivityInterfaceFiles())
       .status();
 }
 
