@@ -32,6 +32,7 @@ bool fillTodayFromPhone(Stage& stage);  // before binding: today from the phone'
 bool showDayDetails(Stage& stage);     // the synchronised week as day models: a line per day in the log, a summary
 bool remindFromBand(Stage& stage);     // a walk past 10,000 steps, the band's notice, the local notice and its opening
 bool fetchWithBluetoothOff(Stage& stage);  // a background fetch with Bluetooth off: the reminder, answered failed
+bool showTimeline(Stage& stage);       // today's home timeline in order, the goal streaks and today's missions
 bool showHousehold(Stage& stage);      // the owner and a second member; the weighing stored, uploaded and summarised
 bool registerForPush(Stage& stage);    // push registration, token, alias, topic and one notification over HTTPS
 bool pushOverLongConnection(Stage& stage);  // channel 5: bind, registration over the channel, one pushed message

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/EnergyActivity.h"
+#include "app/HomeTimeline.h"
 #include "app/ProfileStores.h"
 #include "app/Screens.h"
 #include "band/control/BandBindLogic.h"
@@ -233,8 +234,12 @@ class SportDistanceTexts final : public ui::DistanceTextProvider {
 
 }  // namespace
 
-// The energy bar converts today's steps and the runs (the run store opens in the launch).
-void Composition::startSport() { registerEnergyActivity(); }
+// The energy bar converts today's steps and the runs (the run store opens in the launch);
+// the home timeline's observer hears the band states before any screen, which the launch makes.
+void Composition::startSport() {
+  registerEnergyActivity();
+  onMain(registerHomeTimeline);
+}
 
 namespace {
 

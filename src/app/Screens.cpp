@@ -4,6 +4,8 @@
 
 #include "app/ProfileStores.h"
 #include "app/StandIns.h"
+#include "activity/KVDayDetailPanels.h"
+#include "activity/KVReachGoalObserver.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "banddata/bandconfig/KVBindPeripheralList.h"
 #include "banddata/bandconfig/KVWatchInfo.h"
@@ -40,6 +42,10 @@ namespace {
 template <class Screen, class... Args>
 StandIn::Maker maker(Args... args) {
   return [args...] { return std::shared_ptr<platform::ui::ViewController>(std::make_shared<Screen>(args...)); };
+}
+
+void dropGoalItems() {
+  if (auto observer = KVReachGoalObserver::existingInstance()) observer->dropItems();
 }
 
 base::Status registerStandIns() {
@@ -94,6 +100,7 @@ base::Status registerScreens() {
       .keep(energy::registerEnergyScreens())
       .keep(discovery::registerDiscoveryScreens())
       .keep(screens::devices::registerDevicesScreens())
+      .keep(activity::registerActivityInterfaceFiles())
       .status();
 }
 
@@ -151,6 +158,8 @@ void registerUserStores() {
       // The reference tables are read again for the new user.
       {"day detail advice", rank::kDayDetailAdvice, &shell::DayDetailAdvice::clearForUser,
        &shell::DayDetailAdvice::reloadForUser},
+      // The goal rows follow the user's file by themselves; the items go.
+      {"goal reached", rank::kGoalReached, &dropGoalItems, &dropGoalItems},
   });
   if (!installed.ok()) platform::Console::write("start-up: " + installed.error().message);
 }

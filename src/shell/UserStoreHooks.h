@@ -25,6 +25,7 @@ inline constexpr int kDayProgress = 900;
 inline constexpr int kAlarmList = 1000;
 inline constexpr int kEnergyCredit = 1100;
 inline constexpr int kDayDetailAdvice = 1200;
+inline constexpr int kGoalReached = 1300;
 }  // namespace rank
 
 // One per-user store: `clear` empties what it holds in memory (its files

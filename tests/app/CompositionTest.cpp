@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/KVAppDelegate.h"
+#include "activity/KVReachGoalObserver.h"
 #include "band/control/BandLogicBase.h"
 #include "band/schedule/KVMainLogic.h"
 #include "band/firmware/BandFwUpgradeLogic.h"
@@ -205,7 +206,10 @@ TEST_F(CompositionTest, WiresTheAccountFlows) {
   ASSERT_TRUE(started.ok()) << started.error().toString();
   EXPECT_EQ(shell::UserStoreHooks::shared().names(),
             (std::vector<std::string>{"profile", "band configuration", "watch", "application flags", "bound devices",
-                                      "phone steps", "day progress", "energy credit", "day detail advice"}));
+                                      "phone steps", "day progress", "energy credit", "day detail advice",
+                                      "goal reached"}));
+  // The goal-reached observer is made at start-up, before any screen listens to the band.
+  EXPECT_TRUE(KVReachGoalObserver::existingInstance());
   auto stand = started.value()->appDelegate();
   EXPECT_EQ(KVAppDelegateServices::shared(), stand);
   EXPECT_TRUE(AccountWaits::until([&] {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "analysis/DayBuffer.h"
@@ -81,20 +82,24 @@ base::Date storeBacklog(Narrator& story, blesim::SimulatedBand& band, int walkMi
   return first;
 }
 
-void tellDays(Narrator& story) {
+// `last` ends the last day's line.
+void tellDays(Narrator& story, const std::string& last) {
   auto days = KVBandDataModel::allModels();
   if (!days) return;
+  std::vector<std::string> lines;
   for (const KVBandDataModel& day : *days) {
     if (!day.summaryOfBand) continue;
     const KVBandSummary& s = *day.summaryOfBand;
-    story.say(base::stringWithFormat("  %@: %lld steps, %lld m, %.0f kcal, slept %lld min (deep %lld, light %lld)%@",
-                                     day.dateText(), static_cast<long long>(s.stepTotalCount),
-                                     static_cast<long long>(s.stepDistance), s.totalCalories,
-                                     static_cast<long long>(s.sleepDeepCount + s.sleepLightCount),
-                                     static_cast<long long>(s.sleepDeepCount),
-                                     static_cast<long long>(s.sleepLightCount),
-                                     std::string(day.state == 2 ? ", uploaded" : "")));
+    lines.push_back(base::stringWithFormat("  %@: %lld steps, %lld m, %.0f kcal, slept %lld min (deep %lld, light %lld)%@",
+                                           day.dateText(), static_cast<long long>(s.stepTotalCount),
+                                           static_cast<long long>(s.stepDistance), s.totalCalories,
+                                           static_cast<long long>(s.sleepDeepCount + s.sleepLightCount),
+                                           static_cast<long long>(s.sleepDeepCount),
+                                           static_cast<long long>(s.sleepLightCount),
+                                           std::string(day.state == 2 ? ", uploaded" : "")));
   }
+  if (!lines.empty()) lines.back() += last;
+  for (const std::string& line : lines) story.say(line);
 }
 
 }  // namespace
@@ -162,11 +167,12 @@ bool synchroniseWeek(Stage& stage) {
     if (pending && pending->empty()) break;
     platform::Clock::current().sleepFor(0.1);
   }
-  tellDays(story);
   using platform::health::InMemoryHealthStore;
+  std::string health;
   if (auto store = std::dynamic_pointer_cast<InMemoryHealthStore>(platform::health::HealthStore::device())) {
-    story.say(base::stringWithFormat("Health store: %d samples written", static_cast<int>(store->savedSamples().size())));
+    health = base::stringWithFormat("; health store: %d samples", static_cast<int>(store->savedSamples().size()));
   }
+  tellDays(story, health);
   return true;
 }
 

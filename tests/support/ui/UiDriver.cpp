@@ -142,6 +142,24 @@ bool UiDriver::longPress(const std::shared_ptr<View>& view, double seconds) {
   return true;
 }
 
+bool UiDriver::pressAndHold(const std::shared_ptr<View>& view, double seconds) {
+  if (!aimAt(view, finger_)) return false;
+  send(TouchPhase::began, finger_);
+  platform::runFor(seconds);
+  return true;
+}
+
+void UiDriver::moveFinger(const Point& to) {
+  finger_ = to;
+  send(TouchPhase::moved, to);
+  platform::runUntilIdle();
+}
+
+void UiDriver::liftFinger() {
+  send(TouchPhase::ended, finger_);
+  platform::runUntilIdle();
+}
+
 void UiDriver::pan(const Point& from, const Point& to, int steps) {
   steps = std::max(steps, 1);
   send(TouchPhase::began, from);

@@ -47,6 +47,12 @@ class UiDriver {
   // Moves a finger from `from` to `to` (window points) in `steps` moves,
   // 1/60 s apart.
   void pan(const platform::ui::Point& from, const platform::ui::Point& to, int steps = 6);
+  // A finger that stays down: it goes down on the view and is held for
+  // `seconds` of virtual time; moveFinger slides it to a window point (one
+  // move, then the main queue runs); liftFinger lifts it where it is.
+  bool pressAndHold(const std::shared_ptr<platform::ui::View>& view, double seconds);
+  void moveFinger(const platform::ui::Point& to);
+  void liftFinger();
   // A pan of `distance` points from the view's centre in a direction
   // (platform::ui::kSwipe*).
   bool swipe(const std::shared_ptr<platform::ui::View>& view, unsigned direction, double distance = 120);
@@ -139,6 +145,7 @@ class UiDriver {
   std::shared_ptr<platform::ui::Window> window_;
   int nextTouch_ = 1;
   int touch_ = 0;
+  platform::ui::Point finger_;  // where the held finger is
 };
 
 }  // namespace tarlin::test
