@@ -20,6 +20,7 @@
 #include "platform/ui/ViewController.h"
 #include "screens/common/CommonScreens.h"
 #include "screens/debug/DebugScreens.h"
+#include "screens/home/HomeScreens.h"
 #include "screens/partner/PartnerScreens.h"
 #include "screens/run/RunScreens.h"
 #include "shell/Shell.h"
@@ -91,6 +92,7 @@ base::Status registerScreens() {
       .keep(screens::partner::registerPartnerScreens())
       .keep(energy::registerEnergyScreens())
       .keep(discovery::registerDiscoveryScreens())
+      .keep(screens::home::registerHomeScreens())
       .status();
 }
 
@@ -120,6 +122,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(energy::addEnergyGalleryEntries(gallery))
       .keep(discovery::addDiscoveryGalleryEntries(gallery))
       .keep(shell::addShellGalleryEntries(gallery))
+      .keep(screens::home::addHomeGalleryEntries(gallery))
       .keep(addStandInGalleryEntries(gallery))
       .status();
 }
