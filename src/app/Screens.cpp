@@ -23,6 +23,7 @@
 #include "screens/common/CommonScreens.h"
 #include "screens/debug/DebugScreens.h"
 #include "screens/devices/DevicesScreens.h"
+#include "screens/home/HomeScreens.h"
 #include "screens/partner/PartnerScreens.h"
 #include "screens/run/RunScreens.h"
 #include "shell/Shell.h"
@@ -101,6 +102,7 @@ base::Status registerScreens() {
       .keep(discovery::registerDiscoveryScreens())
       .keep(screens::devices::registerDevicesScreens())
       .keep(activity::registerActivityInterfaceFiles())
+      .keep(screens::home::registerHomeScreens())
       .status();
 }
 
@@ -131,6 +133,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(discovery::addDiscoveryGalleryEntries(gallery))
       .keep(screens::devices::addDevicesGalleryEntries(gallery))
       .keep(shell::addShellGalleryEntries(gallery))
+      .keep(screens::home::addHomeGalleryEntries(gallery))
       .keep(addStandInGalleryEntries(gallery))
       .status();
 }

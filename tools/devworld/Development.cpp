@@ -11,6 +11,7 @@
 #include "devcloud/DiscoveryService.h"
 #include "devcloud/FamilyService.h"
 #include "devcloud/FrontPageService.h"
+#include "devcloud/HomePageService.h"
 #include "devcloud/PassportService.h"
 #include "devcloud/ProfileService.h"
 #include "devcloud/PushChannelServer.h"
@@ -78,6 +79,7 @@ base::Status Development::startCloud() {
   discoveryService_ = devcloud::DiscoveryService::install(*cloud_);
   socialApi_ = devcloud::SocialApiService::install(*cloud_);
   frontPage_ = devcloud::FrontPageService::install(*cloud_);
+  homePage_ = devcloud::HomePageService::install(*cloud_);
   // The push service is reached over HTTPS only.
   if (base::Status started = cloud_->startTls(); !started.ok()) {
     return base::Error{kErrorDomain, 2, "the development cloud's HTTPS did not start: " + started.error().toString()};

@@ -265,7 +265,7 @@ std::optional<LayerValue> Layer::valueForKeyPath(std::string_view k) const {
   if (k.starts_with("transform.")) {
     const TransformParts p = TransformParts::of(transform_);
     if (k == "transform.rotation.z" || k == "transform.rotation") return p.rotationZ;
-    if (k == "transform.scale") return (p.scaleX + p.scaleY) / 2;
+    if (k == "transform.scale" || k == "transform.scale.xy") return (p.scaleX + p.scaleY) / 2;
     if (k == "transform.scale.x") return p.scaleX;
     if (k == "transform.scale.y") return p.scaleY;
     if (k == "transform.translation") return Size{p.translationX, p.translationY};
@@ -305,7 +305,7 @@ bool Layer::setValueForKeyPath(std::string_view k, const LayerValue& v) {
       TransformParts p = TransformParts::of(transform_);
       if (k == "transform.rotation.z" || k == "transform.rotation") {
         p.rotationZ = *d;
-      } else if (k == "transform.scale") {
+      } else if (k == "transform.scale" || k == "transform.scale.xy") {
         p.scaleX = p.scaleY = *d;
       } else if (k == "transform.scale.x") {
         p.scaleX = *d;

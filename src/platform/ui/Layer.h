@@ -44,7 +44,7 @@ enum class ContentsGravity { resize, resizeAspect, resizeAspectFill, center };
 // .origin), anchorPoint, opacity, backgroundColor, cornerRadius, borderWidth,
 // borderColor, shadowOpacity, shadowRadius, shadowOffset, shadowColor,
 // transform, transform.rotation.z (and transform.rotation), transform.scale
-// (.x, .y), transform.translation (.x, .y). Subclasses add theirs.
+// (.x, .y, and .xy for both), transform.translation (.x, .y). Subclasses add theirs.
 //
 // Ownership: a layer holds its sublayers, mask and animations; the superlayer
 // and the view are weak. Main thread only.

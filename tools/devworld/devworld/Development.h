@@ -10,6 +10,7 @@ class ApplicationSettingsService;
 class DevCloud;
 class DiscoveryService;
 class FrontPageService;
+class HomePageService;
 class PassportService;
 class ProfileService;
 class PushChannelServer;
@@ -50,6 +51,8 @@ class Development {
   devcloud::ProfileService& profileService() const { return *profileService_; }
   // The campaigns the launch shows.
   devcloud::FrontPageService& frontPage() const { return *frontPage_; }
+  // The home screen's background pictures.
+  devcloud::HomePageService& homePage() const { return *homePage_; }
   // Channel 5 of the loopback push server.
   devcloud::PushChannelServer& pushChannelServer() const { return *pushChannelServer_; }
 
@@ -67,6 +70,7 @@ class Development {
   std::shared_ptr<devcloud::ApplicationSettingsService> applicationSettings_;
   std::shared_ptr<devcloud::ProfileService> profileService_;
   std::shared_ptr<devcloud::FrontPageService> frontPage_;
+  std::shared_ptr<devcloud::HomePageService> homePage_;
   std::unique_ptr<devcloud::PushStreamServer> pushStreamServer_;
   std::unique_ptr<devcloud::PushChannelServer> pushChannelServer_;
   std::unique_ptr<app::Composition> composition_;
