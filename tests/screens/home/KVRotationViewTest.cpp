@@ -215,7 +215,7 @@ TEST_F(KVRotationViewTest, TheFillStopsAtNinetyNineAfterOneSecond) {
   EXPECT_NEAR(ring->alpha(), 0.8, 1e-12) << "the screen's ring alpha";
   world.advance(0.5);
   EXPECT_NEAR(ring->progress(), 49, 1) << "a percent every 0.01 s";
-  world.advance(0.49);
+  world.advance(0.49 + 1e-6);  // a hair more, so sums of steps never fall short of the ticks
   EXPECT_EQ(ring->progress(), 98);
   EXPECT_EQ(filled, 0);
   world.advance(0.01);

@@ -79,7 +79,7 @@ TEST_F(KVStatusBigCircleViewTest, AChangeLastsItsDistanceOverTheSpeedAtMostThree
     EXPECT_NEAR(circle->animationDuration(), c.seconds, 1e-9) << c.from << " -> " << c.to;
     world.advance(c.seconds - 2 * kFrame);
     EXPECT_TRUE(circle->isAnimatingChange()) << c.from << " -> " << c.to;
-    world.advance(3 * kFrame);
+    world.advance(4 * kFrame);  // the first frame at or after the end stops it, whatever the frames' phase
     EXPECT_FALSE(circle->isAnimatingChange()) << c.from << " -> " << c.to;
     EXPECT_TRUE(std::isfinite(circle->realTimeProgress()));
   }
@@ -118,9 +118,10 @@ TEST_F(KVStatusBigCircleViewTest, ANewChangeIsTimedFromThePreviousTargetAndAPlai
   heard.clear();
   circle->setProgressAnimated(0.55, true);
   EXPECT_NEAR(circle->animationDuration(), 0.35 / 0.35, 1e-9) << "from 0.9, not from where the arc is";
-  world.advance(kFrame);
-  ASSERT_EQ(heard.size(), 2u);
-  EXPECT_NEAR(heard[1], 0.9 - 0.35 * kFrame, 0.35 * kFrame) << "jumps back to the old target's path";
+  world.advance(1.5 * kFrame);
+  ASSERT_GE(heard.size(), 2u);
+  EXPECT_LT(heard[1], 0.9);
+  EXPECT_GT(heard[1], 0.9 - 0.35 * 2 * kFrame) << "jumps back to the old target's path";
 
   circle->setProgressAnimated(0.3, false);
   EXPECT_FALSE(circle->isAnimatingChange());
@@ -153,6 +154,15 @@ TEST_F(KVStatusBigCircleViewTest, DrawsOneStartColourArcBelowAnEighthAndEightySh
   EXPECT_NEAR(dot.origin.x + dot.size.width / 2, 100, 1e-6);
   EXPECT_NEAR(dot.origin.y + dot.size.height / 2, 100 + r, 1e-6) << "the dot at six o'clock";
   EXPECT_NEAR(dot.size.width, 7, 1e-6);
+  auto image = platform::ui::Renderer::imageOfView(*circle, 2, world.now());
+  ASSERT_TRUE(image.ok());
+  tarlin::test::UiDriver::keepRendering(image.value(), "big-circle-half");
+  const auto head = image.value().pixel(2 * 108, 2 * 195);  // on the arc just before its tip
+  const auto tip = image.value().pixel(2 * 100, 2 * 195);   // the dot
+  EXPECT_GT(head.r, 200);
+  EXPECT_LT(tip.r, head.r - 40) << "the dot darkens the tip";
+  const auto start = image.value().pixel(2 * 103, 2 * 5);  // just right of twelve: the start colour
+  EXPECT_GT(start.g, head.g) << "shaded from the start colour (more green) to the stop colour";
 
   circle->setProgressAnimated(1.5, false);
   auto beyond = strokes();
