@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "base/Format.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"

@@ -4,7 +4,6 @@
 
 #include "base/Localization.h"
 #include "foundation/KVAPPLanguage.h"
-#include "platform/graphics/ImageCatalog.h"
 #include "platform/graphics/Path.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
@@ -14,12 +13,14 @@
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ShapeLayer.h"
+#include "screens/devices/detail/Looks.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVDeviceHelper.h"
 #include "ui/style/UIColorExtension.h"
 
 using platform::ui::Rect;
+using screens::devices::detail::imageNamed;
 using platform::ui::View;
 using platform::ui::outlet;
 
@@ -45,10 +46,6 @@ Options linear() {
   Options options;
   options.curve = Options::Curve::linear;
   return options;
-}
-
-std::shared_ptr<const platform::graphics::Image> imageNamed(const std::string& name) {
-  return platform::graphics::ImageCatalog::shared().named(name, platform::ui::Screen::main().scale());
 }
 
 std::shared_ptr<platform::ui::ImageView> picture(const char* id, const char* name) {

@@ -1,6 +1,7 @@
 #include "screens/devices/KVBandSearchViewController.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -33,6 +34,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "screens/devices/KVFirmwareUpdateViewController.h"
+#include "screens/devices/detail/Looks.h"
 #include "shell/KVLoginManger.h"
 #include "social/ZRStat.h"
 #include "ui/hud/KVMDCircularProgressView.h"
@@ -43,6 +45,7 @@
 #include "ui/style/KVMDStyleHelper.h"
 
 using platform::ui::Rect;
+using screens::devices::detail::scaled;
 using platform::ui::outlet;
 
 namespace {
@@ -53,11 +56,12 @@ constexpr double kSideMargin = 30;
 constexpr double kBottomButtonHeight = 44;
 constexpr double kBandImageSide = 200;
 
-constexpr const char* kTipKeys[] = {"bandSearch_tip_keepColse", "bandSearch_tip_enoughPower",
-                                    "bandSearch_tip_faraway",   "bandSearch_tip_BLEClear",
-                                    "bandSearch_tip_bandClear", "bandSearch_tip_oneAccount"};
-
-double s(double length) { return KVDeviceHelper::deviceFloatWithFloat(length); }
+struct Tip {
+  const char* key;
+};
+constexpr Tip kTips[] = {{"bandSearch_tip_keepColse"}, {"bandSearch_tip_enoughPower"}, {"bandSearch_tip_faraway"},
+                         {"bandSearch_tip_BLEClear"},  {"bandSearch_tip_bandClear"},   {"bandSearch_tip_oneAccount"}};
+static_assert(std::size(kTips) == KVBandSearchViewController::kTipCount);
 
 std::shared_ptr<platform::ui::Label> label(const char* id) {
   auto made = platform::ui::Label::create();
@@ -213,7 +217,7 @@ void KVBandSearchViewController::styleViews() {
   }
   if (labelSkip) labelSkip->setFont(KVAppFonts::systemFontOfSize(17));
   if (labelSearchTip) labelSearchTip->setFont(KVAppFonts::systemFontOfSize(15));
-  if (labelSearchSubTitle) labelSearchSubTitle->setAttributedText(multiLine(base::localized(kTipKeys[0])));
+  if (labelSearchSubTitle) labelSearchSubTitle->setAttributedText(multiLine(searchTipSequence(0)));
   if (labelConnectSubTitle) labelConnectSubTitle->setAttributedText(multiLine(base::localized("bandSearch_shake_click")));
 
   for (const auto& ring : {progressViewSearch, searchBandCenter}) {
@@ -254,22 +258,22 @@ void KVBandSearchViewController::viewDidLayoutSubviews() {
   };
 
   // Room for three lines of tips, so that the ring stays put while they rotate.
-  const double subtitleTop = place(labelSearchMainTitle, s(kTitleTop)) + 10;
+  const double subtitleTop = place(labelSearchMainTitle, scaled(kTitleTop)) + 10;
   place(labelSearchSubTitle, subtitleTop);
-  const double outer = s(kOuterRingSide);
+  const double outer = scaled(kOuterRingSide);
   const double ringTop = std::max(subtitleTop + 70, height * 0.3);
   if (progressViewSearch) progressViewSearch->setFrame(Rect::make((width - outer) / 2, ringTop, outer, outer));
-  const double inner = s(kInnerRingSide);
+  const double inner = scaled(kInnerRingSide);
   if (searchBandCenter) {
     searchBandCenter->setFrame(Rect::make((width - inner) / 2, ringTop + (outer - inner) / 2, inner, inner));
   }
-  place(labelSearchTip, ringTop + outer + s(kTipGap));
+  place(labelSearchTip, ringTop + outer + scaled(kTipGap));
   bottomButton(buttonSkip, labelSkip);
 
-  const double connectSubtitleTop = place(labelConnectMainTitle, s(kTitleTop)) + 10;
+  const double connectSubtitleTop = place(labelConnectMainTitle, scaled(kTitleTop)) + 10;
   const double bandTop = std::max(place(labelConnectSubTitle, connectSubtitleTop) + 30, height * 0.3);
   if (imageViewBand) {
-    const double side = s(kBandImageSide);
+    const double side = scaled(kBandImageSide);
     imageViewBand->setFrame(Rect::make((width - side) / 2, bandTop, side, side));
   }
   bottomButton(buttonNotVibrated, labelNotVibrated);
@@ -409,8 +413,11 @@ void KVBandSearchViewController::stopTipsTimer() {
 }
 
 std::string KVBandSearchViewController::searchTipSequence(int index) {
-  if (index < 0 || index >= kTipCount) return {};
-  return base::localized(kTipKeys[index]);
+  int at = 0;
+  for (const Tip& tip : kTips) {
+    if (at++ == index) return base::localized(tip.key);
+  }
+  return {};
 }
 
 void KVBandSearchViewController::showSearchTips(int index) {

@@ -1,23 +1,25 @@
 #include "screens/devices/KVBindErrorViewController.h"
 
 #include <map>
+#include <string>
 
 #include "base/Format.h"
 #include "base/Localization.h"
-#include "platform/graphics/ImageCatalog.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
+#include "screens/devices/detail/Looks.h"
 #include "social/ZRStat.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
-#include "ui/style/KVDeviceHelper.h"
 #include "ui/style/KVMDStyleHelper.h"
 
 using platform::ui::Rect;
+using screens::devices::detail::scaled;
+using screens::devices::detail::imageNamed;
 using platform::ui::outlet;
 using Attribute = platform::ui::LayoutConstraint::Attribute;
 
@@ -32,37 +34,75 @@ constexpr double kSideMargin = 30;
 constexpr double kIconSide = 72;
 constexpr double kBottomButtonHeight = 44;
 
-std::shared_ptr<const platform::graphics::Image> imageNamed(const std::string& name) {
-  return platform::graphics::ImageCatalog::shared().named(name, platform::ui::Screen::main().scale());
-}
-
-double s(double length) { return KVDeviceHelper::deviceFloatWithFloat(length); }
-
-struct CommonText {
-  const char* event;  // null: none
-  const char* title;
-  const char* info;   // null: empty
-  const char* tip;    // null: hidden
-  const char* icon;
-  const char* resolve;
-  bool getHelp;
+// What the common panel shows for a type; an empty info or tip is left out.
+struct Panel {
+  const char* event = nullptr;  // null: none
+  std::string title, info, tip, resolve, skip;
+  const char* icon = "binding_failure_btn_search";
+  bool getHelp = false;
 };
 
-const std::map<int64_t, CommonText>& commonTexts() {
-  static const std::map<int64_t, CommonText> table = {
-      {3, {"BindBandNetTips", "band_keepOnLine", nullptr, nullptr, "bound_network_img_wifi", "band_clickRetry", false}},
-      {4, {"BindBandBLETips", "band_error_openBlueTooth", nullptr, "bindError_click_set",
-           "binding_failure_btn_bluetooth", "band_touchOpen", false}},
-      {5, {"BandTooMuch", "bandError_leave_otherBands_retry", nullptr, nullptr, "binding_failure_btn_search",
-           "band_notFind_retry", false}},
-      {6, {nullptr, "bandError_error", "bandError_nearby", nullptr, "binding_failure_btn_search", "band_notFind_retry",
-           true}},
-      {7, {"BindByOthers", "band_beConnected", "bandError_unBlind_retry", nullptr, "binding_failure_btn_search",
-           "band_notFind_retry", false}},
-      {8, {"BindBandNotFound", "band_notFind_band", "bandError_keepPower_closeTo_phone", nullptr,
-           "binding_failure_btn_search", "band_notFind_retry", true}},
-  };
-  return table;
+Panel panelOf(int64_t type, bool scale) {
+  Panel p;
+  p.skip = base::localized(KVBindErrorViewController::kBandSkipKey);
+  p.resolve = base::localized("band_notFind_retry");
+  switch (type) {
+    case 3:
+      p.event = "BindBandNetTips";
+      p.title = base::localized("band_keepOnLine");
+      p.icon = "bound_network_img_wifi";
+      p.resolve = base::localized("band_clickRetry");
+      break;
+    case 4:
+      p.event = "BindBandBLETips";
+      p.title = base::localized("band_error_openBlueTooth");
+      p.tip = base::localized("bindError_click_set");
+      p.icon = "binding_failure_btn_bluetooth";
+      p.resolve = base::localized("band_touchOpen");
+      break;
+    case 5:
+      p.event = "BandTooMuch";
+      p.title = base::localized("bandError_leave_otherBands_retry");
+      break;
+    case 6:
+      p.title = base::localized("bandError_error");
+      p.info = base::localized("bandError_nearby");
+      p.getHelp = true;
+      break;
+    case 7:
+      p.event = "BindByOthers";
+      p.title = base::localized("band_beConnected");
+      p.info = base::localized("bandError_unBlind_retry");
+      break;
+    default:  // 8
+      p.event = "BindBandNotFound";
+      p.title = base::localized("band_notFind_band");
+      p.info = base::localized("bandError_keepPower_closeTo_phone");
+      p.getHelp = true;
+      break;
+  }
+  if (!scale) return p;
+  // The scale search's texts; types 5 and 7 have none.
+  switch (type) {
+    case 3:
+    case 4:
+      p.skip = base::localized("scale_search_cancel");
+      break;
+    case 6:
+      p.title = base::localized("scale_search_add_failed");
+      p.info = base::localized("scale_search_restart_bluetooth");
+      p.skip = base::localized("scale_search_cancel");
+      break;
+    case 8:
+      p.event = nullptr;
+      p.title = base::localized("scale_search_result_failed");
+      p.info = base::localized("scale_search_result_failed_makesure_installed_right");
+      p.skip = base::localized("scale_search_cancel");
+      break;
+    default:
+      break;
+  }
+  return p;
 }
 
 std::shared_ptr<platform::ui::Label> makeLabel(const char* id, const platform::ui::Font& font) {
@@ -185,7 +225,7 @@ void KVBindErrorViewController::viewDidLoad() {
   wire(buttonGetHelp, &KVBindErrorViewController::buttonGetHelpTapped);
   wire(buttonOK, &KVBindErrorViewController::buttonSkipBindTapped);
 
-  if (buttonResolve) buttonResolve->layer()->setCornerRadius(s(kResolveSide) / 2);
+  if (buttonResolve) buttonResolve->layer()->setCornerRadius(scaled(kResolveSide) / 2);
   if (labelUnsupportedTitle) labelUnsupportedTitle->setFont(KVAppFonts::systemFontOfSize(17));
   configureViewsAccordingToErrorType();
   if (buttonOK) buttonOK->setTitle(base::localized("bluetooth_ignore_hint_i_know"), platform::ui::ControlState::normal);
@@ -207,17 +247,17 @@ void KVBindErrorViewController::viewDidLayoutSubviews() {
     if (panel) panel->setFrame(Rect::make(0, 0, width, height));
   }
 
-  double y = fit(labelTitle, s(kTitleTop));
+  double y = fit(labelTitle, scaled(kTitleTop));
   y = fit(labelInfo, y + 12);
-  const double side = s(kResolveSide);
+  const double side = scaled(kResolveSide);
   const double resolveTop = std::max(y + 24, height * 0.3);
   if (buttonResolve) {
     buttonResolve->setFrame(Rect::make((width - side) / 2, resolveTop, side, side));
-    if (imageViewIcon) imageViewIcon->setFrame(Rect::make((side - s(kIconSide)) / 2, (side - s(kIconSide)) / 2,
-                                                          s(kIconSide), s(kIconSide)));
+    if (imageViewIcon) imageViewIcon->setFrame(Rect::make((side - scaled(kIconSide)) / 2, (side - scaled(kIconSide)) / 2,
+                                                          scaled(kIconSide), scaled(kIconSide)));
   }
-  y = fit(labelResolve, resolveTop + side + s(kResolveLabelGap));
-  fit(labelTip, y + s(kTipGap));
+  y = fit(labelResolve, resolveTop + side + scaled(kResolveLabelGap));
+  fit(labelTip, y + scaled(kTipGap));
 
   auto bottomButton = [&](const std::shared_ptr<platform::ui::Button>& button,
                           const std::shared_ptr<platform::ui::Label>& label, double bottom) {
@@ -228,10 +268,10 @@ void KVBindErrorViewController::viewDidLayoutSubviews() {
   bottomButton(buttonSkip, labelSkip, height - 16);
   bottomButton(buttonGetHelp, labelGetHelp, height - 16 - kBottomButtonHeight);
 
-  y = fit(labelUnsupportedTitle, s(kTitleTop));
+  y = fit(labelUnsupportedTitle, scaled(kTitleTop));
   y = fit(labelUnsupportedSubtitle, y + 12);
   if (imageViewUnsupported) {
-    const double imageSide = s(160);
+    const double imageSide = scaled(160);
     imageViewUnsupported->setFrame(Rect::make((width - imageSide) / 2, std::max(y + 24, height * 0.3), imageSide,
                                               imageSide));
   }
@@ -299,45 +339,23 @@ void KVBindErrorViewController::configureViewsAccordingToErrorType() {
 }
 
 void KVBindErrorViewController::configureCommonPanel() {
-  CommonText text = commonTexts().at(type_);
-  std::string skip = base::localized(kBandSkipKey);
-  if (isScaleError_) {
-    switch (type_) {
-      case 3:
-      case 4:
-        skip = base::localized("scale_search_cancel");
-        break;
-      case 6:
-        text.title = "scale_search_add_failed";
-        text.info = "scale_search_restart_bluetooth";
-        skip = base::localized("scale_search_cancel");
-        break;
-      case 8:
-        text.event = nullptr;
-        text.title = "scale_search_result_failed";
-        text.info = "scale_search_result_failed_makesure_installed_right";
-        skip = base::localized("scale_search_cancel");
-        break;
-      default:
-        break;
-    }
-  }
-  if (text.event) {
+  const Panel panel = panelOf(type_, isScaleError_);
+  if (panel.event) {
     if (type_ == KVBindErrorTypeTooManyDevices) {
-      ZRStat::logCountEventIDAttributes(text.event,
+      ZRStat::logCountEventIDAttributes(panel.event,
                                         {{"Reason", base::stringWithFormat("%ld", long(tooManyDevicesReason_))}});
     } else {
-      ZRStat::logCountEventID(text.event);
+      ZRStat::logCountEventID(panel.event);
     }
   }
-  if (labelTitle) labelTitle->setText(base::localized(text.title));
-  setMultiLine(labelInfo, text.info ? base::localized(text.info) : std::string());
-  setMultiLine(labelTip, text.tip ? base::localized(text.tip) : std::string());
-  if (labelTip) labelTip->setHidden(text.tip == nullptr);
-  if (imageViewIcon) imageViewIcon->setImage(imageNamed(text.icon));
-  if (labelResolve) labelResolve->setText(base::localized(text.resolve));
-  if (labelSkip) labelSkip->setText(skip);
-  if (buttonGetHelp) buttonGetHelp->setHidden(!text.getHelp);
+  if (labelTitle) labelTitle->setText(panel.title);
+  setMultiLine(labelInfo, panel.info);
+  setMultiLine(labelTip, panel.tip);
+  if (labelTip) labelTip->setHidden(panel.tip.empty());
+  if (imageViewIcon) imageViewIcon->setImage(imageNamed(panel.icon));
+  if (labelResolve) labelResolve->setText(panel.resolve);
+  if (labelSkip) labelSkip->setText(panel.skip);
+  if (buttonGetHelp) buttonGetHelp->setHidden(!panel.getHelp);
   for (const auto& label : {labelInfo, labelTip, labelGetHelp}) {
     if (!label) continue;
     label->setFont(KVAppFonts::systemFontOfSize(15));

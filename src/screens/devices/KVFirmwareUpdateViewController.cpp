@@ -13,21 +13,22 @@
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
-#include "platform/graphics/ImageCatalog.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
+#include "screens/devices/detail/Looks.h"
 #include "social/ZRStat.h"
 #include "ui/hud/KVMDCircularProgressView.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
-#include "ui/style/KVDeviceHelper.h"
 #include "ui/style/KVMDStyleHelper.h"
 
 using platform::ui::Rect;
+using screens::devices::detail::scaled;
+using screens::devices::detail::imageNamed;
 using platform::ui::outlet;
 
 namespace {
@@ -35,12 +36,6 @@ namespace {
 constexpr double kTitleTop = 48;
 constexpr double kSideMargin = 30;
 constexpr double kButtonHeight = 44;
-
-double s(double length) { return KVDeviceHelper::deviceFloatWithFloat(length); }
-
-std::shared_ptr<const platform::graphics::Image> imageNamed(const std::string& name) {
-  return platform::graphics::ImageCatalog::shared().named(name, platform::ui::Screen::main().scale());
-}
 
 struct Texts {
   const char* normalTitle;
@@ -251,10 +246,10 @@ void KVFirmwareUpdateViewController::viewDidLayoutSubviews() {
   };
   auto stackTitles = [&](const std::shared_ptr<platform::ui::Label>& title,
                          const std::shared_ptr<platform::ui::Label>& subtitle) {
-    return place(subtitle, place(title, s(kTitleTop)) + 10);
+    return place(subtitle, place(title, scaled(kTitleTop)) + 10);
   };
 
-  const double ringSide = s(kRingWidth);
+  const double ringSide = scaled(kRingWidth);
   double y = stackTitles(labelNormalMainTitle, labelNormalSubTitle);
   const double ringTop = std::max(y + 30, height * 0.3);
   if (progressViewNormal) progressViewNormal->setFrame(Rect::make((width - ringSide) / 2, ringTop, ringSide, ringSide));
