@@ -22,6 +22,7 @@
 #include "platform/ui/ViewController.h"
 #include "screens/common/CommonScreens.h"
 #include "screens/debug/DebugScreens.h"
+#include "screens/home/HomeScreens.h"
 #include "screens/partner/PartnerScreens.h"
 #include "screens/run/RunScreens.h"
 #include "shell/Shell.h"
@@ -98,6 +99,7 @@ base::Status registerScreens() {
       .keep(energy::registerEnergyScreens())
       .keep(discovery::registerDiscoveryScreens())
       .keep(activity::registerActivityInterfaceFiles())
+      .keep(screens::home::registerHomeScreens())
       .status();
 }
 
@@ -126,6 +128,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(screens::partner::addPartnerGalleryEntries(gallery))
       .keep(energy::addEnergyGalleryEntries(gallery))
       .keep(discovery::addDiscoveryGalleryEntries(gallery))
+      .keep(screens::home::addHomeGalleryEntries(gallery))
       .keep(shell::addShellGalleryEntries(gallery))
       .keep(addStandInGalleryEntries(gallery))
       .status();
