@@ -20,6 +20,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/VisualEffectView.h"
 #include "platform/ui/Window.h"
+#include "ReferenceCard.h"
 #include "ui/lists/SampleRunRows.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
@@ -52,41 +53,9 @@ void StyledNumber(benchmark::State& state) {
   measure(state, KVMDStyleHelper::stepCountAttributedStringWithStepsStyle(12345, 0), 0);
 }
 
-// A card as a screen draws it: background, rounded panel with shadow, a ring
-// clipped to its stroke with a gradient, a chart line and two labels.
-void drawCard(GraphicsContext& c) {
-  c.setFillColor(KVAppColor::kvLightWhiteBackgroundColor());
-  c.fillRect(Rect::make(0, 0, 320, 200));
-  c.saveGState();
-  c.setShadow(Shadow{{0, 2}, 6, KVAppColor::kvAlertViewShadowColor()});
-  c.setFillColor(Color::white());
-  c.fillPath(Path::roundedRect(Rect::make(10, 10, 300, 180), 8));
-  c.restoreGState();
-  c.saveGState();
-  c.setLineWidth(10);
-  c.setLineCap(LineCap::round);
-  Path ring;
-  ring.addArc({70, 100}, 45, -1.57, 3.5, true);
-  c.clipToStrokedPath(ring);
-  c.drawLinearGradient({{KVAppColor::kvProgressGradientStartColor(), KVAppColor::kvProgressGradientMiddleColor(),
-                         KVAppColor::kvProgressGradientStopColor()},
-                        {}},
-                       {25, 55}, {115, 145}, true, true);
-  c.restoreGState();
-  Path chart;
-  chart.moveTo({140, 150});
-  for (int i = 1; i <= 12; ++i) chart.lineTo({140.0 + i * 13, 150.0 - (i * 37 % 90)});
-  c.setStrokeColor(KVAppColor::kvFatScaleDeepGreenColor());
-  c.setLineWidth(2);
-  c.strokePath(chart);
-  c.drawText(KVMDStyleHelper::stepCountAttributedStringWithStepsStyle(8456, 0), Rect::make(140, 20, 160, 30));
-  c.drawText(AttributedString("Last night 7 h 30 min", KVMDStyleHelper::multiLineStyleAttributes()),
-             Rect::make(140, 160, 160, 30));
-}
-
 void ReplayRecordingIntoCairo(benchmark::State& state) {
   RecordingContext recording;
-  drawCard(recording);
+  bench::drawReferenceCard(recording);
   for (auto _ : state) {
     auto canvas = CairoContext::imageContext({320, 200}, 2);
     recording.replay(*canvas.value());

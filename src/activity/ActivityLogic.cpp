@@ -75,10 +75,17 @@ std::vector<KVSportRunSummaryItem> phoneRunsToday() {
   return KVSportTrackStore().fetchSummaryItemsFromTrackIdToTrackIdSource(midnight, until, KVSportPhoneRunSource);
 }
 
-std::string weekdayKey(int weekday) {
-  static const char* const kKeys[] = {"Welcome_Sunday",   "Welcome_Monday", "Welcome_Tuesday", "Welcome_Wednsday",
-                                      "Welcome_Thursday", "Welcome_Friday", "Welcome_Saturday"};
-  return kKeys[(weekday >= 1 && weekday <= 7) ? weekday - 1 : 0];
+// The greeting of a weekday, 1 Sunday to 7 Saturday.
+std::string weekdayGreeting(int weekday) {
+  switch (weekday) {
+    case 2: return base::localized("Welcome_Monday");
+    case 3: return base::localized("Welcome_Tuesday");
+    case 4: return base::localized("Welcome_Wednsday");
+    case 5: return base::localized("Welcome_Thursday");
+    case 6: return base::localized("Welcome_Friday");
+    case 7: return base::localized("Welcome_Saturday");
+    default: return base::localized("Welcome_Sunday");
+  }
 }
 
 std::optional<KVDiscoveryShopItem> firstShopItem() {
@@ -264,7 +271,7 @@ void ActivityLogic::fillWelcomeInfo() {
     timeLineArr_.push_back(word);
   } else {
     const int weekday = base::Calendar::components(platform::Clock::current().now()).weekday;
-    std::string text = base::localized(weekdayKey(weekday));
+    std::string text = weekdayGreeting(weekday);
     if (std::optional<std::string> greeting = KVActivityfeedsGreetings::OnlineGreetings()) text = *greeting;
     auto word = createSingleWord(text);
     word->setIconName("state_index_newsay_icon");

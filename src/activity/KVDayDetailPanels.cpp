@@ -1,5 +1,6 @@
 #include "activity/KVDayDetailPanels.h"
 
+#include "activity/KVDayDetailTipsView.h"
 #include "base/Localization.h"
 #include "foundation/KVLogger.h"
 #include "platform/ui/Label.h"
@@ -232,6 +233,8 @@ base::Status registerActivityInterfaceFiles() {
       .nib(KVDayDetailCoordinateAxisView::kNibName, &KVDayDetailCoordinateAxisView::buildLayout)
       .nib(KVDayDetailSelectedVC::kNibName, &KVDayDetailSelectedVC::buildLayout)
       .nib(KVDayDetailBaseConsumePopView::kNibName, &KVDayDetailBaseConsumePopView::buildLayout)
+      .nib(KVDayDetailTipsView::kNibName, &KVDayDetailTipsView::buildLayout)
+      .nib(KVDayDetailLineView::kNibName, &KVDayDetailLineView::buildLayout)
       .status();
 }
 

@@ -80,7 +80,7 @@ class KVDayDetailBaseConsumePopView : public platform::ui::View {
 
 namespace activity {
 
-// The three panels' interface files, by their class names.
+// The panels' interface files (these three, the tip card and the grid lines), by their class names.
 [[nodiscard]] base::Status registerActivityInterfaceFiles();
 
 }  // namespace activity

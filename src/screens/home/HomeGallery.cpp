@@ -10,6 +10,7 @@
 #include "screens/home/KVRotationView.h"
 #include "screens/home/KVStatusBigCircleView.h"
 #include "screens/home/KVStatusGoalView.h"
+#include "screens/home/detail/TimelineGallery.h"
 #include "ui/Gallery.h"
 #include "ui/style/KVDeviceHelper.h"
 #include "ui/views/KVDrawnViews.h"
@@ -187,7 +188,7 @@ base::Status addHomeGalleryEntries(ui::Gallery& gallery) {
   for (auto& entry : entries) {
     if (base::Status added = gallery.add(std::move(entry)); !added.ok()) return added;
   }
-  return {};
+  return addTimelineGalleryEntries(gallery);
 }
 
 }  // namespace screens::home

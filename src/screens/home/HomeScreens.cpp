@@ -1,7 +1,10 @@
 #include "screens/home/HomeScreens.h"
 
+#include "screens/home/KVFoldHeaderView.h"
 #include "screens/home/KVRotationView.h"
+#include "screens/home/KVStatusCells.h"
 #include "screens/home/KVStatusGoalView.h"
+#include "screens/home/KVStatusSleepCell.h"
 #include "ui/Registrations.h"
 
 namespace screens::home {
@@ -12,7 +15,14 @@ base::Status registerHomeScreens() {
     ring->setFrame(platform::ui::Rect::make(0, 0, ring->rotationViewHeight(), ring->rotationViewHeight()));
     return ring;
   });
-  return ui::Registrations().nib(KVStatusGoalView::kNibName, &KVStatusGoalView::buildLayout).status();
+  return ui::Registrations()
+      .nib(KVStatusGoalView::kNibName, &KVStatusGoalView::buildLayout)
+      .nib(KVFoldHeaderView::kNibName, &KVFoldHeaderView::buildLayout)
+      .nib(KVStatusNewCell::kIdentifier, &KVStatusNewCell::buildLayout)
+      .nib(KVStatusFoldCell::kIdentifier, &KVStatusFoldCell::buildLayout)
+      .nib(KVStatusFoldCellLittleScreen::kIdentifier, &KVStatusFoldCellLittleScreen::buildLayout)
+      .nib(KVStatusSleepCell::kIdentifier, &KVStatusSleepCell::buildLayout)
+      .status();
 }
 
 }  // namespace screens::home
