@@ -18,28 +18,29 @@ namespace {
 
 namespace notifications = platform::notifications;
 
-const char* bodyKey(int64_t type) {
-  switch (type) {
-    case kLocalNotificationPowerLessThanFive:
-      return "PowerLessThanFive";
-    case kLocalNotificationPowerLessThanFifteen:
-      return "PowerLessThanFifteen";
-    case kLocalNotificationStepsAchieveTenThousand:
-      return "StepsAchieveTenKilometers";
-    case kLocalNotificationBackgroundRefreshClosed:
-      return "BackgroundRefreshClosed";
-    case kLocalNotificationBluetoothClosed:
-      return "BluetoothClosedAndNotOpenRemind";
-    case kLocalNotificationBluetoothClosedCallReminder:
-      return "BluetoothClosedAndOpenRemind";
-    case kLocalNotificationApplicationTerminate:
-      return "ApplicationTerminate";
-    case kLocalNotificationFallAsleep:
-      return "FallAsleep";
-    default:
-      return nullptr;
-  }
-}
+// The kinds whose text is the table's text alone.
+struct Body {
+  int64_t type;
+  const char* key;
+};
+constexpr Body kBodies[] = {
+    {kLocalNotificationPowerLessThanFive, "PowerLessThanFive"},
+    {kLocalNotificationPowerLessThanFifteen, "PowerLessThanFifteen"},
+    {kLocalNotificationStepsAchieveTenThousand, "StepsAchieveTenKilometers"},
+    {kLocalNotificationBackgroundRefreshClosed, "BackgroundRefreshClosed"},
+    {kLocalNotificationBluetoothClosed, "BluetoothClosedAndNotOpenRemind"},
+    {kLocalNotificationBluetoothClosedCallReminder, "BluetoothClosedAndOpenRemind"},
+    {kLocalNotificationApplicationTerminate, "ApplicationTerminate"},
+    {kLocalNotificationFallAsleep, "FallAsleep"},
+};
+
+// Weekday 1 (Sunday) to 7 (Saturday), as the calendar counts.
+struct WeekDay {
+  int weekday;
+  const char* key;
+};
+constexpr WeekDay kWeekDays[] = {{1, "weeks_sun"}, {2, "weeks_mon"}, {3, "weeks_tue"}, {4, "weeks_wed"},
+                                 {5, "weeks_thu"}, {6, "weeks_fri"}, {7, "weeks_sat"}};
 
 std::string today() { return base::Calendar::shortDateString(platform::Clock::current().now()); }
 
@@ -94,9 +95,10 @@ bool KVLocalNotificationRegister::localNotificationDidRegisterdWithTypeWithLifeC
 std::optional<std::string> KVLocalNotificationRegister::localNotificationAlertBodyWithType(int64_t type) {
   if (type == kLocalNotificationGetUp) return localNotificationAlertBodyValueWithGetUpAndSyncDataSuccessfully();
   if (type == kLocalNotificationStepsAchieveGoal) return localNotificationAlertBodyValueWithStepsAchieveTheGoal();
-  const char* key = bodyKey(type);
-  if (!key) return std::nullopt;
-  return base::localized(key, "Localizable");
+  for (const Body& body : kBodies) {
+    if (body.type == type) return base::localized(body.key, "Localizable");
+  }
+  return std::nullopt;
 }
 
 std::string KVLocalNotificationRegister::localNotificationAlertBodyValueWithGetUpAndSyncDataSuccessfully() {
@@ -112,11 +114,11 @@ std::string KVLocalNotificationRegister::localNotificationAlertBodyValueWithStep
 }
 
 std::string KVLocalNotificationRegister::localNotificationWeekDayWithNowDate() {
-  static const char* const kDays[] = {"weeks_sun", "weeks_mon", "weeks_tue", "weeks_wed",
-                                      "weeks_thu", "weeks_fri", "weeks_sat"};
   const int weekday = base::Calendar::components(platform::Clock::current().now()).weekday;
-  if (weekday < 1 || weekday > 7) return {};
-  return base::localized(kDays[weekday - 1], "Localizable");
+  for (const WeekDay& day : kWeekDays) {
+    if (day.weekday == weekday) return base::localized(day.key, "Localizable");
+  }
+  return {};
 }
 
 std::string KVLocalNotificationRegister::lastNightSleepTime(int64_t minutes) {

@@ -83,14 +83,14 @@ TEST_F(LocalNotificationsTest, TheListKeepsSchedulingOrderUntilCancelled) {
 TEST_F(LocalNotificationsTest, ARepeatingNotificationStaysListedAfterItFires) {
   center_->scheduleLocalNotification(in(0.5, 1));
   center_->scheduleLocalNotification(in(0.5, 2, kCalendarUnitEra));
-  center_->scheduleLocalNotification(in(0.5, 3, kCalendarUnitDay));
+  center_->scheduleLocalNotification(in(0.5, 3, kCalendarUnitMinute));
   platform::runFor(0.4);
   EXPECT_TRUE(center_->deliveries().empty());
   platform::runFor(0.1);
   ASSERT_EQ(center_->deliveries().size(), 3u);
   EXPECT_EQ(listedKinds(), (std::vector<int>{2, 3}));
-  platform::runFor(86400);
-  ASSERT_EQ(center_->deliveries().size(), 4u) << "the daily one fired again, the era one did not";
+  platform::runFor(60);
+  ASSERT_EQ(center_->deliveries().size(), 4u) << "the one repeating by the minute fired again, the era one did not";
   EXPECT_EQ(center_->deliveries()[3].notification.userInfo["kind"], 3);
   EXPECT_EQ(listedKinds(), (std::vector<int>{2, 3}));
 }

@@ -47,7 +47,8 @@ struct LocalNotification {
   uint64_t identifier = 0;
   // None: at once.
   std::optional<base::Date> fireDate;
-  // The zone the fire date is read in; empty: absolute time.
+  // The zone the notification was scheduled in (kept; the fire date is an
+  // absolute moment).
   std::string timeZone;
   uint64_t repeatInterval = kCalendarUnitNone;
   std::string soundName;
