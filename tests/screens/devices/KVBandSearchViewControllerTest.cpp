@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +13,10 @@
 #include "ble/core/BLEHospital.h"
 #include "blesim/SimulatedBand.h"
 #include "base/NotificationCenter.h"
+#include "devcloud/DevCloud.h"
+#include "devcloud/Envelope.h"
 #include "devworld/DataWorld.h"
+#include "devworld/Development.h"
 #include "discovery/KVHelpViewController.h"
 #include "energy/TLEnergyEventManager.h"
 #include "foundation/KVAppCommonInfo.h"
@@ -326,6 +330,58 @@ TEST_F(BandSearchTest, ACancelledRunsEndStartsTheSearchAskedForMeanwhile) {
   world.data().band()->setAdvertising(true);
   ASSERT_TRUE(devices::test::runUntil([&] { return search->hasClickFit() || closed(); }, 200));
   EXPECT_EQ(errorType(*search), KVBindErrorTypeNone);
+}
+
+// The band and the cloud decide: a band held by another account that the
+// cloud refuses, a band nobody taps, a registration the cloud fails.
+TEST_F(BandSearchTest, TheBandAndTheCloudChooseTheErrorScreen) {
+  auto band = world.data().band();
+  auto& cloud = world.data().development().cloud();
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    int64_t type;  // 0: the network alert instead
+    const char* event;
+  };
+  const Case cases[] = {
+      {"bound to another account",
+       [&] {
+         band->setStoredUser(424242);
+         cloud.setHandler("GET", "/v1/device/bind.json",
+                          [](const devcloud::Request&) { return devcloud::envelopeReply(1, "ok", {{"status", -2}}); });
+       },
+       KVBindErrorTypeBoundByOthers, "BindByOthers"},
+      {"nobody taps",
+       [&] {
+         cloud.restoreHandler("GET", "/v1/device/bind.json");
+         band->setStoredUser(std::nullopt);
+         band->setConfirmsPairByTap(false);
+       },
+       KVBindErrorTypeNearbyError, "BindBandConfirmTimeout"},
+      {"the registration fails",
+       [&] {
+         band->setConfirmsPairByTap(true);
+         cloud.setHandler("POST", "/v1/device/bind.json", [](const devcloud::Request&) {
+           return devcloud::envelopeReply(2, "bad parameter", nullptr);
+         });
+       },
+       KVBindErrorTypeNone, "BindBandFail"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    const size_t before = devices::test::events().size();
+    auto search = open();
+    ASSERT_TRUE(devices::test::runUntil([&] { return !search->isSearching(); }, 300));
+    world.settle();
+    EXPECT_EQ(errorType(*search), c.type);
+    const Lines events = devices::test::events(before);
+    EXPECT_NE(std::find(events.begin(), events.end(), c.event), events.end());
+    EXPECT_EQ(shownAlert() != nullptr, c.type == KVBindErrorTypeNone);
+    if (auto alert = shownAlert()) alert->dismissWithClickedButtonIndexAnimated(alert->cancelButtonIndex(), false);
+    world.settle();
+  }
+  cloud.restoreHandler("POST", "/v1/device/bind.json");
 }
 
 // A whole bind on the simulated band: knock, registration, success events in
