@@ -12,6 +12,7 @@
 
 #include "ble/core/BLEHospital.h"
 #include "blesim/SimulatedBand.h"
+#include "base/Localization.h"
 #include "base/NotificationCenter.h"
 #include "devcloud/DevCloud.h"
 #include "devcloud/Envelope.h"
@@ -32,6 +33,7 @@
 #include "screens/devices/KVBindErrorViewController.h"
 #include "screens/devices/KVFirmwareUpdateViewController.h"
 #include "shell/KVLoginManger.h"
+#include "support/TestSupport.h"
 #include "support/ui/ScreenWorld.h"
 #include "ui/dialogs/KVAlertView.h"
 #include "ui/navigation/KVNavigationController.h"
@@ -458,5 +460,39 @@ INSTANTIATE_TEST_SUITE_P(Suppression, BandSearchOlderFirmwareTest, ::testing::Bo
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? std::string("suppressed") : std::string("offered");
                          });
+
+// On a 4-inch phone a tip longer than one line of the subtitle is aligned
+// left, a shorter one centred; larger phones centre them all.
+class BandSearchSmallPhoneTest : public BandSearchTest {
+ protected:
+  BandSearchSmallPhoneTest()
+      : BandSearchTest({.profile = platform::ui::DeviceProfile::phone4Inch(), .signedInWeek = true, .bandBound = false}) {}
+};
+
+// The shipped English texts for the test's length (keys answer themselves otherwise).
+struct ShippedEnglish {
+  ShippedEnglish() : keysOnly(base::localizationRoot()) {
+    base::setLocalizationRoot(tarlin::test::sourceDirectory() + "/resources");
+    base::setLocalizationLanguage("en");
+  }
+  ~ShippedEnglish() { base::setLocalizationRoot(keysOnly); }
+  std::string keysOnly;
+};
+
+TEST_F(BandSearchSmallPhoneTest, LongTipsAreAlignedLeft) {
+  ShippedEnglish english;
+  auto search = openSilenced();
+  world.advance(1.5);
+  EXPECT_EQ(search->labelSearchSubTitle->textAlignment(), platform::ui::TextAlignment::center) << subtitle(*search);
+  search->showSearchTips(3);
+  EXPECT_EQ(search->labelSearchSubTitle->textAlignment(), platform::ui::TextAlignment::left) << subtitle(*search);
+}
+
+TEST_F(BandSearchTest, LargerPhonesCentreEveryTip) {
+  ShippedEnglish english;
+  auto search = openSilenced();
+  search->showSearchTips(3);
+  EXPECT_EQ(search->labelSearchSubTitle->textAlignment(), platform::ui::TextAlignment::center);
+}
 
 }  // namespace
