@@ -88,8 +88,6 @@ platform::graphics::AttributedString multiLine(const std::string& text) {
   return platform::graphics::AttributedString(text, attributes);
 }
 
-const char* const kReachabilityText[] = {"0", "1"};
-
 }  // namespace
 
 std::string KVBandSearchViewController::knockFramePath(long index) {
@@ -359,8 +357,8 @@ void KVBandSearchViewController::researchBand() {
   searchStartDate_ = platform::Clock::current().now();
   const bool network = platform::Reachability::sharedManager().isReachable();
   const bool bluetooth = isBluetoothOn();
-  ZRStat::logCountEventIDAttributes("BindBandNetStatus", {{"NetStatus", kReachabilityText[network ? 1 : 0]}});
-  ZRStat::logCountEventIDAttributes("BindBandBLEStatus", {{"BLEStatus", kReachabilityText[bluetooth ? 1 : 0]}});
+  ZRStat::logCountEventIDAttributes("BindBandNetStatus", {{"NetStatus", base::stringWithFormat("%d", int(network))}});
+  ZRStat::logCountEventIDAttributes("BindBandBLEStatus", {{"BLEStatus", base::stringWithFormat("%d", int(bluetooth))}});
   if (network && bluetooth) {
     setErrorType(KVBindErrorTypeNone);
     isSearching_ = true;

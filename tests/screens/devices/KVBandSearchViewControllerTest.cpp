@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,8 +12,12 @@
 
 #include "ble/core/BLEHospital.h"
 #include "blesim/SimulatedBand.h"
+#include "base/Localization.h"
 #include "base/NotificationCenter.h"
+#include "devcloud/DevCloud.h"
+#include "devcloud/Envelope.h"
 #include "devworld/DataWorld.h"
+#include "devworld/Development.h"
 #include "discovery/KVHelpViewController.h"
 #include "energy/TLEnergyEventManager.h"
 #include "foundation/KVAppCommonInfo.h"
@@ -28,6 +33,7 @@
 #include "screens/devices/KVBindErrorViewController.h"
 #include "screens/devices/KVFirmwareUpdateViewController.h"
 #include "shell/KVLoginManger.h"
+#include "support/TestSupport.h"
 #include "support/ui/ScreenWorld.h"
 #include "ui/dialogs/KVAlertView.h"
 #include "ui/navigation/KVNavigationController.h"
@@ -328,6 +334,58 @@ TEST_F(BandSearchTest, ACancelledRunsEndStartsTheSearchAskedForMeanwhile) {
   EXPECT_EQ(errorType(*search), KVBindErrorTypeNone);
 }
 
+// The band and the cloud decide: a band held by another account that the
+// cloud refuses, a band nobody taps, a registration the cloud fails.
+TEST_F(BandSearchTest, TheBandAndTheCloudChooseTheErrorScreen) {
+  auto band = world.data().band();
+  auto& cloud = world.data().development().cloud();
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    int64_t type;  // 0: the network alert instead
+    const char* event;
+  };
+  const Case cases[] = {
+      {"bound to another account",
+       [&] {
+         band->setStoredUser(424242);
+         cloud.setHandler("GET", "/v1/device/bind.json",
+                          [](const devcloud::Request&) { return devcloud::envelopeReply(1, "ok", {{"status", -2}}); });
+       },
+       KVBindErrorTypeBoundByOthers, "BindByOthers"},
+      {"nobody taps",
+       [&] {
+         cloud.restoreHandler("GET", "/v1/device/bind.json");
+         band->setStoredUser(std::nullopt);
+         band->setConfirmsPairByTap(false);
+       },
+       KVBindErrorTypeNearbyError, "BindBandConfirmTimeout"},
+      {"the registration fails",
+       [&] {
+         band->setConfirmsPairByTap(true);
+         cloud.setHandler("POST", "/v1/device/bind.json", [](const devcloud::Request&) {
+           return devcloud::envelopeReply(2, "bad parameter", nullptr);
+         });
+       },
+       KVBindErrorTypeNone, "BindBandFail"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    const size_t before = devices::test::events().size();
+    auto search = open();
+    ASSERT_TRUE(devices::test::runUntil([&] { return !search->isSearching(); }, 300));
+    world.settle();
+    EXPECT_EQ(errorType(*search), c.type);
+    const Lines events = devices::test::events(before);
+    EXPECT_NE(std::find(events.begin(), events.end(), c.event), events.end());
+    EXPECT_EQ(shownAlert() != nullptr, c.type == KVBindErrorTypeNone);
+    if (auto alert = shownAlert()) alert->dismissWithClickedButtonIndexAnimated(alert->cancelButtonIndex(), false);
+    world.settle();
+  }
+  cloud.restoreHandler("POST", "/v1/device/bind.json");
+}
+
 // A whole bind on the simulated band: knock, registration, success events in
 // order, the energy event, the opener told; the firmware is current, so no
 // offer follows.
@@ -402,5 +460,39 @@ INSTANTIATE_TEST_SUITE_P(Suppression, BandSearchOlderFirmwareTest, ::testing::Bo
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? std::string("suppressed") : std::string("offered");
                          });
+
+// On a 4-inch phone a tip longer than one line of the subtitle is aligned
+// left, a shorter one centred; larger phones centre them all.
+class BandSearchSmallPhoneTest : public BandSearchTest {
+ protected:
+  BandSearchSmallPhoneTest()
+      : BandSearchTest({.profile = platform::ui::DeviceProfile::phone4Inch(), .signedInWeek = true, .bandBound = false}) {}
+};
+
+// The shipped English texts for the test's length (keys answer themselves otherwise).
+struct ShippedEnglish {
+  ShippedEnglish() : keysOnly(base::localizationRoot()) {
+    base::setLocalizationRoot(tarlin::test::sourceDirectory() + "/resources");
+    base::setLocalizationLanguage("en");
+  }
+  ~ShippedEnglish() { base::setLocalizationRoot(keysOnly); }
+  std::string keysOnly;
+};
+
+TEST_F(BandSearchSmallPhoneTest, LongTipsAreAlignedLeft) {
+  ShippedEnglish english;
+  auto search = openSilenced();
+  world.advance(1.5);
+  EXPECT_EQ(search->labelSearchSubTitle->textAlignment(), platform::ui::TextAlignment::center) << subtitle(*search);
+  search->showSearchTips(3);
+  EXPECT_EQ(search->labelSearchSubTitle->textAlignment(), platform::ui::TextAlignment::left) << subtitle(*search);
+}
+
+TEST_F(BandSearchTest, LargerPhonesCentreEveryTip) {
+  ShippedEnglish english;
+  auto search = openSilenced();
+  search->showSearchTips(3);
+  EXPECT_EQ(search->labelSearchSubTitle->textAlignment(), platform::ui::TextAlignment::center);
+}
 
 }  // namespace
