@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -15,11 +14,8 @@
 #include "ReferenceCard.h"
 #include "activity/KVDayDetailChartSleepView.h"
 #include "activity/KVDayDetailSleepModel.h"
-#include "platform/graphics/CairoContext.h"
 #include "platform/ui/DeviceProfile.h"
-#include "platform/ui/LayerValue.h"
 #include "platform/ui/NibRegistry.h"
-#include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "screens/home/HomeScreens.h"
@@ -28,15 +24,6 @@
 #include "screens/home/KVStatusCells.h"
 
 namespace {
-
-using platform::graphics::CairoContext;
-
-template <class Work>
-double secondsOf(const Work& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void registerOnce() {
   if (!platform::ui::NibRegistry::shared().hasNib(KVStatusNewCell::kIdentifier)) {
@@ -95,8 +82,8 @@ void TimelineHeightsThroughTheCache(benchmark::State& state) {
       }
       benchmark::DoNotOptimize(total);
     };
-    first += secondsOf(pass);
-    second += secondsOf(pass);
+    first += bench::secondsOf(pass);
+    second += bench::secondsOf(pass);
   }
   const double ratio = first > 0 ? second / first : 0;
   const double n = static_cast<double>(state.iterations());
@@ -114,17 +101,9 @@ std::shared_ptr<const KVDayDetailSleepModel> sixtyStages() {
   return KVDayDetailSleepModel::initDataWithSleepDictionaryWithModel({{"sleepArray", stages}}, nullptr);
 }
 
-void markForDrawing(platform::ui::View& view) {
-  view.setNeedsLayout();
-  view.setNeedsDisplay();
-  for (const auto& sub : view.subviews()) markForDrawing(*sub);
-}
-
 void InteractiveSleepChartFrame(benchmark::State& state) {
   const auto previous = platform::ui::DeviceProfile::install(platform::ui::DeviceProfile::phone4Point7Inch());
   {
-    platform::graphics::RecordingContext card;
-    bench::drawReferenceCard(card);
     auto window = platform::ui::Window::create();
     window->setFrame({{0, 0}, {375, 130}});
     window->setBackgroundColor(platform::ui::Color::white());
@@ -132,28 +111,8 @@ void InteractiveSleepChartFrame(benchmark::State& state) {
                                                                                            sixtyStages(), true);
     window->addSubview(chart);
     window->makeKeyAndVisible();
-    double frame = 0, replay = 0;
-    for (auto _ : state) {
-      frame += secondsOf([&] {
-        markForDrawing(*window);
-        platform::ui::View::preparePassesForRendering(*window);
-        auto canvas = CairoContext::imageContext({375, 130}, 2);
-        platform::ui::Renderer::renderInContext(*window->layer(), *canvas.value(), platform::ui::currentMediaTime(), 2);
-        benchmark::DoNotOptimize(canvas);
-      });
-      replay += secondsOf([&] {
-        auto canvas = CairoContext::imageContext({320, 200}, 2);
-        card.replay(*canvas.value());
-        benchmark::DoNotOptimize(canvas.value()->image());
-      });
-    }
-    const double ratio = replay > 0 ? frame / replay : 0;
-    const double n = static_cast<double>(state.iterations());
-    state.counters["frame_ms"] = frame / n * 1e3;
-    state.counters["replay_ms"] = replay / n * 1e3;
-    state.counters["ratio"] = ratio;
+    bench::frameAgainstReferenceReplay(state, *window, 2);
     state.counters["bars"] = static_cast<double>(chart->stageBars().size());
-    if (ratio > 2) state.SkipWithError("the chart's frame took more than twice the reference replay");
   }
   platform::ui::DeviceProfile::install(previous);
 }

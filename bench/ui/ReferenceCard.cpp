@@ -1,6 +1,10 @@
 #include "ReferenceCard.h"
 
+#include "platform/graphics/CairoContext.h"
 #include "platform/graphics/Path.h"
+#include "platform/ui/LayerValue.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Window.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVMDStyleHelper.h"
 
@@ -36,6 +40,43 @@ void drawReferenceCard(GraphicsContext& c) {
   c.drawText(KVMDStyleHelper::stepCountAttributedStringWithStepsStyle(8456, 0), Rect::make(140, 20, 160, 30));
   c.drawText(AttributedString("Last night 7 h 30 min", KVMDStyleHelper::multiLineStyleAttributes()),
              Rect::make(140, 160, 160, 30));
+}
+
+namespace {
+
+void markForDrawing(platform::ui::View& view) {
+  view.setNeedsLayout();
+  view.setNeedsDisplay();
+  for (const auto& sub : view.subviews()) markForDrawing(*sub);
+}
+
+}  // namespace
+
+void frameAgainstReferenceReplay(benchmark::State& state, platform::ui::Window& window, double limit) {
+  RecordingContext card;
+  drawReferenceCard(card);
+  const platform::ui::Size size = window.bounds().size;
+  double frame = 0, replay = 0;
+  for (auto _ : state) {
+    frame += secondsOf([&] {
+      markForDrawing(window);
+      platform::ui::View::preparePassesForRendering(window);
+      auto canvas = CairoContext::imageContext(size, 2);
+      platform::ui::Renderer::renderInContext(*window.layer(), *canvas.value(), platform::ui::currentMediaTime(), 2);
+      benchmark::DoNotOptimize(canvas);
+    });
+    replay += secondsOf([&] {
+      auto canvas = CairoContext::imageContext({320, 200}, 2);
+      card.replay(*canvas.value());
+      benchmark::DoNotOptimize(canvas.value()->image());
+    });
+  }
+  const double n = static_cast<double>(state.iterations());
+  const double ratio = replay > 0 ? frame / replay : 0;
+  state.counters["frame_ms"] = frame / n * 1e3;
+  state.counters["replay_ms"] = replay / n * 1e3;
+  state.counters["ratio"] = ratio;
+  if (ratio > limit) state.SkipWithError("the frame took longer than its share of the reference replay");
 }
 
 }  // namespace bench

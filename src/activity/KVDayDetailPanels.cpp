@@ -145,9 +145,9 @@ void KVDayDetailSelectedVC::layoutSubviews() {
   contentView->layoutIfNeeded();
   const double w = bounds().size.width;
   const double h = bounds().size.height;
-  // The text in the middle, a separator a fifth of the width in from each side.
-  if (contentLabel) contentLabel->setFrame({{w * 0.2 + 8, 0}, {w * 0.6 - 16, h}});
-  for (const auto& [line, x] : {std::make_pair(leftSeparatorLine, w * 0.2), std::make_pair(rightSeparatorLine, w * 0.8)}) {
+  // The text between two separators 16 pt in from the sides.
+  if (contentLabel) contentLabel->setFrame({{24, 0}, {w - 48, h}});
+  for (const auto& [line, x] : {std::make_pair(leftSeparatorLine, 16.0), std::make_pair(rightSeparatorLine, w - 17)}) {
     if (!line) continue;
     const platform::ui::Size size = line->frame().size;
     line->setFrame({{x, (h - size.height) / 2}, size});

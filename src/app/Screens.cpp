@@ -4,6 +4,7 @@
 
 #include "app/ProfileStores.h"
 #include "app/StandIns.h"
+#include "activity/ActivityGallery.h"
 #include "activity/KVDayDetailPanels.h"
 #include "activity/KVReachGoalObserver.h"
 #include "banddata/bandconfig/KVBandInfo.h"
@@ -132,6 +133,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(energy::addEnergyGalleryEntries(gallery))
       .keep(discovery::addDiscoveryGalleryEntries(gallery))
       .keep(screens::devices::addDevicesGalleryEntries(gallery))
+      .keep(activity::addActivityGalleryEntries(gallery))
       .keep(shell::addShellGalleryEntries(gallery))
       .keep(screens::home::addHomeGalleryEntries(gallery))
       .keep(addStandInGalleryEntries(gallery))
