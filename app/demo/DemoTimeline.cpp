@@ -44,7 +44,7 @@ std::string itemText(const ActivityTimelineBase& item) {
 
 // The home timeline as the home screen would get it after the synchronisation,
 // with both goals' streaks and the missions recorded today; the whole list
-// goes to the log, the story gets what fits on two lines.
+// goes to the log, the story gets what fits on one line.
 bool showTimeline(Stage& stage) {
   std::vector<std::string> items;
   auto build = [&items] {
@@ -70,26 +70,18 @@ bool showTimeline(Stage& stage) {
   std::string all;
   for (const std::string& item : items) all += (all.empty() ? "" : ", ") + item;
   KVLOG("[Demo] home timeline: " + all);
-  std::vector<std::string> lines = {"Home timeline, latest first: "};
+  // One story line: as many items as fit beside the count of the rest and the tail.
+  std::string line = "Home timeline, latest first: ";
   size_t shown = 0;
   for (const std::string& item : items) {
-    std::string& line = lines.back();
-    const std::string piece = (line.back() == ' ' ? "" : ", ") + item;
-    if (line.size() + piece.size() > kLineLimit - 12) {
-      if (lines.size() == 2) break;
-      lines.push_back("  " + item);
-    } else {
-      line += piece;
-    }
+    const std::string piece = (shown == 0 ? "" : ", ") + item;
+    const size_t rest = shown + 1 < items.size() ? 10 : 0;  // room for " +N more"
+    if (line.size() + piece.size() + rest + tail.size() > kLineLimit) break;
+    line += piece;
     ++shown;
   }
-  if (shown < items.size()) lines.back() += base::stringWithFormat(" +%zu more", items.size() - shown);
-  if (lines.back().size() + tail.size() <= kLineLimit) {
-    lines.back() += tail;
-  } else {
-    lines.push_back("  " + tail.substr(2));
-  }
-  for (const std::string& line : lines) stage.story.say(line);
+  if (shown < items.size()) line += base::stringWithFormat(" +%zu more", items.size() - shown);
+  stage.story.say(line + tail);
   return true;
 }
 
