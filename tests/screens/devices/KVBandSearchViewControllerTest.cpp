@@ -165,6 +165,8 @@ TEST_F(BandSearchTest, TheFailureTableGivesTypeReasonAndEvents) {
     if (c.knockConfirmed) search->BandBindLogicWaitingServerForBind(*search->bindLogic());
     if (c.bluetoothOff) world.data().central()->setState(platform::ble::ManagerState::poweredOff);
     ASSERT_TRUE(devices::test::runUntil([&] { return search->isBluetoothOn() != c.bluetoothOff; }, 5));
+    // The power-off notice reaches the screen after the central's state: wait for what it shows.
+    if (c.bluetoothOff) ASSERT_TRUE(devices::test::runUntil([&] { return errorType(*search) == 4; }, 5));
     const size_t before = devices::test::events().size();
     search->BandBindLogicBindFailWithError(*search->bindLogic(), c.error);
     world.settle();
