@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "NotificationWorld.h"
 #include "band/schedule/KVMainLogic.h"
 #include "band/sync/BandLogic.h"
@@ -24,7 +22,6 @@
 #include "platform/audio/SimulatedAudio.h"
 #include "platform/ble/SimulatedCentral.h"
 #include "platform/ui/Application.h"
-#include "shell/KVLocalNotificationRegister.h"
 
 namespace tarlin::test {
 namespace {
