@@ -74,6 +74,7 @@ const std::vector<StandIn>& standIns() {
       {"KVWelcomeViewController", false, {}},
       {"KVProfileDetailViewController", false, maker<ViewTypeStandIn>(std::string("KVProfileDetailViewController"))},
       {"KVBandSearchViewController", false, maker<BandSearchStandIn>()},
+      {"ZRRVRegisterViewController", false, {}},  // the partner login's register link (Partner III)
   };
   return list;
 }

@@ -1,6 +1,8 @@
 #include "screens/partner/PartnerScreens.h"
 
 #include "screens/partner/ZRRVForgetPasswordViewController.h"
+#include "screens/partner/ZRRVLoginViewController.h"
+#include "screens/partner/ZRRVVerifyLoginViewController.h"
 #include "screens/partner/ZRRVWebViewController.h"
 #include "ui/Registrations.h"
 
@@ -9,6 +11,8 @@ namespace screens::partner {
 base::Status registerPartnerScreens() {
   return ui::Registrations()
       .nib(ZRRVWebViewController::kNibName, &ZRRVWebViewController::buildLayout)
+      .nib(ZRRVLoginViewController::kNibName, &ZRRVLoginViewController::buildLayout)
+      .nib(ZRRVVerifyLoginViewController::kNibName, &ZRRVVerifyLoginViewController::buildLayout)
       .controller<ZRRVForgetPasswordViewController>("ZRRVForgetPasswordViewController")
       .status();
 }

@@ -43,6 +43,21 @@ class DevCloud;
 //        "GET&/user/profile&<sorted params>&<ssecurity>" -> {"code": 0,
 //        "data": {"userId", "nickname"}}, else 96009 (no session) or 96008
 //        (bad signature)
+//   GET  /pass/serviceLogin      without "_json": the web sign-in page (HTML),
+//        or, for a live pass token in the cookies, a 302 to the callback with
+//        "nonce" and "clientSign"
+//   POST /pass/serviceLoginAuth2 without "_json" (the web page's form): user
+//        pwd sid callback -> "Set-Cookie" userId and passToken and a 302 to the
+//        callback with "nonce" and "clientSign"; a wrong pair: the page again
+//   GET  /oauth2/authorize       client_id redirect_uri response_type state;
+//        the client id and redirect address must be a registered pair (else
+//        400, no redirect); cookies userId and passToken (or serviceToken) of
+//        a live session -> 302 to the redirect address with "code" in the
+//        query (a one-time code the ID service's provider "rv" takes) or
+//        "access_token" in the fragment (response type "token"), "state"
+//        echoed; otherwise "error" (96009 no session, 10001 bad response
+//        type) and "error_description"
+//   GET  /oauth2/switchAccounts, /oauth2/userAuthorization  small HTML pages
 //   GET  /pass/forgetPassword, /pass/retrieve/prompt  small HTML pages
 //   POST /pass/sms/quota, /pass/sendPhoneTicket, /pass/user/full/@phone
 //        -> {"code": 0, "result": "ok"}
@@ -92,6 +107,13 @@ class PassportService {
   static std::shared_ptr<PassportService> install(DevCloud& cloud);
 
   void addAccount(Account account);
+  // An OAuth2 client: its id and its redirect address, compared exactly.
+  void registerClient(std::string clientId, std::string redirectUri);
+  // The partner user (decimal id) of an unused authorisation code, which it
+  // uses up; none for any other text.
+  std::optional<std::string> redeemCode(const std::string& code);
+  // The partner user of an access token handed out by the authorize page.
+  std::optional<int64_t> tokenUser(const std::string& accessToken) const;
   // The domain of the "serviceToken" cookie (default ".ravoni.test").
   void setCookieDomain(std::string domain);
   std::vector<Session> sessions() const;
@@ -112,6 +134,9 @@ class PassportService {
   std::map<std::string, Account> accounts_;  // by account name
   std::map<std::string, Issued> issued_;     // by qs
   std::vector<Session> sessions_;
+  std::map<std::string, std::string> clients_;  // client id -> redirect address
+  std::map<std::string, int64_t> codes_;        // unused authorisation codes -> user id
+  std::map<std::string, int64_t> tokens_;       // access tokens -> user id
   std::string cookieDomain_ = std::string(".") + kTestDomain;
   uint64_t counter_ = 0;
 };
