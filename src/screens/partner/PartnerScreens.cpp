@@ -1,5 +1,6 @@
 #include "screens/partner/PartnerScreens.h"
 
+#include "screens/partner/RPWebViewController.h"
 #include "screens/partner/ZRRVForgetPasswordViewController.h"
 #include "screens/partner/ZRRVLoginViewController.h"
 #include "screens/partner/ZRRVVerifyLoginViewController.h"
@@ -9,6 +10,11 @@
 namespace screens::partner {
 
 base::Status registerPartnerScreens() {
+  // The passport client's web roads open their pages here.
+  social::PassportWebPages::setMaker([](social::PassportWebPageRequest request) {
+    return std::static_pointer_cast<social::PassportWebPage>(
+        RPWebViewController::initWithURLAuthParamsCookiesRedirectURIDelegate(std::move(request)));
+  });
   return ui::Registrations()
       .nib(ZRRVWebViewController::kNibName, &ZRRVWebViewController::buildLayout)
       .nib(ZRRVLoginViewController::kNibName, &ZRRVLoginViewController::buildLayout)

@@ -57,6 +57,7 @@ std::shared_ptr<platform::ui::Button> linkButton(const char* identifier, double 
   button->setAccessibilityIdentifier(identifier);
   button->titleLabel()->setFont(platform::ui::Font::systemFontOfSize(13));
   button->setTitleColor(kLinkColor, platform::ui::ControlState::normal);
+  button->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   return button;
 }
 
@@ -130,6 +131,7 @@ std::shared_ptr<platform::ui::View> ZRRVLoginViewController::buildLayout() {
   login->setAccessibilityIdentifier(kLoginButtonId);
   login->setTitleColor(form::kTextColor, platform::ui::ControlState::normal);
   login->setTitleColor(platform::ui::Color{0.7, 0.7, 0.7, 1}, platform::ui::ControlState::disabled);
+  login->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   content->addSubview(login);
   constrain(content, LayoutConstraint::make(login, A::top, R::equal, back, A::bottom, 1, 30));
   constrain(content, LayoutConstraint::make(login, A::left, R::equal, content, A::left, 1, kMargin));

@@ -70,6 +70,7 @@ std::shared_ptr<platform::ui::View> ZRRVVerifyLoginViewController::buildLayout()
   confirm->setAccessibilityIdentifier(kConfirmButtonId);
   confirm->setTitleColor(form::kTextColor, platform::ui::ControlState::normal);
   confirm->setTitleColor(platform::ui::Color{0.7, 0.7, 0.7, 1}, platform::ui::ControlState::disabled);
+  confirm->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   content->addSubview(confirm);
   auto indicator = ZRRVCircleIndicator::initWithFrame(
       Rect::make((width - kIndicatorSide) / 2, 248, kIndicatorSide, kIndicatorSide));
