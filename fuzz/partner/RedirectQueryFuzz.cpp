@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "screens/partner/ZRRVAuthViewController.h"
 #include "social/QNPassport.h"
 

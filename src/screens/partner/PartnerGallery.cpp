@@ -1,4 +1,5 @@
 #include <functional>
+#include <numbers>
 #include <optional>
 #include <memory>
 #include <string>
@@ -207,13 +208,17 @@ ui::GalleryEntry authorizationEntry() {
   return entry;
 }
 
-// Turns the installed profile for the build and back after the pictures.
+// The pictures are upright phones: "landscape" is shown as systems before 8
+// show it, in an upright window with the interface turned a quarter inside.
+// The installed profile is turned for the build and given back after.
 struct TurnedProfile {
   std::optional<platform::ui::DeviceProfile> before;
   void turn(bool landscape) {
     before = platform::ui::DeviceProfile::current();
     if (landscape) {
-      platform::ui::DeviceProfile::install(before->withOrientation(platform::ui::InterfaceOrientation::landscapeRight));
+      platform::ui::DeviceProfile turned = before->withOrientation(platform::ui::InterfaceOrientation::landscapeRight);
+      turned.systemVersion = "7.1";
+      platform::ui::DeviceProfile::install(turned);
     }
   }
   void back() {
@@ -235,7 +240,6 @@ std::vector<ui::GalleryEntry> passportPageEntries() {
     page.build = [engine, profile, landscape](const WindowPtr& window) -> std::shared_ptr<void> {
       engine->take();
       profile->turn(landscape);
-      window->setFrame(platform::ui::Screen::main().bounds());
       auto host = platform::ui::ViewController::create();
       window->setRootViewController(host);
       social::PassportWebPageRequest request;
@@ -243,7 +247,23 @@ std::vector<ui::GalleryEntry> passportPageEntries() {
       request.params = {{"sid", "oauth2.0"}};
       request.redirectURI = social::PartnerNetwork::hosts().account + "/sts";
       auto shown = RPWebViewController::initWithURLAuthParamsCookiesRedirectURIDelegate(std::move(request));
-      host->presentViewController(platform::ui::NavigationController::withRootViewController(shown), false);
+      auto navigation = platform::ui::NavigationController::withRootViewController(shown);
+      if (!landscape) {
+        host->presentViewController(navigation, false);
+      } else {
+        // The page's navigation, laid out on its side and turned upright.
+        const Rect upright = host->view()->bounds();
+        auto turned = platform::ui::View::create(Rect::make(0, 0, upright.size.height, upright.size.width));
+        turned->setCenter({upright.size.width / 2, upright.size.height / 2});
+        turned->setTransform(platform::graphics::AffineTransform::rotation(std::numbers::pi / 2));
+        host->view()->addSubview(turned);
+        host->addChildViewController(navigation);
+        navigation->view()->setFrame(turned->bounds());
+        turned->addSubview(navigation->view());
+        navigation->didMoveToParentViewController(host.get());
+        navigation->beginAppearanceTransition(true, false);
+        navigation->endAppearanceTransition();
+      }
       platform::web::WebScript(*shown->webView).start();
       return host;
     };
