@@ -14,6 +14,7 @@
 #include "screens/partner/PartnerScreens.h"
 #include "screens/partner/RPAuthorizeDialog.h"
 #include "screens/partner/RPWebViewController.h"
+#include "screens/partner/ZRRVCountryListViewController.h"
 #include "screens/partner/ZRRVAuthViewController.h"
 #include "screens/partner/ZRRVLoginViewController.h"
 #include "screens/partner/ZRRVVerifyLoginViewController.h"
@@ -303,6 +304,27 @@ std::vector<ui::GalleryEntry> passportPageEntries() {
   return entries;
 }
 
+std::vector<ui::GalleryEntry> countryEntries() {
+  std::vector<ui::GalleryEntry> entries;
+  for (size_t title : {size_t{0}, size_t{3}}) {
+    ui::GalleryEntry entry;
+    entry.name = title == 0 ? "partner-country-list" : "partner-country-list-c";
+    entry.screen = "partner-country-list";
+    entry.state = title == 0 ? "the common group at the top" : "scrolled by the index to C";
+    entry.build = [title](const WindowPtr& window) -> std::shared_ptr<void> {
+      auto list = std::make_shared<ZRRVCountryListViewController>();
+      auto navigation = ui::showInNavigation(window, list);
+      if (auto table = list->myTableView.lock()) {
+        table->layoutIfNeeded();
+        table->scrollToSectionAtIndexTitleIndex(title);
+      }
+      return navigation;
+    };
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
 }  // namespace
 
 base::Status addPartnerGalleryEntries(ui::Gallery& gallery) {
@@ -311,6 +333,7 @@ base::Status addPartnerGalleryEntries(ui::Gallery& gallery) {
   for (auto& entry : formEntries()) entries.push_back(std::move(entry));
   entries.push_back(authorizationEntry());
   for (auto& entry : passportPageEntries()) entries.push_back(std::move(entry));
+  for (auto& entry : countryEntries()) entries.push_back(std::move(entry));
   for (auto& entry : entries) {
     if (base::Status added = gallery.add(std::move(entry)); !added.ok()) return added;
   }

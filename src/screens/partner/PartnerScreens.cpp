@@ -1,6 +1,7 @@
 #include "screens/partner/PartnerScreens.h"
 
 #include "screens/partner/RPWebViewController.h"
+#include "screens/partner/ZRRVCountryListViewController.h"
 #include "screens/partner/ZRRVForgetPasswordViewController.h"
 #include "screens/partner/ZRRVLoginViewController.h"
 #include "screens/partner/ZRRVVerifyLoginViewController.h"
@@ -19,6 +20,7 @@ base::Status registerPartnerScreens() {
       .nib(ZRRVWebViewController::kNibName, &ZRRVWebViewController::buildLayout)
       .nib(ZRRVLoginViewController::kNibName, &ZRRVLoginViewController::buildLayout)
       .nib(ZRRVVerifyLoginViewController::kNibName, &ZRRVVerifyLoginViewController::buildLayout)
+      .nib(ZRRVCountryListViewController::kNibName, &ZRRVCountryListViewController::buildLayout)
       .controller<ZRRVForgetPasswordViewController>("ZRRVForgetPasswordViewController")
       .status();
 }
