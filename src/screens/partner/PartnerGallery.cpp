@@ -15,6 +15,10 @@
 #include "screens/partner/RPAuthorizeDialog.h"
 #include "screens/partner/RPWebViewController.h"
 #include "screens/partner/ZRRVCountryListViewController.h"
+#include "screens/partner/ZRRVRegisterCodeView.h"
+#include "screens/partner/detail/ZRRVForm.h"
+#include "platform/Dispatch.h"
+#include "platform/graphics/ImageCatalog.h"
 #include "screens/partner/ZRRVAuthViewController.h"
 #include "screens/partner/ZRRVLoginViewController.h"
 #include "screens/partner/ZRRVVerifyLoginViewController.h"
@@ -325,6 +329,34 @@ std::vector<ui::GalleryEntry> countryEntries() {
   return entries;
 }
 
+// The captcha dialog over a plain screen, with a picture and a refusal.
+ui::GalleryEntry captchaEntry() {
+  ui::GalleryEntry entry;
+  entry.name = "partner-captcha-dialog";
+  entry.screen = "partner-captcha-dialog";
+  entry.state = "picture shown, wrong captcha";
+  entry.build = [](const WindowPtr& window) -> std::shared_ptr<void> {
+    auto host = platform::ui::ViewController::create();
+    host->view()->setBackgroundColor(platform::ui::Color::white());
+    window->setRootViewController(host);
+    auto dialog = ZRRVRegisterCodeView::registerCodeView();
+    dialog->show();
+    if (auto picture = platform::graphics::ImageCatalog::placeholder("captcha", {100, 44}, 2); picture.ok()) {
+      dialog->updateImage(std::make_shared<const platform::graphics::Image>(std::move(picture.value())));
+    }
+    if (auto field = dialog->codeTextField.lock()) field->setText("4712");
+    // After the fade-in, whose editing start clears the line.
+    std::weak_ptr<ZRRVRegisterCodeView> weak = dialog;
+    platform::mainQueue().after(ZRRVRegisterCodeView::kFadeSeconds + 0.05, [weak] {
+      if (auto shown = weak.lock()) shown->displayErrorText("您输入的验证码有误");
+    });
+    return dialog;
+  };
+  // The dialog opened the keyboard.
+  entry.tearDown = [] { screens::partner::detail::hideKeyboard(); };
+  return entry;
+}
+
 }  // namespace
 
 base::Status addPartnerGalleryEntries(ui::Gallery& gallery) {
@@ -334,6 +366,7 @@ base::Status addPartnerGalleryEntries(ui::Gallery& gallery) {
   entries.push_back(authorizationEntry());
   for (auto& entry : passportPageEntries()) entries.push_back(std::move(entry));
   for (auto& entry : countryEntries()) entries.push_back(std::move(entry));
+  entries.push_back(captchaEntry());
   for (auto& entry : entries) {
     if (base::Status added = gallery.add(std::move(entry)); !added.ok()) return added;
   }

@@ -4,6 +4,7 @@
 #include "screens/partner/ZRRVCountryListViewController.h"
 #include "screens/partner/ZRRVForgetPasswordViewController.h"
 #include "screens/partner/ZRRVLoginViewController.h"
+#include "screens/partner/ZRRVRegisterCodeView.h"
 #include "screens/partner/ZRRVVerifyLoginViewController.h"
 #include "screens/partner/ZRRVWebViewController.h"
 #include "ui/Registrations.h"
@@ -21,6 +22,7 @@ base::Status registerPartnerScreens() {
       .nib(ZRRVLoginViewController::kNibName, &ZRRVLoginViewController::buildLayout)
       .nib(ZRRVVerifyLoginViewController::kNibName, &ZRRVVerifyLoginViewController::buildLayout)
       .nib(ZRRVCountryListViewController::kNibName, &ZRRVCountryListViewController::buildLayout)
+      .nib(ZRRVRegisterCodeView::kNibName, &ZRRVRegisterCodeView::buildLayout)
       .controller<ZRRVForgetPasswordViewController>("ZRRVForgetPasswordViewController")
       .status();
 }
