@@ -140,9 +140,8 @@ bool signInToPartner(Stage& stage) {
   const std::optional<std::string> partnerUser = passport.redeemCode(code.substr(code.find(' ') + 1));
   stage.story.say(base::stringWithFormat("Partner passport over TLS: password after 70016 -> %@; captcha %@ -> %@",
                                          password, captcha, withCode));
-  stage.story.say(base::stringWithFormat("  two-step %@ -> %@; signed profile request: %@", twoStep, withOtp, profile));
-  stage.story.say(base::stringWithFormat("  OAuth2 authorize with the session's cookies -> %@ for partner user %@", code,
-                                         partnerUser.value_or("none")));
+  stage.story.say(base::stringWithFormat("  two-step %@ -> %@; signed profile: %@; OAuth2 %@ for user %@", twoStep,
+                                         withOtp, profile, code, partnerUser.value_or("none")));
   return partnerUser == "1002" && password == "signed in" && withCode == "signed in" && withOtp == "signed in" &&
          profile.rfind("user 1002", 0) == 0 && captcha.rfind("87001", 0) == 0 && twoStep.rfind("81003", 0) == 0;
 }

@@ -221,14 +221,12 @@ void ZRRVLoginViewController::viewDidLoad() {
   if (auto tip = tipLabel.lock()) tip->setText(ZRRVResource::localizedString("请使用Ravonia账号登录"));
   auto delegate = std::shared_ptr<platform::ui::TextFieldDelegate>(shared_from_this(),
                                                                    static_cast<platform::ui::TextFieldDelegate*>(this));
-  struct Placeholder {
-    std::weak_ptr<platform::ui::TextField> field;
-    const char* text;
-  };
-  for (const Placeholder& entry : {Placeholder{accountTextField, "邮箱/手机号/RavoniaID"},
-                                   Placeholder{passwordTextField, "密码"}, Placeholder{codeTextField, "验证码"}}) {
-    if (auto field = entry.field.lock()) {
-      field->setPlaceholder(ZRRVResource::localizedString(entry.text));
+  for (const auto& [weakField, placeholder] :
+       {std::pair{accountTextField, ZRRVResource::localizedString("邮箱/手机号/RavoniaID")},
+        std::pair{passwordTextField, ZRRVResource::localizedString("密码")},
+        std::pair{codeTextField, ZRRVResource::localizedString("验证码")}}) {
+    if (auto field = weakField.lock()) {
+      field->setPlaceholder(placeholder);
       field->delegate = delegate;
     }
   }
@@ -314,15 +312,15 @@ void ZRRVLoginViewController::loginButtonAction() {
   const std::string account = textOf(accountTextField);
   const std::string password = textOf(passwordTextField);
   const std::string code = textOf(codeTextField);
-  const char* refusal = nullptr;
+  std::optional<std::string> refusal;
   if (account.empty()) {
-    refusal = "账号不能为空";
+    refusal = ZRRVResource::localizedString("账号不能为空");
   } else if (password.empty()) {
-    refusal = "密码不能为空";
+    refusal = ZRRVResource::localizedString("密码不能为空");
   } else if (loginType == 1 && code.empty()) {
-    refusal = "验证码不能为空";
+    refusal = ZRRVResource::localizedString("验证码不能为空");
   }
-  if (refusal != nullptr) return displayAndAutoDisMissErrorTipLabelWithText(ZRRVResource::localizedString(refusal));
+  if (refusal) return displayAndAutoDisMissErrorTipLabelWithText(*refusal);
   setBusy(true);
   if (requestHandle) requestHandle->loginWithAccountPasswordVerifyCode(account, password, loginType == 1 ? code : "");
 }
@@ -415,14 +413,7 @@ void ZRRVLoginViewController::keyboardWillChangeFrameNotification(const platform
   }
   const std::optional<double> top = form::contentTopForKeyboard(
       keyboardEndFrame.origin.y, view()->bounds().size.height, content->frame().size.height, raise);
-  platform::ui::View::animate(form::kFadeSeconds, [&] {
-    if (top) {
-      Rect frame = content->frame();
-      frame.origin.y = *top;
-      content->setFrame(frame);
-    }
-    if (auto constraint = contentViewTopConstraint.lock()) constraint->setConstant(content->frame().origin.y);
-  });
+  form::moveContent(content, top, contentViewTopConstraint.lock());
 }
 
 void ZRRVLoginViewController::textFieldDidBeginEditing(platform::ui::TextField& field) {

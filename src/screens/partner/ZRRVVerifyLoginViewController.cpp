@@ -183,15 +183,7 @@ void ZRRVVerifyLoginViewController::keyboardWillChangeFrameNotification(const pl
   if (!content) return;
   const std::optional<double> top = form::contentTopForKeyboard(
       keyboardEndFrame.origin.y, view()->bounds().size.height, content->frame().size.height, 0);
-  std::weak_ptr<ZRRVVerifyLoginViewController> weak = weakSelfAs<ZRRVVerifyLoginViewController>();
-  platform::ui::View::animate(form::kFadeSeconds, [&] {
-    if (top) {
-      Rect frame = content->frame();
-      frame.origin.y = *top;
-      content->setFrame(frame);
-    }
-    if (auto constraint = contentTopConstraint.lock()) constraint->setConstant(content->frame().origin.y);
-  });
+  form::moveContent(content, top, contentTopConstraint.lock());
 }
 
 void ZRRVVerifyLoginViewController::backButtonAction() {

@@ -4,6 +4,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 
@@ -86,6 +87,18 @@ std::optional<double> contentTopForKeyboard(double keyboardTop, double viewHeigh
   const double top = keyboardTop - contentHeight + raise;
   if (top < kContentTop) return top;
   return std::nullopt;
+}
+
+void moveContent(const std::shared_ptr<platform::ui::View>& content, std::optional<double> top,
+                 const std::shared_ptr<platform::ui::LayoutConstraint>& topConstraint) {
+  platform::ui::View::animate(kFadeSeconds, [&] {
+    if (top) {
+      platform::ui::Rect frame = content->frame();
+      frame.origin.y = *top;
+      content->setFrame(frame);
+    }
+    if (topConstraint) topConstraint->setConstant(content->frame().origin.y);
+  });
 }
 
 void hideKeyboard() {

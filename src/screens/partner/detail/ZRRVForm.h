@@ -10,6 +10,7 @@
 
 namespace platform::ui {
 class Button;
+class LayoutConstraint;
 class Label;
 class TextField;
 class View;
@@ -57,6 +58,11 @@ std::string textAfterEdit(const std::string& text, const platform::ui::TextRange
 // kContentTop; none when the content stays where it is.
 std::optional<double> contentTopForKeyboard(double keyboardTop, double viewHeight, double contentHeight,
                                             double raise);
+
+// Moves the content view's top to `top` (when given) in a kFadeSeconds
+// animation; the top constraint then takes the content's top.
+void moveContent(const std::shared_ptr<platform::ui::View>& content, std::optional<double> top,
+                 const std::shared_ptr<platform::ui::LayoutConstraint>& topConstraint);
 
 // Resigns whichever text input has the keyboard.
 void hideKeyboard();
