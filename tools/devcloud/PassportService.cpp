@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +24,11 @@ constexpr int kOneTimeCode = 81003;
 constexpr int kCaptcha = 87001;
 constexpr int kBadSignature = 96008;
 constexpr int kNoSession = 96009;
+constexpr int kSmsQuotaUsed = 8;
+constexpr int kBadPhone = 10017;
+constexpr int kPhoneTaken = 25001;
+constexpr int kWrongSmsCode = 70014;
+constexpr double kSecondsPerDay = 86400;
 // The ID service's name of the partner account provider.
 constexpr const char* kPartnerProvider = "rv";
 
@@ -363,6 +369,89 @@ struct PassportRoutes {
     return oauthRedirect(redirect, state, "code=" + code, false);
   }
 
+  // --- phone registration
+
+  static Reply formFailure(int code, const std::string& reason, const std::string& desc) {
+    return marked({{"code", code}, {"reason", reason}, {"desc", desc}});
+  }
+
+  static bool plausiblePhone(const std::string& phone) {
+    const size_t start = !phone.empty() && phone[0] == '+' ? 1 : 0;
+    const size_t digits = phone.size() - start;
+    if (digits < 5 || digits > 20) return false;
+    return std::all_of(phone.begin() + static_cast<long>(start), phone.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+  }
+
+  static int64_t today(const PassportService& service) {
+    const base::Date now = service.now_ ? service.now_() : base::Date{std::chrono::duration<double>(
+                                                               std::chrono::system_clock::now().time_since_epoch())
+                                                               .count()};
+    return static_cast<int64_t>(now.secondsSince1970 / kSecondsPerDay);
+  }
+
+  // The refusal a number gets before an SMS; none when one may go (mutex held).
+  static std::optional<Reply> smsRefusal(PassportService& service, const std::string& phone) {
+    if (!plausiblePhone(phone)) return formFailure(kBadPhone, "invalid phone", "手机号码格式错误");
+    if (service.accounts_.count(phone)) return formFailure(kPhoneTaken, "phone taken", "该号码已经注册过");
+    if (service.smsSent_[{phone, today(service)}] >= service.smsQuota_) {
+      return formFailure(kSmsQuotaUsed, "sms quota", "今天的短信已用完");
+    }
+    return std::nullopt;
+  }
+
+  static Reply smsQuota(PassportService& service, const Request& request) {
+    auto fields = fieldsOf(request);
+    std::lock_guard lock(service.mutex_);
+    if (auto refused = smsRefusal(service, field(fields, "address"))) return *refused;
+    return marked({{"code", 0}, {"result", "ok"}});
+  }
+
+  static Reply captcha(PassportService& service, const Request& request) {
+    if (request.paramOr("icodeType") == "register") {
+      std::lock_guard lock(service.mutex_);
+      const uint64_t n = ++service.counter_;
+      service.captchas_[request.paramOr("phone")] = std::to_string(1000 + (n * 7919) % 9000);
+    }
+    Reply reply;
+    reply.contentType = "image/png";
+    reply.body = DiscoveryService::picture("captcha", 100, 40);
+    return reply;
+  }
+
+  static Reply phoneTicket(PassportService& service, const Request& request) {
+    auto fields = fieldsOf(request);
+    const std::string phone = field(fields, "phone");
+    std::lock_guard lock(service.mutex_);
+    auto open = service.captchas_.find(phone);
+    const bool right = open != service.captchas_.end() && open->second == field(fields, "icode");
+    if (open != service.captchas_.end()) service.captchas_.erase(open);
+    if (!right) return formFailure(kCaptcha, "wrong icode", "验证码错误");
+    if (auto refused = smsRefusal(service, phone)) return *refused;
+    ++service.smsSent_[{phone, today(service)}];
+    const uint64_t n = ++service.counter_;
+    service.smsCodes_[phone].push_back(std::to_string(100000 + (n * 104729) % 900000));
+    return marked({{"code", 0}, {"result", "ok"}});
+  }
+
+  static Reply registerPhone(PassportService& service, const Request& request) {
+    auto fields = fieldsOf(request);
+    const std::string phone = field(fields, "phone");
+    std::lock_guard lock(service.mutex_);
+    if (!plausiblePhone(phone)) return formFailure(kBadPhone, "invalid phone", "手机号码格式错误");
+    if (service.accounts_.count(phone)) return formFailure(kPhoneTaken, "phone taken", "该号码已经注册过");
+    auto sent = service.smsCodes_.find(phone);
+    if (sent == service.smsCodes_.end() || sent->second.back() != field(fields, "ticket")) {
+      return formFailure(kWrongSmsCode, "wrong ticket", "短信验证码错误");
+    }
+    PassportService::Account account;
+    account.user = phone;
+    account.password = field(fields, "password");
+    account.userId = 3000000 + static_cast<int64_t>(++service.counter_);
+    service.accounts_[phone] = account;
+    return marked({{"code", 0}, {"result", "ok"}, {"data", {{"userId", account.userId}}}});
+  }
+
   static Reply page(const std::string& title) {
     Reply reply;
     reply.contentType = "text/html; charset=utf-8";
@@ -403,20 +492,15 @@ std::shared_ptr<PassportService> PassportService::install(DevCloud& cloud) {
   route("POST", "/pass/loginStep2", &PassportRoutes::codeStep);
   route("GET", kCallbackPath, &PassportRoutes::callback);
   route("GET", "/user/profile", &PassportRoutes::profile);
-  cloud.addRoute("GET", kCaptchaPath, [](const Request&) {
-    Reply reply;
-    reply.contentType = "image/png";
-    reply.body = DiscoveryService::picture("captcha", 100, 40);
-    return reply;
-  });
+  route("GET", kCaptchaPath, &PassportRoutes::captcha);
   cloud.addRoute("GET", "/oauth2/switchAccounts", [](const Request&) { return PassportRoutes::page("switchAccounts"); });
   cloud.addRoute("GET", "/oauth2/userAuthorization",
                  [](const Request&) { return PassportRoutes::page("userAuthorization"); });
   cloud.addRoute("GET", "/pass/forgetPassword", [](const Request&) { return PassportRoutes::page("forgetPassword"); });
   cloud.addRoute("GET", "/pass/retrieve/prompt", [](const Request&) { return PassportRoutes::page("prompt"); });
-  for (const char* path : {"/pass/sms/quota", "/pass/sendPhoneTicket", "/pass/user/full/@phone"}) {
-    cloud.addRoute("POST", path, [](const Request&) { return marked({{"code", 0}, {"result", "ok"}}); });
-  }
+  route("POST", "/pass/sms/quota", &PassportRoutes::smsQuota);
+  route("POST", "/pass/sendPhoneTicket", &PassportRoutes::phoneTicket);
+  route("POST", "/pass/user/full/@phone", &PassportRoutes::registerPhone);
   return service;
 }
 
@@ -424,6 +508,28 @@ void PassportService::addAccount(Account account) {
   std::lock_guard lock(mutex_);
   std::string user = account.user;
   accounts_[user] = std::move(account);
+}
+
+void PassportService::setSmsQuota(int perDay) {
+  std::lock_guard lock(mutex_);
+  smsQuota_ = perDay;
+}
+
+void PassportService::setClock(std::function<base::Date()> now) {
+  std::lock_guard lock(mutex_);
+  now_ = std::move(now);
+}
+
+std::optional<std::string> PassportService::captchaAnswer(const std::string& phone) const {
+  std::lock_guard lock(mutex_);
+  auto it = captchas_.find(phone);
+  if (it == captchas_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::map<std::string, std::vector<std::string>> PassportService::sentSmsCodes() const {
+  std::lock_guard lock(mutex_);
+  return smsCodes_;
 }
 
 void PassportService::registerClient(std::string clientId, std::string redirectUri) {
