@@ -1,6 +1,7 @@
 #include "DemoSteps.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,7 +15,12 @@
 #include "platform/Dispatch.h"
 #include "platform/Sync.h"
 #include "platform/graphics/Image.h"
+#include "app/Composition.h"
+#include "platform/net/CookieStorage.h"
+#include "platform/net/HttpTransport.h"
+#include "screens/partner/ZRRVAuthViewController.h"
 #include "screens/partner/ZRRVRequestHandle.h"
+#include "social/PartnerNetwork.h"
 
 namespace demo {
 namespace {
@@ -59,6 +65,41 @@ class Screen : public ZRRVRequestHandleDelegate {
   platform::Event heard_;
 };
 
+// What the authorisation page hands the partner handler.
+class AuthListener : public ZRRVAuthViewControllerDelegate {
+ public:
+  explicit AuthListener(std::shared_ptr<Screen> screen) : screen_(std::move(screen)) {}
+  void authViewControllerSuccessWithResponse(ZRRVAuthViewController&,
+                                             const std::map<std::string, std::string>& response) override {
+    auto code = response.find("code");
+    screen_->tell(code == response.end() ? "no code" : "code " + code->second);
+  }
+  void authViewControllerFailedWithError(ZRRVAuthViewController&, const base::Error& error) override {
+    screen_->tell("refused " + std::to_string(error.code));
+  }
+
+ private:
+  std::shared_ptr<Screen> screen_;
+};
+
+// The authorisation page's load, as the web engine fetches it with the
+// native session's cookies, and its redirect handed to the page.
+void authorize(const std::shared_ptr<ZRRVAuthViewController>& page) {
+  platform::net::HttpRequest request;
+  request.url = page->loadWholeURLString().value_or("");
+  request.followRedirects = false;
+  request.headers.emplace_back("Cookie", platform::net::CookieStorage::cookieHeaderForCookies(
+                                             platform::net::CookieStorage::sharedHTTPCookieStorage().cookiesForURL(
+                                                 request.url)));
+  social::PartnerNetwork::passportTransport()
+      ->dataTask(std::move(request),
+                 [page](const platform::net::HttpResponse& response, const std::optional<base::Error>&) {
+                   page->didFinishedAuthWithRequest(platform::web::URLRequest::requestWithURL(
+                       platform::net::headerValue(response.headers, "Location").value_or("")));
+                 })
+      ->resume();
+}
+
 }  // namespace
 
 bool signInToPartner(Stage& stage) {
@@ -86,10 +127,22 @@ bool signInToPartner(Stage& stage) {
                             : "refused " + std::to_string(error->code()));
         });
   });
+  const app::StartUpOptions& options = stage.development.composition().options();
+  // A screen is the main thread's: made, used and let go there.
+  auto page = std::make_shared<std::shared_ptr<ZRRVAuthViewController>>();
+  auto listener = std::make_shared<AuthListener>(screen);
+  const std::string code = screen->await([page, listener, &options] {
+    *page = ZRRVAuthViewController::initWithAppidRedirectUrl(options.partnerAppKey, options.partnerRedirectURL);
+    (*page)->delegate = listener;
+    authorize(*page);
+  });
+  platform::mainQueue().sync([page] { page->reset(); });
+  const std::optional<std::string> partnerUser = passport.redeemCode(code.substr(code.find(' ') + 1));
   stage.story.say(base::stringWithFormat("Partner passport over TLS: password after 70016 -> %@; captcha %@ -> %@",
                                          password, captcha, withCode));
-  stage.story.say(base::stringWithFormat("  two-step %@ -> %@; signed profile request: %@", twoStep, withOtp, profile));
-  return password == "signed in" && withCode == "signed in" && withOtp == "signed in" &&
+  stage.story.say(base::stringWithFormat("  two-step %@ -> %@; signed profile: %@; OAuth2 %@ for user %@", twoStep,
+                                         withOtp, profile, code, partnerUser.value_or("none")));
+  return partnerUser == "1002" && password == "signed in" && withCode == "signed in" && withOtp == "signed in" &&
          profile.rfind("user 1002", 0) == 0 && captcha.rfind("87001", 0) == 0 && twoStep.rfind("81003", 0) == 0;
 }
 

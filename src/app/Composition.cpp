@@ -53,6 +53,7 @@
 #include "scalecontrol/ScaleLogic.h"
 #include "screens/debug/KVLaboratoryDataSource.h"
 #include "screens/debug/KVLaboratoryViewController.h"
+#include "screens/partner/ZRRVHandler.h"
 #include "shell/KVAppDelegate.h"
 #include "shell/KVAppDelegateServices.h"
 #include "shell/KVBackgroundRefresh.h"
@@ -267,7 +268,7 @@ void Composition::startSocial() {
   social::start();
   for (social::HandlerClass handlerClass :
        {ZRWeChatHandler::handlerClass(), ZRTencentHandler::handlerClass(), ZRSinaHandler::handlerClass(),
-        ZRFacebookHandler::handlerClass(), ZRTwitterHandler::handlerClass()}) {
+        ZRFacebookHandler::handlerClass(), ZRTwitterHandler::handlerClass(), ZRRVHandler::handlerClass()}) {
     if (base::Status registered = social::HandlerClassRegistry::shared().registerClass(std::move(handlerClass));
         !registered.ok()) {
       platform::Console::write("start-up: " + registered.error().message);
@@ -349,7 +350,11 @@ void Composition::startShell() {
     patch.label = "net.patch";
     config.patchTransport = std::make_shared<platform::net::CurlHttpTransport>(std::move(patch));
   }
-  appDelegate_ = std::make_shared<KVAppDelegate>(std::move(config), KVAppDelegateHooks{});
+  config.socialAppKeys[ZRSocialPlatformRV] = options_.partnerAppKey;
+  config.partnerRedirectURL = options_.partnerRedirectURL;
+  KVAppDelegateHooks hooks;
+  hooks.configShouldShowRegisterShowForgotPassword = &ZRRVHandler::configShouldShowRegisterShowForgotPassword;
+  appDelegate_ = std::make_shared<KVAppDelegate>(std::move(config), std::move(hooks));
   KVAppDelegateServices::install(appDelegate_);
   platform::ui::LaunchOptions launch;
   launch.remoteNotification = options_.launchRemoteNotification;

@@ -72,6 +72,11 @@ struct StartUpOptions {
   std::optional<base::json> launchRemoteNotification;
   std::string patchServiceBaseUrl;
   std::string patchPublicKeyPem;
+
+  // The application's id at the partner's open platform and the OAuth2
+  // redirect address registered for it (settings of the application).
+  std::string partnerAppKey = "5230117402958361047";
+  std::string partnerRedirectURL = "https://tarlin.app/partner/oauth";
 };
 
 // The one place where the application's parts are wired together as they

@@ -19,6 +19,13 @@ struct PartnerHosts {
   std::string cookieDomain = ".ravoni.com";
   // PEM authorities trusted in place of the system's; peers are always verified.
   std::string caCertificates;
+  // The applications whose single-sign-on requests the passport serves: the
+  // scheme it answers them on and their registered redirect address.
+  struct SsoClient {
+    std::string callbackScheme;
+    std::string redirectUri;
+  };
+  std::vector<SsoClient> ssoClients;
   // Loopback addresses for the hosts above (tests and the development world).
   std::vector<platform::net::CurlHttpTransport::HostOverride> hostOverrides;
 };

@@ -15,6 +15,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/net/HttpTransport.h"
 #include "social/PartnerNetwork.h"
+#include "social/detail/PartnerCookie.h"
 #include "social/RPQNEnDecryptUtil.h"
 #include "social/RPQNPreferenceUtil.h"
 
@@ -93,6 +94,16 @@ size_t markerCount(const std::string& data) {
   return count;
 }
 
+// The device's id for the passport: the vendor identifier's MD5.
+std::string passportDeviceId() {
+  std::optional<std::string> vendor = platform::Device::identifierForVendor();
+  return RPQNEnDecryptUtil::md5String(vendor.value_or("")).value_or("");
+}
+
+}  // namespace
+
+namespace social::detail {
+
 platform::net::HTTPCookie partnerCookie(const std::string& name, const std::string& value) {
   const social::PartnerHosts hosts = social::PartnerNetwork::hosts();
   platform::net::HTTPCookie cookie;
@@ -104,13 +115,9 @@ platform::net::HTTPCookie partnerCookie(const std::string& name, const std::stri
   return cookie;
 }
 
-// The device's id for the passport: the vendor identifier's MD5.
-std::string passportDeviceId() {
-  std::optional<std::string> vendor = platform::Device::identifierForVendor();
-  return RPQNEnDecryptUtil::md5String(vendor.value_or("")).value_or("");
-}
+}  // namespace social::detail
 
-}  // namespace
+using social::detail::partnerCookie;
 
 std::shared_ptr<QNPassport> QNPassport::initWithUserIdSidAndDelegate(const std::string& userId, const std::string& sid,
                                                                      std::weak_ptr<RPSessionDelegate> delegate) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "social/PartnerError.h"
+#include "social/PassportWebPages.h"
 #include "social/QNPassportRequest.h"
 
 class QNPassport;
@@ -52,8 +53,24 @@ class RPSessionDelegate {
 // Outcomes arrive on the main thread through the session delegate, never
 // before the starting call has returned. The client keeps no request: each
 // keeps itself until its outcome; the owner keeps the client meanwhile.
-// Console lines name no password, code or token. Main thread.
-class QNPassport : public QNPassportRequestDelegate, public std::enable_shared_from_this<QNPassport> {
+// Console lines name no password, code or token.
+//
+// The web roads: the service's sign-in page (social::PassportWebPages) ends
+// at the callback address, after which the client takes the "userId" and
+// "passToken" cookies the page left and fetches the callback (-100 without
+// them). Single sign-on for another application: handleOpenURL takes an
+// "rvpassportsso:" URL whose query names "sid", a "callback_scheme" and a
+// "redirect_uri" registered together in social::PartnerHosts::ssoClients
+// (anything else: false, -100, nothing opened); with a valid session an inner
+// client re-signs in for "oauth2.0" and the authorisation page opens with
+// its cookies, else the page opens bare; its redirect goes back to the
+// calling application as "<callback_scheme>://authorize?<fragment, else
+// query, else url>", a cancel as "...?sso_error_user_cancelled=true".
+// Main thread.
+class QNPassport : public QNPassportRequestDelegate,
+                   public RPSessionDelegate,
+                   public RPWebViewControllerDelegate,
+                   public std::enable_shared_from_this<QNPassport> {
  public:
   static constexpr const char* kErrorDomain = QNPassportRequest::kErrorDomain;
   static constexpr long kErrorNoPassword = -100;
@@ -69,6 +86,9 @@ class QNPassport : public QNPassportRequestDelegate, public std::enable_shared_f
   static constexpr const char* kSSecurityKey = "RvPassport_SSecurity";
   static constexpr const char* kCallbackKey = "RvPassport_Callback";
   static constexpr const char* kNonceKey = "RvPassport_Nonce";
+  static constexpr const char* kSsoScheme = "rvpassportsso";
+  static constexpr const char* kSsoSid = "oauth2.0";
+  static constexpr const char* kAuthorizePath = "/oauth2/authorize";
 
   // Sets userId and deviceId through their setters (storing their cookies).
   // The device id is the upper-case MD5 of the vendor identifier; "" when
@@ -115,6 +135,26 @@ class QNPassport : public QNPassportRequestDelegate, public std::enable_shared_f
   void logOut() { removeAuthData(); }
   bool isSessionValid() const;
 
+  // --- web roads
+  void showLoginWebView();
+  void showLoginWebViewWithURLAuthParams(const std::string& url, const social::PassportPageParams& params);
+  bool handleOpenURL(const std::string& url);
+  bool isSSO() const { return isSSO_; }
+  const social::PassportPageParams& ssoParams() const { return ssoParams_; }
+  // The single-sign-on query reader: pieces at "&", each with exactly two
+  // parts at "=" kept (the second percent-decoded; a later key replaces an
+  // earlier one in place); none for a URL that is not "rvpassportsso:" with
+  // a query holding "sid". Pure.
+  static std::optional<social::PassportPageParams> ssoParamsOfURL(const std::string& url);
+  // As the delegate of its web pages.
+  void webViewControllerDidRecieveAuthorizationInfo(social::PassportWebPage& page, const base::json& info) override;
+  void webViewControllerDidFailWithError(social::PassportWebPage& page, const social::PartnerError& error) override;
+  void webViewControllerDidCancel(social::PassportWebPage& page) override;
+  // As the session delegate of its single-sign-on inner client.
+  bool implements(RPSessionDelegate::Callback callback) const override;
+  void passportDidLogin(QNPassport& passport) override;
+  void passportFailedWithError(QNPassport& passport, const social::PartnerError& error) override;
+
   // --- requests in the session
   // None (and -103 reported, posted) without a valid session.
   std::shared_ptr<QNPassportRequest> requestWithURLParamsHttpMethodDelegateNeedSignatureCoder(
@@ -140,7 +180,7 @@ class QNPassport : public QNPassportRequestDelegate, public std::enable_shared_f
   void clearCachedCookies();
 
   // --- as the delegate of its requests
-  bool implements(Callback) const override { return true; }
+  bool implements(QNPassportRequestDelegate::Callback) const override { return true; }
   void requestLoading(QNPassportRequest& request) override;
   void requestDidReceiveResponse(QNPassportRequest& request, const platform::net::HttpResponse& response) override;
   void requestDidFailWithError(QNPassportRequest* request, const social::PartnerError& error) override;
@@ -181,4 +221,13 @@ class QNPassport : public QNPassportRequestDelegate, public std::enable_shared_f
   std::function<void(const social::PartnerError&)> blockAfterRequest_;
   std::vector<std::weak_ptr<QNPassportRequest>> settled_;
   std::weak_ptr<QNPassportRequest> callbackRequest_;
+  bool isSSO_ = false;
+  social::PassportPageParams ssoParams_;
+  std::shared_ptr<QNPassport> innerPassport_;  // the single-sign-on re-login, until it reports
+
+  void openSignInPage(const std::string& url, const social::PassportPageParams& params);
+  void openAuthorizePage(std::vector<platform::net::HTTPCookie> cookies);
+  // The first step, then the sign-in page on `url` (the web roads' continuation).
+  void firstStepThenSignInPage(std::string url, social::PassportPageParams params);
+  void failLater(long code);
 };

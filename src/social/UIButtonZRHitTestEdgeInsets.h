@@ -18,6 +18,9 @@ class UIButtonZRHitTestEdgeInsets : public platform::ui::Button {
 
   void setHitTestEdgeInsets(const platform::ui::EdgeInsets& insets) { hitTestEdgeInsets_ = insets; }
   const platform::ui::EdgeInsets& hitTestEdgeInsets() const { return hitTestEdgeInsets_; }
+  // The partner module's names of the same insets.
+  void setRvHitTestEdgeInsets(const platform::ui::EdgeInsets& insets) { setHitTestEdgeInsets(insets); }
+  const platform::ui::EdgeInsets& rvHitTestEdgeInsets() const { return hitTestEdgeInsets(); }
 
   bool pointInside(const platform::ui::Point& point) const override;
 

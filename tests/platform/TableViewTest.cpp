@@ -583,3 +583,69 @@ TEST(TableViewTest, ScrollingToARowAnimatedReportsEachStep) {
 }
 
 }  // namespace
+
+// Sections of 20 rows each under the index titles; the last title leads back to
+// the first section.
+class IndexedRows : public Rows {
+ public:
+  std::optional<std::vector<std::string>> titles = std::vector<std::string>{"", "B", "C", "↑"};
+  std::optional<std::vector<std::string>> sectionIndexTitlesForTableView(TableView&) override { return titles; }
+  std::optional<size_t> tableViewSectionForSectionIndexTitleAtIndex(TableView&, const std::string& title,
+                                                                    size_t) override {
+    if (title == "↑") return 0;
+    return std::nullopt;
+  }
+};
+
+TEST(TableViewTest, TheSectionIndexStaysAtTheEdgeAndScrollsToTheTouchedSection) {
+  UiWorld world;
+  UiDriver driver(world.keyWindow());
+  auto rows = std::make_shared<IndexedRows>();
+  rows->sections.clear();
+  for (int s = 0; s < 3; ++s) {
+    rows->sections.emplace_back();
+    for (int r = 0; r < 20; ++r) rows->sections.back().push_back(std::to_string(s) + "." + std::to_string(r));
+  }
+  auto table = TableView::create(Rect::make(0, 0, 375, 667));
+  table->dataSource = rows;
+  table->delegate = rows;
+  world.keyWindow()->addSubview(table);
+  world.settle();
+  ASSERT_EQ(table->sectionIndexTitles(), (std::vector<std::string>{"", "B", "C", "↑"}));
+  auto index = table->sectionIndexView();
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->frame(), Rect::make(360, 0, 15, 667));
+  // The titles sit centred: 4 x 14 points around the middle.
+  EXPECT_EQ(index->subviews()[1]->frame(), Rect::make(0, (667 - 56) / 2.0 + 14, 15, 14));
+
+  // A touch on a title, in window points (titles take no touches themselves).
+  auto touchTitle = [&](size_t i) {
+    const Rect title = index->subviews()[i]->frame();
+    return driver.tapAt({367.5, title.midY() - table->contentOffset().y + index->frame().origin.y});
+  };
+  // B: the second section's top, 20 rows of 44 down.
+  EXPECT_EQ(touchTitle(1), index);
+  EXPECT_EQ(table->contentOffset().y, 880);
+  EXPECT_EQ(index->frame().origin.y, 880) << "the strip stays in view";
+  // C: the last section's top.
+  EXPECT_EQ(touchTitle(2), index);
+  EXPECT_EQ(table->contentOffset().y, 1760);
+  // Fewer rows: the same section can only come as far as the content's end.
+  rows->sections[2].resize(5);
+  table->reloadData();
+  index = table->sectionIndexView();
+  EXPECT_EQ(touchTitle(2), index);
+  EXPECT_EQ(table->contentOffset().y, 1760 + 220 - 667);
+  // The data source's own answer: "↑" leads to the first section.
+  EXPECT_EQ(touchTitle(3), index);
+  EXPECT_EQ(table->contentOffset().y, 0);
+  // Above the titles: the first.
+  table->scrollToSectionAtIndexTitleIndex(2);
+  EXPECT_EQ(driver.tapAt({367, 5}), index);
+  EXPECT_EQ(table->contentOffset().y, 0);
+
+  rows->titles.reset();
+  table->reloadData();
+  EXPECT_FALSE(table->sectionIndexView()) << "no titles, no index";
+  EXPECT_TRUE(table->sectionIndexTitles().empty());
+}

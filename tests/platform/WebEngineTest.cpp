@@ -315,6 +315,35 @@ TEST_F(FetchingWebEngineTest, TheFirstRequestReachesTheCloudWithTheJarsCookiesAn
   EXPECT_EQ(net::CookieStorage::sharedHTTPCookieStorage().cookies().size(), 2u) << "the reply's cookie is kept";
 }
 
+TEST_F(FetchingWebEngineTest, ARedirectIsANavigationTheDelegateDecides) {
+  cloud.setHandler("GET", "/web/hop", [](const devcloud::Request&) { return devcloud::Reply::redirect(302, "/web/there"); });
+  cloud.setHandler("GET", "/web/away", [](const devcloud::Request&) {
+    return devcloud::Reply::redirect(302, "https://app.example/blocked?code=1");
+  });
+  cloud.setHandler("GET", "/web/loop", [](const devcloud::Request&) { return devcloud::Reply::redirect(302, "/web/loop"); });
+  pages->setPage("/web/there", "<html>there</html>", {});
+  auto view = classicView();
+  view->loadRequest(URLRequest::requestWithURL(cloud.baseUrl() + "/web/hop"));
+  runUntilIdle();
+  EXPECT_EQ(classic->lines, (Lines{"ask " + cloud.baseUrl() + "/web/hop 5", "start",
+                                   "ask " + cloud.baseUrl() + "/web/there 5", "finish"}));
+  EXPECT_EQ(WebScript(*view).page().url, cloud.baseUrl() + "/web/there");
+  EXPECT_EQ(WebScript(*view).requests().size(), 2u);
+
+  classic->lines.clear();
+  view->loadRequest(URLRequest::requestWithURL(cloud.baseUrl() + "/web/away"));
+  runUntilIdle();
+  EXPECT_EQ(classic->lines, (Lines{"ask " + cloud.baseUrl() + "/web/away 5", "start",
+                                   "ask https://app.example/blocked?code=1 5",
+                                   "fail " + std::to_string(WebEngine::kErrorFrameLoadInterrupted)}))
+      << "refused: never fetched";
+
+  classic->lines.clear();
+  view->loadRequest(URLRequest::requestWithURL(cloud.baseUrl() + "/web/loop"));
+  runUntilIdle();
+  EXPECT_EQ(classic->lines.back(), "fail " + std::to_string(net::kURLErrorHTTPTooManyRedirects));
+}
+
 TEST_F(FetchingWebEngineTest, AnErrorFailsTheLoadAndAStoppedLoadTellsNothing) {
   auto view = classicView();
   const int port = cloud.port();

@@ -87,7 +87,7 @@ TEST_F(KVAppDelegateTest, SignedOutTheLaunchRunsItsStepsInOrderAndShowsTheSignIn
             (Lines{"1 enableDebug YES", "2 configShouldShowRegisterShowForgotPassword NO NO",
                    "3 registerClass KVURLProtocol", "4 image downloader Accept", "5 crash reporting",
                    "6 no launch message", "7 logger off", "8 task system", "9 blur images", "10 network", "11 window",
-                   "setWindowRootViewController KVNavigationController", "12 BLEHospital", "13 social platforms",
+                   "setWindowRootViewController KVNavigationController", "12 BLEHospital", "13 social platforms 4",
                    "14 push registered, no connection", "15 usage events", "uploadLoginTagForStatistic",
                    "16 no run store", "17 no patch service"}));
   auto navigation =

@@ -135,6 +135,7 @@ struct Accounts::State {
   std::map<std::string, size_t> idByProvider;  // lower provider name, "\n", provider user id -> position
   std::map<std::string, IdProfile> converted;  // credential handed out by search -> its provider user
   std::map<std::string, EmailRecord> emails;   // lower-case address -> record
+  std::map<std::string, ProviderCheck> providerChecks;  // lower provider name -> check
   std::uint64_t issuedUsers = 0;
 
   base::Date now() const { return clock ? clock() : systemNow(); }
@@ -222,6 +223,11 @@ struct Accounts::State {
       const EmailRecord* record = emailBySub(t->userId);
       if (!record) return refusal(kIdThirdPartyFailure, "e-mail account is gone");
       return IdProfile{request.thirdName, record->account.sub, record->account.name, ""};
+    }
+    if (auto check = providerChecks.find(lower(request.thirdName)); check != providerChecks.end()) {
+      std::optional<std::string> user = check->second(request.credential);
+      if (!user) return refusal(kIdThirdPartyFailure, request.thirdName + " credential refused");
+      return IdProfile{request.thirdName, *user, request.thirdName + "-" + user->substr(0, 6), ""};
     }
     std::string thirdId = request.credentialId.empty()
                               ? "tp" + sha256Hex(lower(request.thirdName) + "\n" + request.credential).substr(0, 24)
@@ -318,6 +324,11 @@ void Accounts::setEmailProviderName(std::string thirdName) {
 void Accounts::setMutexLogin(bool on) {
   std::lock_guard lock(mutex_);
   state_->mutexLogin = on;
+}
+
+void Accounts::setProviderCheck(std::string thirdName, ProviderCheck check) {
+  std::lock_guard lock(mutex_);
+  state_->providerChecks[lower(thirdName)] = std::move(check);
 }
 
 IdOutcome<IdLogin> Accounts::signIn(const SignInRequest& request) {

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +24,13 @@ constexpr int kOneTimeCode = 81003;
 constexpr int kCaptcha = 87001;
 constexpr int kBadSignature = 96008;
 constexpr int kNoSession = 96009;
+constexpr int kSmsQuotaUsed = 8;
+constexpr int kBadPhone = 10017;
+constexpr int kPhoneTaken = 25001;
+constexpr int kWrongSmsCode = 70014;
+constexpr double kSecondsPerDay = 86400;
+// The ID service's name of the partner account provider.
+constexpr const char* kPartnerProvider = "rv";
 
 std::string digest(const EVP_MD* kind, const std::string& text) {
   unsigned char out[EVP_MAX_MD_SIZE];
@@ -252,6 +260,198 @@ struct PassportRoutes {
     return Reply::json(200, {{"code", kNoSession}, {"desc", "invalid session"}});
   }
 
+  // The live session of the request's cookies "userId" and "passToken" (or
+  // "serviceToken"); mutex held.
+  static const PassportService::Session* liveSession(PassportService& service, const Request& request) {
+    auto cookies = cookiesOf(request);
+    for (const auto& session : service.sessions_) {
+      if (std::to_string(session.userId) != cookies["userId"]) continue;
+      if (session.passToken == cookies["passToken"] ||
+          (!session.serviceToken.empty() && session.serviceToken == cookies["serviceToken"])) {
+        return &session;
+      }
+    }
+    return nullptr;
+  }
+
+  // A new session's 302 to the callback, signed for the client that never
+  // saw the session security (the web roads); mutex held.
+  static Reply webSignedIn(PassportService& service, const PassportService::Account& account,
+                           const std::string& callback, bool setCookies) {
+    Reply issued = signedIn(service, account, callback);
+    const PassportService::Session& session = service.sessions_.back();
+    const std::string nonce = std::to_string(session.nonce);
+    Reply reply = Reply::redirect(
+        302, withQuery(withQuery(callback, "nonce=" + nonce),
+                       "clientSign=" + percentEncode(sha1Base64("nonce=" + nonce + "&" + session.ssecurity))));
+    if (setCookies) {
+      const std::string scope = "; Domain=" + service.cookieDomain_ + "; Path=/";
+      reply.headers.emplace_back("Set-Cookie", "userId=" + std::to_string(session.userId) + scope);
+      reply.headers.emplace_back("Set-Cookie", "passToken=" + session.passToken + scope);
+    }
+    return reply;
+  }
+
+  static Reply signInPage(const std::string& sid, const std::string& callback, const std::string& notice) {
+    Reply reply;
+    reply.contentType = "text/html; charset=utf-8";
+    reply.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>serviceLogin</title></head><body>" +
+                 notice + "<form method=\"post\" action=\"/pass/serviceLoginAuth2\"><input name=\"user\">" +
+                 "<input name=\"pwd\" type=\"password\"><input type=\"hidden\" name=\"sid\" value=\"" +
+                 percentEncode(sid) + "\"><input type=\"hidden\" name=\"callback\" value=\"" +
+                 percentEncode(callback) + "\"></form></body></html>";
+    return reply;
+  }
+
+  static Reply webServiceLogin(PassportService& service, const Request& request) {
+    auto fields = fieldsOf(request);
+    const std::string sid = field(fields, "sid");
+    std::string callback = field(fields, "callback");
+    if (callback.empty()) callback = defaultCallback(request, sid);
+    std::lock_guard lock(service.mutex_);
+    if (const PassportService::Session* session = liveSession(service, request)) {
+      for (const auto& [user, account] : service.accounts_) {
+        if (account.userId == session->userId) return webSignedIn(service, account, callback, false);
+      }
+    }
+    return signInPage(sid, callback, "");
+  }
+
+  static Reply webPasswordStep(PassportService& service, const Request& request) {
+    auto fields = fieldsOf(request);
+    const std::string sid = field(fields, "sid");
+    std::string callback = field(fields, "callback");
+    if (callback.empty()) callback = defaultCallback(request, sid);
+    std::lock_guard lock(service.mutex_);
+    auto account = service.accounts_.find(field(fields, "user"));
+    if (account == service.accounts_.end() || account->second.password != field(fields, "pwd")) {
+      return signInPage(sid, callback, "<p>wrong account or password</p>");
+    }
+    return webSignedIn(service, account->second, callback, true);
+  }
+
+  static Reply oauthRedirect(const std::string& redirect, const std::string& state, const std::string& pairs,
+                             bool inFragment) {
+    std::string answer = pairs + "&state=" + percentEncode(state);
+    return Reply::redirect(302, inFragment ? redirect + "#" + answer : withQuery(redirect, answer));
+  }
+
+  static Reply authorize(PassportService& service, const Request& request) {
+    const std::string clientId = request.paramOr("client_id");
+    const std::string redirect = request.paramOr("redirect_uri");
+    const std::string type = request.paramOr("response_type");
+    const std::string state = request.paramOr("state");
+    std::lock_guard lock(service.mutex_);
+    auto client = service.clients_.find(clientId);
+    if (client == service.clients_.end() || client->second != redirect) {
+      Reply reply = page("invalid client or redirect_uri");
+      reply.status = 400;
+      return reply;
+    }
+    const bool token = type == "token";
+    if (!token && type != "code") {
+      return oauthRedirect(redirect, state, "error=" + std::to_string(kInvalidRequest) + "&error_description=" +
+                                                percentEncode("unsupported response_type"), false);
+    }
+    const PassportService::Session* session = liveSession(service, request);
+    if (session == nullptr) {
+      return oauthRedirect(redirect, state, "error=" + std::to_string(kNoSession) + "&error_description=" +
+                                                percentEncode("no partner session"), token);
+    }
+    if (token) {
+      const std::string accessToken = nextValue(service, "at_");
+      service.tokens_[accessToken] = session->userId;
+      return oauthRedirect(redirect, state,
+                           "access_token=" + accessToken + "&token_type=mac&expires_in=7776000", true);
+    }
+    const std::string code = nextValue(service, "ac_");
+    service.codes_[code] = session->userId;
+    return oauthRedirect(redirect, state, "code=" + code, false);
+  }
+
+  // --- phone registration
+
+  static Reply formFailure(int code, const std::string& reason, const std::string& desc) {
+    return marked({{"code", code}, {"reason", reason}, {"desc", desc}});
+  }
+
+  static bool plausiblePhone(const std::string& phone) {
+    const size_t start = !phone.empty() && phone[0] == '+' ? 1 : 0;
+    const size_t digits = phone.size() - start;
+    if (digits < 5 || digits > 20) return false;
+    return std::all_of(phone.begin() + static_cast<long>(start), phone.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+  }
+
+  static int64_t today(const PassportService& service) {
+    const base::Date now = service.now_ ? service.now_() : base::Date{std::chrono::duration<double>(
+                                                               std::chrono::system_clock::now().time_since_epoch())
+                                                               .count()};
+    return static_cast<int64_t>(now.secondsSince1970 / kSecondsPerDay);
+  }
+
+  // The refusal a number gets before an SMS; none when one may go (mutex held).
+  static std::optional<Reply> smsRefusal(PassportService& service, const std::string& phone) {
+    if (!plausiblePhone(phone)) return formFailure(kBadPhone, "invalid phone", "手机号码格式错误");
+    if (service.accounts_.count(phone)) return formFailure(kPhoneTaken, "phone taken", "该号码已经注册过");
+    if (service.smsSent_[{phone, today(service)}] >= service.smsQuota_) {
+      return formFailure(kSmsQuotaUsed, "sms quota", "今天的短信已用完");
+    }
+    return std::nullopt;
+  }
+
+  static Reply smsQuota(PassportService& service, const Request& request) {
+    auto fields = fieldsOf(request);
+    std::lock_guard lock(service.mutex_);
+    if (auto refused = smsRefusal(service, field(fields, "address"))) return *refused;
+    return marked({{"code", 0}, {"result", "ok"}});
+  }
+
+  static Reply captcha(PassportService& service, const Request& request) {
+    if (request.paramOr("icodeType") == "register") {
+      std::lock_guard lock(service.mutex_);
+      const uint64_t n = ++service.counter_;
+      service.captchas_[request.paramOr("phone")] = std::to_string(1000 + (n * 7919) % 9000);
+    }
+    Reply reply;
+    reply.contentType = "image/png";
+    reply.body = DiscoveryService::picture("captcha", 100, 40);
+    return reply;
+  }
+
+  static Reply phoneTicket(PassportService& service, const Request& request) {
+    auto fields = fieldsOf(request);
+    const std::string phone = field(fields, "phone");
+    std::lock_guard lock(service.mutex_);
+    auto open = service.captchas_.find(phone);
+    const bool right = open != service.captchas_.end() && open->second == field(fields, "icode");
+    if (open != service.captchas_.end()) service.captchas_.erase(open);
+    if (!right) return formFailure(kCaptcha, "wrong icode", "验证码错误");
+    if (auto refused = smsRefusal(service, phone)) return *refused;
+    ++service.smsSent_[{phone, today(service)}];
+    const uint64_t n = ++service.counter_;
+    service.smsCodes_[phone].push_back(std::to_string(100000 + (n * 104729) % 900000));
+    return marked({{"code", 0}, {"result", "ok"}});
+  }
+
+  static Reply registerPhone(PassportService& service, const Request& request) {
+    auto fields = fieldsOf(request);
+    const std::string phone = field(fields, "phone");
+    std::lock_guard lock(service.mutex_);
+    if (!plausiblePhone(phone)) return formFailure(kBadPhone, "invalid phone", "手机号码格式错误");
+    if (service.accounts_.count(phone)) return formFailure(kPhoneTaken, "phone taken", "该号码已经注册过");
+    auto sent = service.smsCodes_.find(phone);
+    if (sent == service.smsCodes_.end() || sent->second.back() != field(fields, "ticket")) {
+      return formFailure(kWrongSmsCode, "wrong ticket", "短信验证码错误");
+    }
+    PassportService::Account account;
+    account.user = phone;
+    account.password = field(fields, "password");
+    account.userId = 3000000 + static_cast<int64_t>(++service.counter_);
+    service.accounts_[phone] = account;
+    return marked({{"code", 0}, {"result", "ok"}, {"data", {{"userId", account.userId}}}});
+  }
+
   static Reply page(const std::string& title) {
     Reply reply;
     reply.contentType = "text/html; charset=utf-8";
@@ -274,22 +474,33 @@ std::shared_ptr<PassportService> PassportService::install(DevCloud& cloud) {
   auto route = [&cloud, service](const char* method, const char* path, Reply (*handler)(PassportService&, const Request&)) {
     cloud.addRoute(method, path, [service, handler](const Request& request) { return handler(*service, request); });
   };
-  route("GET", "/pass/serviceLogin", &PassportRoutes::serviceLogin);
-  route("POST", "/pass/serviceLoginAuth2", &PassportRoutes::passwordStep);
+  // The native client asks for JSON; the web page gets pages and redirects.
+  route("GET", "/pass/serviceLogin", [](PassportService& service, const Request& request) {
+    return field(fieldsOf(request), "_json").empty() ? PassportRoutes::webServiceLogin(service, request)
+                                            : PassportRoutes::serviceLogin(service, request);
+  });
+  route("POST", "/pass/serviceLoginAuth2", [](PassportService& service, const Request& request) {
+    return field(fieldsOf(request), "_json").empty() ? PassportRoutes::webPasswordStep(service, request)
+                                            : PassportRoutes::passwordStep(service, request);
+  });
+  route("GET", "/oauth2/authorize", &PassportRoutes::authorize);
+  std::weak_ptr<PassportService> weak = service;
+  cloud.accounts().setProviderCheck(kPartnerProvider, [weak](const std::string& code) -> std::optional<std::string> {
+    auto live = weak.lock();
+    return live ? live->redeemCode(code) : std::nullopt;
+  });
   route("POST", "/pass/loginStep2", &PassportRoutes::codeStep);
   route("GET", kCallbackPath, &PassportRoutes::callback);
   route("GET", "/user/profile", &PassportRoutes::profile);
-  cloud.addRoute("GET", kCaptchaPath, [](const Request&) {
-    Reply reply;
-    reply.contentType = "image/png";
-    reply.body = DiscoveryService::picture("captcha", 100, 40);
-    return reply;
-  });
+  route("GET", kCaptchaPath, &PassportRoutes::captcha);
+  cloud.addRoute("GET", "/oauth2/switchAccounts", [](const Request&) { return PassportRoutes::page("switchAccounts"); });
+  cloud.addRoute("GET", "/oauth2/userAuthorization",
+                 [](const Request&) { return PassportRoutes::page("userAuthorization"); });
   cloud.addRoute("GET", "/pass/forgetPassword", [](const Request&) { return PassportRoutes::page("forgetPassword"); });
   cloud.addRoute("GET", "/pass/retrieve/prompt", [](const Request&) { return PassportRoutes::page("prompt"); });
-  for (const char* path : {"/pass/sms/quota", "/pass/sendPhoneTicket", "/pass/user/full/@phone"}) {
-    cloud.addRoute("POST", path, [](const Request&) { return marked({{"code", 0}, {"result", "ok"}}); });
-  }
+  route("POST", "/pass/sms/quota", &PassportRoutes::smsQuota);
+  route("POST", "/pass/sendPhoneTicket", &PassportRoutes::phoneTicket);
+  route("POST", "/pass/user/full/@phone", &PassportRoutes::registerPhone);
   return service;
 }
 
@@ -297,6 +508,49 @@ void PassportService::addAccount(Account account) {
   std::lock_guard lock(mutex_);
   std::string user = account.user;
   accounts_[user] = std::move(account);
+}
+
+void PassportService::setSmsQuota(int perDay) {
+  std::lock_guard lock(mutex_);
+  smsQuota_ = perDay;
+}
+
+void PassportService::setClock(std::function<base::Date()> now) {
+  std::lock_guard lock(mutex_);
+  now_ = std::move(now);
+}
+
+std::optional<std::string> PassportService::captchaAnswer(const std::string& phone) const {
+  std::lock_guard lock(mutex_);
+  auto it = captchas_.find(phone);
+  if (it == captchas_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::map<std::string, std::vector<std::string>> PassportService::sentSmsCodes() const {
+  std::lock_guard lock(mutex_);
+  return smsCodes_;
+}
+
+void PassportService::registerClient(std::string clientId, std::string redirectUri) {
+  std::lock_guard lock(mutex_);
+  clients_[std::move(clientId)] = std::move(redirectUri);
+}
+
+std::optional<std::string> PassportService::redeemCode(const std::string& code) {
+  std::lock_guard lock(mutex_);
+  auto it = codes_.find(code);
+  if (it == codes_.end()) return std::nullopt;
+  std::string user = std::to_string(it->second);
+  codes_.erase(it);
+  return user;
+}
+
+std::optional<int64_t> PassportService::tokenUser(const std::string& accessToken) const {
+  std::lock_guard lock(mutex_);
+  auto it = tokens_.find(accessToken);
+  if (it == tokens_.end()) return std::nullopt;
+  return it->second;
 }
 
 void PassportService::setCookieDomain(std::string domain) {

@@ -103,6 +103,7 @@ void Development::pointPartnerAtCloud() {
     hosts.hostOverrides.push_back({name, cloud_->tlsPort(), "127.0.0.1"});
   }
   social::PartnerNetwork::configure(std::move(hosts));
+  passportService_->registerClient(composition_->options().partnerAppKey, composition_->options().partnerRedirectURL);
 }
 
 // The long connection's host and port are settings: here they point at the

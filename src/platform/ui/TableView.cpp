@@ -1,9 +1,11 @@
 #include "platform/ui/TableView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/Console.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/detail/ListUpdate.h"
 
 namespace platform::ui {
@@ -243,6 +245,68 @@ void TableView::loadModel() {
   }
   loaded_ = true;
   placeHeadersAndFooters();
+  loadSectionIndex(*source);
+}
+
+void TableView::loadSectionIndex(TableViewDataSource& source) {
+  indexTitles_ = source.sectionIndexTitlesForTableView(*this).value_or(std::vector<std::string>{});
+  if (indexView_) indexView_->removeFromSuperview();
+  indexView_.reset();
+  if (indexTitles_.empty()) return;
+  indexView_ = View::create();
+  indexView_->setAccessibilityIdentifier("section index");
+  for (size_t i = 0; i < indexTitles_.size(); ++i) {
+    auto title = Label::create(Rect::make(0, i * kIndexTitleHeight, kSectionIndexWidth, kIndexTitleHeight));
+    title->setText(indexTitles_[i]);
+    title->setFont(Font::boldSystemFontOfSize(11));
+    title->setTextColor(Color{0, 0.478, 1, 1});
+    title->setTextAlignment(TextAlignment::center);
+    indexView_->addSubview(title);
+  }
+  // A tap or a finger along the strip picks the title at its height.
+  std::weak_ptr<TableView> weak = std::static_pointer_cast<TableView>(shared_from_this());
+  auto pick = [weak](GestureRecognizer& recognizer) {
+    auto self = weak.lock();
+    if (!self || !self->indexView_ || self->indexTitles_.empty()) return;
+    const double block = self->indexTitles_.size() * kIndexTitleHeight;
+    const double top = (self->indexView_->bounds().size.height - block) / 2;
+    const double y = recognizer.locationInView(self->indexView_.get()).y - top;
+    const double slot = std::floor(y / kIndexTitleHeight);
+    const size_t index =
+        static_cast<size_t>(std::clamp(slot, 0.0, static_cast<double>(self->indexTitles_.size() - 1)));
+    self->scrollToSectionAtIndexTitleIndex(index);
+  };
+  auto tap = TapGestureRecognizer::create();
+  tap->addAction(pick);
+  indexView_->addGestureRecognizer(tap);
+  auto pan = PanGestureRecognizer::create();
+  pan->addAction(pick);
+  indexView_->addGestureRecognizer(pan);
+  addSubview(indexView_);
+  placeSectionIndex();
+}
+
+void TableView::placeSectionIndex() {
+  if (!indexView_) return;
+  const Rect visible = bounds();
+  indexView_->setFrame(Rect::make(visible.maxX() - kSectionIndexWidth, visible.minY(), kSectionIndexWidth,
+                                  visible.size.height));
+  const double top = (visible.size.height - indexTitles_.size() * kIndexTitleHeight) / 2;
+  const auto& titles = indexView_->subviews();
+  for (size_t i = 0; i < titles.size(); ++i) {
+    titles[i]->setFrame(Rect::make(0, top + i * kIndexTitleHeight, kSectionIndexWidth, kIndexTitleHeight));
+  }
+  bringSubviewToFront(indexView_);
+}
+
+void TableView::scrollToSectionAtIndexTitleIndex(size_t index) {
+  auto source = dataSource.lock();
+  if (!source || index >= indexTitles_.size()) return;
+  const size_t section =
+      source->tableViewSectionForSectionIndexTitleAtIndex(*this, indexTitles_[index], index).value_or(index);
+  if (section >= sections_.size()) return;
+  const double y = std::clamp(sectionTop(section), minimumContentOffset().y, maximumContentOffset().y);
+  setContentOffset({contentOffset().x, y}, false);
 }
 
 void TableView::placeHeadersAndFooters() {
@@ -299,6 +363,7 @@ std::shared_ptr<TableViewCell> TableView::makeCell(const IndexPath& path) {
 
 void TableView::tile() {
   if (!loaded_) return;
+  placeSectionIndex();
   const double top = contentOffset().y, bottom = top + bounds().size.height;
   for (auto it = visible_.begin(); it != visible_.end();) {
     const Rect rect = rectForRowAtIndexPath(it->first);

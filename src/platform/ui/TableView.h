@@ -33,6 +33,17 @@ class TableViewDataSource {
                                                                         const IndexPath& indexPath) = 0;
   // Not implemented: one section.
   virtual std::optional<size_t> numberOfSectionsInTableView(TableView& /*tableView*/) { return std::nullopt; }
+  // The titles of the section index along the table's right edge (asked when
+  // the data loads); none or none at all: no index.
+  virtual std::optional<std::vector<std::string>> sectionIndexTitlesForTableView(TableView& /*tableView*/) {
+    return std::nullopt;
+  }
+  // The section a touched index title leads to; none: the title's own index.
+  virtual std::optional<size_t> tableViewSectionForSectionIndexTitleAtIndex(TableView& /*tableView*/,
+                                                                            const std::string& /*title*/,
+                                                                            size_t /*index*/) {
+    return std::nullopt;
+  }
   // Not implemented: every row can be edited.
   virtual std::optional<bool> tableViewCanEditRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*path*/) {
     return std::nullopt;
@@ -121,6 +132,14 @@ class TableViewDelegate : public ScrollViewDelegate {
 // cells animate out by their animation kind over kUpdateDuration and then go
 // to the reuse pool; new rows fade in.
 //
+// Section index: when the data source gives index titles, a strip
+// kSectionIndexWidth wide stands at the right edge of the visible bounds,
+// over the rows, with the titles stacked and centred in it, kIndexTitleHeight
+// each. A touch on it (a tap, or a finger moving along it) takes the title at
+// that height (the first above the titles, the last below) and scrolls,
+// without animation, so that the section's header is at the top (clamped to
+// the content); the delegate is told of the scroll only.
+//
 // Swipe-to-delete: when the data source implements the commit and the row
 // can be edited in the remove style, a swipe to the left on a row (not while
 // editing) slides its content aside for a delete confirmation (a
@@ -132,6 +151,8 @@ class TableView : public ScrollView {
  public:
   UI_VIEW_CLASS(TableView, ScrollView)
   static constexpr double kUpdateDuration = 0.3;
+  static constexpr double kSectionIndexWidth = 15;
+  static constexpr double kIndexTitleHeight = 14;
 
   explicit TableView(const Rect& frame = {}, TableViewStyle style = TableViewStyle::plain);
   ~TableView() override;
@@ -207,6 +228,12 @@ class TableView : public ScrollView {
 
   void scrollToRowAtIndexPath(const IndexPath& path, TableViewScrollPosition position, bool animated);
 
+  // The section index: its titles as last loaded, its strip (null without
+  // titles), and what a touch on the title at `index` does.
+  const std::vector<std::string>& sectionIndexTitles() const { return indexTitles_; }
+  const std::shared_ptr<View>& sectionIndexView() const { return indexView_; }
+  void scrollToSectionAtIndexTitleIndex(size_t index);
+
   // Editing.
   bool isEditing() const { return editing_; }
   void setEditing(bool editing, bool animated);
@@ -237,6 +264,8 @@ class TableView : public ScrollView {
 
   void loadModel();
   void placeHeadersAndFooters();
+  void loadSectionIndex(TableViewDataSource& source);
+  void placeSectionIndex();
   void tile();
   std::shared_ptr<TableViewCell> makeCell(const IndexPath& path);
   void retire(const std::shared_ptr<TableViewCell>& cell, std::optional<TableViewRowAnimation> animation);
@@ -256,6 +285,8 @@ class TableView : public ScrollView {
   std::shared_ptr<View> tableHeaderView_;
   std::shared_ptr<View> tableFooterView_;
   std::vector<Section> sections_;
+  std::vector<std::string> indexTitles_;
+  std::shared_ptr<View> indexView_;
   bool loaded_ = false;
   std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
   std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pool_;

@@ -77,7 +77,11 @@ struct WebPage {
 // the application's start-up chooses): the main document of each load comes
 // over the given HTTP transport with the jar's cookies; the load starts on
 // the next turn of the main loop, finishes when the reply arrives (any
-// status) and fails with the transport's error. In both modes "about:blank"
+// status) and fails with the transport's error. A redirect of the main
+// document is a navigation the view's delegate is asked about (kind other,
+// no new start): let through, it is fetched in the same load; refused, the
+// load fails with kErrorFrameLoadInterrupted; more than kMaxRedirects fail
+// with the URL-loading domain's -1007. In both modes "about:blank"
 // and HTML text load by themselves: start, then finish, on later turns.
 //
 // The user agent: a registered default "UserAgent" (Preferences::standard's
@@ -92,6 +96,8 @@ class WebEngine {
   // Errors the engine makes itself.
   static constexpr const char* kErrorDomain = "platform.web";
   static constexpr long kErrorScriptNotAnswered = 1;
+  static constexpr long kErrorFrameLoadInterrupted = 2;
+  static constexpr int kMaxRedirects = 16;
 
   static Mode mode();
   // `transport` must answer on the main queue (CurlHttpTransport's default).

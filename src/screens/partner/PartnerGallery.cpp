@@ -1,4 +1,6 @@
 #include <functional>
+#include <numbers>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,7 +10,19 @@
 #include "platform/ui/Window.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebScript.h"
+#include "platform/ui/DeviceProfile.h"
 #include "screens/partner/PartnerScreens.h"
+#include "screens/partner/RPAuthorizeDialog.h"
+#include "screens/partner/RPWebViewController.h"
+#include "screens/partner/ZRRVCountryListViewController.h"
+#include "screens/partner/ZRRVRegisterCodeView.h"
+#include "screens/partner/detail/ZRRVForm.h"
+#include "platform/Dispatch.h"
+#include "platform/graphics/ImageCatalog.h"
+#include "screens/partner/ZRRVAuthViewController.h"
+#include "screens/partner/ZRRVLoginViewController.h"
+#include "screens/partner/ZRRVVerifyLoginViewController.h"
+#include "platform/ui/TextField.h"
 #include "screens/partner/ZRRVAgreementAndPolicyViewController.h"
 #include "screens/partner/ZRRVCircleIndicator.h"
 #include "screens/partner/ZRRVForgetPasswordViewController.h"
@@ -119,11 +133,240 @@ ui::GalleryEntry indicatorEntry() {
   return entry;
 }
 
+// A screen of the sign-in as the root of the module's navigation, filled in
+// by `fill` once it has appeared.
+template <class Screen>
+ui::GalleryEntry formEntry(std::string name, std::string screen, std::string state,
+                           std::function<void(Screen&)> fill) {
+  ui::GalleryEntry entry;
+  entry.name = std::move(name);
+  entry.screen = std::move(screen);
+  entry.state = std::move(state);
+  entry.build = [fill = std::move(fill)](const WindowPtr& window) -> std::shared_ptr<void> {
+    auto form = Screen::initWithRequestHandle(std::make_shared<ZRRVRequestHandle>());
+    auto navigation = platform::ui::NavigationController::withRootViewController(form);
+    window->setRootViewController(navigation);
+    fill(*form);
+    return navigation;
+  };
+  return entry;
+}
+
+std::vector<ui::GalleryEntry> formEntries() {
+  using Login = ZRRVLoginViewController;
+  using Verify = ZRRVVerifyLoginViewController;
+  auto field = [](const std::weak_ptr<platform::ui::TextField>& weak, const char* text) {
+    if (auto shown = weak.lock()) shown->setText(text);
+  };
+  std::vector<ui::GalleryEntry> entries;
+  entries.push_back(formEntry<Login>("partner-login", "partner-login", "password, wrong password",
+                                     [field](Login& login) {
+                                       field(login.accountTextField, "alice@example.com");
+                                       field(login.passwordTextField, "secret");
+                                       login.loginButtonStateChangedWithTextFieldText(nullptr, "");
+                                       login.displayErrorTipLabelWithText("账号或密码错误,请重新填写");
+                                     }));
+  entries.push_back(formEntry<Login>("partner-login-captcha", "partner-login", "with captcha, captcha asked",
+                                     [field](Login& login) {
+                                       login.switchLoginType(1);
+                                       field(login.accountTextField, "alice@example.com");
+                                       field(login.passwordTextField, "secret");
+                                       login.displayErrorTipLabelWithText("请输入验证码");
+                                     }));
+  entries.push_back(formEntry<Verify>("partner-two-step", "partner-two-step", "untrusted, code typed",
+                                      [field](Verify& verify) {
+                                        field(verify.codeTextField, "135790");
+                                        verify.confirmButtonStateChangedWithText("135790");
+                                      }));
+  entries.push_back(formEntry<Verify>("partner-two-step-trusted", "partner-two-step", "trusted, wrong code",
+                                      [](Verify& verify) {
+                                        verify.trustButtonAction();
+                                        verify.displayErrorTipLabelWithText("动态口令错误");
+                                      }));
+  return entries;
+}
+
+// The authorisation page over the login, the partner's page asking the user.
+ui::GalleryEntry authorizationEntry() {
+  auto engine = std::make_shared<ScriptedEngine>();
+  ui::GalleryEntry entry;
+  entry.name = "partner-authorization";
+  entry.screen = "partner-authorization";
+  entry.state = "the partner's consent page, indicator spinning";
+  entry.build = [engine](const WindowPtr& window) -> std::shared_ptr<void> {
+    engine->take();
+    auto login = ZRRVLoginViewController::initWithRequestHandle(std::make_shared<ZRRVRequestHandle>());
+    auto navigation = platform::ui::NavigationController::withRootViewController(login);
+    window->setRootViewController(navigation);
+    auto page = ZRRVAuthViewController::initWithAppidRedirectUrl("5230117402958361047",
+                                                                 "https://tarlin.app/partner/oauth");
+    navigation->pushViewController(page, false);
+    if (auto view = page->webView.lock()) {
+      platform::web::WebScript script(*view);
+      script.start();
+      script.navigate(social::PartnerNetwork::hosts().account + ZRRVAuthViewController::kUserAuthorizationPath,
+                      platform::web::NavigationKind::other, platform::web::FrameTarget::mainFrame);
+    }
+    return navigation;
+  };
+  entry.tearDown = [engine] { engine->giveBack(); };
+  return entry;
+}
+
+// The pictures are upright phones: "landscape" is shown as systems before 8
+// show it, in an upright window with the interface turned a quarter inside.
+// The installed profile is turned for the build and given back after.
+struct TurnedProfile {
+  std::optional<platform::ui::DeviceProfile> before;
+  void turn(bool landscape) {
+    before = platform::ui::DeviceProfile::current();
+    if (landscape) {
+      platform::ui::DeviceProfile turned = before->withOrientation(platform::ui::InterfaceOrientation::landscapeRight);
+      turned.systemVersion = "7.1";
+      platform::ui::DeviceProfile::install(turned);
+    }
+  }
+  void back() {
+    if (before) platform::ui::DeviceProfile::install(*before);
+    before.reset();
+  }
+};
+
+std::vector<ui::GalleryEntry> passportPageEntries() {
+  std::vector<ui::GalleryEntry> entries;
+  for (bool landscape : {false, true}) {
+    const std::string turn = landscape ? "landscape" : "portrait";
+    auto engine = std::make_shared<ScriptedEngine>();
+    auto profile = std::make_shared<TurnedProfile>();
+    ui::GalleryEntry page;
+    page.name = "passport-web-page-" + turn;
+    page.screen = "passport-web-page";
+    page.state = turn + ", loading";
+    page.build = [engine, profile, landscape](const WindowPtr& window) -> std::shared_ptr<void> {
+      engine->take();
+      profile->turn(landscape);
+      auto host = platform::ui::ViewController::create();
+      window->setRootViewController(host);
+      social::PassportWebPageRequest request;
+      request.url = social::PartnerNetwork::hosts().account + "/pass/serviceLogin";
+      request.params = {{"sid", "oauth2.0"}};
+      request.redirectURI = social::PartnerNetwork::hosts().account + "/sts";
+      auto shown = RPWebViewController::initWithURLAuthParamsCookiesRedirectURIDelegate(std::move(request));
+      auto navigation = platform::ui::NavigationController::withRootViewController(shown);
+      if (!landscape) {
+        host->presentViewController(navigation, false);
+      } else {
+        // The page's navigation, laid out on its side and turned upright.
+        const Rect upright = host->view()->bounds();
+        auto turned = platform::ui::View::create(Rect::make(0, 0, upright.size.height, upright.size.width));
+        turned->setCenter({upright.size.width / 2, upright.size.height / 2});
+        turned->setTransform(platform::graphics::AffineTransform::rotation(std::numbers::pi / 2));
+        host->view()->addSubview(turned);
+        host->addChildViewController(navigation);
+        navigation->view()->setFrame(turned->bounds());
+        turned->addSubview(navigation->view());
+        navigation->didMoveToParentViewController(host.get());
+        navigation->beginAppearanceTransition(true, false);
+        navigation->endAppearanceTransition();
+      }
+      platform::web::WebScript(*shown->webView).start();
+      return host;
+    };
+    page.tearDown = [engine, profile] {
+      profile->back();
+      engine->giveBack();
+    };
+    entries.push_back(std::move(page));
+
+    auto dialogEngine = std::make_shared<ScriptedEngine>();
+    auto dialogProfile = std::make_shared<TurnedProfile>();
+    ui::GalleryEntry dialog;
+    dialog.name = "passport-dialog-" + turn;
+    dialog.screen = "passport-dialog";
+    dialog.state = turn + ", page shown";
+    dialog.build = [dialogEngine, dialogProfile, landscape](const WindowPtr& window) -> std::shared_ptr<void> {
+      dialogEngine->take();
+      dialogProfile->turn(landscape);
+      auto host = platform::ui::ViewController::create();
+      host->view()->setBackgroundColor(platform::ui::Color::white());
+      window->setRootViewController(host);
+      auto shown = RPAuthorizeDialog::initWithURLAuthParamsCookiesRedirectURIDelegate(
+          social::PartnerNetwork::hosts().account + "/oauth2/authorize", {{"client_id", "5230117402958361047"}}, {},
+          "https://tarlin.app/partner/oauth", {});
+      shown->show();
+      platform::web::WebScript script(*shown->webView);
+      script.start();
+      script.finish();
+      return shown;
+    };
+    dialog.tearDown = [dialogEngine, dialogProfile] {
+      dialogProfile->back();
+      dialogEngine->giveBack();
+    };
+    entries.push_back(std::move(dialog));
+  }
+  return entries;
+}
+
+std::vector<ui::GalleryEntry> countryEntries() {
+  std::vector<ui::GalleryEntry> entries;
+  for (size_t title : {size_t{0}, size_t{3}}) {
+    ui::GalleryEntry entry;
+    entry.name = title == 0 ? "partner-country-list" : "partner-country-list-c";
+    entry.screen = "partner-country-list";
+    entry.state = title == 0 ? "the common group at the top" : "scrolled by the index to C";
+    entry.build = [title](const WindowPtr& window) -> std::shared_ptr<void> {
+      auto list = std::make_shared<ZRRVCountryListViewController>();
+      auto navigation = ui::showInNavigation(window, list);
+      if (auto table = list->myTableView.lock()) {
+        table->layoutIfNeeded();
+        table->scrollToSectionAtIndexTitleIndex(title);
+      }
+      return navigation;
+    };
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+// The captcha dialog over a plain screen, with a picture and a refusal.
+ui::GalleryEntry captchaEntry() {
+  ui::GalleryEntry entry;
+  entry.name = "partner-captcha-dialog";
+  entry.screen = "partner-captcha-dialog";
+  entry.state = "picture shown, wrong captcha";
+  entry.build = [](const WindowPtr& window) -> std::shared_ptr<void> {
+    auto host = platform::ui::ViewController::create();
+    host->view()->setBackgroundColor(platform::ui::Color::white());
+    window->setRootViewController(host);
+    auto dialog = ZRRVRegisterCodeView::registerCodeView();
+    dialog->show();
+    if (auto picture = platform::graphics::ImageCatalog::placeholder("captcha", {100, 44}, 2); picture.ok()) {
+      dialog->updateImage(std::make_shared<const platform::graphics::Image>(std::move(picture.value())));
+    }
+    if (auto field = dialog->codeTextField.lock()) field->setText("4712");
+    // After the fade-in, whose editing start clears the line.
+    std::weak_ptr<ZRRVRegisterCodeView> weak = dialog;
+    platform::mainQueue().after(ZRRVRegisterCodeView::kFadeSeconds + 0.05, [weak] {
+      if (auto shown = weak.lock()) shown->displayErrorText("您输入的验证码有误");
+    });
+    return dialog;
+  };
+  // The dialog opened the keyboard.
+  entry.tearDown = [] { screens::partner::detail::hideKeyboard(); };
+  return entry;
+}
+
 }  // namespace
 
 base::Status addPartnerGalleryEntries(ui::Gallery& gallery) {
   std::vector<ui::GalleryEntry> entries = pageEntries();
   entries.push_back(indicatorEntry());
+  for (auto& entry : formEntries()) entries.push_back(std::move(entry));
+  entries.push_back(authorizationEntry());
+  for (auto& entry : passportPageEntries()) entries.push_back(std::move(entry));
+  for (auto& entry : countryEntries()) entries.push_back(std::move(entry));
+  entries.push_back(captchaEntry());
   for (auto& entry : entries) {
     if (base::Status added = gallery.add(std::move(entry)); !added.ok()) return added;
   }

@@ -12,13 +12,15 @@ class Gallery;
 // resource bundle "ZRRVResource".
 namespace screens::partner {
 
-// Registers the interface file "ZRRVWebViewController" and the classes
-// other areas open by name. Main thread; refused (the first error) when
+// Registers the interface files and the classes other areas open by name,
+// and the passport's web page maker (social::PassportWebPages). Main thread; refused (the first error) when
 // something is registered already.
 [[nodiscard]] base::Status registerPartnerScreens();
 
 // The forgotten-password page loading (0.05, 0.5) and finished, the help and
-// agreement pages, and the circle indicator at two instants.
+// agreement pages, the circle indicator at two instants, the login screen in
+// both layouts, the two-step screen, the authorisation page, and the
+// passport's web page and dialog upright and turned.
 [[nodiscard]] base::Status addPartnerGalleryEntries(ui::Gallery& gallery);
 
 }  // namespace screens::partner

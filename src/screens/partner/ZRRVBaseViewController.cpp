@@ -26,6 +26,7 @@ std::shared_ptr<platform::ui::Button> ZRRVBaseViewController::makeLeftButton() {
   } else {
     button->setTitle(ZRRVResource::localizedString("取消"), platform::ui::ControlState::normal);
     button->titleLabel()->setFont(platform::ui::Font::systemFontOfSize(15));
+    button->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
     button->setTitleColor(kOrange, platform::ui::ControlState::normal);
   }
   std::weak_ptr<ZRRVBaseViewController> weak = weakSelfAs<ZRRVBaseViewController>();

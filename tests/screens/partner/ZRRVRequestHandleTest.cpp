@@ -124,19 +124,20 @@ TEST_F(ZRRVRequestHandleTest, FormRequestsPostTheirFieldsAndAnswerOnTheMainQueue
     std::string path;
     std::function<void(ZRRVRequestHandle::FormCompletion)> send;
     std::string body;
+    std::string outcome;  // the development passport's refusal of these values
   };
   const Case cases[] = {
       {"/pass/sms/quota",
        [this](auto done) { handle->checkSMSQuotaWithPhoneNumberCompleteHandler("+86 13800138000", done); },
-       "userId=-1L&contentType=4000002&address=%2B86%2013800138000"},
+       "userId=-1L&contentType=4000002&address=%2B86%2013800138000", "error invalid phone 10017 手机号码格式错误"},
       {"/pass/sendPhoneTicket",
        [this](auto done) { handle->sendPhoneTicketPhoneNumberCompleteHandler("", "13800138000", done); },
-       "phone=13800138000&icode="},
+       "phone=13800138000&icode=", "error wrong icode 87001 您输入的验证码有误"},
       {"/pass/user/full/@phone",
        [this](auto done) {
          handle->registerAccountWithPhoneNumberPasswordSmsCodeCompleteHandler("13800138000", "a&b=c", "5566", done);
        },
-       "phone=13800138000&password=a%26b%3Dc&ticket=5566"},
+       "phone=13800138000&password=a%26b%3Dc&ticket=5566", "error wrong ticket 70014 验证码错误"},
   };
   for (const Case& c : cases) {
     auto outcome = std::make_shared<FormOutcome>();
@@ -144,7 +145,7 @@ TEST_F(ZRRVRequestHandleTest, FormRequestsPostTheirFieldsAndAnswerOnTheMainQueue
     platform::runUntilIdle();
     EXPECT_EQ(outcome->calls, 1) << c.path;
     EXPECT_TRUE(outcome->onMain) << c.path;
-    EXPECT_EQ(outcome->line, R"(reply {"code":0,"result":"ok"})") << c.path;
+    EXPECT_EQ(outcome->line, c.outcome) << c.path;
     auto sent = partner->requestsTo(c.path);
     ASSERT_EQ(sent.size(), 1u) << c.path;
     EXPECT_EQ(sent[0].method, "POST");

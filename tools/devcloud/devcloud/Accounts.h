@@ -55,6 +55,12 @@ class Accounts {
   void setAppName(std::string appName);  // the one app name accepted; "" accepts any (default)
   void setEmailProviderName(std::string thirdName);
   void setMutexLogin(bool on);  // default on
+  // A provider whose credentials another service of the cloud issues: its
+  // check answers the provider user a credential stands for, or none to
+  // refuse it (0106). Called with this object's mutex held: it must not call
+  // back into Accounts.
+  using ProviderCheck = std::function<std::optional<std::string>(const std::string& credential)>;
+  void setProviderCheck(std::string thirdName, ProviderCheck check);
 
   // --- ID service
   IdOutcome<IdLogin> signIn(const SignInRequest& request);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Date.h"
 #include "devcloud/Http.h"
 
 namespace devcloud {
@@ -43,9 +45,33 @@ class DevCloud;
 //        "GET&/user/profile&<sorted params>&<ssecurity>" -> {"code": 0,
 //        "data": {"userId", "nickname"}}, else 96009 (no session) or 96008
 //        (bad signature)
+//   GET  /pass/serviceLogin      without "_json": the web sign-in page (HTML),
+//        or, for a live pass token in the cookies, a 302 to the callback with
+//        "nonce" and "clientSign"
+//   POST /pass/serviceLoginAuth2 without "_json" (the web page's form): user
+//        pwd sid callback -> "Set-Cookie" userId and passToken and a 302 to the
+//        callback with "nonce" and "clientSign"; a wrong pair: the page again
+//   GET  /oauth2/authorize       client_id redirect_uri response_type state;
+//        the client id and redirect address must be a registered pair (else
+//        400, no redirect); cookies userId and passToken (or serviceToken) of
+//        a live session -> 302 to the redirect address with "code" in the
+//        query (a one-time code the ID service's provider "rv" takes) or
+//        "access_token" in the fragment (response type "token"), "state"
+//        echoed; otherwise "error" (96009 no session, 10001 bad response
+//        type) and "error_description"
+//   GET  /oauth2/switchAccounts, /oauth2/userAuthorization  small HTML pages
 //   GET  /pass/forgetPassword, /pass/retrieve/prompt  small HTML pages
-//   POST /pass/sms/quota, /pass/sendPhoneTicket, /pass/user/full/@phone
-//        -> {"code": 0, "result": "ok"}
+//   GET  /pass/getCode           icodeType=register&phone: a new 4-digit answer
+//        for that number (captchaAnswer), and its picture
+//   POST /pass/sms/quota         address -> 0, or 10017 (not a phone number:
+//        an optional "+" and 5 to 20 ASCII digits), 25001 (an account
+//        already), 8 (the number's SMS quota of the day is used up)
+//   POST /pass/sendPhoneTicket   phone icode -> 87001 unless icode is the
+//        number's last register answer (used up either way), 10017, 8; else
+//        a 6-digit SMS code "sent" (sentSmsCodes) and counted in the quota
+//   POST /pass/user/full/@phone  phone password ticket -> 10017, 25001, 70014
+//        (ticket not the number's last SMS code); else a new account named by
+//        the number, which signs in by the password road ({"userId"})
 //
 // Requests are in the cloud's record; any route is replaced per test with
 // DevCloud::setHandler. Thread-safe.
@@ -92,6 +118,21 @@ class PassportService {
   static std::shared_ptr<PassportService> install(DevCloud& cloud);
 
   void addAccount(Account account);
+  // SMS codes a number may be sent a day (default 5); the clock that tells
+  // the day (default the system's).
+  void setSmsQuota(int perDay);
+  void setClock(std::function<base::Date()> now);
+  // The answer of the number's last register captcha; none when none is open.
+  std::optional<std::string> captchaAnswer(const std::string& phone) const;
+  // Every SMS code sent, by number, in sending order.
+  std::map<std::string, std::vector<std::string>> sentSmsCodes() const;
+  // An OAuth2 client: its id and its redirect address, compared exactly.
+  void registerClient(std::string clientId, std::string redirectUri);
+  // The partner user (decimal id) of an unused authorisation code, which it
+  // uses up; none for any other text.
+  std::optional<std::string> redeemCode(const std::string& code);
+  // The partner user of an access token handed out by the authorize page.
+  std::optional<int64_t> tokenUser(const std::string& accessToken) const;
   // The domain of the "serviceToken" cookie (default ".ravoni.test").
   void setCookieDomain(std::string domain);
   std::vector<Session> sessions() const;
@@ -112,6 +153,14 @@ class PassportService {
   std::map<std::string, Account> accounts_;  // by account name
   std::map<std::string, Issued> issued_;     // by qs
   std::vector<Session> sessions_;
+  std::map<std::string, std::string> clients_;  // client id -> redirect address
+  std::map<std::string, int64_t> codes_;        // unused authorisation codes -> user id
+  std::map<std::string, int64_t> tokens_;       // access tokens -> user id
+  std::map<std::string, std::string> captchas_;  // number -> open register captcha answer
+  std::map<std::string, std::vector<std::string>> smsCodes_;  // number -> codes sent
+  std::map<std::pair<std::string, int64_t>, int> smsSent_;     // (number, day) -> sends
+  int smsQuota_ = 5;
+  std::function<base::Date()> now_;
   std::string cookieDomain_ = std::string(".") + kTestDomain;
   uint64_t counter_ = 0;
 };

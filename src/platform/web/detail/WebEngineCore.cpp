@@ -214,22 +214,34 @@ void WebEngineCore::fetch(const URLRequest& request) {
     });
     return;
   }
+  send(request, 0);
+}
+
+void WebEngineCore::send(const URLRequest& request, int hops) {
   net::HttpRequest http;
   http.method = request.method;
   http.url = request.url;
   http.headers = request.headers;
   http.body = request.body;
   http.timeoutSeconds = request.timeoutInterval;
+  http.followRedirects = false;
   std::weak_ptr<WebEngineCore> weak = weak_from_this();
   const uint64_t generation = generation_;
-  task_ = transport_->dataTask(std::move(http), [weak, generation](const net::HttpResponse& response,
-                                                                   const std::optional<base::Error>& error) {
+  task_ = transport_->dataTask(std::move(http), [weak, generation, request, hops](
+                                                    const net::HttpResponse& response,
+                                                    const std::optional<base::Error>& error) {
     auto core = weak.lock();
     if (!core || core->generation_ != generation) return;
     core->task_.reset();
     if (error) {
       core->fail(*error, true);
       return;
+    }
+    if (response.status >= 300 && response.status < 400) {
+      if (std::optional<std::string> location = net::headerValue(response.headers, "Location")) {
+        core->redirect(request, *location, hops + 1);
+        return;
+      }
     }
     if (!response.url.empty()) core->page_.url = response.url;
     core->page_.html = response.body;
@@ -238,6 +250,49 @@ void WebEngineCore::fetch(const URLRequest& request) {
     core->finish();
   });
   task_->resume();
+}
+
+void WebEngineCore::redirect(const URLRequest& from, const std::string& location, int hops) {
+  if (hops > WebEngine::kMaxRedirects) {
+    fail(base::Error{net::kURLErrorDomain, net::kURLErrorHTTPTooManyRedirects, "too many HTTP redirects"}, true);
+    return;
+  }
+  // An absolute address, or a path on the same origin.
+  std::string target = location;
+  if (location.find("://") == std::string::npos) {
+    const size_t scheme = from.url.find("://");
+    const size_t pathStart = scheme == std::string::npos ? std::string::npos : from.url.find('/', scheme + 3);
+    const std::string origin = from.url.substr(0, pathStart);
+    target = origin + (location.rfind('/', 0) == 0 ? "" : "/") + location;
+  }
+  URLRequest next = URLRequest::requestWithURL(target);
+  next.timeoutInterval = from.timeoutInterval;
+  if (host_ == nullptr) return;
+  auto keep = shared_from_this();
+  std::weak_ptr<WebEngineCore> weak = weak_from_this();
+  const uint64_t generation = generation_;
+  auto answered = std::make_shared<bool>(false);
+  host_->decidePolicy(next, NavigationKind::other, FrameTarget::mainFrame,
+                      [weak, generation, answered, next, hops](bool ok) {
+                        if (*answered) return;
+                        *answered = true;
+                        auto core = weak.lock();
+                        if (!core || core->generation_ != generation) return;
+                        if (!ok) {
+                          core->fail(base::Error{WebEngine::kErrorDomain, WebEngine::kErrorFrameLoadInterrupted,
+                                                 "frame load interrupted"},
+                                     true);
+                          return;
+                        }
+                        RecordedRequest record{core->withEngineFields(next), NavigationKind::other,
+                                               FrameTarget::mainFrame};
+                        const URLRequest sent = record.request;
+                        core->requests_.push_back(std::move(record));
+                        core->current_ = next;
+                        core->page_.url = next.url;
+                        if (core->host_ != nullptr) core->host_->pageDidChange();
+                        core->send(sent, hops);
+                      });
 }
 
 void WebEngineCore::later(std::function<void(WebEngineCore&)> work) {

@@ -91,6 +91,11 @@ class WebEngineCore : public std::enable_shared_from_this<WebEngineCore> {
   URLRequest withEngineFields(URLRequest request) const;
   void finishLocally();
   void fetch(const URLRequest& request);
+  // Sends `request` over the transport; `hops` redirects led to it.
+  void send(const URLRequest& request, int hops);
+  // A 3xx reply of a fetched load: the host is asked about its "Location" as
+  // a navigation of kind other; refused, the load fails (interrupted).
+  void redirect(const URLRequest& from, const std::string& location, int hops);
   void loadEnded();
   // Runs `work` on a later turn unless a newer load has begun by then.
   void later(std::function<void(WebEngineCore&)> work);

@@ -1,0 +1,228 @@
+#include "screens/partner/ZRRVVerifyLoginViewController.h"
+
+#include "base/NotificationCenter.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Outlets.h"
+#include "platform/ui/Screen.h"
+#include "screens/partner/ZRRVCircleIndicator.h"
+#include "screens/partner/ZRRVResource.h"
+#include "screens/partner/detail/ZRRVForm.h"
+
+namespace {
+
+using platform::ui::Rect;
+using platform::ui::LayoutConstraint;
+namespace form = screens::partner::detail;
+
+constexpr double kMargin = 20;
+constexpr double kIndicatorSide = 30;
+
+}  // namespace
+
+std::shared_ptr<platform::ui::View> ZRRVVerifyLoginViewController::buildLayout() {
+  const Rect screen = platform::ui::Screen::main().bounds();
+  const double width = screen.size.width;
+  auto root = platform::ui::View::create(screen);
+  auto content = platform::ui::View::create(Rect::make(0, form::kContentTop, width, kContentHeight));
+  content->setAccessibilityIdentifier(kContentViewId);
+  root->addSubview(content);
+  using A = LayoutConstraint::Attribute;
+  using R = LayoutConstraint::Relation;
+  auto top = LayoutConstraint::make(content, A::top, R::equal, root, A::top, 1, form::kContentTop);
+  top->identifier = kContentTopConstraintId;
+  root->addConstraint(top);
+  root->addConstraint(LayoutConstraint::make(content, A::left, R::equal, root, A::left, 1, 0));
+  root->addConstraint(LayoutConstraint::make(content, A::right, R::equal, root, A::right, 1, 0));
+  root->addConstraint(LayoutConstraint::fixed(content, A::height, kContentHeight));
+
+  auto tip = platform::ui::Label::create(Rect::make(kMargin, 24, width - 2 * kMargin, 20));
+  tip->setAccessibilityIdentifier(kTipLabelId);
+  tip->setFont(platform::ui::Font::systemFontOfSize(15));
+  tip->setTextColor(form::kTextColor);
+  tip->setTextAlignment(platform::ui::TextAlignment::center);
+  content->addSubview(tip);
+  auto back = platform::ui::ImageView::create(Rect::make(kMargin, 64, width - 2 * kMargin, 50));
+  back->setAccessibilityIdentifier(kInputBackId);
+  content->addSubview(back);
+  auto code = form::makeField(kCodeFieldId, "");
+  code->setFrame(Rect::make(kMargin + 15, 64, width - 2 * kMargin - 30, 50));
+  code->keyboardType = platform::ui::KeyboardType::numberPad;
+  code->returnKeyType = platform::ui::ReturnKeyType::done;
+  content->addSubview(code);
+  auto error = form::makeErrorLabel(kErrorLabelId);
+  error->setFrame(Rect::make(kMargin, 120, width - 2 * kMargin, 18));
+  content->addSubview(error);
+  auto trust = platform::ui::Button::create(Rect::make(kMargin, 146, 22, 22));
+  trust->setAccessibilityIdentifier(kTrustButtonId);
+  content->addSubview(trust);
+  auto trustText = platform::ui::Label::create(Rect::make(kMargin + 28, 146, width - 2 * kMargin - 28, 22));
+  trustText->setAccessibilityIdentifier(kTrustLabelId);
+  trustText->setFont(platform::ui::Font::systemFontOfSize(12));
+  trustText->setTextColor(form::kTextColor);
+  content->addSubview(trustText);
+  auto confirm = platform::ui::Button::create(Rect::make(kMargin, 190, width - 2 * kMargin, 44));
+  confirm->setAccessibilityIdentifier(kConfirmButtonId);
+  confirm->setTitleColor(form::kTextColor, platform::ui::ControlState::normal);
+  confirm->setTitleColor(platform::ui::Color{0.7, 0.7, 0.7, 1}, platform::ui::ControlState::disabled);
+  confirm->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
+  content->addSubview(confirm);
+  auto indicator = ZRRVCircleIndicator::initWithFrame(
+      Rect::make((width - kIndicatorSide) / 2, 248, kIndicatorSide, kIndicatorSide));
+  indicator->setAccessibilityIdentifier(kIndicatorId);
+  indicator->setHidden(true);
+  content->addSubview(indicator);
+  return root;
+}
+
+void ZRRVVerifyLoginViewController::viewDidLoad() {
+  ZRRVBaseViewController::viewDidLoad();
+  const auto& root = view();
+  contentView = platform::ui::outlet<platform::ui::View>(root, kContentViewId);
+  tipLabel = platform::ui::outlet<platform::ui::Label>(root, kTipLabelId);
+  inputBackImageView = platform::ui::outlet<platform::ui::ImageView>(root, kInputBackId);
+  codeTextField = platform::ui::outlet<platform::ui::TextField>(root, kCodeFieldId);
+  trustLabel = platform::ui::outlet<platform::ui::Label>(root, kTrustLabelId);
+  trustButton = platform::ui::outlet<platform::ui::Button>(root, kTrustButtonId);
+  confirmButton = platform::ui::outlet<platform::ui::Button>(root, kConfirmButtonId);
+  errorTipLabel = platform::ui::outlet<platform::ui::Label>(root, kErrorLabelId);
+  indicatorView = platform::ui::outlet<ZRRVCircleIndicator>(root, kIndicatorId);
+  contentTopConstraint = platform::ui::constraintOutlet(*root, kContentTopConstraintId);
+
+  setTitle(ZRRVResource::localizedString("口令验证"));
+  if (auto tip = tipLabel.lock()) tip->setText(ZRRVResource::localizedString("一个账号,玩转所有Ravonia服务!"));
+  if (auto field = codeTextField.lock()) {
+    field->setPlaceholder(ZRRVResource::localizedString("请输入6位动态口令"));
+    field->delegate = std::shared_ptr<platform::ui::TextFieldDelegate>(
+        shared_from_this(), static_cast<platform::ui::TextFieldDelegate*>(this));
+  }
+  if (auto label = trustLabel.lock()) label->setText(ZRRVResource::localizedString("这是我的私人设备,以后登录无需输入口令"));
+  if (auto back = inputBackImageView.lock()) back->setImage(ZRRVResource::imageNamed("zr_rv_single_input_bg"));
+  std::weak_ptr<ZRRVVerifyLoginViewController> weak = weakSelfAs<ZRRVVerifyLoginViewController>();
+  if (auto trust = trustButton.lock()) {
+    trust->setImage(ZRRVResource::imageNamed("zr_rv_button_untrust_icon"), platform::ui::ControlState::normal);
+    trust->addAction([weak] {
+      if (auto self = weak.lock()) self->trustButtonAction();
+    });
+  }
+  if (auto confirm = confirmButton.lock()) {
+    confirm->setTitle(ZRRVResource::localizedString("确定"), platform::ui::ControlState::normal);
+    form::stylePill(*confirm);
+    confirm->addAction([weak] {
+      if (auto self = weak.lock()) self->confirmButtonAction();
+    });
+  }
+  auto swipe = platform::ui::SwipeGestureRecognizer::create();
+  swipe->direction = platform::ui::kSwipeUp | platform::ui::kSwipeDown;
+  swipe->addAction([weak](platform::ui::GestureRecognizer&) {
+    if (auto self = weak.lock()) self->hidenKeyboard();
+  });
+  root->addGestureRecognizer(swipe);
+  // Observed from here until the screen is freed.
+  base::NotificationCenter::defaultCenter().addObserver(
+      static_cast<ZRRVBaseViewController*>(this), platform::ui::Keyboard::kWillChangeFrameNotification,
+      [weak](const base::Notification& notification) {
+        auto self = weak.lock();
+        auto frame = platform::ui::Keyboard::frameInUserInfo(notification.userInfo(),
+                                                             platform::ui::Keyboard::kFrameEndUserInfoKey);
+        if (self && frame) self->keyboardWillChangeFrameNotification(*frame);
+      });
+}
+
+void ZRRVVerifyLoginViewController::viewWillAppear(bool animated) {
+  ZRRVBaseViewController::viewWillAppear(animated);
+  if (requestHandle) {
+    requestHandle->delegate = std::shared_ptr<ZRRVRequestHandleDelegate>(
+        shared_from_this(), static_cast<ZRRVRequestHandleDelegate*>(this));
+  }
+}
+
+void ZRRVVerifyLoginViewController::viewWillDisappear(bool animated) {
+  ZRRVBaseViewController::viewWillDisappear(animated);
+  hidenKeyboard();
+}
+
+void ZRRVVerifyLoginViewController::hidenKeyboard() { form::hideKeyboard(); }
+
+void ZRRVVerifyLoginViewController::trustButtonAction() {
+  isTrustDevice = !isTrustDevice;
+  if (auto trust = trustButton.lock()) {
+    trust->setImage(ZRRVResource::imageNamed(isTrustDevice ? "zr_rv_button_trust_icon" : "zr_rv_button_untrust_icon"),
+                    platform::ui::ControlState::normal);
+  }
+}
+
+void ZRRVVerifyLoginViewController::setBusy(bool busy) {
+  if (auto indicator = indicatorView.lock()) busy ? indicator->startAnimation() : indicator->stopAnimation();
+  if (auto confirm = confirmButton.lock()) confirm->setEnabled(!busy);
+  view()->setUserInteractionEnabled(!busy);
+}
+
+void ZRRVVerifyLoginViewController::confirmButtonAction() {
+  setBusy(true);
+  auto field = codeTextField.lock();
+  if (requestHandle) requestHandle->checkOTPCodeTrustDevice(field ? field->text() : "", isTrustDevice);
+}
+
+void ZRRVVerifyLoginViewController::confirmButtonStateChangedWithText(const std::string& text) {
+  if (auto error = errorTipLabel.lock()) form::hideError(*error);
+  if (auto confirm = confirmButton.lock()) confirm->setEnabled(!text.empty());
+}
+
+void ZRRVVerifyLoginViewController::displayErrorTipLabelWithText(const std::string& text) {
+  if (auto error = errorTipLabel.lock()) form::showError(*error, text);
+}
+
+void ZRRVVerifyLoginViewController::keyboardWillChangeFrameNotification(const platform::ui::Rect& keyboardEndFrame) {
+  auto content = contentView.lock();
+  if (!content) return;
+  const std::optional<double> top = form::contentTopForKeyboard(
+      keyboardEndFrame.origin.y, view()->bounds().size.height, content->frame().size.height, 0);
+  form::moveContent(content, top, contentTopConstraint.lock());
+}
+
+void ZRRVVerifyLoginViewController::backButtonAction() {
+  if (auto navigation = navigationController(); navigation && requestHandle && !navigation->viewControllers().empty()) {
+    requestHandle->delegate =
+        std::dynamic_pointer_cast<ZRRVRequestHandleDelegate>(navigation->viewControllers().front());
+  }
+  ZRRVBaseViewController::backButtonAction();
+}
+
+void ZRRVVerifyLoginViewController::textFieldDidBeginEditing(platform::ui::TextField& field) {
+  confirmButtonStateChangedWithText(field.text());
+}
+
+std::optional<bool> ZRRVVerifyLoginViewController::textFieldShouldChangeCharactersInRangeReplacementString(
+    platform::ui::TextField& field, const platform::ui::TextRange& range, const std::string& string) {
+  if (form::isSingleSpace(string)) return false;
+  confirmButtonStateChangedWithText(form::textAfterEdit(field.text(), range, string));
+  return true;
+}
+
+std::optional<bool> ZRRVVerifyLoginViewController::textFieldShouldClear(platform::ui::TextField&) {
+  confirmButtonStateChangedWithText("");
+  return true;
+}
+
+std::optional<bool> ZRRVVerifyLoginViewController::textFieldShouldReturn(platform::ui::TextField& field) {
+  field.resignFirstResponder();
+  return true;
+}
+
+void ZRRVVerifyLoginViewController::requestHandleDidSuccess(ZRRVRequestHandle&) {
+  setBusy(false);
+  base::NotificationCenter::defaultCenter().postNotificationName(kLoginAuthNotification);
+}
+
+void ZRRVVerifyLoginViewController::requestHandleFailedWithTypeErrorMessageError(ZRRVRequestHandle&, uint64_t,
+                                                                                 const std::string& message,
+                                                                                 const social::PartnerError&) {
+  setBusy(false);
+  displayErrorTipLabelWithText(message);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/TextInput.h"
+
+namespace platform::ui {
+class Button;
+class LayoutConstraint;
+class Label;
+class TextField;
+class View;
+}  // namespace platform::ui
+
+// What the module's form screens (login, two-step) share: the pill buttons,
+// the fading error line, the edit rules and the keyboard arithmetic. Main
+// thread.
+namespace screens::partner::detail {
+
+// Where the content view sits under the navigation bar.
+constexpr double kContentTop = 64;
+constexpr double kFadeSeconds = 0.25;
+// How long a validation text stays between its fades.
+constexpr double kErrorShownSeconds = 2;
+// Screens this tall or less take the compact numbers.
+constexpr double kSmallScreenHeight = 480;
+constexpr double kFieldFontSize = 15;
+constexpr platform::ui::Color kTextColor{0.2, 0.2, 0.2, 1};
+constexpr platform::ui::Color kErrorColor{0.93, 0.29, 0.2, 1};
+
+// Border width 1, radius half the height, border RGB 236 and fill RGB 252.
+void stylePill(platform::ui::Button& button);
+// A plain one-line field of the module.
+std::shared_ptr<platform::ui::TextField> makeField(const std::string& identifier, const std::string& placeholder);
+// The error line: hidden (opacity 0) until shown.
+std::shared_ptr<platform::ui::Label> makeErrorLabel(const std::string& identifier);
+
+// Fades the text in; it stays until hideError.
+void showError(platform::ui::Label& label, const std::string& text);
+// Fades the text in and, kErrorShownSeconds after, out again.
+void showErrorBriefly(const std::shared_ptr<platform::ui::Label>& label, const std::string& text);
+void hideError(platform::ui::Label& label);
+
+// A replacement of exactly one space: refused, spaces are not typed alone.
+inline bool isSingleSpace(const std::string& replacement) { return replacement == " "; }
+// The text after the UTF-16 `range` is replaced; the text itself when the
+// range does not fit it.
+std::string textAfterEdit(const std::string& text, const platform::ui::TextRange& range,
+                          const std::string& replacement);
+
+// The content view's new top for a keyboard whose top is `keyboardTop`: back
+// to kContentTop when the keyboard leaves (its top is the view's height),
+// else keyboardTop - contentHeight + raise, applied only when above
+// kContentTop; none when the content stays where it is.
+std::optional<double> contentTopForKeyboard(double keyboardTop, double viewHeight, double contentHeight,
+                                            double raise);
+
+// Moves the content view's top to `top` (when given) in a kFadeSeconds
+// animation; the top constraint then takes the content's top.
+void moveContent(const std::shared_ptr<platform::ui::View>& content, std::optional<double> top,
+                 const std::shared_ptr<platform::ui::LayoutConstraint>& topConstraint);
+
+// Resigns whichever text input has the keyboard.
+void hideKeyboard();
+
+}  // namespace screens::partner::detail
