@@ -21,6 +21,7 @@
 #include "screens/common/CommonScreens.h"
 #include "screens/debug/DebugScreens.h"
 #include "screens/partner/PartnerScreens.h"
+#include "screens/profile/ProfileScreens.h"
 #include "screens/run/RunScreens.h"
 #include "shell/Shell.h"
 #include "shell/KVDayDetailAdvice.h"
@@ -67,9 +68,9 @@ const std::vector<StandIn>& standIns() {
       {"KVWeightViewController", false, maker<NamedStandIn>(std::string("KVWeightViewController"))},  // weight II
       // A push message's page (service pages and missions).
       {"KVDiscoveryServiceWebViewController", false, maker<ServiceWebStandIn>()},
-      // The login manager's routes (sign-in and profile form: "Sign-in and
-      // profile form"; band search: "Band bind flow"). The sign-in stand-in
-      // signs in by e-mail.
+      // The login manager's routes, replaced by the profile screens (band
+      // search stays until "Band bind flow"). The sign-in stand-in signs in
+      // by e-mail.
       {"KVLoginViewController", false, maker<SignInStandIn>()},
       {"KVWelcomeViewController", false, {}},
       {"KVProfileDetailViewController", false, maker<ViewTypeStandIn>(std::string("KVProfileDetailViewController"))},
@@ -79,6 +80,7 @@ const std::vector<StandIn>& standIns() {
 }
 
 base::Status registerScreens() {
+  KVProfileAvatarSource::setCurrent(std::make_shared<RecordingAvatarSource>());  // avatar capture
   return ui::Registrations()
       .keep(ui::registerKit())
       .keep(registerStandIns())
@@ -89,6 +91,7 @@ base::Status registerScreens() {
       .keep(screens::debug::registerDebugScreens())
       .keep(web::registerWebScreens())
       .keep(screens::partner::registerPartnerScreens())
+      .keep(screens::profile::registerProfileScreens())
       .keep(energy::registerEnergyScreens())
       .keep(discovery::registerDiscoveryScreens())
       .status();
@@ -117,6 +120,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(screens::run::addRunGalleryEntries(gallery))
       .keep(web::addWebGalleryEntries(gallery))
       .keep(screens::partner::addPartnerGalleryEntries(gallery))
+      .keep(screens::profile::addProfileGalleryEntries(gallery))
       .keep(energy::addEnergyGalleryEntries(gallery))
       .keep(discovery::addDiscoveryGalleryEntries(gallery))
       .keep(shell::addShellGalleryEntries(gallery))

@@ -4,9 +4,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/Result.h"
 #include "platform/ui/ViewController.h"
+#include "screens/common/KVProfileAvatarSource.h"
 #include "shell/KVLoginScreens.h"
 #include "shell/KVServiceWebScreen.h"
 
@@ -122,6 +124,27 @@ class ServiceWebStandIn final : public NamedStandIn, public KVServiceWebScreen {
   std::string title_;
   std::string address_;
   bool fromPush_ = false;
+};
+
+// The profile form's avatar source until the avatar capture is built: it
+// records the sheets asked for and the photos to store, and takes photos as
+// they come.
+class RecordingAvatarSource final : public KVProfileAvatarSource {
+ public:
+  void changeIcon(const std::shared_ptr<platform::ui::ViewController>&) override { ++sheetsAsked_; }
+  std::shared_ptr<const platform::graphics::Image> fixOrientation(
+      const std::shared_ptr<const platform::graphics::Image>& image) override {
+    return image;
+  }
+  void saveAvatarImage(const std::shared_ptr<const platform::graphics::Image>& image) override {
+    saved_.push_back(image);
+  }
+  int sheetsAsked() const { return sheetsAsked_; }
+  const std::vector<std::shared_ptr<const platform::graphics::Image>>& saved() const { return saved_; }
+
+ private:
+  int sheetsAsked_ = 0;
+  std::vector<std::shared_ptr<const platform::graphics::Image>> saved_;
 };
 
 // The sign-in stand-in for the gallery: empty, and refusing a sign-in without password.
