@@ -68,12 +68,7 @@ const std::vector<StandIn>& standIns() {
       {"KVWeightViewController", false, maker<NamedStandIn>(std::string("KVWeightViewController"))},  // weight II
       // A push message's page (service pages and missions).
       {"KVDiscoveryServiceWebViewController", false, maker<ServiceWebStandIn>()},
-      // The login manager's routes, replaced by the profile screens (band
-      // search stays until "Band bind flow"). The sign-in stand-in signs in
-      // by e-mail.
-      {"KVLoginViewController", false, maker<SignInStandIn>()},
-      {"KVWelcomeViewController", false, {}},
-      {"KVProfileDetailViewController", false, maker<ViewTypeStandIn>(std::string("KVProfileDetailViewController"))},
+      // The login manager's band search route ("Band bind flow").
       {"KVBandSearchViewController", false, maker<BandSearchStandIn>()},
   };
   return list;

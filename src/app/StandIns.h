@@ -38,17 +38,6 @@ class StandInScreen : public platform::ui::ViewController {
   std::string name_;
 };
 
-// The profile form's stand-in: keeps the view type it was given.
-class ViewTypeStandIn final : public StandInScreen, public KVViewTypeScreen {
- public:
-  using StandInScreen::StandInScreen;
-  void setViewType(uint64_t type) override { viewType_ = type; }
-  std::optional<uint64_t> viewType() const { return viewType_; }
-
- private:
-  std::optional<uint64_t> viewType_;
-};
-
 // The band search screen's stand-in: keeps its view type, binds nothing.
 class BandSearchStandIn final : public StandInScreen, public KVBandSearchScreen {
  public:
@@ -63,8 +52,9 @@ class BandSearchStandIn final : public StandInScreen, public KVBandSearchScreen 
   std::weak_ptr<KVBandSearchDelegate> delegate_;
 };
 
-// The sign-in screen's stand-in: an e-mail address, a password and a button
-// that signs in as the e-mail account does (the e-mail account service's
+// An e-mail sign-in for development, no longer the registered sign-in
+// screen (kept until the e-mail log-in screen is built): an e-mail address,
+// a password and a button that signs in as the e-mail account does (the e-mail account service's
 // token, then the login manager with provider 5), telling each stage below
 // the button. Main thread.
 class SignInStandIn final : public StandInScreen, public KVLoginScreen {

@@ -35,6 +35,8 @@
 #include "sport/KVSportNetWorkConfig.h"
 #include "sport/KVSportPersistenceStack.h"
 #include "ui/navigation/KVTabbarViewController.h"
+#include "screens/profile/KVLoginViewController.h"
+#include "screens/profile/KVProfileDetailViewController.h"
 
 namespace {
 
@@ -346,9 +348,9 @@ TEST_F(KVLoginMangerTest, SigningOutWithAndWithoutForceWhenTheServiceFails) {
       EXPECT_EQ(logout.count, 1);
       EXPECT_EQ(storedUserId(), "");
       EXPECT_FALSE(KVLoginManger::isLogin());
-      auto screen = std::dynamic_pointer_cast<app::SignInStandIn>(shownRoot());
+      auto screen = std::dynamic_pointer_cast<KVLoginViewController>(shownRoot());
       ASSERT_NE(screen, nullptr) << "a new sign-in screen is the root";
-      EXPECT_EQ(screen->animationType(), 1u);
+      EXPECT_EQ(screen->animationType, 1u);
     } else {
       ASSERT_TRUE(stages.error);
       EXPECT_EQ(logout.count, 0);
@@ -388,10 +390,10 @@ TEST_F(KVLoginMangerTest, ReLoginPullsAgainAndAFailedPullShowsTheSignInScreen) {
     EXPECT_EQ(stages->states, (States{0, 1, 3}));
     EXPECT_EQ(stages->error->domain, "GetProfile Error");
     EXPECT_FALSE(KVAccountSDK::isLogin());
-    auto screen = std::dynamic_pointer_cast<app::SignInStandIn>(shownRoot());
+    auto screen = std::dynamic_pointer_cast<KVLoginViewController>(shownRoot());
     ASSERT_NE(screen, nullptr);
     EXPECT_NE(screen, rootBefore) << "a new sign-in screen";
-    EXPECT_EQ(screen->animationType(), 0u);
+    EXPECT_EQ(screen->animationType, 0u);
     EXPECT_EQ(storedUserId(), kFirstUserId) << "no local sign-out";
   }
   EXPECT_EQ(logout.count, 0);
@@ -425,10 +427,11 @@ TEST_F(KVLoginMangerTest, RoutingMakesEachScreenByItsClassName) {
       EXPECT_EQ(navigation->viewControllers().size(), before);
       continue;
     }
-    auto top = std::dynamic_pointer_cast<app::StandInScreen>(navigation->topViewController());
+    auto top = navigation->topViewController();
     ASSERT_NE(top, nullptr);
-    EXPECT_EQ(top->standsFor(), c.pushed);
-    if (auto form = std::dynamic_pointer_cast<app::ViewTypeStandIn>(top)) EXPECT_EQ(form->viewType(), c.viewType);
+    auto standIn = std::dynamic_pointer_cast<app::StandInScreen>(top);
+    EXPECT_EQ(standIn ? standIn->standsFor() : std::string(top->className()), c.pushed);
+    if (auto form = std::dynamic_pointer_cast<KVProfileDetailViewController>(top)) EXPECT_EQ(form->viewType, c.viewType);
     if (auto search = std::dynamic_pointer_cast<app::BandSearchStandIn>(top)) EXPECT_EQ(search->viewType(), c.viewType);
   }
   // The sign-in screen as the window's root with the animation type given (0
@@ -437,9 +440,9 @@ TEST_F(KVLoginMangerTest, RoutingMakesEachScreenByItsClassName) {
       {base::json(2), 2}, {std::nullopt, 0}, {base::json("1"), 0}, {base::json(-4), 0}};
   for (const auto& [userInfo, expected] : animations) {
     manager->viewControllerGotoTypeUserInfoAnimated(nullptr, KVLoginGotoTypeLogin, userInfo, false);
-    auto screen = std::dynamic_pointer_cast<app::SignInStandIn>(shownRoot());
+    auto screen = std::dynamic_pointer_cast<KVLoginViewController>(shownRoot());
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->animationType(), expected);
+    EXPECT_EQ(screen->animationType, expected);
   }
 }
 

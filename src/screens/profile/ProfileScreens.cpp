@@ -1,13 +1,17 @@
 #include "screens/profile/ProfileScreens.h"
 
+#include "screens/profile/KVLoginViewController.h"
 #include "screens/profile/KVProfileDetailViewController.h"
+#include "screens/profile/KVWelcomeViewController.h"
 #include "ui/Registrations.h"
 
 namespace screens::profile {
 
 base::Status registerProfileScreens() {
   return ui::Registrations()
-      .replacingController<KVProfileDetailViewController>("KVProfileDetailViewController")
+      .controller<KVLoginViewController>("KVLoginViewController")
+      .controller<KVWelcomeViewController>("KVWelcomeViewController")
+      .controller<KVProfileDetailViewController>("KVProfileDetailViewController")
       .status();
 }
 

@@ -10,9 +10,9 @@ class Gallery;
 // profile form and the nickname screen.
 namespace screens::profile {
 
-// Replaces the composition root's stand-ins of the sign-in screen, the
-// welcome screen and the profile form with the real classes. Main thread;
-// the first failure.
+// Registers the sign-in screen, the welcome screen and the profile form by
+// the class names the login manager routes to. Main thread; the first
+// failure.
 [[nodiscard]] base::Status registerProfileScreens();
 
 // The screens in their states on seeded profiles.
