@@ -111,7 +111,19 @@ AttributedString KVProfileDetailCell::valueText(const std::string& text, const p
 void KVProfileDetailCell::setCellLabelAttribute(const std::string& text) {
   auto form = controller.lock();
   const platform::ui::Color number = form ? form->yellowColor() : KVAppColor::kvAppTintColor();
-  labelItemDetailName_->setAttributedText(valueText(text, number, KVAppColor::kvLightGrayTextColor()));
+  labelItemDetailName_->setAttributedText(
+      alignedAs(*labelItemDetailName_, valueText(text, number, KVAppColor::kvLightGrayTextColor())));
+}
+
+AttributedString KVProfileDetailCell::alignedAs(const platform::ui::Label& label, AttributedString text) {
+  platform::graphics::ParagraphStyle paragraph;
+  switch (label.textAlignment()) {
+    case platform::ui::TextAlignment::left: paragraph.alignment = platform::graphics::TextAlignment::left; break;
+    case platform::ui::TextAlignment::center: paragraph.alignment = platform::graphics::TextAlignment::center; break;
+    case platform::ui::TextAlignment::right: paragraph.alignment = platform::graphics::TextAlignment::right; break;
+  }
+  (void)text.addAttributes(TextAttributes{.paragraphStyle = paragraph}, TextRange{0, text.length()});
+  return text;
 }
 
 std::optional<std::string> KVProfileDetailCell::birthdayText(const std::string& birthday) {

@@ -49,6 +49,11 @@ class KVProfileDetailCell : public KVMDTableViewCell {
                                                         const platform::graphics::Color& numberColor,
                                                         const std::optional<platform::graphics::Color>& unitColor);
 
+  // The text with the label's alignment as its paragraph's (an attributed
+  // text does not take the label's own).
+  static platform::graphics::AttributedString alignedAs(const platform::ui::Label& label,
+                                                        platform::graphics::AttributedString text);
+
   // The rows' value texts from the profile's values; none leaves the label
   // as it is (a birthday that is not two number runs, an unknown unit).
   static std::optional<std::string> birthdayText(const std::string& birthday);

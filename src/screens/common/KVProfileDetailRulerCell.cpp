@@ -23,7 +23,7 @@ namespace {
 
 constexpr int64_t kYearsShown = 100;
 constexpr double kCursorWidth = 2;
-constexpr double kCursorHeight = 40;
+constexpr double kCursorHeight = 14;
 // More digits than any scale holds: such a run reads as out of range.
 constexpr size_t kMaxDigits = 9;
 
@@ -241,7 +241,9 @@ std::optional<Size> KVProfileDetailRulerCell::rulerViewSizeForPointerImageView(D
 void KVProfileDetailRulerCell::show(const std::string& valueText) {
   auto form = controller.lock();
   if (!form || !model) return;
-  if (auto label = form->valueLabelForItemType(model->itemType)) label->setAttributedText(getAttributeString(valueText));
+  if (auto label = form->valueLabelForItemType(model->itemType)) {
+    label->setAttributedText(KVProfileDetailCell::alignedAs(*label, getAttributeString(valueText)));
+  }
 }
 
 void KVProfileDetailRulerCell::rulerViewDidChangeScaleWithMajorScaleMinorScaleIsScrollEnded(DYRulerView& ruler,
