@@ -46,8 +46,16 @@ double headerLength(double designLength) {
   return KVDeviceHelper::deviceFloatWithFloat(designLength * static_cast<double>(kDesignScale));
 }
 
-const char* const kCareerKeys[] = {"familymember_career_type_manul", "familymember_career_type_mental",
-                                   "familymember_career_type_athlete"};
+constexpr int64_t kCareerCount = 3;
+
+// The activity type's text; one outside the three reads as the first.
+std::string careerText(int64_t career) {
+  switch (career) {
+    case 1: return base::localized("familymember_career_type_mental");
+    case 2: return base::localized("familymember_career_type_athlete");
+    default: return base::localized("familymember_career_type_manul");
+  }
+}
 
 bool networkReachable() {
   const int status = platform::Reachability::sharedManager().networkReachabilityStatus();
@@ -318,9 +326,7 @@ void KVProfileDetailViewController::fillValueLabel(int64_t itemType, platform::u
       break;
     case KVProfileDetailItemTypeCareer: {
       labelCareer_ = shared;
-      // The stored activity type; one outside the three reads as the first.
-      const int64_t career = profile->getUserCareer();
-      showPlain(base::localized(kCareerKeys[career >= 0 && career <= 2 ? career : 0]), true, kEditValueFontSize);
+      showPlain(careerText(profile->getUserCareer()), true, kEditValueFontSize);
       break;
     }
     case KVProfileDetailItemTypeAccountId: cell.setCellLabelAttribute(profile->getUserId()); break;
@@ -420,7 +426,7 @@ void KVProfileDetailViewController::showSexSheet() {
 
 void KVProfileDetailViewController::showCareerSheet() {
   std::vector<std::string> options;
-  for (const char* key : kCareerKeys) options.push_back(base::localized(key));
+  for (int64_t career = 0; career < kCareerCount; ++career) options.push_back(careerText(career));
   auto sheet = KVActionSheet::initWithTitleDelegateCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
       "", std::static_pointer_cast<KVActionSheetDelegate>(selfAs<KVProfileDetailViewController>()),
       base::localized("public_cancel"), "", options);
@@ -446,9 +452,9 @@ void KVProfileDetailViewController::actionSheetClickedButtonAtIndex(KVActionShee
           platform::ui::Screen::main().scale()));
     }
     if (isViewTypeEdit_) (void)profile->saveToFile();
-  } else if (&sheet == careerSheet_.lock().get() && index >= 0 && index <= 2) {
+  } else if (&sheet == careerSheet_.lock().get() && index >= 0 && index < kCareerCount) {
     profile->updateUserCareer(index);
-    if (auto label = labelCareer()) label->setText(base::localized(kCareerKeys[index]));
+    if (auto label = labelCareer()) label->setText(careerText(index));
   }
 }
 
