@@ -26,6 +26,7 @@
 #include "screens/devices/DevicesScreens.h"
 #include "screens/home/HomeScreens.h"
 #include "screens/partner/PartnerScreens.h"
+#include "screens/profile/ProfileScreens.h"
 #include "screens/run/RunScreens.h"
 #include "shell/Shell.h"
 #include "shell/KVDayDetailAdvice.h"
@@ -76,11 +77,6 @@ const std::vector<StandIn>& standIns() {
       {"KVWeightViewController", false, maker<NamedStandIn>(std::string("KVWeightViewController"))},  // weight II
       // A push message's page (service pages and missions).
       {"KVDiscoveryServiceWebViewController", false, maker<ServiceWebStandIn>()},
-      // The login manager's routes (sign-in and profile form: "Sign-in and
-      // profile form"). The sign-in stand-in signs in by e-mail.
-      {"KVLoginViewController", false, maker<SignInStandIn>()},
-      {"KVWelcomeViewController", false, {}},
-      {"KVProfileDetailViewController", false, maker<ViewTypeStandIn>(std::string("KVProfileDetailViewController"))},
       // Opened from local notifications ("Device pages"; "Day and week screens").
       {"KVBandViewController", false, maker<NamedStandIn>(std::string("KVBandViewController"))},
       {"KVDayDetailVC", false, maker<DayDetailStandIn>()},
@@ -90,6 +86,7 @@ const std::vector<StandIn>& standIns() {
 }
 
 base::Status registerScreens() {
+  KVProfileAvatarSource::setCurrent(std::make_shared<RecordingAvatarSource>());  // avatar capture
   return ui::Registrations()
       .keep(ui::registerKit())
       .keep(registerStandIns())
@@ -100,6 +97,7 @@ base::Status registerScreens() {
       .keep(screens::debug::registerDebugScreens())
       .keep(web::registerWebScreens())
       .keep(screens::partner::registerPartnerScreens())
+      .keep(screens::profile::registerProfileScreens())
       .keep(energy::registerEnergyScreens())
       .keep(discovery::registerDiscoveryScreens())
       .keep(screens::devices::registerDevicesScreens())
@@ -131,6 +129,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(screens::run::addRunGalleryEntries(gallery))
       .keep(web::addWebGalleryEntries(gallery))
       .keep(screens::partner::addPartnerGalleryEntries(gallery))
+      .keep(screens::profile::addProfileGalleryEntries(gallery))
       .keep(energy::addEnergyGalleryEntries(gallery))
       .keep(discovery::addDiscoveryGalleryEntries(gallery))
       .keep(screens::devices::addDevicesGalleryEntries(gallery))

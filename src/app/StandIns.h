@@ -4,10 +4,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "activity/KVDayDetailOpening.h"
 #include "base/Result.h"
 #include "platform/ui/ViewController.h"
+#include "screens/common/KVProfileAvatarSource.h"
 #include "shell/KVLoginScreens.h"
 #include "shell/KVServiceWebScreen.h"
 
@@ -37,19 +39,9 @@ class StandInScreen : public platform::ui::ViewController {
   std::string name_;
 };
 
-// The profile form's stand-in: keeps the view type it was given.
-class ViewTypeStandIn final : public StandInScreen, public KVViewTypeScreen {
- public:
-  using StandInScreen::StandInScreen;
-  void setViewType(uint64_t type) override { viewType_ = type; }
-  std::optional<uint64_t> viewType() const { return viewType_; }
-
- private:
-  std::optional<uint64_t> viewType_;
-};
-
-// The sign-in screen's stand-in: an e-mail address, a password and a button
-// that signs in as the e-mail account does (the e-mail account service's
+// An e-mail sign-in for development, no longer the registered sign-in
+// screen (kept until the e-mail log-in screen is built): an e-mail address,
+// a password and a button that signs in as the e-mail account does (the e-mail account service's
 // token, then the login manager with provider 5), telling each stage below
 // the button. Main thread.
 class SignInStandIn final : public StandInScreen, public KVLoginScreen {
@@ -137,6 +129,27 @@ class DayDetailStandIn final : public NamedStandIn, public KVDayDetailOpening {
   std::shared_ptr<const KVDayModel> middle_;
   std::shared_ptr<const KVDayModel> right_;
   DisplayType displayType_ = kDisplayConsume;
+};
+
+// The profile form's avatar source until the avatar capture is built: it
+// records the sheets asked for and the photos to store, and takes photos as
+// they come.
+class RecordingAvatarSource final : public KVProfileAvatarSource {
+ public:
+  void changeIcon(const std::shared_ptr<platform::ui::ViewController>&) override { ++sheetsAsked_; }
+  std::shared_ptr<const platform::graphics::Image> fixOrientation(
+      const std::shared_ptr<const platform::graphics::Image>& image) override {
+    return image;
+  }
+  void saveAvatarImage(const std::shared_ptr<const platform::graphics::Image>& image) override {
+    saved_.push_back(image);
+  }
+  int sheetsAsked() const { return sheetsAsked_; }
+  const std::vector<std::shared_ptr<const platform::graphics::Image>>& saved() const { return saved_; }
+
+ private:
+  int sheetsAsked_ = 0;
+  std::vector<std::shared_ptr<const platform::graphics::Image>> saved_;
 };
 
 // The sign-in stand-in for the gallery: empty, and refusing a sign-in without password.

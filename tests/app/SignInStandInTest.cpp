@@ -72,9 +72,9 @@ TEST_F(SignInStandInTest, SignsInByEmailAndTheLoginManagerRoutesOn) {
   EXPECT_EQ(KVLoginManger::currentLoginPlatform(), 5u);
   // A new user's profile is incomplete: the welcome screen comes a second later.
   world.advance(KVLoginManger::kRoutingDelay + 0.5);
-  auto top = std::dynamic_pointer_cast<app::StandInScreen>(navigation->topViewController());
+  auto top = navigation->topViewController();
   ASSERT_NE(top, nullptr);
-  EXPECT_EQ(top->standsFor(), "KVWelcomeViewController");
+  EXPECT_STREQ(top->className(), "KVWelcomeViewController");
 }
 
 TEST_F(SignInStandInTest, AskedWithoutAnAddressOrPasswordItSaysWhatIsMissing) {

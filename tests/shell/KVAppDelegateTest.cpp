@@ -31,6 +31,7 @@
 #include "shell/KVAppDelegateServices.h"
 #include "shell/KVLoginManger.h"
 #include "shell/KVSplashViewController.h"
+#include "screens/profile/KVLoginViewController.h"
 
 namespace {
 
@@ -93,9 +94,9 @@ TEST_F(KVAppDelegateTest, SignedOutTheLaunchRunsItsStepsInOrderAndShowsTheSignIn
   auto navigation =
       std::dynamic_pointer_cast<platform::ui::NavigationController>(appDelegate().window()->rootViewController());
   ASSERT_NE(navigation, nullptr);
-  auto signIn = std::dynamic_pointer_cast<app::SignInStandIn>(navigation->viewControllers().front());
+  auto signIn = std::dynamic_pointer_cast<KVLoginViewController>(navigation->viewControllers().front());
   ASSERT_NE(signIn, nullptr);
-  EXPECT_EQ(signIn->animationType(), 2u);
+  EXPECT_EQ(signIn->animationType, 2u);
   EXPECT_EQ(platform::ui::Window::keyWindow(), appDelegate().window());
 }
 

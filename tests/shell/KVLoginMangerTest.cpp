@@ -35,6 +35,8 @@
 #include "sport/KVSportNetWorkConfig.h"
 #include "sport/KVSportPersistenceStack.h"
 #include "ui/navigation/KVTabbarViewController.h"
+#include "screens/profile/KVLoginViewController.h"
+#include "screens/profile/KVProfileDetailViewController.h"
 
 namespace {
 
@@ -346,9 +348,9 @@ TEST_F(KVLoginMangerTest, SigningOutWithAndWithoutForceWhenTheServiceFails) {
       EXPECT_EQ(logout.count, 1);
       EXPECT_EQ(storedUserId(), "");
       EXPECT_FALSE(KVLoginManger::isLogin());
-      auto screen = std::dynamic_pointer_cast<app::SignInStandIn>(shownRoot());
+      auto screen = std::dynamic_pointer_cast<KVLoginViewController>(shownRoot());
       ASSERT_NE(screen, nullptr) << "a new sign-in screen is the root";
-      EXPECT_EQ(screen->animationType(), 1u);
+      EXPECT_EQ(screen->animationType, 1u);
     } else {
       ASSERT_TRUE(stages.error);
       EXPECT_EQ(logout.count, 0);
@@ -388,10 +390,10 @@ TEST_F(KVLoginMangerTest, ReLoginPullsAgainAndAFailedPullShowsTheSignInScreen) {
     EXPECT_EQ(stages->states, (States{0, 1, 3}));
     EXPECT_EQ(stages->error->domain, "GetProfile Error");
     EXPECT_FALSE(KVAccountSDK::isLogin());
-    auto screen = std::dynamic_pointer_cast<app::SignInStandIn>(shownRoot());
+    auto screen = std::dynamic_pointer_cast<KVLoginViewController>(shownRoot());
     ASSERT_NE(screen, nullptr);
     EXPECT_NE(screen, rootBefore) << "a new sign-in screen";
-    EXPECT_EQ(screen->animationType(), 0u);
+    EXPECT_EQ(screen->animationType, 0u);
     EXPECT_EQ(storedUserId(), kFirstUserId) << "no local sign-out";
   }
   EXPECT_EQ(logout.count, 0);
@@ -433,9 +435,8 @@ TEST_F(KVLoginMangerTest, RoutingMakesEachScreenByItsClassName) {
       continue;
     }
     auto standIn = std::dynamic_pointer_cast<app::StandInScreen>(top);
-    ASSERT_NE(standIn, nullptr);
-    EXPECT_EQ(standIn->standsFor(), c.pushed);
-    if (auto form = std::dynamic_pointer_cast<app::ViewTypeStandIn>(top)) EXPECT_EQ(form->viewType(), c.viewType);
+    EXPECT_EQ(standIn ? standIn->standsFor() : std::string(top->className()), c.pushed);
+    if (auto form = std::dynamic_pointer_cast<KVProfileDetailViewController>(top)) EXPECT_EQ(form->viewType, c.viewType);
   }
   // The sign-in screen as the window's root with the animation type given (0
   // for none or for what is no number in range).
@@ -443,9 +444,9 @@ TEST_F(KVLoginMangerTest, RoutingMakesEachScreenByItsClassName) {
       {base::json(2), 2}, {std::nullopt, 0}, {base::json("1"), 0}, {base::json(-4), 0}};
   for (const auto& [userInfo, expected] : animations) {
     manager->viewControllerGotoTypeUserInfoAnimated(nullptr, KVLoginGotoTypeLogin, userInfo, false);
-    auto screen = std::dynamic_pointer_cast<app::SignInStandIn>(shownRoot());
+    auto screen = std::dynamic_pointer_cast<KVLoginViewController>(shownRoot());
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->animationType(), expected);
+    EXPECT_EQ(screen->animationType, expected);
   }
 }
 

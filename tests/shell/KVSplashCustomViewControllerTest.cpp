@@ -23,6 +23,7 @@
 #include "shell/KVAppDelegate.h"
 #include "shell/KVSplashImageManger.h"
 #include "shell/KVSplashViewController.h"
+#include "screens/profile/KVLoginViewController.h"
 
 namespace {
 
@@ -130,9 +131,9 @@ TEST_F(KVSplashCustomViewControllerTest, SignedOutItKeepsItsSnapshotAndOpensTheS
   EXPECT_EQ(platform::ui::Application::sharedApplication().statusBarStyle(),
             platform::ui::StatusBarStyle::lightContent);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "*******"), lines.end());
-  auto signIn = std::dynamic_pointer_cast<app::SignInStandIn>(shownRoot());
+  auto signIn = std::dynamic_pointer_cast<KVLoginViewController>(shownRoot());
   ASSERT_NE(signIn, nullptr);
-  EXPECT_EQ(signIn->animationType(), 2u);
+  EXPECT_EQ(signIn->animationType, 2u);
   auto snapshot = KVSplashImageManger::splashImage();
   ASSERT_NE(snapshot, nullptr);
   EXPECT_EQ(snapshot->pixelWidth(), 750);
@@ -144,9 +145,9 @@ TEST_F(KVSplashCustomViewControllerTest, AnIncompleteProfileOpensTheProfileWitho
   KVSplashImageManger::removeSplashSnapshot();
   makeSplash();
   show();
-  auto top = std::dynamic_pointer_cast<app::StandInScreen>(navigation_->topViewController());
+  auto top = navigation_->topViewController();
   ASSERT_NE(top, nullptr);
-  EXPECT_EQ(top->standsFor(), "KVWelcomeViewController");
+  EXPECT_STREQ(top->className(), "KVWelcomeViewController");
   EXPECT_EQ(KVSplashImageManger::splashImage(), nullptr);
   EXPECT_EQ(gotoMainCalls(), 0u);
 }
@@ -186,7 +187,7 @@ TEST_F(KVSplashCustomViewControllerTest, SignedOutTheForegroundFadesTheLabelBefo
   EXPECT_TRUE(console.lines().empty()) << "routing waits for the fade";
   platform::runFor(KVSplashCustomViewController::kLabelFadeSeconds * 0.2);
   EXPECT_EQ(console.lines(), std::vector<std::string>{"*******"});
-  EXPECT_NE(std::dynamic_pointer_cast<app::SignInStandIn>(shownRoot()), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<KVLoginViewController>(shownRoot()), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,526 @@
+#include "screens/profile/KVProfileDetailViewController.h"
+
+#include <any>
+
+#include "banddata/bandconfig/KVBandInfo.h"
+#include "base/Localization.h"
+#include "base/NotificationCenter.h"
+#include "cloud/user/KVProfileNetworkTask.h"
+#include "foundation/KVUserInfo.h"
+#include "platform/Reachability.h"
+#include "platform/graphics/ImageCatalog.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "screens/common/KVProfileAvatarSource.h"
+#include "screens/common/KVProfileDetailCell.h"
+#include "screens/common/KVProfileDetailRulerCell.h"
+#include "screens/profile/KVNicknameViewController.h"
+#include "screens/profile/detail/ProfileBar.h"
+#include "shell/KVLoginManger.h"
+#include "social/ZRStat.h"
+#include "ui/hud/ZRProgressHUD.h"
+#include "ui/style/KVAppColor.h"
+#include "ui/style/KVAppFonts.h"
+#include "ui/style/KVDeviceHelper.h"
+#include "ui/views/KVAppAvatar.h"
+
+using platform::ui::IndexPath;
+using platform::ui::Rect;
+
+namespace {
+
+// Lengths of the header come from a design 375 points wide.
+constexpr float kDesignScale = 320.0f / 375.0f;
+constexpr double kHeaderHeight = 144;
+constexpr double kAvatarHeight = 80;
+constexpr double kCameraHeight = 29;
+constexpr double kValueFontSize = 17;
+constexpr double kEditValueFontSize = 16;
+
+double headerLength(double designLength) {
+  return KVDeviceHelper::deviceFloatWithFloat(designLength * static_cast<double>(kDesignScale));
+}
+
+constexpr int64_t kCareerCount = 3;
+
+// The activity type's text; one outside the three reads as the first.
+std::string careerText(int64_t career) {
+  switch (career) {
+    case 1: return base::localized("familymember_career_type_mental");
+    case 2: return base::localized("familymember_career_type_athlete");
+    default: return base::localized("familymember_career_type_manul");
+  }
+}
+
+bool networkReachable() {
+  const int status = platform::Reachability::sharedManager().networkReachabilityStatus();
+  return status == platform::Reachability::kStatusReachableViaWWAN ||
+         status == platform::Reachability::kStatusReachableViaWiFi;
+}
+
+std::string sexText(int64_t gender) { return base::localized(gender == 0 ? "public_male" : "public_female"); }
+
+}  // namespace
+
+KVProfileDetailViewController::KVProfileDetailViewController() : yellowColor_(KVAppColor::kvAppTintColor()) {}
+
+KVProfileDetailViewController::~KVProfileDetailViewController() {
+  base::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void KVProfileDetailViewController::loadView() {
+  const Rect screen = platform::ui::Screen::main().bounds();
+  const double width = screen.size.width;
+  auto root = platform::ui::View::create(screen);
+  root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
+  auto bar = screens::profile::detail::ProfileBar::make(width, base::localized("profileDetail_finish"));
+  btnBack_ = bar.back;
+  btnFinished_ = bar.right;
+  btnFinished_->setAccessibilityIdentifier(kFinishId);
+  labelNavigationTitle_ = bar.title;
+  auto weak = weakSelfAs<KVProfileDetailViewController>();
+  btnBack_->addAction([weak] {
+    if (auto self = weak.lock()) self->buttonBackTapped();
+  });
+  btnFinished_->addAction([weak] {
+    if (auto self = weak.lock()) self->finished();
+  });
+
+  tableView_ = platform::ui::TableView::create(
+      Rect::make(0, kNavigationBarHeight, width, screen.size.height - kNavigationBarHeight));
+  tableView_->setAccessibilityIdentifier(kTableId);
+  tableHeaderView_ = platform::ui::View::create(Rect::make(0, 0, width, headerLength(kHeaderHeight)));
+  viewBigIcon_ = platform::ui::View::create();
+  viewBigIcon_->setBackgroundColor(platform::ui::Color::white());
+  imageViewBigIcon_ = platform::ui::ImageView::create();
+  viewBigIcon_->addSubview(imageViewBigIcon_);
+  viewCamera_ = platform::ui::View::create();
+  viewCamera_->setBackgroundColor(platform::ui::Color::white());
+  btnCamera_ = platform::ui::Button::create();
+  btnCamera_->setBackgroundColor(KVAppColor::kvAppTintColor());
+  btnCamera_->setImage(platform::graphics::ImageCatalog::shared().named("profile_camera",
+                                                                        platform::ui::Screen::main().scale()),
+                       platform::ui::ControlState::normal);
+  btnCamera_->setAccessibilityIdentifier(kCameraId);
+  btnCamera_->addAction([weak] {
+    if (auto self = weak.lock()) self->changeIcon();
+  });
+  viewCamera_->addSubview(btnCamera_);
+  tableHeaderView_->addSubview(viewBigIcon_);
+  tableHeaderView_->addSubview(viewCamera_);
+  tableView_->setTableHeaderView(tableHeaderView_);
+  root->addSubview(tableView_);
+  root->addSubview(bar.view);
+  setView(root);
+}
+
+void KVProfileDetailViewController::viewDidLoad() {
+  KVBaseViewController::viewDidLoad();
+  labelNavigationTitle_->setText(base::localized("profileDetail_title"));
+  auto weak = weakSelfAs<KVProfileDetailViewController>();
+  base::NotificationCenter::defaultCenter().addObserver(
+      this, kPhotoNotification, [weak](const base::Notification& notification) {
+        auto self = weak.lock();
+        const auto* image = std::any_cast<std::shared_ptr<const platform::graphics::Image>>(&notification.object());
+        if (self && image && *image) self->getPhotoImage(*image);
+      });
+  recordDict_.clear();
+  yellowColor_ = KVAppColor::kvAppTintColor();
+
+  isViewTypeEdit_ = viewType == 0;
+  btnBack_->setHidden(!isViewTypeEdit_);
+  btnFinished_->setHidden(isViewTypeEdit_);
+  btnFinished_->setEnabled(true);
+  configDataSource();
+
+  auto self = selfAs<KVProfileDetailViewController>();
+  tableView_->registerCellForReuseIdentifier(KVProfileDetailCell::kReuseIdentifier, [](const std::string& id) {
+    return platform::ui::TableViewCell::make<KVProfileDetailCell>(platform::ui::TableViewCellStyle::plain, id);
+  });
+  for (const char* id : {KVProfileDetailRulerCell::kBirthdayIdentifier, KVProfileDetailRulerCell::kHeightIdentifier,
+                         KVProfileDetailRulerCell::kWeightIdentifier, KVProfileDetailRulerCell::kTargetIdentifier}) {
+    tableView_->registerCellForReuseIdentifier(id, [](const std::string& identifier) {
+      return platform::ui::TableViewCell::make<KVProfileDetailRulerCell>(platform::ui::TableViewCellStyle::plain,
+                                                                         identifier);
+    });
+  }
+  tableView_->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
+  tableHeaderView_->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
+  tableView_->setContentInset(platform::ui::EdgeInsets{-20, 0, 0, 0});
+  tableView_->scrollIndicatorInsets = platform::ui::EdgeInsets{-20, 0, 0, 0};
+  tableView_->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
+  tableView_->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+
+  // The header's avatar and camera badge.
+  const double width = tableHeaderView_->bounds().size.width;
+  const double headerHeight = tableHeaderView_->bounds().size.height;
+  const double avatar = headerLength(kAvatarHeight);
+  const double camera = headerLength(kCameraHeight);
+  viewBigIcon_->setFrame(Rect::make(width / 2 - avatar / 2, headerHeight / 2 - avatar / 2, avatar, avatar));
+  viewBigIcon_->layer()->setCornerRadius(avatar / 2);
+  viewBigIcon_->setClipsToBounds(true);
+  imageViewBigIcon_->setFrame(Rect::make(2, 2, avatar - 4, avatar - 4));
+  imageViewBigIcon_->layer()->setCornerRadius((avatar - 4) / 2);
+  imageViewBigIcon_->setClipsToBounds(true);
+  const Rect icon = viewBigIcon_->frame();
+  viewCamera_->setFrame(Rect::make(icon.maxX() - camera, icon.maxY() - camera, camera, camera));
+  viewCamera_->layer()->setCornerRadius(camera / 2);
+  viewCamera_->setClipsToBounds(true);
+  btnCamera_->setFrame(Rect::make(2, 2, camera - 4, camera - 4));
+  btnCamera_->layer()->setCornerRadius((camera - 4) / 2);
+  btnCamera_->setClipsToBounds(true);
+
+  // So that a form opened without a nickname never starts enabled.
+  updateBtnFinishedEnabled();
+}
+
+void KVProfileDetailViewController::viewWillAppear(bool animated) {
+  KVBaseViewController::viewWillAppear(animated);
+  // The form draws its own bar.
+  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, animated);
+  const std::string nickname = KVUserInfo::defaultUserInfo()->getUserNickName();
+  if (!nickname.empty()) {
+    if (auto label = labelNickname()) {
+      label->setText(nickname);
+      label->setTextColor(yellowColor_);
+    }
+    recordItemType(KVProfileDetailItemTypeNickname);
+    updateBtnFinishedEnabled();
+  }
+  setAllowLeftSwipe(isViewTypeEdit_);
+}
+
+void KVProfileDetailViewController::viewWillDisappear(bool animated) {
+  KVBaseViewController::viewWillDisappear(animated);
+  setAllowLeftSwipe(true);
+}
+
+void KVProfileDetailViewController::configDataSource() {
+  auto factory = KVProfileDetailCellModelFactory::sharedInstance();
+  if (viewType == 1) {
+    profileModels_ = factory->guideTypeProfileModels();
+  } else if (viewType == 0) {
+    profileModels_ = factory->editTypeProfileModels();
+  } else {
+    profileModels_.clear();
+  }
+}
+
+std::shared_ptr<platform::ui::Label> KVProfileDetailViewController::valueLabelForItemType(int64_t itemType) {
+  switch (itemType) {
+    case KVProfileDetailItemTypeBirthday: return labelBirthday();
+    case KVProfileDetailItemTypeHeight: return labelHeight();
+    case KVProfileDetailItemTypeWeight: return labelWeight();
+    case KVProfileDetailItemTypeStepTarget: return labelTarget();
+    case KVProfileDetailItemTypeTargetWeight: return labelTargetWeight();
+    default: return nullptr;
+  }
+}
+
+size_t KVProfileDetailViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&, size_t) {
+  return profileModels_.size();
+}
+
+std::optional<double> KVProfileDetailViewController::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
+                                                                                     const IndexPath&) {
+  return kRowHeight;
+}
+
+std::shared_ptr<platform::ui::TableViewCell> KVProfileDetailViewController::tableViewCellForRowAtIndexPath(
+    platform::ui::TableView& table, const IndexPath& path) {
+  const KVProfileDetailCellModelPtr& model = profileModels_[path.row];
+  auto self = selfAs<KVProfileDetailViewController>();
+  if (model->accessoryType == KVProfileDetailAccessoryTypeRuler) {
+    auto cell = std::static_pointer_cast<KVProfileDetailRulerCell>(table.dequeueReusableCellWithIdentifierForIndexPath(
+        KVProfileDetailRulerCell::reuseIdentifierFor(model->itemType), path));
+    if (!cell->model) {
+      cell->controller = std::static_pointer_cast<KVProfileDetailForm>(self);
+      cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::none);
+      cell->configureWithModel(model);
+    }
+    return cell;
+  }
+  auto cell = std::static_pointer_cast<KVProfileDetailCell>(
+      table.dequeueReusableCellWithIdentifierForIndexPath(KVProfileDetailCell::kReuseIdentifier, path));
+  cell->controller = std::static_pointer_cast<KVProfileDetailForm>(self);
+  cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::none);
+  cell->configureWithModel(model);
+  cell->applyStyleAtIndexPathInDataSource(path, profileModels_);
+  if (path.row + 1 == profileModels_.size()) lastBottomLineView_ = cell->bottomLineView();
+  fillValueLabel(model->itemType, *cell->labelItemDetailName(), *cell);
+  return cell;
+}
+
+void KVProfileDetailViewController::fillValueLabel(int64_t itemType, platform::ui::Label& label,
+                                                   KVProfileDetailCell& cell) {
+  auto profile = KVUserInfo::defaultUserInfo();
+  const bool given = recordDict_.count(itemType) > 0;
+  const auto shared = std::static_pointer_cast<platform::ui::Label>(label.shared_from_this());
+  auto showPlain = [&](const std::string& text, bool coloured, double size) {
+    label.setText(text);
+    label.setFont(KVAppFonts::systemFontOfSize(size));
+    label.setTextColor(coloured ? yellowColor_ : KVAppColor::kvLightGrayTextColor());
+  };
+  auto showValue = [&](const std::optional<std::string>& text) {
+    if (isViewTypeEdit_ || given) {
+      if (text) cell.setCellLabelAttribute(*text);
+    } else {
+      showPlain(base::localized("profileDetail_select"), false, kValueFontSize);
+    }
+  };
+  switch (itemType) {
+    case KVProfileDetailItemTypeNickname:
+      labelNickname_ = shared;
+      if (isViewTypeEdit_) {
+        showPlain(profile->getUserNickName(), true, kEditValueFontSize);
+      } else if (given) {
+        showPlain(profile->getUserNickName(), true, kValueFontSize);
+      } else {
+        showPlain(base::localized("profileDetail_select"), false, kValueFontSize);
+      }
+      break;
+    case KVProfileDetailItemTypeSex:
+      labelSex_ = shared;
+      if (!avatarLoaded_) {
+        avatarLoaded_ = true;
+        KVAppAvatar::setImageViewAvatar(imageViewBigIcon_);
+      }
+      if (isViewTypeEdit_ || given) {
+        showPlain(sexText(profile->getUserGender()), true, isViewTypeEdit_ ? kEditValueFontSize : kValueFontSize);
+      } else {
+        showPlain(base::localized("profileDetail_select"), false, kValueFontSize);
+      }
+      break;
+    case KVProfileDetailItemTypeBirthday:
+      labelBirthday_ = shared;
+      label.setFont(KVAppFonts::systemFontOfSize(kValueFontSize));
+      showValue(KVProfileDetailCell::birthdayText(profile->getUserBrithday()));
+      break;
+    case KVProfileDetailItemTypeHeight:
+      labelHeight_ = shared;
+      label.setFont(KVAppFonts::systemFontOfSize(kValueFontSize));
+      showValue(KVProfileDetailCell::heightText(static_cast<int64_t>(profile->getUserHeightUnit()),
+                                                profile->getUserHeight(), profile->getUserHeightWithCurrentUnit()));
+      break;
+    case KVProfileDetailItemTypeWeight:
+    case KVProfileDetailItemTypeTargetWeight:
+      if (itemType == KVProfileDetailItemTypeWeight) {
+        labelWeight_ = shared;
+      } else {
+        labelTargetWeight_ = shared;
+      }
+      label.setFont(KVAppFonts::systemFontOfSize(kValueFontSize));
+      showValue(KVProfileDetailCell::weightText(static_cast<int64_t>(profile->getUserWeightUnit()),
+                                                profile->getUserWeightWithCurrentUnit()));
+      break;
+    case KVProfileDetailItemTypeStepTarget:
+      labelTarget_ = shared;
+      label.setFont(KVAppFonts::systemFontOfSize(kValueFontSize));
+      showValue(KVProfileDetailCell::stepText(KVBandInfo::defaultBandInfo()->getCurrentGoal()));
+      break;
+    case KVProfileDetailItemTypeCareer: {
+      labelCareer_ = shared;
+      showPlain(careerText(profile->getUserCareer()), true, kEditValueFontSize);
+      break;
+    }
+    case KVProfileDetailItemTypeAccountId: cell.setCellLabelAttribute(profile->getUserId()); break;
+    default: break;
+  }
+}
+
+void KVProfileDetailViewController::tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table,
+                                                                     const IndexPath& path) {
+  if (path.row >= profileModels_.size()) return;
+  const KVProfileDetailCellModelPtr model = profileModels_[path.row];
+  switch (model->itemType) {
+    case KVProfileDetailItemTypeSex:
+      table.deselectRowAtIndexPath(path, false);
+      showSexSheet();
+      break;
+    case KVProfileDetailItemTypeNickname:
+      table.deselectRowAtIndexPath(path, true);
+      if (auto navigation = navigationController()) {
+        navigation->pushViewController(std::make_shared<KVNicknameViewController>(), true);
+      }
+      break;
+    case KVProfileDetailItemTypeCareer:
+      table.deselectRowAtIndexPath(path, false);
+      showCareerSheet();
+      break;
+    case KVProfileDetailItemTypeBirthday:
+    case KVProfileDetailItemTypeHeight:
+    case KVProfileDetailItemTypeWeight:
+    case KVProfileDetailItemTypeStepTarget:
+    case KVProfileDetailItemTypeTargetWeight: toggleRulerUnder(path.row); break;
+    default: break;
+  }
+  if (auto line = lastBottomLineView()) {
+    const size_t open = rulerIndexPath_ ? rulerIndexPath_->row : 0;
+    line->setHidden(profileModels_.size() == open + 1);
+  }
+  updateBtnFinishedEnabled();
+}
+
+void KVProfileDetailViewController::toggleRulerUnder(size_t r) {
+  auto rulerRow = [&] {
+    return KVProfileDetailCellModel::initWithIconNameItemNameItemTypeAccessoryType(
+        "", "", profileModels_[r]->itemType, KVProfileDetailAccessoryTypeRuler);
+  };
+  const auto fade = platform::ui::TableViewRowAnimation::fade;
+  if (!rulerIndexPath_) {
+    profileModels_.insert(profileModels_.begin() + static_cast<long>(r + 1), rulerRow());
+    rulerIndexPath_ = IndexPath{0, r + 1};
+    tableView_->insertRowsAtIndexPaths({*rulerIndexPath_}, fade);
+  } else if (const size_t k = rulerIndexPath_->row; k == r + 1) {
+    profileModels_.erase(profileModels_.begin() + static_cast<long>(k));
+    rulerIndexPath_.reset();
+    tableView_->deleteRowsAtIndexPaths({IndexPath{0, k}}, fade);
+  } else if (k < r) {
+    auto made = rulerRow();
+    tableView_->beginUpdates();
+    profileModels_.erase(profileModels_.begin() + static_cast<long>(k));
+    profileModels_.insert(profileModels_.begin() + static_cast<long>(r), made);
+    tableView_->deleteRowsAtIndexPaths({IndexPath{0, k}}, fade);
+    tableView_->insertRowsAtIndexPaths({IndexPath{0, r}}, fade);
+    tableView_->endUpdates();
+    rulerIndexPath_ = IndexPath{0, r};
+  } else if (k > r + 1) {
+    auto made = rulerRow();
+    tableView_->beginUpdates();
+    profileModels_.erase(profileModels_.begin() + static_cast<long>(k));
+    profileModels_.insert(profileModels_.begin() + static_cast<long>(r + 1), made);
+    tableView_->deleteRowsAtIndexPaths({IndexPath{0, k}}, fade);
+    tableView_->insertRowsAtIndexPaths({IndexPath{0, r + 1}}, fade);
+    tableView_->endUpdates();
+    rulerIndexPath_ = IndexPath{0, r + 1};
+  }
+  if (!rulerIndexPath_) return;
+  const size_t k = rulerIndexPath_->row;
+  const double header = tableHeaderView_->bounds().size.height;
+  const double bottom = double(k + 2) * kRowHeight + header - tableView_->contentOffset().y;
+  if (bottom > view()->bounds().size.height - kNavigationBarHeight) {
+    const size_t shown = std::min(k + 1, profileModels_.size() - 1);
+    tableView_->scrollToRowAtIndexPath(IndexPath{0, shown}, platform::ui::TableViewScrollPosition::bottom, true);
+  }
+}
+
+std::shared_ptr<platform::ui::View> KVProfileDetailViewController::sheetHost() {
+  if (auto window = view()->window()) return window;
+  return view();
+}
+
+void KVProfileDetailViewController::showSexSheet() {
+  auto sheet = KVActionSheet::initWithTitleDelegateCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
+      "", std::static_pointer_cast<KVActionSheetDelegate>(selfAs<KVProfileDetailViewController>()),
+      base::localized("public_cancel"), "", {base::localized("public_male"), base::localized("public_female")});
+  if (!sheet) return;
+  sexSheet_ = sheet;
+  sheet->showInView(sheetHost());
+}
+
+void KVProfileDetailViewController::showCareerSheet() {
+  std::vector<std::string> options;
+  for (int64_t career = 0; career < kCareerCount; ++career) options.push_back(careerText(career));
+  auto sheet = KVActionSheet::initWithTitleDelegateCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
+      "", std::static_pointer_cast<KVActionSheetDelegate>(selfAs<KVProfileDetailViewController>()),
+      base::localized("public_cancel"), "", options);
+  if (!sheet) return;
+  careerSheet_ = sheet;
+  sheet->showInView(sheetHost());
+}
+
+void KVProfileDetailViewController::actionSheetClickedButtonAtIndex(KVActionSheet& sheet, long index) {
+  auto profile = KVUserInfo::defaultUserInfo();
+  if (&sheet == sexSheet_.lock().get() && (index == 0 || index == 1)) {
+    // The profile's codes: 0 male, 1 female.
+    const int64_t gender = index;
+    profile->updateUserGender(gender);
+    if (auto label = labelSex()) {
+      label->setText(sexText(gender));
+      label->setTextColor(yellowColor_);
+    }
+    recordItemType(KVProfileDetailItemTypeSex);
+    if (profile->getUserIconURL().empty() && profile->getUserIcon().empty() && !iconHasChanged_) {
+      imageViewBigIcon_->setImage(platform::graphics::ImageCatalog::shared().named(
+          gender == 0 ? "personal information_man" : "personal information_woman",
+          platform::ui::Screen::main().scale()));
+    }
+    if (isViewTypeEdit_) (void)profile->saveToFile();
+  } else if (&sheet == careerSheet_.lock().get() && index >= 0 && index < kCareerCount) {
+    profile->updateUserCareer(index);
+    if (auto label = labelCareer()) label->setText(careerText(index));
+  }
+}
+
+void KVProfileDetailViewController::changeIcon() {
+  if (auto source = KVProfileAvatarSource::current()) source->changeIcon(selfAs<KVProfileDetailViewController>());
+}
+
+void KVProfileDetailViewController::getPhotoImage(const std::shared_ptr<const platform::graphics::Image>& image) {
+  auto source = KVProfileAvatarSource::current();
+  imageViewBigIcon_->setImage(source ? source->fixOrientation(image) : image);
+  iconHasChanged_ = true;
+}
+
+void KVProfileDetailViewController::updateBtnFinishedEnabled() {
+  if (isViewTypeEdit_) return;
+  bool all = true;
+  for (int64_t type : {KVProfileDetailItemTypeNickname, KVProfileDetailItemTypeBirthday, KVProfileDetailItemTypeHeight,
+                       KVProfileDetailItemTypeWeight, KVProfileDetailItemTypeStepTarget}) {
+    auto found = recordDict_.find(type);
+    all = all && found != recordDict_.end() && found->second != 0;
+  }
+  btnFinished_->setEnabled(all);
+}
+
+void KVProfileDetailViewController::finished() {
+  ZRStat::logCountEventID("UserInfoAndGoal");
+  auto image = imageViewBigIcon_->image();
+  if (image && iconHasChanged_) {
+    if (auto source = KVProfileAvatarSource::current()) source->saveAvatarImage(image);
+  }
+  if (isViewTypeEdit_) {
+    updateInfoSucess();
+    // Nothing waits for it; a failure leaves the fields marked for the next upload.
+    std::make_shared<KVProfileNetworkTask>()->updateInfoWithCompeletion(
+        [](bool, const std::optional<std::string>&, const base::json&, int64_t) {});
+    return;
+  }
+  uploadFirstCompletion();
+}
+
+void KVProfileDetailViewController::uploadFirstCompletion() {
+  if (!networkReachable()) {
+    ZRProgressHUD::showErrorWithStatus(base::localized("profileDetail_netError"));
+    return;
+  }
+  ZRProgressHUD::showHUDWithStatus(base::localized("profileDetail_saving"));
+  auto weak = weakSelfAs<KVProfileDetailViewController>();
+  std::make_shared<KVProfileNetworkTask>()->updateInfoWithCompeletion(
+      [weak](bool success, const std::optional<std::string>&, const base::json&, int64_t) {
+        auto self = weak.lock();
+        if (!success) {
+          ZRProgressHUD::showErrorWithStatus(base::localized("profileDetail_connectError"));
+          return;
+        }
+        ZRProgressHUD::showSucessWithStatus(base::localized("profileDetail_saveSuccess"));
+        if (self) self->updateInfoSucess();
+      });
+}
+
+void KVProfileDetailViewController::updateInfoSucess() {
+  auto navigation = navigationController();
+  if (isViewTypeEdit_) {
+    if (navigation) navigation->popViewControllerAnimated(true);
+    return;
+  }
+  const uint64_t route = KVDeviceHelper::deviceBLECheck() == 2 ? KVLoginGotoTypeBandSearch : KVLoginGotoTypeMain;
+  KVLoginManger::sharedInstance()->viewControllerGotoTypeAnimated(navigation, route, false);
+  (void)KVBandInfo::defaultBandInfo()->saveToFile();
+}

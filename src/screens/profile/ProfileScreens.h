@@ -1,0 +1,21 @@
+#pragma once
+
+#include "base/Result.h"
+
+namespace ui {
+class Gallery;
+}
+
+// The profile and account screens: the sign-in and welcome screens, the
+// profile form and the nickname screen.
+namespace screens::profile {
+
+// Registers the sign-in screen, the welcome screen and the profile form by
+// the class names the login manager routes to. Main thread; the first
+// failure.
+[[nodiscard]] base::Status registerProfileScreens();
+
+// The screens in their states on seeded profiles.
+[[nodiscard]] base::Status addProfileGalleryEntries(ui::Gallery& gallery);
+
+}  // namespace screens::profile
