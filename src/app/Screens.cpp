@@ -61,9 +61,10 @@ const std::vector<StandIn>& standIns() {
   static const std::vector<StandIn> list = {
       {"KVStatusViewController", true, {}},          // the home tab (home screen)
       {"KVDiscoveryViewController", false, {}},      // the discovery tab (discovery screen)
-      {"KVRunHomeViewController", false, {}},        // the run button's screen (run home)
       {"KVMakeWatermarkViewController", false, {}},  // after the photo crop (run camera)
       {"KVRunHistoryViewController", false, maker<NamedStandIn>(std::string("KVRunHistoryViewController"))},  // run II
+      {"KVRunSettingsViewController", false, maker<NamedStandIn>(std::string("KVRunSettingsViewController"))},  // run II
+      {"KVRunDetailBasicViewController", false, maker<RunDetailStandIn>()},  // run II (home screen's inputs)
       {"KVWeightViewController", false, maker<NamedStandIn>(std::string("KVWeightViewController"))},  // weight II
       // A push message's page (service pages and missions).
       {"KVDiscoveryServiceWebViewController", false, maker<ServiceWebStandIn>()},
@@ -87,6 +88,7 @@ base::Status registerScreens() {
       // Screen areas, one line each.
       .keep(screens::common::registerCommonScreens())
       .keep(screens::debug::registerDebugScreens())
+      .keep(screens::run::registerRunScreens())
       .keep(web::registerWebScreens())
       .keep(screens::partner::registerPartnerScreens())
       .keep(energy::registerEnergyScreens())

@@ -1,0 +1,20 @@
+#include "screens/run/RunScreens.h"
+
+#include "screens/run/KVRunHomeViewController.h"
+#include "screens/run/KVRunningInfoView.h"
+#include "screens/run/KVRunningViewController.h"
+#include "ui/Registrations.h"
+
+namespace screens::run {
+
+base::Status registerRunScreens() {
+  return ui::Registrations()
+      .nib(KVRunHomeViewController::kNibName, &KVRunHomeViewController::buildLayout)
+      .nib(KVRunningViewController::kNibName, &KVRunningViewController::buildLayout)
+      .nib(KVRunningInfoView::kNibName, &KVRunningInfoView::buildLayout)
+      .controller<KVRunHomeViewController>("KVRunHomeViewController")
+      .controller<KVRunningViewController>("KVRunningViewController")
+      .status();
+}
+
+}  // namespace screens::run
