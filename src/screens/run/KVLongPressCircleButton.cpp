@@ -39,6 +39,7 @@ std::shared_ptr<platform::ui::Button> KVLongPressCircleButton::makeButton(const 
   button->layer()->setCornerRadius(frame.size.width / 2);
   button->layer()->setMasksToBounds(true);
   button->setImage(screens::run::detail::image(imageName), platform::ui::ControlState::normal);
+  button->imageView()->setContentMode(platform::ui::ContentsGravity::center);
   button->setHidden(true);
   button->setAccessibilityIdentifier(identifier);
   return button;

@@ -32,7 +32,7 @@ using Attribute = platform::ui::LayoutConstraint::Attribute;
 namespace {
 
 constexpr double kStartSide = 143;
-constexpr double kCloseSide = 60;
+constexpr double kCloseSide = 72;
 constexpr double kRowHeight = 44;
 
 std::string rhText(const std::string& key) { return base::localized(key, "RHLocalizable"); }
@@ -89,6 +89,7 @@ std::shared_ptr<platform::ui::View> KVRunHomeViewController::buildLayout() {
   root->addSubview(rowButton(Rect::make(w / 2, row, w / 2, kRowHeight), "run_home_setting_icon", kSettingsId));
   auto close = platform::ui::Button::create(Rect::make(w / 2 - kCloseSide / 2, h - kCloseSide, kCloseSide, kCloseSide));
   close->setImage(screens::run::detail::image("run_home_close_icon"), platform::ui::ControlState::normal);
+  close->imageView()->setContentMode(platform::ui::ContentsGravity::center);
   close->setAccessibilityIdentifier(kCloseId);
   root->addSubview(close);
   // In the layout's form the superview is the second item: a positive

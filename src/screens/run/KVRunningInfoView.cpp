@@ -32,6 +32,7 @@ std::shared_ptr<Label> label(const Rect& frame, const Font& font, const Color& c
 std::shared_ptr<platform::ui::Button> iconButton(const Rect& frame, const char* imageName, const char* identifier) {
   auto button = platform::ui::Button::create(frame);
   button->setImage(screens::run::detail::image(imageName), platform::ui::ControlState::normal);
+  button->imageView()->setContentMode(platform::ui::ContentsGravity::center);
   button->setAccessibilityIdentifier(identifier);
   return button;
 }
@@ -74,7 +75,8 @@ std::shared_ptr<platform::ui::View> KVRunningInfoView::buildLayout() {
       Rect::make(w / 2 - kPauseSide / 2, h - kPauseSide - 48, kPauseSide, kPauseSide));
   pause->setAccessibilityIdentifier(kPauseId);
   panel->addSubview(pause);
-  panel->addSubview(iconButton(Rect::make(w - 76, h - 48 - kPauseSide / 2 - 28, 56, 56), "run_ing_map_icon", kSwitchId));
+  // Right of where the paused ring's continue button slides to.
+  panel->addSubview(iconButton(Rect::make(w - 58, h - 48 - kPauseSide / 2 - 24, 48, 48), "run_ing_map_icon", kSwitchId));
   return panel;
 }
 

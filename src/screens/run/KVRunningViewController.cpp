@@ -71,6 +71,7 @@ std::shared_ptr<platform::ui::Label> label(const Rect& frame, const platform::ui
 std::shared_ptr<platform::ui::Button> iconButton(const Rect& frame, const char* imageName, const char* identifier) {
   auto button = platform::ui::Button::create(frame);
   button->setImage(screens::run::detail::image(imageName), platform::ui::ControlState::normal);
+  button->imageView()->setContentMode(platform::ui::ContentsGravity::center);
   button->setAccessibilityIdentifier(identifier);
   return button;
 }
@@ -570,10 +571,8 @@ std::shared_ptr<platform::maps::AnnotationView> KVRunningViewController::mapView
   const std::string& title = marker->title();
   if (title == runText("run_running_annotation_currentLocation")) {
     shown->setImage(screens::run::detail::image("run_ing_map_goal_icon"));
-    shown->imageLayer()->setHidden(true);
   } else if (title == runText("run_detail_annotation_endLocation")) {
     shown->setImage(screens::run::detail::image("run_map_finish_icon"));
-    shown->imageLayer()->setHidden(false);
   } else {
     shown->setImage(nullptr);
     shown->setPulseScaleFactor(marker->pulseScaleFactor());
