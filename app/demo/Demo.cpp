@@ -93,7 +93,8 @@ bool runSteps(Narrator& story, const DemoOptions& options) {
          devworld::weighOnScale(stage) && registerForPush(stage) && pushOverLongConnection(stage) &&
          findNewCampaign(stage) && signInToPartner(stage) && devworld::recordRun(stage) && syncRunHistory(stage) &&
          exchangeEnergy(stage) && upgradeBand(stage) && unbindBand(stage) && shareToPlatforms(stage) &&
-         uploadBeforeSignOut(stage) && signOut(stage) && signInSecondUser(stage) && showUsageEvents(stage);
+         uploadBeforeSignOut(stage) && signOut(stage) && signInSecondUser(stage) && showUsageEvents(stage) &&
+         runOnRunningScreen(stage);
 }
 
 }  // namespace
