@@ -21,6 +21,7 @@
 #include "screens/common/CommonScreens.h"
 #include "screens/debug/DebugScreens.h"
 #include "screens/partner/PartnerScreens.h"
+#include "screens/run/KVRunSettingsInfo.h"
 #include "screens/run/RunScreens.h"
 #include "shell/Shell.h"
 #include "shell/KVDayDetailAdvice.h"
@@ -63,7 +64,6 @@ const std::vector<StandIn>& standIns() {
       {"KVDiscoveryViewController", false, {}},      // the discovery tab (discovery screen)
       {"KVMakeWatermarkViewController", false, {}},  // after the photo crop (run camera)
       {"KVRunHistoryViewController", false, maker<NamedStandIn>(std::string("KVRunHistoryViewController"))},  // run II
-      {"KVRunSettingsViewController", false, maker<NamedStandIn>(std::string("KVRunSettingsViewController"))},  // run II
       {"KVRunDetailBasicViewController", false, maker<RunDetailStandIn>()},  // run II (home screen's inputs)
       {"KVWeightViewController", false, maker<NamedStandIn>(std::string("KVWeightViewController"))},  // weight II
       // A push message's page (service pages and missions).
@@ -146,6 +146,8 @@ void registerUserStores() {
       // The energy missions need none: their suite is looked up by user id at every call.
       {"energy credit", rank::kEnergyCredit, [] { TLEnergyCenter::shareInstance()->clear(); },
        [] { TLEnergyCenter::shareInstance()->reloadForCurrentUser(); }},
+      {"run sound settings", rank::kRunSoundSettings, [] { KVRunSettingsInfo::defaultRunSettingsInfo()->clear(); },
+       &KVRunSettingsInfo::reloadFromFile},
       // The reference tables are read again for the new user.
       {"day detail advice", rank::kDayDetailAdvice, &shell::DayDetailAdvice::clearForUser,
        &shell::DayDetailAdvice::reloadForUser},

@@ -205,7 +205,8 @@ TEST_F(CompositionTest, WiresTheAccountFlows) {
   ASSERT_TRUE(started.ok()) << started.error().toString();
   EXPECT_EQ(shell::UserStoreHooks::shared().names(),
             (std::vector<std::string>{"profile", "band configuration", "watch", "application flags", "bound devices",
-                                      "phone steps", "day progress", "energy credit", "day detail advice"}));
+                                      "phone steps", "run sound settings", "day progress", "energy credit",
+                                      "day detail advice"}));
   auto stand = started.value()->appDelegate();
   EXPECT_EQ(KVAppDelegateServices::shared(), stand);
   EXPECT_TRUE(AccountWaits::until([&] {

@@ -2,6 +2,7 @@
 
 #include "screens/run/KVRunHomeViewController.h"
 #include "screens/run/KVRunningInfoView.h"
+#include "screens/run/KVRunSettingsViewController.h"
 #include "screens/run/KVRunningViewController.h"
 #include "ui/Registrations.h"
 
@@ -12,8 +13,10 @@ base::Status registerRunScreens() {
       .nib(KVRunHomeViewController::kNibName, &KVRunHomeViewController::buildLayout)
       .nib(KVRunningViewController::kNibName, &KVRunningViewController::buildLayout)
       .nib(KVRunningInfoView::kNibName, &KVRunningInfoView::buildLayout)
+      .nib(KVRunSettingsViewController::kNibName, &KVRunSettingsViewController::buildLayout)
       .controller<KVRunHomeViewController>("KVRunHomeViewController")
       .controller<KVRunningViewController>("KVRunningViewController")
+      .controller<KVRunSettingsViewController>("KVRunSettingsViewController")
       .status();
 }
 

@@ -11,9 +11,10 @@ class Gallery;
 // drawing and the track pictures.
 namespace screens::run {
 
-// The classes "KVRunHomeViewController" and "KVRunningViewController" and
-// their interface files, and the interface file "KVRunningInfoView". Main
-// thread; refused (the first error) when something is registered already.
+// The classes "KVRunHomeViewController", "KVRunningViewController" and
+// "KVRunSettingsViewController" and their interface files, and the interface
+// file "KVRunningInfoView". Main thread; refused (the first error) when
+// something is registered already.
 [[nodiscard]] base::Status registerRunScreens();
 
 // On the development world's recorded run: the route drawn live on a map

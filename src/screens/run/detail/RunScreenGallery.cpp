@@ -11,8 +11,10 @@
 #include "platform/ui/Window.h"
 #include "screens/run/KVRunHomeViewController.h"
 #include "screens/run/KVRunningInfoView.h"
+#include "screens/run/KVRunSettingsViewController.h"
 #include "screens/run/KVRunningViewController.h"
 #include "sport/KVSportActivityStore.h"
+#include "sport/KVSportRunSettings.h"
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/navigation/KVNavigationController.h"
 #include "ui/navigation/KVTabbarViewController.h"
@@ -136,6 +138,22 @@ ui::GalleryEntry pauseRing(std::string name, std::string state, std::function<vo
                });
 }
 
+ui::GalleryEntry settings(std::string name, std::string state, bool voiceOn) {
+  auto made = entry(std::move(name), "run-settings", std::move(state), {0.5}, Phone{},
+                    [voiceOn](const WindowPtr& window) -> std::shared_ptr<void> {
+                      KVSportRunSettings::shareInstance()->setVoiceSwitchOn(voiceOn);
+                      auto navigation = inNavigation(window, std::make_shared<ViewController>());
+                      navigation->setNavigationBarHidden(true);
+                      navigation->pushViewController(std::make_shared<KVRunSettingsViewController>(), false);
+                      return navigation;
+                    });
+  made.tearDown = [] {
+    KVSportRunSettings::shareInstance()->setVoiceSwitchOn(true);
+    restorePhone();
+  };
+  return made;
+}
+
 }  // namespace
 
 void addRunScreenEntries(std::vector<ui::GalleryEntry>& entries) {
@@ -165,6 +183,8 @@ void addRunScreenEntries(std::vector<ui::GalleryEntry>& entries) {
     ring.touchesBegan({platform::ui::Touch{}});
     ring.touchesEnded({platform::ui::Touch{}});
   }));
+  entries.push_back(settings("run-settings-voice-on", "voice on", true));
+  entries.push_back(settings("run-settings-voice-off", "voice off, slider dimmed", false));
   entries.push_back(running("run-countdown", "3, then 1", {0.5, 2.0}, 0));
   entries.push_back(running("run-running-info", "info mode after a minute", {62.5}, 0));
   entries.push_back(running("run-running-map", "map mode with the live track", {92.5}, 90,
