@@ -4,6 +4,7 @@
 #include "screens/run/KVRunningInfoView.h"
 #include "screens/run/KVRunSettingsViewController.h"
 #include "screens/run/KVRunningViewController.h"
+#include "screens/run/KVSportHelpHeadView.h"
 #include "ui/Registrations.h"
 
 namespace screens::run {
@@ -14,6 +15,7 @@ base::Status registerRunScreens() {
       .nib(KVRunningViewController::kNibName, &KVRunningViewController::buildLayout)
       .nib(KVRunningInfoView::kNibName, &KVRunningInfoView::buildLayout)
       .nib(KVRunSettingsViewController::kNibName, &KVRunSettingsViewController::buildLayout)
+      .nib(KVSportHelpHeadView::kNibName, &KVSportHelpHeadView::buildLayout)
       .controller<KVRunHomeViewController>("KVRunHomeViewController")
       .controller<KVRunningViewController>("KVRunningViewController")
       .controller<KVRunSettingsViewController>("KVRunSettingsViewController")

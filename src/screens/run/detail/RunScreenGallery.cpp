@@ -12,6 +12,7 @@
 #include "screens/run/KVRunHomeViewController.h"
 #include "screens/run/KVRunningInfoView.h"
 #include "screens/run/KVRunSettingsViewController.h"
+#include "screens/run/KVSportHelpContentViewController.h"
 #include "screens/run/KVRunningViewController.h"
 #include "sport/KVSportActivityStore.h"
 #include "sport/KVSportRunSettings.h"
@@ -154,6 +155,17 @@ ui::GalleryEntry settings(std::string name, std::string state, bool voiceOn) {
   return made;
 }
 
+ui::GalleryEntry help(std::string name, std::string state, uint64_t type) {
+  return entry(std::move(name), "run-help", std::move(state), {0.5}, Phone{},
+               [type](const WindowPtr& window) -> std::shared_ptr<void> {
+                 auto screen = std::make_shared<KVSportHelpContentViewController>();
+                 screen->type = type;
+                 auto navigation = inNavigation(window, std::make_shared<ViewController>());
+                 navigation->pushViewController(screen, false);
+                 return navigation;
+               });
+}
+
 }  // namespace
 
 void addRunScreenEntries(std::vector<ui::GalleryEntry>& entries) {
@@ -185,6 +197,8 @@ void addRunScreenEntries(std::vector<ui::GalleryEntry>& entries) {
   }));
   entries.push_back(settings("run-settings-voice-on", "voice on", true));
   entries.push_back(settings("run-settings-voice-off", "voice off, slider dimmed", false));
+  entries.push_back(help("run-help-cadence", "cadence tab", 0));
+  entries.push_back(help("run-help-heart-rate", "heart-rate tab", 1));
   entries.push_back(running("run-countdown", "3, then 1", {0.5, 2.0}, 0));
   entries.push_back(running("run-running-info", "info mode after a minute", {62.5}, 0));
   entries.push_back(running("run-running-map", "map mode with the live track", {92.5}, 90,
