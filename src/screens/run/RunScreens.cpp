@@ -1,10 +1,12 @@
 #include "screens/run/RunScreens.h"
 
+#include "screens/run/KVRunHistoryTableViewHeader.h"
 #include "screens/run/KVRunHomeViewController.h"
 #include "screens/run/KVRunningInfoView.h"
 #include "screens/run/KVRunSettingsViewController.h"
 #include "screens/run/KVRunningViewController.h"
 #include "screens/run/KVSportHelpHeadView.h"
+#include "screens/run/KVSportHistoryTableViewCell.h"
 #include "ui/Registrations.h"
 
 namespace screens::run {
@@ -16,6 +18,8 @@ base::Status registerRunScreens() {
       .nib(KVRunningInfoView::kNibName, &KVRunningInfoView::buildLayout)
       .nib(KVRunSettingsViewController::kNibName, &KVRunSettingsViewController::buildLayout)
       .nib(KVSportHelpHeadView::kNibName, &KVSportHelpHeadView::buildLayout)
+      .nib(KVSportHistoryTableViewCell::kNibName, &KVSportHistoryTableViewCell::buildLayout)
+      .nib(KVRunHistoryTableViewHeader::kNibName, &KVRunHistoryTableViewHeader::buildLayout)
       .controller<KVRunHomeViewController>("KVRunHomeViewController")
       .controller<KVRunningViewController>("KVRunningViewController")
       .controller<KVRunSettingsViewController>("KVRunSettingsViewController")

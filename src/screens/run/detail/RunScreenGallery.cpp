@@ -11,7 +11,11 @@
 #include "platform/ui/Window.h"
 #include "screens/run/KVRunHomeViewController.h"
 #include "screens/run/KVRunningInfoView.h"
+#include "screens/run/KVRunHistorySectionView.h"
+#include "screens/run/KVRunHistoryTableViewHeader.h"
 #include "screens/run/KVRunSettingsViewController.h"
+#include "screens/run/KVSportHistoryTableViewCell.h"
+#include "sport/KVSportStatItem.h"
 #include "screens/run/KVSportHelpContentViewController.h"
 #include "screens/run/KVRunningViewController.h"
 #include "sport/KVSportActivityStore.h"
@@ -166,6 +170,56 @@ ui::GalleryEntry help(std::string name, std::string state, uint64_t type) {
                });
 }
 
+// The history's parts stacked as the history shows them: the totals, a
+// month bar and rows of each source marker and of three run types.
+class HistoryPartsScreen : public ViewController {
+ public:
+  const char* className() const override { return "HistoryPartsScreen"; }
+
+ protected:
+  void viewDidLoad() override {
+    ViewController::viewDidLoad();
+    view()->setBackgroundColor(platform::ui::Color::white());
+    const double w = view()->bounds().size.width;
+    auto header = KVRunHistoryTableViewHeader::fromNib();
+    if (!header) return;
+    KVSportStatItem totals;
+    totals.dis = 42195;
+    totals.count = 7;
+    totals.calorie = 2830;
+    header->updateWithItem(totals);
+    view()->addSubview(header);
+    auto bar = KVRunHistorySectionView::create(platform::ui::Rect::make(0, KVRunHistoryTableViewHeader::kHeight, w, 32));
+    bar->setDateString("2026-03");
+    bar->setDistance(21340);
+    view()->addSubview(bar);
+    struct Row {
+      const char* source;
+      bool synced;
+      uint64_t type;
+      int32_t metres;
+    };
+    double y = KVRunHistoryTableViewHeader::kHeight + 32;
+    for (const Row& row : {Row{KVSportPhoneRunSource, true, 1, 5230}, Row{KVSportPhoneRunSource, false, 6, 3120},
+                           Row{KVSportWatchRunSource, true, 7, 12990}}) {
+      KVSportRunSummaryItem run;
+      run.trackId = 1772431500 - static_cast<int64_t>(y) * 600;
+      run.source = std::string(row.source);
+      run.isSynced = row.synced;
+      run.type = row.type;
+      run.dis = row.metres;
+      run.run_time = row.metres / 3;
+      run.avg_pace = 0.33f;
+      auto cell = KVSportHistoryTableViewCell::fromNib();
+      if (!cell) return;
+      cell->setFrame(platform::ui::Rect::make(0, y, w, KVSportHistoryTableViewCell::kRowHeight));
+      cell->updateWithItem(run);
+      view()->addSubview(cell);
+      y += KVSportHistoryTableViewCell::kRowHeight;
+    }
+  }
+};
+
 }  // namespace
 
 void addRunScreenEntries(std::vector<ui::GalleryEntry>& entries) {
@@ -197,6 +251,12 @@ void addRunScreenEntries(std::vector<ui::GalleryEntry>& entries) {
   }));
   entries.push_back(settings("run-settings-voice-on", "voice on", true));
   entries.push_back(settings("run-settings-voice-off", "voice off, slider dimmed", false));
+  entries.push_back(entry("run-history-parts", "run-history", "totals, month bar and rows", {0.5}, Phone{},
+                          [](const WindowPtr& window) -> std::shared_ptr<void> {
+                            auto screen = std::make_shared<HistoryPartsScreen>();
+                            window->setRootViewController(screen);
+                            return screen;
+                          }));
   entries.push_back(help("run-help-cadence", "cadence tab", 0));
   entries.push_back(help("run-help-heart-rate", "heart-rate tab", 1));
   entries.push_back(running("run-countdown", "3, then 1", {0.5, 2.0}, 0));
