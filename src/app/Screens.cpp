@@ -63,7 +63,6 @@ const std::vector<StandIn>& standIns() {
       {"KVStatusViewController", true, {}},          // the home tab (home screen)
       {"KVDiscoveryViewController", false, {}},      // the discovery tab (discovery screen)
       {"KVMakeWatermarkViewController", false, {}},  // after the photo crop (run camera)
-      {"KVRunHistoryViewController", false, maker<NamedStandIn>(std::string("KVRunHistoryViewController"))},  // run II
       {"KVRunDetailBasicViewController", false, maker<RunDetailStandIn>()},  // run II (home screen's inputs)
       {"KVWeightViewController", false, maker<NamedStandIn>(std::string("KVWeightViewController"))},  // weight II
       // A push message's page (service pages and missions).

@@ -38,12 +38,12 @@ std::shared_ptr<platform::ui::View> KVRunHistoryTableViewHeader::buildLayout() {
     made->setAccessibilityIdentifier(identifier);
     return made;
   };
-  top->addSubview(label(Rect::make(0, 28, w, 64), Font::fontWithNameSize(kNumberFont, 56), 1, kIds[0]));
-  top->addSubview(label(Rect::make(0, 92, w, 18), Font::systemFontOfSize(13), 0.8, kIds[1]));
-  top->addSubview(label(Rect::make(0, 124, w / 2, 28), Font::fontWithNameSize(kNumberFont, 24), 1, kIds[2]));
-  top->addSubview(label(Rect::make(0, 152, w / 2, 16), Font::systemFontOfSize(12), 0.8, kIds[3]));
-  top->addSubview(label(Rect::make(w / 2, 124, w / 2, 28), Font::fontWithNameSize(kNumberFont, 24), 1, kIds[4]));
-  top->addSubview(label(Rect::make(w / 2, 152, w / 2, 16), Font::systemFontOfSize(12), 0.8, kIds[5]));
+  top->addSubview(label(Rect::make(0, 18, w, 62), Font::fontWithNameSize(kNumberFont, 54), 1, kIds[0]));
+  top->addSubview(label(Rect::make(0, 80, w, 18), Font::systemFontOfSize(13), 0.8, kIds[1]));
+  top->addSubview(label(Rect::make(0, 108, w / 2, 28), Font::fontWithNameSize(kNumberFont, 24), 1, kIds[2]));
+  top->addSubview(label(Rect::make(0, 136, w / 2, 16), Font::systemFontOfSize(12), 0.8, kIds[3]));
+  top->addSubview(label(Rect::make(w / 2, 108, w / 2, 28), Font::fontWithNameSize(kNumberFont, 24), 1, kIds[4]));
+  top->addSubview(label(Rect::make(w / 2, 136, w / 2, 16), Font::systemFontOfSize(12), 0.8, kIds[5]));
   return header;
 }
 

@@ -15,7 +15,7 @@ class KVRunHistoryTableViewHeader : public platform::ui::View {
  public:
   UI_VIEW_CLASS(KVRunHistoryTableViewHeader, View)
   static constexpr const char* kNibName = "KVRunHistoryTableViewHeader";
-  static constexpr double kHeight = 180;
+  static constexpr double kHeight = 165;
 
   using View::View;
   // The interface file's header, set up; null when the file is missing.

@@ -1,6 +1,7 @@
 #include "screens/run/RunScreens.h"
 
 #include "screens/run/KVRunHistoryTableViewHeader.h"
+#include "screens/run/KVRunHistoryViewController.h"
 #include "screens/run/KVRunHomeViewController.h"
 #include "screens/run/KVRunningInfoView.h"
 #include "screens/run/KVRunSettingsViewController.h"
@@ -23,6 +24,10 @@ base::Status registerRunScreens() {
       .controller<KVRunHomeViewController>("KVRunHomeViewController")
       .controller<KVRunningViewController>("KVRunningViewController")
       .controller<KVRunSettingsViewController>("KVRunSettingsViewController")
+      .nib(KVRunHistoryViewController::kNibName, &KVRunHistoryViewController::buildLayout)
+      .nib(KVRunHistoryViewController::kEmptyNib, &KVRunHistoryViewController::buildEmptyView)
+      .nib(KVRunHistoryViewController::kNetworkNib, &KVRunHistoryViewController::buildNetworkView)
+      .controller<KVRunHistoryViewController>("KVRunHistoryViewController")
       .status();
 }
 

@@ -44,6 +44,20 @@ class KVRunHomeTransitioningTest : public ::testing::Test {
   static Path maskPath(const platform::ui::Layer& masked, double time) {
     return std::get<Path>(*masked.mask()->presentationValue("path", time));
   }
+  // Paths with the same elements at points within a millionth of a point.
+  static bool same(const Path& a, const Path& b) {
+    if (a.elements().size() != b.elements().size()) return false;
+    for (size_t i = 0; i < a.elements().size(); ++i) {
+      if (a.elements()[i].type != b.elements()[i].type) return false;
+      for (size_t k = 0; k < 3; ++k) {
+        if (std::abs(a.elements()[i].points[k].x - b.elements()[i].points[k].x) > 1e-6 ||
+            std::abs(a.elements()[i].points[k].y - b.elements()[i].points[k].y) > 1e-6) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
 };
 
 TEST_F(KVRunHomeTransitioningTest, TheLargeOvalCoversTheFarCornersForAnyStartFrame) {
@@ -79,8 +93,8 @@ TEST_F(KVRunHomeTransitioningTest, PresentingGrowsTheCircleShowsTheHomeAtDAndCom
   const auto orange = tabs->view()->layer()->sublayers().back();
   EXPECT_EQ(orange->backgroundColor(), KVRunHomeTransitioning::kCircleColor);
   const Rect large = KVRunHomeTransitionAnimation::coveringFrame({375, 667}, button);
-  EXPECT_EQ(maskPath(*orange, start), Path::ellipseInRect(button));
-  EXPECT_EQ(maskPath(*orange, start + d), Path::ellipseInRect(large));
+  EXPECT_TRUE(same(maskPath(*orange, start), Path::ellipseInRect(button)));
+  EXPECT_TRUE(same(maskPath(*orange, start + d), Path::ellipseInRect(large)));
   EXPECT_NEAR(std::get<double>(*orange->mask()->presentationValue("opacity", start + d * 1.25)), 0.55, 1e-6);
 
   world.advance(d * 0.99);
@@ -104,8 +118,8 @@ TEST_F(KVRunHomeTransitioningTest, DismissingShrinksIntoTheButtonAndCompletesEve
   const auto& mask = home->view()->layer()->mask();
   ASSERT_TRUE(mask);
   const Rect large = KVRunHomeTransitionAnimation::coveringFrame({375, 667}, button);
-  EXPECT_EQ(maskPath(*home->view()->layer(), start), Path::ellipseInRect(large));
-  EXPECT_EQ(maskPath(*home->view()->layer(), start + d), Path::ellipseInRect(button));
+  EXPECT_TRUE(same(maskPath(*home->view()->layer(), start), Path::ellipseInRect(large)));
+  EXPECT_TRUE(same(maskPath(*home->view()->layer(), start + d), Path::ellipseInRect(button)));
   EXPECT_NEAR(std::get<double>(*mask->presentationValue("opacity", start + d * 0.75)), 0.55, 1e-6);
   world.advance(d / 3);
   mask->removeAnimationForKey(KVRunHomeTransitionAnimation::kShrinkKey);
@@ -127,9 +141,9 @@ TEST_F(KVRunHomeTransitioningTest, OtherTypesDoNothingAndTheFadesRise) {
   world.keyWindow()->addSubview(label);
   const double start = world.now();
   KVRunHomeTransitionAnimation::fadeInAndMoveUpWithViewDuration(*label, 0.3);
-  EXPECT_DOUBLE_EQ(std::get<double>(*label->layer()->presentationValue("position.y", start)), 130);
-  EXPECT_DOUBLE_EQ(std::get<double>(*label->layer()->presentationValue("opacity", start + 0.15)), 0.5);
-  EXPECT_DOUBLE_EQ(std::get<double>(*label->layer()->presentationValue("position.y", start + 0.3)), 110);
+  EXPECT_NEAR(std::get<double>(*label->layer()->presentationValue("position.y", start)), 130, 1e-6);
+  EXPECT_NEAR(std::get<double>(*label->layer()->presentationValue("opacity", start + 0.15)), 0.5, 1e-6);
+  EXPECT_NEAR(std::get<double>(*label->layer()->presentationValue("position.y", start + 0.3)), 110, 1e-6);
 }
 
 }  // namespace

@@ -37,9 +37,10 @@ class KVRunHomeViewControllerTest : public ::testing::Test {
   void SetUp() override {
     platform::location::LocationServices::install(location);
     ASSERT_TRUE(screens::run::registerRunScreens().ok());
+    // The screens it opens, by name only.
     for (const char* name : {"KVRunHistoryViewController", "KVRunSettingsViewController"}) {
       ASSERT_TRUE(platform::ui::ClassRegistry::shared()
-                      .registerClass(name, [name] { return std::make_shared<Named>(name); })
+                      .replaceClass(name, [name] { return std::make_shared<Named>(name); })
                       .ok());
     }
     platform::analytics::UsageAnalytics::shared()->start("key", 0, "test");
@@ -210,6 +211,7 @@ TEST_F(KVRunHomeViewControllerTest, ThePermissionAlertOpensTheSettingsAndRecords
 }
 
 TEST_F(KVRunHomeViewControllerTest, LayoutByLanguageAndTheInCallBar) {
+  platform::Preferences::standard().setObjectForKey(base::json::array({"en"}), "AppleLanguages");
   location->setAuthorizationStatus(AuthorizationStatus::Denied);
   open();
   world.advance(0.6);
@@ -242,6 +244,7 @@ TEST_F(KVRunHomeViewControllerTest, LayoutByLanguageAndTheInCallBar) {
   EXPECT_EQ(chinese->historyBtn.lock()->frame().origin.x, 0);
   EXPECT_TRUE(world.driver().tap(chinese->runSettingBtn.lock()));
   EXPECT_EQ(events().back(), "RunSetting");
+  platform::Preferences::standard().setObjectForKey(base::json::array({"en"}), "AppleLanguages");
 }
 
 TEST_F(KVRunHomeViewControllerTest, SignalLevelsOutsideTheTable) {

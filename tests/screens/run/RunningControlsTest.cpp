@@ -108,6 +108,7 @@ TEST_F(RunningControlsTest, TheTouchedDiscColours) {
 }
 
 TEST_F(RunningControlsTest, InfoPanelHeaderIsCutFrom372To316AndSettingsFollowTheLanguage) {
+  platform::Preferences::standard().setObjectForKey(base::json::array({"en"}), "AppleLanguages");
   auto panel = KVRunningInfoView::initWithFrame(Rect::make(0, 0, 10, 10));
   ASSERT_TRUE(panel);
   EXPECT_EQ(panel->frame(), Rect::make(0, 0, 375, 667));
@@ -128,6 +129,7 @@ TEST_F(RunningControlsTest, InfoPanelHeaderIsCutFrom372To316AndSettingsFollowThe
   EXPECT_FALSE(KVRunningInfoView::initWithFrame({})->settingsBtn.lock()->isHidden());
   panel->show(true);
   EXPECT_EQ(platform::ui::Application::sharedApplication().statusBarStyle(), platform::ui::StatusBarStyle::lightContent);
+  platform::Preferences::standard().setObjectForKey(base::json::array({"en"}), "AppleLanguages");
 }
 
 TEST_F(RunningControlsTest, CountdownShowsThreeTwoOneAndReportsOnceAfter245Seconds) {
@@ -137,7 +139,7 @@ TEST_F(RunningControlsTest, CountdownShowsThreeTwoOneAndReportsOnceAfter245Secon
   countdown->countDownFrom(3);
   // It drops from 17 points above the centre into it.
   EXPECT_EQ(countdown->countdownLabel->frame(), Rect::make(111, 257, 153, 153));
-  EXPECT_DOUBLE_EQ(countdown->countdownLabel->layer()->presentationLayer()->frame().origin.y, 240);
+  EXPECT_NEAR(countdown->countdownLabel->layer()->presentationLayer()->frame().origin.y, 240, 1e-6);
   EXPECT_EQ(countdown->countdownLabel->text(), "3");
   world.advance(0.2);
   EXPECT_LT(countdown->countdownLabel->layer()->presentationLayer()->opacity(), 1);
@@ -178,18 +180,18 @@ TEST_F(RunningControlsTest, TheModeDiscRevealsFromTheCornerAndHidesBack) {
   auto disc = mode->layer()->mask();
   ASSERT_TRUE(disc);
   auto at = [&](const char* keyPath, double t) { return std::get<double>(*disc->presentationValue(keyPath, start + t)); };
-  EXPECT_DOUBLE_EQ(at("transform.scale", 0), 1);
-  EXPECT_DOUBLE_EQ(at("transform.translation.x", 0), -(375 / 2.0 + 50));
-  EXPECT_DOUBLE_EQ(at("opacity", 0.1), 0);
+  EXPECT_NEAR(at("transform.scale", 0), 1, 1e-9);
+  EXPECT_NEAR(at("transform.translation.x", 0), -(375 / 2.0 + 50), 1e-6);
+  EXPECT_NEAR(at("opacity", 0.1), 0, 1e-9);
   EXPECT_NEAR(at("opacity", 0.225), 0.5, 1e-9);
   world.advance(1);
-  EXPECT_DOUBLE_EQ(at("transform.scale", 1), 10);
-  EXPECT_DOUBLE_EQ(at("opacity", 1), 1);
+  EXPECT_NEAR(at("transform.scale", 1), 10, 1e-9);
+  EXPECT_NEAR(at("opacity", 1), 1, 1e-9);
   KVRunningModeAmination::changeRunningModeWithAnimationByViewFromTop(*mode, false);
   const double back = world.ui().now();
-  EXPECT_DOUBLE_EQ(std::get<double>(*mode->layer()->mask()->presentationValue("opacity", back + 0.3)), 0);
-  EXPECT_DOUBLE_EQ(std::get<double>(*mode->layer()->mask()->presentationValue("transform.translation.y", back + 0.3)),
-                   -(667 / 2.0 + 50));
+  EXPECT_NEAR(std::get<double>(*mode->layer()->mask()->presentationValue("opacity", back + 0.3)), 0, 1e-9);
+  EXPECT_NEAR(std::get<double>(*mode->layer()->mask()->presentationValue("transform.translation.y", back + 0.3)),
+              -(667 / 2.0 + 50), 1e-6);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "screens/run/KVRunHomeViewController.h"
 #include "screens/run/KVRunningInfoView.h"
 #include "screens/run/KVRunHistorySectionView.h"
+#include "screens/run/KVRunHistoryViewController.h"
 #include "screens/run/KVRunHistoryTableViewHeader.h"
 #include "screens/run/KVRunSettingsViewController.h"
 #include "screens/run/KVSportHistoryTableViewCell.h"
@@ -220,6 +221,25 @@ class HistoryPartsScreen : public ViewController {
   }
 };
 
+// The history on the data world's runs; `swipe` swipes the first row.
+ui::GalleryEntry history(std::string name, std::string state, bool swipe) {
+  return entry(std::move(name), "run-history", std::move(state), {3.5}, Phone{},
+               [swipe](const WindowPtr& window) -> std::shared_ptr<void> {
+                 auto screen = std::make_shared<KVRunHistoryViewController>();
+                 auto navigation = inNavigation(window, std::make_shared<ViewController>());
+                 navigation->pushViewController(screen, false);
+                 if (swipe) {
+                   std::weak_ptr<KVRunHistoryViewController> weak = screen;
+                   platform::mainQueue().after(3, [weak] {
+                     auto shown = weak.lock();
+                     auto table = shown ? shown->tableView.lock() : nullptr;
+                     if (table && table->numberOfSections() > 0) table->userSwipedRow({0, 0});
+                   });
+                 }
+                 return navigation;
+               });
+}
+
 }  // namespace
 
 void addRunScreenEntries(std::vector<ui::GalleryEntry>& entries) {
@@ -251,6 +271,8 @@ void addRunScreenEntries(std::vector<ui::GalleryEntry>& entries) {
   }));
   entries.push_back(settings("run-settings-voice-on", "voice on", true));
   entries.push_back(settings("run-settings-voice-off", "voice off, slider dimmed", false));
+  entries.push_back(history("run-history", "runs by month under the totals", false));
+  entries.push_back(history("run-history-swiped", "a swiped row", true));
   entries.push_back(entry("run-history-parts", "run-history", "totals, month bar and rows", {0.5}, Phone{},
                           [](const WindowPtr& window) -> std::shared_ptr<void> {
                             auto screen = std::make_shared<HistoryPartsScreen>();
