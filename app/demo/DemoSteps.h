@@ -39,6 +39,9 @@ bool pushOverLongConnection(Stage& stage);  // channel 5: bind, registration ove
 bool findNewCampaign(Stage& stage);    // a poll of the discovery lists finds a new campaign and announces it
 bool signInToPartner(Stage& stage);    // the partner passport over TLS: password, captcha, two-step, signed profile
 bool syncRunHistory(Stage& stage);     // the recorded run uploaded, pulled into a fresh store, listed by month
+// The running screen: countdown, a stretch of the route, finish, save, upload, detail; told in the log
+// (the story is full), a story line only on failure.
+bool runOnRunningScreen(Stage& stage);
 bool exchangeEnergy(Stage& stage);     // today's steps and run as energy, exchanged for credit on the cloud
 bool upgradeBand(Stage& stage);        // the band on an older firmware takes the carried image and restarts
 bool unbindBand(Stage& stage);         // the band is unbound through the cloud; the phone counts the steps

@@ -54,6 +54,7 @@
 #include "screens/debug/KVLaboratoryDataSource.h"
 #include "screens/debug/KVLaboratoryViewController.h"
 #include "screens/partner/ZRRVHandler.h"
+#include "screens/run/KVRunHomeTransitioning.h"
 #include "shell/KVAppDelegate.h"
 #include "shell/KVAppDelegateServices.h"
 #include "shell/KVBackgroundRefresh.h"
@@ -325,6 +326,10 @@ KVTabbarServices tabbarServices() {
   services.logCountEventID = [](const std::string& eventId) { ZRStat::logCountEventID(eventId); };
   services.kvDiscoveryNetWorkUpdateData = [] { KVDiscoveryNetWorkLogic::sharedLogic()->kvDiscoveryNetWorkUpdateData(); };
   services.setIsNewUserLogin = [](bool isNew) { KVDiscoveryNetWorkLogic::sharedLogic()->setIsNewUserLogin(isNew); };
+  services.runHomeTransitionWithTypeDurationFrame = [](int type, double duration, const platform::ui::Rect& frame) {
+    return std::static_pointer_cast<platform::ui::AnimatedTransitioning>(
+        KVRunHomeTransitioning::transitionWithTypeDurationFrame(static_cast<uint64_t>(type), duration, frame));
+  };
   return services;
 }
 

@@ -27,6 +27,7 @@
 #include "screens/home/HomeScreens.h"
 #include "screens/partner/PartnerScreens.h"
 #include "screens/profile/ProfileScreens.h"
+#include "screens/run/KVRunSettingsInfo.h"
 #include "screens/run/RunScreens.h"
 #include "shell/Shell.h"
 #include "shell/KVDayDetailAdvice.h"
@@ -71,9 +72,8 @@ const std::vector<StandIn>& standIns() {
   static const std::vector<StandIn> list = {
       {"KVStatusViewController", true, {}},          // the home tab (home screen)
       {"KVDiscoveryViewController", false, {}},      // the discovery tab (discovery screen)
-      {"KVRunHomeViewController", false, {}},        // the run button's screen (run home)
       {"KVMakeWatermarkViewController", false, {}},  // after the photo crop (run camera)
-      {"KVRunHistoryViewController", false, maker<NamedStandIn>(std::string("KVRunHistoryViewController"))},  // run II
+      {"KVRunDetailBasicViewController", false, maker<RunDetailStandIn>()},  // run II (home screen's inputs)
       {"KVWeightViewController", false, maker<NamedStandIn>(std::string("KVWeightViewController"))},  // weight II
       // A push message's page (service pages and missions).
       {"KVDiscoveryServiceWebViewController", false, maker<ServiceWebStandIn>()},
@@ -95,6 +95,7 @@ base::Status registerScreens() {
       // Screen areas, one line each.
       .keep(screens::common::registerCommonScreens())
       .keep(screens::debug::registerDebugScreens())
+      .keep(screens::run::registerRunScreens())
       .keep(web::registerWebScreens())
       .keep(screens::partner::registerPartnerScreens())
       .keep(screens::profile::registerProfileScreens())
@@ -160,6 +161,8 @@ void registerUserStores() {
       // The energy missions need none: their suite is looked up by user id at every call.
       {"energy credit", rank::kEnergyCredit, [] { TLEnergyCenter::shareInstance()->clear(); },
        [] { TLEnergyCenter::shareInstance()->reloadForCurrentUser(); }},
+      {"run sound settings", rank::kRunSoundSettings, [] { KVRunSettingsInfo::defaultRunSettingsInfo()->clear(); },
+       &KVRunSettingsInfo::reloadFromFile},
       // The reference tables are read again for the new user.
       {"day detail advice", rank::kDayDetailAdvice, &shell::DayDetailAdvice::clearForUser,
        &shell::DayDetailAdvice::reloadForUser},

@@ -206,8 +206,8 @@ TEST_F(CompositionTest, WiresTheAccountFlows) {
   ASSERT_TRUE(started.ok()) << started.error().toString();
   EXPECT_EQ(shell::UserStoreHooks::shared().names(),
             (std::vector<std::string>{"profile", "band configuration", "watch", "application flags", "bound devices",
-                                      "phone steps", "day progress", "energy credit", "day detail advice",
-                                      "goal reached"}));
+                                      "phone steps", "run sound settings", "day progress", "energy credit",
+                                      "day detail advice", "goal reached"}));
   // The goal-reached observer is made at start-up, before any screen listens to the band.
   EXPECT_TRUE(KVReachGoalObserver::existingInstance());
   auto stand = started.value()->appDelegate();

@@ -11,6 +11,7 @@
 #include "base/Bytes.h"
 #include "base/Error.h"
 #include "base/Json.h"
+#include "platform/ui/Geometry.h"
 #include "platform/ui/StatusBar.h"
 
 namespace platform::ui {
@@ -23,6 +24,9 @@ inline constexpr const char* kApplicationDidEnterBackgroundNotification = "UIApp
 inline constexpr const char* kApplicationWillEnterForegroundNotification =
     "UIApplicationWillEnterForegroundNotification";
 inline constexpr const char* kApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+// Before the status bar's frame changes (the in-call bar); the object is the new frame, a Rect.
+inline constexpr const char* kApplicationWillChangeStatusBarFrameNotification =
+    "UIApplicationWillChangeStatusBarFrameNotification";
 
 enum class ApplicationState { active, inactive, background };
 
@@ -105,6 +109,10 @@ class Application {
 
   StatusBarStyle statusBarStyle() const { return style_; }
   void setStatusBarStyle(StatusBarStyle style, bool animated);
+  // The status bar's frame: 20 points high, 40 with the in-call bar. Setting
+  // it changes the value only; the owner posts the change notices.
+  const Rect& statusBarFrame() const { return statusBarFrame_; }
+  void setStatusBarFrame(const Rect& frame) { statusBarFrame_ = frame; }
   bool isStatusBarHidden() const { return hidden_; }
   void setStatusBarHidden(bool hidden, StatusBarAnimation animation);
   const std::vector<StatusBarChange>& statusBarChanges() const { return changes_; }
@@ -202,6 +210,7 @@ class Application {
 
   StatusBarStyle style_ = StatusBarStyle::darkContent;
   bool hidden_ = false;
+  Rect statusBarFrame_ = Rect::make(0, 0, 375, 20);
   std::vector<StatusBarChange> changes_;
   bool controllerBased_ = false;
   std::function<bool(const std::string&)> canOpen_;

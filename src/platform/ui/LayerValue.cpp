@@ -45,6 +45,26 @@ struct Interpolator {
     for (int i = 0; i < 16; ++i) pr[i] = mix(pa[i], pb[i], t);
     return r;
   }
+  LayerValue operator()(const Path& a, const Path& b) const {
+    const auto& ea = a.elements();
+    const auto& eb = b.elements();
+    if (ea.size() != eb.size()) return b;
+    Path r;
+    for (size_t i = 0; i < ea.size(); ++i) {
+      if (ea[i].type != eb[i].type) return b;
+      auto p = [&](size_t k) {
+        return Point{mix(ea[i].points[k].x, eb[i].points[k].x, t), mix(ea[i].points[k].y, eb[i].points[k].y, t)};
+      };
+      switch (ea[i].type) {
+        case Path::ElementType::moveTo: r.moveTo(p(0)); break;
+        case Path::ElementType::lineTo: r.lineTo(p(0)); break;
+        case Path::ElementType::quadCurveTo: r.quadCurveTo(p(0), p(1)); break;
+        case Path::ElementType::curveTo: r.curveTo(p(0), p(1), p(2)); break;
+        case Path::ElementType::closeSubpath: r.closeSubpath(); break;
+      }
+    }
+    return r;
+  }
   template <class A, class B>
   LayerValue operator()(const A&, const B& b) const {
     return b;

@@ -6,21 +6,24 @@
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/graphics/Path.h"
 
 namespace platform::ui {
 
 using graphics::Color;
+using graphics::Path;
 using graphics::Point;
 using graphics::Rect;
 using graphics::Size;
 using graphics::Transform3D;
 
 // A value a layer property takes under a key path ("opacity", "position",
-// "transform.rotation.z"), as animations carry it. Plain value.
-using LayerValue = std::variant<double, Point, Size, Rect, Color, Transform3D>;
+// "transform.rotation.z", a shape's "path"), as animations carry it. Plain value.
+using LayerValue = std::variant<double, Point, Size, Rect, Color, Transform3D, Path>;
 
 // The value a fraction `t` of the way from `from` to `to` (per component;
-// t outside 0..1 extrapolates). Values of different kinds give `to`.
+// t outside 0..1 extrapolates). Values of different kinds give `to`; paths
+// move point by point when they have the same elements, else give `to`.
 LayerValue interpolate(const LayerValue& from, const LayerValue& to, double t);
 // `a` plus `b` per component (by-values of basic animations); a mismatch gives `a`.
 LayerValue addValues(const LayerValue& a, const LayerValue& b);

@@ -45,6 +45,7 @@ void ShapeLayer::setLineDashPhase(double phase) {
 }
 
 std::optional<LayerValue> ShapeLayer::valueForKeyPath(std::string_view k) const {
+  if (k == "path") return path_;
   if (k == "strokeStart") return strokeStart_;
   if (k == "strokeEnd") return strokeEnd_;
   if (k == "lineWidth") return lineWidth_;
@@ -60,6 +61,9 @@ bool ShapeLayer::setValueForKeyPath(std::string_view k, const LayerValue& v) {
     if (k == "strokeEnd") return setStrokeEnd(*d), true;
     if (k == "lineWidth") return setLineWidth(*d), true;
     if (k == "lineDashPhase") return setLineDashPhase(*d), true;
+  }
+  if (const Path* p = std::get_if<Path>(&v)) {
+    if (k == "path") return setPath(*p), true;
   }
   if (const Color* c = std::get_if<Color>(&v)) {
     if (k == "strokeColor") return setStrokeColor(*c), true;

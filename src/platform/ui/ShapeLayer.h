@@ -12,7 +12,7 @@ namespace platform::ui {
 // A layer that fills and strokes a path in its own coordinates. Defaults as
 // the platform's: black fill, no stroke, line width 1, butt caps, miter
 // joins, the whole path stroked (strokeStart 0, strokeEnd 1).
-// Key paths added: strokeStart, strokeEnd, lineWidth, lineDashPhase,
+// Key paths added: path (not implicitly animated), strokeStart, strokeEnd, lineWidth, lineDashPhase,
 // strokeColor, fillColor.
 class ShapeLayer : public Layer {
  public:

@@ -6,14 +6,22 @@ namespace ui {
 class Gallery;
 }
 
-// The run screens' parts built so far: the map track drawing, the track
-// pictures, and the camera and media they rest on. The area registers no
-// screen yet; its first screen brings registerRunScreens().
+// The run screens: the run home with its circle transition, the running
+// screen with its info panel, pause rings and countdown, the map track
+// drawing and the track pictures.
 namespace screens::run {
+
+// The classes "KVRunHomeViewController", "KVRunningViewController" and
+// "KVRunSettingsViewController" and their interface files, and the interface
+// file "KVRunningInfoView". Main thread; refused (the first error) when
+// something is registered already.
+[[nodiscard]] base::Status registerRunScreens();
 
 // On the development world's recorded run: the route drawn live on a map
 // (mid-run and finished), its white and black track pictures, a still from
-// each camera and the first frame of the bundle's demonstration movie.
+// each camera and the first frame of the bundle's demonstration movie; the
+// run home's looks and transition, the pause ring, the countdown and the
+// running screen.
 [[nodiscard]] base::Status addRunGalleryEntries(ui::Gallery& gallery);
 
 }  // namespace screens::run

@@ -1,0 +1,34 @@
+#include "screens/run/RunScreens.h"
+
+#include "screens/run/KVRunHistoryTableViewHeader.h"
+#include "screens/run/KVRunHistoryViewController.h"
+#include "screens/run/KVRunHomeViewController.h"
+#include "screens/run/KVRunningInfoView.h"
+#include "screens/run/KVRunSettingsViewController.h"
+#include "screens/run/KVRunningViewController.h"
+#include "screens/run/KVSportHelpHeadView.h"
+#include "screens/run/KVSportHistoryTableViewCell.h"
+#include "ui/Registrations.h"
+
+namespace screens::run {
+
+base::Status registerRunScreens() {
+  return ui::Registrations()
+      .nib(KVRunHomeViewController::kNibName, &KVRunHomeViewController::buildLayout)
+      .nib(KVRunningViewController::kNibName, &KVRunningViewController::buildLayout)
+      .nib(KVRunningInfoView::kNibName, &KVRunningInfoView::buildLayout)
+      .nib(KVRunSettingsViewController::kNibName, &KVRunSettingsViewController::buildLayout)
+      .nib(KVSportHelpHeadView::kNibName, &KVSportHelpHeadView::buildLayout)
+      .nib(KVSportHistoryTableViewCell::kNibName, &KVSportHistoryTableViewCell::buildLayout)
+      .nib(KVRunHistoryTableViewHeader::kNibName, &KVRunHistoryTableViewHeader::buildLayout)
+      .controller<KVRunHomeViewController>("KVRunHomeViewController")
+      .controller<KVRunningViewController>("KVRunningViewController")
+      .controller<KVRunSettingsViewController>("KVRunSettingsViewController")
+      .nib(KVRunHistoryViewController::kNibName, &KVRunHistoryViewController::buildLayout)
+      .nib(KVRunHistoryViewController::kEmptyNib, &KVRunHistoryViewController::buildEmptyView)
+      .nib(KVRunHistoryViewController::kNetworkNib, &KVRunHistoryViewController::buildNetworkView)
+      .controller<KVRunHistoryViewController>("KVRunHistoryViewController")
+      .status();
+}
+
+}  // namespace screens::run

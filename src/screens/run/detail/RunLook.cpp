@@ -1,0 +1,26 @@
+#include "screens/run/detail/RunLook.h"
+
+#include <algorithm>
+
+#include "base/Localization.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageCatalog.h"
+#include "platform/ui/Screen.h"
+
+namespace screens::run::detail {
+
+std::string runText(const std::string& key) { return base::localized(key, "RunLocalizable"); }
+
+std::shared_ptr<const platform::graphics::Image> image(const std::string& name) {
+  return platform::graphics::ImageCatalog::shared().named(name, platform::ui::Screen::main().scale());
+}
+
+std::shared_ptr<const platform::graphics::Image> imageWithColor(const platform::graphics::Color& color,
+                                                                const platform::graphics::Size& size) {
+  const platform::graphics::Size at{std::max(size.width, 1.0), std::max(size.height, 1.0)};
+  auto filled = platform::graphics::Image::filled(color, at, platform::ui::Screen::main().scale());
+  if (!filled.ok()) return nullptr;
+  return std::make_shared<const platform::graphics::Image>(std::move(filled).value());
+}
+
+}  // namespace screens::run::detail

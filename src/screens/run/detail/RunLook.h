@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
+
+namespace platform::graphics {
+class Image;
+}
+
+namespace screens::run::detail {
+
+constexpr platform::graphics::Color rgb(double red, double green, double blue, double alpha = 1) {
+  return {red / 255.0, green / 255.0, blue / 255.0, alpha};
+}
+
+// A text of the run screens' table "RunLocalizable".
+std::string runText(const std::string& key);
+// An application image at the main screen's scale.
+std::shared_ptr<const platform::graphics::Image> image(const std::string& name);
+// An image of `size` points filled with one colour.
+std::shared_ptr<const platform::graphics::Image> imageWithColor(const platform::graphics::Color& color,
+                                                                const platform::graphics::Size& size);
+
+}  // namespace screens::run::detail
