@@ -44,7 +44,7 @@ KVDettailShareText& KVDettailShareText::shareText() {
   return *instance;
 }
 
-std::string KVDettailShareText::textOf(const std::string& key) { return base::localizedWithDefault(key, kTable, ""); }
+std::string KVDettailShareText::textOf(const std::string& key) { return base::localizedWithDefault(key, kShareTextTable, ""); }
 
 std::string KVDettailShareText::dayKey(int64_t S, int64_t G, int64_t D, int64_t B, int64_t W) {
   if (const char* special = specialKey(S); special && !textOf(special).empty()) return special;

@@ -10,7 +10,7 @@
 // counted day's midnight (negative the evening before). Stateless; any thread.
 class KVDettailShareText {
  public:
-  static constexpr const char* kTable = "shareLoccalizable";
+  static constexpr const char* kShareTextTable = "shareLoccalizable";
 
   static KVDettailShareText& shareText();
 
