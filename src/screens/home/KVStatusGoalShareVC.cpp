@@ -59,8 +59,6 @@ std::shared_ptr<ImageView> imageView(const char* id) {
 
 struct Card {
   uint64_t value;
-  const char* unit;
-  const char* goalType;
   int64_t percentType;
   const char* illustration;
   const char* logo;
@@ -74,11 +72,11 @@ Card cardFor(bool step) {
   auto data = KVBandDataManager::shared();
   const bool chinese = KVAPPLanguage::isSimplifiedChinese();
   if (step) {
-    return {static_cast<uint64_t>(std::max<int64_t>(0, data->stepsToday())), "unit_step", "reachStepGoal", 2,
+    return {static_cast<uint64_t>(std::max<int64_t>(0, data->stepsToday())), 2,
             "share_bg_illustration_shanghai", "share_bg_hitgoal", "1662C7", "2367DA",
             chinese ? "相当于外滩潇洒走 <hl>%s</hl> 回" : "walking around Shanghai Bund for <hl>%s</hl> times", 1500};
   }
-  return {static_cast<uint64_t>(std::max<int64_t>(0, data->caloriesToday())), "unit_calorie", "reachBurnGoal", 1,
+  return {static_cast<uint64_t>(std::max<int64_t>(0, data->caloriesToday())), 1,
           "share_bg_illustration_xiaolongbao", "share_bg_hitgoal2", "FFAF3A", "FFECA9",
           chinese ? "相当于 <hl>%s</hl> 个虾饺" : "burned <hl>%s</hl> shrimp dumplings", 50};
 }
@@ -196,8 +194,8 @@ void KVStatusGoalShareVC::fillCard() {
 
   const Card c = cardFor(isStep);
   labelCurrentNum->setText(base::stringWithFormat("%ld", static_cast<int64_t>(c.value)));
-  labelUnit->setText(base::localized(c.unit, "Localizable"));
-  labelGoalType->setText(base::localized(c.goalType, "Localizable"));
+  labelUnit->setText(base::localized(isStep ? "unit_step" : "unit_calorie", "Localizable"));
+  labelGoalType->setText(base::localized(isStep ? "reachStepGoal" : "reachBurnGoal", "Localizable"));
   const int64_t beaten =
       KVDayDetailSuggestPercentDispose::getExceedPercentWithNumberWithType(static_cast<int64_t>(c.value), c.percentType);
   labelMoreThan->setText(base::stringWithFormat(base::localized("goal_share_beyondUsers", "Localizable"),
