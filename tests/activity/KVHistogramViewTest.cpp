@@ -110,9 +110,11 @@ TEST_F(KVHistogramViewTest, BarsGrowOneAfterAnotherFourPointsATick) {
   EXPECT_DOUBLE_EQ(view->getPillarTotalTime(), 15.0 / 4 * 0.005);
   for (const auto& pillar : view->pillarViewList()) EXPECT_EQ(pillar->frame().size.height, 0);
   view->showPillarViewWithAnimated(true);
+  // Just past each tick's instant, so the sum of steps does not drift before one.
+  const double started = world_.now();
   std::vector<std::vector<double>> heights;
   for (int tick = 0; tick < 6; ++tick) {
-    world_.advance(0.005);
+    world_.advance(started + 0.005 * (tick + 1) + 1e-6 - world_.now());
     std::vector<double> now;
     for (const auto& pillar : view->pillarViewList()) now.push_back(pillar->frame().size.height);
     heights.push_back(now);
