@@ -97,6 +97,26 @@ void HistogramBars::showAtOnce(const std::vector<KVHistogramModel>& models,
   }
 }
 
+void HistogramGrowth::start(std::weak_ptr<void> owner, const std::vector<KVHistogramModel>* models,
+                            const std::vector<std::shared_ptr<platform::ui::View>>* bars, double step,
+                            double interval) {
+  stop();
+  index_ = 0;
+  timer_ = platform::ui::Timer::scheduled(interval, true, std::move(owner),
+                                          [this, models, bars, step](platform::ui::Timer& timer) {
+                                            if (index_ >= models->size() || index_ >= bars->size()) {
+                                              timer.invalidate();
+                                              return;
+                                            }
+                                            index_ = HistogramBars::growStep(*models, *bars, index_, step);
+                                          });
+}
+
+void HistogramGrowth::stop() {
+  if (timer_) timer_->invalidate();
+  timer_.reset();
+}
+
 }  // namespace activity
 
 namespace {
@@ -244,19 +264,7 @@ void KVHistogramView::showPillarViewWithAnimated(bool animated) {
 }
 
 void KVHistogramView::runPillarAction() {
-  if (timer_) timer_->invalidate();
-  growing_ = 0;
-  std::weak_ptr<KVHistogramView> weak = weakSelfAs<KVHistogramView>();
-  timer_ = platform::ui::Timer::scheduled(interval_, true, weak, [weak](platform::ui::Timer& timer) {
-    auto self = weak.lock();
-    if (!self) return;
-    if (self->growing_ >= self->dataList_.size() || self->growing_ >= self->pillars_.size()) {
-      timer.invalidate();
-      self->timer_.reset();
-      return;
-    }
-    self->growing_ = activity::HistogramBars::growStep(self->dataList_, self->pillars_, self->growing_, self->step_);
-  });
+  growth_.start(weakSelfAs<KVHistogramView>(), &dataList_, &pillars_, step_, interval_);
 }
 
 void KVHistogramView::restAllPillarViewColor() {

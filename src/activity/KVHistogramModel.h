@@ -56,6 +56,21 @@ class HistogramBars {
                          const std::vector<std::shared_ptr<platform::ui::View>>& bars);
 };
 
+// A running growth of a bar layer's bars: from the first bar, one tick every
+// `interval`, until the last is full; starting again restarts it. The timer
+// holds `owner` weakly and stops when the owner is gone; `models` and `bars`
+// are the owner's and must live as long as it does.
+class HistogramGrowth {
+ public:
+  void start(std::weak_ptr<void> owner, const std::vector<KVHistogramModel>* models,
+             const std::vector<std::shared_ptr<platform::ui::View>>* bars, double step, double interval);
+  void stop();
+
+ private:
+  std::shared_ptr<platform::ui::Timer> timer_;
+  size_t index_ = 0;
+};
+
 }  // namespace activity
 
 class KVHistogramView;
@@ -118,8 +133,7 @@ class KVHistogramView : public platform::ui::View {
   std::vector<std::shared_ptr<platform::ui::View>> pillars_;
   std::vector<std::shared_ptr<platform::ui::View>> buttons_;
   std::vector<std::vector<size_t>> groups_;
-  std::shared_ptr<platform::ui::Timer> timer_;
-  size_t growing_ = 0;
+  activity::HistogramGrowth growth_;
   double step_ = activity::HistogramBars::kMovePlace;
   double interval_ = activity::HistogramBars::kPillarTime;
   double totalTime_ = 0;

@@ -85,19 +85,7 @@ void KVHistogramViewWeek::showPillarViewWithAnimated(bool animated) {
     activity::HistogramBars::showAtOnce(dataList_, pillars_);
     return;
   }
-  if (timer_) timer_->invalidate();
-  growing_ = 0;
-  std::weak_ptr<KVHistogramViewWeek> weak = weakSelfAs<KVHistogramViewWeek>();
-  timer_ = platform::ui::Timer::scheduled(interval_, true, weak, [weak](platform::ui::Timer& timer) {
-    auto self = weak.lock();
-    if (!self) return;
-    if (self->growing_ >= self->dataList_.size() || self->growing_ >= self->pillars_.size()) {
-      timer.invalidate();
-      self->timer_.reset();
-      return;
-    }
-    self->growing_ = activity::HistogramBars::growStep(self->dataList_, self->pillars_, self->growing_, self->step_);
-  });
+  growth_.start(weakSelfAs<KVHistogramViewWeek>(), &dataList_, &pillars_, step_, interval_);
 }
 
 void KVHistogramViewWeek::pillarPressed(size_t index) {

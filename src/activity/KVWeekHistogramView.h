@@ -51,8 +51,7 @@ class KVHistogramViewWeek : public platform::ui::View {
 
   std::vector<KVHistogramModel> dataList_;
   std::vector<std::shared_ptr<platform::ui::View>> pillars_;
-  std::shared_ptr<platform::ui::Timer> timer_;
-  size_t growing_ = 0;
+  activity::HistogramGrowth growth_;
   double step_ = activity::HistogramBars::kMovePlace;
   double interval_ = activity::HistogramBars::kPillarTime;
   double totalTime_ = 0;

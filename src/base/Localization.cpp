@@ -72,28 +72,36 @@ std::string localizationRoot() {
   return s.root;
 }
 
-std::string localized(const std::string& key, const std::string& table, const std::string& bundle) {
+namespace {
+
+std::shared_ptr<const Table> tableFor(const std::string& table, const std::string& bundle) {
   State& s = state();
-  std::shared_ptr<const Table> t;
-  {
-    std::lock_guard lock(s.mutex);
-    const std::string id = s.language + "/" + table;
-    auto it = s.tables.find(bundle + "|" + id);
-    if (it == s.tables.end()) {
-      // A name with a path in it never leaves the strings folder.
-      auto plain = [](const std::string& name) {
-        return name.find('/') == std::string::npos && name.find("..") == std::string::npos;
-      };
-      const bool safe = plain(table) && plain(s.language) && plain(bundle);
-      const std::string folder = bundle.empty() ? s.root : s.root + "/" + bundle + ".bundle";
-      t = safe ? load(folder + "/strings/" + id + ".json") : std::make_shared<const Table>();
-      s.tables.emplace(bundle + "|" + id, t);
-    } else {
-      t = it->second;
-    }
-  }
+  std::lock_guard lock(s.mutex);
+  const std::string id = s.language + "/" + table;
+  auto it = s.tables.find(bundle + "|" + id);
+  if (it != s.tables.end()) return it->second;
+  // A name with a path in it never leaves the strings folder.
+  auto plain = [](const std::string& name) {
+    return name.find('/') == std::string::npos && name.find("..") == std::string::npos;
+  };
+  const bool safe = plain(table) && plain(s.language) && plain(bundle);
+  const std::string folder = bundle.empty() ? s.root : s.root + "/" + bundle + ".bundle";
+  auto t = safe ? load(folder + "/strings/" + id + ".json") : std::make_shared<const Table>();
+  s.tables.emplace(bundle + "|" + id, t);
+  return t;
+}
+
+}  // namespace
+
+std::string localized(const std::string& key, const std::string& table, const std::string& bundle) {
+  return localizedWithDefault(key, table, key, bundle);
+}
+
+std::string localizedWithDefault(const std::string& key, const std::string& table, const std::string& defaultValue,
+                                 const std::string& bundle) {
+  std::shared_ptr<const Table> t = tableFor(table, bundle);
   auto found = t->find(key);
-  return found == t->end() ? key : found->second;
+  return found == t->end() ? defaultValue : found->second;
 }
 
 }  // namespace base

@@ -21,5 +21,8 @@ std::string localizationRoot();
 // resource bundle of that name, <root>/<bundle>.bundle/strings/<language>/.
 std::string localized(const std::string& key, const std::string& table = "Localizable",
                       const std::string& bundle = "");
+// The same, answering `defaultValue` where localized answers the key.
+std::string localizedWithDefault(const std::string& key, const std::string& table, const std::string& defaultValue,
+                                 const std::string& bundle = "");
 
 }  // namespace base

@@ -12,6 +12,7 @@
 #include "activity/KVWeekHistogramView.h"
 #include "foundation/MinuteStrings.h"
 #include "platform/analytics/UsageAnalytics.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -109,9 +110,11 @@ TEST_F(KVHistogramViewTest, BarsGrowOneAfterAnotherFourPointsATick) {
   EXPECT_DOUBLE_EQ(view->getPillarTotalTime(), 15.0 / 4 * 0.005);
   for (const auto& pillar : view->pillarViewList()) EXPECT_EQ(pillar->frame().size.height, 0);
   view->showPillarViewWithAnimated(true);
+  // Just past each tick's instant, so the sum of steps does not drift before one.
+  const double started = world_.now();
   std::vector<std::vector<double>> heights;
   for (int tick = 0; tick < 6; ++tick) {
-    world_.advance(0.005);
+    world_.advance(started + 0.005 * (tick + 1) + 1e-6 - world_.now());
     std::vector<double> now;
     for (const auto& pillar : view->pillarViewList()) now.push_back(pillar->frame().size.height);
     heights.push_back(now);
@@ -233,10 +236,25 @@ TEST_F(KVWeekHistogramViewTest, ATappedBarShowsItsValueForEightTenthsOfASecond) 
   // A day of 0 has a button of height 0.
   EXPECT_EQ(bars[3]->subviews()[0]->frame().size.height, 0);
 
+  chart->removeFromSuperview();
   auto steps = week({5000, 8000, 0, 0, 0, 0, 0}, KVWeekHistogramView::kTypeSteps, 158);
-  ASSERT_TRUE(driver_.tap(steps->histogramView->pillarViewList()[0]->subviews()[0]));
-  EXPECT_EQ(steps->histogramView->pillarViewList()[0]->backgroundColor(), UIColorExtension::colorWithHEXStr("F88B11"));
+  auto monday = steps->histogramView->pillarViewList()[0];
+  ASSERT_TRUE(driver_.tap(monday->subviews()[0]));
+  EXPECT_EQ(monday->backgroundColor(), UIColorExtension::colorWithHEXStr("F88B11"));
   EXPECT_EQ(events().back(), "WeekDetailActivityChart");
+
+  // Drawn: the touched bar in its highlight, Tuesday's in the week colour.
+  const auto image = driver_.render();
+  auto pixelAt = [&](const std::shared_ptr<platform::ui::View>& bar) {
+    const auto p = bar->convertPointToView({bar->bounds().size.width / 2, bar->bounds().size.height / 2}, nullptr);
+    return image.pixel(static_cast<int>(p.x * image.scale()), static_cast<int>(p.y * image.scale()));
+  };
+  EXPECT_EQ(pixelAt(monday), (platform::graphics::Rgba{0xF8, 0x8B, 0x11, 0xFF}));
+  const auto week = KVAppColor::weekStepsColor();
+  const auto tuesday = pixelAt(steps->histogramView->pillarViewList()[1]);
+  EXPECT_NEAR(tuesday.r, week.red * 255, 1);
+  EXPECT_NEAR(tuesday.g, week.green * 255, 1);
+  EXPECT_NEAR(tuesday.b, week.blue * 255, 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "screens/home/KVFoldHeaderView.h"
 #include "screens/home/KVRotationView.h"
 #include "screens/home/KVStatusCells.h"
+#include "screens/home/KVStatusGoalShareVC.h"
 #include "screens/home/KVStatusGoalView.h"
 #include "screens/home/KVStatusSleepCell.h"
 #include "ui/Registrations.h"
@@ -22,6 +23,8 @@ base::Status registerHomeScreens() {
       .nib(KVStatusFoldCell::kIdentifier, &KVStatusFoldCell::buildLayout)
       .nib(KVStatusFoldCellLittleScreen::kIdentifier, &KVStatusFoldCellLittleScreen::buildLayout)
       .nib(KVStatusSleepCell::kIdentifier, &KVStatusSleepCell::buildLayout)
+      .nib(KVStatusGoalShareVC::kNibName, &KVStatusGoalShareVC::buildLayout)
+      .controller<KVStatusGoalShareVC>("KVStatusGoalShareVC")
       .status();
 }
 

@@ -10,10 +10,16 @@
 #include "activity/KVDayDetailChartSleepView.h"
 #include "activity/KVDayDetailSleepModel.h"
 #include "base/Localization.h"
+#include "foundation/KVGoalEncourage.h"
+#include "platform/Dispatch.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "screens/home/detail/TimelineGallery.h"
 #include "screens/home/HomeTimelineTable.h"
+#include "screens/home/KVStatusGoalShareVC.h"
 #include "ui/Gallery.h"
 #include "ui/Registrations.h"
 
@@ -150,6 +156,45 @@ class HeldChartScreen final : public platform::ui::ViewController {
   std::shared_ptr<KVDayDetailChartSleepView> chart_;
 };
 
+ui::GalleryEntry goalCard(std::string name, std::string state, bool step, bool seededRow, bool shared) {
+  ui::GalleryEntry entry;
+  entry.name = std::move(name);
+  entry.screen = "goal-share";
+  entry.state = std::move(state);
+  entry.opensOnDataWorld = true;
+  entry.build = [step, seededRow, shared](const WindowPtr& window) -> std::shared_ptr<void> {
+    (void)foundation::ModelStore<KVGoalEncourageCalory>::deleteWithWhere({});
+    if (seededRow) {
+      auto row = KVGoalEncourageCalory::initWithDictionary(
+          {{"title", "相当于跑了 <hl>%s</hl> 圈操场"}, {"unit", 40}, {"startcolor", "7B1FA2"}, {"endcolor", "E040FB"}});
+      if (row.ok()) (void)foundation::ModelStore<KVGoalEncourageCalory>::saveToDB(row.value());
+    }
+    auto card = std::make_shared<KVStatusGoalShareVC>();
+    card->setIsStep(step);
+    window->setRootViewController(card);
+    if (shared) {
+      // Once laid out, the picture the share bar would send covers the window.
+      std::weak_ptr<KVStatusGoalShareVC> weakCard = card;
+      std::weak_ptr<platform::ui::Window> weakWindow = window;
+      platform::mainQueue().after(0.2, [weakCard, weakWindow] {
+        auto shown = weakCard.lock();
+        auto host = weakWindow.lock();
+        if (!shown || !host) return;
+        auto png = shown->kvShareButtonViewContentImageWithImageData();
+        if (!png) return;
+        auto picture = platform::graphics::Image::fromPngData(std::string(png->begin(), png->end()),
+                                                              platform::ui::Screen::main().scale());
+        if (!picture.ok()) return;
+        host->addSubview(platform::ui::ImageView::withImage(
+            std::make_shared<const platform::graphics::Image>(std::move(picture.value()))));
+      });
+    }
+    return card;
+  };
+  entry.tearDown = [] { (void)foundation::ModelStore<KVGoalEncourageCalory>::deleteWithWhere({}); };
+  return entry;
+}
+
 }  // namespace
 
 base::Status addTimelineGalleryEntries(ui::Gallery& gallery) {
@@ -172,6 +217,10 @@ base::Status addTimelineGalleryEntries(ui::Gallery& gallery) {
       .keep(gallery.add(timelineEntry("home-timeline-empty-sleep", "a night without sleep",
                                       &emptySleepTimeline, false, false, false)))
       .keep(gallery.add(std::move(held)))
+      .keep(gallery.add(goalCard("home-goal-share-step", "step card, built-in comparison", true, false, false)))
+      .keep(gallery.add(goalCard("home-goal-share-step-shared", "step card as shared", true, false, true)))
+      .keep(gallery.add(goalCard("home-goal-share-calorie-row", "calorie card, a stored comparison", false, true, false)))
+      .keep(gallery.add(goalCard("home-goal-share-calorie-row-shared", "calorie card as shared", false, true, true)))
       .status();
 }
 
