@@ -30,6 +30,7 @@ class KVStatusGoalViewTest : public ::testing::Test {
     page = nullptr;
     world = nullptr;
     platform::ui::NibRegistry::shared().reset();
+    platform::ui::ClassRegistry::shared().reset();
     world = std::make_unique<tarlin::test::UiWorld>(profile);
     ASSERT_TRUE(screens::home::registerHomeScreens().ok());
     page = loadPage();
