@@ -222,5 +222,21 @@ TEST(DispatchQueueTest, MainLoopRunsUntilStopped) {
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
+// On the machine's clock a timer set for "never" (seconds past what the
+// standard clocks count in nanoseconds) must not overflow the thread's wait.
+TEST(DispatchQueueTest, OnTheRealClockAQueueWaitsForATimerFarInTheFuture) {
+  Clock::install(nullptr);
+  {
+    auto queue = DispatchQueue::create("far");
+    queue->after(1e19, [] {});
+    Event ran;
+    queue->async([&] { ran.set(); });
+    ran.wait();
+    Clock::current().sleepFor(0.05);  // the queue's thread parks on the far timer
+  }
+  // The test world's clock again; the non-owning handle leaves it to the test main.
+  Clock::install(std::shared_ptr<Clock>(std::shared_ptr<Clock>{}, &tarlin::test::virtualClock()));
+}
+
 }  // namespace
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/detail/World.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -12,6 +13,7 @@ namespace {
 // Dynamic initialisation runs on the thread that starts the process.
 const std::thread::id gMainThreadId = std::this_thread::get_id();
 thread_local bool tlsParticipant = false;
+constexpr double kLongestRealWait = 3600;
 }  // namespace
 
 bool isMainThread() { return std::this_thread::get_id() == gMainThreadId; }
@@ -40,7 +42,9 @@ bool World::park(std::unique_lock<std::mutex>& lk, Waiter& w, double deadline) {
       w.cv.wait(lk);
       continue;
     }
-    double left = w.deadline - clock.monotonicSeconds();
+    // A timer set for "never" lies beyond what the standard clocks can count in
+    // nanoseconds: wait at most an hour at a time and look again.
+    const double left = std::min(w.deadline - clock.monotonicSeconds(), kLongestRealWait);
     if (left > 0) w.cv.wait_for(lk, std::chrono::duration<double>(left));
     if (!w.woken && clock.monotonicSeconds() >= w.deadline) wake(w, true);
   }
