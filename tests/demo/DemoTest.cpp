@@ -206,6 +206,9 @@ TEST_F(DemoTest, TellsAShortStoryAndLeavesTheDetailToTheLogFile) {
   }
   EXPECT_EQ(progressLines, 1);
   EXPECT_GE(dayLines, 7);
+  // Two band notices past 10,000 steps raise the step notice once, and opening it shows the day.
+  EXPECT_NE(all.find("Band 0x22 x2, "), std::string::npos);
+  EXPECT_NE(all.find("\" once, opens "), std::string::npos);
   // The push step ends the story: one notification handed over twice is heard once.
   EXPECT_NE(all.find("Push: one notification handed over twice reached the delegate once\n"), std::string::npos);
   EXPECT_NE(all.find("Discovery: a poll found the new campaign \"City night run\" (2 campaigns stored, mark set) and "
