@@ -116,8 +116,10 @@ def check_includes(root, libraries, reach):
                 if owner is not None and target.name not in reach[owner.name]:
                     problems.append(f"{where}: {owner.name} includes \"{included}\" of {target.name}, "
                                     f"which it does not build on")
-                if "/detail/" in included:
-                    holder = included.split("/detail/", 1)[0]
+                # Only a detail/ folder inside the library counts: a library may itself be named detail.
+                rest = included[len(target.prefix):]
+                if "/detail/" in rest:
+                    holder = target.prefix + rest.split("/detail/", 1)[0]
                     # The folder of the file as its library's include prefix sees it.
                     own = None
                     if owner is not None:

@@ -52,19 +52,20 @@ void markForDrawing(platform::ui::View& view) {
 
 }  // namespace
 
+void renderOneFrame(platform::ui::Window& window) {
+  markForDrawing(window);
+  platform::ui::View::preparePassesForRendering(window);
+  auto canvas = CairoContext::imageContext(window.bounds().size, 2);
+  platform::ui::Renderer::renderInContext(*window.layer(), *canvas.value(), platform::ui::currentMediaTime(), 2);
+  benchmark::DoNotOptimize(canvas);
+}
+
 void frameAgainstReferenceReplay(benchmark::State& state, platform::ui::Window& window, double limit) {
   RecordingContext card;
   drawReferenceCard(card);
-  const platform::ui::Size size = window.bounds().size;
   double frame = 0, replay = 0;
   for (auto _ : state) {
-    frame += secondsOf([&] {
-      markForDrawing(window);
-      platform::ui::View::preparePassesForRendering(window);
-      auto canvas = CairoContext::imageContext(size, 2);
-      platform::ui::Renderer::renderInContext(*window.layer(), *canvas.value(), platform::ui::currentMediaTime(), 2);
-      benchmark::DoNotOptimize(canvas);
-    });
+    frame += secondsOf([&] { renderOneFrame(window); });
     replay += secondsOf([&] {
       auto canvas = CairoContext::imageContext({320, 200}, 2);
       card.replay(*canvas.value());

@@ -25,6 +25,10 @@ double secondsOf(const Work& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// One frame of `window`: every view laid out and drawn again, then rendered
+// at 2x into a new bitmap.
+void renderOneFrame(platform::ui::Window& window);
+
 // Times one frame of `window` (every view laid out and drawn again, then
 // rendered at 2x into a new bitmap) against one replay of the reference card
 // in each iteration; counters "frame_ms", "replay_ms" and "ratio", and an

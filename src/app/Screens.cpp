@@ -23,6 +23,7 @@
 #include "platform/ui/ViewController.h"
 #include "screens/common/CommonScreens.h"
 #include "screens/debug/DebugScreens.h"
+#include "screens/detail/DetailScreens.h"
 #include "screens/devices/DevicesScreens.h"
 #include "screens/home/HomeScreens.h"
 #include "screens/partner/PartnerScreens.h"
@@ -104,6 +105,7 @@ base::Status registerScreens() {
       .keep(screens::devices::registerDevicesScreens())
       .keep(activity::registerActivityInterfaceFiles())
       .keep(screens::home::registerHomeScreens())
+      .keep(screens::detail::registerDetailScreens())
       .status();
 }
 
@@ -137,6 +139,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(activity::addActivityGalleryEntries(gallery))
       .keep(shell::addShellGalleryEntries(gallery))
       .keep(screens::home::addHomeGalleryEntries(gallery))
+      .keep(screens::detail::addDetailGalleryEntries(gallery))
       .keep(addStandInGalleryEntries(gallery))
       .status();
 }

@@ -132,6 +132,27 @@ TEST_F(KVDayHistogramViewTest, SleepBarsByStageWithGapsOfMoreThanAMinute) {
   EXPECT_EQ(single->sleepEndTime, 300);
 }
 
+TEST_F(KVDayHistogramViewTest, NightsOutOfRangeOrReversedGiveBarsOfNoNegativeSize) {
+  struct Case {
+    const char* name;
+    base::json sleeps;
+  };
+  const Case cases[] = {
+      {"stages far outside the day", night({{-5000, -3000, 1}, {3000, 9000, 0}})},
+      {"a stop before its start", night({{-60, -120, 1}, {300, 200, 0}})},
+      {"an unknown code", night({{-60, 100, 9}, {101, 300, -2}})},
+      {"a single stage ending before it starts", night({{400, 10, 1}})},
+  };
+  for (const Case& c : cases) {
+    auto chart = draw(hourly(std::vector<double>(30, 300)), c.sleeps);
+    for (const auto& bar : chart->histogramView.lock()->dataList()) {
+      EXPECT_GE(bar.width, 0) << c.name;
+      EXPECT_GE(bar.height, 0) << c.name;
+      EXPECT_TRUE(std::isfinite(bar.placeX)) << c.name;
+    }
+  }
+}
+
 TEST_F(KVDayHistogramViewTest, DescriptionsOfGroupsOfOneTwoAndThree) {
   auto model = [](uint64_t style, double start, double end) {
     KVHistogramModel m;

@@ -130,6 +130,19 @@ TEST_F(KVHistogramViewTest, BarsGrowOneAfterAnotherFourPointsATick) {
   EXPECT_EQ(atOnce->pillarViewList()[0]->frame(), (Rect{{20, 70}, {10, 30}}));
 }
 
+TEST_F(KVHistogramViewTest, AGrowthWhoseViewIsGoneStopsWithoutTouchingIt) {
+  auto view = show({bar(4, 0, 10, 20, 400), bar(4, 10, 20, 40, 400)});
+  view->showPillarViewWithAnimated(true);
+  world_.advance(0.012);
+  std::weak_ptr<KVHistogramView> gone = view;
+  view->removeFromSuperview();
+  view.reset();
+  EXPECT_TRUE(gone.expired()) << "the growth's timer holds the view weakly";
+  // The ticks after it went would reach freed bars (the sanitizer would stop here).
+  world_.advance(1);
+  world_.settle();
+}
+
 TEST_F(KVHistogramViewTest, ATapReportsTheGroupAndALongPressSlidesAcrossTheButtons) {
   auto recorder = std::make_shared<Recorder>(false);
   auto view = show({bar(7, 0, 100, 20), bar(5, 50, 70, 120), bar(3, 100, 110, 220)});

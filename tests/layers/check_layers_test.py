@@ -85,6 +85,9 @@ class CheckLayersTest(unittest.TestCase):
             # Into a sibling folder's detail/ within one library.
             ("src/cloud/email/Planted.cpp", '#include "cloud/account/detail/CredentialMask.h"\n',
              'src/cloud/email/Planted.cpp:1: includes "cloud/account/detail/CredentialMask.h", private to cloud/account/'),
+            # A library named detail keeps a detail/ folder of its own private.
+            ("src/app/Planted.cpp", '#include "screens/detail/detail/Card.h"\n',
+             'src/app/Planted.cpp:1: includes "screens/detail/detail/Card.h", private to screens/detail/'),
             # A test reaching into another library's detail/.
             ("tests/banddata/PlantedTest.cpp", '#include "cloud/network/detail/FormEncoding.h"\n',
              'tests/banddata/PlantedTest.cpp:1: includes "cloud/network/detail/FormEncoding.h", private to cloud/network/'),

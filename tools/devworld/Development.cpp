@@ -12,6 +12,7 @@
 #include "devcloud/FamilyService.h"
 #include "devcloud/FrontPageService.h"
 #include "devcloud/HomePageService.h"
+#include "devcloud/GoalEncourageService.h"
 #include "devcloud/PassportService.h"
 #include "devcloud/ProfileService.h"
 #include "devcloud/PushChannelServer.h"
@@ -80,6 +81,7 @@ base::Status Development::startCloud() {
   socialApi_ = devcloud::SocialApiService::install(*cloud_);
   frontPage_ = devcloud::FrontPageService::install(*cloud_);
   homePage_ = devcloud::HomePageService::install(*cloud_);
+  goalEncourage_ = devcloud::GoalEncourageService::install(*cloud_);
   // The push service is reached over HTTPS only.
   if (base::Status started = cloud_->startTls(); !started.ok()) {
     return base::Error{kErrorDomain, 2, "the development cloud's HTTPS did not start: " + started.error().toString()};

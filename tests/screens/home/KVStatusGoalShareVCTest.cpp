@@ -10,6 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "banddata/query/KVBandDataManager.h"
+#include "devcloud/GoalEncourageService.h"
+#include "devworld/DataWorld.h"
+#include "devworld/Development.h"
 #include "energy/TLEnergyEventManager.h"
 #include "foundation/KVGoalEncourage.h"
 #include "platform/graphics/Image.h"
@@ -66,6 +69,31 @@ TEST_F(KVStatusGoalShareVCTest, TheCardsTextsComeFromTodayAndTheComparisonTable)
   EXPECT_EQ(calories->labelGoalEncorage->text(), std::to_string(kcal) + " bowls of rice");
   EXPECT_EQ(calories->startColor, "FFAF3A") << "colours that are not hex keep the card's";
   EXPECT_TRUE(calories->imageBG->image()) << "the local illustration stays";
+}
+
+TEST_F(KVStatusGoalShareVCTest, ARowsPictureComesFromTheCloudsComparisonPictures) {
+  auto& pictures = world_.data().development().goalEncourage();
+  auto green = platform::graphics::Image::blank(2, 2).value();
+  green.fill({30, 200, 30, 255});
+  pictures.setImage("track.png", green.pngData().value());
+  auto stored = KVGoalEncourageStep::initWithDictionary(
+      {{"title", "<hl>%s</hl> laps"}, {"unit", 400}, {"pictures", {{{"url", pictures.imageUrl("track.png")}}}}});
+  ASSERT_TRUE(stored.ok());
+  ASSERT_TRUE(foundation::ModelStore<KVGoalEncourageStep>::saveToDB(stored.value()).ok());
+  auto card = open(true);
+  world_.settle();
+  ASSERT_TRUE(card->imageBG->image());
+  EXPECT_EQ(card->imageBG->image()->pixel(0, 0).g, 200) << "the cloud's picture replaces the illustration";
+
+  // A picture the cloud does not have leaves the view empty, with no illustration either.
+  ASSERT_TRUE(foundation::ModelStore<KVGoalEncourageStep>::deleteWithWhere({}).ok());
+  auto gone = KVGoalEncourageStep::initWithDictionary(
+      {{"title", "<hl>%s</hl> laps"}, {"unit", 400}, {"pictures", {{{"url", pictures.imageUrl("gone.png")}}}}});
+  ASSERT_TRUE(gone.ok());
+  ASSERT_TRUE(foundation::ModelStore<KVGoalEncourageStep>::saveToDB(gone.value()).ok());
+  auto missing = open(true);
+  world_.settle();
+  EXPECT_FALSE(missing->imageBG->image());
 }
 
 TEST_F(KVStatusGoalShareVCTest, ThePictureCarriesTheQRCodeAndNoButtonsAndOnlyASuccessRecordsTheMission) {

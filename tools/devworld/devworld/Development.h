@@ -11,6 +11,7 @@ class DevCloud;
 class DiscoveryService;
 class FrontPageService;
 class HomePageService;
+class GoalEncourageService;
 class PassportService;
 class ProfileService;
 class PushChannelServer;
@@ -53,6 +54,8 @@ class Development {
   devcloud::FrontPageService& frontPage() const { return *frontPage_; }
   // The home screen's background pictures.
   devcloud::HomePageService& homePage() const { return *homePage_; }
+  // The goal cards' comparison pictures.
+  devcloud::GoalEncourageService& goalEncourage() const { return *goalEncourage_; }
   // Channel 5 of the loopback push server.
   devcloud::PushChannelServer& pushChannelServer() const { return *pushChannelServer_; }
 
@@ -71,6 +74,7 @@ class Development {
   std::shared_ptr<devcloud::ProfileService> profileService_;
   std::shared_ptr<devcloud::FrontPageService> frontPage_;
   std::shared_ptr<devcloud::HomePageService> homePage_;
+  std::shared_ptr<devcloud::GoalEncourageService> goalEncourage_;
   std::unique_ptr<devcloud::PushStreamServer> pushStreamServer_;
   std::unique_ptr<devcloud::PushChannelServer> pushChannelServer_;
   std::unique_ptr<app::Composition> composition_;

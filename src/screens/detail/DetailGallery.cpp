@@ -1,0 +1,193 @@
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "activity/KVDayModel.h"
+#include "activity/KVWeekModel.h"
+#include "base/Calendar.h"
+#include "base/Localization.h"
+#include "base/Random.h"
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
+#include "platform/Preferences.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "screens/detail/DetailScreens.h"
+#include "screens/detail/KVDayShareViewController.h"
+#include "screens/detail/KVWeekShareViewController.h"
+#include "ui/Gallery.h"
+#include "ui/Registrations.h"
+
+namespace screens::detail {
+
+namespace {
+
+using WindowPtr = std::shared_ptr<platform::ui::Window>;
+constexpr const char* kLanguagesKey = "AppleLanguages";
+
+// Hourly steps of a working day with a run at noon.
+base::json daySteps() {
+  static const double kSteps[] = {0,    0,   0,    0,   0,    0,    120,  2400, 3100, 800, 400, 650,
+                                  5200, 900, 300,  420, 650,  1800, 2900, 700,  350,  220, 90,  0};
+  base::json out = base::json::array();
+  for (int h = 0; h < 24; ++h) {
+    out.push_back({{"startTime", h * 60}, {"stopTime", h * 60 + 59}, {"stepsNum", kSteps[h]},
+                   {"calories", kSteps[h] / 25 + 60}});
+  }
+  return out;
+}
+
+// A night from 22:40 to 06:55.
+base::json night() {
+  const int stages[][3] = {{-80, -21, 0}, {-20, 50, 1}, {51, 140, 0}, {146, 200, 1}, {201, 290, 0}, {296, 350, 1},
+                           {351, 415, 0}};
+  base::json out = base::json::array();
+  for (const auto& s : stages) out.push_back({{"startTime", s[0]}, {"stopTime", s[1]}, {"isDeepSleep", s[2]}});
+  return out;
+}
+
+std::shared_ptr<const KVDayModel> galleryDay() {
+  const base::Date day = base::Calendar::startOfDay(platform::Clock::current().now());
+  return KVDayModel::initWithDicWithTypeWithDataDate(
+      base::json{{"stepsArray", daySteps()},
+                 {"sleepArray", night()},
+                 {"dayStepsNum", 20550},
+                 {"targetStepsNum", 8000},
+                 {"sleepAllTime", 476},
+                 {"sleepStartTime", -80},
+                 {"sleepStopTime", 415}},
+      0, day);
+}
+
+std::shared_ptr<const KVWeekModel> galleryWeek() {
+  const base::Date day = base::Calendar::startOfDay(platform::Clock::current().now());
+  return KVWeekModel::initWithDicWithTypeWithDataDate(
+      base::json{{"weekStepsArray", {8200, 10400, 6100, 12800, 9050, 15200, 4300}},
+                 {"weekGoalsArray", {8000, 8000, 8000, 10000, 10000, 10000, 10000}},
+                 {"weekSleepArray", {452, 401, 488, 366, 420, 515, 472}},
+                 {"weekStepsNum", 66050},
+                 {"weekDistanceNum", 47380},
+                 {"averageSleepTime", 444},
+                 {"lastSleepTime", 35},
+                 {"earlyWakeTime", 390}},
+      0, day);
+}
+
+// The interface language for one entry, given back after its pictures.
+struct LanguageSwitch {
+  std::optional<base::json> previous;
+  std::string previousTables;
+  void set(const char* language) {
+    platform::Preferences& standard = platform::Preferences::standard();
+    previous = standard.objectForKey(kLanguagesKey);
+    standard.setObjectForKey(base::json::array({language}), kLanguagesKey);
+    previousTables = base::localizationLanguage();
+    base::setLocalizationLanguage(language);
+  }
+  void restore() const {
+    base::setLocalizationLanguage(previousTables);
+    platform::Preferences& standard = platform::Preferences::standard();
+    if (previous) {
+      standard.setObjectForKey(*previous, kLanguagesKey);
+    } else {
+      standard.removeObjectForKey(kLanguagesKey);
+    }
+  }
+};
+
+// Once laid out, the picture the card would share covers the window.
+template <class Card, class Picture>
+void coverWithPicture(const std::shared_ptr<Card>& card, const WindowPtr& window, Picture picture) {
+  std::weak_ptr<Card> weakCard = card;
+  std::weak_ptr<platform::ui::Window> weakWindow = window;
+  platform::mainQueue().after(0.2, [weakCard, weakWindow, picture] {
+    auto shown = weakCard.lock();
+    auto host = weakWindow.lock();
+    if (!shown || !host) return;
+    std::optional<base::Bytes> png = ((*shown).*picture)();
+    if (!png) return;
+    auto image = platform::graphics::Image::fromPngData(std::string(png->begin(), png->end()),
+                                                        platform::ui::Screen::main().scale());
+    if (!image.ok()) return;
+    auto view =
+        platform::ui::ImageView::withImage(std::make_shared<const platform::graphics::Image>(std::move(image.value())));
+    view->setBackgroundColor(platform::ui::Color::white());
+    host->addSubview(view);
+  });
+}
+
+ui::GalleryEntry dayCard(std::string name, std::string state, bool shared) {
+  ui::GalleryEntry entry;
+  entry.name = std::move(name);
+  entry.screen = "day-share-card";
+  entry.state = std::move(state);
+  entry.opensOnDataWorld = true;
+  auto language = std::make_shared<LanguageSwitch>();
+  entry.build = [shared, language](const WindowPtr& window) -> std::shared_ptr<void> {
+    language->set("zh-Hans");
+    // The day's sentence is drawn at random: the same one on every run.
+    base::Random::Pin pin(7);
+    auto card = std::make_shared<KVDayShareViewController>();
+    card->setDayModel(galleryDay());
+    window->setRootViewController(card);
+    (void)card->view();
+    if (shared) coverWithPicture(card, window, &KVDayShareViewController::zrShareImageWithImageData);
+    return card;
+  };
+  entry.tearDown = [language] { language->restore(); };
+  return entry;
+}
+
+ui::GalleryEntry weekCard(std::string name, std::string state, int64_t type, const char* languageCode, bool shared) {
+  ui::GalleryEntry entry;
+  entry.name = std::move(name);
+  entry.screen = "week-share-card";
+  entry.state = std::move(state);
+  entry.opensOnDataWorld = true;
+  auto language = std::make_shared<LanguageSwitch>();
+  entry.build = [type, languageCode, shared, language](const WindowPtr& window) -> std::shared_ptr<void> {
+    language->set(languageCode);
+    base::Random::Pin pin(7);
+    auto card = std::make_shared<KVWeekShareViewController>();
+    card->setWeekModel(galleryWeek());
+    card->setType(type);
+    window->setRootViewController(card);
+    (void)card->view();
+    if (shared) coverWithPicture(card, window, &KVWeekShareViewController::kvShareButtonViewContentImageWithImageData);
+    return card;
+  };
+  entry.tearDown = [language] { language->restore(); };
+  return entry;
+}
+
+}  // namespace
+
+base::Status addDetailGalleryEntries(ui::Gallery& gallery) {
+  using Week = KVWeekShareViewController;
+  return ui::Registrations()
+      .keep(gallery.add(dayCard("detail-day-share", "on screen with its buttons", false)))
+      .keep(gallery.add(dayCard("detail-day-share-shared", "as shared, with the QR strip", true)))
+      .keep(gallery.add(weekCard("detail-week-share-steps-zh", "activity, two title lines", Week::kTypeActivity,
+                                 "zh-Hans", false)))
+      .keep(gallery.add(weekCard("detail-week-share-steps-zh-shared", "activity as shared", Week::kTypeActivity,
+                                 "zh-Hans", true)))
+      .keep(gallery.add(weekCard("detail-week-share-steps-en", "activity in English", Week::kTypeActivity, "en",
+                                 false)))
+      .keep(gallery.add(weekCard("detail-week-share-steps-en-shared", "activity in English as shared",
+                                 Week::kTypeActivity, "en", true)))
+      .keep(gallery.add(weekCard("detail-week-share-sleep-zh", "sleep, two title lines", Week::kTypeSleep, "zh-Hans",
+                                 false)))
+      .keep(gallery.add(weekCard("detail-week-share-sleep-zh-shared", "sleep as shared", Week::kTypeSleep, "zh-Hans",
+                                 true)))
+      .keep(gallery.add(weekCard("detail-week-share-sleep-en", "sleep in English", Week::kTypeSleep, "en", false)))
+      .keep(gallery.add(weekCard("detail-week-share-sleep-en-shared", "sleep in English as shared", Week::kTypeSleep,
+                                 "en", true)))
+      .status();
+}
+
+}  // namespace screens::detail
