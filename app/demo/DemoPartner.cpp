@@ -116,6 +116,7 @@ bool signInToPartner(Stage& stage) {
   // The first step answers 70016 (a password is needed) before each password step.
   const std::string password = login("alice", "pass-alice-1", "");
   const std::string captcha = login("carol", "pass-carol-3", "");
+  const std::string wrongCode = login("carol", "pass-carol-3", "0000");
   const std::string withCode = login("carol", "pass-carol-3", "4721");
   const std::string twoStep = login("bob", "pass-bob-2", "");
   const std::string withOtp = screen->await([handle] { handle->checkOTPCodeTrustDevice("246810", true); });
@@ -138,12 +139,14 @@ bool signInToPartner(Stage& stage) {
   });
   platform::mainQueue().sync([page] { page->reset(); });
   const std::optional<std::string> partnerUser = passport.redeemCode(code.substr(code.find(' ') + 1));
-  stage.story.say(base::stringWithFormat("Partner passport over TLS: password after 70016 -> %@; captcha %@ -> %@",
-                                         password, captcha, withCode));
+  stage.story.say(base::stringWithFormat(
+      "Partner passport over TLS: password after 70016 -> %@; captcha %@, wrong %@ -> %@", password, captcha,
+      wrongCode.substr(0, wrongCode.find(' ')), withCode));
   stage.story.say(base::stringWithFormat("  two-step %@ -> %@; signed profile: %@; OAuth2 %@ for user %@", twoStep,
                                          withOtp, profile, code, partnerUser.value_or("none")));
   return partnerUser == "1002" && password == "signed in" && withCode == "signed in" && withOtp == "signed in" &&
-         profile.rfind("user 1002", 0) == 0 && captcha.rfind("87001", 0) == 0 && twoStep.rfind("81003", 0) == 0;
+         profile.rfind("user 1002", 0) == 0 && captcha.rfind("87001", 0) == 0 && wrongCode.rfind("87001", 0) == 0 &&
+         twoStep.rfind("81003", 0) == 0;
 }
 
 }  // namespace demo

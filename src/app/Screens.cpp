@@ -81,7 +81,6 @@ const std::vector<StandIn>& standIns() {
       // Opened from local notifications ("Device pages"; "Day and week screens").
       {"KVBandViewController", false, maker<NamedStandIn>(std::string("KVBandViewController"))},
       {"KVDayDetailVC", false, maker<DayDetailStandIn>()},
-      {"ZRRVRegisterViewController", false, {}},  // the partner login's register link (Partner III)
   };
   return list;
 }

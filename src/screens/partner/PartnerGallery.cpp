@@ -16,6 +16,8 @@
 #include "screens/partner/RPWebViewController.h"
 #include "screens/partner/ZRRVCountryListViewController.h"
 #include "screens/partner/ZRRVRegisterCodeView.h"
+#include "screens/partner/ZRRVRegisterViewController.h"
+#include "screens/partner/ZRRVSMSVerifyViewController.h"
 #include "screens/partner/detail/ZRRVForm.h"
 #include "platform/Dispatch.h"
 #include "platform/graphics/ImageCatalog.h"
@@ -183,6 +185,39 @@ std::vector<ui::GalleryEntry> formEntries() {
                                         verify.trustButtonAction();
                                         verify.displayErrorTipLabelWithText("动态口令错误");
                                       }));
+  return entries;
+}
+
+// The phone registration: empty, and with a password the rule refuses; the
+// SMS screen over it as the countdown starts and after it ended.
+std::vector<ui::GalleryEntry> registrationEntries() {
+  using Register = ZRRVRegisterViewController;
+  std::vector<ui::GalleryEntry> entries;
+  entries.push_back(formEntry<Register>("partner-register", "partner-register", "empty", [](Register&) {}));
+  entries.push_back(formEntry<Register>("partner-register-refused", "partner-register", "one kind of character refused",
+                                        [](Register& screen) {
+                                          if (auto phone = screen.phoneTextField.lock()) phone->setText("13800138000");
+                                          if (auto password = screen.passwordTextField.lock()) {
+                                            password->setText("12345678");
+                                          }
+                                          screen.registerButtonStateChangedWithTextFieldText(nullptr, "");
+                                          screen.registerButtonAction();
+                                        }));
+  ui::GalleryEntry sms;
+  sms.name = "partner-sms-verify";
+  sms.screen = "partner-sms-verify";
+  sms.state = "60 s to a resend, then the countdown over";
+  sms.instants = {0.5, ZRRVSMSVerifyViewController::kCountdownSeconds + 0.5};
+  sms.build = [](const WindowPtr& window) -> std::shared_ptr<void> {
+    auto handle = std::make_shared<ZRRVRequestHandle>();
+    auto navigation =
+        platform::ui::NavigationController::withRootViewController(Register::initWithRequestHandle(handle));
+    window->setRootViewController(navigation);
+    auto sms = ZRRVSMSVerifyViewController::initWithRequestHandlePhoneNumberPassWord(handle, "13800138000", "abcd1234");
+    navigation->pushViewController(sms, false);
+    return navigation;
+  };
+  entries.push_back(std::move(sms));
   return entries;
 }
 
@@ -367,6 +402,7 @@ base::Status addPartnerGalleryEntries(ui::Gallery& gallery) {
   for (auto& entry : passportPageEntries()) entries.push_back(std::move(entry));
   for (auto& entry : countryEntries()) entries.push_back(std::move(entry));
   entries.push_back(captchaEntry());
+  for (auto& entry : registrationEntries()) entries.push_back(std::move(entry));
   for (auto& entry : entries) {
     if (base::Status added = gallery.add(std::move(entry)); !added.ok()) return added;
   }

@@ -5,6 +5,8 @@
 #include "screens/partner/ZRRVForgetPasswordViewController.h"
 #include "screens/partner/ZRRVLoginViewController.h"
 #include "screens/partner/ZRRVRegisterCodeView.h"
+#include "screens/partner/ZRRVRegisterViewController.h"
+#include "screens/partner/ZRRVSMSVerifyViewController.h"
 #include "screens/partner/ZRRVVerifyLoginViewController.h"
 #include "screens/partner/ZRRVWebViewController.h"
 #include "ui/Registrations.h"
@@ -23,7 +25,10 @@ base::Status registerPartnerScreens() {
       .nib(ZRRVVerifyLoginViewController::kNibName, &ZRRVVerifyLoginViewController::buildLayout)
       .nib(ZRRVCountryListViewController::kNibName, &ZRRVCountryListViewController::buildLayout)
       .nib(ZRRVRegisterCodeView::kNibName, &ZRRVRegisterCodeView::buildLayout)
+      .nib(ZRRVRegisterViewController::kNibName, &ZRRVRegisterViewController::buildLayout)
+      .nib(ZRRVSMSVerifyViewController::kNibName, &ZRRVSMSVerifyViewController::buildLayout)
       .controller<ZRRVForgetPasswordViewController>("ZRRVForgetPasswordViewController")
+      .controller<ZRRVRegisterViewController>(ZRRVRegisterViewController::kNibName)
       .status();
 }
 

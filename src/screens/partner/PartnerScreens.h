@@ -20,7 +20,8 @@ namespace screens::partner {
 // The forgotten-password page loading (0.05, 0.5) and finished, the help and
 // agreement pages, the circle indicator at two instants, the login screen in
 // both layouts, the two-step screen, the authorisation page, and the
-// passport's web page and dialog upright and turned.
+// passport's web page and dialog upright and turned, the country list, the
+// captcha dialog, the registration screen and the SMS screen.
 [[nodiscard]] base::Status addPartnerGalleryEntries(ui::Gallery& gallery);
 
 }  // namespace screens::partner

@@ -143,10 +143,10 @@ void ZRRVRegisterCodeView::style() {
 }
 
 void ZRRVRegisterCodeView::show() {
-  std::weak_ptr<ZRRVRegisterCodeView> weak = std::static_pointer_cast<ZRRVRegisterCodeView>(shared_from_this());
-  platform::mainQueue().async([weak] {
-    auto self = weak.lock();
-    if (!self) return;
+  // Held until it is in the window: its owners keep it weakly.
+  auto self = std::static_pointer_cast<ZRRVRegisterCodeView>(shared_from_this());
+  std::weak_ptr<ZRRVRegisterCodeView> weak = self;
+  platform::mainQueue().async([self, weak] {
     auto window = platform::ui::Window::keyWindow();
     if (!window) {
       auto windows = platform::ui::Window::windows();

@@ -18,6 +18,7 @@
 #include "platform/ui/NibRegistry.h"
 #include "screens/partner/PartnerScreens.h"
 #include "screens/partner/ZRRVAccountManager.h"
+#include "screens/partner/ZRRVRegisterViewController.h"
 #include "screens/partner/ZRRVVerifyLoginViewController.h"
 #include "screens/partner/detail/ZRRVForm.h"
 #include "support/TestSupport.h"
@@ -53,10 +54,6 @@ class ZRRVLoginViewControllerTest : public tarlin::test::TempHome {
     TempHome::SetUp();
     world = std::make_unique<ScreenWorld>();
     ASSERT_TRUE(screens::partner::registerPartnerScreens().ok());
-    ASSERT_TRUE(platform::ui::ClassRegistry::shared()
-                    .registerClass(Login::kRegisterClassName,
-                                   [] { return platform::ui::ViewController::create(); })
-                    .ok());
     partner = std::make_unique<tarlin::test::PartnerCloud>();
     partner->passport().addAccount({"alice", "pass-alice-1", 1001});
     partner->passport().addAccount({"bob", "pass-bob-2", 1002, true});
@@ -299,7 +296,10 @@ TEST_F(ZRRVLoginViewControllerTest, LinksShowAsConfiguredAndOpenTheirScreens) {
   EXPECT_FALSE(one(Login::kForgetButtonId)->isHidden());
   ASSERT_TRUE(world->driver().tap(one<Button>(Login::kRegisterButtonId)));
   world->advance(1);
-  EXPECT_EQ(UiDriver::stackOf(*navigation).back(), "ViewController") << "made by class name";
+  EXPECT_EQ(UiDriver::stackOf(*navigation).back(), "ZRRVRegisterViewController") << "made by class name";
+  auto registration = std::dynamic_pointer_cast<ZRRVRegisterViewController>(navigation->topViewController());
+  ASSERT_TRUE(registration);
+  EXPECT_EQ(registration->requestHandle, handle) << "the sign-in's request layer";
   navigation->popViewControllerAnimated(false);
   world->settle();
   ASSERT_TRUE(world->driver().tap(one<Button>(Login::kForgetButtonId)));

@@ -85,6 +85,23 @@ TEST_F(ZRRVRegisterCodeViewTest, ConfirmHandsTheCodeOverAndCloses) {
   EXPECT_FALSE(dialog->superview());
 }
 
+TEST_F(ZRRVRegisterCodeViewTest, AShownDialogLivesOnTheScreenItsOwnerKeepsItWeakly) {
+  std::weak_ptr<Dialog> weak;
+  {
+    auto dialog = Dialog::registerCodeView();
+    dialog->delegate = owner;
+    weak = dialog;
+    dialog->show();
+  }
+  world.advance(0.5);
+  ASSERT_TRUE(weak.lock());
+  EXPECT_TRUE(weak.lock()->superview());
+  EXPECT_EQ(owner->lines, Lines{"shown"});
+  weak.lock()->dismiss();
+  world.advance(0.5);
+  EXPECT_FALSE(weak.lock()) << "gone once dismissed";
+}
+
 TEST_F(ZRRVRegisterCodeViewTest, ATapOutsideTheBoxClosesWithoutACode) {
   auto dialog = open(owner);
   world.driver().tapAt({20, 20});

@@ -1,12 +1,16 @@
 #include "screens/partner/detail/ZRRVForm.h"
 
 #include "platform/Dispatch.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
+#include "screens/partner/ZRRVDownLoader.h"
+#include "screens/partner/ZRRVErrorTool.h"
+#include "screens/partner/ZRRVRegisterCodeView.h"
 
 namespace screens::partner::detail {
 
@@ -103,6 +107,28 @@ void moveContent(const std::shared_ptr<platform::ui::View>& content, std::option
 
 void hideKeyboard() {
   if (platform::ui::TextInput* input = platform::ui::TextInput::current()) input->resignFirstResponder();
+}
+
+void loadRegisterCaptcha(const std::weak_ptr<ZRRVRegisterCodeView>& dialog, const std::string& phone) {
+  ZRRVDownLoader::loadRegisterCodeImageWithAccountCompleteHandle(
+      phone, [dialog](const std::optional<base::Bytes>& data, const std::optional<social::PartnerError>& error) {
+        // Decoded on the loader's queue; the dialog is touched (and let go)
+        // on the main one only.
+        std::shared_ptr<const platform::graphics::Image> picture;
+        if (!error && data && !data->empty()) {
+          auto decoded = platform::graphics::Image::fromData(
+              std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+          if (decoded.ok()) picture = std::make_shared<const platform::graphics::Image>(std::move(decoded.value()));
+        }
+        std::optional<std::string> message;
+        if (error) message = ZRRVErrorTool::errorMessageWithError(*error);
+        platform::mainQueue().async([dialog, picture, message] {
+          auto shown = dialog.lock();
+          if (!shown) return;
+          if (message) return shown->displayErrorText(*message);
+          if (picture) shown->updateImage(picture);
+        });
+      });
 }
 
 }  // namespace screens::partner::detail

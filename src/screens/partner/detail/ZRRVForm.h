@@ -15,8 +15,9 @@ class Label;
 class TextField;
 class View;
 }  // namespace platform::ui
+class ZRRVRegisterCodeView;
 
-// What the module's form screens (login, two-step) share: the pill buttons,
+// What the module's form screens (login, two-step, registration, SMS) share: the pill buttons,
 // the fading error line, the edit rules and the keyboard arithmetic. Main
 // thread.
 namespace screens::partner::detail {
@@ -66,5 +67,10 @@ void moveContent(const std::shared_ptr<platform::ui::View>& content, std::option
 
 // Resigns whichever text input has the keyboard.
 void hideKeyboard();
+
+// Loads the registration captcha of `phone` into the dialog (when it is still
+// there): the decoded picture, or the load error's message in its error line.
+// Bytes that do not decode leave the picture the dialog shows.
+void loadRegisterCaptcha(const std::weak_ptr<ZRRVRegisterCodeView>& dialog, const std::string& phone);
 
 }  // namespace screens::partner::detail
