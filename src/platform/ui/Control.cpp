@@ -73,7 +73,9 @@ void Control::touchesBegan(const std::vector<Touch>&) {
 
 void Control::touchesMoved(const std::vector<Touch>& touches) {
   if (!tracking_ || touches.empty()) return;
-  setHighlighted(pointInside(touches.front().locationInView(this)));
+  const bool inside = pointInside(touches.front().locationInView(this));
+  setHighlighted(inside);
+  sendActionsForControlEvents(inside ? kTouchDragInside : kTouchDragOutside);
 }
 
 void Control::touchesEnded(const std::vector<Touch>& touches) {

@@ -26,6 +26,8 @@ constexpr bool has(ControlState set, ControlState bit) {
 // Control events as bits.
 enum ControlEvent : uint32_t {
   kTouchDown = 1u << 0,
+  kTouchDragInside = 1u << 2,
+  kTouchDragOutside = 1u << 3,
   kTouchUpInside = 1u << 6,
   kTouchUpOutside = 1u << 7,
   kTouchCancel = 1u << 8,
@@ -40,7 +42,8 @@ enum ControlEvent : uint32_t {
 
 // A view that tracks a touch and sends actions for control events. A touch
 // that begins on an enabled control highlights it and sends touch-down; it
-// stays highlighted while the finger is inside; lifting sends touch-up-inside
+// stays highlighted while the finger is inside, and each move sends
+// drag-inside or drag-outside; lifting sends touch-up-inside
 // or touch-up-outside, and a cancelled touch touch-cancel.
 //
 // State changes (enabled, selected, highlighted) reach stateDidChange and

@@ -24,6 +24,11 @@ TextField::~TextField() = default;
 
 std::shared_ptr<TextField> TextField::create(const Rect& frame) {
   auto field = std::make_shared<TextField>(frame);
+  setUp(field);
+  return field;
+}
+
+void TextField::setUp(const std::shared_ptr<TextField>& field) {
   field->clearButton_->setTitle("\u2715", ControlState::normal);
   field->clearButton_->setTitleColor(Color{0.5, 0.5, 0.5, 1}, ControlState::normal);
   field->clearButton_->titleLabel()->setFont(Font::systemFontOfSize(12));
@@ -39,7 +44,6 @@ std::shared_ptr<TextField> TextField::create(const Rect& frame) {
       },
       kTouchUpInside);
   field->showClearButton();
-  return field;
 }
 
 void TextField::setText(std::string text) {
@@ -153,6 +157,16 @@ void TextField::clearText() {
   textDidChange();
 }
 
+void TextField::setCaretColor(const Color& color) {
+  caretColor_ = color;
+  setNeedsDisplay();
+}
+
+void TextField::setKerning(double points) {
+  kerning_ = points;
+  setNeedsDisplay();
+}
+
 void TextField::layoutSubviews() {
   Control::layoutSubviews();
   const Rect b = bounds();
@@ -183,11 +197,13 @@ void TextField::drawRect(graphics::GraphicsContext& context, const Rect& rect) {
   if (alignment_ == TextAlignment::center) x += (area.size.width - size.width) / 2;
   if (alignment_ == TextAlignment::right) x += area.size.width - size.width;
   // Where a UTF-16 offset of the shown text falls (bullets count as the text's units).
+  const double kern = empty ? 0 : kerning_;
+  const size_t units = laid.length();
   const auto offsetX = [&](size_t offset) {
     if (empty) return x;
     const auto& string = laid.string();
     const graphics::AttributedString prefix(string.substr(0, laid.byteOffset(offset)), {.font = font_});
-    return x + measurer->lineWidth(prefix);
+    return x + measurer->lineWidth(prefix) + kern * static_cast<double>(offset);
   };
   const TextRange selection = selectedRange();
   if (editing && !empty) {
@@ -200,12 +216,28 @@ void TextField::drawRect(graphics::GraphicsContext& context, const Rect& rect) {
   const double top = area.midY() - std::max(size.height, lineHeight) / 2;
   if (editing && selection.length > 0) {
     const double from = offsetX(selection.location), to = offsetX(selection.location + selection.length);
-    context.setFillColor(kCaretColor.withAlpha(0.2));
+    context.setFillColor(caretColor_.withAlpha(0.2));
     context.fillRect(Rect::make(from, top, to - from, lineHeight));
   }
-  if (!shown.empty()) context.drawText(laid, Rect::make(x, area.midY() - size.height / 2, size.width, size.height));
+  if (!shown.empty() && kern == 0) {
+    context.drawText(laid, Rect::make(x, area.midY() - size.height / 2, size.width, size.height));
+  } else if (!shown.empty()) {
+    // Letter spacing: each character at its own offset.
+    const auto& string = laid.string();
+    for (size_t unit = 0; unit < units;) {
+      const size_t from = laid.byteOffset(unit);
+      size_t next = unit + 1;
+      while (next < units && laid.byteOffset(next) == from) ++next;
+      const size_t to = next < units ? laid.byteOffset(next) : string.size();
+      const graphics::AttributedString one(string.substr(from, to - from),
+                                           {.font = font_, .foregroundColor = textColor_});
+      const Size oneSize = measurer->sizeFor(one, 0);
+      context.drawText(one, Rect::make(offsetX(unit), area.midY() - size.height / 2, oneSize.width, size.height));
+      unit = next;
+    }
+  }
   if (editing && selection.length == 0) {
-    context.setFillColor(kCaretColor);
+    context.setFillColor(caretColor_);
     const double caret = std::max(area.minX(), offsetX(selection.location) - kCaretWidth / 2);
     context.fillRect(Rect::make(caret, top, kCaretWidth, lineHeight));
   }

@@ -78,6 +78,12 @@ class TextField : public Control, public TextInput {
   void setTextAlignment(TextAlignment alignment);
   bool isSecureTextEntry() const { return secure_; }
   void setSecureTextEntry(bool secure);
+  // The caret's colour (the tint); kCaretColor unless set.
+  const Color& caretColor() const { return caretColor_; }
+  void setCaretColor(const Color& color);
+  // Extra points after every character drawn (letter spacing); 0 for none.
+  double kerning() const { return kerning_; }
+  void setKerning(double points);
   TextBorderStyle borderStyle = TextBorderStyle::none;
   KeyboardType keyboardType = KeyboardType::standard;
   ReturnKeyType returnKeyType = ReturnKeyType::standard;
@@ -98,6 +104,9 @@ class TextField : public Control, public TextInput {
   std::string displayedText() const;
 
  protected:
+  // What create() adds to a new field (the clear button, tap to edit);
+  // subclasses' makers call it.
+  static void setUp(const std::shared_ptr<TextField>& field);
   bool shouldChangeTextInRange(const TextRange& range, const std::string& replacement) override;
   void textDidChange() override;
   void selectionDidChange() override { setNeedsDisplay(); }
@@ -113,6 +122,8 @@ class TextField : public Control, public TextInput {
   Color textColor_ = Color::black();
   TextAlignment alignment_ = TextAlignment::left;
   bool secure_ = false;
+  Color caretColor_ = kCaretColor;
+  double kerning_ = 0;
   TextFieldViewMode clearButtonMode_ = TextFieldViewMode::never;
   std::shared_ptr<Button> clearButton_;
 };

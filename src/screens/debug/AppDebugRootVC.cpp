@@ -18,6 +18,9 @@ namespace {
 constexpr const char* kErrorDomain = "screens.debug";
 constexpr const char* kChangeTestHostRow = "changeTestHost";
 constexpr const char* kAppSettingsRow = "appSettings";
+// A development entry: the e-mail log-in screen, which no flow opens.
+constexpr const char* kEmailLoginRow = "emailLogin";
+constexpr const char* kEmailLoginClass = "KVUSLoginViewController";
 constexpr double kBarBottom = 64;
 }  // namespace
 
@@ -64,7 +67,8 @@ void AppDebugRootVC::loadView() {
 
 void AppDebugRootVC::viewDidLoad() {
   setTitle(KVUserInfo::defaultUserInfo()->getUserId());
-  dataArr_ = {kChangeTestHostRow, base::stringWithFormat("ALGO Ver: %s", kAlgorithmVersion), kAppSettingsRow};
+  dataArr_ = {kChangeTestHostRow, base::stringWithFormat("ALGO Ver: %s", kAlgorithmVersion), kAppSettingsRow,
+              kEmailLoginRow};
   auto self = selfAs<AppDebugRootVC>();
   tableView_->dataSource = self;
   tableView_->delegate = self;
@@ -98,6 +102,12 @@ void AppDebugRootVC::tableViewDidSelectRowAtIndexPath(platform::ui::TableView& t
   std::string identifier;
   if (row == kChangeTestHostRow) identifier = "AppDebugChangeTestServerVC";
   if (row == kAppSettingsRow) identifier = "AppDebugSettingsVC";
+  if (row == kEmailLoginRow) {
+    auto made = platform::ui::ClassRegistry::shared().makeController(kEmailLoginClass);
+    auto navigation = navigationController();
+    if (navigation && made.ok() && made.value()) navigation->pushViewController(made.value(), true);
+    return;
+  }
   if (identifier.empty()) return;
   auto screen = instantiateViewControllerWithIdentifier(identifier);
   if (auto navigation = navigationController(); navigation && screen.ok()) {

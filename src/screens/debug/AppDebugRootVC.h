@@ -11,7 +11,9 @@
 // The debug menu, the root of the storyboard "AppDebug": titled with the
 // signed-in user's id, one row per text of dataArr, a Done button that
 // closes the menu. "changeTestHost" and "appSettings" push the storyboard's
-// screens of those names; the version row does nothing. Main thread only.
+// screens of those names; the version row does nothing; the development
+// entry "emailLogin" pushes the class registered as
+// "KVUSLoginViewController". Main thread only.
 class AppDebugRootVC : public platform::ui::ViewController,
                        public platform::ui::TableViewDataSource,
                        public platform::ui::TableViewDelegate {

@@ -11,8 +11,9 @@ class Gallery;
 namespace screens::profile {
 
 // Registers the sign-in screen, the welcome screen and the profile form by
-// the class names the login manager routes to. Main thread; the first
-// failure.
+// the class names the login manager routes to, the e-mail account screens by
+// their class names, and the account checks' notices. Main thread; the
+// first failure.
 [[nodiscard]] base::Status registerProfileScreens();
 
 // The screens in their states on seeded profiles.

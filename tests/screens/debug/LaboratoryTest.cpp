@@ -174,7 +174,8 @@ TEST_F(AppDebugTest, MenuShowsUserIdAndRowsAndDoneDismissesIt) {
   auto menu = std::dynamic_pointer_cast<AppDebugRootVC>(menuNav->topViewController());
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->title(), "100234");
-  EXPECT_EQ(rowTexts(*menu->tableView()), (std::vector<std::string>{"changeTestHost", "ALGO Ver: 1.0.77", "appSettings"}));
+  EXPECT_EQ(rowTexts(*menu->tableView()), (std::vector<std::string>{"changeTestHost", "ALGO Ver: 1.0.77", "appSettings",
+                                                               "emailLogin"}));
 
   ASSERT_TRUE(driver.selectRow(menu->tableView(), {0, 1}));  // the version row
   world.advance(1);
@@ -185,6 +186,22 @@ TEST_F(AppDebugTest, MenuShowsUserIdAndRowsAndDoneDismissesIt) {
   menu->navigationItem().rightBarButtonItem()->action();
   world.advance(1);
   EXPECT_EQ(world.keyWindow()->rootViewController()->presentedViewController(), nullptr);
+}
+
+TEST_F(AppDebugTest, TheEmailLoginEntryPushesTheClassOfThatName) {
+  auto& classes = platform::ui::ClassRegistry::shared();
+  auto log = std::make_shared<tarlin::test::CallbackLog>();
+  auto maker = [log] {
+    return std::shared_ptr<ViewController>(tarlin::test::RecordingController::make("EmailLoginStandIn", log));
+  };
+  ASSERT_TRUE((classes.hasClass("KVUSLoginViewController") ? classes.replaceClass("KVUSLoginViewController", maker)
+                                                           : classes.registerClass("KVUSLoginViewController", maker))
+                  .ok());
+  auto menuNav = presentMenu();
+  auto menu = std::static_pointer_cast<AppDebugRootVC>(menuNav->topViewController());
+  ASSERT_TRUE(driver.selectRow(menu->tableView(), {0, 3}));
+  world.advance(1);
+  EXPECT_STREQ(menuNav->topViewController()->className(), "EmailLoginStandIn");
 }
 
 TEST_F(AppDebugTest, TestHostIsStoredWithSlashAndAnnounced) {

@@ -10,6 +10,8 @@
 #include "devworld/Development.h"
 #include "foundation/KVUserInfo.h"
 #include "platform/Console.h"
+#include "platform/analytics/UsageAnalytics.h"
+#include "platform/ui/Layer.h"
 #include "platform/Reachability.h"
 #include "platform/health/HealthStore.h"
 #include "platform/ui/Button.h"
@@ -105,6 +107,40 @@ TEST_F(LoginScreenTest, ElsewhereThePrivacyPanelComesFirstThenFacebookAndTheOpti
   EXPECT_EQ(screen->visibleViewType, KVLoginVisibleViewTypePrivacy);
 }
 
+// After a sign-out: the pan runs 3 s, the greeting fades in from 7/24 s for
+// 13/24 s, the panel from 19/24 s for 16/24 s.
+TEST_F(LoginScreenTest, TheSignOutEntryRunsOnItsTimings) {
+  base::Calendar::setDefaultLocale("zh_Hans_CN");
+  screen = std::make_shared<Login>();
+  screen->setAnimationType(1);
+  navigation = world.showInNavigation(screen);
+  world.settle();
+  auto opacity = [](const std::shared_ptr<platform::ui::View>& view) {
+    return view->layer()->presentationLayer()->opacity();
+  };
+  struct Step {
+    double at;
+    double greeting;  // presented opacity, -1 for "between 0 and 1"
+    double panel;
+  };
+  const std::vector<Step> steps = {{0.25, 0, 0}, {0.6, -1, 0}, {0.9, 1, -1}, {1.5, 1, 1}};
+  double now = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.at);
+    world.advance(step.at - now);
+    now = step.at;
+    using Shown = std::pair<std::shared_ptr<platform::ui::View>, double>;
+    for (auto [view, want] : {Shown{screen->helloImageView, step.greeting}, Shown{screen->buttonContentView, step.panel}}) {
+      if (want < 0) {
+        EXPECT_GT(opacity(view), 0);
+        EXPECT_LT(opacity(view), 1);
+      } else {
+        EXPECT_NEAR(opacity(view), want, 1e-6);
+      }
+    }
+  }
+}
+
 TEST_F(LoginScreenTest, ThePrivacyLinkPresentsTheAgreementPage) {
   open(0, "zh_Hans_CN");
   tap(screen->privateButton);
@@ -189,6 +225,37 @@ TEST_F(LoginStateTest, AWeChatSignInShowsEachStateAndTheManagerRoutesOn) {
   EXPECT_TRUE(KVLoginManger::isLogin());
   EXPECT_EQ(KVLoginManger::currentLoginPlatform(), 1u);
   EXPECT_NE(navigation->topViewController(), screen) << "routed on";
+}
+
+std::vector<std::string> loginEvents() {
+  std::vector<std::string> made;
+  for (const auto& record : platform::analytics::UsageAnalytics::shared()->events()) {
+    if (record.name.starts_with("LoginFor")) made.push_back(record.name);
+  }
+  return made;
+}
+
+TEST_F(LoginStateTest, TheUsageEventsFollowTheStates) {
+  // A WeChat sign-in that succeeds.
+  tap(screen->wxLoginButton);
+  ASSERT_TRUE(social.answerWeChat(platform::social::WeChatSDK::AuthResponse{0, "", "wx-code-1", "1"}));
+  world.advance(30);
+  ASSERT_TRUE(KVLoginManger::isLogin());
+  EXPECT_EQ(loginEvents(), (std::vector<std::string>{"LoginForWechat", "LoginForWechatSuccess"}));
+
+  // A sign-in the account service refuses records the start and the failure.
+  KVLoginManger::sharedInstance()->logout();
+  world.settle();
+  open(0, "zh_Hans_CN");
+  world.data().development().cloud().setPrefixHandler(
+      "POST", "/v1/client", [](const devcloud::Request&) { return devcloud::Reply{.status = 401, .body = "{}"}; });
+  world.data().development().cloud().setPrefixHandler(
+      "GET", "/v1/client", [](const devcloud::Request&) { return devcloud::Reply{.status = 401, .body = "{}"}; });
+  tap(screen->wxLoginButton);
+  ASSERT_TRUE(social.answerWeChat(platform::social::WeChatSDK::AuthResponse{0, "", "wx-code-2", "1"}));
+  world.advance(5);
+  EXPECT_EQ(loginEvents(), (std::vector<std::string>{"LoginForWechat", "LoginForWechatSuccess", "LoginForWechat",
+                                                     "LoginForWechatFail"}));
 }
 
 TEST_F(LoginStateTest, ACancelLeavesThePanelsAndAFailureReturnsTheChosenPanel) {

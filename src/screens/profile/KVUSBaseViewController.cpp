@@ -1,0 +1,87 @@
+#include "screens/profile/KVUSBaseViewController.h"
+
+#include "base/NotificationCenter.h"
+#include "platform/graphics/ImageCatalog.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "screens/profile/detail/KVUSForm.h"
+#include "ui/navigation/KVNavigationBarView.h"
+#include "ui/views/UIButtonKVUS.h"
+
+namespace {
+
+using platform::ui::Rect;
+
+constexpr platform::ui::Color kBackground{242 / 255.0, 242 / 255.0, 242 / 255.0, 1};
+constexpr double kRightButtonSize = 44;
+constexpr double kRightButtonMargin = 6;
+constexpr double kBackButtonSize = 29;
+constexpr double kTouchOutset = -10;
+
+}  // namespace
+
+KVUSBaseViewController::KVUSBaseViewController(std::string title) { setTitle(std::move(title)); }
+
+KVUSBaseViewController::~KVUSBaseViewController() { base::NotificationCenter::defaultCenter().removeObserver(this); }
+
+platform::ui::StatusBarStyle KVUSBaseViewController::preferredStatusBarStyle() const {
+  return statusBarStyle() == 1 ? platform::ui::StatusBarStyle::lightContent : platform::ui::StatusBarStyle::darkContent;
+}
+
+void KVUSBaseViewController::viewDidLoad() {
+  ViewController::viewDidLoad();
+  view()->setBackgroundColor(kBackground);
+  if (!shouldHidenNavigationBar()) buildNavigationBar();
+}
+
+void KVUSBaseViewController::buildNavigationBar() {
+  const double width = platform::ui::Screen::main().bounds().size.width;
+  naviagtrionBarView_ = KVNavigationBarView::create(Rect::make(0, 0, width, kBarHeight));
+  naviagtrionBarView_->setBackgroundColor(platform::ui::Color::white());
+  view()->addSubview(naviagtrionBarView_);
+
+  titleLabel_ = platform::ui::Label::create(Rect::make(0, 20, width, 44));
+  titleLabel_->setTextAlignment(platform::ui::TextAlignment::center);
+  titleLabel_->setFont(platform::ui::Font::boldSystemFontOfSize(17));
+  titleLabel_->setTextColor(platform::ui::Color::black());
+  titleLabel_->setText(title());
+  naviagtrionBarView_->addSubview(titleLabel_);
+
+  const double scale = platform::ui::Screen::main().scale();
+  auto back = platform::ui::Button::create(Rect::make(16, 27, kBackButtonSize, kBackButtonSize));
+  back->setAccessibilityIdentifier(kBackId);
+  back->setImage(platform::graphics::ImageCatalog::shared().named("us_login_black_back_icon_normal", scale),
+                 platform::ui::ControlState::normal);
+  back->setImage(platform::graphics::ImageCatalog::shared().named("us_login_back_icon_highlight", scale),
+                 platform::ui::ControlState::highlighted);
+  UIButtonKVUS::setKvusHitTestEdgeInsets(*back, {kTouchOutset, kTouchOutset, kTouchOutset, kTouchOutset});
+  auto weak = weakSelfAs<KVUSBaseViewController>();
+  back->addAction([weak] {
+    if (auto self = weak.lock()) self->backButtonAction();
+  });
+  naviagtrionBarView_->addSubview(back);
+
+  if (!shouldAddNavigationBarRightItem()) return;
+  navigationRightButton_ = platform::ui::Button::create(
+      Rect::make(width - kRightButtonSize - kRightButtonMargin, 20, kRightButtonSize, kRightButtonSize));
+  navigationRightButton_->setAccessibilityIdentifier(kRightId);
+  navigationRightButton_->setTitle(screens::profile::detail::usText("KVUS_NavigationBar_right_text"),
+                                   platform::ui::ControlState::normal);
+  navigationRightButton_->setTitleColor(screens::profile::detail::kKVUSOrange, platform::ui::ControlState::normal);
+  navigationRightButton_->setTitleColor(platform::ui::Color::lightGray(), platform::ui::ControlState::disabled);
+  navigationRightButton_->titleLabel()->setFont(platform::ui::Font::systemFontOfSize(16));
+  naviagtrionBarView_->addSubview(navigationRightButton_);
+}
+
+void KVUSBaseViewController::viewWillAppear(bool animated) {
+  ViewController::viewWillAppear(animated);
+  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  platform::ui::Application::sharedApplication().setStatusBarStyle(preferredStatusBarStyle(), animated);
+}
+
+void KVUSBaseViewController::backButtonAction() {
+  if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+}

@@ -1,0 +1,157 @@
+#include "screens/profile/KVUSChangePasswordViewController.h"
+
+#include "cloud/email/KVUSAccountRequestTasks.h"
+#include "cloud/email/KVUSLoginTool.h"
+#include "platform/graphics/ImageCatalog.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "screens/profile/KVUSTextField.h"
+#include "screens/profile/detail/KVUSSignedInAccount.h"
+#include "ui/hud/ZRProgressHUD.h"
+
+namespace {
+
+using platform::ui::Rect;
+using screens::profile::detail::usText;
+namespace form = screens::profile::detail;
+
+constexpr double kMargin = 16;
+constexpr double kFieldHeight = 44;
+
+}  // namespace
+
+void KVUSChangePasswordViewController::loadView() {
+  const Rect screen = platform::ui::Screen::main().bounds();
+  auto root = platform::ui::View::create(screen);
+  const double width = screen.size.width - 2 * kMargin;
+  double y = kBarHeight + 20;
+  inputContentView = platform::ui::View::create(Rect::make(0, y, screen.size.width, 3 * kFieldHeight + 2));
+  inputContentView->setBackgroundColor(platform::ui::Color::white());
+  root->addSubview(inputContentView);
+  auto field = [&](const char* identifier, double top) {
+    auto made = KVUSTextField::create(Rect::make(kMargin, top, width, kFieldHeight));
+    made->setAccessibilityIdentifier(identifier);
+    made->setSecureTextEntry(true);
+    made->setTextColor(platform::ui::Color::black().withAlpha(0.87));
+    inputContentView->addSubview(made);
+    return made;
+  };
+  oldPasswordTextField = field(kOldId, 0);
+  changePasswordTextField = field(kNewId, kFieldHeight + 1);
+  confirmPasswordTextField = field(kRepeatId, 2 * (kFieldHeight + 1));
+  y += inputContentView->frame().size.height + 8;
+  tip.icon = platform::ui::ImageView::create(Rect::make(kMargin, y + 5, 14, 14));
+  tip.icon->setImage(platform::graphics::ImageCatalog::shared().named("us_login_tip_icon",
+                                                                     platform::ui::Screen::main().scale()));
+  tip.icon->setAlpha(0);
+  tip.label = platform::ui::Label::create(Rect::make(kMargin + 20, y, width - 20, 40));
+  tip.label->setNumberOfLines(2);
+  tip.label->setAlpha(0);
+  root->addSubview(tip.icon);
+  root->addSubview(tip.label);
+  setView(root);
+}
+
+void KVUSChangePasswordViewController::viewDidLoad() {
+  setTitle(usText("Change Password"));
+  KVUSBaseViewController::viewDidLoad();
+  auto weak = weakSelfAs<KVUSChangePasswordViewController>();
+  navigationRightButton()->setEnabled(false);
+  navigationRightButton()->addAction([weak] {
+    if (auto self = weak.lock()) self->confirmButtonAction();
+  });
+  oldPasswordTextField->setPlaceholder(usText("Old Password"));
+  changePasswordTextField->setPlaceholder(usText("New Password"));
+  confirmPasswordTextField->setPlaceholder(usText("Re_enter Password"));
+  auto self = std::static_pointer_cast<platform::ui::TextFieldDelegate>(selfAs<KVUSChangePasswordViewController>());
+  for (const auto& field : {oldPasswordTextField, changePasswordTextField, confirmPasswordTextField}) {
+    field->setCaretColor(form::kKVUSOrange.withAlpha(0.87));
+    field->delegate = self;
+    field->returnKeyType = field == confirmPasswordTextField ? platform::ui::ReturnKeyType::done
+                                                             : platform::ui::ReturnKeyType::next;
+    field->addAction(
+        [weak](platform::ui::Control&) {
+          if (auto screen = weak.lock()) screen->textFieldTextDidChange();
+        },
+        platform::ui::kEditingChanged | platform::ui::kEditingDidBegin | platform::ui::kEditingDidEnd);
+  }
+}
+
+void KVUSChangePasswordViewController::viewWillAppear(bool animated) {
+  KVUSBaseViewController::viewWillAppear(animated);
+  oldPasswordTextField->becomeFirstResponder();
+}
+
+void KVUSChangePasswordViewController::viewWillDisappear(bool animated) {
+  KVUSBaseViewController::viewWillDisappear(animated);
+  resignTextFieldFirstResponder();
+}
+
+void KVUSChangePasswordViewController::resignTextFieldFirstResponder() {
+  for (const auto& field : {oldPasswordTextField, changePasswordTextField, confirmPasswordTextField}) {
+    if (field->isFirstResponder()) field->resignFirstResponder();
+  }
+}
+
+void KVUSChangePasswordViewController::textFieldTextDidChange() {
+  navigationRightButton()->setEnabled(
+      form::allFilled({oldPasswordTextField, changePasswordTextField, confirmPasswordTextField}));
+}
+
+std::optional<bool> KVUSChangePasswordViewController::textFieldShouldChangeCharactersInRangeReplacementString(
+    platform::ui::TextField&, const platform::ui::TextRange&, const std::string& replacement) {
+  return !form::isLoneBlank(replacement);
+}
+
+std::optional<bool> KVUSChangePasswordViewController::textFieldShouldReturn(platform::ui::TextField& field) {
+  if (&field == oldPasswordTextField.get()) {
+    changePasswordTextField->becomeFirstResponder();
+  } else if (&field == changePasswordTextField.get()) {
+    confirmPasswordTextField->becomeFirstResponder();
+  } else {
+    field.resignFirstResponder();
+  }
+  return true;
+}
+
+void KVUSChangePasswordViewController::confirmButtonAction() {
+  const std::string old = oldPasswordTextField->text();
+  const std::string changed = changePasswordTextField->text();
+  const std::string repeated = confirmPasswordTextField->text();
+  if (!KVUSLoginTool::isValidatePassword(old)) return showErrorWithMessage(usText("Old password is incorrect"));
+  if (old == changed || old == repeated) {
+    return showErrorWithMessage(usText("New password must not be the same as old"));
+  }
+  if (!KVUSLoginTool::isValidatePassword(changed) && !KVUSLoginTool::isValidatePassword(repeated)) {
+    return showErrorWithMessage(KVUSLoginTool::errorMessageWithType(KVUSInputErrorTypePassword));
+  }
+  if (changed != repeated) return showErrorWithMessage(usText("Two new passwords are not consistent"));
+  if (!form::networkReachable()) {
+    form::showAlert(usText("Change Password Failed"), usText(form::kNoNetworkMessage), usText("OK"));
+    return;
+  }
+  resignTextFieldFirstResponder();
+  ZRProgressHUD::showHUDWithStatus(usText("Changing password"));
+  auto request = std::make_shared<KVUSChangePasswordRequestTask>();
+  // The signed-in account, not the address the log-in field last held.
+  request->setEmail(form::KVUSSignedInAccount::current().value_or(""));
+  request->setOldPassword(old);
+  request->setChangePassword(changed);
+  request->setConfirmPassword(repeated);
+  auto weak = weakSelfAs<KVUSChangePasswordViewController>();
+  request->loadWithComplateHandle([weak](const std::shared_ptr<WSBaseRequest>&,
+                                         const std::optional<cloud::WSError>& error) {
+    auto self = weak.lock();
+    if (error) {
+      ZRProgressHUD::dismiss();
+      if (self) self->showErrorWithMessage(KVUSLoginTool::errorMessageWithChangePWDCode(error->code()));
+      return;
+    }
+    ZRProgressHUD::showSucessWithStatus(usText("Success"));
+    if (!self) return;
+    if (auto navigation = self->navigationController()) navigation->popViewControllerAnimated(true);
+  });
+}

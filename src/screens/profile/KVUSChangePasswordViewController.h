@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/TextField.h"
+#include "screens/profile/detail/KVUSForm.h"
+#include "screens/profile/KVUSBaseViewController.h"
+
+class KVUSTextField;
+
+// "Change Password" for the signed-in e-mail account: old, new and repeated
+// password under the drawn bar, whose right button (enabled only while all
+// three hold text) checks in order, stopping at the first failure with its
+// tip: the old password's length ("Old password is incorrect"), the old
+// equal to the new or the repeated one, both new ones outside 8 to 60
+// characters (the password rule), the new ones differing, the network. Then
+// "Changing password" and the request for the signed-in account's address;
+// a failure shows the service's change text, a success "Success" and a pop.
+// A new tip replaces the shown one; none is dismissed otherwise. Main thread.
+class KVUSChangePasswordViewController : public KVUSBaseViewController, public platform::ui::TextFieldDelegate {
+ public:
+  UI_CONTROLLER_CLASS(KVUSChangePasswordViewController, KVUSBaseViewController)
+  static constexpr const char* kOldId = "kvus.change.old";
+  static constexpr const char* kNewId = "kvus.change.new";
+  static constexpr const char* kRepeatId = "kvus.change.repeat";
+
+  KVUSChangePasswordViewController() = default;
+  bool shouldHidenNavigationBar() const override { return false; }
+  bool shouldAddNavigationBarRightItem() const override { return true; }
+
+  std::shared_ptr<platform::ui::View> inputContentView;
+  std::shared_ptr<KVUSTextField> oldPasswordTextField, changePasswordTextField, confirmPasswordTextField;
+  screens::profile::detail::ErrorTip tip;
+
+  void resignTextFieldFirstResponder();
+  void confirmButtonAction();
+  void showErrorWithMessage(const std::string& message) { tip.show(message); }
+  void dismissErrorTip() { tip.dismiss(); }
+  void textFieldTextDidChange();
+
+  std::optional<bool> textFieldShouldChangeCharactersInRangeReplacementString(
+      platform::ui::TextField& field, const platform::ui::TextRange& range, const std::string& replacement) override;
+  std::optional<bool> textFieldShouldReturn(platform::ui::TextField& field) override;
+
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+};

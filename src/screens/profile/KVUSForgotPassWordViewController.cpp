@@ -1,0 +1,147 @@
+#include "screens/profile/KVUSForgotPassWordViewController.h"
+
+#include "cloud/email/KVUSAccountRequestTasks.h"
+#include "cloud/email/KVUSLoginTool.h"
+#include "platform/graphics/ImageCatalog.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "ui/hud/ZRProgressHUD.h"
+
+namespace {
+
+using platform::ui::Rect;
+using screens::profile::detail::usText;
+namespace form = screens::profile::detail;
+
+constexpr double kMargin = 16;
+constexpr double kFieldHeight = 44;
+
+}  // namespace
+
+KVUSForgotPassWordViewController::KVUSForgotPassWordViewController()
+    : KVUSBaseViewController(usText("Reset Password")) {}
+
+void KVUSForgotPassWordViewController::loadView() {
+  const Rect screen = platform::ui::Screen::main().bounds();
+  auto root = platform::ui::View::create(screen);
+  const double width = screen.size.width - 2 * kMargin;
+  double y = kBarHeight + 20;
+  remindLabel = platform::ui::Label::create(Rect::make(kMargin, y, width, 54));
+  remindLabel->setNumberOfLines(0);
+  root->addSubview(remindLabel);
+  y += 54 + 12;
+  auto box = platform::ui::View::create(Rect::make(0, y, screen.size.width, kFieldHeight));
+  box->setBackgroundColor(platform::ui::Color::white());
+  root->addSubview(box);
+  emailTextField = platform::ui::TextField::create(Rect::make(kMargin, 0, width, kFieldHeight));
+  emailTextField->setAccessibilityIdentifier(kEmailId);
+  emailTextField->setPlaceholder(usText("Email"));
+  emailTextField->keyboardType = platform::ui::KeyboardType::emailAddress;
+  emailTextField->returnKeyType = platform::ui::ReturnKeyType::done;
+  box->addSubview(emailTextField);
+  y += kFieldHeight + 8;
+  tip.icon = platform::ui::ImageView::create(Rect::make(kMargin, y + 5, 14, 14));
+  tip.icon->setImage(platform::graphics::ImageCatalog::shared().named("us_login_tip_icon",
+                                                                     platform::ui::Screen::main().scale()));
+  tip.icon->setAlpha(0);
+  tip.label = platform::ui::Label::create(Rect::make(kMargin + 20, y, width - 20, 40));
+  tip.label->setNumberOfLines(2);
+  tip.label->setAlpha(0);
+  root->addSubview(tip.icon);
+  root->addSubview(tip.label);
+  setView(root);
+}
+
+void KVUSForgotPassWordViewController::viewDidLoad() {
+  KVUSBaseViewController::viewDidLoad();
+  auto weak = weakSelfAs<KVUSForgotPassWordViewController>();
+  navigationRightButton()->addAction([weak] {
+    if (auto self = weak.lock()) self->confirmButtonAction();
+  });
+  emailTextField->addAction(
+      [weak](platform::ui::Control&) {
+        if (auto self = weak.lock()) self->textFieldTextDidChange();
+      },
+      platform::ui::kEditingChanged | platform::ui::kEditingDidBegin | platform::ui::kEditingDidEnd);
+  // On this form the tip goes when the text changes.
+  emailTextField->addAction(
+      [weak](platform::ui::Control&) {
+        if (auto self = weak.lock()) self->dismissErrorTip();
+      },
+      platform::ui::kEditingChanged);
+  emailTextField->delegate = std::static_pointer_cast<platform::ui::TextFieldDelegate>(
+      selfAs<KVUSForgotPassWordViewController>());
+  emailTextField->setCaretColor(form::kKVUSOrange.withAlpha(0.87));
+  if (KVUSLoginTool::isValidateEmail(account_)) {
+    emailTextField->setText(account_);
+    navigationRightButton()->setEnabled(true);
+  } else {
+    navigationRightButton()->setEnabled(false);
+    account_.clear();
+  }
+  const std::string remind = usText(
+      "Enter your email address associated with Zentrix,we will send a password reset email to you.");
+  remindLabel->setAttributedText(platform::graphics::AttributedString(
+      remind, {.font = platform::ui::Font::systemFontOfSize(13),
+               .foregroundColor = platform::ui::Color::black().withAlpha(0.87),
+               .paragraphStyle = platform::graphics::ParagraphStyle{.lineSpacing = 1.25}}));
+}
+
+void KVUSForgotPassWordViewController::viewWillAppear(bool animated) {
+  KVUSBaseViewController::viewWillAppear(animated);
+  emailTextField->becomeFirstResponder();
+}
+
+void KVUSForgotPassWordViewController::viewWillDisappear(bool animated) {
+  KVUSBaseViewController::viewWillDisappear(animated);
+  emailTextField->resignFirstResponder();
+}
+
+void KVUSForgotPassWordViewController::textFieldTextDidChange() {
+  navigationRightButton()->setEnabled(form::allFilled({emailTextField}));
+}
+
+std::optional<bool> KVUSForgotPassWordViewController::textFieldShouldChangeCharactersInRangeReplacementString(
+    platform::ui::TextField&, const platform::ui::TextRange&, const std::string& replacement) {
+  return !form::isLoneBlank(replacement);
+}
+
+std::optional<bool> KVUSForgotPassWordViewController::textFieldShouldReturn(platform::ui::TextField& field) {
+  field.resignFirstResponder();
+  return true;
+}
+
+void KVUSForgotPassWordViewController::confirmButtonAction() {
+  emailTextField->resignFirstResponder();
+  const std::string address = emailTextField->text();
+  if (!KVUSLoginTool::isValidateEmail(address)) {
+    showErrorWithMessage(KVUSLoginTool::errorMessageWithType(KVUSInputErrorTypeEmail));
+    return;
+  }
+  if (!form::networkReachable()) {
+    form::showAlert(usText("Fail to send email"), usText(form::kNoNetworkMessage), usText("I Konw"));
+    return;
+  }
+  ZRProgressHUD::showHUDWithStatus(usText("Sending email"));
+  auto request = std::make_shared<KVUSResetPasswordRequestTask>();
+  request->setEmail(address);
+  auto weak = weakSelfAs<KVUSForgotPassWordViewController>();
+  request->loadWithComplateHandle(
+      [weak, address](const std::shared_ptr<WSBaseRequest>&, const std::optional<cloud::WSError>& error) {
+        ZRProgressHUD::dismiss();
+        auto self = weak.lock();
+        if (!self) return;
+        if (error) {
+          self->showErrorWithMessage(KVUSLoginTool::errorMessageWithResetPWDCode(error->code()));
+          return;
+        }
+        std::string message =
+            usText("Login %@, Click the links,change your password and back to Zentrix");
+        if (const size_t at = message.find("%@"); at != std::string::npos) message.replace(at, 2, address);
+        form::showAlert(usText("Mail Sent Successfully"), message, usText("OK"));
+        if (auto navigation = self->navigationController()) navigation->popViewControllerAnimated(true);
+      });
+}

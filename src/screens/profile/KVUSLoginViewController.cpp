@@ -1,0 +1,331 @@
+#include "screens/profile/KVUSLoginViewController.h"
+
+#include <any>
+
+#include "band/control/BandLogicBase.h"
+#include "base/Localization.h"
+#include "base/NotificationCenter.h"
+#include "cloud/account/KVAccountSDK.h"
+#include "cloud/email/KVUSAccountRequestTasks.h"
+#include "cloud/email/KVUSAuthToken.h"
+#include "cloud/email/KVUSLoginTool.h"
+#include "foundation/KVAPPLanguage.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "screens/profile/KVUSAttributedLabel.h"
+#include "screens/profile/KVUSForgotPassWordViewController.h"
+#include "screens/profile/KVUSSignupViewController.h"
+#include "screens/profile/KVUSTextField.h"
+#include "screens/profile/KVUSWebViewController.h"
+#include "screens/profile/detail/KVUSSignedInAccount.h"
+#include "screens/profile/detail/SplashLayout.h"
+#include "shell/KVLoginManger.h"
+#include "shell/KVLoginScreens.h"
+#include "ui/dialogs/KVAlertView.h"
+#include "ui/hud/ZRProgressHUD.h"
+#include "ui/style/KVDeviceHelper.h"
+
+namespace {
+
+using platform::ui::Rect;
+using screens::profile::detail::SplashLayout;
+using screens::profile::detail::usText;
+namespace form = screens::profile::detail;
+
+constexpr double kMargin = 40;
+constexpr double kTitleHeight = 40;
+constexpr double kLinkHeight = 30;
+constexpr double kPrivacyHeight = 20;
+constexpr double kPlatformHeight = 44;
+
+bool smallPhone() { return KVDeviceHelper::deviceHas3Point5InchScreen() || KVDeviceHelper::deviceHas4InchScreen(); }
+
+std::shared_ptr<platform::ui::Button> textButton(const char* identifier, double fontSize) {
+  auto button = platform::ui::Button::create();
+  button->setAccessibilityIdentifier(identifier);
+  button->setTitleColor(platform::ui::Color::white(), platform::ui::ControlState::normal);
+  button->titleLabel()->setFont(platform::ui::Font::systemFontOfSize(fontSize));
+  return button;
+}
+
+void alertNoNetwork() { form::showAlert(usText("Login Failed"), usText(form::kNoNetworkMessage), usText("OK")); }
+
+}  // namespace
+
+KVUSLoginViewController::KVUSLoginViewController() = default;
+KVUSLoginViewController::~KVUSLoginViewController() = default;
+
+void KVUSLoginViewController::loadView() {
+  auto root = platform::ui::View::create(platform::ui::Screen::main().bounds());
+  root->setClipsToBounds(true);
+  backImageView = SplashLayout::background(root);
+  titleLabel = platform::ui::Label::create();
+  titleLabel->setTextColor(platform::ui::Color::white());
+  titleLabel->setFont(platform::ui::Font::systemFontOfSize(28));
+  titleLabel->setTextAlignment(platform::ui::TextAlignment::center);
+  root->addSubview(titleLabel);
+  inputContentView = KVUSLoginInputView::create(
+      Rect::make(0, 0, root->bounds().size.width - 2 * kMargin, KVUSLoginInputView::heightFor(2)));
+  root->addSubview(inputContentView);
+  auto weak = weakSelfAs<KVUSLoginViewController>();
+  auto on = [weak](void (KVUSLoginViewController::*action)()) {
+    return [weak, action] {
+      if (auto self = weak.lock()) ((*self).*action)();
+    };
+  };
+  signupButton = textButton(kSignupId, 15);
+  signupButton->addAction(on(&KVUSLoginViewController::signupButtonAction));
+  forgotPasswordButton = textButton(kForgotId, 15);
+  forgotPasswordButton->addAction(on(&KVUSLoginViewController::forgotPasswordButtonAction));
+  privacyAgreementLabel = KVUSAttributedLabel::create();
+  privacyAgreementLabel->setAccessibilityIdentifier(kPrivacyId);
+  privacyAgreementLabel->setFont(platform::ui::Font::systemFontOfSize(12));
+  privacyAgreementLabel->setTextColor(platform::ui::Color::white().withAlpha(0.54));
+  privacyAgreementLabel->setTextAlignment(platform::ui::TextAlignment::center);
+  facebookLoginButton = textButton(kFacebookId, 15);
+  facebookLoginButton->setTitle("Facebook", platform::ui::ControlState::normal);
+  facebookLoginButton->addAction(on(&KVUSLoginViewController::facebookLoginButtonAction));
+  googleLoginButton = textButton(kGoogleId, 15);
+  googleLoginButton->setTitle("Google", platform::ui::ControlState::normal);
+  googleLoginButton->addAction(on(&KVUSLoginViewController::googleLoginButtonAction));
+  for (const auto& part : {std::static_pointer_cast<platform::ui::View>(signupButton),
+                           std::static_pointer_cast<platform::ui::View>(forgotPasswordButton),
+                           std::static_pointer_cast<platform::ui::View>(privacyAgreementLabel),
+                           std::static_pointer_cast<platform::ui::View>(facebookLoginButton),
+                           std::static_pointer_cast<platform::ui::View>(googleLoginButton)}) {
+    root->addSubview(part);
+  }
+  agreementView = KVUSAgreementView::create(Rect::make(0, 0, root->bounds().size.width, 200));
+  agreementView->setHidden(true);
+  root->addSubview(agreementView);
+
+  titleTopConstraint = SplashLayout::constant(titleLabel, 80);
+  inputContentViewBottomConstraint = SplashLayout::constant(inputContentView, 188);
+  signupBottomConstraint = SplashLayout::constant(signupButton, 148);
+  privacyagreenmentConstraint = SplashLayout::constant(privacyAgreementLabel, 96);
+  facebookBottomConstraint = SplashLayout::constant(facebookLoginButton, 36);
+  setView(root);
+}
+
+void KVUSLoginViewController::viewDidLoad() {
+  KVUSBaseViewController::viewDidLoad();
+  auto self = selfAs<KVUSLoginViewController>();
+  inputContentView->delegate = std::static_pointer_cast<KVUSLoginInputViewDelegate>(self);
+  agreementView->delegate = std::static_pointer_cast<KVUSAgreementViewDelegate>(self);
+  titleLabel->setText(usText("Hello"));
+  signupButton->setTitle(usText("Sign Up"), platform::ui::ControlState::normal);
+  forgotPasswordButton->setTitle(usText("Forgot Password"), platform::ui::ControlState::normal);
+  form::fillPrivacyLine(*privacyAgreementLabel);
+  privacyAgreementLabel->delegate = std::static_pointer_cast<platform::ui::LinkLabelDelegate>(self);
+  if (std::optional<std::string> remembered = KVUSLoginTool::accountFromLocal()) {
+    inputContentView->accountTextField()->setText(*remembered);
+  }
+  form::loadSplash(*backImageView);
+  const bool small = smallPhone();
+  titleTopConstraint->setConstant(small ? 60 : 80);
+  inputContentViewBottomConstraint->setConstant(small ? 126 : 188);
+  restingDistance_ = inputContentViewBottomConstraint->constant();
+  signupBottomConstraint->setConstant(small ? 90 : 148);
+  privacyagreenmentConstraint->setConstant(small ? 48 : 96);
+  facebookBottomConstraint->setConstant(small ? 12 : 36);
+}
+
+void KVUSLoginViewController::viewDidLayoutSubviews() {
+  KVUSBaseViewController::viewDidLayoutSubviews();
+  const double width = view()->bounds().size.width;
+  const double height = view()->bounds().size.height;
+  const double inner = width - 2 * kMargin;
+  backImageView->setFrame(view()->bounds());
+  titleLabel->setFrame(Rect::make(kMargin, titleTopConstraint->constant(), inner, kTitleHeight));
+  const double panelHeight = inputContentView->frame().size.height;
+  inputContentView->setFrame(
+      Rect::make(kMargin, height - inputContentViewBottomConstraint->constant() - panelHeight, inner, panelHeight));
+  const double linkY = height - signupBottomConstraint->constant() - kLinkHeight;
+  signupButton->setFrame(Rect::make(kMargin, linkY, inner / 2, kLinkHeight));
+  forgotPasswordButton->setFrame(Rect::make(kMargin + inner / 2, linkY, inner / 2, kLinkHeight));
+  privacyAgreementLabel->setFrame(
+      Rect::make(0, height - privacyagreenmentConstraint->constant() - kPrivacyHeight, width, kPrivacyHeight));
+  const double platformY = height - facebookBottomConstraint->constant() - kPlatformHeight;
+  facebookLoginButton->setFrame(Rect::make(kMargin, platformY, inner / 2, kPlatformHeight));
+  googleLoginButton->setFrame(Rect::make(kMargin + inner / 2, platformY, inner / 2, kPlatformHeight));
+  agreementView->setFrame(Rect::make(0, height - 260, width, 200));
+}
+
+void KVUSLoginViewController::viewWillAppear(bool animated) {
+  KVUSBaseViewController::viewWillAppear(animated);
+  auto weak = weakSelfAs<KVUSLoginViewController>();
+  base::NotificationCenter::defaultCenter().addObserver(
+      this, platform::ui::Keyboard::kWillChangeFrameNotification, [weak](const base::Notification& notification) {
+        auto self = weak.lock();
+        auto frame = platform::ui::Keyboard::frameInUserInfo(notification.userInfo(),
+                                                            platform::ui::Keyboard::kFrameEndUserInfoKey);
+        const auto& info = notification.userInfo();
+        const double duration = info.contains(platform::ui::Keyboard::kAnimationDurationUserInfoKey)
+                                    ? info[platform::ui::Keyboard::kAnimationDurationUserInfoKey].get<double>()
+                                    : platform::ui::Keyboard::kAnimationDuration;
+        if (self && frame) self->keyboardWillChangeFrameNotification(*frame, duration);
+      });
+  if (!viewDidAppearOnce && KVAPPLanguage::getCurrentAppLanguage() != KVAppLanguageCodeSimplifiedChinese) {
+    showAgreementView();
+  }
+}
+
+void KVUSLoginViewController::viewDidAppear(bool animated) {
+  KVUSBaseViewController::viewDidAppear(animated);
+  viewDidAppearOnce = true;
+}
+
+void KVUSLoginViewController::viewWillDisappear(bool animated) {
+  KVUSBaseViewController::viewWillDisappear(animated);
+  base::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void KVUSLoginViewController::setRestVisible(bool visible) {
+  for (const auto& part : {std::static_pointer_cast<platform::ui::View>(inputContentView),
+                           std::static_pointer_cast<platform::ui::View>(signupButton),
+                           std::static_pointer_cast<platform::ui::View>(forgotPasswordButton),
+                           std::static_pointer_cast<platform::ui::View>(facebookLoginButton),
+                           std::static_pointer_cast<platform::ui::View>(googleLoginButton),
+                           std::static_pointer_cast<platform::ui::View>(privacyAgreementLabel)}) {
+    part->setHidden(!visible);
+  }
+}
+
+void KVUSLoginViewController::showAgreementView() {
+  setRestVisible(false);
+  agreementView->setHidden(false);
+  agreementView->setAlpha(1);
+}
+
+void KVUSLoginViewController::hidenAgreementView() {
+  auto weak = weakSelfAs<KVUSLoginViewController>();
+  platform::ui::View::animate(
+      form::kKVUSFadeSeconds,
+      [weak] {
+        if (auto self = weak.lock()) self->agreementView->setAlpha(0);
+      },
+      [weak](bool) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->agreementView->setHidden(true);
+        self->setRestVisible(true);
+      });
+}
+
+void KVUSLoginViewController::keyboardWillChangeFrameNotification(const Rect& keyboardEnd, double duration) {
+  const double screenHeight = platform::ui::Screen::main().bounds().size.height;
+  const double viewHeight = view()->bounds().size.height;
+  const Rect panel = inputContentView->frame();
+  const double top =
+      form::panelTopForKeyboard(keyboardEnd.origin.y, viewHeight, screenHeight, restingDistance_, panel.size.height);
+  auto moved = inputContentView;
+  platform::ui::View::animate(duration, [moved, top] {
+    Rect frame = moved->frame();
+    frame.origin.y = top;
+    moved->setFrame(frame);
+  });
+  inputContentViewBottomConstraint->setConstant(screenHeight - (top + panel.size.height));
+}
+
+void KVUSLoginViewController::signupButtonAction() {
+  if (auto navigation = navigationController()) {
+    navigation->pushViewController(std::make_shared<KVUSSignupViewController>(), true);
+  }
+}
+
+void KVUSLoginViewController::forgotPasswordButtonAction() {
+  auto reset = std::make_shared<KVUSForgotPassWordViewController>();
+  reset->setAccount(inputContentView->accountTextField()->text());
+  if (auto navigation = navigationController()) navigation->pushViewController(reset, true);
+}
+
+void KVUSLoginViewController::facebookLoginButtonAction() {
+  (void)loginWithPlatFormUserInfo(KVLoginPlatformFacebook, base::json());
+}
+
+void KVUSLoginViewController::kvusLoginInputViewDidStartLoginWithAccountPassword(KVUSLoginInputView&,
+                                                                                 const std::string& account,
+                                                                                 const std::string& password) {
+  // Remembered before anything can fail, so the field shows it next time.
+  KVUSLoginTool::saveAccount(account);
+  if (!form::networkReachable()) {
+    alertNoNetwork();
+    return;
+  }
+  ZRProgressHUD::showHUDWithStatus(base::localized("public_logining"));
+  auto request = std::make_shared<KVUSLoginRequestTask>();
+  request->setEmail(account);
+  request->setPassword(password);
+  auto weak = weakSelfAs<KVUSLoginViewController>();
+  request->loadWithComplateHandle(
+      [weak, account](const std::shared_ptr<WSBaseRequest>& done, const std::optional<cloud::WSError>& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        std::any result = done->resultObject();
+        auto* token = std::any_cast<KVUSAuthTokenPtr>(&result);
+        if (error || token == nullptr || !*token) {
+          ZRProgressHUD::dismiss();
+          self->inputContentView->showErrorWithMessage(
+              error ? error->localizedDescription() : KVUSLoginTool::errorMessageWithGeneralCode(0));
+          return;
+        }
+        self->signingInAddress_ = account;
+        self->loginWithPlatFormUserInfo(KVLoginPlatformEmail,
+                                        base::json{{"region", (*token)->region()}, {"access", (*token)->access()}});
+      });
+}
+
+bool KVUSLoginViewController::loginWithPlatFormUserInfo(uint64_t platform, const base::json& userInfo) {
+  if (!form::networkReachable()) {
+    alertNoNetwork();
+    return false;
+  }
+  if (platform != KVLoginPlatformEmail) signingInAddress_.reset();
+  auto weak = weakSelfAs<KVUSLoginViewController>();
+  return KVLoginManger::sharedInstance()->loginWithViewControllerPlatformUserInfoLoginBlock(
+      selfAs<KVUSLoginViewController>(), platform, userInfo,
+      [weak, platform](uint64_t state, const std::optional<base::Error>&) {
+        if (auto self = weak.lock()) self->onLoginState(platform, state);
+      });
+}
+
+void KVUSLoginViewController::onLoginState(uint64_t platform, uint64_t state) {
+  switch (state) {
+    case KVLoginStateRequesting: ZRProgressHUD::showHUDWithStatus(base::localized("public_logining")); break;
+    case KVLoginStatePulling: ZRProgressHUD::showHUDWithStatus(base::localized("public_pulldata")); break;
+    case KVLoginStateCompleted:
+      ZRProgressHUD::showSucessWithStatus(base::localized("login_success"));
+      if (!BandLogicBase::bluetoothIsOpened()) BandLogicBase::showBluetoothOpenAlertView();
+      if (platform == KVLoginPlatformEmail) {
+        KVUSLoginTool::saveLoginSource(KVUSLoginTool::kEmailLoginSource);
+        if (signingInAddress_) screens::profile::detail::KVUSSignedInAccount::remember(*signingInAddress_);
+      }
+      break;
+    case KVLoginStateFailed:
+      ZRProgressHUD::dismiss();
+      form::showAlert(base::localized("login_failed"), "", base::localized("public_confirm"));
+      break;
+    case KVLoginStateCancelled: ZRProgressHUD::dismiss(); break;
+    default: break;
+  }
+}
+
+void KVUSLoginViewController::kvusAgreementViewDidLinkToURLTitle(KVUSAgreementView&, const std::string& url,
+                                                                 const std::string& title) {
+  if (auto navigation = navigationController()) {
+    navigation->pushViewController(KVUSWebViewController::initWithURLTitle(url, title), true);
+  }
+}
+
+void KVUSLoginViewController::kvusAgreementViewDidConfirm(KVUSAgreementView&) { hidenAgreementView(); }
+
+void KVUSLoginViewController::attributedLabelDidSelectLinkWithURL(platform::ui::LinkLabel&, const std::string& url) {
+  if (auto navigation = navigationController()) {
+    navigation->pushViewController(KVUSWebViewController::initWithURLTitle(url, usText("Privacy & Agreenment")), true);
+  }
+}

@@ -1,0 +1,216 @@
+#include "screens/profile/KVUSSignupViewController.h"
+
+#include <any>
+
+#include "band/control/BandLogicBase.h"
+#include "base/Localization.h"
+#include "base/NotificationCenter.h"
+#include "cloud/account/KVAccountSDK.h"
+#include "cloud/email/KVUSAccountRequestTasks.h"
+#include "cloud/email/KVUSAuthToken.h"
+#include "cloud/email/KVUSLoginTool.h"
+#include "platform/graphics/ImageCatalog.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "screens/profile/KVUSAttributedLabel.h"
+#include "screens/profile/KVUSTextField.h"
+#include "screens/profile/KVUSWebViewController.h"
+#include "screens/profile/detail/KVUSSignedInAccount.h"
+#include "screens/profile/detail/SplashLayout.h"
+#include "shell/KVLoginManger.h"
+#include "shell/KVLoginScreens.h"
+#include "ui/hud/ZRProgressHUD.h"
+#include "ui/style/KVDeviceHelper.h"
+
+namespace {
+
+using platform::ui::Rect;
+using screens::profile::detail::SplashLayout;
+using screens::profile::detail::usText;
+namespace form = screens::profile::detail;
+
+constexpr double kMargin = 40;
+constexpr double kLineHeight = 30;
+constexpr double kPrivacyHeight = 20;
+
+bool smallPhone() { return KVDeviceHelper::deviceHas3Point5InchScreen() || KVDeviceHelper::deviceHas4InchScreen(); }
+
+}  // namespace
+
+KVUSSignupViewController::KVUSSignupViewController() = default;
+KVUSSignupViewController::~KVUSSignupViewController() = default;
+
+void KVUSSignupViewController::loadView() {
+  auto root = platform::ui::View::create(platform::ui::Screen::main().bounds());
+  root->setClipsToBounds(true);
+  backImageView = SplashLayout::background(root);
+  backButton = platform::ui::Button::create(Rect::make(16, 27, 29, 29));
+  backButton->setAccessibilityIdentifier(kBackButtonId);
+  backButton->setImage(platform::graphics::ImageCatalog::shared().named("us_login_back_icon_normal",
+                                                                       platform::ui::Screen::main().scale()),
+                       platform::ui::ControlState::normal);
+  auto weak = weakSelfAs<KVUSSignupViewController>();
+  backButton->addAction([weak] {
+    if (auto self = weak.lock()) self->backButtonAction();
+  });
+  root->addSubview(backButton);
+  titleLabel = platform::ui::Label::create();
+  titleLabel->setTextColor(platform::ui::Color::white());
+  titleLabel->setFont(platform::ui::Font::boldSystemFontOfSize(17));
+  titleLabel->setTextAlignment(platform::ui::TextAlignment::center);
+  root->addSubview(titleLabel);
+  welcomeLabel = platform::ui::Label::create();
+  welcomeLabel->setTextColor(platform::ui::Color::white());
+  welcomeLabel->setFont(platform::ui::Font::systemFontOfSize(28));
+  welcomeLabel->setTextAlignment(platform::ui::TextAlignment::center);
+  root->addSubview(welcomeLabel);
+  inputContentView = KVUSSignupInputView::create(
+      Rect::make(0, 0, root->bounds().size.width - 2 * kMargin, KVUSSignupInputView::heightFor(3)));
+  root->addSubview(inputContentView);
+  privacyAgreementLabel = KVUSAttributedLabel::create();
+  privacyAgreementLabel->setAccessibilityIdentifier(kPrivacyId);
+  privacyAgreementLabel->setFont(platform::ui::Font::systemFontOfSize(12));
+  privacyAgreementLabel->setTextColor(platform::ui::Color::white().withAlpha(0.54));
+  privacyAgreementLabel->setTextAlignment(platform::ui::TextAlignment::center);
+  root->addSubview(privacyAgreementLabel);
+  welcomeLabelTopConstraint = SplashLayout::constant(welcomeLabel, 80);
+  inputContentViewBottomConstraint = SplashLayout::constant(inputContentView, 100);
+  privacyAgreementConstraint = SplashLayout::constant(privacyAgreementLabel, 36);
+  setView(root);
+}
+
+void KVUSSignupViewController::viewDidLoad() {
+  KVUSBaseViewController::viewDidLoad();
+  auto self = selfAs<KVUSSignupViewController>();
+  inputContentView->delegate = std::static_pointer_cast<KVUSSignupInputViewDelegate>(self);
+  titleLabel->setText(usText("Sign Up"));
+  welcomeLabel->setText(usText("Welcome"));
+  form::fillPrivacyLine(*privacyAgreementLabel);
+  privacyAgreementLabel->delegate = std::static_pointer_cast<platform::ui::LinkLabelDelegate>(self);
+  form::loadSplash(*backImageView);
+  auto weak = weakSelfAs<KVUSSignupViewController>();
+  base::NotificationCenter::defaultCenter().addObserver(
+      this, platform::ui::Keyboard::kWillChangeFrameNotification, [weak](const base::Notification& notification) {
+        auto screen = weak.lock();
+        auto frame = platform::ui::Keyboard::frameInUserInfo(notification.userInfo(),
+                                                            platform::ui::Keyboard::kFrameEndUserInfoKey);
+        const auto& info = notification.userInfo();
+        const double duration = info.contains(platform::ui::Keyboard::kAnimationDurationUserInfoKey)
+                                    ? info[platform::ui::Keyboard::kAnimationDurationUserInfoKey].get<double>()
+                                    : platform::ui::Keyboard::kAnimationDuration;
+        if (screen && frame) screen->keyboardWillChangeFrameNotification(*frame, duration);
+      });
+  const bool small = smallPhone();
+  welcomeLabelTopConstraint->setConstant(small ? 60 : 80);
+  inputContentViewBottomConstraint->setConstant(small ? 60 : 100);
+  restingDistance_ = inputContentViewBottomConstraint->constant();
+  privacyAgreementConstraint->setConstant(small ? 22 : 36);
+}
+
+void KVUSSignupViewController::viewDidLayoutSubviews() {
+  KVUSBaseViewController::viewDidLayoutSubviews();
+  const double width = view()->bounds().size.width;
+  const double height = view()->bounds().size.height;
+  const double inner = width - 2 * kMargin;
+  backImageView->setFrame(view()->bounds());
+  titleLabel->setFrame(Rect::make(60, 20, width - 120, 44));
+  welcomeLabel->setFrame(Rect::make(kMargin, welcomeLabelTopConstraint->constant(), inner, kLineHeight + 10));
+  const double panelHeight = inputContentView->frame().size.height;
+  inputContentView->setFrame(
+      Rect::make(kMargin, height - inputContentViewBottomConstraint->constant() - panelHeight, inner, panelHeight));
+  privacyAgreementLabel->setFrame(
+      Rect::make(0, height - privacyAgreementConstraint->constant() - kPrivacyHeight, width, kPrivacyHeight));
+}
+
+void KVUSSignupViewController::viewWillAppear(bool animated) {
+  KVUSBaseViewController::viewWillAppear(animated);
+  inputContentView->becomeFirstResponderWithType(0);
+}
+
+void KVUSSignupViewController::backButtonAction() {
+  inputContentView->resignInputViewFirstResponder();
+  KVUSBaseViewController::backButtonAction();
+}
+
+void KVUSSignupViewController::keyboardWillChangeFrameNotification(const Rect& keyboardEnd, double duration) {
+  const double screenHeight = platform::ui::Screen::main().bounds().size.height;
+  const double viewHeight = view()->bounds().size.height;
+  const Rect panel = inputContentView->frame();
+  const bool gone = keyboardEnd.origin.y == viewHeight;
+  const double top =
+      form::panelTopForKeyboard(keyboardEnd.origin.y, viewHeight, screenHeight, restingDistance_, panel.size.height);
+  auto moved = inputContentView;
+  auto greeting = smallPhone() ? welcomeLabel : nullptr;
+  platform::ui::View::animate(duration, [moved, top, greeting, gone] {
+    Rect frame = moved->frame();
+    frame.origin.y = top;
+    moved->setFrame(frame);
+    if (greeting) greeting->setAlpha(gone ? 1 : 0);
+  });
+  inputContentViewBottomConstraint->setConstant(screenHeight - (top + panel.size.height));
+}
+
+void KVUSSignupViewController::kvusSignupInputViewDidStartSignupWithNameAccountPassword(KVUSSignupInputView&,
+                                                                                        const std::string& name,
+                                                                                        const std::string& account,
+                                                                                        const std::string& password) {
+  if (!form::networkReachable()) {
+    form::showAlert(usText("Regestration failed"), usText(form::kNoNetworkMessage), usText("OK"));
+    return;
+  }
+  ZRProgressHUD::showHUDWithStatus(usText("Creating Account"));
+  auto request = std::make_shared<KVUSRegisterRequestTask>();
+  request->setEmail(account);
+  request->setPassword(password);
+  request->setName(name);
+  auto weak = weakSelfAs<KVUSSignupViewController>();
+  request->loadWithComplateHandle(
+      [weak, account](const std::shared_ptr<WSBaseRequest>& done, const std::optional<cloud::WSError>& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        std::any result = done->resultObject();
+        auto* token = std::any_cast<KVUSAuthTokenPtr>(&result);
+        if (error || token == nullptr || !*token) {
+          ZRProgressHUD::dismiss();
+          self->inputContentView->showErrorWithMessage(
+              KVUSLoginTool::errorMessageWithSignupCode(error ? error->code() : 0));
+          return;
+        }
+        KVUSLoginTool::saveAccount(account);
+        KVLoginManger::sharedInstance()->loginWithViewControllerPlatformUserInfoLoginBlock(
+            self, KVLoginPlatformEmail, base::json{{"region", (*token)->region()}, {"access", (*token)->access()}},
+            [weak, account](uint64_t state, const std::optional<base::Error>&) {
+              if (auto screen = weak.lock()) screen->onLoginState(state, account);
+            });
+      });
+}
+
+void KVUSSignupViewController::onLoginState(uint64_t state, const std::string& account) {
+  switch (state) {
+    case KVLoginStateRequesting: ZRProgressHUD::showHUDWithStatus(base::localized("public_logining")); break;
+    case KVLoginStatePulling: ZRProgressHUD::showHUDWithStatus(base::localized("public_pulldata")); break;
+    case KVLoginStateCompleted:
+      ZRProgressHUD::showSucessWithStatus(base::localized("login_success"));
+      if (!BandLogicBase::bluetoothIsOpened()) BandLogicBase::showBluetoothOpenAlertView();
+      KVUSLoginTool::saveLoginSource(KVUSLoginTool::kEmailLoginSource);
+      form::KVUSSignedInAccount::remember(account);
+      break;
+    case KVLoginStateFailed:
+      ZRProgressHUD::dismiss();
+      form::showAlert(base::localized("login_failed"), "", base::localized("public_confirm"));
+      break;
+    case KVLoginStateCancelled: ZRProgressHUD::dismiss(); break;
+    default: break;
+  }
+}
+
+void KVUSSignupViewController::attributedLabelDidSelectLinkWithURL(platform::ui::LinkLabel&, const std::string& url) {
+  if (auto navigation = navigationController()) {
+    navigation->pushViewController(KVUSWebViewController::initWithURLTitle(url, usText("Privacy & Agreenment")), true);
+  }
+}
