@@ -4,9 +4,10 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "app/StandIns.h"
+#include "screens/run/KVRunDetailBasicViewController.h"
 #include "devcloud/DevCloud.h"
 #include "devworld/DataWorld.h"
 #include "devworld/Development.h"
@@ -14,6 +15,7 @@
 #include "platform/Reachability.h"
 #include "platform/ui/NavigationController.h"
 #include "sport/KVSportTrackStore.h"
+#include "support/TestSupport.h"
 #include "support/ui/ScreenWorld.h"
 
 namespace {
@@ -62,10 +64,10 @@ TEST_F(KVRunHistoryViewControllerTest, FirstLoadListsTheRunsUnderTheTotalsAndARo
   ASSERT_TRUE(run);
   ASSERT_TRUE(world.driver().selectRow(table(), {0, 0}));
   world.advance(1);
-  auto detail = std::dynamic_pointer_cast<app::RunDetailStandIn>(navigation->topViewController());
+  auto detail = std::dynamic_pointer_cast<KVRunDetailBasicViewController>(navigation->topViewController());
   ASSERT_TRUE(detail);
-  EXPECT_EQ(detail->summaryItem()->trackId, run->trackId);
-  EXPECT_EQ(detail->fromType(), 0u);
+  EXPECT_EQ(detail->summaryItem->trackId, run->trackId);
+  EXPECT_EQ(detail->fromType, 0u);
 }
 
 TEST_F(KVRunHistoryViewControllerTest, TheLoadMoreLabelShowsUnderThreeStoredRunsOnly) {
@@ -184,6 +186,25 @@ TEST_F(KVRunHistoryViewControllerTest, AFailedFirstPageWithNothingStoredShowsThe
   bool synchronised = false;
   for (const auto& line : console.lines()) synchronised |= line.rfind("更新完毕:", 0) == 0;
   EXPECT_TRUE(synchronised) << "retry synchronises";
+}
+
+TEST_F(KVRunHistoryViewControllerTest, AFirstPageThatTimesOutWithNothingStoredShowsTheWeakNetworkNotice) {
+  KVSportTrackStore().clearTrackStoreAndInsertSummaryItems({});
+  auto gate = cloud().hold("GET", "/v1/sport/run/history.json");
+  // The held page ends by the request's time-out on the virtual clock.
+  std::thread timeOut([&gate] {
+    if (gate->waitForArrivals(1)) tarlin::test::virtualClock().advance(16);
+  });
+  navigation = world.showInNavigation(screen);
+  timeOut.join();
+  gate->open();
+  world.advance(1);
+  ASSERT_TRUE(screen->networkView);
+  EXPECT_FALSE(screen->networkView->isHidden());
+  auto notice = std::dynamic_pointer_cast<platform::ui::Label>(screen->networkView->viewWithTag(1));
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->text(), "weak_network_tip");
+  EXPECT_TRUE(!screen->emptyView || screen->emptyView->isHidden());
 }
 
 }  // namespace
