@@ -278,6 +278,51 @@ TEST_F(KVRunDetailBasicViewControllerTest, AMissingRunLeavesTheMapBareAndThePhot
   EXPECT_TRUE(screen->cameraBtn.lock()->isUserInteractionEnabled());
 }
 
+TEST_F(KVRunDetailBasicViewControllerTest, DetailTextsWhoseCountsDisagreeDrawNoTrackAndKeepNoRegion) {
+  KVSportRunSummaryItem odd = recorded;
+  odd.trackId = recorded.trackId - 86400 * 3;
+  KVSportRunDetailItem detail;
+  detail.trackId = odd.trackId;
+  detail.source = std::string(KVSportPhoneRunSource);
+  detail.longitude_latitude = "3123040000,12147370000;100,100;100,100";
+  detail.altitude = "8;0";
+  detail.time = "1;1;1";
+  detail.accuracy = "5;5;5";
+  detail.flag = "0;1;1";
+  KVSportTrackStore store;
+  store.insertSummaryItem(&odd);
+  store.insertDetailItem(&detail);
+  world.settle();
+  screen = withSummary(odd);
+  open(screen);
+  world.advance(2);
+  ASSERT_TRUE(screen->runDetailItem) << "found, but it does not decode";
+  EXPECT_EQ(screen->defaultCoordinateRegion, KVSportCoordinateRegion{});
+  EXPECT_EQ(screen->mapView.lock()->overlays().size(), 1u) << "the veil alone";
+  EXPECT_TRUE(markers().empty());
+  EXPECT_EQ(ZRProgressHUD::sharedView()->alpha(), 0) << "the indicator went";
+}
+
+TEST_F(KVRunDetailBasicViewControllerTest, HugeAndNegativeSummaryValuesGiveDefinedTexts) {
+  KVSportRunSummaryItem run = recorded;
+  run.dis = std::numeric_limits<int32_t>::max();
+  run.run_time = -5;
+  run.calorie = std::numeric_limits<int32_t>::min();
+  run.avg_frequency = std::numeric_limits<int32_t>::max();
+  run.avg_heart_rate = std::numeric_limits<int32_t>::max();
+  run.avg_pace = std::numeric_limits<float>::infinity();
+  run.min_pace = std::numeric_limits<float>::quiet_NaN();
+  screen = withSummary(run);
+  open(screen);
+  EXPECT_EQ(text(screen->averageStepsLbl), "330");
+  EXPECT_EQ(text(screen->heartRateLabel), "2147483647");
+  EXPECT_EQ(text(screen->calorieLbl), "-2147483648");
+  for (const auto& label : {screen->takeTimeLbl, screen->paceLbl, screen->prestissimoLbl, screen->distanceLbl}) {
+    EXPECT_FALSE(text(label).empty());
+  }
+  EXPECT_FALSE(screen->arrowsImgView.lock()->isHidden());
+}
+
 TEST_F(KVRunDetailBasicViewControllerTest, ThePhotoGetsTheTrackPicturesAndTheFirstPlace) {
   screen = withSummary(recorded);
   open(screen);
