@@ -280,6 +280,49 @@ ui::GalleryEntry historyNotice(std::string name, std::string state, bool weakNet
   return made;
 }
 
+// The history over three stored runs in three months, with more on the
+// service: month bars, rows and the load-more label under them.
+std::vector<std::pair<int64_t, std::string>> addedRuns;
+
+ui::GalleryEntry historySections(std::string name, std::string state) {
+  auto made = entry(std::move(name), "run-history", std::move(state), {1.0}, Phone{},
+                    [](const WindowPtr& window) -> std::shared_ptr<void> {
+                      KVSportTrackStore store;
+                      const auto stored = store.fetchSummaryItemsFromTrackIdToTrackIdSource(
+                          0, std::numeric_limits<int64_t>::max(), std::nullopt);
+                      const int64_t newest = stored.empty() ? 1772431500 : stored.front().trackId;
+                      for (int months = 1; months <= 2 && stored.size() + addedRuns.size() < 3; ++months) {
+                        KVSportRunSummaryItem older;
+                        older.trackId = newest - months * 31 * 86400;
+                        older.source = std::string(months == 2 ? KVSportWatchRunSource : KVSportPhoneRunSource);
+                        older.isSynced = true;
+                        older.dis = 5230 + months * 1770;
+                        older.run_time = older.dis / 3;
+                        older.avg_pace = 0.33f;
+                        store.insertSummaryItem(&older);
+                        addedRuns.emplace_back(older.trackId, *older.source);
+                      }
+                      auto screen = std::make_shared<KVRunHistoryViewController>();
+                      screen->viewDidAppearOnce = true;
+                      auto navigation = inNavigation(window, std::make_shared<ViewController>());
+                      navigation->pushViewController(screen, false);
+                      std::weak_ptr<KVRunHistoryViewController> weak = screen;
+                      platform::mainQueue().after(0.5, [weak] {
+                        auto shown = weak.lock();
+                        if (!shown) return;
+                        shown->hasMore = true;
+                        shown->kvSportTableViewDidEndChanged(shown->tableView.lock().get());
+                      });
+                      return navigation;
+                    });
+  made.tearDown = [] {
+    for (const auto& [trackId, source] : addedRuns) KVSportTrackStore().deleteSummaryItemWithTrackIdSource(trackId, source);
+    addedRuns.clear();
+    restorePhone();
+  };
+  return made;
+}
+
 // The data world's newest phone run (none before the world records one).
 std::optional<KVSportRunSummaryItem> newestRun() {
   const auto runs = KVSportTrackStore().fetchSummaryItemsFromTrackIdToTrackIdSource(
@@ -416,6 +459,7 @@ void addRunScreenEntries(std::vector<ui::GalleryEntry>& entries) {
                             window->setRootViewController(screen);
                             return screen;
                           }));
+  entries.push_back(historySections("run-history-sections", "three months of runs and the load-more label"));
   entries.push_back(historyNotice("run-history-empty", "nothing stored: the empty notice", false));
   entries.push_back(historyNotice("run-history-weak-network", "the weak-network notice", true));
   entries.push_back(runDetail("run-detail-phone", "phone run: track, veil and markers, 24-hour date", false, false));
