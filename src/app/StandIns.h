@@ -11,7 +11,7 @@
 #include "platform/ui/ViewController.h"
 #include "screens/common/KVProfileAvatarSource.h"
 #include "shell/KVLoginScreens.h"
-#include "shell/KVRunDetailInputs.h"
+#include "shell/KVRunCameraInputs.h"
 #include "shell/KVServiceWebScreen.h"
 #include "sport/KVSportRunItem.h"
 
@@ -154,24 +154,18 @@ class RecordingAvatarSource final : public KVProfileAvatarSource {
   std::vector<std::shared_ptr<const platform::graphics::Image>> saved_;
 };
 
-// The run detail's stand-in: keeps what its opener gave it.
-class RunDetailStandIn final : public NamedStandIn, public KVRunDetailInputs {
+// The run photo screen's stand-in: keeps what the run detail gave it.
+class RunCameraStandIn final : public NamedStandIn, public KVRunCameraInputs {
  public:
-  RunDetailStandIn() : NamedStandIn(KVRunDetailInputs::kClassName) {}
-  void setSummaryItem(const KVSportRunSummaryItem& summaryItem) override { summaryItem_ = summaryItem; }
-  void setTrackId(int64_t trackId) override { trackId_ = trackId; }
-  void setSource(const std::string& source) override { source_ = source; }
-  void setFromType(uint64_t fromType) override { fromType_ = fromType; }
-  const std::optional<KVSportRunSummaryItem>& summaryItem() const { return summaryItem_; }
-  std::optional<int64_t> trackId() const { return trackId_; }
-  const std::string& source() const { return source_; }
-  uint64_t fromType() const { return fromType_; }
+  RunCameraStandIn() : NamedStandIn(KVRunCameraInputs::kClassName) {}
+  void setShareInfo(const ShareInfo& shareInfo) override { shareInfo_ = shareInfo; }
+  void setType(uint64_t type) override { type_ = type; }
+  const ShareInfo& shareInfo() const { return shareInfo_; }
+  std::optional<uint64_t> type() const { return type_; }
 
  private:
-  std::optional<KVSportRunSummaryItem> summaryItem_;
-  std::optional<int64_t> trackId_;
-  std::string source_;
-  uint64_t fromType_ = 0;
+  ShareInfo shareInfo_;
+  std::optional<uint64_t> type_;
 };
 
 // The sign-in stand-in for the gallery: empty, and refusing a sign-in without password.

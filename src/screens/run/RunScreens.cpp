@@ -1,5 +1,7 @@
 #include "screens/run/RunScreens.h"
 
+#include "screens/run/KVRunDetailBasicViewController.h"
+#include "screens/run/KVRunDetailMoreViewController.h"
 #include "screens/run/KVRunHistoryTableViewHeader.h"
 #include "screens/run/KVRunHistoryViewController.h"
 #include "screens/run/KVRunHomeViewController.h"
@@ -28,6 +30,11 @@ base::Status registerRunScreens() {
       .nib(KVRunHistoryViewController::kEmptyNib, &KVRunHistoryViewController::buildEmptyView)
       .nib(KVRunHistoryViewController::kNetworkNib, &KVRunHistoryViewController::buildNetworkView)
       .controller<KVRunHistoryViewController>("KVRunHistoryViewController")
+      .nib(KVRunDetailBasicViewController::kNibName, &KVRunDetailBasicViewController::buildLayout)
+      .nib(KVRunDetailMoreViewController::kNibName, &KVRunDetailMoreViewController::buildLayout)
+      .nib(KVRunDetailMoreTableViewCell::kNibName, &KVRunDetailMoreTableViewCell::buildLayout)
+      .nib(KVRunDetailMoreTableViewHeader::kNibName, &KVRunDetailMoreTableViewHeader::buildLayout)
+      .controller<KVRunDetailBasicViewController>("KVRunDetailBasicViewController")
       .status();
 }
 

@@ -11,9 +11,11 @@ class Gallery;
 // drawing and the track pictures.
 namespace screens::run {
 
-// The classes "KVRunHomeViewController", "KVRunningViewController" and
-// "KVRunSettingsViewController" and their interface files, and the interface
-// file "KVRunningInfoView". Main thread; refused (the first error) when
+// The classes "KVRunHomeViewController", "KVRunningViewController",
+// "KVRunSettingsViewController", "KVRunHistoryViewController" and
+// "KVRunDetailBasicViewController" with their interface files, and the
+// interface files of their parts (info panel, help head, history rows and
+// header, splits screen, row and header). Main thread; refused (the first error) when
 // something is registered already.
 [[nodiscard]] base::Status registerRunScreens();
 

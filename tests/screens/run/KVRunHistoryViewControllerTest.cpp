@@ -4,16 +4,19 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "app/StandIns.h"
+#include "screens/run/KVRunDetailBasicViewController.h"
 #include "devcloud/DevCloud.h"
+#include "devcloud/Envelope.h"
 #include "devworld/DataWorld.h"
 #include "devworld/Development.h"
 #include "platform/Console.h"
 #include "platform/Reachability.h"
 #include "platform/ui/NavigationController.h"
 #include "sport/KVSportTrackStore.h"
+#include "support/TestSupport.h"
 #include "support/ui/ScreenWorld.h"
 
 namespace {
@@ -62,10 +65,10 @@ TEST_F(KVRunHistoryViewControllerTest, FirstLoadListsTheRunsUnderTheTotalsAndARo
   ASSERT_TRUE(run);
   ASSERT_TRUE(world.driver().selectRow(table(), {0, 0}));
   world.advance(1);
-  auto detail = std::dynamic_pointer_cast<app::RunDetailStandIn>(navigation->topViewController());
+  auto detail = std::dynamic_pointer_cast<KVRunDetailBasicViewController>(navigation->topViewController());
   ASSERT_TRUE(detail);
-  EXPECT_EQ(detail->summaryItem()->trackId, run->trackId);
-  EXPECT_EQ(detail->fromType(), 0u);
+  EXPECT_EQ(detail->summaryItem->trackId, run->trackId);
+  EXPECT_EQ(detail->fromType, 0u);
 }
 
 TEST_F(KVRunHistoryViewControllerTest, TheLoadMoreLabelShowsUnderThreeStoredRunsOnly) {
@@ -184,6 +187,65 @@ TEST_F(KVRunHistoryViewControllerTest, AFailedFirstPageWithNothingStoredShowsThe
   bool synchronised = false;
   for (const auto& line : console.lines()) synchronised |= line.rfind("更新完毕:", 0) == 0;
   EXPECT_TRUE(synchronised) << "retry synchronises";
+}
+
+TEST_F(KVRunHistoryViewControllerTest, AFirstPageThatTimesOutWithNothingStoredShowsTheWeakNetworkNotice) {
+  KVSportTrackStore().clearTrackStoreAndInsertSummaryItems({});
+  auto gate = cloud().hold("GET", "/v1/sport/run/history.json");
+  // The held page ends by the request's time-out on the virtual clock.
+  std::thread timeOut([&gate] {
+    if (gate->waitForArrivals(1)) tarlin::test::virtualClock().advance(16);
+  });
+  navigation = world.showInNavigation(screen);
+  timeOut.join();
+  gate->open();
+  world.advance(1);
+  ASSERT_TRUE(screen->networkView);
+  EXPECT_FALSE(screen->networkView->isHidden());
+  auto notice = std::dynamic_pointer_cast<platform::ui::Label>(screen->networkView->viewWithTag(1));
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->text(), "weak_network_tip");
+  EXPECT_TRUE(!screen->emptyView || screen->emptyView->isHidden());
+}
+
+TEST_F(KVRunHistoryViewControllerTest, NoRunsAnywhereEndsWithTheEmptyNoticeAndANoticeHiddenByAReloadComesBack) {
+  KVSportTrackStore().clearTrackStoreAndInsertSummaryItems({});
+  cloud().setHandler("GET", "/v1/sport/run/history.json", [](const devcloud::Request&) {
+    return devcloud::envelopeReply(1, "success", {{"next", -1}, {"summary", base::json::array()}});
+  });
+  open();
+  ASSERT_TRUE(screen->emptyView);
+  EXPECT_FALSE(screen->emptyView->isHidden());
+  auto empty = std::dynamic_pointer_cast<platform::ui::Label>(screen->emptyView->viewWithTag(1));
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->text(), "never_run");
+  EXPECT_TRUE(screen->pullUpFooter->isHidden());
+  EXPECT_TRUE(!screen->networkView || screen->networkView->isHidden());
+
+  screen->loadNoNetworkView();
+  EXPECT_FALSE(screen->networkView->isHidden());
+  EXPECT_TRUE(screen->emptyView->isHidden());
+  screen->reloadDataAndCheckEmpty();
+  EXPECT_TRUE(screen->networkView->isHidden());
+  screen->loadWeakNetworkView();
+  EXPECT_FALSE(screen->networkView->isHidden());
+  EXPECT_EQ(std::dynamic_pointer_cast<platform::ui::Label>(screen->networkView->viewWithTag(1))->text(),
+            "weak_network_tip");
+  EXPECT_EQ(screen->networkView->superview(), table()) << "added once";
+}
+
+TEST_F(KVRunHistoryViewControllerTest, BackFromADetailOnlyTheHeaderIsRefreshedFromLocalTotals) {
+  open();
+  ASSERT_TRUE(world.driver().selectRow(table(), {0, 0}));
+  world.advance(3);
+  ASSERT_TRUE(std::dynamic_pointer_cast<KVRunDetailBasicViewController>(navigation->topViewController()));
+  screen->tableheader->timeContent.lock()->setText("stale");
+  cloud().clearRequests();
+  navigation->popViewControllerAnimated(false);
+  world.advance(2);
+  EXPECT_NE(screen->tableheader->timeContent.lock()->text(), "stale");
+  EXPECT_EQ(requests("GET", "/v1/sport/run/history.json"), 0u);
+  EXPECT_EQ(requests("GET", "/v1/sport/run/stat.json"), 0u);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/StandIns.h"
+#include "screens/run/KVRunDetailBasicViewController.h"
 #include "band/sync/BandLogic.h"
 #include "devcloud/DevCloud.h"
 #include "devworld/DataWorld.h"
@@ -66,8 +66,8 @@ class KVRunningViewControllerTest : public ::testing::Test {
     }
     return paths;
   }
-  std::shared_ptr<app::RunDetailStandIn> detail() const {
-    return std::dynamic_pointer_cast<app::RunDetailStandIn>(navigation->topViewController());
+  std::shared_ptr<KVRunDetailBasicViewController> detail() const {
+    return std::dynamic_pointer_cast<KVRunDetailBasicViewController>(navigation->topViewController());
   }
 
   std::shared_ptr<platform::location::SimulatedLocationServices> location =
@@ -114,9 +114,9 @@ TEST_F(KVRunningViewControllerTest, ARunIsCountedDownRecordedWithBandStepsSavedU
   world.advance(3);
   EXPECT_FALSE(screen->isSaving());
   ASSERT_TRUE(detail());
-  EXPECT_EQ(detail()->fromType(), 1u);
-  ASSERT_TRUE(detail()->summaryItem());
-  EXPECT_EQ(detail()->summaryItem()->trackId, screen->trackManager->summaryItem().trackId);
+  EXPECT_EQ(detail()->fromType, 1u);
+  ASSERT_TRUE(detail()->summaryItem);
+  EXPECT_EQ(detail()->summaryItem->trackId, screen->trackManager->summaryItem().trackId);
   // Detail, then summary, then the statistics.
   const auto paths = runPaths();
   ASSERT_GE(paths.size(), 4u);
@@ -141,7 +141,7 @@ TEST_F(KVRunningViewControllerTest, AFailedUploadStillOpensTheDetail) {
   screen->finishAlert()->buttonFirstOtherTapped();
   world.advance(3);
   ASSERT_TRUE(detail());
-  EXPECT_EQ(detail()->fromType(), 1u);
+  EXPECT_EQ(detail()->fromType, 1u);
   EXPECT_EQ(runPaths().back(), "POST /v1/sport/run/detail.json") << "the upload stops at the first failure";
 }
 
@@ -185,7 +185,7 @@ TEST_F(KVRunningViewControllerTest, ADetailThatCannotBeEncodedStillLeavesTheSavi
   screen->kvSportTrackManagerDidFailWithError(*screen->trackManager, base::Error{"KVSportDetailEncoder", 1, "no points"});
   EXPECT_FALSE(screen->isSaving());
   ASSERT_TRUE(detail());
-  EXPECT_EQ(detail()->summaryItem()->trackId, screen->trackManager->summaryItem().trackId);
+  EXPECT_EQ(detail()->summaryItem->trackId, screen->trackManager->summaryItem().trackId);
   EXPECT_FALSE(platform::ui::Application::sharedApplication().isIdleTimerDisabled());
   world.advance(3);
   EXPECT_EQ(UiDriver::stackOf(*navigation).size(), 3u) << "the late stopped state opens nothing more";

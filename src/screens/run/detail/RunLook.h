@@ -4,7 +4,9 @@
 #include <string>
 
 #include "platform/graphics/Color.h"
+#include "platform/graphics/AttributedString.h"
 #include "platform/graphics/Geometry.h"
+#include "sport/AttributedText.h"
 
 namespace platform::graphics {
 class Image;
@@ -23,5 +25,9 @@ std::shared_ptr<const platform::graphics::Image> image(const std::string& name);
 // An image of `size` points filled with one colour.
 std::shared_ptr<const platform::graphics::Image> imageWithColor(const platform::graphics::Color& color,
                                                                 const platform::graphics::Size& size);
+
+// The sport engine's styled text as the labels take it (an empty font name
+// is the system font).
+platform::graphics::AttributedString attributed(const sport::AttributedText& text);
 
 }  // namespace screens::run::detail

@@ -1,14 +1,21 @@
 #include "screens/run/detail/RunScreenGallery.h"
 
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "base/Calendar.h"
+#include "base/Format.h"
 #include "platform/Dispatch.h"
 #include "platform/location/SimulatedLocation.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "screens/run/KVRunDetailBasicViewController.h"
+#include "screens/run/KVRunDetailMoreViewController.h"
 #include "screens/run/KVRunHomeViewController.h"
 #include "screens/run/KVRunningInfoView.h"
 #include "screens/run/KVRunHistorySectionView.h"
@@ -21,6 +28,7 @@
 #include "screens/run/KVRunningViewController.h"
 #include "sport/KVSportActivityStore.h"
 #include "sport/KVSportRunSettings.h"
+#include "sport/KVSportTrackStore.h"
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/navigation/KVNavigationController.h"
 #include "ui/navigation/KVTabbarViewController.h"
@@ -240,6 +248,178 @@ ui::GalleryEntry history(std::string name, std::string state, bool swipe) {
                });
 }
 
+// The history with nothing stored and no first page asked for, showing one
+// of its notices; the stored runs come back afterwards.
+std::vector<KVSportRunSummaryItem> setAsideRuns;
+
+ui::GalleryEntry historyNotice(std::string name, std::string state, bool weakNetwork) {
+  auto made = entry(std::move(name), "run-history", std::move(state), {1.0}, Phone{},
+                    [weakNetwork](const WindowPtr& window) -> std::shared_ptr<void> {
+                      KVSportTrackStore store;
+                      setAsideRuns = store.fetchSummaryItemsFromTrackIdToTrackIdSource(
+                          0, std::numeric_limits<int64_t>::max(), std::nullopt);
+                      store.clearTrackStoreAndInsertSummaryItems({});
+                      auto screen = std::make_shared<KVRunHistoryViewController>();
+                      screen->viewDidAppearOnce = true;
+                      auto navigation = inNavigation(window, std::make_shared<ViewController>());
+                      navigation->pushViewController(screen, false);
+                      std::weak_ptr<KVRunHistoryViewController> weak = screen;
+                      platform::mainQueue().after(0.5, [weak, weakNetwork] {
+                        auto shown = weak.lock();
+                        if (!shown) return;
+                        if (weakNetwork) return shown->loadWeakNetworkView();
+                        shown->reloadDataAndCheckEmpty();
+                      });
+                      return navigation;
+                    });
+  made.tearDown = [] {
+    KVSportTrackStore().clearTrackStoreAndInsertSummaryItems(setAsideRuns);
+    setAsideRuns.clear();
+    restorePhone();
+  };
+  return made;
+}
+
+// The history over three stored runs in three months, with more on the
+// service: month bars, rows and the load-more label under them.
+std::vector<std::pair<int64_t, std::string>> addedRuns;
+
+ui::GalleryEntry historySections(std::string name, std::string state) {
+  auto made = entry(std::move(name), "run-history", std::move(state), {1.0}, Phone{},
+                    [](const WindowPtr& window) -> std::shared_ptr<void> {
+                      KVSportTrackStore store;
+                      const auto stored = store.fetchSummaryItemsFromTrackIdToTrackIdSource(
+                          0, std::numeric_limits<int64_t>::max(), std::nullopt);
+                      const int64_t newest = stored.empty() ? 1772431500 : stored.front().trackId;
+                      for (int months = 1; months <= 2 && stored.size() + addedRuns.size() < 3; ++months) {
+                        KVSportRunSummaryItem older;
+                        older.trackId = newest - months * 31 * 86400;
+                        older.source = std::string(months == 2 ? KVSportWatchRunSource : KVSportPhoneRunSource);
+                        older.isSynced = true;
+                        older.dis = 5230 + months * 1770;
+                        older.run_time = older.dis / 3;
+                        older.avg_pace = 0.33f;
+                        store.insertSummaryItem(&older);
+                        addedRuns.emplace_back(older.trackId, *older.source);
+                      }
+                      auto screen = std::make_shared<KVRunHistoryViewController>();
+                      screen->viewDidAppearOnce = true;
+                      auto navigation = inNavigation(window, std::make_shared<ViewController>());
+                      navigation->pushViewController(screen, false);
+                      std::weak_ptr<KVRunHistoryViewController> weak = screen;
+                      platform::mainQueue().after(0.5, [weak] {
+                        auto shown = weak.lock();
+                        if (!shown) return;
+                        shown->hasMore = true;
+                        shown->kvSportTableViewDidEndChanged(shown->tableView.lock().get());
+                      });
+                      return navigation;
+                    });
+  made.tearDown = [] {
+    for (const auto& [trackId, source] : addedRuns) KVSportTrackStore().deleteSummaryItemWithTrackIdSource(trackId, source);
+    addedRuns.clear();
+    restorePhone();
+  };
+  return made;
+}
+
+// The data world's newest phone run (none before the world records one).
+std::optional<KVSportRunSummaryItem> newestRun() {
+  const auto runs = KVSportTrackStore().fetchSummaryItemsFromTrackIdToTrackIdSource(
+      0, std::numeric_limits<int64_t>::max(), KVSportPhoneRunSource);
+  if (runs.empty()) return std::nullopt;
+  return runs.front();
+}
+
+std::string keptLocale;
+
+// The run detail of the data world's run as a history row opens it; `watch`
+// stores a copy of it as a watch run and opens that; the phone's clock reads
+// 12 hours (American) or 24 (British).
+ui::GalleryEntry runDetail(std::string name, std::string state, bool watch, bool twelveHour) {
+  auto made = entry(std::move(name), "run-detail", std::move(state), {3.0}, Phone{},
+                    [watch, twelveHour](const WindowPtr& window) -> std::shared_ptr<void> {
+                      keptLocale = base::Calendar::defaultLocale();
+                      base::Calendar::setDefaultLocale(twelveHour ? "en_US" : "en_GB");
+                      auto screen = std::make_shared<KVRunDetailBasicViewController>();
+                      if (std::optional<KVSportRunSummaryItem> run = newestRun()) {
+                        if (watch) {
+                          KVSportTrackStore store;
+                          auto detail = store.detailItemFetchByTrackIdSource(run->trackId, KVSportPhoneRunSource);
+                          run->source = std::string(KVSportWatchRunSource);
+                          store.insertSummaryItem(&*run);
+                          if (detail) {
+                            detail->source = std::string(KVSportWatchRunSource);
+                            store.insertDetailItem(&*detail);
+                          }
+                        }
+                        screen->setSummaryItem(*run);
+                      }
+                      auto navigation = inNavigation(window, std::make_shared<ViewController>());
+                      // After the store has written the watch copy.
+                      std::weak_ptr<platform::ui::NavigationController> weak = navigation;
+                      platform::mainQueue().after(0.3, [weak, screen] {
+                        if (auto shown = weak.lock()) shown->pushViewController(screen, false);
+                      });
+                      return navigation;
+                    });
+  made.tearDown = [watch] {
+    base::Calendar::setDefaultLocale(keptLocale);
+    if (auto run = newestRun(); run && watch) {
+      KVSportTrackStore().deleteSummaryItemWithTrackIdSource(run->trackId, KVSportWatchRunSource);
+    }
+    restorePhone();
+  };
+  return made;
+}
+
+// A 12.4 km run of the data world's day: twelve kilometre splits and the
+// unfinished one.
+std::shared_ptr<KVRunDetailMoreViewController> splitsScreen() {
+  auto screen = std::make_shared<KVRunDetailMoreViewController>();
+  const int64_t trackId = newestRun() ? newestRun()->trackId : 1772431500;
+  auto detail = std::make_shared<KVSportRunDetailItem>();
+  detail->trackId = trackId;
+  std::string splits;
+  int64_t times[] = {318, 305, 311, 296, 322, 340, 0, 301, 299, 315, 6100, 288, 120};
+  for (size_t k = 0; k < std::size(times); ++k) {
+    splits += base::stringWithFormat("%zu,%lld,wtw3sj,%zu,148", k, static_cast<long long>(times[k]), k * 300);
+    if (k + 1 < std::size(times)) splits += ";";
+  }
+  detail->kilo_pace = splits;
+  screen->detailItem = detail;
+  KVSportRunSummaryItem summary;
+  summary.trackId = trackId;
+  summary.dis = 12400;
+  summary.avg_pace = 0.31f;
+  screen->summaryItem = summary;
+  return screen;
+}
+
+ui::GalleryEntry splits(std::string name, std::string state, bool shared) {
+  return entry(std::move(name), "run-splits", std::move(state), {1.0}, Phone{},
+               [shared](const WindowPtr& window) -> std::shared_ptr<void> {
+                 auto screen = splitsScreen();
+                 auto navigation = inNavigation(window, std::make_shared<ViewController>());
+                 navigation->pushViewController(screen, false);
+                 if (!shared) return navigation;
+                 std::weak_ptr<KVRunDetailMoreViewController> weak = screen;
+                 std::weak_ptr<platform::ui::Window> weakWindow = window;
+                 platform::mainQueue().after(0.5, [weak, weakWindow] {
+                   auto shown = weak.lock();
+                   auto into = weakWindow.lock();
+                   if (!shown || !into || !shown->combineImges()) return;
+                   // The shared picture, whole, on a dark backdrop.
+                   auto picture = platform::ui::ImageView::create(into->bounds());
+                   picture->setBackgroundColor(platform::ui::Color::fromWhite(0.2));
+                   picture->setContentMode(platform::ui::ContentsGravity::resizeAspect);
+                   picture->setImage(shown->destineImage);
+                   into->addSubview(picture);
+                 });
+                 return navigation;
+               });
+}
+
 }  // namespace
 
 void addRunScreenEntries(std::vector<ui::GalleryEntry>& entries) {
@@ -279,6 +459,14 @@ void addRunScreenEntries(std::vector<ui::GalleryEntry>& entries) {
                             window->setRootViewController(screen);
                             return screen;
                           }));
+  entries.push_back(historySections("run-history-sections", "three months of runs and the load-more label"));
+  entries.push_back(historyNotice("run-history-empty", "nothing stored: the empty notice", false));
+  entries.push_back(historyNotice("run-history-weak-network", "the weak-network notice", true));
+  entries.push_back(runDetail("run-detail-phone", "phone run: track, veil and markers, 24-hour date", false, false));
+  entries.push_back(runDetail("run-detail-watch", "watch run, 24-hour date", true, false));
+  entries.push_back(runDetail("run-detail-12-hour", "12-hour date", false, true));
+  entries.push_back(splits("run-splits", "kilometre splits", false));
+  entries.push_back(splits("run-splits-shared", "the shared picture", true));
   entries.push_back(help("run-help-cadence", "cadence tab", 0));
   entries.push_back(help("run-help-heart-rate", "heart-rate tab", 1));
   entries.push_back(running("run-countdown", "3, then 1", {0.5, 2.0}, 0));
