@@ -259,6 +259,7 @@ void Composition::startUi() {
   ui::registerDistanceTextProvider(std::make_shared<SportDistanceTexts>());
   UIViewEnlargeEdge::installTouchAreas();
   registerScreensOnMainThread();
+  installBandBoundHooks();
   registerLaboratory();
 }
 

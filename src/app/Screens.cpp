@@ -7,11 +7,13 @@
 #include "activity/ActivityGallery.h"
 #include "activity/KVDayDetailPanels.h"
 #include "activity/KVReachGoalObserver.h"
+#include "band/sync/BandLogic.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "banddata/bandconfig/KVBindPeripheralList.h"
 #include "banddata/bandconfig/KVWatchInfo.h"
 #include "banddata/motion/KVCoreMotionInfo.h"
 #include "banddata/query/KVDayProgressCache.h"
+#include "ble/core/BLEQueueManager.h"
 #include "discovery/DiscoveryScreens.h"
 #include "energy/EnergyScreens.h"
 #include "energy/TLEnergyCenter.h"
@@ -25,12 +27,15 @@
 #include "screens/debug/DebugScreens.h"
 #include "screens/detail/DetailScreens.h"
 #include "screens/devices/DevicesScreens.h"
+#include "screens/devices/KVAlarmClockCellModelFactory.h"
+#include "screens/devices/KVFunctionReminderHelper.h"
 #include "screens/home/HomeScreens.h"
 #include "screens/partner/PartnerScreens.h"
 #include "screens/profile/ProfileScreens.h"
 #include "screens/run/KVRunSettingsInfo.h"
 #include "screens/run/RunScreens.h"
 #include "shell/Shell.h"
+#include "shell/KVBandBoundHooks.h"
 #include "shell/KVDayDetailAdvice.h"
 #include "shell/UserStoreHooks.h"
 #include "social/Social.h"
@@ -81,6 +86,9 @@ const std::vector<StandIn>& standIns() {
       // Opened from local notifications ("Device pages"; "Day and week screens").
       {"KVBandViewController", false, maker<NamedStandIn>(std::string("KVBandViewController"))},
       {"KVDayDetailVC", false, maker<DayDetailStandIn>()},
+      // The reminder hub's rows ("Alarm and call reminder screens").
+      {"KVAlarmClockViewController", false, {}},
+      {"KVPhoneReminderViewController", false, {}},
   };
   return list;
 }
@@ -160,6 +168,9 @@ void registerUserStores() {
        &KVCoreMotionInfo::reloadFromFile},
       {"day progress", rank::kDayProgress, [] { KVDayProgressCache::shareCache()->clearCache(); },
        [] { KVDayProgressCache::shareCache()->clearCache(); }},
+      // The rows are built again from the next user's store; the list screen sets its delegate anew.
+      {"alarm list", rank::kAlarmList, [] { KVAlarmClockCellModelFactory::sharedInstance()->clear(); },
+       [] { KVAlarmClockCellModelFactory::sharedInstance()->clear(); }},
       // The energy missions need none: their suite is looked up by user id at every call.
       {"energy credit", rank::kEnergyCredit, [] { TLEnergyCenter::shareInstance()->clear(); },
        [] { TLEnergyCenter::shareInstance()->reloadForCurrentUser(); }},
@@ -172,6 +183,16 @@ void registerUserStores() {
       {"goal reached", rank::kGoalReached, &dropGoalItems, &dropGoalItems},
   });
   if (!installed.ok()) platform::Console::write("start-up: " + installed.error().message);
+}
+
+void installBandBoundHooks() {
+  KVBandBoundHooks::setPhoneCallRewrite([] {
+    BLEQueueManager::getQueueWithName("queue.band")->async([] {
+      if (KVFunctionReminderHelper::isPhoneCallSettingNeedReWrite()) {
+        (void)BandLogic::shareInstance()->setupLogic()->writePhoneCallNotifyWithTime(0);
+      }
+    });
+  });
 }
 
 }  // namespace app

@@ -52,4 +52,8 @@ const std::vector<StandIn>& standIns();
 // A later store adds its hook here.
 void registerUserStores();
 
+// The home screen's after-bind work that lives with the band screens: the
+// incoming-call setting's rewrite (KVBandBoundHooks).
+void installBandBoundHooks();
+
 }  // namespace app

@@ -277,4 +277,29 @@ std::string amPm(int index) {
 std::string Calendar::amSymbol() { return amPm(0); }
 std::string Calendar::pmSymbol() { return amPm(1); }
 
+int Calendar::firstWeekday() {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::GregorianCalendar calendar(localeFor(DateLocale::Default), status);
+  if (U_FAILURE(status)) return 1;
+  return static_cast<int>(calendar.getFirstDayOfWeek(status));
+}
+
+namespace {
+// ICU numbers the weekday names 1 (Sunday) to 7, with index 0 unused.
+std::vector<std::string> weekdayNames(icu::DateFormatSymbols::DtWidthType width) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::DateFormatSymbols symbols(localeFor(DateLocale::Default), status);
+  if (U_FAILURE(status)) return {};
+  int32_t count = 0;
+  const icu::UnicodeString* names = symbols.getWeekdays(count, icu::DateFormatSymbols::FORMAT, width);
+  std::vector<std::string> out;
+  for (int32_t k = 1; k < count && k <= 7; ++k) out.push_back(toUtf8(names[k]));
+  if (out.size() != 7) out.clear();
+  return out;
+}
+}  // namespace
+
+std::vector<std::string> Calendar::shortWeekdaySymbols() { return weekdayNames(icu::DateFormatSymbols::ABBREVIATED); }
+std::vector<std::string> Calendar::weekdaySymbols() { return weekdayNames(icu::DateFormatSymbols::WIDE); }
+
 }  // namespace base

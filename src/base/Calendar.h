@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/Date.h"
 #include "base/Result.h"
@@ -68,6 +69,14 @@ class Calendar {
   static std::string shortDateString(Date date);
   static std::string amSymbol();
   static std::string pmSymbol();
+
+  // The default locale's first day of the week, 1 (Sunday) to 7 (Saturday).
+  static int firstWeekday();
+  // The default locale's seven weekday names of the Gregorian calendar,
+  // index 0 Sunday to 6 Saturday: abbreviated ("Mon") and full ("Monday").
+  // Empty when the locale data cannot be read.
+  static std::vector<std::string> shortWeekdaySymbols();
+  static std::vector<std::string> weekdaySymbols();
 };
 
 }  // namespace base

@@ -97,4 +97,34 @@ TEST_F(CalendarTest, ShortDateStyleFollowsTheLocaleAndTheZone) {
   EXPECT_EQ(Calendar::shortDateString(early), "01/03/2026");
 }
 
+// Sunday-, Monday- and Saturday-first locales; names always start at Sunday.
+TEST_F(CalendarTest, FirstWeekdayAndWeekdayNamesFollowTheLocale) {
+  struct Case {
+    const char* locale;
+    int first;
+    const char* sunday;
+    const char* saturday;
+    const char* mondayFull;
+  };
+  const Case cases[] = {
+      {"en_US", 1, "Sun", "Sat", "Monday"},
+      {"en_GB", 2, "Sun", "Sat", "Monday"},
+      {"ar_EG", 7, "\u0627\u0644\u0623\u062D\u062F", "\u0627\u0644\u0633\u0628\u062A",
+       "\u0627\u0644\u0627\u062B\u0646\u064A\u0646"},
+      {"zh_Hans_CN", 2, "\u5468\u65E5", "\u5468\u516D", "\u661F\u671F\u4E00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    Calendar::setDefaultLocale(c.locale);
+    EXPECT_EQ(Calendar::firstWeekday(), c.first);
+    const auto shortNames = Calendar::shortWeekdaySymbols();
+    const auto fullNames = Calendar::weekdaySymbols();
+    ASSERT_EQ(shortNames.size(), 7u);
+    ASSERT_EQ(fullNames.size(), 7u);
+    EXPECT_EQ(shortNames[0], c.sunday);
+    EXPECT_EQ(shortNames[6], c.saturday);
+    EXPECT_EQ(fullNames[1], c.mondayFull);
+  }
+}
+
 }  // namespace

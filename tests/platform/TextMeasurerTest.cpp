@@ -5,7 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/graphics/CairoContext.h"
 #include "platform/graphics/FontRegistry.h"
+#include "platform/graphics/Image.h"
 #include "support/FixedMetricsMeasurer.h"
 
 namespace {
@@ -147,6 +149,63 @@ TEST(TextMeasurerTest, InstalledMeasurerCanBeReplacedAndRestored) {
   EXPECT_EQ(TextMeasurer::installed(), original);
   TextMeasurer::install(nullptr);
   EXPECT_NE(dynamic_cast<const PangoTextMeasurer*>(TextMeasurer::installed().get()), nullptr);
+}
+
+// An image attachment advances the line by x + width and grows the line to
+// hold it; the renderer draws it in its bounds from the baseline.
+TEST(TextMeasurerTest, AnImageAttachmentIsMeasuredAndDrawnInline) {
+  const PangoTextMeasurer measurer;
+  auto red = std::make_shared<Image>(Image::filled(Color{1, 0, 0, 1}, {16, 16}).value());
+  const AttributedString plain = text("ab", 14);
+  const double plainWidth = measurer.lineWidth(plain);
+  const double plainHeight = measurer.sizeFor(plain, kUnbounded).height;
+
+  AttributedString inline_ = text("a", 14);
+  inline_.append(AttributedString::attributedStringWithAttachment({red, Rect::make(0, -2.5, 16, 16)}));
+  inline_.append(text("b", 14));
+  EXPECT_EQ(inline_.length(), 3u);
+  EXPECT_NEAR(measurer.lineWidth(inline_), plainWidth + 16, 1e-3);
+  // The image reaches 13.5 points above the baseline, higher than the font's ascent (12.67): the line
+  // grows by the difference.
+  EXPECT_NEAR(measurer.sizeFor(inline_, kUnbounded).height, plainHeight + 13.5 - 14 * 1854 / 2048.0, 1e-3);
+
+  // A tall image makes its line taller: 40 points above the baseline plus the font's descent.
+  AttributedString tall = text("a", 14);
+  tall.append(AttributedString::attributedStringWithAttachment({red, Rect::make(4, 0, 10, 40)}));
+  EXPECT_NEAR(measurer.lineWidth(tall), measurer.lineWidth(text("a", 14)) + 14, 1e-3);
+  EXPECT_NEAR(measurer.sizeFor(tall, kUnbounded).height, 40 + 14 * 434 / 2048.0, 1e-3);
+
+  // Drawn: red from baseline - 13.5 to baseline + 2.5 (the line's top to 16 points down), right after "a".
+  auto context = CairoContext::imageContext({100, 40}, 1).value();
+  context->drawText(inline_, Rect::make(0, 0, 100, 40));
+  const Image drawn = context->image().value();
+  const double baseline = 13.5;
+  const double a = measurer.lineWidth(text("a", 14));
+  auto isRed = [&](double x, double y) {
+    const Rgba p = drawn.pixel(static_cast<int>(x), static_cast<int>(y));
+    return p.r > 200 && p.g < 50 && p.b < 50 && p.a > 200;
+  };
+  EXPECT_TRUE(isRed(a + 8, baseline - 6));
+  EXPECT_TRUE(isRed(a + 1, baseline - 13));
+  EXPECT_TRUE(isRed(a + 15, baseline + 2));
+  EXPECT_FALSE(isRed(a + 8, baseline + 4));
+  EXPECT_FALSE(isRed(a - 1, baseline - 6));
+  EXPECT_FALSE(isRed(a + 17, baseline - 6));
+}
+
+// Attachments are attributes like others: equal runs merge, and a
+// substring keeps them.
+TEST(TextMeasurerTest, AttachmentsTravelWithTheirCharacter) {
+  auto image = std::make_shared<Image>(Image::filled(Color{0, 0, 1, 1}, {4, 4}).value());
+  const TextAttachment attachment{image, Rect::make(0, 0, 4, 4)};
+  AttributedString two = AttributedString::attributedStringWithAttachment(attachment);
+  two.append(AttributedString::attributedStringWithAttachment(attachment));
+  two.append(text("x"));
+  ASSERT_EQ(two.runs().size(), 2u);
+  EXPECT_EQ(two.runs().front().range, (TextRange{0, 2}));
+  EXPECT_EQ(two.attributedSubstring({1, 1}).value().attributesAt(0).value().attachment, attachment);
+  const PangoTextMeasurer measurer;
+  EXPECT_NEAR(measurer.lineWidth(two), 8 + measurer.lineWidth(text("x")), 1e-3);
 }
 
 }  // namespace

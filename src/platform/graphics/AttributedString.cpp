@@ -73,6 +73,7 @@ TextAttributes TextAttributes::mergedWith(const TextAttributes& other) const {
   if (other.underlineStyle) out.underlineStyle = other.underlineStyle;
   if (other.underlineColor) out.underlineColor = other.underlineColor;
   if (other.paragraphStyle) out.paragraphStyle = other.paragraphStyle;
+  if (other.attachment) out.attachment = other.attachment;
   return out;
 }
 
@@ -236,6 +237,12 @@ std::optional<TextRange> AttributedString::rangeOfString(std::string_view needle
   return TextRange{start, utf16Length(text_.substr(at, needle.size()))};
 }
 
+AttributedString AttributedString::attributedStringWithAttachment(const TextAttachment& attachment) {
+  TextAttributes attributes;
+  attributes.attachment = attachment;
+  return AttributedString(kAttachmentCharacter, attributes);
+}
+
 std::ostream& operator<<(std::ostream& out, const TextRange& range) {
   return out << "{" << range.location << ", " << range.length << "}";
 }
@@ -246,6 +253,10 @@ std::ostream& operator<<(std::ostream& out, const AttributedString& text) {
     out << " " << run.range;
     if (run.attributes.font) out << " " << *run.attributes.font;
     if (run.attributes.foregroundColor) out << " " << *run.attributes.foregroundColor;
+    if (const auto& a = run.attributes.attachment) {
+      out << " attachment " << a->bounds.size.width << "x" << a->bounds.size.height << "@" << a->bounds.origin.x << ","
+          << a->bounds.origin.y;
+    }
   }
   return out;
 }

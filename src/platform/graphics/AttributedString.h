@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,8 +11,11 @@
 #include "base/Result.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/Geometry.h"
 
 namespace platform::graphics {
+
+class Image;
 
 enum class TextAlignment { natural, left, center, right, justified };
 enum class UnderlineStyle { none, single, thick, doubled };
@@ -27,6 +31,17 @@ struct ParagraphStyle {
   bool operator==(const ParagraphStyle&) const = default;
 };
 
+// An image laid inline as one character (U+FFFC). Its bounds are points
+// from the line's baseline, y upwards (y -2.5 sits 2.5 points below the
+// baseline); the line measures and advances by x + width, grows to hold the
+// image, and the renderer draws the image in the bounds. Equal when the
+// image is the same object.
+struct TextAttachment {
+  std::shared_ptr<const Image> image;
+  Rect bounds;
+  bool operator==(const TextAttachment&) const = default;
+};
+
 // The attributes of a stretch of text; an unset attribute takes the
 // default: the system font of 12 points, black, no underline, the default
 // paragraph style.
@@ -37,6 +52,8 @@ struct TextAttributes {
   // None: the underline takes the text's colour.
   std::optional<Color> underlineColor = std::nullopt;
   std::optional<ParagraphStyle> paragraphStyle = std::nullopt;
+  // Only on the attachment character.
+  std::optional<TextAttachment> attachment = std::nullopt;
   bool operator==(const TextAttributes&) const = default;
 
   static Font defaultFont() { return Font::systemFontOfSize(12); }
@@ -65,8 +82,13 @@ class AttributedString {
     bool operator==(const Run&) const = default;
   };
 
+  // The character an attachment stands on.
+  static constexpr std::string_view kAttachmentCharacter = "\xEF\xBF\xBC";
+
   AttributedString() = default;
   explicit AttributedString(std::string_view text, const TextAttributes& attributes = {});
+  // One attachment character carrying the attachment.
+  static AttributedString attributedStringWithAttachment(const TextAttachment& attachment);
 
   const std::string& string() const { return text_; }
   // Length in UTF-16 units.

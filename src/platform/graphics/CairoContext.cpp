@@ -167,6 +167,17 @@ void drawText(cairo_t* cr, const DrawOperation& op) {
     cairo_set_source_rgba(cr, 0, 0, 0, 1);
     cairo_move_to(cr, x, op.rect.origin.y + line.baseline);
     pango_cairo_show_layout_line(cr, line.line);
+    for (const auto& placed : layout.attachmentsOn(line)) {
+      const Rect& b = placed.attachment.bounds;
+      if (!placed.attachment.image) continue;
+      DrawOperation image;
+      image.image = placed.attachment.image;
+      const double top = op.rect.origin.y + line.baseline - (b.origin.y + b.size.height);
+      image.rect = Rect::make(x + placed.x + b.origin.x, top, b.size.width, b.size.height);
+      cairo_save(cr);
+      drawImage(cr, image);
+      cairo_restore(cr);
+    }
   }
 }
 

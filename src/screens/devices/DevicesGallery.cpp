@@ -11,6 +11,7 @@
 #include "screens/devices/KVBandSearchViewController.h"
 #include "screens/devices/KVBindErrorViewController.h"
 #include "screens/devices/KVFirmwareUpdateViewController.h"
+#include "screens/devices/detail/ReminderGallery.h"
 #include "ui/Gallery.h"
 #include "ui/Registrations.h"
 #include "ui/hud/KVMDCircularProgressView.h"
@@ -144,6 +145,7 @@ base::Status addDevicesGalleryEntries(ui::Gallery& gallery) {
                                        [](KVFirmwareUpdateViewController& s) { s.showLowPowerContainer(); })));
   added.keep(gallery.add(firmwareEntry("firmware-update-failed", "the upgrade failed",
                                        [](KVFirmwareUpdateViewController& s) { s.showFailedContainer(); })));
+  added.keep(detail::addReminderGalleryEntries(gallery));
   return added.status();
 }
 

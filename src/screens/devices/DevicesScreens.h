@@ -12,14 +12,17 @@ namespace screens::devices {
 
 // Registers the interface files and the classes "KVBandSearchViewController",
 // "KVBindErrorViewController",
-// "KVBandPairingModeViewController" and "KVFirmwareUpdateViewController".
+// "KVBandPairingModeViewController", "KVFirmwareUpdateViewController" and
+// "KVBluetoothIgnoreHintViewController", the reminder banner's and rows'
+// interface files and the storyboard "KVFunctionReminderViewController".
 // Main thread; the first failure.
 [[nodiscard]] base::Status registerDevicesScreens();
 
 // The bind error types 1 to 8 and the scale variants of 3, 4, 6 and 8; the
 // search at tips 0 and 3, the knock frames 9 and 31, the registering HUD; the
 // wear position choosing, mid-choice, wrist and neck chosen; the firmware
-// update at 0 and 37 %, low battery and failure.
+// update at 0 and 37 %, low battery and failure; the reminder banner, hub
+// and Bluetooth ignore hint.
 [[nodiscard]] base::Status addDevicesGalleryEntries(ui::Gallery& gallery);
 
 }  // namespace screens::devices

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <string>
 
 namespace platform::graphics::detail {
@@ -57,6 +58,21 @@ PangoAttrList* attributeList(const AttributedString& text) {
     if (const auto& u = run.attributes.underlineColor) {
       add(pango_attr_underline_color_new(channel(u->red), channel(u->green), channel(u->blue)));
     }
+    if (const auto& a = run.attributes.attachment) {
+      // One shape per attachment character: the engine reserves its box, the renderer draws the image.
+      const Rect& b = a->bounds;
+      PangoRectangle box{0, static_cast<int>(std::lround(-(b.origin.y + b.size.height) * PANGO_SCALE)),
+                         static_cast<int>(std::lround(std::max(0.0, b.origin.x + b.size.width) * PANGO_SCALE)),
+                         static_cast<int>(std::lround(std::max(0.0, b.size.height) * PANGO_SCALE))};
+      const std::string_view character = AttributedString::kAttachmentCharacter;
+      for (size_t at = text.string().find(character, start); at != std::string::npos && at < end;
+           at = text.string().find(character, at + character.size())) {
+        PangoAttribute* shape = pango_attr_shape_new(&box, &box);
+        shape->start_index = static_cast<guint>(at);
+        shape->end_index = static_cast<guint>(at + character.size());
+        pango_attr_list_insert(list, shape);
+      }
+    }
   }
   return list;
 }
@@ -75,6 +91,15 @@ PangoTextLayout::PangoTextLayout(const FontRegistry& registry, const AttributedS
   std::string laid = text.string();
   std::replace(laid.begin(), laid.end(), '\0', ' ');
   pango_layout_set_text(layout_, laid.data(), static_cast<int>(laid.size()));
+  for (const AttributedString::Run& run : text.runs()) {
+    if (!run.attributes.attachment) continue;
+    const size_t start = text.byteOffset(run.range.location), end = text.byteOffset(run.range.end());
+    const std::string_view character = AttributedString::kAttachmentCharacter;
+    for (size_t at = text.string().find(character, start); at != std::string::npos && at < end;
+         at = text.string().find(character, at + character.size())) {
+      attachments_.emplace(at, *run.attributes.attachment);
+    }
+  }
   PangoAttrList* attributes = attributeList(text);
   pango_layout_set_attributes(layout_, attributes);
   pango_attr_list_unref(attributes);
@@ -106,6 +131,21 @@ PangoTextLayout::PangoTextLayout(const FontRegistry& registry, const AttributedS
                       style.alignment});
     spacingAfterPrevious = std::max(0.0, style.lineSpacing);
   }
+}
+
+std::vector<PangoTextLayout::Placed> PangoTextLayout::attachmentsOn(const Line& line) const {
+  std::vector<Placed> out;
+  if (attachments_.empty()) return out;
+  double x = 0;
+  for (GSList* r = line.line->runs; r != nullptr; r = r->next) {
+    const auto* run = static_cast<const PangoGlyphItem*>(r->data);
+    for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
+      const auto byte = static_cast<size_t>(run->item->offset + run->glyphs->log_clusters[i]);
+      if (auto found = attachments_.find(byte); found != attachments_.end()) out.push_back({x, found->second});
+      x += run->glyphs->glyphs[i].geometry.width / double(PANGO_SCALE);
+    }
+  }
+  return out;
 }
 
 PangoTextLayout::~PangoTextLayout() {

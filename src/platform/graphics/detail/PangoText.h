@@ -6,6 +6,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -45,9 +46,17 @@ class PangoTextLayout {
 
   const std::vector<Line>& lines() const { return lines_; }
 
+  // An attachment on a line, `x` points from the line's start.
+  struct Placed {
+    double x;
+    TextAttachment attachment;
+  };
+  std::vector<Placed> attachmentsOn(const Line& line) const;
+
  private:
   PangoLayout* layout_ = nullptr;
   std::vector<Line> lines_;
+  std::map<size_t, TextAttachment> attachments_;  // by byte offset
 };
 
 }  // namespace detail

@@ -1,0 +1,290 @@
+#include "screens/devices/KVFunctionReminderViewController.h"
+
+#include <string>
+
+#include "band/sync/BandLogic.h"
+#include "banddata/bandconfig/KVBandInfo.h"
+#include "base/Format.h"
+#include "base/Localization.h"
+#include "ble/core/BLEHospital.h"
+#include "cloud/user/KVProfileNetworkTask.h"
+#include "energy/TLEnergyEventManager.h"
+#include "foundation/KVLogger.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/NibRegistry.h"
+#include "platform/ui/Outlets.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Switch.h"
+#include "screens/devices/KVBluetoothIgnoreHintViewController.h"
+#include "social/ZRStat.h"
+#include "ui/style/KVAppColor.h"
+#include "ui/style/KVAppFonts.h"
+
+using platform::ui::Rect;
+using platform::ui::outlet;
+
+namespace {
+
+constexpr double kTopInset = 15;
+
+void defaultStatusBar() {
+  platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, false);
+}
+
+}  // namespace
+
+std::shared_ptr<platform::ui::View> KVFunctionReminderViewController::buildLayout() {
+  auto root = platform::ui::View::create(platform::ui::Screen::main().bounds());
+  root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
+  auto table = platform::ui::TableView::create({}, platform::ui::TableViewStyle::grouped);
+  table->setAccessibilityIdentifier(kTableId);
+  root->addSubview(table);
+  auto container = platform::ui::View::create();
+  container->setAccessibilityIdentifier(kContainerId);
+  container->setClipsToBounds(true);
+  container->addSubview(KVFunctionReminderErrorView::loadFromNib());
+  root->addSubview(container);
+  return root;
+}
+
+void KVFunctionReminderViewController::viewDidLoad() {
+  KVBaseViewController::viewDidLoad();
+  defaultStatusBar();
+  const auto& root = view();
+  tableView = outlet<platform::ui::TableView>(root, kTableId);
+  connectingContainer = outlet<platform::ui::View>(root, kContainerId);
+  errorView = outlet<KVFunctionReminderErrorView>(root, KVFunctionReminderErrorView::kBannerId);
+  auto self = selfAs<KVFunctionReminderViewController>();
+  if (errorView) errorView->setDelegate(std::static_pointer_cast<KVFunctionReminderErrorDelegate>(self));
+  for (const char* nib : {KVFunctionReminderCell::kArrowNib, KVFunctionReminderCell::kSwitchNib}) {
+    tableView->registerCellForReuseIdentifier(nib, [](const std::string& identifier) {
+      return platform::ui::TableViewCell::make<KVFunctionReminderCell>(platform::ui::TableViewCellStyle::plain,
+                                                                       identifier);
+    });
+  }
+  tableView->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
+  tableView->setContentInset(platform::ui::EdgeInsets{kTopInset, 0, 0, 0});
+  tableView->scrollIndicatorInsets = platform::ui::EdgeInsets{kTopInset, 0, 0, 0};
+  tableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
+  tableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  navigationTitle = platform::ui::Label::create();
+  navigationTitle->setFont(KVAppFonts::boldSystemFontOfSize(17));
+  navigationTitle->setTextColor(KVAppColor::kvDarkTextColor());
+  navigationTitle->setText(base::localized("smartReminder_title"));
+  navigationTitle->setFrame(Rect::make(0, 0, navigationTitle->sizeThatFits({0, 0}).width, 44));
+  setTitle(base::localized("smartReminder_title"));
+  navigationItem().setTitleView(navigationTitle);
+}
+
+double KVFunctionReminderViewController::barHeight() const {
+  auto navigation = navigationController();
+  return navigation && !navigation->isNavigationBarHidden() ? kNavigationBarHeight : 0;
+}
+
+void KVFunctionReminderViewController::viewDidLayoutSubviews() {
+  const Rect bounds = view()->bounds();
+  const double width = bounds.size.width;
+  const double top = barHeight() + connectingContainerTopConstraint;
+  if (connectingContainer) {
+    connectingContainer->setFrame(Rect::make(0, top, width, kContainerHeight));
+    if (errorView) errorView->setFrame(Rect::make(0, 0, width, kContainerHeight));
+  }
+  if (tableView) {
+    tableView->setFrame(Rect::make(0, top + kContainerHeight, width, bounds.size.height - top - kContainerHeight));
+  }
+}
+
+void KVFunctionReminderViewController::viewWillAppear(bool animated) {
+  KVBaseViewController::viewWillAppear(animated);
+  auto logic = BandLogic::shareInstance();
+  if (KVBandInfo::defaultBandInfo()->hasBindedBand()) {
+    if (BLEHospital::defaultInstance()->blueToothHasOpened()) {
+      if (!connected_) {
+        ZRStat::logCountEventIDAttributes("ReminderPage", {{"ConnectStatus", "0"}});
+        errorView->setErrorType(KVFunctionReminderErrorTypeConnecting);
+        logic->startConnect();
+      } else {
+        ZRStat::logCountEventIDAttributes("ReminderPage", {{"ConnectStatus", "1"}});
+      }
+    } else {
+      errorView->setErrorType(KVFunctionReminderErrorTypeBluetoothOff);
+    }
+    setConnectingContainerHiddenAnimated(logic->isConnectedBand(), false);
+  } else {
+    setConnectingContainerHiddenAnimated(false, false);
+    errorView->setErrorType(KVFunctionReminderErrorTypeNoBind);
+  }
+  subscribeBandState();
+  defaultStatusBar();
+}
+
+void KVFunctionReminderViewController::setConnectingContainerHiddenAnimated(bool hidden, bool animated) {
+  if (connected_ == hidden && !dataSource_.empty()) return;
+  connected_ = hidden;
+  auto factory = KVFunctionReminderCellModelFactory::sharedInstance();
+  dataSource_ = factory->functionReminderCellModels();
+  factory->setFunctionReminderCellModelsEnabled(hidden);
+  if (tableView) tableView->reloadData();
+  const double offset = hidden ? -kContainerHeight : 0;
+  const double alpha = hidden ? 0 : 1;
+  if (!connectingContainer) return;
+  if (!animated) {
+    connectingContainer->setAlpha(alpha);
+    connectingContainerTopConstraint = offset;
+    view()->setNeedsLayout();
+    return;
+  }
+  auto weak = weakSelfAs<KVFunctionReminderViewController>();
+  const double width = connectingContainer->bounds().size.width;
+  const double height = view()->bounds().size.height;
+  const double bar = barHeight();
+  platform::ui::View::animate(
+      kSlideDuration,
+      [this, offset, alpha, width, height, bar] {
+        connectingContainer->setFrame(Rect::make(0, bar + offset, width, kContainerHeight));
+        connectingContainer->setAlpha(alpha);
+        if (tableView) {
+          tableView->setFrame(
+              Rect::make(0, bar + offset + kContainerHeight, width, height - bar - offset - kContainerHeight));
+        }
+      },
+      [weak, offset](bool) {
+        if (auto self = weak.lock()) self->connectingContainerTopConstraint = offset;
+      });
+}
+
+void KVFunctionReminderViewController::subscribeBandState() {
+  bandStateDisposable_.unsubscribe();
+  auto weak = weakSelfAs<KVFunctionReminderViewController>();
+  bandStateDisposable_ = BandLogic::shareInstance()->bandStateSignal().subscribeNext([weak](const int64_t& state) {
+    KVLOG(base::stringWithFormat("function reminder vc, received sigal = %@", static_cast<long>(state)));
+    if (auto self = weak.lock()) self->handleBandState(state);
+  });
+}
+
+void KVFunctionReminderViewController::handleBandState(int64_t state) {
+  switch (state) {
+    case kBandStateConnectFailed:
+      setConnectingContainerHiddenAnimated(false, true);
+      errorView->showErrorTip();
+      break;
+    case kBandStateConnected:
+      setConnectingContainerHiddenAnimated(true, true);
+      break;
+    case kBandStateBluetoothOff:
+      setConnectingContainerHiddenAnimated(false, true);
+      errorView->setErrorType(KVFunctionReminderErrorTypeBluetoothOff);
+      break;
+    case kBandStateBluetoothOn: {
+      const int64_t type = errorView->errorType();
+      const bool failing = type == KVFunctionReminderErrorTypeNearby ||
+                           type == KVFunctionReminderErrorTypeBluetoothRestart ||
+                           type == KVFunctionReminderErrorTypeBluetoothOff;
+      if (failing && !connected_) reconnect();
+      break;
+    }
+    case kBandStateDisconnected:
+      reconnect();
+      break;
+    default:
+      break;
+  }
+}
+
+void KVFunctionReminderViewController::reconnect() {
+  ZRStat::logCountEventID("ReminderRetryConnect");
+  setConnectingContainerHiddenAnimated(false, true);
+  errorView->setErrorType(KVFunctionReminderErrorTypeConnecting);
+  BandLogic::shareInstance()->startConnect();
+}
+
+size_t KVFunctionReminderViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&, size_t section) {
+  return section < dataSource_.size() ? dataSource_[section].size() : 0;
+}
+
+std::optional<size_t> KVFunctionReminderViewController::numberOfSectionsInTableView(platform::ui::TableView&) {
+  return dataSource_.size();
+}
+
+std::shared_ptr<platform::ui::TableViewCell> KVFunctionReminderViewController::tableViewCellForRowAtIndexPath(
+    platform::ui::TableView& table, const platform::ui::IndexPath& path) {
+  const auto& rows = dataSource_.at(path.section);
+  const auto& model = rows.at(path.row);
+  const bool switchRow = model->accessoryType == KVFunctionReminderCellModel::kAccessorySwitch;
+  auto cell = std::static_pointer_cast<KVFunctionReminderCell>(table.dequeueReusableCellWithIdentifierForIndexPath(
+      switchRow ? KVFunctionReminderCell::kSwitchNib : KVFunctionReminderCell::kArrowNib, path));
+  cell->setDelegate(std::static_pointer_cast<KVFunctionReminderCellDelegate>(selfAs<KVFunctionReminderViewController>()));
+  cell->configureWithModel(model);
+  if (switchRow && cell->switchFunctionReminder) {
+    const std::string stored = KVBandInfo::defaultBandInfo()->getPhoneCallNotify();
+    cell->switchFunctionReminder->setOn(stored != "-1" && !stored.empty());
+  }
+  cell->applyStyleAtIndexPathInDataSource(path, rows);
+  return cell;
+}
+
+std::optional<double> KVFunctionReminderViewController::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
+                                                                                        const platform::ui::IndexPath&) {
+  return kRowHeight;
+}
+
+std::optional<double> KVFunctionReminderViewController::tableViewHeightForHeaderInSection(platform::ui::TableView&,
+                                                                                         size_t) {
+  return 1;
+}
+
+void KVFunctionReminderViewController::tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table,
+                                                                        const platform::ui::IndexPath& path) {
+  table.deselectRowAtIndexPath(path, true);
+  const auto model = dataSource_.at(path.section).at(path.row);
+  if (model->itemType == KVFunctionReminderCellModel::kItemTypeAlarm) {
+    pushClassNamed(kAlarmClassName);
+  } else if (model->itemType == KVFunctionReminderCellModel::kItemTypeCallReminder) {
+    // The delay text is built again when the hub shows next.
+    KVFunctionReminderCellModelFactory::sharedInstance()->setFunctionReminderCellModels(std::nullopt);
+    dataSource_.clear();
+    pushClassNamed(kPhoneReminderClassName);
+  }
+}
+
+void KVFunctionReminderViewController::pushClassNamed(const char* name) {
+  auto made = platform::ui::ClassRegistry::shared().makeController(name);
+  if (!made.ok()) {
+    KVERR(base::stringWithFormat("no screen %@: %@", name, made.error().message));
+    return;
+  }
+  if (auto navigation = navigationController()) navigation->pushViewController(*made, true);
+}
+
+void KVFunctionReminderViewController::functionReminderCellSwitchFunctionReminderValueDidChanged(
+    KVFunctionReminderCell&, platform::ui::Switch& sender) {
+  // Only events: the hub writes nothing to the band or the store here.
+  if (sender.isOn()) {
+    ZRStat::logCountEventIDAttributes("ReminderComingCallOn_Off", {{"ClickStatus", "1"}});
+    ZRStat::logUserNumberKindID("ReminderComingCallOnVolume");
+    TLEnergyEventManager::eventFinished("1100001");
+    KVLOG("SwitchCallIncomingNotify:[On]");
+    return;
+  }
+  ZRStat::logCountEventIDAttributes("ReminderComingCallOn_Off", {{"ClickStatus", "0"}});
+  auto hint = KVBluetoothIgnoreHintViewController::initWithTypeCompleted(1, [] {});
+  presentViewController(hint, true);
+  ZRStat::logCountEventID("ReminderRelieveConnectPage");
+  KVLOG("SwitchCallIncomingNotify:[Off]");
+}
+
+void KVFunctionReminderViewController::viewWillDisappear(bool animated) {
+  KVBaseViewController::viewWillDisappear(animated);
+  bandStateDisposable_.unsubscribe();
+  KVFunctionReminderCellModelFactory::sharedInstance()->setFunctionReminderCellModels(std::nullopt);
+}
+
+void KVFunctionReminderViewController::viewDidDisappear(bool animated) {
+  KVBaseViewController::viewDidDisappear(animated);
+  // Nothing waits for it; what fails stays marked for the next upload.
+  std::make_shared<KVProfileNetworkTask>()->updateInfoWithCompeletion(
+      [](bool, const std::optional<std::string>&, const base::json&, int64_t) {});
+}
