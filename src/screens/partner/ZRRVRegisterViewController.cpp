@@ -75,21 +75,6 @@ void shrinkToFit(platform::ui::Label& label) {
   }
 }
 
-// A field whose placeholder would be cut: its font shrinks (to 9 points at
-// least) until the placeholder fits (the clear button shows only over text).
-void shrinkPlaceholderToFit(platform::ui::TextField& field) {
-  const double width = field.bounds().size.width;
-  platform::ui::Label measure;
-  measure.setText(field.placeholder());
-  double size = field.font().pointSize;
-  measure.setFont(field.font());
-  while (size > 9 && measure.sizeThatFits({0, 0}).width > width) {
-    size -= 0.5;
-    measure.setFont(platform::ui::Font::fontWithNameSize(field.font().name, size));
-  }
-  field.setFont(measure.font());
-}
-
 // The UTF-16 range of `needle` in `text`, ignoring ASCII case.
 std::optional<platform::graphics::TextRange> rangeIgnoringCase(const platform::graphics::AttributedString& text,
                                                                const std::string& needle) {
@@ -282,7 +267,7 @@ void ZRRVRegisterViewController::viewDidLoad() {
         std::pair{passwordTextField, ZRRVResource::localizedString("8-16位数字、字母、字符(至少两种)")}}) {
     if (auto field = weakField.lock()) {
       field->setPlaceholder(placeholder);
-      shrinkPlaceholderToFit(*field);
+      form::shrinkPlaceholderToFit(*field);
       field->delegate = delegate;
     }
   }
@@ -294,10 +279,14 @@ void ZRRVRegisterViewController::setUpAgreement() {
   if (!label) return;
   const std::string agreement = ZRRVResource::localizedString("用户协议");
   const std::string privacy = ZRRVResource::localizedString("隐私政策");
+  // Centred as the label is: an attributed text takes its paragraph's alignment.
+  platform::graphics::TextAttributes centred;
+  centred.paragraphStyle = platform::graphics::ParagraphStyle{};
+  centred.paragraphStyle->alignment = platform::graphics::TextAlignment::center;
   platform::graphics::AttributedString sentence(
       base::stringWithFormat(ZRRVResource::localizedString("点击\"注册\"代表您同意并接受Ravonia的%@和%@"), agreement,
-                             privacy));
-  label->setAttributedText(sentence);
+                             privacy),
+      centred);
   const std::string documents = social::PartnerNetwork::hosts().account;
   const std::string language = ZRRVResource::localizedString(ZRRVResource::kLocaleKey);
   platform::graphics::TextAttributes linkLook;

@@ -120,8 +120,12 @@ void ZRRVSMSVerifyViewController::viewDidLoad() {
 
   setTitle(ZRRVResource::localizedString("验证码"));
   if (auto title = titleLabel.lock()) {
+    // Centred as the label is: an attributed text takes its paragraph's alignment.
+    platform::graphics::TextAttributes centred;
+    centred.paragraphStyle = platform::graphics::ParagraphStyle{};
+    centred.paragraphStyle->alignment = platform::graphics::TextAlignment::center;
     platform::graphics::AttributedString sentence(
-        base::stringWithFormat(ZRRVResource::localizedString("已向手机%@发送了验证码短信"), phoneNumber_));
+        base::stringWithFormat(ZRRVResource::localizedString("已向手机%@发送了验证码短信"), phoneNumber_), centred);
     if (!phoneNumber_.empty()) {
       if (auto range = sentence.rangeOfString(phoneNumber_)) {
         platform::graphics::TextAttributes number;
@@ -151,6 +155,7 @@ void ZRRVSMSVerifyViewController::viewDidLoad() {
   if (auto back = inputBackImageView.lock()) back->setImage(ZRRVResource::imageNamed("zr_rv_sms_code_bg_image"));
   if (auto field = inputTextField.lock()) {
     field->setPlaceholder(ZRRVResource::localizedString("请输入验证码"));
+    form::shrinkPlaceholderToFit(*field);
     field->delegate = std::shared_ptr<platform::ui::TextFieldDelegate>(
         shared_from_this(), static_cast<platform::ui::TextFieldDelegate*>(this));
   }

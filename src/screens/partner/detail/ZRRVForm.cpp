@@ -105,6 +105,19 @@ void moveContent(const std::shared_ptr<platform::ui::View>& content, std::option
   });
 }
 
+void shrinkPlaceholderToFit(platform::ui::TextField& field) {
+  const double width = field.bounds().size.width;
+  platform::ui::Label measure;
+  measure.setText(field.placeholder());
+  measure.setFont(field.font());
+  double size = field.font().pointSize;
+  while (size > 9 && measure.sizeThatFits({0, 0}).width > width) {
+    size -= 0.5;
+    measure.setFont(platform::ui::Font::fontWithNameSize(field.font().name, size));
+  }
+  field.setFont(measure.font());
+}
+
 void hideKeyboard() {
   if (platform::ui::TextInput* input = platform::ui::TextInput::current()) input->resignFirstResponder();
 }

@@ -65,6 +65,11 @@ std::optional<double> contentTopForKeyboard(double keyboardTop, double viewHeigh
 void moveContent(const std::shared_ptr<platform::ui::View>& content, std::optional<double> top,
                  const std::shared_ptr<platform::ui::LayoutConstraint>& topConstraint);
 
+// A field whose placeholder would be cut: its font shrinks (to 9 points at
+// least) until the placeholder fits its width (the clear button shows only
+// over text).
+void shrinkPlaceholderToFit(platform::ui::TextField& field);
+
 // Resigns whichever text input has the keyboard.
 void hideKeyboard();
 
