@@ -180,17 +180,22 @@ void HistoryFirstLayoutAndRender(benchmark::State& state) {
   openStoreWithRuns();
   double frame = 0, straight = 0, shown = 0;
   size_t sections = 0;
+  const auto firstFrame = [&] {
+    auto window = platform::ui::Window::create();
+    window->setBackgroundColor(Color::white());
+    window->makeKeyAndVisible();
+    std::shared_ptr<KVRunHistoryViewController> screen;
+    shown += bench::secondsOf([&] { screen = showHistory(*window); });
+    render(*window);
+    sections = screen->historyHandle->sectionCount();
+    window->setRootViewController(nullptr);
+  };
+  // Fonts, glyphs and images are loaded once per process, not per screen.
+  firstFrame();
+  drawStraight(0);
+  shown = 0;
   for (auto _ : state) {
-    frame += bench::secondsOf([&] {
-      auto window = platform::ui::Window::create();
-      window->setBackgroundColor(Color::white());
-      window->makeKeyAndVisible();
-      std::shared_ptr<KVRunHistoryViewController> screen;
-      shown += bench::secondsOf([&] { screen = showHistory(*window); });
-      render(*window);
-      sections = screen->historyHandle->sectionCount();
-      window->setRootViewController(nullptr);
-    });
+    frame += bench::secondsOf(firstFrame);
     straight += bench::secondsOf([] { drawStraight(0); });
   }
   report(state, frame, straight, sections);

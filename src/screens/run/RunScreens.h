@@ -22,8 +22,9 @@ namespace screens::run {
 // On the development world's recorded run: the route drawn live on a map
 // (mid-run and finished), its white and black track pictures, a still from
 // each camera and the first frame of the bundle's demonstration movie; the
-// run home's looks and transition, the pause ring, the countdown and the
-// running screen.
+// run home's looks and transition, the pause ring, the countdown, the
+// running screen, the history and its notices, the run detail, the splits
+// (on screen and shared), the settings and the sport help.
 [[nodiscard]] base::Status addRunGalleryEntries(ui::Gallery& gallery);
 
 }  // namespace screens::run

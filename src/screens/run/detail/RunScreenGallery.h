@@ -8,8 +8,11 @@ namespace screens::run::detail {
 
 // The run home in its four looks and with its permission alert, the circle
 // transition from the tab bar, the pause ring's three states, the countdown,
-// the running screen in both modes and its finish alert, the run settings
-// with the voice on and off, the sport help on both tabs.
+// the running screen in both modes and its finish alert, the run history
+// (with sections and the load-more label, a swiped row, the empty and the
+// weak-network notices), the run detail (phone and watch runs, a 12-hour
+// date), the splits on screen and as shared, the run settings with the
+// voice on and off, the sport help on both tabs.
 void addRunScreenEntries(std::vector<ui::GalleryEntry>& entries);
 
 }  // namespace screens::run::detail
