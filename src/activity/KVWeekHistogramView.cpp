@@ -152,7 +152,8 @@ void KVWeekHistogramView::build(const std::vector<double>& values) {
 
   for (int i = 0; i < kDays; ++i) {
     auto name = std::make_shared<platform::ui::Label>();
-    name->setFrame({{pillarInterval + (i * c + 10), centerY + 9}, {std::max(0.0, c - 22), 14}});
+    // The whole column, centred under the bar: "Mon" does not fit the bar's width on a 4-inch phone.
+    name->setFrame({{pillarInterval + i * c - 1, centerY + 9}, {std::max(0.0, c), 14}});
     name->setFont(KVAppFonts::systemFontOfSize(10));
     name->setTextColor(UIColorExtension::colorWithHEXStrAlpha("000000", 0.32));
     name->setTextAlignment(platform::ui::TextAlignment::center);

@@ -132,6 +132,7 @@ std::shared_ptr<View> KVWeekShareViewController::buildLayout() {
 
   auto bar = KVShareButton::initWithFrame({{0, 0}, {card.root->bounds().size.width, kShareBarHeight}});
   bar->setAccessibilityIdentifier("shareBottomView");
+  bar->setBackgroundColor(platform::ui::Color::white());
   card.root->addSubview(bar);
   constraints::pinSides(card.root, bar);
   constraints::pin(card.root, bar, Attribute::bottom);

@@ -149,6 +149,8 @@ CardLayout buildCardLayout(const CardHeader& header, double bottomBarHeight) {
   card.root->setBackgroundColor(platform::ui::Color::white());
   card.scrollView = platform::ui::ScrollView::create();
   card.scrollView->setAccessibilityIdentifier("scrollView");
+  // On small phones the card scrolls above the buttons, never under them.
+  card.scrollView->setClipsToBounds(true);
   card.root->addSubview(card.scrollView);
   constraints::pinSides(card.root, card.scrollView);
   constraints::pin(card.root, card.scrollView, Attribute::top);
