@@ -8,6 +8,7 @@
 #include "base/Calendar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressView.h"
+#include "platform/ui/TextInput.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "screens/profile/KVUSChangePasswordViewController.h"
@@ -43,7 +44,11 @@ ui::GalleryEntry entry(std::string name, std::string screen, std::string state, 
     base::Calendar::setDefaultLocale(locale);
     return build(window);
   };
-  made.tearDown = [kept] { base::Calendar::setDefaultLocale(*kept); };
+  made.tearDown = [kept] {
+    // A screen that raised the keyboard leaves without it.
+    if (platform::ui::TextInput* input = platform::ui::TextInput::current()) input->resignFirstResponder();
+    base::Calendar::setDefaultLocale(*kept);
+  };
   return made;
 }
 
@@ -95,7 +100,7 @@ ui::GalleryEntry ageEntry(std::string name, std::string state, bool fromLogin) {
 ui::GalleryEntry webEntry(std::string name, std::string state, double progress) {
   return entry(std::move(name), "e-mail agreement page", std::move(state), "en_US",
                [progress](const WindowPtr& window) -> std::shared_ptr<void> {
-                 auto page = KVUSWebViewController::initWithURLTitle("about:blank", "Privacy & Agreenment");
+                 auto page = KVUSWebViewController::initWithURLTitle("https://agreement.example/page", "Privacy & Agreenment");
                  auto navigation = pushed(window, page);
                  if (auto bar = page->loadProgressView.lock()) {
                    bar->setHidden(false);
