@@ -8,8 +8,10 @@
 #include "base/Calendar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressView.h"
+#include "platform/ui/TextInput.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebScript.h"
 #include "screens/profile/KVUSChangePasswordViewController.h"
 #include "screens/profile/KVUSForgotPassWordViewController.h"
 #include "screens/profile/KVUSLoginViewController.h"
@@ -43,7 +45,11 @@ ui::GalleryEntry entry(std::string name, std::string screen, std::string state, 
     base::Calendar::setDefaultLocale(locale);
     return build(window);
   };
-  made.tearDown = [kept] { base::Calendar::setDefaultLocale(*kept); };
+  made.tearDown = [kept] {
+    // A screen that raised the keyboard leaves without it.
+    if (platform::ui::TextInput* input = platform::ui::TextInput::current()) input->resignFirstResponder();
+    base::Calendar::setDefaultLocale(*kept);
+  };
   return made;
 }
 
@@ -92,18 +98,17 @@ ui::GalleryEntry ageEntry(std::string name, std::string state, bool fromLogin) {
                });
 }
 
-ui::GalleryEntry webEntry(std::string name, std::string state, double progress) {
+// The page loading: one tick of 1/60 s shows 0.05, ten 0.5, nineteen the 0.95 hold.
+ui::GalleryEntry webEntry(std::string name, std::string state, double instant) {
   return entry(std::move(name), "e-mail agreement page", std::move(state), "en_US",
-               [progress](const WindowPtr& window) -> std::shared_ptr<void> {
-                 auto page = KVUSWebViewController::initWithURLTitle("about:blank", "Privacy & Agreenment");
+               [](const WindowPtr& window) -> std::shared_ptr<void> {
+                 auto page = KVUSWebViewController::initWithURLTitle("https://agreement.example/page",
+                                                                     "Privacy & Agreenment");
                  auto navigation = pushed(window, page);
-                 if (auto bar = page->loadProgressView.lock()) {
-                   bar->setHidden(false);
-                   bar->setProgress(progress);
-                 }
+                 if (auto view = page->myWebView.lock()) platform::web::WebScript(*view).start();
                  return navigation;
                },
-               {0.2});
+               {instant});
 }
 
 }  // namespace
@@ -142,9 +147,9 @@ base::Status addEmailGalleryEntries(ui::Gallery& gallery) {
       changeEntry("email-change-differ", "the new ones differ", "secret-123", "new-secret", "new-secreT"),
       verifyEntry("email-verify-short", "a two-line message: 230 points", 2),
       verifyEntry("email-verify-tall", "a longer message: 260 points", 3),
-      webEntry("email-web-5", "progress 0.05", 0.05),
-      webEntry("email-web-50", "progress 0.5", 0.5),
-      webEntry("email-web-95", "progress 0.95", 0.95),
+      webEntry("email-web-5", "progress 0.05", 0.025),
+      webEntry("email-web-50", "progress 0.5", 0.175),
+      webEntry("email-web-95", "progress 0.95", 0.5),
   };
   for (auto& made : entries) {
     if (base::Status added = gallery.add(std::move(made)); !added.ok()) return added;

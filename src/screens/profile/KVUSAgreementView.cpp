@@ -39,6 +39,7 @@ std::shared_ptr<KVUSAgreementView> KVUSAgreementView::create(const Rect& frame) 
   confirm->setAccessibilityIdentifier(kConfirmId);
   confirm->setTitle(usText("Confirm"), platform::ui::ControlState::normal);
   confirm->setTitleColor(platform::ui::Color::white(), platform::ui::ControlState::normal);
+  confirm->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   screens::profile::detail::styleActionButton(*confirm);
   std::weak_ptr<KVUSAgreementView> weak = panel;
   confirm->addAction([weak] {

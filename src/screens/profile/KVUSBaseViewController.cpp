@@ -73,6 +73,7 @@ void KVUSBaseViewController::buildNavigationBar() {
   navigationRightButton_->setTitleColor(screens::profile::detail::kKVUSOrange, platform::ui::ControlState::normal);
   navigationRightButton_->setTitleColor(platform::ui::Color::lightGray(), platform::ui::ControlState::disabled);
   navigationRightButton_->titleLabel()->setFont(platform::ui::Font::systemFontOfSize(16));
+  navigationRightButton_->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   naviagtrionBarView_->addSubview(navigationRightButton_);
 }
 

@@ -50,6 +50,7 @@ std::shared_ptr<platform::ui::Button> textButton(const char* identifier, double 
   button->setAccessibilityIdentifier(identifier);
   button->setTitleColor(platform::ui::Color::white(), platform::ui::ControlState::normal);
   button->titleLabel()->setFont(platform::ui::Font::systemFontOfSize(fontSize));
+  button->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   return button;
 }
 

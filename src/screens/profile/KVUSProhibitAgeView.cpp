@@ -24,6 +24,7 @@ std::shared_ptr<platform::ui::Button> choice(const char* identifier) {
   button->setAccessibilityIdentifier(identifier);
   button->setTitleColor(screens::profile::detail::kKVUSOrange, platform::ui::ControlState::normal);
   button->titleLabel()->setFont(platform::ui::Font::systemFontOfSize(15));
+  button->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   return button;
 }
 

@@ -38,10 +38,12 @@ std::shared_ptr<KVUSVerifyEmailView> KVUSVerifyEmailView::verifyEmailView(int me
   resend->setAccessibilityIdentifier(kResendId);
   resend->setTitleColor(platform::ui::Color::black().withAlpha(0.87), platform::ui::ControlState::normal);
   resend->titleLabel()->setFont(platform::ui::Font::systemFontOfSize(14));
+  resend->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   auto skip = platform::ui::Button::create();
   skip->setAccessibilityIdentifier(kSkipId);
   skip->setTitleColor(form::kKVUSOrange, platform::ui::ControlState::normal);
   skip->titleLabel()->setFont(platform::ui::Font::systemFontOfSize(15));
+  skip->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   for (const auto& part : {std::static_pointer_cast<platform::ui::View>(title),
                            std::static_pointer_cast<platform::ui::View>(detail),
                            std::static_pointer_cast<platform::ui::View>(resend),

@@ -66,7 +66,11 @@ void KVUSWebViewController::viewDidLoad() {
     }
     page->delegate = selfAs<KVUSWebViewController>();
   }
-  if (auto bar = loadProgressView.lock()) bar->progressTintColor = kSystemOrange;
+  if (auto bar = loadProgressView.lock()) {
+    bar->progressTintColor = kSystemOrange;
+    // Over the drawn bar's shadow.
+    view()->bringSubviewToFront(bar);
+  }
 }
 
 void KVUSWebViewController::viewWillAppear(bool animated) {

@@ -137,13 +137,15 @@ std::optional<platform::graphics::TextRange> findIgnoringCase(const std::string&
 void fillPrivacyLine(::KVUSAttributedLabel& label) {
   const std::string linked = "<<" + usText("Privacy & Agreenment") + ">>";
   const std::string line = usText("By logging in,you agree to our ") + linked;
-  AttributedString text(line, {.font = label.font(), .foregroundColor = label.textColor()});
+  const platform::graphics::ParagraphStyle centred{.alignment = platform::graphics::TextAlignment::center};
+  AttributedString text(line, {.font = label.font(), .foregroundColor = label.textColor(), .paragraphStyle = centred});
   label.setAttributedText(text);
   const auto range = findIgnoringCase(line, linked);
   if (!range) return;
   (void)text.setAttributes({.font = label.font(),
                       .foregroundColor = Color::white().withAlpha(0.54),
-                      .underlineStyle = platform::graphics::UnderlineStyle::none},
+                      .underlineStyle = platform::graphics::UnderlineStyle::none,
+                      .paragraphStyle = centred},
                      *range);
   label.setAttributedText(text);
   label.addLinkToURLWithRange(agreementAddress(), *range);

@@ -73,6 +73,7 @@ void InputPanel::build(const std::vector<FieldSpec>& specs, const std::string& b
   actionButton_->setTitle(buttonTitle, platform::ui::ControlState::normal);
   actionButton_->setTitleColor(platform::ui::Color::white(), platform::ui::ControlState::normal);
   actionButton_->setTitleColor(platform::ui::Color::white().withAlpha(0.3), platform::ui::ControlState::disabled);
+  actionButton_->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   actionButton_->setEnabled(false);
   styleActionButton(*actionButton_);
   wireActionBorders(actionButton_);
