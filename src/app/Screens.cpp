@@ -29,6 +29,7 @@
 #include "screens/profile/ProfileScreens.h"
 #include "screens/run/KVRunSettingsInfo.h"
 #include "screens/run/RunScreens.h"
+#include "screens/weight/WeightScreens.h"
 #include "shell/Shell.h"
 #include "shell/KVDayDetailAdvice.h"
 #include "shell/UserStoreHooks.h"
@@ -104,6 +105,7 @@ base::Status registerScreens() {
       .keep(screens::devices::registerDevicesScreens())
       .keep(activity::registerActivityInterfaceFiles())
       .keep(screens::home::registerHomeScreens())
+      .keep(screens::weight::registerWeightScreens())
       .status();
 }
 
@@ -137,6 +139,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(activity::addActivityGalleryEntries(gallery))
       .keep(shell::addShellGalleryEntries(gallery))
       .keep(screens::home::addHomeGalleryEntries(gallery))
+      .keep(screens::weight::addWeightGalleryEntries(gallery))
       .keep(addStandInGalleryEntries(gallery))
       .status();
 }
