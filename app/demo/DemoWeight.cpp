@@ -15,8 +15,6 @@
 namespace demo {
 namespace {
 
-constexpr size_t kLineLimit = 140;
-
 std::string colourName(const platform::ui::Color& colour) {
   if (colour == KVAppColor::kvWeightStandardLowColor()) return "blue";
   if (colour == KVAppColor::kvWeightStandardHightColor()) return "red";
@@ -35,7 +33,9 @@ std::string cardText(const KVWeightModel& model) {
   std::string text = cell->nameLabel->text() + " " + cell->weightLabel->text() + ":";
   for (int i = 0; i < KVWeightTableViewCell::kIndexCount; ++i) {
     const auto state = cell->stateLabels()[i];
-    text += base::stringWithFormat(" %s %@ %@/%@,", names[i], cell->contentLabels()[i]->text(), state->text(),
+    std::string value = cell->contentLabels()[i]->text();
+    while (!value.empty() && value.back() == ' ') value.pop_back();  // a unitless value keeps its blank
+    text += base::stringWithFormat(" %s %@ %@/%@,", names[i], value, state->text(),
                                    colourName(state->textColor()));
   }
   text.pop_back();
@@ -44,20 +44,14 @@ std::string cardText(const KVWeightModel& model) {
 
 }  // namespace
 
-// The members' cards as the weight screen's pages would show them: each in
-// full to the log, and one story line with each card's weight, BMI and body
-// fat (value, band, colour) as far as the line allows.
+// The members' cards as the weight screen's pages would show them, one log
+// line each (weight and the six indices with band and colour). The story
+// stays as it is: it is at its length limit.
 bool showWeightCards(Stage& stage) {
   std::vector<std::string> cards;
-  std::vector<std::string> shortCards;
-  platform::mainQueue().sync([&cards, &shortCards] {
+  platform::mainQueue().sync([&cards] {
     for (const KVFamilyMember& member : KVFamilyMemberHandler::allFamilyMembers()) {
-      const std::string card = cardText(KVWeightModel::initWithMemberId(member.memberid()));
-      cards.push_back(card);
-      // Name, weight and the first two indices.
-      size_t cut = card.find(',');
-      if (cut != std::string::npos) cut = card.find(',', cut + 1);
-      shortCards.push_back(card.substr(0, cut));
+      cards.push_back(cardText(KVWeightModel::initWithMemberId(member.memberid())));
     }
   });
   if (cards.empty()) {
@@ -65,13 +59,6 @@ bool showWeightCards(Stage& stage) {
     return false;
   }
   for (const std::string& card : cards) KVLOG("[Demo] weight card " + card);
-  std::string line = "Weight cards:";
-  for (size_t i = 0; i < shortCards.size(); ++i) {
-    const std::string piece = (i == 0 ? " " : "; ") + shortCards[i];
-    if (line.size() + piece.size() > kLineLimit) break;
-    line += piece;
-  }
-  stage.story.say(line);
   return true;
 }
 
