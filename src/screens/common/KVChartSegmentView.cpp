@@ -146,7 +146,7 @@ void KVChartSegmentView::addchartViews() {
 }
 
 std::shared_ptr<Label> KVChartSegmentView::rowLabel(const std::string& text, const platform::ui::Color& color) {
-  auto label = Label::create(Rect::make(0, 0, kLabelWidth, kLabelRowHeight));
+  auto label = Label::create(Rect::make(0, 0, kLabelWidth, kLabelLineHeight));
   label->setTextAlignment(platform::ui::TextAlignment::center);
   label->setTextColor(color);
   label->setFont(rowFont());
@@ -199,12 +199,13 @@ void KVChartSegmentView::layoutSubviews() {
   if (lineView) lineView->setFrame(Rect::make(selectedPointX_, kMarkerTop, 0.5, std::max(0.0, areaHeight - kMarkerTop)));
   if (dotView) dotView->setCenter({selectedPointX_, kMarkerTop});
 
-  const double rowMiddle = kLabelRowHeight / 2;
   for (size_t k = 0; k < scaleLabels_.size(); ++k) {
-    scaleLabels_[k]->setCenter({static_cast<double>(k + 1) * indexWidth_, rowMiddle});
+    scaleLabels_[k]->setCenter({static_cast<double>(k + 1) * indexWidth_, kLabelLineHeight / 2});
   }
+  const double nameWidth = std::max(kLabelWidth, indexWidth_);
   for (size_t j = 0; j < nameLabels_.size(); ++j) {
-    nameLabels_[j]->setCenter({(static_cast<double>(j) + 0.5) * indexWidth_, rowMiddle});
+    nameLabels_[j]->setFrame(Rect::make((static_cast<double>(j) + 0.5) * indexWidth_ - nameWidth / 2,
+                                        kLabelLineHeight, nameWidth, kLabelLineHeight));
   }
   if (resultLabel) {
     const double labelWidth = std::ceil(resultLabel->sizeThatFits({0, 0}).width);

@@ -18,12 +18,16 @@ class Label;
 // boundary values between them, the band names under them and a marker (line,
 // dot and value) at the value. Parts from the interface file
 // "KVChartSegmentView": the drawing area over a label row. Filled once; the
-// marker and labels are placed at each layout. Main thread.
+// marker and labels are placed at each layout; a band name may take its
+// band's width when that is more than 60 points. Main thread.
 class KVChartSegmentView : public platform::ui::View {
  public:
   UI_VIEW_CLASS(KVChartSegmentView, View)
   static constexpr const char* kNibName = "KVChartSegmentView";
-  static constexpr double kLabelRowHeight = 20;
+  // Two lines: the boundary values over the band names, so a long name
+  // cannot run into the values beside it.
+  static constexpr double kLabelRowHeight = 36;
+  static constexpr double kLabelLineHeight = 18;
   static constexpr double kResultLabelHeight = 16;
   static constexpr double kStripTop = 22;
   static constexpr double kMarkerTop = 20;

@@ -296,6 +296,8 @@ base::Status addWeightGalleryEntries(ui::Gallery& gallery) {
   entries.push_back(dialEntry());
   entries.push_back(popEntry("weight-pop-bmi", "BMI 22.6, green", 0, BodyIndexItemTypeBMI, 22.6, std::nullopt));
   entries.push_back(popEntry("weight-pop-bmi-orange", "BMI 22.6, orange", 1, BodyIndexItemTypeBMI, 22.6, std::nullopt));
+  entries.push_back(popEntry("weight-pop-body-fat", "body fat 21.1 %, four named bands", 0, BodyIndexItemTypeBodyfat,
+                             21.1, std::nullopt));
   entries.push_back(
       popEntry("weight-pop-bone-jin", "bone mass 3.0 kg in jin", 0, BodyIndexItemTypeBone, 3.0, KVWeightUnit::jin));
   entries.push_back(historyEntry("weight-history", "at the right end", "gallery-full", 0, std::nullopt));
