@@ -34,6 +34,7 @@
 #include "screens/profile/ProfileScreens.h"
 #include "screens/run/KVRunSettingsInfo.h"
 #include "screens/run/RunScreens.h"
+#include "screens/weight/WeightScreens.h"
 #include "shell/Shell.h"
 #include "shell/KVBandBoundHooks.h"
 #include "shell/KVDayDetailAdvice.h"
@@ -113,6 +114,7 @@ base::Status registerScreens() {
       .keep(activity::registerActivityInterfaceFiles())
       .keep(screens::home::registerHomeScreens())
       .keep(screens::detail::registerDetailScreens())
+      .keep(screens::weight::registerWeightScreens())
       .status();
 }
 
@@ -147,6 +149,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(shell::addShellGalleryEntries(gallery))
       .keep(screens::home::addHomeGalleryEntries(gallery))
       .keep(screens::detail::addDetailGalleryEntries(gallery))
+      .keep(screens::weight::addWeightGalleryEntries(gallery))
       .keep(addStandInGalleryEntries(gallery))
       .status();
 }

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Date.h"
+#include "foundation/KVUnitTypes.h"
+#include "support/ui/ScreenWorld.h"
+
+namespace devcloud {
+class DevCloud;
+}
+
+namespace weighttest {
+
+// One stored weighing, in kilograms and percentages.
+struct Weighing {
+  double kg = 70;
+  double fat = 20;
+  double bmi = 22;
+  double muscle = 38;
+  double bone = 3;
+  double water = 55;
+  int64_t visceral = 8;
+};
+
+// The development world signed in (fixed text metrics, string keys answering
+// themselves), with helpers that store members and their weighings in the
+// demo user's tables and set the user's weight unit (kilograms again after
+// the test).
+class WeightWorld : public ::testing::Test {
+ protected:
+  WeightWorld();
+  ~WeightWorld() override;
+
+  // A member (gender 1 is a man), stored locally.
+  static void storeMember(const std::string& memberId, const std::string& nickname, int64_t gender = 1,
+                          double weightGoal = 65, const std::string& birthday = "1990-05");
+  // A member added through the cloud's members route (so the cloud knows it),
+  // stored locally as the service stores it; its member id.
+  std::string addMemberThroughCloud(const std::string& nickname);
+  // The cloud's weight-record path of a member.
+  static std::string weightRecordsPath(const std::string& memberId);
+  // Weighings oldest first, one a day up to `newest`, a second apart per
+  // member so no two members share a record time.
+  static std::vector<base::Date> storeWeighings(const std::string& memberId, const std::vector<Weighing>& weighings,
+                                                double newest, const std::string& adviceId = "");
+  // An advice row of the current language for the records that name its id.
+  static void storeAdvice(const std::string& adviceId, const std::string& title, const std::string& content);
+  static void useUnit(KVWeightUnit unit);
+  static std::vector<std::string> events();
+  // The weighings' time base: midday two days before the test clock's now.
+  static double newestTime();
+
+  devcloud::DevCloud& cloud() const;
+
+  tarlin::test::ScreenWorld world;
+};
+
+}  // namespace weighttest
