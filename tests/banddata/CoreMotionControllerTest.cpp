@@ -276,25 +276,33 @@ TEST_F(CoreMotionControllerTest, MinutesAcrossMidnightFillTwoDaysAnalysedInOrder
 // A sign-in during a fetch swaps the store the chunks advance: the fetch
 // stops at once instead of asking for the same chunk for ever, and the new
 // user's last fetched minute and days stay as they were.
+// The chunk asked before a sign-in is answered after it, in time or too late:
+// either way the fetch stops and the next user's store stays untouched.
 TEST_F(CoreMotionControllerTest, AFetchThatOutlivesItsUserStopsAndLeavesTheNextUserAlone) {
-  motion->addSteps(at(10, 5), 95);
-  QueryAnswer slow;
-  slow.latency = 2;
-  motion->queueQueryAnswers({slow});
-  virtualClock().setNow(at(10, 37, 20));
-  KVCoreMotionInfo::defaultCMInfo()->updateCMLastSyncTime(at(10, 0));
-  controller->setWorkingOn(true);
-  controller->fetchCMDataFromLastSync();
-  platform::runFor(1);  // the first chunk is asked, its answer not in yet
-  ASSERT_EQ(motion->queries().size(), 1u);
+  for (const double latency : {1.5, CoreMotionController::kChunkWaitLimit + 3}) {
+    SCOPED_TRACE(latency);
+    signIn(userId);
+    states.clear();
+    motion->addSteps(at(10, 5), 95);
+    QueryAnswer slow;
+    slow.latency = latency;
+    motion->queueQueryAnswers({slow});
+    virtualClock().setNow(at(10, 37, 20));
+    KVCoreMotionInfo::defaultCMInfo()->updateCMLastSyncTime(at(10, 0));
+    const size_t asked = motion->queries().size();
+    controller->setWorkingOn(true);
+    controller->fetchCMDataFromLastSync();
+    platform::runFor(1);  // the first chunk is asked, its answer not in yet
+    ASSERT_EQ(motion->queries().size(), asked + 1);
 
-  signIn("2002");
-  settle();
-  EXPECT_EQ(motion->queries().size(), 1u);
-  EXPECT_EQ(states, (std::vector<int64_t>{1, 0}));
-  EXPECT_EQ(lastFetched(), day("2026-03-02"));
-  EXPECT_TRUE(KVBandDataModel::allModels().valueOr({}).empty());
-  EXPECT_TRUE(controller->dataArr().empty());
+    signIn("2002");
+    platform::runFor(CoreMotionController::kChunkWaitLimit + 5);
+    EXPECT_EQ(motion->queries().size(), asked + 1);
+    EXPECT_EQ(states, (std::vector<int64_t>{1, 0}));
+    EXPECT_EQ(lastFetched(), day("2026-03-02"));
+    EXPECT_TRUE(KVBandDataModel::allModels().valueOr({}).empty());
+    EXPECT_TRUE(controller->dataArr().empty());
+  }
 }
 
 TEST_F(CoreMotionControllerTest, TheLastFetchedMinuteFollowsTheSignedInUser) {

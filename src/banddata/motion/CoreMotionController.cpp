@@ -129,20 +129,23 @@ void CoreMotionController::fetch() {
     dataLock_.signal();
     return;
   }
+  // A sign-in swaps the shared store: the minutes belong to the user the
+  // fetch began with, and a store nobody advances would loop for ever. Looked
+  // at before each chunk, after each wait (answered or not) and before storing.
+  auto stopsForAnotherUser = [&] {
+    if (KVCoreMotionInfo::defaultCMInfo() == info) return false;
+    KVERR("the user changed during a fetch of the phone's steps; it stops");
+    {
+      std::lock_guard lock(mutex_);
+      dataArr_.clear();
+    }
+    updateFetchStatus(kFetchFailed);
+    dataLock_.signal();
+    return true;
+  };
   base::Date from = first;
   do {
-    // A sign-in swaps the shared store: the minutes belong to the user the
-    // fetch began with, and a store nobody advances would loop for ever.
-    if (KVCoreMotionInfo::defaultCMInfo() != info) {
-      KVERR("the user changed during a fetch of the phone's steps; it stops");
-      {
-        std::lock_guard lock(mutex_);
-        dataArr_.clear();
-      }
-      updateFetchStatus(kFetchFailed);
-      dataLock_.signal();
-      return;
-    }
+    if (stopsForAnotherUser()) return;
     queryStepFromMinuteDua(from, kChunkMinutes, *info);
     std::shared_ptr<platform::Event> answered;
     {
@@ -157,6 +160,7 @@ void CoreMotionController::fetch() {
       // Whatever this chunk answers from now on comes too late.
       ++chunkId_;
     }
+    if (stopsForAnotherUser()) return;
     if (failed) {
       if (!inTime) KVERR(base::stringWithFormat("the steps from %@ were not answered in time", consoleDate(from)));
       // Ask again for the chunk next time; the minutes after it would shift.
@@ -167,6 +171,7 @@ void CoreMotionController::fetch() {
     if (!(from < next)) break;
     from = next;
   } while (from < end);
+  if (stopsForAnotherUser()) return;
 
   std::vector<int64_t> counts;
   {
