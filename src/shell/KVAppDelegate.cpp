@@ -483,25 +483,28 @@ void KVAppDelegate::subscribeRealtimeSignal() {
   std::weak_ptr<KVAppDelegate> weak = weak_from_this();
   scaleRealWeightDispoable_ = std::make_unique<base::Subscription>(
       KVScaleWeightLogic::shareLogic()->scaleRealtimeSignal().subscribeNext([weak](const ScaleDataModel& model) {
-        auto self = weak.lock();
-        if (!self || model.weight <= 0 || !self->window_) return;
-        auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(self->window_->rootViewController());
-        if (!navigation) return;
-        std::shared_ptr<platform::ui::ViewController> weight;
-        for (const auto& c : navigation->viewControllers()) {
-          if (c->className() == std::string(kWeightClass)) {
-            weight = c;
-            break;
-          }
-        }
-        if (KVLoginManger::isLogin() && !weight && self->canPushWeightVC_) {
-          auto made = platform::ui::ClassRegistry::shared().makeController(kWeightClass);
-          if (made) navigation->pushViewController(*made, true);
-          self->canPushWeightVC_ = false;
-        } else if (weight && navigation->topViewController() != weight) {
-          (void)navigation->popToViewController(weight, false);
-        }
+        if (auto self = weak.lock()) self->showLiveWeight(model);
       }));
+}
+
+void KVAppDelegate::showLiveWeight(const ScaleDataModel& model) {
+  if (model.weight <= 0 || !window_) return;
+  auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(window_->rootViewController());
+  if (!navigation) return;
+  std::shared_ptr<platform::ui::ViewController> weight;
+  for (const auto& c : navigation->viewControllers()) {
+    if (c->className() == std::string(kWeightClass)) {
+      weight = c;
+      break;
+    }
+  }
+  if (KVLoginManger::isLogin() && !weight && canPushWeightVC_) {
+    auto made = platform::ui::ClassRegistry::shared().makeController(kWeightClass);
+    if (made) navigation->pushViewController(*made, true);
+    canPushWeightVC_ = false;
+  } else if (weight && navigation->topViewController() != weight) {
+    (void)navigation->popToViewController(weight, false);
+  }
 }
 
 void KVAppDelegate::unSubscribeRealtimeSignal() {

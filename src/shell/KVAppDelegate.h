@@ -25,6 +25,7 @@ class ScriptPatchClient;
 namespace platform::ui {
 class Window;
 }
+class ScaleDataModel;
 
 // Configuration values of the launch (the shipped values are settings).
 struct KVAppDelegateConfig {
@@ -113,6 +114,10 @@ class KVAppDelegate final : public platform::ui::ApplicationDelegate,
   // subscribes itself); entering the background disarms it.
   void subscribeRealtimeSignal();
   void unSubscribeRealtimeSignal();
+  bool realtimeSignalSubscribed() const { return scaleRealWeightDispoable_ != nullptr; }
+  // One live reading of the hook: with a weight, signed in and allowed, pushes
+  // a weight screen onto the window's stack, or pops back to one stacked.
+  void showLiveWeight(const ScaleDataModel& model);
   void setCanPushWeightVC(bool can) { canPushWeightVC_ = can; }
   bool canPushWeightVC() const { return canPushWeightVC_; }
 

@@ -28,6 +28,8 @@
 #include "platform/patch/ScriptPatchClient.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "scale/ScaleDataModel.h"
+#include "scalecontrol/KVScaleInfo.h"
 #include "shell/KVAppDelegateServices.h"
 #include "shell/KVLoginManger.h"
 #include "shell/KVSplashViewController.h"
@@ -253,6 +255,56 @@ TEST_F(KVAppDelegateTest, TheLifeCycleTable) {
   EXPECT_EQ(answers.size(), 1u);
   EXPECT_TRUE(application.fetchFaults().empty());
   EXPECT_EQ(count(delegate->calls(), "fetch"), 1);
+}
+
+// The live-weight hook, armed by hand as no step arms it: a reading with a
+// weight pushes one weight screen when allowed, later ones pop back to it;
+// no bound scale, no subscription; entering the background disarms it.
+TEST_F(KVAppDelegateTest, TheLiveWeightHookPushesOneWeightScreenAndPopsBackToIt) {
+  completeProfileOnCloud(kFirstUserId);
+  signIn(kAda);
+  auto delegate = relaunch();
+  auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(delegate->window()->rootViewController());
+  ASSERT_NE(navigation, nullptr);
+  auto weightScreens = [&] {
+    return std::count_if(navigation->viewControllers().begin(), navigation->viewControllers().end(),
+                         [](const auto& c) { return c->className() == std::string("KVWeightViewController"); });
+  };
+  delegate->subscribeRealtimeSignal();
+  EXPECT_FALSE(delegate->realtimeSignalSubscribed()) << "no scale is bound";
+  KVScaleInfo::defaultScaleInfo()->updateScaleHasBind(true);
+  delegate->subscribeRealtimeSignal();
+  EXPECT_TRUE(delegate->realtimeSignalSubscribed());
+
+  ScaleDataModel reading;
+  reading.weight = 0;
+  delegate->setCanPushWeightVC(true);
+  delegate->showLiveWeight(reading);
+  platform::runFor(1);
+  EXPECT_EQ(weightScreens(), 0) << "a reading without a weight";
+
+  reading.weight = 68.4f;
+  delegate->setCanPushWeightVC(false);
+  delegate->showLiveWeight(reading);
+  platform::runFor(1);
+  EXPECT_EQ(weightScreens(), 0) << "not allowed";
+
+  delegate->setCanPushWeightVC(true);
+  delegate->showLiveWeight(reading);
+  platform::runFor(1);
+  ASSERT_EQ(weightScreens(), 1);
+  EXPECT_FALSE(delegate->canPushWeightVC());
+  auto weight = navigation->topViewController();
+
+  navigation->pushViewController(std::make_shared<platform::ui::ViewController>(), false);
+  delegate->setCanPushWeightVC(true);
+  delegate->showLiveWeight(reading);
+  platform::runFor(1);
+  EXPECT_EQ(weightScreens(), 1);
+  EXPECT_EQ(navigation->topViewController(), weight) << "back to the stacked weight screen";
+
+  Application::sharedApplication().post(Application::Notice::didEnterBackground);
+  EXPECT_FALSE(delegate->realtimeSignalSubscribed());
 }
 
 TEST_F(KVAppDelegateTest, EveryURLReachesTheRouterAndTheHubAnswers) {
