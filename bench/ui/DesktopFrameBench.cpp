@@ -17,12 +17,14 @@
 
 #include "base/Localization.h"
 #include "desktop/DesktopWindow.h"
+#include "devworld/AppRun.h"
 #include "devworld/DataWorld.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
 #include "platform/Preferences.h"
 #include "platform/ui/LayerValue.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 
@@ -65,7 +67,9 @@ Stage& stage() {
       return s;
     }
     s->world = std::move(world.value());
-    platform::runFor(3);  // the routing to the tab bar
+    platform::runFor(3);  // the sign-in's own routing first
+    devworld::showMainScreen();
+    platform::runFor(1);
     auto window = desktop::DesktopWindow::open({});
     if (!window.ok()) {
       s->failure = window.error().message;
@@ -73,8 +77,10 @@ Stage& stage() {
     }
     s->window = std::move(window.value());
     auto key = platform::ui::Window::keyWindow();
-    if (!key) {
-      s->failure = "no key window";
+    auto root = key ? std::dynamic_pointer_cast<platform::ui::NavigationController>(key->rootViewController()) : nullptr;
+    auto top = root ? root->topViewController() : nullptr;
+    if (!top || std::string(top->className()) != "KVTabbarViewController") {
+      s->failure = "the tab bar is not shown";
       return s;
     }
     s->marker = platform::ui::View::create(Rect::make(0, 0, 1, 1));

@@ -69,6 +69,11 @@ void signOutToStandIn() {
 
 }  // namespace
 
+void showMainScreen() {
+  if (KVLoginManger::needPerfectProfile()) return;
+  KVLoginManger::sharedInstance()->viewControllerGotoTypeAnimated(nullptr, KVLoginGotoTypeMain, false);
+}
+
 int runApp(const AppRunOptions& options, const std::function<void(std::string_view line)>& say,
            const std::function<void(std::string_view line)>& fail) {
   auto tell = [&say](const std::string& line) {
@@ -116,11 +121,8 @@ int runApp(const AppRunOptions& options, const std::function<void(std::string_vi
       platform::ui::Application::sharedApplication().post(platform::ui::Application::Notice::didBecomeActive);
       if (options.signedOut) {
         signOutToStandIn();
-      } else if (!KVLoginManger::needPerfectProfile()) {
-        // The sign-in routed a second after it ended, while the world was still
-        // completing the profile (to the welcome screen); complete now, the
-        // login manager routes as it does after a complete profile's sign-in.
-        KVLoginManger::sharedInstance()->viewControllerGotoTypeAnimated(nullptr, KVLoginGotoTypeMain, false);
+      } else {
+        showMainScreen();
       }
       tell(options.signedOut ? "tarlin app: signed out; sign in as the demo user" : "tarlin app: signed in");
       platform::runMainLoop();

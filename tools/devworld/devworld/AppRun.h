@@ -33,6 +33,13 @@ inline constexpr const char* kAppProfiles = "4in, 4.7in, 5.5in";
 // error. Answers the exit status: 0 after a close, 1 when something could not
 // start, 2 for an unknown profile or language. Main thread; the process must
 // not have started the application yet.
+// The world's sign-in routes a second after it ends, while the world is still
+// completing the profile (to the welcome screen). Once the world is filled,
+// this routes through the login manager to the main screen (the tab bar in
+// simplified Chinese), as after a complete profile's sign-in; nothing while
+// the profile is incomplete. Main thread.
+void showMainScreen();
+
 int runApp(const AppRunOptions& options, const std::function<void(std::string_view line)>& say,
            const std::function<void(std::string_view line)>& fail);
 
