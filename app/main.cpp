@@ -1,7 +1,9 @@
 // The tarlin executable: `tarlin demo [--verbose]` runs the application on
 // the simulated band and scale and tells what happens; `tarlin gallery
 // OUTDIR [--profile 4in|4.7in] [--all-profiles] [--only NAME,...]` draws the
-// UI kit and the screens into PNG files there (the 4.7-inch phone unless told).
+// UI kit and the screens into PNG files there (the 4.7-inch phone unless told);
+// `tarlin app [--profile 4in|4.7in|5.5in] [--language zh-Hans|en]
+// [--signed-out] [--control]` shows the phone's display in a desktop window.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <string_view>
 
 #include "demo/Demo.h"
+#include "devworld/AppRun.h"
 #include "devworld/GalleryRun.h"
 
 namespace {
@@ -19,7 +22,8 @@ constexpr const char* kDefaultProfile = "4.7in";
 int usage() {
   std::fprintf(stderr,
                "usage: tarlin demo [--verbose]\n"
-               "       tarlin gallery OUTDIR [--profile 4in|4.7in] [--all-profiles] [--only NAME,...]\n");
+               "       tarlin gallery OUTDIR [--profile 4in|4.7in] [--all-profiles] [--only NAME,...]\n"
+               "       tarlin app [--profile 4in|4.7in|5.5in] [--language zh-Hans|en] [--signed-out] [--control]\n");
   return 2;
 }
 
@@ -55,10 +59,32 @@ int gallery(int argc, char** argv) {
   return devworld::runGallery(options, sayLine);
 }
 
+void sayError(std::string_view line) {
+  std::fprintf(stderr, "tarlin app: %.*s\n", int(line.size()), line.data());
+}
+
+int app(int argc, char** argv) {
+  devworld::AppRunOptions options;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--signed-out") {
+      options.signedOut = true;
+    } else if (arg == "--control") {
+      options.control = true;
+    } else if ((arg == "--profile" || arg == "--language") && i + 1 < argc) {
+      (arg == "--profile" ? options.profile : options.language) = argv[++i];
+    } else {
+      return usage();
+    }
+  }
+  return devworld::runApp(options, sayLine, sayError);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "gallery") == 0) return gallery(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "app") == 0) return app(argc, argv);
   if (argc < 2 || std::strcmp(argv[1], "demo") != 0) return usage();
   demo::DemoOptions options;
   bool verbose = false;

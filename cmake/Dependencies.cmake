@@ -32,8 +32,13 @@ find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 # OpenSSL/zlib/Brotli options it was built with; its pkg-config file has them.
 pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
 
+# The desktop window of `tarlin app` (src/desktop).
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)
+
 if(TARLIN_TESTS)
   find_package(GTest REQUIRED)
+  # The desktop window's test drives a real X server: clicks and keys through XTest, pixels read back.
+  pkg_check_modules(XTEST REQUIRED IMPORTED_TARGET GLOBAL x11 xtst)
 endif()
 if(TARLIN_BENCH)
   find_package(benchmark REQUIRED)

@@ -11,6 +11,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Console.h"
+#include "platform/MainQueueIdle.h"
 #include "platform/detail/World.h"
 
 namespace platform {
@@ -318,6 +319,16 @@ void stopMainLoop() {
   QueueCore& core = *mainCore();
   core.stopRequested = true;
   if (core.parked != nullptr) world.wake(*core.parked);
+}
+
+bool mainQueueIsIdle() {
+  if (!isMainThread()) refuse("mainQueueIsIdle is asked on the main thread only");
+  World& world = World::instance();
+  std::lock_guard<std::mutex> lock(world.mutex());
+  const QueueCore& core = *mainCore();
+  if (!core.work.empty()) return false;
+  if (!core.timers.empty() && core.timers.begin()->first.first <= Clock::current().monotonicSeconds()) return false;
+  return world.onlyCallerRunning();
 }
 
 void globalAsync(std::function<void()> work) {

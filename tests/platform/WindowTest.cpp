@@ -9,7 +9,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextInput.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/ui/UiQuery.h"
 #include "support/ui/UiWorld.h"
@@ -39,6 +42,57 @@ TEST(WindowTest, WindowsAreListedByLevelThenByWhenTheyWereShown) {
   EXPECT_TRUE(weak.expired()) << "the list holds windows weakly";
   EXPECT_EQ(Window::windows().size(), 2u);
   EXPECT_EQ(Window::keyWindow(), nullptr);
+}
+
+// A launch screen that routes as soon as its view loads, as the splash does.
+class RoutingAtLoad : public ViewController {
+ public:
+  RoutingAtLoad(std::weak_ptr<Window> window, std::shared_ptr<ViewController> next)
+      : window_(std::move(window)), next_(std::move(next)) {}
+
+ protected:
+  void viewDidLoad() override {
+    if (auto window = window_.lock()) window->setRootViewController(next_);
+  }
+
+ private:
+  std::weak_ptr<Window> window_;
+  std::shared_ptr<ViewController> next_;
+};
+
+TEST(WindowTest, ARootSetWhileTheFormerRootsViewLoadsWinsAndLeavesNoStaleView) {
+  for (const bool shown : {false, true}) {
+    tarlin::test::UiWorld world;
+    auto window = Window::create();
+    if (shown) window->makeKeyAndVisible();
+    auto next = ViewController::create();
+    auto launch = std::make_shared<RoutingAtLoad>(window, next);
+    window->setRootViewController(launch);
+    EXPECT_EQ(window->rootViewController(), next) << shown;
+    ASSERT_EQ(window->subviews().size(), 1u) << "only the last root's view, not the launch screen's; shown " << shown;
+    EXPECT_EQ(window->subviews()[0], next->view());
+    if (shown) {
+      // A stale view over the root would take every touch.
+      auto hit = window->hitTest({10, 10});
+      ASSERT_NE(hit, nullptr);
+      EXPECT_TRUE(hit->isDescendantOf(*next->view()));
+    }
+  }
+}
+
+TEST(WindowTest, ATextFieldThatLeavesTheWindowGivesUpTheKeyboard) {
+  tarlin::test::UiWorld world;
+  auto form = ViewController::create();
+  auto field = TextField::create(Rect::make(10, 10, 200, 40));
+  form->view()->addSubview(field);
+  world.keyWindow()->setRootViewController(form);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  EXPECT_EQ(TextInput::current(), field.get());
+
+  // A sign-in that routes on: the form's root gives way to the next screen.
+  world.keyWindow()->setRootViewController(ViewController::create());
+  EXPECT_FALSE(field->isFirstResponder());
+  EXPECT_EQ(TextInput::current(), nullptr);
 }
 
 TEST(WindowTest, TheTurnEndPassesLayOutAndDisplayOnlyWindowTrees) {

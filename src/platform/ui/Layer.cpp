@@ -2,16 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/LayerActivity.h"
 #include "platform/ui/UiPasses.h"
 #include "platform/ui/UiThread.h"
 
 namespace platform::ui {
 
 namespace {
+
+// Attached animations not stopped yet, per layer (layers with none are not
+// listed), for the displays that redraw while something moves. Main thread.
+std::map<const Layer*, int>& runningAnimations() {
+  static auto* counts = new std::map<const Layer*, int>;
+  return *counts;
+}
 
 uint64_t nextSerial() {
   static uint64_t serial = 0;
@@ -28,7 +37,7 @@ std::optional<T> as(const LayerValue& v) {
 
 Layer::Layer() { assertUiThread("Layer"); }
 
-Layer::~Layer() = default;
+Layer::~Layer() { runningAnimations().erase(this); }
 
 void Layer::willChange(std::string_view keyPath) {
   if (view_ != nullptr || links_.superlayer.expired() || Transaction::disableActions()) return;
@@ -348,6 +357,7 @@ void Layer::addAnimation(std::shared_ptr<Animation> animation, const std::string
   }
   a.options = std::move(options);
   links_.animations.push_back(std::move(a));
+  ++runningAnimations()[this];
   const uint64_t attached = links_.animations.back().serial;
   if (animation->delegate) {
     // As on the platform, the start is told once the turn's changes are committed.
@@ -396,6 +406,10 @@ void Layer::ended(uint64_t serial) {
 void Layer::stopAnimation(size_t index, bool finished) {
   auto& list = links_.animations;
   Attached a = list[index];
+  if (!a.stopped) {
+    auto running = runningAnimations().find(this);
+    if (running != runningAnimations().end() && --running->second <= 0) runningAnimations().erase(running);
+  }
   if (!finished || a.animation->removedOnCompletion) {
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
   } else {
@@ -447,6 +461,11 @@ std::vector<std::string> Layer::animationKeys() const {
     if (!a.key.empty()) keys.push_back(a.key);
   }
   return keys;
+}
+
+bool layerHasRunningAnimation(const Layer& layer) {
+  assertUiThread("layerHasRunningAnimation");
+  return runningAnimations().count(&layer) != 0;
 }
 
 std::shared_ptr<Layer> Layer::presentationLayer(double time) const {

@@ -9,6 +9,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/TextInput.h"
 #include "platform/ui/UiPasses.h"
 #include "platform/ui/UiThread.h"
 #include "platform/ui/ViewController.h"
@@ -296,6 +297,9 @@ void View::removeFromSuperview() {
 
 void View::notifyMovedToWindow() {
   didMoveToWindow();
+  // A text input that leaves the windows gives up the keyboard, as on the
+  // platform: it would otherwise keep it over whatever replaced it.
+  if (window() == nullptr && TextInput::currentView().get() == this) TextInput::current()->resignFirstResponder();
   std::vector<std::shared_ptr<View>> subs = subviews_;
   for (const auto& s : subs) s->notifyMovedToWindow();
 }

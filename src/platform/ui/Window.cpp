@@ -6,6 +6,7 @@
 #include "platform/Dispatch.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/LayerActivity.h"
 #include "platform/ui/UiPasses.h"
 #include "platform/ui/ViewController.h"
 
@@ -19,6 +20,7 @@ struct Registry {
   uint64_t nextOrder = 0;
   bool passesDue = false;
   bool hookInstalled = false;
+  uint64_t passesRun = 0;
   std::vector<std::function<void()>> afterPasses;
 };
 
@@ -71,6 +73,7 @@ void schedulePasses() {
 
 void runPasses() {
   registry().passesDue = false;
+  ++registry().passesRun;
   const auto windows = Window::windows();
   for (const auto& w : windows) layoutTree(*w);
   for (const auto& w : windows) displayTree(*w);
@@ -78,6 +81,8 @@ void runPasses() {
   registry().afterPasses.clear();
   for (const auto& work : after) work();
 }
+
+uint64_t passesRun() { return registry().passesRun; }
 
 void afterPasses(std::function<void()> work) {
   if (!work) return;
@@ -130,12 +135,16 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
     if (shown) former->endAppearanceTransition();
   }
   if (!root_) return;
-  const auto& view = root_->view();
+  // Loading the new root's view may set another root (a launch screen that
+  // routes at once): the root set last wins, and this one's view stays out.
+  const std::shared_ptr<ViewController> root = root_;
+  const std::shared_ptr<View> view = root->view();
+  if (root_ != root) return;
   view->setFrame(bounds());
   insertSubviewAtIndex(view, 0);
   if (shown) {
-    root_->beginAppearanceTransition(true, false);
-    root_->endAppearanceTransition();
+    root->beginAppearanceTransition(true, false);
+    root->endAppearanceTransition();
   }
   schedulePasses();
 }

@@ -1,0 +1,91 @@
+#include "desktop/DesktopControl.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "desktop/DesktopWindow.h"
+#include "platform/Files.h"
+
+namespace desktop {
+
+namespace {
+
+std::string trimmed(const std::string& line) {
+  const size_t begin = line.find_first_not_of(" \t\r");
+  if (begin == std::string::npos) return {};
+  const size_t end = line.find_last_not_of(" \t\r");
+  return line.substr(begin, end - begin + 1);
+}
+
+}  // namespace
+
+DesktopControl::DesktopControl(DesktopWindow& window, std::function<void(const std::string&)> answer)
+    : window_(window), answer_(std::move(answer)) {
+  window_.setAfterPoll([this] {
+    if (fd_ >= 0) readFrom(fd_);
+    poll();
+  });
+}
+
+DesktopControl::~DesktopControl() { window_.setAfterPoll(nullptr); }
+
+void DesktopControl::readFrom(int fd) {
+  if (fd < 0) return;
+  if (fd_ != fd) {
+    fd_ = fd;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  }
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      partial_.append(buffer, size_t(got));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got == 0) fd_ = -1;  // the end of input: nothing more will come
+    break;
+  }
+  for (size_t end; (end = partial_.find('\n')) != std::string::npos;) {
+    std::string line = partial_.substr(0, end);
+    partial_.erase(0, end + 1);
+    handleLine(line);
+  }
+}
+
+void DesktopControl::handleLine(const std::string& raw) {
+  const std::string line = trimmed(raw);
+  if (line.empty()) return;
+  if (line == "idle") {
+    ++idleWaiting_;
+    poll();
+    return;
+  }
+  if (line == "png" || line.rfind("png ", 0) == 0) {
+    const std::string path = trimmed(line.substr(3));
+    const auto& frame = window_.lastFrame();
+    if (path.empty()) return answer_("error: png needs a path");
+    if (!frame) return answer_("error: no frame was presented yet");
+    auto png = frame->pngData();
+    if (!png.ok()) return answer_("error: " + png.error().message);
+    if (base::Status written = platform::Files::writeFileAtomically(path, png.value()); !written.ok()) {
+      return answer_("error: " + written.error().message);
+    }
+    return answer_("png " + std::to_string(window_.frameNumber()) + " " + path);
+  }
+  answer_("error: unknown command \"" + line + "\"");
+}
+
+void DesktopControl::poll() {
+  if (idleWaiting_ == 0 || window_.isClosed() || !DesktopWindow::isSettled()) return;
+  // What changed since the last frame is shown before the answer; drawing
+  // may start work of its own, then the answer waits for that too.
+  window_.presentIfChanged(true);
+  if (!DesktopWindow::isSettled()) return;
+  for (; idleWaiting_ > 0; --idleWaiting_) answer_("idle " + std::to_string(window_.frameNumber()));
+}
+
+}  // namespace desktop

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace desktop {
+
+class DesktopWindow;
+
+// The test control of a desktop window, off unless asked for: a line of text
+// in, one line out for each.
+//   "idle"      answered once no animation runs and the main queue is idle,
+//               after presenting what changed: "idle N", N the number of the
+//               last presented frame.
+//   "png PATH"  writes the renderer's PNG of the last presented frame:
+//               "png N PATH", or "error: ..." with none or a failed write.
+// Anything else answers "error: unknown command \"...\"". Main thread only.
+class DesktopControl {
+ public:
+  // Installs itself as the window's after-poll hook; the window outlives it.
+  DesktopControl(DesktopWindow& window, std::function<void(const std::string& answer)> answer);
+  ~DesktopControl();
+  DesktopControl(const DesktopControl&) = delete;
+  DesktopControl& operator=(const DesktopControl&) = delete;
+
+  // Reads from `fd` (it is made non-blocking) what is there and handles
+  // every whole line; at the end of input it stops reading.
+  void readFrom(int fd);
+  void handleLine(const std::string& line);
+  // Answers the waiting "idle" lines once settled; after every poll.
+  void poll();
+
+ private:
+  DesktopWindow& window_;
+  std::function<void(const std::string&)> answer_;
+  int fd_ = -1;
+  std::string partial_;
+  int idleWaiting_ = 0;
+};
+
+}  // namespace desktop

@@ -1,0 +1,388 @@
+#include "desktop/DesktopWindow.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/NotificationCenter.h"
+#include "desktop/DesktopControl.h"
+#include "platform/Dispatch.h"
+#include "platform/Files.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextInput.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/ViewController.h"
+#include "support/ui/UiWorld.h"
+
+namespace {
+
+using desktop::DesktopWindow;
+using desktop::Placement;
+using platform::graphics::Point;
+using platform::graphics::Rect;
+using platform::graphics::Size;
+using platform::ui::TouchPhase;
+
+TEST(PlacementTest, KeepsTheContentAtItsSizeInLargerWindowsAndFitsSmallerOnes) {
+  struct Case {
+    Size window;
+    Rect expected;
+  };
+  const Size content{750, 1334};
+  const std::vector<Case> cases = {
+      {{750, 1334}, Rect::make(0, 0, 750, 1334)},
+      {{1000, 1334}, Rect::make(125, 0, 750, 1334)},     // wider: bars left and right, 2x kept
+      {{850, 1500}, Rect::make(50, 83, 750, 1334)},      // larger both ways: centred
+      {{375, 1334}, Rect::make(0, 333, 375, 667)},       // narrower: halved, bars above and below
+      {{750, 667}, Rect::make(187, 0, 375, 667)},        // lower: halved, bars at the sides
+      {{0, 0}, Rect::make(0, 0, 0, 0)},                  // a window with no pixels shows nothing
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Placement::fit(c.window, content).content, c.expected) << c.window.width << "x" << c.window.height;
+  }
+  const Placement halved = Placement::fit({750, 667}, content);
+  EXPECT_EQ(halved.toContent({187, 0}, content), (Point{0, 0}));
+  EXPECT_EQ(halved.toContent({187 + 100, 50}, content), (Point{200, 100}));
+  EXPECT_EQ(halved.toContent({186, 50}, content), std::nullopt) << "on the bar";
+  EXPECT_EQ(halved.toContent({562, 50}, content), std::nullopt) << "past the right edge";
+}
+
+// A view that keeps every touch it was told of.
+class TouchLog : public platform::ui::View {
+ public:
+  using View::View;
+  struct Seen {
+    TouchPhase phase;
+    Point point;
+  };
+  std::vector<Seen> seen;
+
+  void touchesBegan(const std::vector<platform::ui::Touch>& touches) override { keep(touches); }
+  void touchesMoved(const std::vector<platform::ui::Touch>& touches) override { keep(touches); }
+  void touchesEnded(const std::vector<platform::ui::Touch>& touches) override { keep(touches); }
+  void touchesCancelled(const std::vector<platform::ui::Touch>& touches) override { keep(touches); }
+
+ private:
+  void keep(const std::vector<platform::ui::Touch>& touches) {
+    for (const auto& touch : touches) seen.push_back({touch.phase, touch.locationInView(this)});
+  }
+};
+
+// The window on SDL's dummy driver (the offscreen one loads a GL stack the
+// leak checker cannot see into once unloaded) over a screen of a touch log, a
+// button and a text field, polled by its timer on the virtual clock.
+class DesktopWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    screen = platform::ui::ViewController::create();
+    screen->loadViewIfNeeded();
+    screen->view()->setBackgroundColor(platform::ui::Color::white());
+    log = std::make_shared<TouchLog>(Rect::make(0, 300, 375, 300));
+    log->setBackgroundColor(platform::ui::Color::white());
+    button = platform::ui::Button::create();
+    button->setFrame(Rect::make(20, 40, 100, 44));
+    button->setTitle("Tap", platform::ui::ControlState::normal);
+    button->addAction([this] { ++taps; });
+    field = platform::ui::TextField::create(Rect::make(20, 120, 300, 40));
+    for (const auto& view : std::initializer_list<std::shared_ptr<platform::ui::View>>{log, button, field}) {
+      screen->view()->addSubview(view);
+    }
+    world.keyWindow()->setRootViewController(screen);
+    world.settle();
+    DesktopWindow::Options options;
+    options.onClose = [this] { ++closes; };
+    auto opened = DesktopWindow::open(options);
+    ASSERT_TRUE(opened.ok()) << opened.error().toString();
+    window = std::move(opened.value());
+    window->start();
+    world.advance(0.1);
+  }
+  void TearDown() override {
+    window.reset();
+    platform::runUntilIdle();
+  }
+
+  static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+  // A mouse event at a point of the screen (pixels: twice the points).
+  static void mouse(Uint32 type, Point point, Uint8 button = SDL_BUTTON_LEFT) {
+    SDL_Event event{};
+    event.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      event.motion.x = int(point.x * 2);
+      event.motion.y = int(point.y * 2);
+      event.motion.state = SDL_BUTTON_LMASK;
+    } else {
+      event.button.button = button;
+      event.button.x = int(point.x * 2);
+      event.button.y = int(point.y * 2);
+      event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    }
+    push(event);
+  }
+  static void windowEvent(Uint8 what) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = what;
+    push(event);
+  }
+  static void text(const char* typed) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    std::snprintf(event.text.text, sizeof event.text.text, "%s", typed);
+    push(event);
+  }
+  static void key(SDL_Keycode code) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = code;
+    push(event);
+  }
+  std::vector<TouchPhase> phases() const {
+    std::vector<TouchPhase> list;
+    for (const auto& s : log->seen) list.push_back(s.phase);
+    return list;
+  }
+
+  tarlin::test::UiWorld world;
+  std::shared_ptr<platform::ui::ViewController> screen;
+  std::shared_ptr<TouchLog> log;
+  std::shared_ptr<platform::ui::Button> button;
+  std::shared_ptr<platform::ui::TextField> field;
+  std::unique_ptr<DesktopWindow> window;
+  int taps = 0;
+  int closes = 0;
+};
+
+TEST_F(DesktopWindowTest, AClickTapsTheButtonItLandsOnThroughHitTesting) {
+  mouse(SDL_MOUSEBUTTONDOWN, {70, 62});
+  mouse(SDL_MOUSEBUTTONUP, {70, 62});
+  world.advance(0.05);
+  EXPECT_EQ(taps, 1);
+
+  // Beside the button, and with the right button: no tap.
+  mouse(SDL_MOUSEBUTTONDOWN, {200, 62});
+  mouse(SDL_MOUSEBUTTONUP, {200, 62});
+  mouse(SDL_MOUSEBUTTONDOWN, {70, 62}, SDL_BUTTON_RIGHT);
+  mouse(SDL_MOUSEBUTTONUP, {70, 62}, SDL_BUTTON_RIGHT);
+  world.advance(0.05);
+  EXPECT_EQ(taps, 1);
+}
+
+TEST_F(DesktopWindowTest, ADragIsATouchAtHalfThePixelPositionAndLeavingTheWindowCancelsIt) {
+  mouse(SDL_MOUSEBUTTONDOWN, {100, 350});
+  mouse(SDL_MOUSEMOTION, {120, 380});
+  mouse(SDL_MOUSEBUTTONUP, {140, 400});
+  world.advance(0.05);
+  ASSERT_EQ(phases(), (std::vector<TouchPhase>{TouchPhase::began, TouchPhase::moved, TouchPhase::ended}));
+  EXPECT_EQ(log->seen[0].point, (Point{100, 50})) << "in the log's own space";
+  EXPECT_EQ(log->seen[2].point, (Point{140, 100}));
+
+  // Each way out of a drag cancels it; what follows until the next press is dropped.
+  for (Uint8 how : {Uint8(SDL_WINDOWEVENT_LEAVE), Uint8(SDL_WINDOWEVENT_FOCUS_LOST)}) {
+    log->seen.clear();
+    mouse(SDL_MOUSEBUTTONDOWN, {100, 350});
+    mouse(SDL_MOUSEMOTION, {110, 360});
+    windowEvent(how);
+    mouse(SDL_MOUSEMOTION, {120, 370});
+    mouse(SDL_MOUSEBUTTONUP, {120, 370});
+    world.advance(0.05);
+    EXPECT_EQ(phases(), (std::vector<TouchPhase>{TouchPhase::began, TouchPhase::moved, TouchPhase::cancelled}))
+        << int(how);
+  }
+  // Dragged past the screen's edge (a motion the window still gets).
+  log->seen.clear();
+  mouse(SDL_MOUSEBUTTONDOWN, {100, 350});
+  mouse(SDL_MOUSEMOTION, {100, 700});
+  mouse(SDL_MOUSEBUTTONUP, {100, 700});
+  world.advance(0.05);
+  EXPECT_EQ(phases(), (std::vector<TouchPhase>{TouchPhase::began, TouchPhase::cancelled}));
+}
+
+TEST_F(DesktopWindowTest, ClicksFasterThanFramesAreEachDelivered) {
+  for (int i = 0; i < 5; ++i) {
+    mouse(SDL_MOUSEBUTTONDOWN, {70, 62});
+    mouse(SDL_MOUSEBUTTONUP, {70, 62});
+  }
+  world.advance(DesktopWindow::kFrameSeconds);
+  EXPECT_EQ(taps, 5);
+}
+
+TEST_F(DesktopWindowTest, TypedTextAndKeysGoToTheFirstResponder) {
+  // No first responder: keys are dropped.
+  text("x");
+  key(SDLK_BACKSPACE);
+  key(SDLK_RETURN);
+  world.advance(0.05);
+  EXPECT_EQ(field->text(), "");
+
+  mouse(SDL_MOUSEBUTTONDOWN, {170, 140});
+  mouse(SDL_MOUSEBUTTONUP, {170, 140});
+  world.advance(0.05);
+  ASSERT_TRUE(field->isFirstResponder()) << "the click focused the field";
+  text("ab");
+  text("\xC3\xA9");  // é, one character of two bytes
+  key(SDLK_BACKSPACE);
+  text("c");
+  key(SDLK_a);  // a key that types comes as text; its key press alone adds nothing
+  world.advance(0.05);
+  EXPECT_EQ(field->text(), "abc");
+
+  auto notes = platform::ui::TextView::create(Rect::make(20, 200, 300, 80));
+  screen->view()->addSubview(notes);
+  ASSERT_TRUE(notes->becomeFirstResponder());
+  text("1");
+  key(SDLK_RETURN);
+  text("2");
+  key(SDLK_KP_ENTER);
+  world.advance(0.05);
+  EXPECT_EQ(notes->text(), "1\n2\n");
+  EXPECT_EQ(field->text(), "abc");
+}
+
+TEST_F(DesktopWindowTest, ClosingPostsWillTerminateOnceAndDropsWhatFollows) {
+  int heard = 0;
+  base::NotificationCenter::defaultCenter().addObserver(this, platform::ui::kApplicationWillTerminateNotification,
+                                                        [&heard](const base::Notification&) { ++heard; });
+  mouse(SDL_MOUSEBUTTONDOWN, {100, 350});
+  windowEvent(SDL_WINDOWEVENT_CLOSE);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  push(quit);
+  mouse(SDL_MOUSEBUTTONUP, {70, 62});
+  world.advance(0.05);
+  EXPECT_EQ(heard, 1);
+  EXPECT_EQ(closes, 1);
+  EXPECT_TRUE(window->isClosed());
+  EXPECT_EQ(phases(), (std::vector<TouchPhase>{TouchPhase::began, TouchPhase::cancelled}))
+      << "the touch under way ends with the window";
+  EXPECT_EQ(taps, 0);
+  const uint64_t frames = window->frameNumber();
+  screen->view()->setBackgroundColor(platform::ui::Color::black());
+  world.advance(0.5);
+  EXPECT_EQ(window->frameNumber(), frames) << "no frame after the close";
+  base::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+TEST_F(DesktopWindowTest, PresentsAFrameOnlyWhenTheScreenChangesAndAtMostSixtyASecond) {
+  ASSERT_EQ(window->frameNumber(), 1u) << "the first frame";
+  ASSERT_TRUE(window->lastFrame());
+  EXPECT_EQ(window->lastFrame()->pixelWidth(), 750);
+  EXPECT_EQ(window->lastFrame()->pixelHeight(), 1334);
+  world.advance(2);
+  EXPECT_EQ(window->frameNumber(), 1u) << "nothing changed";
+
+  // A change that asks for no pass is seen at the next recheck.
+  screen->view()->setBackgroundColor(platform::ui::Color::black());
+  world.advance(DesktopWindow::kRecheckSeconds + 0.05);
+  EXPECT_EQ(window->frameNumber(), 2u);
+  EXPECT_EQ(window->lastFrame()->pixel(700, 100), (platform::graphics::Rgba{0, 0, 0, 255}));
+
+  // A second of a moving view: a frame a tick at most.
+  platform::ui::View::animate(1, [this] { log->setAlpha(0.2); });
+  world.advance(1.2);
+  const uint64_t moving = window->frameNumber() - 2;
+  EXPECT_GE(moving, 20u) << "frames whose pixels are the same as the last are not presented";
+  EXPECT_LE(moving, 61u);
+  EXPECT_FALSE(DesktopWindow::animationRuns());
+  const uint64_t after = window->frameNumber();
+  world.advance(1);
+  EXPECT_EQ(window->frameNumber(), after) << "still once the animation ended";
+}
+
+TEST_F(DesktopWindowTest, AResizedWindowKeepsItsContentAtTwiceTheScaleAndMapsClicksThere) {
+  // The dummy driver has no window manager: the size changes as asked.
+  SDL_Window* sdlWindow = nullptr;
+  for (Uint32 id = 1; id < 100 && sdlWindow == nullptr; ++id) sdlWindow = SDL_GetWindowFromID(id);
+  ASSERT_NE(sdlWindow, nullptr);
+  SDL_SetWindowSize(sdlWindow, 950, 1434);
+  world.advance(0.1);
+  EXPECT_EQ(window->placement().content, Rect::make(100, 50, 750, 1334));
+  SDL_Event event{};
+  event.type = SDL_MOUSEBUTTONDOWN;
+  event.button.button = SDL_BUTTON_LEFT;
+  event.button.x = 100 + 140;
+  event.button.y = 50 + 124;
+  push(event);
+  event.type = SDL_MOUSEBUTTONUP;
+  push(event);
+  world.advance(0.05);
+  EXPECT_EQ(taps, 1) << "the button at (70, 62) points";
+}
+
+// The control on a pipe, as `tarlin app --control` reads standard input.
+class DesktopControlTest : public DesktopWindowTest {
+ protected:
+  void SetUp() override {
+    DesktopWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    control = std::make_unique<desktop::DesktopControl>(*window, [this](const std::string& a) { answers.push_back(a); });
+    ASSERT_EQ(::pipe(fds), 0);
+    control->readFrom(fds[0]);
+  }
+  void TearDown() override {
+    control.reset();
+    ::close(fds[0]);
+    if (fds[1] >= 0) ::close(fds[1]);
+    DesktopWindowTest::TearDown();
+  }
+  void send(const std::string& text) { ASSERT_EQ(::write(fds[1], text.data(), text.size()), ssize_t(text.size())); }
+
+  std::unique_ptr<desktop::DesktopControl> control;
+  std::vector<std::string> answers;
+  int fds[2] = {-1, -1};
+};
+
+TEST_F(DesktopControlTest, IdleWaitsForTheAnimationsAndGivesTheLastFrame) {
+  platform::ui::View::animate(0.5, [this] { log->setAlpha(0.2); });
+  send("idle\n");
+  world.advance(0.2);
+  EXPECT_TRUE(answers.empty()) << "an animation runs";
+  world.advance(0.5);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0], "idle " + std::to_string(window->frameNumber()));
+
+  // A change made just before is presented before the answer.
+  screen->view()->setBackgroundColor(platform::ui::Color::black());
+  const uint64_t before = window->frameNumber();
+  control->handleLine("idle");
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[1], "idle " + std::to_string(before + 1));
+}
+
+TEST_F(DesktopControlTest, PngWritesThePresentedFrame) {
+  const std::string path = platform::Files::root() + "/frame.png";
+  send("png " + path + "\n");
+  send("pn");  // half a line waits for its end
+  world.advance(0.05);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0], "png " + std::to_string(window->frameNumber()) + " " + path);
+  auto written = platform::graphics::Image::readPngFile(path);
+  ASSERT_TRUE(written.ok()) << written.error().toString();
+  ASSERT_EQ(written.value().pixelWidth(), window->lastFrame()->pixelWidth());
+  EXPECT_EQ(written.value().pixel(100, 100), window->lastFrame()->pixel(100, 100));
+
+  send("g\n");
+  send("wave\n");
+  send("png " + path + "/under-a-file.png\n");
+  world.advance(0.05);
+  ASSERT_EQ(answers.size(), 4u);
+  EXPECT_EQ(answers[1], "error: png needs a path");
+  EXPECT_EQ(answers[2], "error: unknown command \"wave\"");
+  EXPECT_EQ(answers[3].rfind("error: ", 0), 0u) << answers[3];
+
+  // The end of input ends the reading, not the window.
+  ::close(fds[1]);
+  fds[1] = -1;
+  world.advance(0.05);
+  EXPECT_FALSE(window->isClosed());
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+#include "devworld/AppRun.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "app/StandIns.h"
+#include "base/Calendar.h"
+#include "base/Localization.h"
+#include "desktop/DesktopControl.h"
+#include "desktop/DesktopWindow.h"
+#include "devworld/DataWorld.h"
+#include "devworld/Steps.h"
+#include "platform/Console.h"
+#include "platform/Dispatch.h"
+#include "platform/Files.h"
+#include "platform/Preferences.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DeviceProfile.h"
+#include "platform/ui/NibRegistry.h"
+#include "shell/KVLoginManger.h"
+#include "shell/KVLoginScreens.h"
+
+namespace devworld {
+
+namespace {
+
+// The languages the command offers, with the locale each phone would have.
+const std::map<std::string, std::string>& locales() {
+  static const auto* list = new std::map<std::string, std::string>{{"zh-Hans", "zh_CN"}, {"en", "en_US"}};
+  return *list;
+}
+
+std::optional<platform::ui::DeviceProfile> profileNamed(const std::string& name) {
+  if (name == "4in") return platform::ui::DeviceProfile::phone4Inch();
+  if (name == "4.7in") return platform::ui::DeviceProfile::phone4Point7Inch();
+  if (name == "5.5in") return platform::ui::DeviceProfile::phone5Point5Inch();
+  return std::nullopt;
+}
+
+std::string makeHome() {
+  std::string home = (std::filesystem::temp_directory_path() / "tarlin-app-XXXXXX").string();
+  if (::mkdtemp(home.data()) == nullptr) return {};
+  return home;
+}
+
+// The phone's language is the user's first preferred one; the launch reads it.
+void chooseLanguage(const std::string& language) {
+  platform::Preferences& preferences = platform::Preferences::standard();
+  preferences.setObjectForKey(base::json::array({language}), "AppleLanguages");
+  (void)preferences.synchronize();
+  base::setLocalizationLanguage(language);
+  base::Calendar::setDefaultLocale(locales().at(language));
+}
+
+// Signed out as the me page signs out: the demo user's account, profile and
+// devices stay at the cloud and in the user's folder, and the sign-in screen
+// that follows is the e-mail stand-in, where the demo user signs in again.
+void signOutToStandIn() {
+  base::Status replaced = platform::ui::ClassRegistry::shared().replaceClass(
+      KVLoginManger::kLoginScreenClass,
+      [] { return std::shared_ptr<platform::ui::ViewController>(std::make_shared<app::SignInStandIn>()); });
+  if (!replaced.ok()) platform::Console::write("tarlin app: " + replaced.error().message);
+  KVLoginManger::sharedInstance()->logout();
+}
+
+}  // namespace
+
+void showMainScreen() {
+  if (KVLoginManger::needPerfectProfile()) return;
+  KVLoginManger::sharedInstance()->viewControllerGotoTypeAnimated(nullptr, KVLoginGotoTypeMain, false);
+}
+
+int runApp(const AppRunOptions& options, const std::function<void(std::string_view line)>& say,
+           const std::function<void(std::string_view line)>& fail) {
+  auto tell = [&say](const std::string& line) {
+    if (say) say(line);
+  };
+  auto refuse = [&fail](const std::string& line, int status) {
+    if (fail) fail(line);
+    return status;
+  };
+  const std::optional<platform::ui::DeviceProfile> profile = profileNamed(options.profile);
+  if (!profile) return refuse("unknown profile \"" + options.profile + "\" (" + kAppProfiles + ")", 2);
+  if (locales().count(options.language) == 0) {
+    return refuse("unknown language \"" + options.language + "\" (zh-Hans, en)", 2);
+  }
+  platform::ui::DeviceProfile::install(*profile);
+
+  // The window first: without a display nothing else starts.
+  auto opened = desktop::DesktopWindow::open({});
+  if (!opened.ok()) return refuse(opened.error().message, 1);
+  std::unique_ptr<desktop::DesktopWindow> window = std::move(opened.value());
+  std::unique_ptr<desktop::DesktopControl> control;
+  if (options.control) {
+    control = std::make_unique<desktop::DesktopControl>(*window, [tell](const std::string& answer) { tell(answer); });
+    control->readFrom(STDIN_FILENO);
+  }
+
+  const std::string home = makeHome();
+  if (home.empty()) return refuse("no home folder for the application", 1);
+  int status = 0;
+  {
+    platform::Files::setRoot(home);
+    chooseLanguage(options.language);
+    // Shown from the launch on, while the world fills.
+    window->start();
+    tell("tarlin app: starting the development world (the demo user " + std::string(kDemoAddress) + ", password " +
+         kDemoPassword + ")");
+    WorldOptions world;
+    world.startUp.homeFolder = home;
+    world.startUp.logFile = "log.txt";
+    world.say = [&tell](std::string_view line) { tell(std::string(line)); };
+    auto started = DataWorld::start(std::move(world));
+    if (!started.ok()) {
+      status = refuse("the development world did not start: " + started.error().message, 1);
+    } else {
+      platform::ui::Application::sharedApplication().post(platform::ui::Application::Notice::didBecomeActive);
+      if (options.signedOut) {
+        signOutToStandIn();
+      } else {
+        showMainScreen();
+      }
+      tell(options.signedOut ? "tarlin app: signed out; sign in as the demo user" : "tarlin app: signed in");
+      platform::runMainLoop();
+      tell("tarlin app: closed");
+    }
+    control.reset();
+  }  // the world goes here: the application and the cloud stop before the window
+  window.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
+  return status;
+}
+
+}  // namespace devworld

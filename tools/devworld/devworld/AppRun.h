@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace devworld {
+
+struct AppRunOptions {
+  // The phone: "4in", "4.7in" or "5.5in".
+  std::string profile = "4.7in";
+  // The application's language: "zh-Hans" (the tab bar) or "en" (the home screen alone).
+  std::string language = "zh-Hans";
+  // Opens on the sign-in stand-in rather than signed in.
+  bool signedOut = false;
+  // Lines on standard input drive the window (desktop::DesktopControl).
+  bool control = false;
+};
+
+// The phones `tarlin app` knows, as the command line names them.
+inline constexpr const char* kAppProfiles = "4in, 4.7in, 5.5in";
+
+// `tarlin app`: the phone's display in a desktop window. Opens the window
+// first (no display: an error before anything starts), then the development
+// world on the real clock: the loopback cloud in this process, the simulated
+// band and scale, and the demo user signed in through the login manager with
+// a complete profile, the band bound and a week synchronised. Signed out, the
+// demo user then signs out, so the sign-in stand-in shows and the demo
+// user's address and password sign in again. Runs the main loop until the
+// window closes; the world and its cloud stop before it returns.
+//
+// `say` gets the story and the control's answers, `fail` one line for an
+// error. Answers the exit status: 0 after a close, 1 when something could not
+// start, 2 for an unknown profile or language. Main thread; the process must
+// not have started the application yet.
+// The world's sign-in routes a second after it ends, while the world is still
+// completing the profile (to the welcome screen). Once the world is filled,
+// this routes through the login manager to the main screen (the tab bar in
+// simplified Chinese), as after a complete profile's sign-in; nothing while
+// the profile is incomplete. Main thread.
+void showMainScreen();
+
+int runApp(const AppRunOptions& options, const std::function<void(std::string_view line)>& say,
+           const std::function<void(std::string_view line)>& fail);
+
+}  // namespace devworld
