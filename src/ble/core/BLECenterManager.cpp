@@ -67,13 +67,20 @@ std::vector<std::shared_ptr<Peripheral>> BLECenterManager::retrieveConnectedPeri
 
 void BLECenterManager::doEmptyTaskToUpdateState() {
   auto central = cbManager();
-  central->scanForPeripheralsWithServicesOptions({}, {});
+  {
+    std::lock_guard scan(scanMutex_);
+    if (scanning_.load()) return;  // a scan is on: the central is up already
+    central->scanForPeripheralsWithServicesOptions({}, {});
+  }
   platform::Clock::current().sleepFor(0.001);
-  central->stopScan();
+  std::lock_guard scan(scanMutex_);
+  // A scan task that came meanwhile keeps the scan it started.
+  if (!scanning_.load()) central->stopScan();
 }
 
 void BLECenterManager::addScanTask(const std::shared_ptr<BLECenterTask>& task) {
   if (!task) return;
+  std::lock_guard scan(scanMutex_);
   {
     std::lock_guard lock(tasksMutex_);
     scanningTasks_.push_back(task);
@@ -82,6 +89,9 @@ void BLECenterManager::addScanTask(const std::shared_ptr<BLECenterTask>& task) {
 }
 
 bool BLECenterManager::removeScanTask(const std::shared_ptr<BLETask>& task) {
+  // The list and the central's scan change together: a task added between
+  // them would otherwise be left with the scan stopped under it.
+  std::lock_guard scan(scanMutex_);
   bool remain;
   {
     std::lock_guard lock(tasksMutex_);

@@ -92,6 +92,8 @@ class BLECenterManager : public platform::ble::CentralDelegate,
   std::atomic<bool> scanning_{false};
 
   std::mutex centralMutex_;  // guards cbManager_
+  // Held while the scan task list and the central's scan change together.
+  std::mutex scanMutex_;
   std::shared_ptr<platform::ble::Central> cbManager_;
 
   mutable std::mutex tasksMutex_;  // guards currentTasks_ and scanningTasks_

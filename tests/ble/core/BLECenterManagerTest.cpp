@@ -218,5 +218,17 @@ TEST_F(BLECenterManagerTest, RetrievesOnlyByAFullIdentifierText) {
     EXPECT_EQ(manager_->retrievePeripheralByIdentifier(bad), nullptr) << bad;
 }
 
+// The start-up's brief scan must not stop a scan a task is waiting on.
+TEST_F(BLECenterManagerTest, TheStateUpdateScanLeavesARunningScanOn) {
+  auto task = scanTask(all_);
+  manager_->addScanTask(task);
+  manager_->doEmptyTaskToUpdateState();
+  EXPECT_TRUE(sim_->isScanning());
+  manager_->removeScanTask(task);
+  EXPECT_FALSE(sim_->isScanning());
+  manager_->doEmptyTaskToUpdateState();
+  EXPECT_FALSE(sim_->isScanning());
+}
+
 }  // namespace
 }  // namespace tarlin::test
