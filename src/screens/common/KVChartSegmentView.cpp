@@ -25,6 +25,8 @@ namespace {
 
 constexpr int64_t kBoneMass = 0;
 
+constexpr double kSmallestRowFontSize = 9;
+
 platform::graphics::Font rowFont() { return platform::graphics::Font::fontWithNameSize("PingFang-SC-Light", 12); }
 
 }  // namespace
@@ -206,6 +208,13 @@ void KVChartSegmentView::layoutSubviews() {
   for (size_t j = 0; j < nameLabels_.size(); ++j) {
     nameLabels_[j]->setFrame(Rect::make((static_cast<double>(j) + 0.5) * indexWidth_ - nameWidth / 2,
                                         kLabelLineHeight, nameWidth, kLabelLineHeight));
+    // A long band name on a narrow phone takes a smaller size rather than an ellipsis.
+    platform::graphics::Font font = rowFont();
+    nameLabels_[j]->setFont(font);
+    while (font.pointSize > kSmallestRowFontSize && nameLabels_[j]->sizeThatFits({0, 0}).width > nameWidth) {
+      font.pointSize -= 0.5;
+      nameLabels_[j]->setFont(font);
+    }
   }
   if (resultLabel) {
     const double labelWidth = std::ceil(resultLabel->sizeThatFits({0, 0}).width);
