@@ -53,10 +53,10 @@ std::shared_ptr<platform::ui::View> KVBluetoothIgnoreHintViewController::buildLa
   title->setTextAlignment(platform::ui::TextAlignment::center);
   title->setNumberOfLines(0);
   root->addSubview(title);
-  auto specification = platform::ui::Label::create();
-  specification->setAccessibilityIdentifier(kSpecificationId);
-  specification->setNumberOfLines(0);
-  root->addSubview(specification);
+  auto explanation = platform::ui::Label::create();
+  explanation->setAccessibilityIdentifier(kExplanationId);
+  explanation->setNumberOfLines(0);
+  root->addSubview(explanation);
   auto image = platform::ui::ImageView::create();
   image->setAccessibilityIdentifier(kImageId);
   image->setContentMode(platform::ui::ContentsGravity::resizeAspect);
@@ -76,7 +76,7 @@ void KVBluetoothIgnoreHintViewController::viewDidLoad() {
   KVBaseViewController::viewDidLoad();
   const auto& root = view();
   titleLabel = outlet<platform::ui::Label>(root, kTitleId);
-  specificationLabel = outlet<platform::ui::Label>(root, kSpecificationId);
+  explanationLabel = outlet<platform::ui::Label>(root, kExplanationId);
   ignoreImage = outlet<platform::ui::ImageView>(root, kImageId);
   understandButton = outlet<platform::ui::Button>(root, kUnderstandId);
 
@@ -111,7 +111,7 @@ void KVBluetoothIgnoreHintViewController::viewDidLoad() {
     explanation.append(platform::graphics::AttributedString(base::localized(second)));
     (void)explanation.addAttributes(KVMDStyleHelper::multiLineStyleAttributes(), {0, explanation.length()});
   }
-  if (specificationLabel) specificationLabel->setAttributedText(explanation);
+  if (explanationLabel) explanationLabel->setAttributedText(explanation);
 }
 
 void KVBluetoothIgnoreHintViewController::viewDidLayoutSubviews() {
@@ -126,9 +126,9 @@ void KVBluetoothIgnoreHintViewController::viewDidLayoutSubviews() {
     titleLabel->setFrame(Rect::make(kSideMargin, y, textWidth, h));
     y += h + kTextGap;
   }
-  if (specificationLabel) {
-    const double h = specificationLabel->sizeThatFits({textWidth, 0}).height;
-    specificationLabel->setFrame(Rect::make(kSideMargin, y, textWidth, h));
+  if (explanationLabel) {
+    const double h = explanationLabel->sizeThatFits({textWidth, 0}).height;
+    explanationLabel->setFrame(Rect::make(kSideMargin, y, textWidth, h));
     y += h + kImageGap;
   }
   const double buttonTop = bounds.size.height - kButtonBottom - kButtonHeight;

@@ -23,7 +23,7 @@ class KVBluetoothIgnoreHintViewController : public KVBaseViewController {
   UI_CONTROLLER_CLASS(KVBluetoothIgnoreHintViewController, KVBaseViewController)
   static constexpr const char* kNibName = "KVBluetoothIgnoreHintViewController";
   static constexpr const char* kTitleId = "ignoreHint.title";
-  static constexpr const char* kSpecificationId = "ignoreHint.specification";
+  static constexpr const char* kExplanationId = "ignoreHint.explanation";
   static constexpr const char* kImageId = "ignoreHint.image";
   static constexpr const char* kUnderstandId = "ignoreHint.understand";
   // The layout's own picture.
@@ -44,7 +44,7 @@ class KVBluetoothIgnoreHintViewController : public KVBaseViewController {
   void viewDidLayoutSubviews() override;
 
   // Outlets.
-  std::shared_ptr<platform::ui::Label> titleLabel, specificationLabel;
+  std::shared_ptr<platform::ui::Label> titleLabel, explanationLabel;
   std::shared_ptr<platform::ui::ImageView> ignoreImage;
   std::shared_ptr<platform::ui::Button> understandButton;
   // The title's top spacing (the layout's adjustable constraint).

@@ -44,7 +44,7 @@ class KVBluetoothIgnoreHintViewControllerTest : public ::testing::Test {
 
   std::string picture() { return world.one<platform::ui::ImageView>(Hint::kImageId)->image()->name(); }
   platform::graphics::AttributedString explanation() {
-    return world.one<platform::ui::Label>(Hint::kSpecificationId)->attributedText().value_or(
+    return world.one<platform::ui::Label>(Hint::kExplanationId)->attributedText().value_or(
         platform::graphics::AttributedString());
   }
 
