@@ -340,7 +340,7 @@ void KVDayShareViewController::setTitleLabel() {
 }
 
 KVDayShareViewController::Text KVDayShareViewController::spaceAttributedString() {
-  return scheme::spaceAttributedString();
+  return KVMDStyleHelper::spaceAttributedString();
 }
 
 KVDayShareViewController::Text KVDayShareViewController::stepsAttributedString() const {

@@ -388,7 +388,7 @@ int64_t KVWeekShareViewController::getTargetDays() const {
 }
 
 KVWeekShareViewController::Text KVWeekShareViewController::spaceAttributedString() {
-  return scheme::spaceAttributedString();
+  return KVMDStyleHelper::spaceAttributedString();
 }
 
 KVWeekShareViewController::Text KVWeekShareViewController::dayTimePointAttributedStringWithMinutesFontNum(

@@ -229,12 +229,6 @@ int64_t wholeNumber(double value) {
   return static_cast<int64_t>(std::clamp(value, -kLimit, kLimit));
 }
 
-AttributedString spaceAttributedString() {
-  TextAttributes attributes;
-  attributes.font = KVAppFonts::avenirNextCondensedMediumOfSize(14);
-  return AttributedString(" ", attributes);
-}
-
 AttributedString numberText(const std::string& text, double size) {
   TextAttributes attributes;
   attributes.font = KVAppFonts::avenirNextCondensedDemiBoldOfSize(size);

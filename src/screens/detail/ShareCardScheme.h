@@ -93,8 +93,6 @@ int64_t wholeNumber(double value);
 // `text` in `label`, centred.
 void showFigure(platform::ui::Label& label, platform::graphics::AttributedString text);
 
-// One space in "AvenirNextCondensed-Medium" 14.
-platform::graphics::AttributedString spaceAttributedString();
 // A figure in "AvenirNextCondensed-DemiBold" of `size` in the dark text colour.
 platform::graphics::AttributedString numberText(const std::string& text, double size);
 // A unit word in the 12-point system font in the light grey text colour.

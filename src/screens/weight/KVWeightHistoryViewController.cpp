@@ -19,15 +19,6 @@
 using platform::ui::Color;
 using platform::ui::Rect;
 
-namespace {
-
-bool networkReachable() {
-  const int status = platform::Reachability::sharedManager().networkReachabilityStatus();
-  return status == platform::Reachability::kStatusReachableViaWWAN ||
-         status == platform::Reachability::kStatusReachableViaWiFi;
-}
-
-}  // namespace
 
 KVWeightHistoryViewController::~KVWeightHistoryViewController() {
   if (auto table = tableView.lock()) {
@@ -187,7 +178,7 @@ void KVWeightHistoryViewController::alertViewClickedButtonAtIndex(KVAlertView& a
 }
 
 void KVWeightHistoryViewController::willDeleteWeight() {
-  if (!networkReachable()) {
+  if (!platform::Reachability::sharedManager().isReachable()) {
     ZRProgressHUD::showErrorWithStatus(base::localized("public_netError"));
     return;
   }

@@ -133,12 +133,8 @@ std::shared_ptr<View> UiDriver::tapAt(const Point& point) {
 }
 
 bool UiDriver::longPress(const std::shared_ptr<View>& view, double seconds) {
-  Point point;
-  if (!aimAt(view, point)) return false;
-  send(TouchPhase::began, point);
-  platform::runFor(seconds);
-  send(TouchPhase::ended, point);
-  platform::runUntilIdle();
+  if (!pressAndHold(view, seconds)) return false;
+  liftFinger();
   return true;
 }
 

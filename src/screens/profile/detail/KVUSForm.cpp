@@ -50,11 +50,7 @@ AttributedString attributed(const cloud::StyledText& styled) {
   return made;
 }
 
-bool networkReachable() {
-  const int status = platform::Reachability::sharedManager().networkReachabilityStatus();
-  return status == platform::Reachability::kStatusReachableViaWWAN ||
-         status == platform::Reachability::kStatusReachableViaWiFi;
-}
+bool networkReachable() { return platform::Reachability::sharedManager().isReachable(); }
 
 bool allFilled(const std::vector<std::shared_ptr<platform::ui::TextField>>& fields) {
   return std::all_of(fields.begin(), fields.end(), [](const auto& field) { return field && !field->text().empty(); });
