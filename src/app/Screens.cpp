@@ -13,7 +13,7 @@
 #include "banddata/bandconfig/KVWatchInfo.h"
 #include "banddata/motion/KVCoreMotionInfo.h"
 #include "banddata/query/KVDayProgressCache.h"
-#include "ble/core/BLEQueueManager.h"
+#include "band/control/BandLogicBase.h"
 #include "discovery/DiscoveryScreens.h"
 #include "energy/EnergyScreens.h"
 #include "energy/TLEnergyCenter.h"
@@ -190,7 +190,7 @@ void registerUserStores() {
 
 void installBandBoundHooks() {
   KVBandBoundHooks::setPhoneCallRewrite([] {
-    BLEQueueManager::getQueueWithName("queue.band")->async([] {
+    BandLogicBase::bandQueue()->async([] {
       if (KVFunctionReminderHelper::isPhoneCallSettingNeedReWrite()) {
         (void)BandLogic::shareInstance()->setupLogic()->writePhoneCallNotifyWithTime(0);
       }

@@ -14,7 +14,7 @@
 #include "base/Calendar.h"
 #include "base/Format.h"
 #include "base/SharedInstance.h"
-#include "ble/core/BLEQueueManager.h"
+#include "band/control/BandLogicBase.h"
 #include "cloud/user/KVUserGoalHandler.h"
 #include "cloud/user/KVUserInteractionHistory.h"
 #include "foundation/KVLogger.h"
@@ -50,8 +50,6 @@ void raise(int64_t type) {
   KVLocalNotificationRegister::shareInstance().registerLocalNotificationWithRegisterTypeWithLifeCycleRemindTimes(type,
                                                                                                                  2);
 }
-
-std::shared_ptr<platform::DispatchQueue> bandQueue() { return BLEQueueManager::getQueueWithName("queue.band"); }
 
 }  // namespace
 
@@ -251,7 +249,7 @@ std::optional<int64_t> KVBackgroundRefresh::batteryNoticeType(const std::optiona
 }
 
 void KVBackgroundRefresh::pushBatteryNotifyIfNeed() {
-  bandQueue()->async([] {
+  BandLogicBase::bandQueue()->async([] {
     auto band = BandLogic::shareInstance();
     if (!band->isConnectedBand()) return;
     band->setupLogic()->readBatteryWithNeedNotify(true);
@@ -261,7 +259,7 @@ void KVBackgroundRefresh::pushBatteryNotifyIfNeed() {
 
 void KVBackgroundRefresh::pushBluetoothNotifyIfNeed(std::function<void()> then) {
   // The wait for the band's confirmation is refused on the main thread.
-  bandQueue()->async([then = std::move(then)] {
+  BandLogicBase::bandQueue()->async([then = std::move(then)] {
     const bool confirmed = BandLogic::shareInstance()->setupLogic()->waitPhoneCallSubscribeNotify();
     platform::mainQueue().async([confirmed, then] {
       raise(confirmed ? kLocalNotificationBluetoothClosedCallReminder : kLocalNotificationBluetoothClosed);
