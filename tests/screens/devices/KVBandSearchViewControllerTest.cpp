@@ -267,6 +267,11 @@ TEST_F(BandSearchTest, TheKnockFramesLoopOnOneTimer) {
     return image ? image->size() : platform::ui::Size{};
   };
   EXPECT_EQ(search->animationIndex(), 9);
+  // Every check lands half a frame off the ticks: where the search started on
+  // the virtual clock varies with the radio, and a check exactly on a tick
+  // would depend on rounding.
+  world.advance(0.03);
+  EXPECT_EQ(search->animationIndex(), 9);
   world.advance(0.06);
   EXPECT_EQ(search->animationIndex(), 10) << "frame 9 shown";
   EXPECT_EQ(shownFrame().width, 200);
