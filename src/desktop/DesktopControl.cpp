@@ -23,9 +23,12 @@ std::string trimmed(const std::string& line) {
 
 DesktopControl::DesktopControl(DesktopWindow& window, std::function<void(const std::string&)> answer)
     : window_(window), answer_(std::move(answer)) {
+  // A request read in one round is answered in a later one, after that
+  // round's events: input a test sent before asking has reached the window's
+  // own connection by then, though it may not have at the moment of reading.
   window_.setAfterPoll([this] {
-    if (fd_ >= 0) readFrom(fd_);
     poll();
+    if (fd_ >= 0) readFrom(fd_);
   });
 }
 
@@ -61,7 +64,6 @@ void DesktopControl::handleLine(const std::string& raw) {
   if (line.empty()) return;
   if (line == "idle") {
     ++idleWaiting_;
-    poll();
     return;
   }
   if (line == "png" || line.rfind("png ", 0) == 0) {

@@ -9,7 +9,8 @@ class DesktopWindow;
 
 // The test control of a desktop window, off unless asked for: a line of text
 // in, one line out for each.
-//   "idle"      answered once no animation runs and the main queue is idle,
+//   "idle"      answered at a later poll of the window than the one it was
+//               read in, once no animation runs and the main queue is idle,
 //               after presenting what changed: "idle N", N the number of the
 //               last presented frame.
 //   "png PATH"  writes the renderer's PNG of the last presented frame:

@@ -353,8 +353,25 @@ TEST_F(DesktopControlTest, IdleWaitsForTheAnimationsAndGivesTheLastFrame) {
   screen->view()->setBackgroundColor(platform::ui::Color::black());
   const uint64_t before = window->frameNumber();
   control->handleLine("idle");
+  EXPECT_EQ(answers.size(), 1u) << "answered at the next poll";
+  world.advance(0.05);
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_EQ(answers[1], "idle " + std::to_string(before + 1));
+}
+
+// A click that reaches the window's connection just after the request was
+// read is handled before the answer: a test clicks, then asks.
+TEST_F(DesktopControlTest, IdleAnswersAfterTheInputThatArrivedWithTheRequest) {
+  world.advance(0.05);
+  std::vector<int> tapsAtAnswer;
+  control.reset();  // its hook goes before the next one is installed
+  control = std::make_unique<desktop::DesktopControl>(*window, [&](const std::string&) { tapsAtAnswer.push_back(taps); });
+  control->handleLine("idle");
+  mouse(SDL_MOUSEBUTTONDOWN, {70, 62});
+  mouse(SDL_MOUSEBUTTONUP, {70, 62});
+  world.advance(1);
+  ASSERT_EQ(tapsAtAnswer.size(), 1u);
+  EXPECT_EQ(tapsAtAnswer[0], 1);
 }
 
 TEST_F(DesktopControlTest, PngWritesThePresentedFrame) {

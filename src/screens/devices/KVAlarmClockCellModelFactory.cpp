@@ -43,9 +43,7 @@ std::shared_ptr<KVAlarmClockCellModelFactory> KVAlarmClockCellModelFactory::shar
 
 const std::vector<KVAlarmClockCellModelFactory::Section>& KVAlarmClockCellModelFactory::alarmClockCellModels() {
   if (sections_) return *sections_;
-  const std::vector<AlarmClockItem> stored = KVBandInfo::defaultBandInfo()->allBandAlarmClock();
-  Section rows = stored.empty() ? Section{} : alarmClockCellModelsFromBandInfo();
-  rows = sortedAlarmClockCellModels(rows);
+  const Section rows = sortedAlarmClockCellModels(alarmClockCellModelsFromBandInfo());
   ZRStat::logCountEventIDAttributes("ReminderAlarmPage",
                                     {{"Count", base::stringWithFormat("%ld", static_cast<long>(rows.size()))}});
   sections_ = std::vector<Section>{std::move(rows)};
