@@ -85,6 +85,18 @@ class BandSearchTest : public ::testing::Test {
     ASSERT_TRUE(devices::test::runUntil([] { return BLEHospital::defaultInstance()->blueToothHasOpened(); }, 5));
     world.settle();
   }
+  // A run the test left going (a silenced one goes on to its next step, and a
+  // connection waits seconds for its services) ends in this world: carried
+  // into the next test's, its steps spoke to that test's band and central.
+  void TearDown() override {
+    auto search = opened.lock();
+    if (!search || !search->bindLogic()) return;
+    auto logic = search->bindLogic();
+    logic->cancelBind();
+    // Clean-up, not a check: a run waiting for a tap ends with its wait.
+    devices::test::runUntil([&] { return !logic->isWorkingOn(); }, 60);
+    world.advance(1);
+  }
 
   std::shared_ptr<Search> open(uint64_t viewType = 0) {
     home = platform::ui::ViewController::create();
@@ -96,6 +108,7 @@ class BandSearchTest : public ::testing::Test {
     navigation->setNavigationBarHidden(true);
     home->presentViewController(navigation, false);
     world.settle();
+    opened = search;
     return search;
   }
   // The screen's own run goes on unheard: the test speaks for the bind logic.
@@ -124,6 +137,7 @@ class BandSearchTest : public ::testing::Test {
   bool closed() const { return home && home->presentedViewController() == nullptr; }
 
   ScreenWorld world;
+  std::weak_ptr<Search> opened;
   std::shared_ptr<Opener> opener;
   std::shared_ptr<platform::ui::ViewController> home;
   std::shared_ptr<platform::ui::NavigationController> navigation;
