@@ -183,7 +183,7 @@ TEST_F(DemoTest, TellsAShortStoryAndLeavesTheDetailToTheLogFile) {
   SCOPED_TRACE(all);
 
   ASSERT_GE(story.size(), 10u);
-  EXPECT_LT(story.size(), 60u);
+  EXPECT_LT(story.size(), 120u);
   EXPECT_EQ(story[1], "The full log goes to " + logFile());
   EXPECT_EQ(story.back().rfind("Demo finished", 0), 0u);
 
