@@ -3,7 +3,7 @@
 // OUTDIR [--profile 4in|4.7in] [--all-profiles] [--only NAME,...]` draws the
 // UI kit and the screens into PNG files there (the 4.7-inch phone unless told);
 // `tarlin app [--profile 4in|4.7in|5.5in] [--language zh-Hans|en]
-// [--signed-out] [--control]` shows the phone's display in a desktop window.
+// [--signed-out] [--band-unbound] [--older-firmware] [--control]` shows the phone's display in a desktop window.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,7 +23,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: tarlin demo [--verbose]\n"
                "       tarlin gallery OUTDIR [--profile 4in|4.7in] [--all-profiles] [--only NAME,...]\n"
-               "       tarlin app [--profile 4in|4.7in|5.5in] [--language zh-Hans|en] [--signed-out] [--control]\n");
+               "       tarlin app [--profile 4in|4.7in|5.5in] [--language zh-Hans|en] [--signed-out] [--band-unbound]\n"
+               "           [--older-firmware] [--control]\n");
   return 2;
 }
 
@@ -69,6 +70,10 @@ int app(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--signed-out") {
       options.signedOut = true;
+    } else if (arg == "--band-unbound") {
+      options.bandUnbound = true;
+    } else if (arg == "--older-firmware") {
+      options.olderFirmware = true;
     } else if (arg == "--control") {
       options.control = true;
     } else if ((arg == "--profile" || arg == "--language") && i + 1 < argc) {

@@ -150,7 +150,6 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(screens::home::addHomeGalleryEntries(gallery))
       .keep(screens::detail::addDetailGalleryEntries(gallery))
       .keep(screens::weight::addWeightGalleryEntries(gallery))
-      .keep(addStandInGalleryEntries(gallery))
       .status();
 }
 

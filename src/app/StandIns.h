@@ -10,19 +10,9 @@
 #include "base/Result.h"
 #include "platform/ui/ViewController.h"
 #include "screens/common/KVProfileAvatarSource.h"
-#include "shell/KVLoginScreens.h"
 #include "shell/KVRunCameraInputs.h"
 #include "shell/KVServiceWebScreen.h"
 #include "sport/KVSportRunItem.h"
-
-namespace ui {
-class Gallery;
-}
-namespace platform::ui {
-class Button;
-class Label;
-class TextField;
-}  // namespace platform::ui
 
 namespace app {
 
@@ -39,45 +29,6 @@ class StandInScreen : public platform::ui::ViewController {
 
  private:
   std::string name_;
-};
-
-// An e-mail sign-in for development, no longer the registered sign-in
-// screen (kept until the e-mail log-in screen is built): an e-mail address,
-// a password and a button that signs in as the e-mail account does (the e-mail account service's
-// token, then the login manager with provider 5), telling each stage below
-// the button. Main thread.
-class SignInStandIn final : public StandInScreen, public KVLoginScreen {
- public:
-  static constexpr const char* kEmailId = "signin.email";
-  static constexpr const char* kPasswordId = "signin.password";
-  static constexpr const char* kButtonId = "signin.button";
-  static constexpr const char* kStatusId = "signin.status";
-
-  SignInStandIn() : StandInScreen("KVLoginViewController") {}
-  void setAnimationType(uint64_t type) override { animationType_ = type; }
-  uint64_t animationType() const { return animationType_; }
-
-  // The button's action.
-  void signIn();
-  const std::shared_ptr<platform::ui::TextField>& email() const { return email_; }
-  const std::shared_ptr<platform::ui::TextField>& password() const { return password_; }
-  const std::shared_ptr<platform::ui::Label>& status() const { return status_; }
-
- protected:
-  void loadView() override;
-  void viewDidLoad() override;
-  void viewDidLayoutSubviews() override;
-
- private:
-  void tell(const std::string& status, bool busy);
-  void signInWithToken(const std::string& access, const std::string& region);
-
-  uint64_t animationType_ = 0;
-  std::shared_ptr<platform::ui::Label> title_;
-  std::shared_ptr<platform::ui::TextField> email_;
-  std::shared_ptr<platform::ui::TextField> password_;
-  std::shared_ptr<platform::ui::Button> button_;
-  std::shared_ptr<platform::ui::Label> status_;
 };
 
 // A stand-in that answers its class name, for code that looks a screen up
@@ -167,8 +118,5 @@ class RunCameraStandIn final : public NamedStandIn, public KVRunCameraInputs {
   ShareInfo shareInfo_;
   std::optional<uint64_t> type_;
 };
-
-// The sign-in stand-in for the gallery: empty, and refusing a sign-in without password.
-[[nodiscard]] base::Status addStandInGalleryEntries(ui::Gallery& gallery);
 
 }  // namespace app

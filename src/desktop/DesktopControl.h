@@ -15,6 +15,10 @@ class DesktopWindow;
 //               last presented frame.
 //   "png PATH"  writes the renderer's PNG of the last presented frame:
 //               "png N PATH", or "error: ..." with none or a failed write.
+//   "where NAME" the centre, in screen points, of the front-most shown view
+//               whose accessibility identifier or shown text (a label's
+//               text, a button's current title, a text field's or text
+//               view's text) is NAME: "where NAME X Y", or "where NAME none".
 // Anything else answers "error: unknown command \"...\"". Main thread only.
 class DesktopControl {
  public:

@@ -233,6 +233,29 @@ class AppWindow {
     XTestFakeButtonEvent(display_, 1, False, CurrentTime);
     XSync(display_, False);
   }
+  // A finger moved from one point to another over about half a second, in
+  // steps, as a person drags a ruler or a list.
+  void drag(double fromX, double fromY, double toX, double toY) {
+    auto moveTo = [this](double x, double y) {
+      Window child = 0;
+      int rootX = 0, rootY = 0;
+      XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), int(x * 2), int(y * 2), &rootX, &rootY,
+                            &child);
+      XTestFakeMotionEvent(display_, -1, rootX, rootY, CurrentTime);
+      XSync(display_, False);
+    };
+    moveTo(fromX, fromY);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XSync(display_, False);
+    constexpr int kSteps = 12;
+    for (int i = 1; i <= kSteps; ++i) {
+      ::usleep(40 * 1000);
+      moveTo(fromX + (toX - fromX) * i / kSteps, fromY + (toY - fromY) * i / kSteps);
+    }
+    ::usleep(200 * 1000);  // held still before the release: no fling
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+  }
   void pressKey(KeySym symbol) {
     const KeyCode code = XKeysymToKeycode(display_, symbol);
     XTestFakeKeyEvent(display_, code, True, CurrentTime);
@@ -360,6 +383,37 @@ class AppWindowTest : public ::testing::Test {
     return std::nullopt;
   }
 
+  // Where the application shows the view of that identifier or text, once it
+  // does (the "where" control), within `seconds`.
+  std::optional<std::pair<double, double>> whereIs(Child& app, const std::string& name, double seconds) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    do {
+      app.send("where " + name);
+      auto answer = app.waitFor("where " + name + " ", kStepSeconds);
+      if (!answer) return std::nullopt;
+      const std::string place = answer->substr(std::string("where " + name + " ").size());
+      if (place != "none") {
+        const size_t blank = place.find(' ');
+        return std::pair{std::stod(place.substr(0, blank)), std::stod(place.substr(blank + 1))};
+      }
+      ::usleep(250 * 1000);
+    } while (Clock::now() < deadline);
+    return std::nullopt;
+  }
+  // Waits until the screen settles (animations included: a keyboard moves
+  // what it covers), then clicks the named view.
+  bool tapOn(Child& app, AppWindow& window, const std::string& name) {
+    app.send("idle");
+    if (!app.waitFor("idle ", kStepSeconds)) return false;
+    auto place = whereIs(app, name, kStepSeconds);
+    if (!place) {
+      ADD_FAILURE() << "nothing named \"" << name << "\" is shown" << app.recentLines();
+      return false;
+    }
+    window.click(place->first, place->second);
+    return true;
+  }
+
   // What the last application wrote to standard error.
   std::string errors() const {
     std::ifstream file(folder / "errors.log");
@@ -377,7 +431,7 @@ class AppWindowTest : public ::testing::Test {
   }
 
   std::filesystem::path folder;
-  // The home tab's strip as the signed-in run showed it, for the signed-out run.
+  // The home tab's strip as the signed-in run showed it, for the first start.
   static inline std::vector<platform::graphics::Rgba> homeTabBar;
 };
 
@@ -425,41 +479,76 @@ TEST_F(AppWindowTest, ClicksOnTheTabBarShowTheDiscoveryAndHomeTabsPixelForPixel)
   EXPECT_EQ(app.finish(kStepSeconds), 0);
 }
 
-TEST_F(AppWindowTest, SignedOutTheDemoUserTypesInAndReachesTheTabBar) {
+// A first start, as a person does it: the sign-in screen, the partner
+// account on the loopback passport (password, captcha, one-time code,
+// authorisation), the welcome page, the profile form with its sheet and
+// rulers, the band search and bind, then the firmware update the older band
+// is offered, run to its end over the main screen.
+TEST_F(AppWindowTest, AFirstStartSignsInCompletesTheProfileBindsAndUpdatesTheBand) {
   XServer x;
   ASSERT_TRUE(x.start()) << "Xvfb did not start";
-  Child app = startApp(x.name(), {"--signed-out"});
+  Child app = startApp(x.name(), {"--signed-out", "--older-firmware"});
   ASSERT_GT(app.pid, 0);
   ASSERT_TRUE(app.waitFor("tarlin app: signed out", kStartSeconds)) << app.recentLines();
   AppWindow window(x.display());
   ASSERT_TRUE(window.find());
-  const Frame standIn = checkWindowShowsTheFrame(app, window);
+  const Frame login = checkWindowShowsTheFrame(app, window);
+  ASSERT_TRUE(login.has_value());
 
-  // The stand-in's rows: the address at 148 to 188 points, the password
-  // below, then the button (24-point margins).
-  window.click(kPointsWide / 2.0, 168);
-  for (int i = 0; i < 40; ++i) window.pressKey(XK_BackSpace);  // whatever the field kept
-  window.type("demo@mail.example.com");
-  window.click(kPointsWide / 2.0, 220);
-  window.type("demo-password-1");
-  const Frame typed = checkWindowShowsTheFrame(app, window);
-  EXPECT_TRUE(typed.has_value()) << "a frame";
-  window.click(kPointsWide / 2.0, 272);
+  ASSERT_TRUE(tapOn(app, window, "login.rv"));
+  ASSERT_TRUE(tapOn(app, window, "zrrv.login.account"));
+  window.type("walker");
+  ASSERT_TRUE(tapOn(app, window, "zrrv.login.password"));
+  window.type("pass-walker-5");
+  ASSERT_TRUE(tapOn(app, window, "zrrv.login.login"));
+  // The passport wants the captcha: the screen gains its row.
+  ASSERT_TRUE(tapOn(app, window, "zrrv.login.code"));
+  window.type("4721");
+  ASSERT_TRUE(tapOn(app, window, "zrrv.login.login"));
+  // Then the one-time code, on a device to be trusted.
+  ASSERT_TRUE(tapOn(app, window, "zrrv.verify.code"));
+  window.type("246810");
+  ASSERT_TRUE(tapOn(app, window, "zrrv.verify.trust"));
+  ASSERT_TRUE(tapOn(app, window, "zrrv.verify.confirm"));
+  // The authorisation page answers by itself; the new user is welcomed.
+  ASSERT_TRUE(tapOn(app, window, "welcome.fill"));
 
-  // Signing in takes the cloud's replies and a second of routing: the
-  // bottom strip stops being the stand-in's plain background or the keyboard.
-  const auto deadline = Clock::now() + std::chrono::seconds(int(kStepSeconds));
-  Frame now;
-  do {
-    now = checkWindowShowsTheFrame(app, window);
-    if (HasFailure()) return;
-  } while ((tabBar(now) == tabBar(standIn) || tabBar(now) == tabBar(typed)) && Clock::now() < deadline);
-  std::vector<platform::graphics::Rgba> white(tabBar(standIn).size(), platform::graphics::Rgba{255, 255, 255, 255});
-  EXPECT_TRUE(tabBar(standIn) == white) << "the stand-in is plain at the bottom";
-  EXPECT_TRUE(tabBar(now) != white && tabBar(now) != tabBar(typed)) << "the tab bar shows";
-  if (!homeTabBar.empty()) EXPECT_TRUE(tabBar(now) == homeTabBar) << "the same tab bar as signed in, home selected";
+  // The profile form: the sex sheet, the birthday ruler dragged a year back,
+  // height and weight at their starting values, then the step target.
+  ASSERT_TRUE(tapOn(app, window, "性别"));
+  ASSERT_TRUE(tapOn(app, window, "男"));
+  ASSERT_TRUE(tapOn(app, window, "生日"));
+  app.send("idle");
+  ASSERT_TRUE(app.waitFor("idle ", kStepSeconds));
+  auto birthday = whereIs(app, "生日", kStepSeconds);
+  ASSERT_TRUE(birthday);
+  // The ruler opens under its row (72 points high); a year is 156 points.
+  window.drag(100, birthday->second + 72, 256, birthday->second + 72);
+  ASSERT_TRUE(tapOn(app, window, "身高"));
+  ASSERT_TRUE(tapOn(app, window, "体重"));
+  app.send("idle");
+  ASSERT_TRUE(app.waitFor("idle ", kStepSeconds));
+  window.drag(kPointsWide / 2.0, 600, kPointsWide / 2.0, 300);
+  ASSERT_TRUE(tapOn(app, window, "每日步数目标"));
+  const Frame filled = checkWindowShowsTheFrame(app, window);
+  EXPECT_TRUE(filled.has_value());
+  ASSERT_TRUE(tapOn(app, window, "profile.finish"));
+
+  // The band search runs its animation (no idle while it does), finds the
+  // simulated band, which is knocked, and binds it.
+  ASSERT_TRUE(whereIs(app, "search.title", kStepSeconds)) << "the band search" << app.recentLines();
+  ASSERT_TRUE(whereIs(app, "normalContainer", kStartSeconds)) << "the firmware update is offered" << app.recentLines();
+  // The update runs to its end and the screen closes over the main screen.
+  const auto deadline = Clock::now() + std::chrono::duration<double>(kStartSeconds);
+  while (whereIs(app, "normalContainer", 0) && Clock::now() < deadline) ::usleep(500 * 1000);
+  EXPECT_FALSE(whereIs(app, "normalContainer", 0)) << "the update ended" << app.recentLines();
+  const Frame main = checkWindowShowsTheFrame(app, window);
+  if (!homeTabBar.empty()) EXPECT_TRUE(tabBar(main) == homeTabBar) << "the tab bar, home selected";
   ::kill(app.pid, SIGINT);
   EXPECT_EQ(app.finish(kStepSeconds), 0);
+  const std::string log = errors();
+  EXPECT_NE(log.find("[Band bind] ZenTrix success!"), std::string::npos) << "the band was bound";
+  EXPECT_NE(log.find("firmware upgrade succeeded"), std::string::npos) << "the band took the carried firmware";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "base/NotificationCenter.h"
 #include "desktop/DesktopControl.h"
+#include "platform/ui/Label.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
 #include "platform/ui/Application.h"
@@ -400,6 +401,40 @@ TEST_F(DesktopControlTest, PngWritesThePresentedFrame) {
   fds[1] = -1;
   world.advance(0.05);
   EXPECT_FALSE(window->isClosed());
+}
+
+// "where" names a shown view by identifier or text, front-most first, in
+// screen points; what is hidden, transparent or off the screen is not there.
+TEST_F(DesktopControlTest, WhereAnswersTheCentreOfTheFrontMostShownView) {
+  field->setText("typed");
+  log->setAccessibilityIdentifier("touch.log");
+  auto cover = platform::ui::Label::create();
+  cover->setFrame(Rect::make(200, 500, 100, 20));
+  cover->setText("Tap");  // in front of the button, which has the same title
+  screen->view()->addSubview(cover);
+  auto hidden = platform::ui::Label::create();
+  hidden->setFrame(Rect::make(0, 0, 50, 20));
+  hidden->setText("gone");
+  hidden->setHidden(true);
+  screen->view()->addSubview(hidden);
+  auto below = platform::ui::Label::create();
+  below->setFrame(Rect::make(0, 900, 50, 20));
+  below->setText("below");
+  screen->view()->addSubview(below);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"touch.log", "where touch.log 187.5 450.0"},  // by identifier
+      {"typed", "where typed 170.0 140.0"},          // a text field's text
+      {"Tap", "where Tap 250.0 510.0"},              // the front-most of two
+      {"gone", "where gone none"},
+      {"below", "where below none"},
+      {"nothing", "where nothing none"},
+  };
+  for (const auto& [name, answer] : cases) control->handleLine("where " + name);
+  ASSERT_EQ(answers.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(answers[i], cases[i].second);
+  cover->removeFromSuperview();
+  control->handleLine("where Tap");
+  EXPECT_EQ(answers.back(), "where Tap 70.0 62.0") << "a button by its title";
 }
 
 }  // namespace

@@ -7,12 +7,13 @@
 #include <map>
 #include <memory>
 
-#include "app/StandIns.h"
 #include "base/Calendar.h"
 #include "base/Localization.h"
 #include "desktop/DesktopControl.h"
 #include "desktop/DesktopWindow.h"
+#include "devcloud/PassportService.h"
 #include "devworld/DataWorld.h"
+#include "devworld/Development.h"
 #include "devworld/Steps.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
@@ -56,15 +57,17 @@ void chooseLanguage(const std::string& language) {
   base::Calendar::setDefaultLocale(locales().at(language));
 }
 
-// Signed out as the me page signs out: the demo user's account, profile and
-// devices stay at the cloud and in the user's folder, and the sign-in screen
-// that follows is the e-mail stand-in, where the demo user signs in again.
-void signOutToStandIn() {
-  base::Status replaced = platform::ui::ClassRegistry::shared().replaceClass(
-      KVLoginManger::kLoginScreenClass,
-      [] { return std::shared_ptr<platform::ui::ViewController>(std::make_shared<app::SignInStandIn>()); });
-  if (!replaced.ok()) platform::Console::write("tarlin app: " + replaced.error().message);
-  KVLoginManger::sharedInstance()->logout();
+// The walker's partner account, for a first start's sign-in.
+void addWalkerAccount(Development& development) {
+  devcloud::PassportService::Account walker;
+  walker.user = kWalkerAccount.user;
+  walker.password = kWalkerAccount.password;
+  walker.userId = 1005;
+  walker.captcha = true;
+  walker.captchaCode = kWalkerAccount.captcha;
+  walker.twoStep = true;
+  walker.otpCode = kWalkerAccount.code;
+  development.passportService().addAccount(std::move(walker));
 }
 
 }  // namespace
@@ -111,6 +114,9 @@ int runApp(const AppRunOptions& options, const std::function<void(std::string_vi
     tell("tarlin app: starting the development world (the demo user " + std::string(kDemoAddress) + ", password " +
          kDemoPassword + ")");
     WorldOptions world;
+    world.signedIn = !options.signedOut;
+    world.bandBound = !options.bandUnbound;
+    world.olderFirmware = options.olderFirmware;
     world.startUp.homeFolder = home;
     world.startUp.logFile = "log.txt";
     world.say = [&tell](std::string_view line) { tell(std::string(line)); };
@@ -120,11 +126,14 @@ int runApp(const AppRunOptions& options, const std::function<void(std::string_vi
     } else {
       platform::ui::Application::sharedApplication().post(platform::ui::Application::Notice::didBecomeActive);
       if (options.signedOut) {
-        signOutToStandIn();
+        addWalkerAccount(started.value()->development());
       } else {
         showMainScreen();
       }
-      tell(options.signedOut ? "tarlin app: signed out; sign in as the demo user" : "tarlin app: signed in");
+      tell(options.signedOut ? std::string("tarlin app: signed out; sign in with the partner account ") +
+                                   kWalkerAccount.user + " (password " + kWalkerAccount.password +
+                                   ", captcha " + kWalkerAccount.captcha + ", code " + kWalkerAccount.code + ")"
+                             : "tarlin app: signed in");
       platform::runMainLoop();
       tell("tarlin app: closed");
     }

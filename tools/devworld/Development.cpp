@@ -23,6 +23,8 @@
 #include "devcloud/UserSettingsService.h"
 #include "devcloud/UsersRouter.h"
 #include "devcloud/WebPageService.h"
+#include "platform/net/CurlHttpTransport.h"
+#include "platform/web/WebEngine.h"
 #include "push/DLSmartHost.h"
 #include "push/RvPushNetWorkBaseUtils.h"
 #include "push/RvPushSDKCoreParam.h"
@@ -104,6 +106,13 @@ void Development::pointPartnerAtCloud() {
   for (const std::string& name : devcloud::PassportService::testHostNames()) {
     hosts.hostOverrides.push_back({name, cloud_->tlsPort(), "127.0.0.1"});
   }
+  // Web views reach the partner's pages (the authorisation page) as the
+  // passport client does; the loopback cloud's plain HTTP is unaffected.
+  platform::net::CurlHttpTransport::Settings web;
+  web.label = "net.web";
+  web.caCertificates = hosts.caCertificates;
+  web.hostOverrides = hosts.hostOverrides;
+  platform::web::WebEngine::useFetching(std::make_shared<platform::net::CurlHttpTransport>(std::move(web)));
   social::PartnerNetwork::configure(std::move(hosts));
   passportService_->registerClient(composition_->options().partnerAppKey, composition_->options().partnerRedirectURL);
 }

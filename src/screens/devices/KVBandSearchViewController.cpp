@@ -646,9 +646,11 @@ void KVBandSearchViewController::dismissBandSearchViewControllerAccordingToViewT
     if (self->firmwareOfferPending_) self->offerFirmwareUpdate();
   };
   if (viewType_ == 1) {
+    // The main screen replaces the sign-in stack and with it this screen,
+    // which keeps itself until the next turn puts the offer over the new root.
+    auto self = selfAs<KVBandSearchViewController>();
     KVLoginManger::sharedInstance()->viewControllerGotoTypeAnimated(navigationController(), KVLoginGotoTypeMain, false);
-    // The main screen became the root; the offer goes over it on the next turn.
-    platform::mainQueue().async(closedThen);
+    platform::mainQueue().async([self, closedThen] { closedThen(); });
     return;
   }
   if (bandSuccess_) {

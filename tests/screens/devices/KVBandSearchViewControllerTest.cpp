@@ -477,6 +477,32 @@ TEST_P(BandSearchOlderFirmwareTest, TheFirmwareUpdateIsOfferedUnlessSuppressed) 
   KVAppCommonInfo::defaultAppCommonInfo()->setAppSignForWithoutUpgradeFW(false);
 }
 
+// After a first sign-in (view type 1) the main screen replaces the sign-in
+// stack, the search with it; the offer still comes, over the main screen.
+TEST_F(BandSearchOlderFirmwareTest, AfterSignInTheOfferGoesOverTheMainScreen) {
+  auto root = platform::ui::ViewController::create();
+  auto signIn = platform::ui::NavigationController::withRootViewController<KVNavigationController>(root);
+  world.setRoot(signIn);
+  auto search = std::make_shared<Search>();
+  search->setViewType(1);
+  signIn->pushViewController(search, false);
+  world.settle();
+  opened = search;
+  const platform::ui::ViewController* signInStack = signIn.get();
+  search.reset();
+  signIn.reset();
+  ASSERT_TRUE(devices::test::runUntil(
+      [&] {
+        auto window = platform::ui::Window::keyWindow();
+        return window && window->rootViewController() && window->rootViewController().get() != signInStack &&
+               window->rootViewController()->presentedViewController();
+      },
+      300));
+  world.settle();
+  auto main = platform::ui::Window::keyWindow()->rootViewController();
+  EXPECT_NE(std::dynamic_pointer_cast<KVFirmwareUpdateViewController>(main->presentedViewController()), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Suppression, BandSearchOlderFirmwareTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? std::string("suppressed") : std::string("offered");

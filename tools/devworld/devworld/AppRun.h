@@ -11,8 +11,14 @@ struct AppRunOptions {
   std::string profile = "4.7in";
   // The application's language: "zh-Hans" (the tab bar) or "en" (the home screen alone).
   std::string language = "zh-Hans";
-  // Opens on the sign-in stand-in rather than signed in.
+  // A first start: nobody signed in, nothing bound, the launch shows the
+  // sign-in screen; the loopback passport knows the walker's account
+  // (kWalkerAccount).
   bool signedOut = false;
+  // Signed in with a complete profile but no band, scale, week or run.
+  bool bandUnbound = false;
+  // The simulated band runs the older firmware the carried image upgrades.
+  bool olderFirmware = false;
   // Lines on standard input drive the window (desktop::DesktopControl).
   bool control = false;
 };
@@ -20,13 +26,24 @@ struct AppRunOptions {
 // The phones `tarlin app` knows, as the command line names them.
 inline constexpr const char* kAppProfiles = "4in, 4.7in, 5.5in";
 
+// The partner account a signed-out start signs in with on the loopback
+// passport: its password step wants the captcha, then a one-time code.
+struct WalkerAccount {
+  const char* user;
+  const char* password;
+  const char* captcha;
+  const char* code;
+};
+inline constexpr WalkerAccount kWalkerAccount{"walker", "pass-walker-5", "4721", "246810"};
+
 // `tarlin app`: the phone's display in a desktop window. Opens the window
 // first (no display: an error before anything starts), then the development
 // world on the real clock: the loopback cloud in this process, the simulated
 // band and scale, and the demo user signed in through the login manager with
-// a complete profile, the band bound and a week synchronised. Signed out, the
-// demo user then signs out, so the sign-in stand-in shows and the demo
-// user's address and password sign in again. Runs the main loop until the
+// a complete profile, the band bound and a week synchronised (no band with
+// `bandUnbound`). Signed out, nobody signs in: the launch opens the sign-in
+// screen, where the walker's partner account signs in and the first start
+// follows (welcome, profile form, band search). Runs the main loop until the
 // window closes; the world and its cloud stop before it returns.
 //
 // `say` gets the story and the control's answers, `fail` one line for an
