@@ -480,8 +480,8 @@ TEST_F(AppWindowTest, ClicksOnTheTabBarShowTheDiscoveryAndHomeTabsPixelForPixel)
 }
 
 // A first start, as a person does it: the sign-in screen, the partner
-// account on the loopback passport (password, captcha, one-time code,
-// authorisation), the welcome page, the profile form with its sheet and
+// account on the loopback passport (password, a wrong then the right
+// captcha, one-time code, authorisation), the welcome page, the profile form with its sheet and
 // rulers, the band search and bind, then the firmware update the older band
 // is offered, run to its end over the main screen.
 TEST_F(AppWindowTest, AFirstStartSignsInCompletesTheProfileBindsAndUpdatesTheBand) {
@@ -501,8 +501,14 @@ TEST_F(AppWindowTest, AFirstStartSignsInCompletesTheProfileBindsAndUpdatesTheBan
   ASSERT_TRUE(tapOn(app, window, "zrrv.login.password"));
   window.type("pass-walker-5");
   ASSERT_TRUE(tapOn(app, window, "zrrv.login.login"));
-  // The passport wants the captcha: the screen gains its row.
+  // The passport wants the captcha: the screen gains its row. A wrong
+  // code is refused with the error line; the right one passes.
   ASSERT_TRUE(tapOn(app, window, "zrrv.login.code"));
+  window.type("0000");
+  ASSERT_TRUE(tapOn(app, window, "zrrv.login.login"));
+  EXPECT_TRUE(whereIs(app, "zrrv.login.error", kStepSeconds)) << "the error line shows" << app.recentLines();
+  ASSERT_TRUE(tapOn(app, window, "zrrv.login.code"));
+  for (int i = 0; i < 4; ++i) window.pressKey(XK_BackSpace);
   window.type("4721");
   ASSERT_TRUE(tapOn(app, window, "zrrv.login.login"));
   // Then the one-time code, on a device to be trusted.
