@@ -8,8 +8,9 @@ class Gallery;
 
 namespace web {
 
-// Registers the general web page (class and interface file
-// "KVWebViewController"). Main thread; refused (the first error) when
+// Registers the general web page, the discovery web page and the welfare
+// centre (class and interface file each: "KVWebViewController",
+// "KVDiscoveryWebViewController", "KVWealCenterViewController"). Main thread; refused (the first error) when
 // something is registered already.
 [[nodiscard]] base::Status registerWebScreens();
 
