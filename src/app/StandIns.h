@@ -12,7 +12,6 @@
 #include "screens/common/KVProfileAvatarSource.h"
 #include "shell/KVLoginScreens.h"
 #include "shell/KVRunCameraInputs.h"
-#include "shell/KVServiceWebScreen.h"
 #include "sport/KVSportRunItem.h"
 
 namespace ui {
@@ -86,23 +85,6 @@ class NamedStandIn : public StandInScreen {
  public:
   using StandInScreen::StandInScreen;
   const char* className() const override { return standsFor().c_str(); }
-};
-
-// The discovery service page's stand-in: keeps what it was given.
-class ServiceWebStandIn final : public NamedStandIn, public KVServiceWebScreen {
- public:
-  ServiceWebStandIn() : NamedStandIn(KVServiceWebScreen::kClassName) {}
-  void setServiceTitle(const std::string& title) override { title_ = title; }
-  void setServiceURL(const std::string& address) override { address_ = address; }
-  void setNotificationMessage(bool fromPush) override { fromPush_ = fromPush; }
-  const std::string& serviceTitle() const { return title_; }
-  const std::string& serviceURL() const { return address_; }
-  bool fromPush() const { return fromPush_; }
-
- private:
-  std::string title_;
-  std::string address_;
-  bool fromPush_ = false;
 };
 
 // The day detail screen's stand-in: keeps the day it was opened on and the

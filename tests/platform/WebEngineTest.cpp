@@ -247,6 +247,10 @@ TEST_F(WebEngineTest, HtmlTextAndTheBlankPageLoadByThemselvesAsGiven) {
   view->loadHTMLStringBaseURL("<a href='x.html'>x</a>", "https://a.example/docs/");
   runUntilIdle();
   EXPECT_EQ(driver.page().url, "https://a.example/docs/");
+  EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.title"), "") << "no title element";
+  view->loadHTMLStringBaseURL("<head><title>积分 Mall</title></head><title>second</title>", "");
+  runUntilIdle();
+  EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.title"), "积分 Mall");
   EXPECT_TRUE(driver.requests().empty()) << "HTML text is no request";
 
   classic->lines.clear();

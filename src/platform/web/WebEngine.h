@@ -90,7 +90,9 @@ struct WebPage {
 //
 // The user agent: a registered default "UserAgent" (Preferences::standard's
 // registerDefaults) when the view is made, else kPlatformUserAgent; the view
-// sends it and answers it to "navigator.userAgent".
+// sends it and answers it to "navigator.userAgent". A page answers
+// "document.title" with its HTML's first <title> text ("" without one),
+// unless a script answer was set for it.
 // Main thread only; the settings are forgotten between tests.
 class WebEngine {
  public:
