@@ -139,7 +139,8 @@ void KVDiscoveryAuthorizationViewController::reloadURLWithURLString(const std::s
       [weak] {
         auto self = weak.lock();
         if (!self) return;
-        self->loadFinished();
+        // Nothing loaded: the progress ends, the cancel button stays as it is.
+        self->webLoadingFinish_ = true;
         if (auto bar = self->progressView.lock()) bar->setHidden(true);
         web::stopProgressTimer(self->myTimer);
         if (auto label = self->failTipLabel.lock()) label->setText(base::localized(kLoadFailedTip));
