@@ -50,7 +50,7 @@ TEST(CreditUrlFilterTest, OnlyTheExactSignInLinkIsRefusedAndTheAutomaticSignInIs
       {"objc://duiba/login", true, false, false},
       {"objc://duiba/login/more", false, false, true},
       {"objc://duiba/logout", false, false, true},
-      {"objc://duiba/login?dbback", true, false, false},
+      {"objc://duiba/login?dbback", false, false, false},
       {"objc://duiba/login://x", false, false, true},
       {"objcx://duiba/login", false, false, true},
       {"objc://duiba/login/dbback", false, false, false},
