@@ -21,4 +21,9 @@ namespace discovery {
 // The help pages of the three subjects and the about page, for the gallery.
 [[nodiscard]] base::Status addDiscoveryGalleryEntries(ui::Gallery& gallery);
 
+// The service page (bar shown, hidden, coloured, loading, offline), the
+// authorisation page with and without its cancel button, and the dot and
+// bar views, for the gallery.
+[[nodiscard]] base::Status addServicePagesGalleryEntries(ui::Gallery& gallery);
+
 }  // namespace discovery

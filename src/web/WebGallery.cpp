@@ -191,7 +191,7 @@ base::Status addWebGalleryEntries(ui::Gallery& gallery) {
   for (auto& entry : entries) {
     if (base::Status added = gallery.add(std::move(entry)); !added.ok()) return added;
   }
-  return {};
+  return addMallGalleryEntries(gallery);
 }
 
 }  // namespace web

@@ -18,4 +18,8 @@ namespace web {
 // of HTML text, the web view wrapper's bar and a QR picture, for the gallery.
 [[nodiscard]] base::Status addWebGalleryEntries(ui::Gallery& gallery);
 
+// The points mall with its share button and the discovery web page loading
+// and loaded, for the gallery (part of addWebGalleryEntries).
+[[nodiscard]] base::Status addMallGalleryEntries(ui::Gallery& gallery);
+
 }  // namespace web
