@@ -1,5 +1,6 @@
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@
 #include "screens/energy/EnergyScreens.h"
 #include "screens/energy/KVEnergyDetailViewController.h"
 #include "screens/energy/KVEnergyMissionViewController.h"
+#include "screens/energy/detail/EnergyLook.h"
 #include "ui/Gallery.h"
 #include "ui/Registrations.h"
 
@@ -100,24 +102,24 @@ base::Status addEnergyGalleryEntries(ui::Gallery& gallery) {
                             screen->onShowAllBtnClickedWithIndexPath({1, 1});
                             return keep;
                           }));
-  entries.push_back(entry("energy-history-records", "energy history", "records",
-                          [](const WindowPtr& window) {
-                            std::shared_ptr<void> keep;
-                            auto screen = std::make_shared<KVEnergyDetailViewController>();
-                            screen->totalScoreString = "128";
-                            pushed(window, screen, keep);
-                            screen->applyHistoryReply({{"items", historyItems(12)}});
-                            return keep;
-                          }));
-  entries.push_back(entry("energy-history-empty", "energy history", "no records",
-                          [](const WindowPtr& window) {
-                            std::shared_ptr<void> keep;
-                            auto screen = std::make_shared<KVEnergyDetailViewController>();
-                            screen->totalScoreString = "0";
-                            pushed(window, screen, keep);
-                            screen->applyHistoryReply({{"items", base::json::array()}});
-                            return keep;
-                          }));
+  // The replies are handed over as they arrive; the screen is opened with
+  // the network reading offline so that it asks the gallery's world nothing.
+  for (const auto& [name, state, count] : {std::tuple{"energy-history-records", "records", size_t{12}},
+                                           std::tuple{"energy-history-empty", "no records", size_t{0}}}) {
+    entries.push_back(entry(
+        name, "energy history", state,
+        [count = count](const WindowPtr& window) {
+          std::shared_ptr<void> keep;
+          auto screen = std::make_shared<KVEnergyDetailViewController>();
+          screen->totalScoreString = count ? "128" : "0";
+          pushed(window, screen, keep);
+          screen->setLoadStyle(KVEnergyDetailViewController::kLoading);
+          if (auto top = screen->topImgView.lock()) top->setImage(detail::image("task_p"));
+          screen->applyHistoryReply({{"items", historyItems(count)}});
+          return keep;
+        },
+        true));
+  }
   entries.push_back(entry(
       "energy-history-offline", "energy history", "offline",
       [](const WindowPtr& window) {

@@ -24,8 +24,10 @@ std::shared_ptr<platform::ui::View> buildHeader(double width, const std::string&
                                                 const std::string& backId) {
   auto header = platform::ui::View::create(Rect::make(0, 0, width, kHeaderHeight));
   header->setBackgroundColor(Color{1, 117.0 / 255, 33.0 / 255, 1});
-  auto top = platform::ui::ImageView::create(Rect::make(0, 0, width, kHeaderHeight));
-  top->setContentMode(platform::ui::ContentsGravity::center);
+  // The picture sits in the header's lower right, clear of the total.
+  auto top = platform::ui::ImageView::create(Rect::make(width - 96, kHeaderHeight - 88, 80, 80));
+  top->setContentMode(platform::ui::ContentsGravity::resizeAspect);
+  top->setAlpha(0.35);
   top->setAccessibilityIdentifier(topId);
   header->addSubview(top);
   auto total = platform::ui::Label::create(Rect::make(0, 70, width, 70));
