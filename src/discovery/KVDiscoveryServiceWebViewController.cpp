@@ -353,18 +353,11 @@ void KVDiscoveryServiceWebViewController::setIsWebViewLoadingFinished(bool finis
 
 void KVDiscoveryServiceWebViewController::applyLoadingFinished(bool finished) {
   isWebViewLoadingFinished_ = finished;
-  auto bar = progressView.lock();
-  if (finished) {
-    if (bar) bar->setHidden(true);
-    if (auto page = webView.lock()) page->setHidden(false);
-    web::stopProgressTimer(webViewLoadingProgressTimer);
-    return;
-  }
-  if (bar) web::showProgressFromZero(*bar);
   auto weak = weakSelfAs<KVDiscoveryServiceWebViewController>();
-  web::restartProgressTimer(webViewLoadingProgressTimer, weak, [weak] {
-    if (auto self = weak.lock()) self->serviceTimerCallback();
-  });
+  web::applyLoadProgress(finished, progressView.lock().get(), webView.lock().get(), webViewLoadingProgressTimer, weak,
+                         [weak] {
+                           if (auto self = weak.lock()) self->serviceTimerCallback();
+                         });
 }
 
 void KVDiscoveryServiceWebViewController::serviceTimerCallback() {

@@ -127,18 +127,11 @@ void KVDiscoveryWebViewController::setIsWebViewLoadingFinished(bool finished) {
 
 void KVDiscoveryWebViewController::applyLoadingFinished(bool finished) {
   isWebViewLoadingFinished_ = finished;
-  auto bar = progressView.lock();
-  if (finished) {
-    if (bar) bar->setHidden(true);
-    if (auto page = webView.lock()) page->setHidden(false);
-    web::stopProgressTimer(webViewLoadingProgressTimer);
-    return;
-  }
-  if (bar) web::showProgressFromZero(*bar);
   auto weak = weakSelfAs<KVDiscoveryWebViewController>();
-  web::restartProgressTimer(webViewLoadingProgressTimer, weak, [weak] {
-    if (auto self = weak.lock()) self->webViewLoadingProgressTimerCallback();
-  });
+  web::applyLoadProgress(finished, progressView.lock().get(), webView.lock().get(), webViewLoadingProgressTimer, weak,
+                         [weak] {
+                           if (auto self = weak.lock()) self->webViewLoadingProgressTimerCallback();
+                         });
 }
 
 void KVDiscoveryWebViewController::webViewLoadingProgressTimerCallback() {

@@ -49,6 +49,18 @@ void climbProgress(platform::ui::ProgressView& bar, double step) {
   bar.setProgress(std::min(bar.progress() + step, kProgressHold));
 }
 
+void applyLoadProgress(bool finished, platform::ui::ProgressView* bar, platform::ui::View* page,
+                       std::shared_ptr<platform::ui::Timer>& timer, std::weak_ptr<void> owner, std::function<void()> tick) {
+  if (finished) {
+    if (bar) bar->setHidden(true);
+    if (page) page->setHidden(false);
+    stopProgressTimer(timer);
+    return;
+  }
+  if (bar) showProgressFromZero(*bar);
+  restartProgressTimer(timer, std::move(owner), std::move(tick));
+}
+
 void laterOnMain(std::weak_ptr<void> owner, std::function<void()> work) {
   platform::mainQueue().async([owner = std::move(owner), work = std::move(work)] {
     if (owner.lock()) work();
