@@ -25,6 +25,7 @@
 #include "cloud/email/KVUSRequestTask.h"
 #include "cloud/network/KVNetworkCommon.h"
 #include "discovery/KVAboutViewController.h"
+#include "discovery/KVDiscoveryRedDotView.h"
 #include "discovery/KVDiscoveryNetWorkLogic.h"
 #include "base/Localization.h"
 #include "foundation/KVLogger.h"
@@ -327,6 +328,9 @@ KVTabbarServices tabbarServices() {
   services.logCountEventID = [](const std::string& eventId) { ZRStat::logCountEventID(eventId); };
   services.kvDiscoveryNetWorkUpdateData = [] { KVDiscoveryNetWorkLogic::sharedLogic()->kvDiscoveryNetWorkUpdateData(); };
   services.setIsNewUserLogin = [](bool isNew) { KVDiscoveryNetWorkLogic::sharedLogic()->setIsNewUserLogin(isNew); };
+  services.makeDiscoveryRedDotView = [](const platform::ui::Rect& frame) {
+    return std::static_pointer_cast<platform::ui::View>(KVDiscoveryRedDotView::create(frame));
+  };
   services.runHomeTransitionWithTypeDurationFrame = [](int type, double duration, const platform::ui::Rect& frame) {
     return std::static_pointer_cast<platform::ui::AnimatedTransitioning>(
         KVRunHomeTransitioning::transitionWithTypeDurationFrame(static_cast<uint64_t>(type), duration, frame));

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/ProfileStores.h"
+#include "app/ServiceWebPage.h"
 #include "app/StandIns.h"
 #include "activity/ActivityGallery.h"
 #include "activity/KVDayDetailPanels.h"
@@ -29,6 +30,7 @@
 #include "screens/devices/DevicesScreens.h"
 #include "screens/devices/KVAlarmClockCellModelFactory.h"
 #include "screens/devices/KVFunctionReminderHelper.h"
+#include "screens/energy/EnergyScreens.h"
 #include "screens/home/HomeScreens.h"
 #include "screens/partner/PartnerScreens.h"
 #include "screens/profile/ProfileScreens.h"
@@ -82,8 +84,6 @@ const std::vector<StandIn>& standIns() {
       {"KVMakeWatermarkViewController", false, {}},  // after the photo crop (run camera)
       {"KVRunCameraViewController", false, maker<RunCameraStandIn>()},  // run camera (run detail's inputs)
       {"KVWeightViewController", false, maker<NamedStandIn>(std::string("KVWeightViewController"))},  // weight II
-      // A push message's page (service pages and missions).
-      {"KVDiscoveryServiceWebViewController", false, maker<ServiceWebStandIn>()},
       // Opened from local notifications ("Device pages"; "Day and week screens").
       {"KVBandViewController", false, maker<NamedStandIn>(std::string("KVBandViewController"))},
       {"KVDayDetailVC", false, maker<DayDetailStandIn>()},
@@ -115,6 +115,8 @@ base::Status registerScreens() {
       .keep(screens::home::registerHomeScreens())
       .keep(screens::detail::registerDetailScreens())
       .keep(screens::weight::registerWeightScreens())
+      .keep(screens::energy::registerEnergyScreens())
+      .keep(registerServiceWebPage())
       .status();
 }
 
@@ -150,6 +152,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(screens::home::addHomeGalleryEntries(gallery))
       .keep(screens::detail::addDetailGalleryEntries(gallery))
       .keep(screens::weight::addWeightGalleryEntries(gallery))
+      .keep(screens::energy::addEnergyGalleryEntries(gallery))
       .status();
 }
 

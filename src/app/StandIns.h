@@ -11,7 +11,6 @@
 #include "platform/ui/ViewController.h"
 #include "screens/common/KVProfileAvatarSource.h"
 #include "shell/KVRunCameraInputs.h"
-#include "shell/KVServiceWebScreen.h"
 #include "sport/KVSportRunItem.h"
 
 namespace app {
@@ -37,23 +36,6 @@ class NamedStandIn : public StandInScreen {
  public:
   using StandInScreen::StandInScreen;
   const char* className() const override { return standsFor().c_str(); }
-};
-
-// The discovery service page's stand-in: keeps what it was given.
-class ServiceWebStandIn final : public NamedStandIn, public KVServiceWebScreen {
- public:
-  ServiceWebStandIn() : NamedStandIn(KVServiceWebScreen::kClassName) {}
-  void setServiceTitle(const std::string& title) override { title_ = title; }
-  void setServiceURL(const std::string& address) override { address_ = address; }
-  void setNotificationMessage(bool fromPush) override { fromPush_ = fromPush; }
-  const std::string& serviceTitle() const { return title_; }
-  const std::string& serviceURL() const { return address_; }
-  bool fromPush() const { return fromPush_; }
-
- private:
-  std::string title_;
-  std::string address_;
-  bool fromPush_ = false;
 };
 
 // The day detail screen's stand-in: keeps the day it was opened on and the

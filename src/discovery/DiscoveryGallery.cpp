@@ -60,7 +60,7 @@ base::Status addDiscoveryGalleryEntries(ui::Gallery& gallery) {
                      helpEntry("help-body-fat-scale", "body-fat scale (kind 2)", 2), aboutEntry()}) {
     if (base::Status added = gallery.add(std::move(entry)); !added.ok()) return added;
   }
-  return {};
+  return addServicePagesGalleryEntries(gallery);
 }
 
 }  // namespace discovery

@@ -1,6 +1,9 @@
 #include "discovery/DiscoveryScreens.h"
 
 #include "discovery/KVAboutViewController.h"
+#include "discovery/KVDiscoveryAuthorizationViewController.h"
+#include "discovery/KVDiscoveryRedDotView.h"
+#include "discovery/KVDiscoveryServiceWebViewController.h"
 #include "discovery/KVHelpTableViewCell.h"
 #include "discovery/KVHelpViewController.h"
 #include "ui/Registrations.h"
@@ -14,6 +17,10 @@ base::Status registerDiscoveryScreens() {
       .nib(KVAboutViewController::kNibName, &KVAboutViewController::buildLayout)
       .controller<KVHelpViewController>("KVHelpViewController")
       .controller<KVAboutViewController>("KVAboutViewController")
+      .nib(KVDiscoveryRedDotView::kNibName, &KVDiscoveryRedDotView::buildContentView)
+      .nib(KVDiscoveryServiceWebViewController::kNibName, &KVDiscoveryServiceWebViewController::buildLayout)
+      .nib(KVDiscoveryAuthorizationViewController::kNibName, &KVDiscoveryAuthorizationViewController::buildLayout)
+      .controller<KVDiscoveryAuthorizationViewController>("KVDiscoveryAuthorizationViewController")
       .status();
 }
 

@@ -1,7 +1,5 @@
 #include "web/KVWebViewController.h"
 
-#include <algorithm>
-
 #include "foundation/KVAPPLanguage.h"
 #include "platform/Dispatch.h"
 #include "platform/ui/Application.h"
@@ -13,7 +11,7 @@
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Screen.h"
 #include "ui/navigation/KVNavigationBarView.h"
-#include "ui/style/KVAppColor.h"
+#include "web/WebPageParts.h"
 
 using platform::ui::Rect;
 
@@ -21,7 +19,6 @@ namespace {
 
 constexpr double kStatusBarHeight = KVNavigationBarView::kStatusBarHeight;
 constexpr double kBarHeight = KVNavigationBarView::kBarHeight;
-constexpr double kProgressHeight = 2;
 constexpr const char* kBlankPage = "about:blank";
 
 }  // namespace
@@ -48,12 +45,7 @@ std::shared_ptr<platform::ui::View> KVWebViewController::buildLayout() {
   bar->addSubview(title);
   root->addSubview(bar);
 
-  auto progress = platform::ui::ProgressView::create(Rect::make(0, top, width, kProgressHeight));
-  progress->progressTintColor = KVAppColor::kvProgressTintColor();
-  progress->trackTintColor = platform::ui::Color::clear();
-  progress->setHidden(true);
-  progress->setAccessibilityIdentifier(kProgressViewId);
-  root->addSubview(progress);
+  root->addSubview(web::buildProgressBar(top, width, kProgressViewId));
   return root;
 }
 
@@ -82,10 +74,7 @@ void KVWebViewController::viewDidLoad() {
 void KVWebViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   // The page has its own title bar and back button.
-  if (auto navigation = navigationController()) {
-    navigationBarWasHidden_ = navigation->isNavigationBarHidden();
-    navigation->setNavigationBarHidden(true, animated);
-  }
+  ownTitleBar_.pageWillAppear(*this, animated);
   if (auto label = titleLabel.lock()) label->setText(titleText_);
   if (urlString_) {
     if (auto page = webView.lock()) page->loadRequest(requestWithLanguage());
@@ -101,10 +90,7 @@ void KVWebViewController::viewWillDisappear(bool animated) {
   if (urlString_) {
     if (auto page = webView.lock()) page->loadRequest(platform::web::URLRequest::requestWithURL(kBlankPage));
   }
-  if (auto navigation = navigationController(); navigation && navigationBarWasHidden_) {
-    navigation->setNavigationBarHidden(*navigationBarWasHidden_, animated);
-  }
-  navigationBarWasHidden_.reset();
+  ownTitleBar_.pageWillDisappear(*this, animated);
 }
 
 platform::web::URLRequest KVWebViewController::requestWithLanguage() const {
@@ -141,27 +127,18 @@ void KVWebViewController::applyLoadingFinished(bool finished) {
     stopTimer();
     return;
   }
-  if (bar) {
-    if (auto parent = bar->superview()) parent->bringSubviewToFront(bar);
-    bar->setProgress(0);
-    bar->setHidden(false);
-  }
-  stopTimer();
+  if (bar) web::showProgressFromZero(*bar);
   std::weak_ptr<KVWebViewController> weak = weakSelfAs<KVWebViewController>();
-  webViewLoadingProgressTimer =
-      platform::ui::Timer::scheduled(kProgressTimerInterval, true, weak, [weak](platform::ui::Timer&) {
-        if (auto self = weak.lock()) self->webViewLoadingProgressTimerCallback();
-      });
+  web::restartProgressTimer(webViewLoadingProgressTimer, weak, [weak] {
+    if (auto self = weak.lock()) self->webViewLoadingProgressTimerCallback();
+  });
 }
 
-void KVWebViewController::stopTimer() {
-  if (webViewLoadingProgressTimer) webViewLoadingProgressTimer->invalidate();
-  webViewLoadingProgressTimer.reset();
-}
+void KVWebViewController::stopTimer() { web::stopProgressTimer(webViewLoadingProgressTimer); }
 
 void KVWebViewController::webViewLoadingProgressTimerCallback() {
   if (isWebViewLoadingFinished_) return;
-  if (auto bar = progressView.lock()) bar->setProgress(std::min(bar->progress() + kProgressStep, kProgressHold));
+  if (auto bar = progressView.lock()) web::climbProgress(*bar, kProgressStep);
 }
 
 std::optional<bool> KVWebViewController::webViewShouldStartLoadWithRequestNavigationType(

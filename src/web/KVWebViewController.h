@@ -6,6 +6,7 @@
 
 #include "platform/web/ClassicWebView.h"
 #include "ui/navigation/KVBaseViewController.h"
+#include "web/WebPageParts.h"
 
 namespace platform::ui {
 class Label;
@@ -35,9 +36,9 @@ class KVWebViewController : public KVBaseViewController, public platform::web::C
   static constexpr const char* kBackButtonId = "web.back";
   static constexpr const char* kProgressViewId = "web.progress";
   static constexpr const char* kWebViewId = "web.page";
-  static constexpr double kProgressTimerInterval = 0.01667;
+  static constexpr double kProgressTimerInterval = web::kProgressTimerInterval;
   static constexpr double kProgressStep = 0.05;
-  static constexpr double kProgressHold = 0.95;
+  static constexpr double kProgressHold = web::kProgressHold;
 
   KVWebViewController() : KVBaseViewController(kNibName) {}
   ~KVWebViewController() override;
@@ -86,6 +87,5 @@ class KVWebViewController : public KVBaseViewController, public platform::web::C
   std::optional<std::string> urlString_;
   std::string titleText_;
   std::optional<std::string> htmlString_;
-  // Whether the navigation bar was hidden before the page hid it for its own title bar.
-  std::optional<bool> navigationBarWasHidden_;
+  web::OwnTitleBar ownTitleBar_;
 };

@@ -10,11 +10,36 @@
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebScript.h"
 #include "ui/Gallery.h"
+#include "web/GalleryEngine.h"
 #include "web/KLWebView.h"
 #include "web/KVWebViewController.h"
 #include "web/WebScreens.h"
 
 namespace web {
+
+ui::GalleryEntry scriptedEntry(std::string name, std::string screen, std::string state,
+                               std::function<std::shared_ptr<void>(const std::shared_ptr<platform::ui::Window>&)> build) {
+  // The engine the build found, given back in the tear-down.
+  struct ScriptedEngine {
+    std::shared_ptr<platform::net::HttpTransport> transport;
+  };
+  auto engine = std::make_shared<ScriptedEngine>();
+  ui::GalleryEntry entry;
+  entry.name = std::move(name);
+  entry.screen = std::move(screen);
+  entry.state = std::move(state);
+  entry.build = [engine, build = std::move(build)](const std::shared_ptr<platform::ui::Window>& window) {
+    engine->transport = platform::web::WebEngine::mode() == platform::web::WebEngine::Mode::fetching
+                            ? platform::web::WebEngine::transport()
+                            : nullptr;
+    platform::web::WebEngine::useScripted();
+    return build(window);
+  };
+  entry.tearDown = [engine] {
+    if (engine->transport) platform::web::WebEngine::useFetching(engine->transport);
+  };
+  return entry;
+}
 
 namespace {
 
@@ -39,36 +64,6 @@ constexpr Progress kLoading[] = {
     {"50", "progress 0.5", 0.175},
     {"95", "progress 0.95", 0.5},
 };
-
-// The gallery's world runs the application's engine, which fetches: its
-// pages are scripted instead, and the engine is given back after.
-struct ScriptedEngine {
-  std::shared_ptr<platform::net::HttpTransport> transport;
-  void take() {
-    transport = platform::web::WebEngine::mode() == platform::web::WebEngine::Mode::fetching
-                    ? platform::web::WebEngine::transport()
-                    : nullptr;
-    platform::web::WebEngine::useScripted();
-  }
-  void giveBack() const {
-    if (transport) platform::web::WebEngine::useFetching(transport);
-  }
-};
-
-ui::GalleryEntry scriptedEntry(std::string name, std::string screen, std::string state,
-                               std::function<std::shared_ptr<void>(const WindowPtr&)> build) {
-  auto engine = std::make_shared<ScriptedEngine>();
-  ui::GalleryEntry entry;
-  entry.name = std::move(name);
-  entry.screen = std::move(screen);
-  entry.state = std::move(state);
-  entry.build = [engine, build = std::move(build)](const WindowPtr& window) {
-    engine->take();
-    return build(window);
-  };
-  entry.tearDown = [engine] { engine->giveBack(); };
-  return entry;
-}
 
 std::shared_ptr<KVWebViewController> addressPage() {
   auto page = std::make_shared<KVWebViewController>();
@@ -196,7 +191,7 @@ base::Status addWebGalleryEntries(ui::Gallery& gallery) {
   for (auto& entry : entries) {
     if (base::Status added = gallery.add(std::move(entry)); !added.ok()) return added;
   }
-  return {};
+  return addMallGalleryEntries(gallery);
 }
 
 }  // namespace web

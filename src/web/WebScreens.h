@@ -8,13 +8,18 @@ class Gallery;
 
 namespace web {
 
-// Registers the general web page (class and interface file
-// "KVWebViewController"). Main thread; refused (the first error) when
+// Registers the general web page, the discovery web page and the welfare
+// centre (class and interface file each: "KVWebViewController",
+// "KVDiscoveryWebViewController", "KVWealCenterViewController"). Main thread; refused (the first error) when
 // something is registered already.
 [[nodiscard]] base::Status registerWebScreens();
 
 // The general web page pushed and presented while loading and loaded, a page
 // of HTML text, the web view wrapper's bar and a QR picture, for the gallery.
 [[nodiscard]] base::Status addWebGalleryEntries(ui::Gallery& gallery);
+
+// The points mall with its share button and the discovery web page loading
+// and loaded, for the gallery (part of addWebGalleryEntries).
+[[nodiscard]] base::Status addMallGalleryEntries(ui::Gallery& gallery);
 
 }  // namespace web

@@ -420,12 +420,20 @@ class AppWindowTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   }
 
-  // The tab bar's strip at the bottom of a frame.
+  // The tab bar's pixels but the discovery tab's new-item dot with its glow
+  // (a 10-point dot 8 points right of the tab's middle, 5 down), which comes
+  // and goes with the discovery poller and the tab chosen.
   static std::vector<platform::graphics::Rgba> tabBar(const Frame& frame) {
     std::vector<platform::graphics::Rgba> strip;
     if (!frame || frame->pixelHeight() < kTabBarPoints * 2) return strip;
-    for (int y = frame->pixelHeight() - kTabBarPoints * 2; y < frame->pixelHeight(); ++y) {
-      for (int x = 0; x < frame->pixelWidth(); ++x) strip.push_back(frame->pixel(x, y));
+    const int top = frame->pixelHeight() - kTabBarPoints * 2;
+    const double dotLeft = kPointsWide - kPointsWide / 6.0 + 8 - 4;
+    for (int y = top; y < frame->pixelHeight(); ++y) {
+      for (int x = 0; x < frame->pixelWidth(); ++x) {
+        const double px = x / 2.0, py = (y - top) / 2.0;
+        if (px >= dotLeft && px < dotLeft + 18 && py < 5 + 10 + 4) continue;
+        strip.push_back(frame->pixel(x, y));
+      }
     }
     return strip;
   }

@@ -176,7 +176,18 @@ TEST_F(CreditServiceTest, ARepliesSetForARouteStandsInForTheBuiltInOne) {
   credit->setReply("GET", "credit", std::nullopt);
   EXPECT_EQ(call("GET", mine("credit?clientTime=1")).json()["totalCredit"], 0);
   EXPECT_EQ(call("DELETE", mine("credit")).status, 405);
-  EXPECT_EQ(call("GET", mine("credit/login")).status, 404);
+  EXPECT_EQ(call("GET", mine("credit/other")).status, 404);
+  EXPECT_EQ(call("POST", mine("credit/login"), "{}").status, 404) << "the entry page is read only";
+}
+
+TEST_F(CreditServiceTest, TheMallsEntryPageNeedsTheAppTokenAndCarriesItsShareElement) {
+  credit->setCredit(alice.account.userId, {.totalCredit = 128});
+  const auto page = call("GET", mine("credit/login"));
+  EXPECT_EQ(page.status, 200);
+  EXPECT_NE(page.body.find("<title>积分商城</title>"), std::string::npos);
+  EXPECT_NE(page.body.find("id=\"duiba-share-url\""), std::string::npos);
+  EXPECT_NE(page.body.find("<p>128</p>"), std::string::npos);
+  EXPECT_EQ(call("GET", "/users/" + alice.account.userId + "/credit/login", std::nullopt, "at_unknown").status, 401);
 }
 
 }  // namespace

@@ -30,7 +30,10 @@ class ClassicRecorder : public ClassicWebViewDelegate {
  public:
   std::optional<bool> webViewShouldStartLoadWithRequestNavigationType(ClassicWebView&, const URLRequest& request,
                                                                      ClassicNavigationType type) override {
-    lines.push_back("ask " + request.url + " " + std::to_string(static_cast<int64_t>(type)));
+    // A frame's request names the page it loads into.
+    const std::string page = request.mainDocumentURL.value_or("none");
+    lines.push_back("ask " + request.url + " " + std::to_string(static_cast<int64_t>(type)) +
+                    (page == request.url ? "" : " in " + page));
     return request.url.find("blocked") == std::string::npos;
   }
   void webViewDidStartLoad(ClassicWebView&) override { lines.push_back("start"); }
@@ -99,7 +102,7 @@ TEST_F(WebEngineTest, TheOldEnginesDelegateIsAskedBeforeEveryRequestWithItsTypes
   view->goBack();
   EXPECT_FALSE(driver.navigate("https://a.example/blocked"));
   EXPECT_EQ(classic->lines, (Lines{"ask https://a.example/ 5", "ask https://a.example/next 0",
-                                   "ask https://ads.example/frame 5", "ask https://a.example/form 1",
+                                   "ask https://ads.example/frame 5 in https://a.example/next", "ask https://a.example/form 1",
                                    "ask https://a.example/again 4", "ask https://a.example/window 0",
                                    "ask https://a.example/window 3", "ask https://a.example/again 2",
                                    "ask https://a.example/blocked 0"}));
@@ -244,6 +247,10 @@ TEST_F(WebEngineTest, HtmlTextAndTheBlankPageLoadByThemselvesAsGiven) {
   view->loadHTMLStringBaseURL("<a href='x.html'>x</a>", "https://a.example/docs/");
   runUntilIdle();
   EXPECT_EQ(driver.page().url, "https://a.example/docs/");
+  EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.title"), "") << "no title element";
+  view->loadHTMLStringBaseURL("<head><title>积分 Mall</title></head><title>second</title>", "");
+  runUntilIdle();
+  EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.title"), "积分 Mall");
   EXPECT_TRUE(driver.requests().empty()) << "HTML text is no request";
 
   classic->lines.clear();

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AccountWorld.h"
-#include "app/StandIns.h"
+#include "app/ServiceWebPage.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "base/Calendar.h"
 #include "base/NotificationCenter.h"
@@ -155,12 +155,12 @@ TEST_F(KVAppDelegateTest, AColdStartFromAPushOpensItOnceAfterTheMainScreens) {
   signIn(kAda);
   EXPECT_EQ(count(delegate->calls(), "open message"), 1);
   EXPECT_FALSE(delegate->notificationMessageBool());
-  auto page = std::dynamic_pointer_cast<app::ServiceWebStandIn>(
+  auto page = std::dynamic_pointer_cast<app::ServiceWebPage>(
       delegate->window()->rootViewController()->presentedViewController());
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->serviceTitle(), "Offer");
-  EXPECT_EQ(page->serviceURL(), "https://pages.example/offer");
-  EXPECT_TRUE(page->fromPush());
+  EXPECT_EQ(page->serviceUrl(), "https://pages.example/offer");
+  EXPECT_TRUE(page->notificationMessage());
   const auto& calls = delegate->calls();
   EXPECT_LT(std::find(calls.begin(), calls.end(), "gotoMainVC"), std::find(calls.begin(), calls.end(), "open message m1"));
 }

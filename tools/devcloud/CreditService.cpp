@@ -18,6 +18,8 @@ constexpr const char* kEnergySlot = "1300000";
 constexpr int64_t kFirstDaily = 1000001, kLastDaily = 1000005;
 constexpr int64_t kFirstOnce = 1100000, kLastOnce = 1100005;
 constexpr int64_t kDailyCredit = 5, kOnceCredit = 10;
+constexpr const char* kMallTitle = "积分商城";
+constexpr const char* kMallSlogan = "用积分兑换好礼";
 
 Reply failure(int status, const std::string& message) { return UsersRouter::failure(status, message); }
 
@@ -80,6 +82,9 @@ struct CreditRoutes {
       auto set = service->replies_.find({request.method, route});
       if (set != service->replies_.end()) return set->second;
     }
+    if (route == "credit" && request.method == "GET" && rest.size() == 2 && rest[1] == "login") {
+      return mallEntry(uid);
+    }
     if (rest.size() != 1) return failure(404, "no such route");
     if (route == "credit" && request.method == "GET") return getCredit(request, uid);
     if (route == "credit" && request.method == "POST") return transfer(request, uid);
@@ -87,6 +92,24 @@ struct CreditRoutes {
     if (route == "taskStatuses" && request.method == "POST") return upload(request, uid);
     if (route == "creditHistory" && request.method == "GET") return history(request, uid);
     return failure(405, "method not allowed");
+  }
+
+  // The points mall's entry page: the user's total and links that carry the
+  // mall's command words.
+  Reply mallEntry(const std::string& uid) {
+    int64_t total = 0;
+    {
+      std::lock_guard lock(service->mutex_);
+      total = service->accounts_[uid].credit.totalCredit;
+    }
+    Reply reply;
+    reply.contentType = "text/html; charset=utf-8";
+    reply.body = std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + kMallTitle +
+                 "</title><meta id=\"duiba-share-url\" content=\"/web/mall/share|/web/mall/share.png|" + kMallTitle +
+                 "|" + kMallSlogan + "\"></head><body><h1>" + kMallTitle + "</h1><p>" + std::to_string(total) +
+                 "</p><a href=\"/web/mall/item-1?dbnewopen\">item 1</a> <a href=\"/web/mall/?dbback\">back</a>"
+                 "</body></html>";
+    return reply;
   }
 
   Reply getCredit(const Request& request, const std::string& uid) {

@@ -212,6 +212,8 @@ size_t CookieStorage::setCookiesFromResponseHeaders(const HttpHeaders& headers, 
   return stored;
 }
 
+std::string CookieStorage::hostOfURL(const std::string& url) { return urlParts(url).host; }
+
 std::string CookieStorage::cookieHeaderForCookies(const std::vector<HTTPCookie>& cookies) {
   std::string header;
   for (const HTTPCookie& cookie : cookies) {

@@ -74,6 +74,9 @@ class CookieStorage {
   // refused ones are skipped. The number stored.
   size_t setCookiesFromResponseHeaders(const HttpHeaders& headers, const std::string& url);
 
+  // The host of `url` as the jar reads it, lower case; "" when it has none.
+  static std::string hostOfURL(const std::string& url);
+
   // The "Cookie" header value of `cookies`: "a=1; b=2"; "" for none.
   static std::string cookieHeaderForCookies(const std::vector<HTTPCookie>& cookies);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/SharedInstance.h"
 #include "platform/ui/NavigationItem.h"
 
 namespace platform::ui {
@@ -9,13 +10,18 @@ namespace platform::ui {
 namespace {
 
 constexpr Color kTint{0, 0.48, 1, 1};
+constexpr Color kBarColor{0.97, 0.97, 0.97, 1};
+
+std::optional<Color>& appearanceTitle() {
+  static auto* color = base::withResetHook(new std::optional<Color>, [] { NavigationBar::setAppearanceTitleTextColor({}); });
+  return *color;
+}
 
 std::shared_ptr<View> viewFor(const std::shared_ptr<BarButtonItem>& item) {
   if (item->customView) return item->customView;
   auto button = Button::create(Rect::make(0, 0, NavigationBar::kButtonWidth, NavigationBar::kHeight));
   if (item->title) button->setTitle(*item->title, ControlState::normal);
   if (item->image) button->setImage(item->image, ControlState::normal);
-  button->setTitleColor(kTint, ControlState::normal);
   button->setEnabled(item->enabled);
   button->setTag(item->tag);
   std::weak_ptr<BarButtonItem> weak = item;
@@ -27,11 +33,34 @@ std::shared_ptr<View> viewFor(const std::shared_ptr<BarButtonItem>& item) {
 
 }  // namespace
 
-NavigationBar::NavigationBar(const Rect& frame) : View(frame) {
-  setBackgroundColor(Color::fromWhite(0.97));
+NavigationBar::NavigationBar(const Rect& frame) : View(frame), tintColor_(kTint) {
+  setBackgroundColor(kBarColor);
   titleLabel_ = Label::create();
   titleLabel_->setTextAlignment(TextAlignment::center);
   titleLabel_->setFont(Font::boldSystemFontOfSize(17));
+  if (const auto& title = appearanceTitle()) titleLabel_->setTextColor(*title);
+}
+
+void NavigationBar::setAppearanceTitleTextColor(std::optional<Color> color) { appearanceTitle() = color; }
+std::optional<Color> NavigationBar::appearanceTitleTextColor() { return appearanceTitle(); }
+
+void NavigationBar::setBarTintColor(std::optional<Color> color) {
+  barTintColor_ = color;
+  setBackgroundColor(color.value_or(kBarColor));
+}
+
+void NavigationBar::setTintColor(const Color& color) {
+  tintColor_ = color;
+  applyTint();
+}
+
+void NavigationBar::applyTint() {
+  auto paint = [this](const std::shared_ptr<View>& view) {
+    if (auto* button = dynamic_cast<Button*>(view.get())) button->setTitleColor(tintColor_, ControlState::normal);
+  };
+  if (backButton_) paint(backButton_);
+  for (const auto& v : left_) paint(v);
+  for (const auto& v : right_) paint(v);
 }
 
 void NavigationBar::clear() {
@@ -55,7 +84,6 @@ void NavigationBar::showItem(const NavigationItem& item, std::optional<std::stri
   if (backTitle && !item.hidesBackButton() && item.leftBarButtonItems().empty()) {
     backButton_ = Button::create(Rect::make(0, 0, kButtonWidth, kHeight));
     backButton_->setTitle("< " + *backTitle, ControlState::normal);
-    backButton_->setTitleColor(kTint, ControlState::normal);
     backButton_->setAccessibilityIdentifier("back");
     backButton_->addAction(std::move(onBack));
     addSubview(backButton_);
@@ -77,6 +105,7 @@ void NavigationBar::showItem(const NavigationItem& item, std::optional<std::stri
   collect(item.rightBarButtonItems(), right_, rightGaps_);
   for (const auto& v : left_) addSubview(v);
   for (const auto& v : right_) addSubview(v);
+  applyTint();
   if (item.titleView()) {
     titleView_ = item.titleView();
     addSubview(titleView_);

@@ -20,6 +20,10 @@ class NavigationItem;
 // back button, right from the right edge; a fixed space shifts the items
 // after it by its width). It covers the status bar's
 // kStatusBarHeight points and lays its contents in the kHeight points below.
+//
+// Colours: the bar tint fills the bar (none: the platform's light grey); the
+// tint colours the back button and the item buttons; the title takes the
+// appearance title colour that was set when the bar was made (none: black).
 class NavigationBar : public View {
  public:
   UI_VIEW_CLASS(NavigationBar, View)
@@ -36,6 +40,14 @@ class NavigationBar : public View {
   void showItem(const NavigationItem& item, std::optional<std::string> backTitle, std::function<void()> onBack);
 
   const std::shared_ptr<Label>& titleLabel() const { return titleLabel_; }
+  const std::optional<Color>& barTintColor() const { return barTintColor_; }
+  void setBarTintColor(std::optional<Color> color);
+  const Color& tintColor() const { return tintColor_; }
+  void setTintColor(const Color& color);
+  // The title colour of every bar made from now on, process-wide (the
+  // appearance proxy's title text colour); forgotten between tests.
+  static void setAppearanceTitleTextColor(std::optional<Color> color);
+  static std::optional<Color> appearanceTitleTextColor();
   // Null when none is shown.
   const std::shared_ptr<Button>& backButton() const { return backButton_; }
   // The views standing for the left and right items, in item order (fixed
@@ -48,7 +60,10 @@ class NavigationBar : public View {
 
  private:
   void clear();
+  void applyTint();
 
+  std::optional<Color> barTintColor_;
+  Color tintColor_;
   std::shared_ptr<Label> titleLabel_;
   std::shared_ptr<View> titleView_;
   std::shared_ptr<Button> backButton_;

@@ -37,6 +37,8 @@ void replay(const graphics::RecordingContext& recording, GraphicsContext& contex
     for (auto& clip : op.state.clips) clip.ctm = clip.ctm.concatenating(outer.ctm);
     op.state.clips.insert(op.state.clips.begin(), outer.clips.begin(), outer.clips.end());
     op.state.alpha *= outer.alpha;
+    // The layer's shadow falls under what its view drew.
+    if (!op.state.shadow) op.state.shadow = outer.shadow;
     context.draw(op);
   }
 }

@@ -19,12 +19,16 @@ std::shared_ptr<ui::ImageView> edgeShadow() {
 
 std::shared_ptr<ClassicWebView> ClassicWebView::create(const ui::Rect& frame) {
   auto view = std::make_shared<ClassicWebView>(frame);
-  view->setUp();
-  view->topShadow_ = edgeShadow();
-  view->bottomShadow_ = edgeShadow();
-  view->scrollView()->addSubview(view->topShadow_);
-  view->scrollView()->addSubview(view->bottomShadow_);
+  view->setUpClassicView();
   return view;
+}
+
+void ClassicWebView::setUpClassicView() {
+  setUp();
+  topShadow_ = edgeShadow();
+  bottomShadow_ = edgeShadow();
+  scrollView()->addSubview(topShadow_);
+  scrollView()->addSubview(bottomShadow_);
 }
 
 ClassicNavigationType ClassicWebView::navigationType(NavigationKind kind) {
@@ -46,12 +50,14 @@ void ClassicWebView::layoutSubviews() {
   if (bottomShadow_) bottomShadow_->setFrame(ui::Rect::make(0, bounds().size.height, width, kShadowHeight));
 }
 
-void ClassicWebView::decidePolicy(const URLRequest& request, NavigationKind kind, FrameTarget /*target*/,
+void ClassicWebView::decidePolicy(const URLRequest& request, NavigationKind kind, FrameTarget target,
                                   std::function<void(bool allowed)> decide) {
   auto keep = shared_from_this();
   std::optional<bool> answer;
   if (auto listener = delegate.lock()) {
-    answer = listener->webViewShouldStartLoadWithRequestNavigationType(*this, request, navigationType(kind));
+    URLRequest asked = request;
+    asked.mainDocumentURL = target == FrameTarget::frame ? engine()->page().url : request.url;
+    answer = listener->webViewShouldStartLoadWithRequestNavigationType(*this, asked, navigationType(kind));
   }
   decide(answer.value_or(true));
 }

@@ -34,7 +34,7 @@ enum DataDetectorTypes : unsigned {
 };
 
 // The old engine's delegate: asked before every request, the page's own and
-// each frame's; told of every load's start, finish and failure (one of each
+// each frame's (the request's mainDocumentURL tells them apart); told of every load's start, finish and failure (one of each
 // per page and per frame, in the order they happen).
 class ClassicWebViewDelegate {
  public:
@@ -54,7 +54,8 @@ class ClassicWebViewDelegate {
 // page shows). Scripts run synchronously. A link meant for a new window loads
 // in the view itself. Its scroll view holds the page and the page-edge
 // shadows (image views). Loading a request made in code is a navigation of
-// type other. Use create(). Main thread only.
+// type other. Use create() (a subclass: make_shared, then
+// setUpClassicView()). Main thread only.
 class ClassicWebView : public detail::WebViewBase {
  public:
   UI_VIEW_CLASS(ClassicWebView, detail::WebViewBase)
@@ -86,6 +87,7 @@ class ClassicWebView : public detail::WebViewBase {
   static ClassicNavigationType navigationType(NavigationKind kind);
 
  protected:
+  void setUpClassicView();
   void layoutSubviews() override;
 
  private:

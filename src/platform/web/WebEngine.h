@@ -22,6 +22,10 @@ struct URLRequest {
   // Seconds before a fetched load fails with a time-out; none: the
   // transport's own.
   std::optional<double> timeoutInterval;
+  // The address of the page the request loads into, as the old engine sets
+  // it when it asks its delegate: the request's own for the page itself, the
+  // page's for a frame. None on requests made in code.
+  std::optional<std::string> mainDocumentURL;
 
   static URLRequest requestWithURL(std::string url) {
     URLRequest request;
@@ -86,7 +90,9 @@ struct WebPage {
 //
 // The user agent: a registered default "UserAgent" (Preferences::standard's
 // registerDefaults) when the view is made, else kPlatformUserAgent; the view
-// sends it and answers it to "navigator.userAgent".
+// sends it and answers it to "navigator.userAgent". A page answers
+// "document.title" with its HTML's first <title> text ("" without one),
+// unless a script answer was set for it.
 // Main thread only; the settings are forgotten between tests.
 class WebEngine {
  public:

@@ -46,6 +46,9 @@ class UsersRouter;
 //   GET  users/{uid}/creditHistory   count (1 or more) -> {"items": the latest
 //        records first, at most count: {"eventId", "credit", "eventTime",
 //        "description"}}
+//   GET  users/{uid}/credit/login    -> the points mall's entry page (HTML):
+//        title "积分商城", the share element "duiba-share-url" (four parts
+//        split at "|"), the total credit and links carrying command words
 class CreditService {
  public:
   struct Credit {

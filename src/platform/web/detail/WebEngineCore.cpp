@@ -71,6 +71,14 @@ std::optional<std::string> WebEngineCore::evaluate(const std::string& script) co
     if (page_.url.empty()) return "uninitialized";
     return isLoading() ? "loading" : "complete";
   }
+  if (script == "document.title") {
+    // The text of the document's first <title> element, as written.
+    const std::string& html = page_.html.value_or("");
+    const size_t open = html.find("<title>");
+    const size_t close = open == std::string::npos ? open : html.find("</title>", open);
+    if (close == std::string::npos) return "";
+    return html.substr(open + 7, close - open - 7);
+  }
   return std::nullopt;
 }
 

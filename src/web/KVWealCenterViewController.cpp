@@ -1,0 +1,176 @@
+#include "web/KVWealCenterViewController.h"
+
+#include <nlohmann/json.hpp>
+
+#include "base/Format.h"
+#include "base/NotificationCenter.h"
+#include "base/SharedInstance.h"
+#include "platform/Preferences.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Outlets.h"
+#include "platform/ui/Screen.h"
+#include "platform/web/WebEngine.h"
+#include "ui/navigation/KVNavigationBarView.h"
+#include "web/CreditUrlFilter.h"
+#include "web/CreditWebViewController.h"
+
+using platform::ui::Rect;
+
+namespace {
+
+constexpr const char* kTitle = "福利中心";
+
+std::optional<std::string>& welfareAgent() {
+  static auto* agent = base::withResetHook(new std::optional<std::string>, [] { welfareAgent().reset(); });
+  return *agent;
+}
+
+void registerAgent(const std::string& agent) {
+  platform::Preferences::standard().registerDefaults({{platform::web::WebEngine::kUserAgentKey, agent}});
+}
+
+std::string urlOf(const base::Notification& notification) {
+  const auto& info = notification.userInfo();
+  if (!info.is_object()) return {};
+  auto it = info.find("url");
+  return it != info.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+std::shared_ptr<platform::ui::View> KVWealCenterViewController::buildLayout() {
+  const Rect screen = platform::ui::Screen::main().bounds();
+  auto root = platform::ui::View::create(screen);
+  root->setBackgroundColor(platform::ui::Color::white());
+  auto bar = KVNavigationBarView::create(Rect::make(0, 0, screen.size.width, kTop));
+  auto back = KVNavigationBarView::backButton();
+  back->setAccessibilityIdentifier(kBackId);
+  bar->addSubview(back);
+  auto title = KVNavigationBarView::titleLabel(screen.size.width);
+  title->setText(kTitle);
+  title->setAccessibilityIdentifier(kTitleId);
+  bar->addSubview(title);
+  root->addSubview(bar);
+  return root;
+}
+
+KVWealCenterViewController::~KVWealCenterViewController() { base::NotificationCenter::defaultCenter().removeObserver(this); }
+
+std::optional<std::string> KVWealCenterViewController::defaultUserAgent() { return welfareAgent(); }
+
+void KVWealCenterViewController::viewDidLoad() {
+  ViewController::viewDidLoad();
+  platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, false);
+  const auto& root = view();
+  titleLbl = platform::ui::outlet<platform::ui::Label>(root, kTitleId);
+  std::weak_ptr<KVWealCenterViewController> weak = weakSelfAs<KVWealCenterViewController>();
+  if (auto back = platform::ui::outlet<platform::ui::Button>(root, kBackId)) {
+    back->addAction([weak] {
+      if (auto self = weak.lock()) self->onBackBtn();
+    });
+  }
+  using Handler = void (KVWealCenterViewController::*)(const base::Notification&);
+  static constexpr Handler kHandlers[] = {
+      &KVWealCenterViewController::shouldNewOpen,  &KVWealCenterViewController::shouldBackRefresh,
+      &KVWealCenterViewController::shouldBackRootRefresh, &KVWealCenterViewController::shouldBackRoot,
+      &KVWealCenterViewController::shouldBack,
+  };
+  for (size_t i = 0; i < CreditUrlFilter::kCommandWords.size(); ++i) {
+    const Handler handler = kHandlers[i];
+    base::NotificationCenter::defaultCenter().addObserver(
+        this, CreditUrlFilter::kCommandWords[i], [weak, handler](const base::Notification& notification) {
+          auto self = weak.lock();
+          if (self && self->isFirstWelfarePage()) ((*self).*handler)(notification);
+        });
+  }
+  const Rect screen = platform::ui::Screen::main().bounds();
+  webView = KLWebView::initWithFrame(Rect::make(0, kTop, screen.size.width, screen.size.height - kTop));
+  webView->delegate = std::shared_ptr<KLWebViewDelegate>(shared_from_this(), static_cast<KLWebViewDelegate*>(this));
+  webView->setUrlString(urlString_);
+  root->addSubview(webView);
+}
+
+void KVWealCenterViewController::viewWillAppear(bool animated) {
+  ViewController::viewWillAppear(animated);
+  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  auto& agent = welfareAgent();
+  if (!agent) {
+    auto probe = platform::web::ClassicWebView::create(Rect{});
+    agent = probe->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
+  }
+  registerAgent(*agent + base::stringWithFormat(CreditWebViewController::kAgentSuffixFormat,
+                                                CreditWebViewController::kAgentSuffixVersion));
+}
+
+void KVWealCenterViewController::viewWillDisappear(bool animated) {
+  ViewController::viewWillDisappear(animated);
+  if (const auto& agent = welfareAgent()) registerAgent(*agent);
+}
+
+std::shared_ptr<KVWealCenterViewController> KVWealCenterViewController::firstWelfarePage() const {
+  auto navigation = navigationController();
+  if (!navigation) return nullptr;
+  for (const auto& page : navigation->viewControllers()) {
+    if (auto welfare = std::dynamic_pointer_cast<KVWealCenterViewController>(page)) return welfare;
+  }
+  return nullptr;
+}
+
+bool KVWealCenterViewController::isFirstWelfarePage() const { return firstWelfarePage().get() == this; }
+
+void KVWealCenterViewController::shouldNewOpen(const base::Notification& notification) {
+  auto navigation = navigationController();
+  if (!navigation) return;
+  auto made = std::make_shared<KVWealCenterViewController>();
+  made->setUrlString(urlOf(notification));
+  navigation->pushViewController(made, true);
+}
+
+void KVWealCenterViewController::shouldBackRefresh(const base::Notification& notification) {
+  auto navigation = navigationController();
+  if (!navigation) return;
+  const auto& stack = navigation->viewControllers();
+  if (stack.size() > 1) {
+    if (auto below = std::dynamic_pointer_cast<KVWealCenterViewController>(stack[stack.size() - 2])) {
+      below->setUrlString(urlOf(notification));
+    }
+  }
+  navigation->popViewControllerAnimated(true);
+}
+
+void KVWealCenterViewController::shouldBack(const base::Notification&) {
+  if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+}
+
+void KVWealCenterViewController::shouldBackRoot(const base::Notification&) {
+  auto navigation = navigationController();
+  if (!navigation) return;
+  if (auto first = firstWelfarePage()) {
+    navigation->popToViewController(first, true);
+  } else {
+    navigation->popViewControllerAnimated(true);
+  }
+}
+
+void KVWealCenterViewController::shouldBackRootRefresh(const base::Notification& notification) {
+  auto navigation = navigationController();
+  if (!navigation) return;
+  if (auto first = firstWelfarePage()) {
+    first->setUrlString(urlOf(notification));
+    navigation->popToViewController(first, true);
+  } else {
+    navigation->popViewControllerAnimated(true);
+  }
+}
+
+void KVWealCenterViewController::onBackBtn() {
+  if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+}
+
+std::optional<bool> KVWealCenterViewController::webViewShouldStartLoadWithRequestNavigationType(
+    KLWebView&, const platform::web::URLRequest& request, int64_t) {
+  return CreditUrlFilter::filter(request.url, this, request.url);
+}
