@@ -15,6 +15,7 @@
 #include "base/Localization.h"
 #include "ble/profile/AlarmClockItem.h"
 #include "energy/TLEnergyEventManager.h"
+#include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/Preferences.h"
 #include "platform/ui/Button.h"
@@ -243,17 +244,19 @@ TEST_F(KVAlarmClockViewControllerTest, ARefusedWriteLeavesTheListAsItWas) {
   EXPECT_TRUE(band_->alarms().empty());
 }
 
-// Ten alarms refuse an eleventh with the limit in the alert; nine open the
-// add screen on a new alarm, switched on, now, no days.
+// Ten alarms refuse an eleventh with the limit in the alert (a store of
+// eleven lists them all and refuses too); nine open the add screen on a new
+// alarm, switched on, now, no days.
 TEST_F(KVAlarmClockViewControllerTest, TenAlarmsRefuseAnAddAndNineOpenIt) {
-  for (size_t count : {10u, 9u}) {
+  for (size_t count : {11u, 10u, 9u}) {
     SCOPED_TRACE(count);
     KVBandInfo::defaultBandInfo()->setAlarms(alarms(count));
     Factory::sharedInstance()->clear();
     openConnected();
+    EXPECT_EQ(screen->tableView->numberOfRowsInSection(0), count);
     tap(screen->buttonAdd);
     world.advance(1);
-    if (count == 10) {
+    if (count >= 10) {
       EXPECT_EQ(alertMessage(), base::stringWithFormat(base::localized("clock_add"), 10L));
       EXPECT_EQ(navigation->topViewController(), screen);
       ASSERT_TRUE(devices::test::answerAlert(0));
@@ -345,6 +348,21 @@ TEST_F(KVAlarmClockViewControllerTest, DeletingTheOnlyAlarmShowsTheEmptyView) {
   EXPECT_EQ(screen->tableView->alpha(), 0);
   EXPECT_FALSE(screen->buttonEdit->isEnabled()) << "nothing left to edit";
 
+}
+
+// The outcome of a switch whose row went meanwhile puts nothing back and
+// says so on the console.
+TEST_F(KVAlarmClockViewControllerTest, ARefusedSwitchOfARowThatWentIsIgnored) {
+  openConnected();
+  silenceBand();
+  tap(cell(1)->switchAlarmClock);
+  const auto kept = rows()[0];
+  Factory::sharedInstance()->setAlarmClockCellModels({{kept}});
+  auto console = platform::Console::capture();
+  ASSERT_TRUE(outcome());
+  EXPECT_NE(console.text().find("alarm list: no switched row to put back"), std::string::npos);
+  EXPECT_FALSE(kept->enabled);
+  EXPECT_EQ(alertMessage(), "");
 }
 
 // A delete confirmed once its row has gone (the list changed under the

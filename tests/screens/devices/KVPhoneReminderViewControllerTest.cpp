@@ -92,6 +92,7 @@ TEST_F(KVPhoneReminderViewControllerTest, TheRowsReadTheStoredSetting) {
   const Case cases[] = {
       {"", "3", true, "3", 0}, {"-1", "-1", false, "3", std::nullopt}, {"10", "10", true, "10", 2},
       {"30", "30", true, "30", 6}, {"7", "7", true, "7", 0}, {"abc", "abc", true, "abc", 0},
+      {"-5", "-5", true, "-5", 0}, {"99", "99", true, "99", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
