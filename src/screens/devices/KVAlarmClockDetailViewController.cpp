@@ -95,12 +95,9 @@ void KVAlarmClockDetailViewController::viewDidLoad() {
   tableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
   configureDataSource();
 
-  navigationTitle = looks::navigationTitleLabel(base::localized("alarmClock_setClock"));
-  navigationItem().setTitleView(navigationTitle);
-  navigationItem().setLeftBarButtonItem(
-      platform::ui::BarButtonItem::withCustomView(looks::barButton(kBackId, looks::kBackImage, [weak] {
-        if (auto screen = weak.lock()) screen->buttonBackTapped();
-      })));
+  navigationTitle = looks::setUpNavigationBar(*this, base::localized("alarmClock_setClock"), kBackId, [weak] {
+    if (auto screen = weak.lock()) screen->buttonBackTapped();
+  });
   buttonSave = looks::barButton(kSaveId, "", [weak] {
     if (auto screen = weak.lock()) screen->buttonSaveTapped();
   });

@@ -57,13 +57,10 @@ void KVAlarmClockSelectViewController::viewDidLoad() {
     dataSource_ = KVAlarmClockSelectCellModelFactory::sharedInstance()->alarmClockSelectCellModelsWithAlarmClockCellModel(
         *model);
   }
-  navigationTitle = looks::navigationTitleLabel(base::localized("clock_clockCircle"));
-  navigationItem().setTitleView(navigationTitle);
   auto weak = weakSelfAs<KVAlarmClockSelectViewController>();
-  navigationItem().setLeftBarButtonItem(platform::ui::BarButtonItem::withCustomView(
-      looks::barButton(kBackId, looks::kBackImage, [weak] {
-        if (auto screen = weak.lock()) screen->buttonBackTapped();
-      })));
+  navigationTitle = looks::setUpNavigationBar(*this, base::localized("clock_clockCircle"), kBackId, [weak] {
+    if (auto screen = weak.lock()) screen->buttonBackTapped();
+  });
 }
 
 void KVAlarmClockSelectViewController::viewDidLayoutSubviews() {

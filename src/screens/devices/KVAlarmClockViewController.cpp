@@ -22,6 +22,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Switch.h"
 #include "screens/devices/KVALarmClockTipsViewController.h"
+#include "screens/devices/detail/BannerSteps.h"
 #include "screens/devices/detail/Looks.h"
 #include "screens/devices/detail/Uploads.h"
 #include "social/ZRStat.h"
@@ -128,12 +129,9 @@ void KVAlarmClockViewController::viewDidLoad() {
   if (labelEmptyTip) labelEmptyTip->setText(base::localized("alarmClock_empty"));
   checkIfNoAnyAlarmClocks();
 
-  navigationTitle = looks::navigationTitleLabel(base::localized("alarmClock_clock"));
-  navigationItem().setTitleView(navigationTitle);
-  navigationItem().setLeftBarButtonItem(
-      platform::ui::BarButtonItem::withCustomView(looks::barButton(kBackId, looks::kBackImage, [weak] {
-        if (auto screen = weak.lock()) screen->buttonBackTapped();
-      })));
+  navigationTitle = looks::setUpNavigationBar(*this, base::localized("alarmClock_clock"), kBackId, [weak] {
+    if (auto screen = weak.lock()) screen->buttonBackTapped();
+  });
   buttonEdit = looks::barButton(kEditId, kEditImage, [weak] {
     if (auto screen = weak.lock()) screen->buttonEditTapped();
   });
@@ -220,30 +218,22 @@ void KVAlarmClockViewController::subscribeBandState() {
 void KVAlarmClockViewController::unSubscribeBandState() { bandStateDisposable_.unsubscribe(); }
 
 void KVAlarmClockViewController::handleBandState(int64_t state) {
-  switch (state) {
-    case kBandStateConnectFailed:
+  switch (looks::bannerStepForBandState(state, errorView ? errorView->errorType() : 0, connected_)) {
+    case looks::BannerStep::showFailure:
       setConnectingContainerHiddenAnimated(false, true);
       if (errorView) errorView->showErrorTip();
       break;
-    case kBandStateConnected:
+    case looks::BannerStep::hide:
       setConnectingContainerHiddenAnimated(true, true);
       break;
-    case kBandStateBluetoothOff:
+    case looks::BannerStep::showBluetoothOff:
       setConnectingContainerHiddenAnimated(false, true);
       if (errorView) errorView->setErrorType(KVFunctionReminderErrorTypeBluetoothOff);
       break;
-    case kBandStateBluetoothOn: {
-      const int64_t type = errorView ? errorView->errorType() : 0;
-      const bool failing = type == KVFunctionReminderErrorTypeNearby ||
-                           type == KVFunctionReminderErrorTypeBluetoothRestart ||
-                           type == KVFunctionReminderErrorTypeBluetoothOff;
-      if (failing && !connected_) reconnect();
-      break;
-    }
-    case kBandStateDisconnected:
+    case looks::BannerStep::reconnect:
       reconnect();
       break;
-    default:
+    case looks::BannerStep::none:
       break;
   }
 }

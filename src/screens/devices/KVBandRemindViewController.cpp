@@ -37,12 +37,10 @@ void KVBandRemindViewController::viewDidLoad() {
   auto self = selfAs<KVBandRemindViewController>();
   myTableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
   myTableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
-  navigationItem().setTitleView(looks::navigationTitleLabel("手环提醒"));
   auto weak = weakSelfAs<KVBandRemindViewController>();
-  navigationItem().setLeftBarButtonItem(
-      platform::ui::BarButtonItem::withCustomView(looks::barButton(kBackId, looks::kBackImage, [weak] {
-        if (auto screen = weak.lock()) screen->backClick();
-      })));
+  looks::setUpNavigationBar(*this, "手环提醒", kBackId, [weak] {
+    if (auto screen = weak.lock()) screen->backClick();
+  });
 }
 
 void KVBandRemindViewController::viewDidLayoutSubviews() {

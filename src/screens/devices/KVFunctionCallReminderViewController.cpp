@@ -11,6 +11,7 @@
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Switch.h"
+#include "screens/devices/detail/IconTitleRow.h"
 #include "screens/devices/detail/Looks.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
@@ -22,30 +23,18 @@ namespace looks = screens::devices::detail;
 namespace {
 
 constexpr double kSide = 16;
-constexpr double kIconSide = 36;
-constexpr double kTextLeft = 68;
 
 }  // namespace
 
 std::shared_ptr<platform::ui::View> KVFunctionCallReminderTableViewCell::buildLayout() {
-  auto content = platform::ui::View::create();
-  auto icon = platform::ui::ImageView::create();
-  icon->setAccessibilityIdentifier(kIconId);
-  icon->setContentMode(platform::ui::ContentsGravity::resizeAspect);
-  icon->setImage(looks::imageNamed("remind_callreminder_icon_n"));
-  content->addSubview(icon);
-  auto title = platform::ui::Label::create();
-  title->setAccessibilityIdentifier(kTitleId);
-  title->setFont(KVAppFonts::systemFontOfSize(16));
+  auto content = looks::buildIconTitleRow(kIconId, kTitleId, kSubTitleId);
+  outlet<platform::ui::ImageView>(content, kIconId)->setImage(looks::imageNamed("remind_callreminder_icon_n"));
+  auto title = outlet<platform::ui::Label>(content, kTitleId);
   title->setTextColor(KVAppColor::kvDarkTextColor());
   title->setText("来电提醒");
-  content->addSubview(title);
-  auto subTitle = platform::ui::Label::create();
-  subTitle->setAccessibilityIdentifier(kSubTitleId);
-  subTitle->setFont(KVAppFonts::systemFontOfSize(13));
+  auto subTitle = outlet<platform::ui::Label>(content, kSubTitleId);
   subTitle->setTextColor(KVAppColor::kvLightGrayTextColor());
   subTitle->setText("来电时手环震动，不错过电话");
-  content->addSubview(subTitle);
   auto toggle = platform::ui::Switch::create();
   toggle->setAccessibilityIdentifier(kSwitchId);
   content->addSubview(toggle);
@@ -77,16 +66,13 @@ void KVFunctionCallReminderTableViewCell::layoutSubviews() {
     content->setFrame(b);
   }
   const double w = b.size.width, h = b.size.height;
-  if (iconImageView) iconImageView->setFrame(Rect::make(kSide, (h - kIconSide) / 2, kIconSide, kIconSide));
   double right = w - kSide;
   if (switchButton) {
     const platform::ui::Size size = switchButton->bounds().size;
     right = w - kSide - size.width;
     switchButton->setFrame(Rect::make(right, (h - size.height) / 2, size.width, size.height));
   }
-  const double textWidth = std::max(0.0, right - 8 - kTextLeft);
-  if (titleLabel) titleLabel->setFrame(Rect::make(kTextLeft, h / 2 - 22, textWidth, 22));
-  if (subTitleLabel) subTitleLabel->setFrame(Rect::make(kTextLeft, h / 2 + 2, textWidth, 18));
+  looks::layoutIconTitleRow(b, right, iconImageView.get(), titleLabel.get(), subTitleLabel.get());
 }
 
 void KVFunctionCallReminderTableViewCell::switchClick(platform::ui::Switch* sender) {
@@ -116,13 +102,10 @@ void KVFunctionCallReminderViewController::viewDidLoad() {
   auto self = selfAs<KVFunctionCallReminderViewController>();
   myTableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
   myTableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
-  navigationLabel = looks::navigationTitleLabel("来电提醒");
-  navigationItem().setTitleView(navigationLabel);
   auto weak = weakSelfAs<KVFunctionCallReminderViewController>();
-  navigationItem().setLeftBarButtonItem(
-      platform::ui::BarButtonItem::withCustomView(looks::barButton(kBackId, looks::kBackImage, [weak] {
-        if (auto screen = weak.lock()) screen->backClick();
-      })));
+  navigationLabel = looks::setUpNavigationBar(*this, "来电提醒", kBackId, [weak] {
+    if (auto screen = weak.lock()) screen->backClick();
+  });
 }
 
 void KVFunctionCallReminderViewController::viewDidLayoutSubviews() {

@@ -17,6 +17,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Switch.h"
 #include "screens/devices/KVBluetoothIgnoreHintViewController.h"
+#include "screens/devices/detail/BannerSteps.h"
 #include "screens/devices/detail/Looks.h"
 #include "screens/devices/detail/Uploads.h"
 #include "social/ZRStat.h"
@@ -156,30 +157,22 @@ void KVFunctionReminderViewController::subscribeBandState() {
 }
 
 void KVFunctionReminderViewController::handleBandState(int64_t state) {
-  switch (state) {
-    case kBandStateConnectFailed:
+  switch (looks::bannerStepForBandState(state, errorView->errorType(), connected_)) {
+    case looks::BannerStep::showFailure:
       setConnectingContainerHiddenAnimated(false, true);
       errorView->showErrorTip();
       break;
-    case kBandStateConnected:
+    case looks::BannerStep::hide:
       setConnectingContainerHiddenAnimated(true, true);
       break;
-    case kBandStateBluetoothOff:
+    case looks::BannerStep::showBluetoothOff:
       setConnectingContainerHiddenAnimated(false, true);
       errorView->setErrorType(KVFunctionReminderErrorTypeBluetoothOff);
       break;
-    case kBandStateBluetoothOn: {
-      const int64_t type = errorView->errorType();
-      const bool failing = type == KVFunctionReminderErrorTypeNearby ||
-                           type == KVFunctionReminderErrorTypeBluetoothRestart ||
-                           type == KVFunctionReminderErrorTypeBluetoothOff;
-      if (failing && !connected_) reconnect();
-      break;
-    }
-    case kBandStateDisconnected:
+    case looks::BannerStep::reconnect:
       reconnect();
       break;
-    default:
+    case looks::BannerStep::none:
       break;
   }
 }

@@ -145,12 +145,9 @@ void KVPhoneReminderViewController::viewDidLoad() {
       if (auto screen = weak.lock()) screen->confirmChangedTaget();
     });
   }
-  titleLabel = looks::navigationTitleLabel(base::localized("functionRemind_callReminder"));
-  navigationItem().setTitleView(titleLabel);
-  navigationItem().setLeftBarButtonItem(
-      platform::ui::BarButtonItem::withCustomView(looks::barButton(kBackId, looks::kBackImage, [weak] {
-        if (auto screen = weak.lock()) screen->buttonBackTapped();
-      })));
+  titleLabel = looks::setUpNavigationBar(*this, base::localized("functionRemind_callReminder"), kBackId, [weak] {
+    if (auto screen = weak.lock()) screen->buttonBackTapped();
+  });
   if (tipsLabel) tipsLabel->setText(base::localized("functionRemind_tipsText"));
   pickerData_ = kDelays;
   pickerContainerBottomConstraint = -panelHeight();

@@ -2,9 +2,11 @@
 
 #include "platform/graphics/ImageCatalog.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "ui/style/KVAppColor.h"
@@ -47,6 +49,15 @@ std::shared_ptr<platform::ui::Button> barButton(const char* identifier, const st
   if (!image.empty()) button->setImage(imageNamed(image), platform::ui::ControlState::normal);
   button->addAction(std::move(action));
   return button;
+}
+
+std::shared_ptr<platform::ui::Label> setUpNavigationBar(platform::ui::ViewController& screen, const std::string& title,
+                                                        const char* backId, std::function<void()> back) {
+  auto label = navigationTitleLabel(title);
+  screen.navigationItem().setTitleView(label);
+  screen.navigationItem().setLeftBarButtonItem(
+      platform::ui::BarButtonItem::withCustomView(barButton(backId, kBackImage, std::move(back))));
+  return label;
 }
 
 void defaultStatusBar() {

@@ -33,6 +33,10 @@ std::shared_ptr<platform::ui::Button> barButton(const char* identifier, const st
                                                 std::function<void()> action);
 // The back button of the screens that do something on leaving.
 inline constexpr const char* kBackImage = "remind_appbar_back_icon_n";
+// The screen's navigation bar: `title` in the middle, as the label returned,
+// and at the left the back button `backId`, whose tap runs `back`.
+std::shared_ptr<platform::ui::Label> setUpNavigationBar(platform::ui::ViewController& screen, const std::string& title,
+                                                        const char* backId, std::function<void()> back);
 
 // The default (dark) status bar style, without animation.
 void defaultStatusBar();
