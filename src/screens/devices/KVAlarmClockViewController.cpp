@@ -218,24 +218,7 @@ void KVAlarmClockViewController::subscribeBandState() {
 void KVAlarmClockViewController::unSubscribeBandState() { bandStateDisposable_.unsubscribe(); }
 
 void KVAlarmClockViewController::handleBandState(int64_t state) {
-  switch (looks::bannerStepForBandState(state, errorView ? errorView->errorType() : 0, connected_)) {
-    case looks::BannerStep::showFailure:
-      setConnectingContainerHiddenAnimated(false, true);
-      if (errorView) errorView->showErrorTip();
-      break;
-    case looks::BannerStep::hide:
-      setConnectingContainerHiddenAnimated(true, true);
-      break;
-    case looks::BannerStep::showBluetoothOff:
-      setConnectingContainerHiddenAnimated(false, true);
-      if (errorView) errorView->setErrorType(KVFunctionReminderErrorTypeBluetoothOff);
-      break;
-    case looks::BannerStep::reconnect:
-      reconnect();
-      break;
-    case looks::BannerStep::none:
-      break;
-  }
+  looks::followBandState(*this, errorView.get(), state, connected_);
 }
 
 void KVAlarmClockViewController::reconnect() {

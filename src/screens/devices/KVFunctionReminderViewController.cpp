@@ -157,24 +157,7 @@ void KVFunctionReminderViewController::subscribeBandState() {
 }
 
 void KVFunctionReminderViewController::handleBandState(int64_t state) {
-  switch (looks::bannerStepForBandState(state, errorView->errorType(), connected_)) {
-    case looks::BannerStep::showFailure:
-      setConnectingContainerHiddenAnimated(false, true);
-      errorView->showErrorTip();
-      break;
-    case looks::BannerStep::hide:
-      setConnectingContainerHiddenAnimated(true, true);
-      break;
-    case looks::BannerStep::showBluetoothOff:
-      setConnectingContainerHiddenAnimated(false, true);
-      errorView->setErrorType(KVFunctionReminderErrorTypeBluetoothOff);
-      break;
-    case looks::BannerStep::reconnect:
-      reconnect();
-      break;
-    case looks::BannerStep::none:
-      break;
-  }
+  looks::followBandState(*this, errorView.get(), state, connected_);
 }
 
 void KVFunctionReminderViewController::reconnect() {

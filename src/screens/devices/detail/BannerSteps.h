@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "screens/devices/KVFunctionReminderErrorView.h"
+
 namespace screens::devices::detail {
 
 // What a screen with the connection banner does on a band state; the
@@ -15,5 +17,29 @@ enum class BannerStep {
 };
 
 BannerStep bannerStepForBandState(int64_t state, int64_t bannerType, bool connected);
+
+// Takes the step on `screen` (setConnectingContainerHiddenAnimated and
+// reconnect) and its banner; animated, as the states come while it shows.
+template <class Screen>
+void followBandState(Screen& screen, KVFunctionReminderErrorView* banner, int64_t state, bool connected) {
+  switch (bannerStepForBandState(state, banner ? banner->errorType() : 0, connected)) {
+    case BannerStep::showFailure:
+      screen.setConnectingContainerHiddenAnimated(false, true);
+      if (banner) banner->showErrorTip();
+      break;
+    case BannerStep::hide:
+      screen.setConnectingContainerHiddenAnimated(true, true);
+      break;
+    case BannerStep::showBluetoothOff:
+      screen.setConnectingContainerHiddenAnimated(false, true);
+      if (banner) banner->setErrorType(KVFunctionReminderErrorTypeBluetoothOff);
+      break;
+    case BannerStep::reconnect:
+      screen.reconnect();
+      break;
+    case BannerStep::none:
+      break;
+  }
+}
 
 }  // namespace screens::devices::detail
