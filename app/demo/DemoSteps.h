@@ -33,6 +33,10 @@ bool showDayDetails(Stage& stage);     // the synchronised week as day models: a
 bool remindFromBand(Stage& stage);     // a walk past 10,000 steps, the band's notice, the local notice and its opening
 bool fetchWithBluetoothOff(Stage& stage);  // a background fetch with Bluetooth off: the reminder, answered failed
 bool showTimeline(Stage& stage);       // today's home timeline in order, the goal streaks and today's missions
+// The alarm list on the band: a weekday alarm added, switched off and deleted, the band's slot told after each
+// step, then ten alarms refuse an eleventh.
+bool setBandAlarms(Stage& stage);
+bool setCallReminder(Stage& stage);    // a 10 s call delay on the band's FF0F, and the rewrite check's answer
 bool showHousehold(Stage& stage);      // the owner and a second member; the weighing stored, uploaded and summarised
 bool showWeightCards(Stage& stage);    // the members' cards to the log: weight, indices, bands, colours
 bool registerForPush(Stage& stage);    // push registration, token, alias, topic and one notification over HTTPS

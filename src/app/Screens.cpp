@@ -87,9 +87,6 @@ const std::vector<StandIn>& standIns() {
       // Opened from local notifications ("Device pages"; "Day and week screens").
       {"KVBandViewController", false, maker<NamedStandIn>(std::string("KVBandViewController"))},
       {"KVDayDetailVC", false, maker<DayDetailStandIn>()},
-      // The reminder hub's rows ("Alarm and call reminder screens").
-      {"KVAlarmClockViewController", false, {}},
-      {"KVPhoneReminderViewController", false, {}},
   };
   return list;
 }

@@ -209,6 +209,12 @@ TEST_F(DemoTest, TellsAShortStoryAndLeavesTheDetailToTheLogFile) {
   // Two band notices past 10,000 steps raise the step notice once, and opening it shows the day.
   EXPECT_NE(all.find("Band 0x22 x2, "), std::string::npos);
   EXPECT_NE(all.find("\" once, opens "), std::string::npos);
+  // The alarm list and the call reminder on the simulated band, each step read back from it.
+  EXPECT_NE(all.find("Alarms: a weekday alarm added in slot 2 (band: 07:00 on, days 31), switched off (07:00 off, days 31), "
+                     "deleted (07:00 off, days 31, hidden)\n"),
+            std::string::npos);
+  EXPECT_NE(all.find("  with ten alarms an eleventh is refused: "), std::string::npos);
+  EXPECT_NE(all.find("FF0F reads 010a; the rewrite check after a bind answers no\n"), std::string::npos);
   // The push step ends the story: one notification handed over twice is heard once.
   EXPECT_NE(all.find("Push: one notification handed over twice reached the delegate once\n"), std::string::npos);
   EXPECT_NE(all.find("Discovery: a poll found the new campaign \"City night run\" (2 campaigns stored, mark set) and "

@@ -163,6 +163,10 @@ TEST(TableViewTest, HeightsHeadersAndFootersPlaceTheRows) {
   EXPECT_EQ(table->headerViewForSection(1)->frame(), table->rectForHeaderInSection(1));
   EXPECT_EQ(table->indexPathForRowAtPoint({10, 300}), (IndexPath{1, 1}));
   EXPECT_EQ(table->indexPathForRowAtPoint({10, 210}), std::nullopt) << "a footer is no row";
+  // Loaded before its frame was final (a screen sets it at layout), the
+  // table gives its section headers the new width too.
+  table->setFrame(Rect::make(0, 0, 375, 480));
+  EXPECT_EQ(table->headerViewForSection(1)->frame(), Rect::make(0, 222, 375, 30));
 }
 
 TEST(TableViewTest, DequeueByIdentifier) {

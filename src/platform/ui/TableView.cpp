@@ -78,6 +78,11 @@ void TableView::contentOffsetDidChange() {
   tile();
 }
 
+void TableView::frameDidChange() {
+  if (loaded_) placeHeadersAndFooters();
+  tile();
+}
+
 void TableView::layoutSubviews() {
   ScrollView::layoutSubviews();
   if (!loaded_) {

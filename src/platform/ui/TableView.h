@@ -244,7 +244,8 @@ class TableView : public ScrollView {
 
  protected:
   void contentOffsetDidChange() override;
-  void frameDidChange() override { tile(); }
+  // Section headers and footers take the new width, as the table header does.
+  void frameDidChange() override;
   void didMoveToWindow() override;
   // Loads the data on the first layout.
   void layoutSubviews() override;
