@@ -81,7 +81,8 @@ const std::vector<StandIn>& standIns() {
       {"KVDiscoveryViewController", false, {}},      // the discovery tab (discovery screen)
       {"KVMakeWatermarkViewController", false, {}},  // after the photo crop (run camera)
       {"KVRunCameraViewController", false, maker<RunCameraStandIn>()},  // run camera (run detail's inputs)
-      {"KVWeightViewController", false, maker<NamedStandIn>(std::string("KVWeightViewController"))},  // weight II
+      // The member editor the family list and the member picker open ("Weight III").
+      {"KVFamilyProfileViewController", false, maker<FamilyProfileStandIn>()},
       // A push message's page (service pages and missions).
       {"KVDiscoveryServiceWebViewController", false, maker<ServiceWebStandIn>()},
       // Opened from local notifications ("Device pages"; "Day and week screens").
