@@ -11,6 +11,7 @@
 #include "platform/ui/Screen.h"
 #include "screens/weight/KVFamilyProfileInputs.h"
 #include "screens/weight/KVFamilyTableCell.h"
+#include "screens/weight/detail/TitleBar.h"
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
@@ -41,21 +42,7 @@ std::shared_ptr<platform::ui::View> KVFamilyViewController::buildLayout() {
   const double w = screen.size.width;
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  auto bar = platform::ui::View::create(Rect::make(0, 0, w, kBarHeight));
-  bar->setBackgroundColor(platform::ui::Color::white());
-  root->addSubview(bar);
-  auto back = platform::ui::Button::create(Rect::make(4, 20, 44, 44));
-  back->setImage(platform::graphics::ImageCatalog::shared().named("profile_back", platform::ui::Screen::main().scale()),
-                 platform::ui::ControlState::normal);
-  back->setAccessibilityIdentifier(kBackId);
-  root->addSubview(back);
-  auto title = platform::ui::Label::create(Rect::make(72, 20, w - 144, 44));
-  title->setFont(KVAppFonts::boldSystemFontOfSize(17));
-  title->setTextColor(KVAppColor::kvDarkTextColor());
-  title->setTextAlignment(platform::ui::TextAlignment::center);
-  title->setText(base::localized("family_member_title"));
-  title->setAccessibilityIdentifier(kTitleId);
-  root->addSubview(title);
+  screens::weight::detail::addTitleBar(*root, base::localized("family_member_title"), kBackId, kTitleId);
   auto table = platform::ui::TableView::create(Rect::make(0, kBarHeight, w, screen.size.height - kBarHeight),
                                                platform::ui::TableViewStyle::grouped);
   table->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());

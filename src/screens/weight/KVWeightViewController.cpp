@@ -31,6 +31,7 @@
 #include "screens/weight/KVWeightCollectionViewCell.h"
 #include "screens/weight/KVWeightHistoryViewController.h"
 #include "screens/weight/WeighingRules.h"
+#include "screens/weight/detail/TitleBar.h"
 #include "shell/KVAppDelegate.h"
 #include "social/ZRStat.h"
 #include "ui/style/KVAppColor.h"
@@ -80,18 +81,7 @@ std::shared_ptr<platform::ui::View> KVWeightViewController::buildLayout() {
   const double w = screen.size.width;
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(platform::ui::Color::white());
-  auto back = platform::ui::Button::create(Rect::make(4, 20, 44, 44));
-  back->setImage(platform::graphics::ImageCatalog::shared().named("profile_back", platform::ui::Screen::main().scale()),
-                 platform::ui::ControlState::normal);
-  back->setAccessibilityIdentifier(kBackId);
-  root->addSubview(back);
-  auto title = platform::ui::Label::create(Rect::make(72, 20, w - 144, 44));
-  title->setFont(KVAppFonts::boldSystemFontOfSize(17));
-  title->setTextColor(KVAppColor::kvDarkTextColor());
-  title->setTextAlignment(platform::ui::TextAlignment::center);
-  title->setText(base::localized("weight_title"));
-  title->setAccessibilityIdentifier(kTitleId);
-  root->addSubview(title);
+  screens::weight::detail::addTitleBar(*root, base::localized("weight_title"), kBackId, kTitleId);
   auto history = platform::ui::Button::create(Rect::make(w - 76, 20, 72, 44));
   history->setTitle(base::localized("weight_history"), platform::ui::ControlState::normal);
   history->setTitleColor(KVAppColor::kvAppTintColor(), platform::ui::ControlState::normal);

@@ -1,5 +1,6 @@
 #include "screens/weight/detail/WeighingGallery.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,18 +33,6 @@ using platform::ui::Rect;
 using WindowPtr = std::shared_ptr<platform::ui::Window>;
 
 constexpr double kDay = 86400;
-
-// The user's weight unit for one entry, put back afterwards.
-struct UnitScope {
-  explicit UnitScope(KVWeightUnit unit) {
-    KVUserInfo::setUnitSettingsReader([unit]() -> std::optional<KVUserUnitCodes> {
-      KVUserUnitCodes codes;
-      codes.weight = unit;
-      return codes;
-    });
-  }
-  ~UnitScope() { KVUserSetting::registerUnitSettingsReader(); }
-};
 
 struct GalleryMember {
   const char* nickname;
@@ -113,12 +102,6 @@ struct Kept {
   std::shared_ptr<MembersScope> members;
 };
 
-void whiteRoot(const WindowPtr& window) {
-  auto root = platform::ui::ViewController::create();
-  window->setRootViewController(root);
-  root->view()->setBackgroundColor(platform::ui::Color::white());
-}
-
 // Takes the weighing's views off the window after the last picture.
 void removeWeighingViews() {
   auto window = platform::ui::Window::keyWindow();
@@ -168,73 +151,78 @@ ui::GalleryEntry noticeEntry(const char* name, const char* state, void (Notice::
   return entry;
 }
 
-ui::GalleryEntry pickerEntry(const char* name, const char* state, size_t members) {
+// An entry on the data world whose member table holds `members` members
+// while `show` puts the subject into the window.
+ui::GalleryEntry membersEntry(const char* name, const char* screen, const char* state, size_t members,
+                              std::function<std::shared_ptr<void>(const WindowPtr&)> show) {
   ui::GalleryEntry entry;
   entry.name = name;
-  entry.screen = "weighing-member-picker";
+  entry.screen = screen;
   entry.state = state;
   entry.opensOnDataWorld = true;
-  entry.build = [members](const WindowPtr& window) -> std::shared_ptr<void> {
+  entry.build = [members, show = std::move(show)](const WindowPtr& window) -> std::shared_ptr<void> {
     auto kept = std::make_shared<Kept>();
     kept->members = std::make_shared<MembersScope>(family(members));
-    whiteRoot(window);
-    auto picker = KVScaleWeightSelectMember::initWithFrame(window->bounds());
-    picker->showWeightMemberViewWeightCallback(63.4, {});
-    kept->subject = picker;
+    kept->subject = show(window);
     return kept;
   };
-  entry.tearDown = removeWeighingViews;
+  entry.tearDown = [] {
+    removeWeighingViews();
+    ZRProgressHUD::sharedView()->clearAll();
+  };
   return entry;
 }
 
-ui::GalleryEntry familyEntry(const char* name, const char* state, size_t members) {
-  ui::GalleryEntry entry;
-  entry.name = name;
-  entry.screen = "family-list";
-  entry.state = state;
-  entry.opensOnDataWorld = true;
-  entry.build = [members](const WindowPtr& window) -> std::shared_ptr<void> {
-    auto kept = std::make_shared<Kept>();
-    kept->members = std::make_shared<MembersScope>(family(members));
-    auto screen = std::make_shared<KVFamilyViewController>();
-    auto navigation = ui::showInNavigation(window, screen);
+std::shared_ptr<void> showPicker(const WindowPtr& window) {
+  whiteRoot(window);
+  auto picker = KVScaleWeightSelectMember::initWithFrame(window->bounds());
+  picker->showWeightMemberViewWeightCallback(63.4, {});
+  return picker;
+}
+
+std::shared_ptr<void> showFamilyList(const WindowPtr& window) {
+  auto screen = std::make_shared<KVFamilyViewController>();
+  auto navigation = ui::showInNavigation(window, screen);
+  window->layoutIfNeeded();
+  auto table = screen->tableView.lock();
+  if (table && screen->dataSource().size() >= KVFamilyViewController::kFullRows) {
+    // Full: at the end of the list, the add row refuses with its message.
+    table->setContentOffset({0, table->maximumContentOffset().y});
     window->layoutIfNeeded();
-    auto table = screen->tableView.lock();
-    if (table && screen->dataSource().size() >= KVFamilyViewController::kFullRows) {
-      // Full: at the end of the list, the add row refuses with its message.
-      table->setContentOffset({0, table->maximumContentOffset().y});
-      window->layoutIfNeeded();
-      screen->tableViewDidSelectRowAtIndexPath(*table, {0, screen->dataSource().size() - 1});
-    }
-    kept->subject = navigation;
-    return kept;
-  };
-  entry.tearDown = [] { ZRProgressHUD::sharedView()->clearAll(); };
-  return entry;
+    screen->tableViewDidSelectRowAtIndexPath(*table, {0, screen->dataSource().size() - 1});
+  }
+  return navigation;
 }
 
-ui::GalleryEntry screenEntry(const char* name, const char* state, size_t members, std::optional<long> shown) {
-  ui::GalleryEntry entry;
-  entry.name = name;
-  entry.screen = "weight-screen";
-  entry.state = state;
-  entry.opensOnDataWorld = true;
-  entry.instants = {1};
-  entry.build = [members, shown](const WindowPtr& window) -> std::shared_ptr<void> {
-    auto kept = std::make_shared<Kept>();
-    kept->members = std::make_shared<MembersScope>(family(members));
+// The weight screen, showing the member at `shown` when given.
+std::function<std::shared_ptr<void>(const WindowPtr&)> showWeightScreen(std::optional<long> shown) {
+  return [shown](const WindowPtr& window) -> std::shared_ptr<void> {
     auto screen = std::make_shared<KVWeightViewController>();
     auto navigation = ui::showInNavigation(window, screen);
     window->layoutIfNeeded();
     if (shown) screen->showMemberInfoAtIndex(*shown);
-    kept->subject = navigation;
-    return kept;
+    return navigation;
   };
-  entry.tearDown = removeWeighingViews;
-  return entry;
 }
 
 }  // namespace
+
+UnitScope::UnitScope(KVWeightUnit unit) {
+  KVUserInfo::setUnitSettingsReader([unit]() -> std::optional<KVUserUnitCodes> {
+    KVUserUnitCodes codes;
+    codes.weight = unit;
+    return codes;
+  });
+}
+
+UnitScope::~UnitScope() { KVUserSetting::registerUnitSettingsReader(); }
+
+std::shared_ptr<platform::ui::ViewController> whiteRoot(const WindowPtr& window) {
+  auto root = platform::ui::ViewController::create();
+  window->setRootViewController(root);
+  root->view()->setBackgroundColor(platform::ui::Color::white());
+  return root;
+}
 
 std::vector<ui::GalleryEntry> weighingGalleryEntries() {
   std::vector<ui::GalleryEntry> entries;
@@ -252,12 +240,19 @@ std::vector<ui::GalleryEntry> weighingGalleryEntries() {
                                                          &KVScaleWeightKidPopView::showWeightKidView));
   entries.push_back(noticeEntry<KVScaleWeightOldPersonPrompteView>(
       "weighing-notice-elderly", "elderly notice", &KVScaleWeightOldPersonPrompteView::showWeightOldView));
-  entries.push_back(pickerEntry("weighing-picker-empty", "no members: the add entry alone", 0));
-  entries.push_back(pickerEntry("weighing-picker-four", "four members and the add entry", 4));
-  entries.push_back(familyEntry("family-list-empty", "no members: the add row alone", 0));
-  entries.push_back(familyEntry("family-list-full", "15 members: the add row refuses", 15));
-  entries.push_back(screenEntry("weight-screen-three", "three members, the bar centred", 3, std::nullopt));
-  entries.push_back(screenEntry("weight-screen-six", "six members, the sixth shown and the bar scrolled", 6, 5));
+  const char* picker = "weighing-member-picker";
+  entries.push_back(membersEntry("weighing-picker-empty", picker, "no members: the add entry alone", 0, showPicker));
+  entries.push_back(membersEntry("weighing-picker-four", picker, "four members and the add entry", 4, showPicker));
+  entries.push_back(membersEntry("family-list-empty", "family-list", "no members: the add row alone", 0, showFamilyList));
+  entries.push_back(membersEntry("family-list-full", "family-list", "15 members: the add row refuses", 15, showFamilyList));
+  ui::GalleryEntry three = membersEntry("weight-screen-three", "weight-screen", "three members, the bar centred", 3,
+                                        showWeightScreen(std::nullopt));
+  ui::GalleryEntry six = membersEntry("weight-screen-six", "weight-screen",
+                                      "six members, the sixth shown and the bar scrolled", 6, showWeightScreen(5));
+  // After the bar's and the cards' moves.
+  three.instants = six.instants = {1};
+  entries.push_back(std::move(three));
+  entries.push_back(std::move(six));
   return entries;
 }
 

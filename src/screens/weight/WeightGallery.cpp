@@ -34,6 +34,8 @@ namespace {
 
 using platform::ui::Rect;
 using WindowPtr = std::shared_ptr<platform::ui::Window>;
+using detail::UnitScope;
+using detail::whiteRoot;
 
 constexpr double kDay = 86400;
 constexpr const char* kLanguagesKey = "AppleLanguages";
@@ -123,18 +125,6 @@ void seedMembers() {
   }
 }
 
-// The user's weight unit for one entry, put back afterwards.
-struct UnitScope {
-  explicit UnitScope(KVWeightUnit unit) {
-    KVUserInfo::setUnitSettingsReader([unit]() -> std::optional<KVUserUnitCodes> {
-      KVUserUnitCodes codes;
-      codes.weight = unit;
-      return codes;
-    });
-  }
-  ~UnitScope() { KVUserSetting::registerUnitSettingsReader(); }
-};
-
 // The interface language for one entry, put back afterwards.
 struct LanguageScope {
   explicit LanguageScope(const std::string& language) {
@@ -162,13 +152,6 @@ struct Kept {
   std::shared_ptr<UnitScope> unit;
   std::shared_ptr<LanguageScope> language;
 };
-
-std::shared_ptr<platform::ui::ViewController> whiteRoot(const WindowPtr& window) {
-  auto root = platform::ui::ViewController::create();
-  window->setRootViewController(root);
-  root->view()->setBackgroundColor(platform::ui::Color::white());
-  return root;
-}
 
 ui::GalleryEntry cardEntry(const char* name, const char* state, const char* memberId,
                            std::optional<KVWeightUnit> unit) {
