@@ -68,7 +68,7 @@ platform::graphics::AttributedString AgeNoticeView::contentLabelWithText(const s
       text, {.font = KVAppFonts::systemFontOfSize(kTextSize), .paragraphStyle = paragraph});
 }
 
-void AgeNoticeView::setUp(const std::string& nibName) {
+void AgeNoticeView::setUp(const char* nibName, const char* textKey) {
   if (!loadLayout(nibName)) return;
   tipLabel = platform::ui::outlet<platform::ui::Label>(contentView, "tipLabel");
   contentLabel = platform::ui::outlet<platform::ui::Label>(contentView, "contentLabel");
@@ -78,7 +78,7 @@ void AgeNoticeView::setUp(const std::string& nibName) {
   if (tipLabel) tipLabel->setTextColor(KVAppColor::kvDarkTextColor());
   if (contentLabel) {
     contentLabel->setTextColor(KVAppColor::kvDarkTextColor());
-    contentLabel->setAttributedText(contentLabelWithText(base::localized(textKey_)));
+    contentLabel->setAttributedText(contentLabelWithText(base::localized(textKey)));
   }
   if (lineView) lineView->setBackgroundColor(KVAppColor::kvLightSeperatorColor());
   auto weak = std::weak_ptr<AgeNoticeView>(std::static_pointer_cast<AgeNoticeView>(shared_from_this()));

@@ -19,8 +19,8 @@ class AgeNoticeView : public WeightNoticeView {
   UI_VIEW_CLASS(AgeNoticeView, WeightNoticeView)
   static constexpr double kLineSpacing = 2;
 
-  AgeNoticeView(const platform::ui::Rect& frame, std::string textKey, std::string stopKey)
-      : WeightNoticeView(frame), textKey_(std::move(textKey)), stopKey_(std::move(stopKey)) {}
+  AgeNoticeView(const platform::ui::Rect& frame, std::string stopKey)
+      : WeightNoticeView(frame), stopKey_(std::move(stopKey)) {}
   // One interface file of the design.
   static std::shared_ptr<platform::ui::View> buildLayout();
 
@@ -38,15 +38,15 @@ class AgeNoticeView : public WeightNoticeView {
  protected:
   // Adds the notice to the key window unless its stop key is set.
   void showUnlessStopped();
-  // Loads the layout and connects the parts; after construction.
-  void setUp(const std::string& nibName);
+  // Loads the layout, connects the parts and shows the text of `textKey`
+  // (table "Localizable"); after construction.
+  void setUp(const char* nibName, const char* textKey);
   double panelHeightForWidth(double width) const override;
   void layoutPanel(double width) override;
 
  private:
   double textHeight(double width) const;
 
-  std::string textKey_;
   std::string stopKey_;
 };
 

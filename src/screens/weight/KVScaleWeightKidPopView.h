@@ -14,10 +14,10 @@ class KVScaleWeightKidPopView : public screens::weight::AgeNoticeView {
   static constexpr const char* kTextKey = "scale_remind_child";
   static constexpr const char* kStopKey = "kidShowSaveKey";
 
-  explicit KVScaleWeightKidPopView(const platform::ui::Rect& frame = {}) : AgeNoticeView(frame, kTextKey, kStopKey) {}
+  explicit KVScaleWeightKidPopView(const platform::ui::Rect& frame = {}) : AgeNoticeView(frame, kStopKey) {}
   static std::shared_ptr<KVScaleWeightKidPopView> initWithFrame(const platform::ui::Rect& frame) {
     auto notice = std::make_shared<KVScaleWeightKidPopView>(frame);
-    notice->setUp(kNibName);
+    notice->setUp(kNibName, KVScaleWeightKidPopView::kTextKey);
     return notice;
   }
 

@@ -15,10 +15,10 @@ class KVScaleWeightOldPersonPrompteView : public screens::weight::AgeNoticeView 
   static constexpr const char* kStopKey = "oldShowSaveKey";
 
   explicit KVScaleWeightOldPersonPrompteView(const platform::ui::Rect& frame = {})
-      : AgeNoticeView(frame, kTextKey, kStopKey) {}
+      : AgeNoticeView(frame, kStopKey) {}
   static std::shared_ptr<KVScaleWeightOldPersonPrompteView> initWithFrame(const platform::ui::Rect& frame) {
     auto notice = std::make_shared<KVScaleWeightOldPersonPrompteView>(frame);
-    notice->setUp(kNibName);
+    notice->setUp(kNibName, KVScaleWeightOldPersonPrompteView::kTextKey);
     return notice;
   }
 

@@ -24,6 +24,14 @@ constexpr double kSubtitleHeight = 36;
 constexpr double kButtonsTop = 214;
 constexpr double kButtonHeight = 50;
 
+// A line of the notice's explanation, of the table "Localizable".
+std::shared_ptr<Label> explanation(const char* identifier, const char* key) {
+  auto text = screens::weight::noticeLabel(identifier, 13, false);
+  text->setNumberOfLines(2);
+  text->setText(base::localized(key));
+  return text;
+}
+
 std::shared_ptr<Label> outletLabel(const std::shared_ptr<platform::ui::View>& root, const char* identifier) {
   return platform::ui::outlet<Label>(root, identifier);
 }
@@ -83,13 +91,8 @@ std::shared_ptr<platform::ui::View> KVScaleWeightOnlyPromptView::buildLayout() {
   unit->setTextAlignment(platform::ui::TextAlignment::left);
   unit->setText(KVWeightUnitHelper::getWeightUnitString());
   panel->addSubview(unit);
-  for (auto [identifier, key] : {std::pair{"subTitleLabel", "scale_weight_only_subtitle"},
-                                 std::pair{"subleTitleNextLabel", "scale_weight_only_subtitle_next"}}) {
-    auto text = screens::weight::noticeLabel(identifier, 13, false);
-    text->setNumberOfLines(2);
-    text->setText(base::localized(key));
-    panel->addSubview(text);
-  }
+  panel->addSubview(explanation("subTitleLabel", "scale_weight_only_subtitle"));
+  panel->addSubview(explanation("subleTitleNextLabel", "scale_weight_only_subtitle_next"));
   panel->addSubview(screens::weight::noticeLine("lineView"));
   panel->addSubview(screens::weight::noticeLine("seperatorLine"));
   panel->addSubview(screens::weight::noticeButton("cancelButton", base::localized("public_cancel")));

@@ -16,7 +16,19 @@
 using platform::ui::Rect;
 
 namespace {
+
 constexpr double kBarHeight = 44;
+
+// A button of the sheet's bar, its title of the table "Localizable".
+std::shared_ptr<platform::ui::Button> sheetButton(const char* identifier, const char* key) {
+  auto button = platform::ui::Button::create();
+  button->setAccessibilityIdentifier(identifier);
+  button->setTitle(base::localized(key), platform::ui::ControlState::normal);
+  button->setTitleColor(KVAppColor::kvAppTintColor(), platform::ui::ControlState::normal);
+  button->titleLabel()->setFont(KVAppFonts::systemFontOfSize(16));
+  return button;
+}
+
 }  // namespace
 
 std::shared_ptr<KVSelectWeightPopView> KVSelectWeightPopView::init() {
@@ -32,14 +44,8 @@ std::shared_ptr<platform::ui::View> KVSelectWeightPopView::buildLayout() {
   sheet->setAccessibilityIdentifier("sheet");
   sheet->setBackgroundColor(platform::ui::Color::white());
   root->addSubview(sheet);
-  for (auto [identifier, key] : {std::pair{"cancelButton", "public_cancel"}, std::pair{"sureButton", "public_confirm"}}) {
-    auto button = platform::ui::Button::create();
-    button->setAccessibilityIdentifier(identifier);
-    button->setTitle(base::localized(key), platform::ui::ControlState::normal);
-    button->setTitleColor(KVAppColor::kvAppTintColor(), platform::ui::ControlState::normal);
-    button->titleLabel()->setFont(KVAppFonts::systemFontOfSize(16));
-    sheet->addSubview(button);
-  }
+  sheet->addSubview(sheetButton("cancelButton", "public_cancel"));
+  sheet->addSubview(sheetButton("sureButton", "public_confirm"));
   auto picker = platform::ui::PickerView::create();
   picker->setAccessibilityIdentifier("pickerView");
   sheet->addSubview(picker);

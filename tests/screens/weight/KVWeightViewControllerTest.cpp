@@ -250,7 +250,7 @@ TEST_F(KVWeightViewControllerTest, OnlyOneMemberWithinThreeKilogramsTakesTheRead
       {"3.0 below", {{"a", 67}, {"b", 50}}, 70, "a"},
       {"3.01 above", {{"a", 73.01}}, 70, nullptr},
       {"two within, one closer", {{"a", 71}, {"b", 69.5}}, 70, nullptr},
-      {"no weighings", {}, 70, nullptr},
+      {"no members", {}, 70, nullptr},
   };
   open();
   int round = 0;
@@ -272,6 +272,9 @@ TEST_F(KVWeightViewControllerTest, OnlyOneMemberWithinThreeKilogramsTakesTheRead
       EXPECT_TRUE(recordAt(c.storedFor + suffix, stable.time));
     } else {
       EXPECT_TRUE(picking());
+      auto picker = screen->memberPicker.lock();
+      ASSERT_TRUE(picker);
+      EXPECT_EQ(picker->collectionView->numberOfItemsInSection(0), c.latest.size() + 1) << "the members and the add entry";
       for (const auto& [id, kg] : c.latest) EXPECT_FALSE(recordAt(id + suffix, stable.time)) << id;
       closePicker();
       EXPECT_TRUE(screen->canShowMatchMemberPopView);
