@@ -38,7 +38,10 @@ bool showTimeline(Stage& stage);       // today's home timeline in order, the go
 bool setBandAlarms(Stage& stage);
 bool setCallReminder(Stage& stage);    // a 10 s call delay on the band's FF0F, and the rewrite check's answer
 bool showHousehold(Stage& stage);      // the owner and a second member; the weighing stored, uploaded and summarised
-bool showWeightCards(Stage& stage);    // the members' cards to the log: weight, indices, bands, colours
+// The weight screen open while someone steps on the scale: the pop-up follows, steadies, is matched
+// within 3 kg, stored and uploaded.
+bool weighOnWeightScreen(Stage& stage);
+bool showWeightCards(Stage& stage);    // the members' cards: weight, indices, bands, colours; a line each
 bool registerForPush(Stage& stage);    // push registration, token, alias, topic and one notification over HTTPS
 bool pushOverLongConnection(Stage& stage);  // channel 5: bind, registration over the channel, one pushed message
 bool findNewCampaign(Stage& stage);    // a poll of the discovery lists finds a new campaign and announces it

@@ -83,7 +83,8 @@ const std::vector<StandIn>& standIns() {
       {"KVDiscoveryViewController", false, {}},      // the discovery tab (discovery screen)
       {"KVMakeWatermarkViewController", false, {}},  // after the photo crop (run camera)
       {"KVRunCameraViewController", false, maker<RunCameraStandIn>()},  // run camera (run detail's inputs)
-      {"KVWeightViewController", false, maker<NamedStandIn>(std::string("KVWeightViewController"))},  // weight II
+      // The member editor the family list and the member picker open ("Weight III").
+      {"KVFamilyProfileViewController", false, maker<FamilyProfileStandIn>()},
       // Opened from local notifications ("Device pages"; "Day and week screens").
       {"KVBandViewController", false, maker<NamedStandIn>(std::string("KVBandViewController"))},
       {"KVDayDetailVC", false, maker<DayDetailStandIn>()},

@@ -10,6 +10,7 @@
 #include "base/Result.h"
 #include "platform/ui/ViewController.h"
 #include "screens/common/KVProfileAvatarSource.h"
+#include "screens/weight/KVFamilyProfileInputs.h"
 #include "shell/KVRunCameraInputs.h"
 #include "sport/KVSportRunItem.h"
 
@@ -99,6 +100,24 @@ class RunCameraStandIn final : public NamedStandIn, public KVRunCameraInputs {
  private:
   ShareInfo shareInfo_;
   std::optional<uint64_t> type_;
+};
+
+// The family member editor's stand-in: keeps what the family list and the
+// member picker gave it.
+class FamilyProfileStandIn final : public NamedStandIn, public KVFamilyProfileInputs {
+ public:
+  FamilyProfileStandIn() : NamedStandIn(KVFamilyProfileInputs::kClassName) {}
+  void setMemberInfo(std::optional<KVFamilyMember> member) override { member_ = std::move(member); }
+  void setViewType(int64_t viewType) override { viewType_ = viewType; }
+  void setFromViewControllerType(int64_t type) override { fromType_ = type; }
+  const std::optional<KVFamilyMember>& memberInfo() const { return member_; }
+  std::optional<int64_t> viewType() const { return viewType_; }
+  std::optional<int64_t> fromViewControllerType() const { return fromType_; }
+
+ private:
+  std::optional<KVFamilyMember> member_;
+  std::optional<int64_t> viewType_;
+  std::optional<int64_t> fromType_;
 };
 
 }  // namespace app

@@ -220,6 +220,16 @@ TEST_F(DemoTest, TellsAShortStoryAndLeavesTheDetailToTheLogFile) {
   EXPECT_NE(all.find("Discovery: a poll found the new campaign \"City night run\" (2 campaigns stored, mark set) and "
                      "posted kvDiscoveryNewItem with newUser YES\n"),
             std::string::npos);
+  // A weighing on the weight screen, a line a step, and each member's card in the story.
+  EXPECT_TRUE(std::regex_search(
+      all, std::regex(R"(\n  the measuring pop-up follows: \d+\.\dkg, \d+\.\dkg[^\n]*; it steadies at 70\.2 kg\n)")));
+  EXPECT_NE(all.find("\n  matched within 3 kg to the owner alone (latest weighing "), std::string::npos);
+  EXPECT_TRUE(std::regex_search(all, std::regex(R"(\n  stored: 70\.2 kg with body fat [1-9]\d\.\d %)")));
+  EXPECT_NE(all.find("\n  uploaded alone to the cloud's weight-record route (1 request), marked uploaded\n"),
+            std::string::npos);
+  EXPECT_TRUE(std::regex_search(
+      all, std::regex(R"(\n  Owner 70\.2 kg: BMI \d+\.\d [^,]+, fat \d+\.\d % [^,]+, muscle [^\n]+\n    bone \d+\.\d kg [^,]+, water [^\n]+, visceral \d+ \S+)")));
+  EXPECT_NE(all.find("\n  Mia: no weighings\n"), std::string::npos);
 
   // The log file holds the story and the detail behind it.
   const std::string log = fileText(logFile());
