@@ -58,5 +58,8 @@ bool showUsageEvents(Stage& stage);    // the session's usage events, counted
 bool uploadBeforeSignOut(Stage& stage);  // a profile edit waits for upload; the sign-out's check and push
 bool signOut(Stage& stage);            // the login manager signs out: stores cleared, the notice, a sign-in screen
 bool signInSecondUser(Stage& stage);   // another e-mail user signs in and inherits nothing
+// Signed out, a first start on the screens: the partner account through the sign-in screen, the welcome page,
+// the profile form's sheet and rulers, the band search skipped to the main screen.
+bool firstStartOnScreens(Stage& stage);
 
 }  // namespace demo

@@ -231,6 +231,14 @@ TEST_F(DemoTest, TellsAShortStoryAndLeavesTheDetailToTheLogFile) {
       all, std::regex(R"(\n  Owner 70\.2 kg: BMI \d+\.\d [^,]+, fat \d+\.\d % [^,]+, muscle [^\n]+\n    bone \d+\.\d kg [^,]+, water [^\n]+, visceral \d+ \S+)")));
   EXPECT_NE(all.find("\n  Mia: no weighings\n"), std::string::npos);
 
+  // The last step is a first start through the screens: the partner's
+  // account, the form's sheet and rulers at their starting values, and the
+  // band search left for the main screen.
+  EXPECT_TRUE(std::regex_search(all, std::regex(R"(  the welcome page, the profile form's sheet and rulers: rv-1005, )"
+                                                R"(male, born \d{4}-\d\d, 170 cm, 60\.0 kg, [1-9]\d+ steps a day\n)")))
+      << "the form's values as the first start saved them";
+  EXPECT_NE(all.find("  the band search, skipped: the main screen\n"), std::string::npos);
+
   // The log file holds the story and the detail behind it.
   const std::string log = fileText(logFile());
   EXPECT_NE(log.find("[Demo] " + story[2]), std::string::npos);

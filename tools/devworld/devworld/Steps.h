@@ -67,6 +67,18 @@ inline constexpr const char* kDemoNickname = "Demo";
 std::vector<std::vector<uint8_t>> weekDays();
 inline constexpr int kWeekDays = 7;
 
+// The partner account a first start signs in with on the loopback
+// passport: its password step wants the captcha, then a one-time code.
+struct WalkerAccount {
+  const char* user;
+  const char* password;
+  const char* captcha;
+  const char* code;
+};
+inline constexpr WalkerAccount kWalkerAccount{"walker", "pass-walker-5", "4721", "246810"};
+// Gives the loopback passport the walker's account (user 1005).
+void addWalkerAccount(Development& development);
+
 // An e-mail account of the story.
 struct EmailUser {
   const char* address;
