@@ -217,6 +217,41 @@ long Calendar::wholeMonthsBetween(Date from, Date to) {
   return U_FAILURE(status) ? 0 : months;
 }
 
+long Calendar::daysBetween(Date from, Date to) {
+  icu::GregorianCalendar* cal = calendarIn();
+  if (!cal) return 0;
+  const Date start = startOfDay(to);
+  UErrorCode status = U_ZERO_ERROR;
+  cal->setTime(toUDate(startOfDay(from)), status);
+  long days = cal->fieldDifference(toUDate(start), UCAL_DATE, status);
+  return U_FAILURE(status) ? 0 : days;
+}
+
+bool Calendar::isSameDay(Date a, Date b) { return startOfDay(a) == startOfDay(b); }
+
+Date Calendar::startOfWeek(Date date) {
+  const int weekday = components(date).weekday;  // 1 Sunday .. 7 Saturday
+  return dateByAddingDays(startOfDay(date), -((weekday + 5) % 7));
+}
+
+long Calendar::weeksBetween(Date from, Date to) { return daysBetween(startOfWeek(from), startOfWeek(to)) / 7; }
+
+Date Calendar::startOfMonth(Date date) {
+  const Date day = startOfDay(date);
+  return dateByAddingDays(day, 1 - components(day).day);
+}
+
+Date Calendar::lastDayOfMonth(Date date) { return dateByAddingDays(dateByAddingMonths(startOfMonth(date), 1), -1); }
+
+bool Calendar::isSameMonth(Date a, Date b) {
+  const DateComponents x = components(a), y = components(b);
+  return x.year == y.year && x.month == y.month;
+}
+
+int Calendar::weeksInMonth(Date date) {
+  return static_cast<int>(weeksBetween(startOfMonth(date), lastDayOfMonth(date))) + 1;
+}
+
 std::string Calendar::format(Date date, const std::string& pattern, DateLocale locale, const std::string& zoneId) {
   UErrorCode status = U_ZERO_ERROR;
   icu::SimpleDateFormat* fmt = formatterFor(pattern, locale, zoneId, status);
