@@ -84,9 +84,8 @@ const std::vector<StandIn>& standIns() {
       {"KVWeightViewController", false, maker<NamedStandIn>(std::string("KVWeightViewController"))},  // weight II
       // A push message's page (service pages and missions).
       {"KVDiscoveryServiceWebViewController", false, maker<ServiceWebStandIn>()},
-      // Opened from local notifications ("Device pages"; "Day and week screens").
+      // Opened from local notifications ("Device pages").
       {"KVBandViewController", false, maker<NamedStandIn>(std::string("KVBandViewController"))},
-      {"KVDayDetailVC", false, maker<DayDetailStandIn>()},
       // The reminder hub's rows ("Alarm and call reminder screens").
       {"KVAlarmClockViewController", false, {}},
       {"KVPhoneReminderViewController", false, {}},

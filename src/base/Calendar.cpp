@@ -1,5 +1,6 @@
 #include "base/Calendar.h"
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -218,13 +219,9 @@ long Calendar::wholeMonthsBetween(Date from, Date to) {
 }
 
 long Calendar::daysBetween(Date from, Date to) {
-  icu::GregorianCalendar* cal = calendarIn();
-  if (!cal) return 0;
-  const Date start = startOfDay(to);
-  UErrorCode status = U_ZERO_ERROR;
-  cal->setTime(toUDate(startOfDay(from)), status);
-  long days = cal->fieldDifference(toUDate(start), UCAL_DATE, status);
-  return U_FAILURE(status) ? 0 : days;
+  // Two local midnights lie whole days apart, give or take the change of the
+  // zone's offset between them, which is always well under half a day.
+  return std::lround(startOfDay(to).timeIntervalSinceDate(startOfDay(from)) / 86400);
 }
 
 bool Calendar::isSameDay(Date a, Date b) { return startOfDay(a) == startOfDay(b); }

@@ -151,6 +151,7 @@ base::Status addDetailGalleryEntries(ui::Gallery& gallery) {
   using Week = KVWeekShareViewController;
   return ui::Registrations()
       .keep(addPageGalleryEntries(gallery))
+      .keep(addScreenGalleryEntries(gallery))
       .keep(gallery.add(dayCard("detail-day-share", "on screen with its buttons", false)))
       .keep(gallery.add(dayCard("detail-day-share-shared", "as shared, with the QR strip", true)))
       .keep(gallery.add(weekCard("detail-week-share-steps-zh", "activity, two title lines", Week::kTypeActivity,
