@@ -53,6 +53,7 @@
 #include "scalecontrol/ScaleInfoBoundScaleReceiver.h"
 #include "scalecontrol/ScaleLogic.h"
 #include "screens/debug/KVLaboratoryDataSource.h"
+#include "screens/detail/KVCalendarDayProgressCache.h"
 #include "screens/debug/KVLaboratoryViewController.h"
 #include "screens/partner/ZRRVHandler.h"
 #include "screens/run/KVRunHomeTransitioning.h"
@@ -181,6 +182,8 @@ base::Status Composition::startCloud() {
 void Composition::startBandData() {
   // The goal history behind the day analysis, and the unit settings reader.
   KVUserGoalHistorySource::registerAtStartUp();
+  // The day and week calendars' goal rings: the cache the query layer fills.
+  KVDayProgressCache::registerCache(KVCalendarDayProgressCache::shared());
   registerUserStores();
   if (options_.requestHealthSharing) KVAppleHealth::shared()->requestSharing();
 }

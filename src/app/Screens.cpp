@@ -85,9 +85,8 @@ const std::vector<StandIn>& standIns() {
       {"KVRunCameraViewController", false, maker<RunCameraStandIn>()},  // run camera (run detail's inputs)
       // The member editor the family list and the member picker open ("Weight III").
       {"KVFamilyProfileViewController", false, maker<FamilyProfileStandIn>()},
-      // Opened from local notifications ("Device pages"; "Day and week screens").
+      // Opened from local notifications ("Device pages").
       {"KVBandViewController", false, maker<NamedStandIn>(std::string("KVBandViewController"))},
-      {"KVDayDetailVC", false, maker<DayDetailStandIn>()},
   };
   return list;
 }

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "activity/KVDayDetailOpening.h"
 #include "base/Result.h"
 #include "platform/ui/ViewController.h"
 #include "screens/common/KVProfileAvatarSource.h"
@@ -37,34 +36,6 @@ class NamedStandIn : public StandInScreen {
  public:
   using StandInScreen::StandInScreen;
   const char* className() const override { return standsFor().c_str(); }
-};
-
-// The day detail screen's stand-in: keeps the day it was opened on and the
-// three models it was given.
-class DayDetailStandIn final : public NamedStandIn, public KVDayDetailOpening {
- public:
-  DayDetailStandIn() : NamedStandIn("KVDayDetailVC") {}
-  void openDayDetail(base::Date currentDate, std::shared_ptr<const KVDayModel> left,
-                     std::shared_ptr<const KVDayModel> middle, std::shared_ptr<const KVDayModel> right,
-                     DisplayType displayType) override {
-    currentDate_ = currentDate;
-    left_ = std::move(left);
-    middle_ = std::move(middle);
-    right_ = std::move(right);
-    displayType_ = displayType;
-  }
-  std::optional<base::Date> currentDate() const { return currentDate_; }
-  const std::shared_ptr<const KVDayModel>& leftDayModel() const { return left_; }
-  const std::shared_ptr<const KVDayModel>& middleDayModel() const { return middle_; }
-  const std::shared_ptr<const KVDayModel>& rightDayModel() const { return right_; }
-  DisplayType displayType() const { return displayType_; }
-
- private:
-  std::optional<base::Date> currentDate_;
-  std::shared_ptr<const KVDayModel> left_;
-  std::shared_ptr<const KVDayModel> middle_;
-  std::shared_ptr<const KVDayModel> right_;
-  DisplayType displayType_ = kDisplayConsume;
 };
 
 // The profile form's avatar source until the avatar capture is built: it

@@ -1,5 +1,6 @@
 #include "base/Calendar.h"
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -215,6 +216,37 @@ long Calendar::wholeMonthsBetween(Date from, Date to) {
   cal->setTime(toUDate(from), status);
   long months = cal->fieldDifference(toUDate(to), UCAL_MONTH, status);
   return U_FAILURE(status) ? 0 : months;
+}
+
+long Calendar::daysBetween(Date from, Date to) {
+  // Two local midnights lie whole days apart, give or take the change of the
+  // zone's offset between them, which is always well under half a day.
+  return std::lround(startOfDay(to).timeIntervalSinceDate(startOfDay(from)) / 86400);
+}
+
+bool Calendar::isSameDay(Date a, Date b) { return startOfDay(a) == startOfDay(b); }
+
+Date Calendar::startOfWeek(Date date) {
+  const int weekday = components(date).weekday;  // 1 Sunday .. 7 Saturday
+  return dateByAddingDays(startOfDay(date), -((weekday + 5) % 7));
+}
+
+long Calendar::weeksBetween(Date from, Date to) { return daysBetween(startOfWeek(from), startOfWeek(to)) / 7; }
+
+Date Calendar::startOfMonth(Date date) {
+  const Date day = startOfDay(date);
+  return dateByAddingDays(day, 1 - components(day).day);
+}
+
+Date Calendar::lastDayOfMonth(Date date) { return dateByAddingDays(dateByAddingMonths(startOfMonth(date), 1), -1); }
+
+bool Calendar::isSameMonth(Date a, Date b) {
+  const DateComponents x = components(a), y = components(b);
+  return x.year == y.year && x.month == y.month;
+}
+
+int Calendar::weeksInMonth(Date date) {
+  return static_cast<int>(weeksBetween(startOfMonth(date), lastDayOfMonth(date))) + 1;
 }
 
 std::string Calendar::format(Date date, const std::string& pattern, DateLocale locale, const std::string& zoneId) {

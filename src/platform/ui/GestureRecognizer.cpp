@@ -140,7 +140,14 @@ void PanGestureRecognizer::touchBegan(const Touch& touch) {
 
 void PanGestureRecognizer::touchMoved(const Touch&) {
   if (state() == State::possible) {
-    if (distanceMoved() >= minimumDistance) recognize();
+    if (distanceMoved() < minimumDistance) return;
+    const Point moved{currentTouch().locationInWindow.x - startTouch().locationInWindow.x,
+                      currentTouch().locationInWindow.y - startTouch().locationInWindow.y};
+    if (beginsAlong(moved)) {
+      recognize();
+    } else {
+      setState(State::failed);
+    }
   } else {
     setState(State::changed);
   }

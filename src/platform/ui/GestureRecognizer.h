@@ -157,6 +157,10 @@ class PanGestureRecognizer : public GestureRecognizer {
   void touchEnded(const Touch& touch) override;
   // Whether a touch that begins here may become a pan.
   virtual bool startsHere(const Touch& /*touch*/) const { return true; }
+  // Whether a finger that has moved `minimumDistance` by `translation`
+  // (window points) becomes a pan; when not, the recogniser fails and leaves
+  // the touch to the others.
+  virtual bool beginsAlong(const Point& /*translation*/) const { return true; }
 
  private:
   Point origin_;  // window point where translation is zero
