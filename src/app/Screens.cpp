@@ -77,7 +77,6 @@ base::Status registerStandIns() {
 const std::vector<StandIn>& standIns() {
   // Stand-ins; each entry goes with the change that builds its screen.
   static const std::vector<StandIn> list = {
-      {"KVStatusViewController", true, {}},          // the home tab (home screen)
       {"KVDiscoveryViewController", false, {}},      // the discovery tab (discovery screen)
       {"KVMakeWatermarkViewController", false, {}},  // after the photo crop (run camera)
       {"KVRunCameraViewController", false, maker<RunCameraStandIn>()},  // run camera (run detail's inputs)
@@ -90,6 +89,11 @@ const std::vector<StandIn>& standIns() {
       // The reminder hub's rows ("Alarm and call reminder screens").
       {"KVAlarmClockViewController", false, {}},
       {"KVPhoneReminderViewController", false, {}},
+      // Opened from the home screen.
+      {"KVProfileViewController", true, {}},            // the avatar button (Me page)
+      {"KVMyDevicesViewController", false, {}},         // the device button (device pages)
+      {"KVReminderRecoverViewController", false, {}},   // after a bind (alarm and call reminder screens)
+      {"KVEnergyMissionViewController", false, {}},     // a mission row (service pages and missions)
   };
   return list;
 }

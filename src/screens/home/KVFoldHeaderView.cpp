@@ -11,11 +11,12 @@
 #include "platform/ui/Screen.h"
 #include "screens/home/KVStatusCellModel.h"
 #include "ui/style/KVAppFonts.h"
+#include "screens/home/detail/HomeImages.h"
 
 namespace {
 
 std::shared_ptr<const platform::graphics::Image> image(const std::string& name) {
-  return platform::graphics::ImageCatalog::shared().named(name, platform::ui::Screen::main().scale());
+  return screens::home::detail::namedImage(name);
 }
 
 }  // namespace
