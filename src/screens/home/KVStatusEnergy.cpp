@@ -104,7 +104,13 @@ void KVStatusViewController::showConvertEnergyAnimation(const std::optional<base
     if (total != reply->end() && total->is_number_integer()) credit = reply;
   }
   auto shown = TLEnergyConvertView::showOver(cover, credit);
-  if (!shown.ok()) KVERR(shown.error().message);
+  if (!shown.ok()) {
+    KVERR(shown.error().message);
+    return;
+  }
+  if (reply && !credit) {
+    if (auto digits = shown.value()->label()) digits->setText("");
+  }
 }
 
 // --- diagnostics

@@ -246,6 +246,13 @@ void KVStatusViewController::scrollViewDidEndDecelerating(platform::ui::ScrollVi
   if (moved && !goalScrollView->isDragging()) loadProgress();
 }
 
+bool KVStatusViewController::gestureRecognizerShouldBegin(platform::ui::GestureRecognizer& recognizer) {
+  auto pan = dynamic_cast<platform::ui::PanGestureRecognizer*>(&recognizer);
+  if (!pan) return true;
+  const platform::ui::Point moved = pan->translationInView(nullptr);
+  return std::abs(moved.x) >= std::abs(moved.y);
+}
+
 double KVStatusViewController::tableViewContentOffsetY() const {
   return tableView ? tableView->contentOffset().y : 0;
 }

@@ -241,6 +241,10 @@ void KVStatusViewController::reloadAtViewWillAppear(bool fromForeground) {
 
 void KVStatusViewController::viewDidAppear(bool animated) {
   KVBaseViewController::viewDidAppear(animated);
+  // The swipe area's pan exists once it is in a window.
+  if (const auto& pan = helpScrollView ? helpScrollView->panGestureRecognizer() : nullptr) {
+    pan->delegate = std::static_pointer_cast<platform::ui::GestureRecognizerDelegate>(selfAs<KVStatusViewController>());
+  }
   KVAppleHealth::shared()->requestSharing();
   sem_->open();
   auto& history = KVUserInteractionHistory::shareInstance();

@@ -12,6 +12,7 @@
 #include "base/Subscription.h"
 #include "ble/profile/BandBatteryInfo.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/TableView.h"
 #include "screens/home/KVFoldHeaderView.h"
 #include "screens/home/KVRotationViewHost.h"
@@ -59,7 +60,8 @@ class KVStatusViewController : public KVBaseViewController,
                                public ActivitiyLogicDelegate,
                                public KVFoldHeaderViewDelegate,
                                public platform::ui::TableViewDataSource,
-                               public platform::ui::TableViewDelegate {
+                               public platform::ui::TableViewDelegate,
+                               public platform::ui::GestureRecognizerDelegate {
  public:
   UI_CONTROLLER_CLASS(KVStatusViewController, KVBaseViewController)
   using Sections = KVStatusCellModelFactory::Sections;
@@ -162,6 +164,9 @@ class KVStatusViewController : public KVBaseViewController,
   void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
   void scrollViewDidEndDraggingWillDecelerate(platform::ui::ScrollView& scrollView, bool decelerate) override;
   void scrollViewDidEndDecelerating(platform::ui::ScrollView& scrollView) override;
+  // The swipe area pans sideways only: an upright drag over the header moves
+  // the timeline (a pull to synchronise included).
+  bool gestureRecognizerShouldBegin(platform::ui::GestureRecognizer& recognizer) override;
 
   // --- buttons and navigation
   void buttonAvatarTouchDown();

@@ -13,6 +13,9 @@
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "base/Calendar.h"
 #include "cloud/user/KVUserInteractionHistory.h"
+#include "devcloud/DevCloud.h"
+#include "devworld/DataWorld.h"
+#include "devworld/Development.h"
 #include "energy/TLEnergyEventManager.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
@@ -63,11 +66,18 @@ class KVStatusViewControllerTest : public StatusScreenTest {
   }
 };
 
-TEST_F(KVStatusViewControllerTest, TheStoryboardMakesTheHomeScreenThatTheHomeTabShows) {
+TEST_F(KVStatusViewControllerTest, TheStoryboardMakesTheHomeScreenThatTheHomeTabShowsWithoutAnEnergyBarInEnglish) {
   open();
   auto made = platform::ui::NibRegistry::shared().instantiateInitialViewController(KVStatusViewController::kStoryboardName);
   ASSERT_TRUE(made.ok());
   EXPECT_STREQ(made.value()->className(), "KVStatusViewController");
+  // Without the energy feature: no bar and no energy request.
+  auto& cloud = world().data().development().cloud();
+  cloud.clearRequests();
+  auto screen = show();
+  world().advance(1);
+  EXPECT_EQ(screen->energyBar, nullptr);
+  for (const auto& request : cloud.requests()) EXPECT_EQ(request.path.find("/credit"), std::string::npos) << request.path;
   auto tabs = KVTabbarViewController::newTabbarViewController();
   ASSERT_NE(tabs->statusViewController(), nullptr);
   EXPECT_STREQ(tabs->statusViewController()->className(), "KVStatusViewController");
@@ -102,6 +112,7 @@ TEST_F(KVStatusViewControllerTest, SectionsOfSeveralRowsStartFoldedAndKeepTheirF
 
   auto header = std::dynamic_pointer_cast<KVFoldHeaderView>(screen->tableView->headerViewForSection(2));
   ASSERT_NE(header, nullptr);
+  EXPECT_FALSE(header->topLine.lock()->isHidden()) << "only section 1 under the card loses its line";
   ASSERT_TRUE(world().driver().tap(header->btn.lock()));
   world().settle();
   EXPECT_EQ(screen->tableView->numberOfRowsInSection(2), 2u);
@@ -114,21 +125,13 @@ TEST_F(KVStatusViewControllerTest, SectionsOfSeveralRowsStartFoldedAndKeepTheirF
   world().settle();
   EXPECT_EQ(again->tableView->numberOfRowsInSection(0), 1u);
   EXPECT_EQ(again->tableView->numberOfRowsInSection(2), 2u) << "section 2 stays open, whatever it holds";
-}
 
-TEST_F(KVStatusViewControllerTest, TheHeaderUnderTheCardHasNoTopLine) {
-  open();
-  auto screen = show();
-  screen->reloadTimeLineData({sleep(), walk(1000, 1019), walk(900, 930)});
+  // The header of section 1 under the card has no top line.
+  again->reloadTimeLineData({sleep(), walk(1000, 1019), walk(900, 930)});
   world().settle();
-  auto header = std::dynamic_pointer_cast<KVFoldHeaderView>(screen->tableView->headerViewForSection(1));
-  ASSERT_NE(header, nullptr);
-  EXPECT_TRUE(header->topLine.lock()->isHidden());
-  screen->reloadTimeLineData({walk(1200, 1210), walk(1000, 1019), walk(900, 930)});
-  world().settle();
-  header = std::dynamic_pointer_cast<KVFoldHeaderView>(screen->tableView->headerViewForSection(0));
-  ASSERT_NE(header, nullptr);
-  EXPECT_FALSE(header->topLine.lock()->isHidden());
+  auto underCard = std::dynamic_pointer_cast<KVFoldHeaderView>(again->tableView->headerViewForSection(1));
+  ASSERT_NE(underCard, nullptr);
+  EXPECT_TRUE(underCard->topLine.lock()->isHidden());
 }
 
 TEST_F(KVStatusViewControllerTest, RowsOpenTheirScreensByRegisteredNameWithTheirValues) {
