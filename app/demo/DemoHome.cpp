@@ -37,7 +37,8 @@ constexpr int kWalkMinutes = 30;
 // How much further than its threshold the user pulls.
 constexpr double kPullBeyond = 10;
 
-// The home screen the window shows, after routing to the main screens.
+// The home screen the window shows once the delegate shows the main screens
+// (the demo's sign-in left the welcome screen: the profile came after it).
 std::shared_ptr<KVStatusViewController> shownHome() {
   auto delegate = KVAppDelegate::sharedInstance();
   if (!delegate) return nullptr;

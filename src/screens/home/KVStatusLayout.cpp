@@ -35,6 +35,8 @@ constexpr double kBarMargin = 12;
 constexpr double kToastMargin = 12;
 constexpr double kToastGap = 8;
 constexpr double kToastCloseSide = 36;
+constexpr double kToastCloseGlyph = 14;
+constexpr double kDeviceGlyph = 26;
 constexpr double kToastPadding = 12;
 constexpr double kToastMinHeight = 44;
 constexpr double kViewBottomHeight = 10;
@@ -63,6 +65,9 @@ std::shared_ptr<View> toast(const char* identifier, const char* textIdentifier, 
     auto close = named(platform::ui::Button::create(), Controller::kToastCloseId);
     close->setImage(screens::home::detail::namedImage(screens::home::detail::kToastCloseImage),
                     platform::ui::ControlState::normal);
+    // The button draws its image over its inside: the glyph at its own size in the middle.
+    const double inset = (kToastCloseSide - kToastCloseGlyph) / 2;
+    close->setContentEdgeInsets({inset, inset, inset, inset});
     container->addSubview(close);
   }
   return container;
@@ -123,7 +128,10 @@ std::shared_ptr<View> KVStatusViewController::buildLayout() {
   avatarFrame->addSubview(avatar);
   avatarFrame->addSubview(named(platform::ui::Button::create(), kAvatarButtonId));
   bar->addSubview(avatarFrame);
-  bar->addSubview(named(platform::ui::Button::create(), kMessageButtonId));
+  auto device = named(platform::ui::Button::create(), kMessageButtonId);
+  const double deviceInset = (kBarButtonSide - kDeviceGlyph) / 2;
+  device->setContentEdgeInsets({deviceInset, deviceInset, deviceInset, deviceInset});
+  bar->addSubview(device);
   root->addSubview(bar);
 
   root->addSubview(toast(kFailureToastId, kFailureTextId, true));

@@ -123,6 +123,7 @@ void KVStatusViewController::handleBandState(int64_t state) {
       isSyncZenTrixData_ = true;
       setFailureToastAlpha(0, false);
       if (stepTitle) stepTitle->setAlpha(0);
+      mirrorStepPage();
       say("开始连接");
       return;
     case kBandStateConnectFailed:
@@ -137,6 +138,7 @@ void KVStatusViewController::handleBandState(int64_t state) {
       setFailureToastAlpha(0, false);
       isSyncZenTrixData_ = true;
       if (stepTitle) stepTitle->setAlpha(0);
+      mirrorStepPage();
       say("同步开始");
       return;
     case kBandStateSyncFailed:
@@ -157,6 +159,7 @@ void KVStatusViewController::handlePhoneState(int64_t state) {
   switch (state) {
     case kPhoneStarted:
       if (rotationView) rotationView->startRotate();
+      mirrorStepPage();
       isSyncZenTrixData_ = true;
       say("同步开始");
       setFailureToastAlpha(0, false);
@@ -188,6 +191,7 @@ void KVStatusViewController::updateSyncWithProgress(double progress) {
     view()->setNeedsLayout();
   }
   if (rotationView) rotationView->setProgress(progress);
+  mirrorStepPage();
 }
 
 void KVStatusViewController::closeRing(bool success, std::function<void()> closed) {
@@ -205,6 +209,7 @@ void KVStatusViewController::updateSyncSuccess() {
     if (!self) return;
     if (auto title = self->stepGoalView_ ? self->stepGoalView_->labelTitle() : nullptr) title->setHidden(false);
     self->isSyncZenTrixData_ = false;
+    self->mirrorStepPage();
   };
   if (!rotationView) return closed();
   if (rotationView->rotationStatus() == KVRotationView::kProgress) {
@@ -240,6 +245,7 @@ void KVStatusViewController::updateSyncFailWithReason() {
     if (!self) return;
     self->isSyncZenTrixData_ = false;
     if (auto title = self->stepGoalView_ ? self->stepGoalView_->labelTitle() : nullptr) title->setHidden(false);
+    self->mirrorStepPage();
     if (bluetoothOn) self->setFailureToastAlpha(kToastShownAlpha, true);
   });
 }
@@ -258,6 +264,7 @@ void KVStatusViewController::showSyncFailWithCoreMotion() {
     if (!self) return;
     self->isSyncZenTrixData_ = false;
     if (auto title = self->stepGoalView_ ? self->stepGoalView_->labelTitle() : nullptr) title->setHidden(false);
+    self->mirrorStepPage();
     self->setFailureToastAlpha(kToastShownAlpha, true);
   });
 }
@@ -391,6 +398,7 @@ void KVStatusViewController::scrollViewDidEndDraggingWillDecelerate(platform::ui
   if (isSyncZenTrixData_) return;
   ZRStat::logCountEventID("HomePullDownPage");
   if (rotationView) rotationView->startRotate();
+  mirrorStepPage();
   isSyncZenTrixData_ = true;
   startSyncZenTrixData();
   recordUserHasSyncZenTrixData();

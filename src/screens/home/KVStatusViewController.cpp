@@ -486,11 +486,8 @@ void KVStatusViewController::gotoDayDetailVC(int64_t displayType) {
   auto screen = madeClass(kDayDetailClass);
   if (!screen) return;
   screen->hidesBottomBarWhenPushed = true;
-  const base::Date today = base::Calendar::startOfDay(platform::Clock::current().now());
   if (auto opening = std::dynamic_pointer_cast<KVDayDetailOpening>(screen)) {
-    opening->openDayDetail(today, getDayModelWithDate(base::Calendar::dateByAddingDays(today, -1)),
-                           getDayModelWithDate(today), getDayModelWithDate(base::Calendar::dateByAddingDays(today, 1)),
-                           static_cast<KVDayDetailOpening::DisplayType>(displayType));
+    openDayDetailOnToday(*opening, static_cast<KVDayDetailOpening::DisplayType>(displayType), &getDayModelWithDate);
   } else {
     KVERR(std::string(kDayDetailClass) + " takes no day to open");
   }

@@ -99,6 +99,21 @@ void scrollTo(KVStatusViewController& screen, double y) {
   screen.view()->layoutIfNeeded();
 }
 
+// The week's last day in place of the world's today, scrolled to its walks;
+// `unfold` opens their section, whose flag goes back when the entry ends.
+void showSeededDay(KVStatusViewController& screen, bool unfold) {
+  screen.reloadTimeLineData(weekEndTimeline());
+  size_t walks = 0;
+  for (size_t s = 0; s < screen.dataSource().size(); ++s) {
+    if (screen.dataSource()[s].size() > 1) walks = s;
+  }
+  if (unfold) screen.foldHeaderInSection(walks);
+  screen.view()->layoutIfNeeded();
+  const double top = screen.tableView->rectForHeaderInSection(walks).origin.y;
+  scrollTo(screen, 1);
+  scrollTo(screen, top - KVStatusHeaderLayout::kTopBarHeight - 120);
+}
+
 BandBatteryInfo lowBattery() {
   BandBatteryInfo battery;
   battery.setBatteryLevel(12);
@@ -111,6 +126,15 @@ BandBatteryInfo lowBattery() {
 base::Status addStatusGalleryEntries(ui::Gallery& gallery) {
   std::vector<ui::GalleryEntry> entries;
   entries.push_back(statusEntry("home-screen-today", "today at rest, the circle running up", {0.3, 3.5}, nullptr));
+  entries.push_back(statusEntry("home-screen-seeded-day", "a full day: the night, goals, runs, folded walks", {3.5},
+                                [](KVStatusViewController& s) { showSeededDay(s, false); }));
+  ui::GalleryEntry unfolded = statusEntry("home-screen-seeded-day-unfolded", "the same day, its walks unfolded", {3.5},
+                                          [](KVStatusViewController& s) { showSeededDay(s, true); });
+  unfolded.tearDown = [previous = unfolded.tearDown] {
+    for (size_t s = 0; s < 16; ++s) platform::Preferences::standard().removeObjectForKey(KVStatusViewController::foldKey(s));
+    previous();
+  };
+  entries.push_back(std::move(unfolded));
   entries.push_back(statusEntry("home-screen-energy", "simplified Chinese with the energy bar", {3.5}, nullptr,
                                 "zh-Hans", "zh_Hans_CN"));
   entries.push_back(statusEntry("home-screen-scrolled-30", "scrolled 30 points (first segment)", {3.5},

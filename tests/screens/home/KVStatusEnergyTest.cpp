@@ -52,13 +52,18 @@ class KVStatusEnergyTest : public StatusScreenTest {
     }
     return nullptr;
   }
-  // Energy to convert: a walk since the last synchronisation, brought by one.
-  void walkAndSynchronise(KVStatusViewController& screen) {
+  // The screen with the energy feature and its bar, and energy to convert: a
+  // walk since the last synchronisation, brought by one. Null when one fails.
+  std::shared_ptr<KVStatusViewController> showWithEnergyToConvert() {
+    open({}, "zh-Hans", "zh_Hans_CN");
+    auto screen = show();
+    if (!runUntil([&] { return screen->energyBar != nullptr; })) return nullptr;
     devworld::storeWalkEndingNow(*world().data().band(), 40);
     BandLogic::shareInstance()->startSyncData();
-    ASSERT_TRUE(runUntil([&] { return screen.isSyncZenTrixData(); }, 30));
-    ASSERT_TRUE(runUntil([&] { return !screen.isSyncZenTrixData(); }, 120));
+    if (!runUntil([&] { return screen->isSyncZenTrixData(); }, 30)) return nullptr;
+    if (!runUntil([&] { return !screen->isSyncZenTrixData(); }, 120)) return nullptr;
     world().advance(2);
+    return screen;
   }
   static devcloud::Reply credit(const base::json& total) {
     return devcloud::Reply::json(200, {{"totalCredit", total}, {"step", 0}, {"runDistance", 0}, {"energyExchangeTime", 1}});
@@ -83,11 +88,8 @@ TEST_F(KVStatusEnergyTest, WithTheFeatureTheBarSitsInTheHeadersCornerAndTheBandB
 }
 
 TEST_F(KVStatusEnergyTest, AConversionEndsInOneOfFourMessagesOrTheOverlayWithTheCreditGained) {
-  open({}, "zh-Hans", "zh_Hans_CN");
-  auto screen = show();
-  ASSERT_TRUE(runUntil([&] { return screen->energyBar != nullptr; }));
-  world().advance(1);
-  walkAndSynchronise(*screen);
+  auto screen = showWithEnergyToConvert();
+  ASSERT_NE(screen, nullptr);
   auto center = TLEnergyCenter::shareInstance();
   struct Case {
     const char* name;
@@ -130,11 +132,8 @@ TEST_F(KVStatusEnergyTest, AConversionEndsInOneOfFourMessagesOrTheOverlayWithThe
 }
 
 TEST_F(KVStatusEnergyTest, WhileConvertingTheScreenTakesNoTouchesAndTheOverlayShowsTheCreditGained) {
-  open({}, "zh-Hans", "zh_Hans_CN");
-  auto screen = show();
-  ASSERT_TRUE(runUntil([&] { return screen->energyBar != nullptr; }));
-  world().advance(1);
-  walkAndSynchronise(*screen);
+  auto screen = showWithEnergyToConvert();
+  ASSERT_NE(screen, nullptr);
   auto center = TLEnergyCenter::shareInstance();
   struct Case {
     const char* name;
