@@ -21,10 +21,13 @@
 #include "screens/home/KVStatusBigCircleView.h"
 #include "screens/home/KVStatusGoalView.h"
 #include "screens/home/KVStatusViewController.h"
+#include "screens/home/detail/StatusIds.h"
 #include "screens/home/detail/OpenLatch.h"
 #include "ui/lists/KVLimitTableView.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/views/KVImageBlurHelper.h"
+
+namespace detail = screens::home::detail;
 
 namespace {
 
@@ -74,7 +77,7 @@ void KVStatusViewController::initRotationView() {
   rotationView->setIsInStatusViewController(true);
   statusHeaderView->insertSubviewBelow(rotationView, goalScrollView);
   progressLabel = platform::ui::Label::create();
-  progressLabel->setAccessibilityIdentifier(kProgressLabelId);
+  progressLabel->setAccessibilityIdentifier(detail::kProgressLabelId);
   progressLabel->setTextColor(platform::ui::Color::white());
   progressLabel->setFont(KVAppFonts::systemFontOfSize(11));
   progressLabel->setHidden(true);
@@ -312,8 +315,9 @@ std::optional<platform::graphics::Image> KVStatusViewController::imageFromViewRe
 
 void KVStatusViewController::makeNavigationBackgroundImage() {
   if (blurImagesRequested_ || !backgroundView) return;
-  blurImagesRequested_ = true;
   const platform::ui::Rect bounds = backgroundView->bounds();
+  // A scroll before the first layout finds no background yet: a later one makes the images.
+  if (bounds.size.width <= 0 || bounds.size.height < kTopBarSnapshotHeight) return;
   std::optional<platform::graphics::Image> snapshot = imageFromViewRect(
       *backgroundView, platform::ui::Rect::make(0, bounds.size.height - kTopBarSnapshotHeight, bounds.size.width,
                                                 kTopBarSnapshotHeight));
@@ -321,6 +325,7 @@ void KVStatusViewController::makeNavigationBackgroundImage() {
     KVERR("the top bar's background could not be drawn");
     return;
   }
+  blurImagesRequested_ = true;
   auto first = std::make_shared<const platform::graphics::Image>(*snapshot);
   blurImages_.push_back(first);
   const int count = static_cast<int>(std::floor(kBlurImagesPerScale * platform::ui::Screen::main().scale()));

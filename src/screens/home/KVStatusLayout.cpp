@@ -14,6 +14,7 @@
 #include "screens/home/KVStatusBigCircleView.h"
 #include "screens/home/KVStatusGoalView.h"
 #include "screens/home/KVStatusViewController.h"
+#include "screens/home/detail/StatusIds.h"
 #include "screens/home/detail/HomeImages.h"
 #include "energy/TLEnergyBar.h"
 #include "ui/lists/KVLimitTableView.h"
@@ -21,6 +22,8 @@
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVMDStyleHelper.h"
 #include "ui/views/KVDrawnViews.h"
+
+namespace detail = screens::home::detail;
 
 namespace {
 
@@ -62,7 +65,7 @@ std::shared_ptr<View> toast(const char* identifier, const char* textIdentifier, 
   if (!fixedText.empty()) text->setText(fixedText);
   container->addSubview(text);
   if (closable) {
-    auto close = named(platform::ui::Button::create(), Controller::kToastCloseId);
+    auto close = named(platform::ui::Button::create(), detail::kToastCloseId);
     close->setImage(screens::home::detail::namedImage(screens::home::detail::kToastCloseImage),
                     platform::ui::ControlState::normal);
     // The button draws its image over its inside: the glyph at its own size in the middle.
@@ -80,63 +83,63 @@ std::shared_ptr<View> KVStatusViewController::buildLayout() {
   auto root = View::create(screen);
   root->setBackgroundColor(platform::ui::Color::white());
 
-  auto table = named(KVLimitTableView::create(screen), kTableId);
+  auto table = named(KVLimitTableView::create(screen), detail::kTableId);
   table->setBackgroundColor(platform::ui::Color::clear());
   root->addSubview(table);
 
-  auto header = named(View::create(), kHeaderId);
-  auto background = named(KVGradientBackgroundView::create(), kBackgroundId);
+  auto header = named(View::create(), detail::kHeaderId);
+  auto background = named(KVGradientBackgroundView::create(), detail::kBackgroundId);
   background->setClipsToBounds(true);
-  auto image = named(platform::ui::ImageView::create(), kBackgroundImageId);
+  auto image = named(platform::ui::ImageView::create(), detail::kBackgroundImageId);
   image->setContentMode(platform::ui::ContentsGravity::resizeAspectFill);
   background->addSubview(image);
   header->addSubview(background);
-  auto goals = named(platform::ui::ScrollView::create(), kGoalScrollId);
+  auto goals = named(platform::ui::ScrollView::create(), detail::kGoalScrollId);
   goals->setUserInteractionEnabled(false);
   goals->setClipsToBounds(false);
   header->addSubview(goals);
-  auto pages = named(platform::ui::PageControl::create(), kPageControlId);
+  auto pages = named(platform::ui::PageControl::create(), detail::kPageControlId);
   pages->setNumberOfPages(2);
   pages->setUserInteractionEnabled(false);
   pages->setCurrentPageIndicatorTintColor(platform::ui::Color::white());
   pages->setPageIndicatorTintColor(platform::ui::Color::fromWhite(1, 0.4));
   header->addSubview(pages);
-  auto bottom = named(View::create(), kViewBottomId);
+  auto bottom = named(View::create(), detail::kViewBottomId);
   bottom->setBackgroundColor(platform::ui::Color::white());
   bottom->layer()->setCornerRadius(kViewBottomHeight / 2);
   header->addSubview(bottom);
-  auto swipe = named(platform::ui::ScrollView::create(), kHelpScrollId);
+  auto swipe = named(platform::ui::ScrollView::create(), detail::kHelpScrollId);
   swipe->setPagingEnabled(true);
   swipe->showsHorizontalScrollIndicator = false;
   swipe->setBounces(false);
-  auto circleButton = named(platform::ui::Button::create(), kCircleButtonId);
+  auto circleButton = named(platform::ui::Button::create(), detail::kCircleButtonId);
   swipe->addSubview(circleButton);
   header->addSubview(swipe);
   table->setTableHeaderView(header);
 
-  auto bar = named(View::create(), kNavigationId);
-  auto blur = named(platform::ui::ImageView::create(), kBlurImageId);
+  auto bar = named(View::create(), detail::kNavigationId);
+  auto blur = named(platform::ui::ImageView::create(), detail::kBlurImageId);
   blur->setHidden(true);
   bar->addSubview(blur);
-  auto title = named(platform::ui::Label::create(), kNavigationTitleId);
+  auto title = named(platform::ui::Label::create(), detail::kNavigationTitleId);
   title->setFont(KVAppFonts::boldSystemFontOfSize(17));
   title->setTextColor(platform::ui::Color::white());
   title->setTextAlignment(platform::ui::TextAlignment::center);
   bar->addSubview(title);
-  auto avatarFrame = named(View::create(), kAvatarContainerId);
-  auto avatar = named(KVImageView::create(), kAvatarId);
+  auto avatarFrame = named(View::create(), detail::kAvatarContainerId);
+  auto avatar = named(KVImageView::create(), detail::kAvatarId);
   avatarFrame->addSubview(avatar);
-  avatarFrame->addSubview(named(platform::ui::Button::create(), kAvatarButtonId));
+  avatarFrame->addSubview(named(platform::ui::Button::create(), detail::kAvatarButtonId));
   bar->addSubview(avatarFrame);
-  auto device = named(platform::ui::Button::create(), kMessageButtonId);
+  auto device = named(platform::ui::Button::create(), detail::kMessageButtonId);
   const double deviceInset = (kBarButtonSide - kDeviceGlyph) / 2;
   device->setContentEdgeInsets({deviceInset, deviceInset, deviceInset, deviceInset});
   bar->addSubview(device);
   root->addSubview(bar);
 
-  root->addSubview(toast(kFailureToastId, kFailureTextId, true));
-  root->addSubview(toast(kBatteryToastId, kBatteryTextId, true));
-  root->addSubview(toast(kNotBindToastId, "status.notBindText", false, base::localized("home_notBindBand")));
+  root->addSubview(toast(detail::kFailureToastId, detail::kFailureTextId, true));
+  root->addSubview(toast(detail::kBatteryToastId, detail::kBatteryTextId, true));
+  root->addSubview(toast(detail::kNotBindToastId, "status.notBindText", false, base::localized("home_notBindBand")));
   return root;
 }
 

@@ -1,5 +1,6 @@
 // The home screen's life cycle, its timeline table and the screens it opens.
 #include "screens/home/KVStatusViewController.h"
+#include "screens/home/detail/StatusIds.h"
 
 #include <string>
 
@@ -60,6 +61,8 @@
 #include "ui/views/KVDrawnViews.h"
 #include "web/KVWebViewController.h"
 
+namespace detail = screens::home::detail;
+
 namespace {
 
 using platform::ui::IndexPath;
@@ -103,27 +106,27 @@ KVStatusViewController::~KVStatusViewController() {
 void KVStatusViewController::viewDidLoad() {
   KVBaseViewController::viewDidLoad();
   const auto& root = view();
-  tableView = outlet<KVLimitTableView>(root, kTableId);
-  statusHeaderView = outlet<platform::ui::View>(root, kHeaderId);
-  backgroundView = outlet<platform::ui::View>(root, kBackgroundId);
-  backgroundImage = outlet<platform::ui::ImageView>(root, kBackgroundImageId);
-  goalScrollView = outlet<platform::ui::ScrollView>(root, kGoalScrollId);
-  helpScrollView = outlet<platform::ui::ScrollView>(root, kHelpScrollId);
-  buttonEnterStatusDetail = outlet<platform::ui::Button>(root, kCircleButtonId);
-  pageControl = outlet<platform::ui::PageControl>(root, kPageControlId);
-  viewBottom = outlet<platform::ui::View>(root, kViewBottomId);
-  navigationContainer = outlet<platform::ui::View>(root, kNavigationId);
-  navigationTitle = outlet<platform::ui::Label>(root, kNavigationTitleId);
-  blurImageView = outlet<platform::ui::ImageView>(root, kBlurImageId);
-  imageViewAvatarContainer = outlet<platform::ui::View>(root, kAvatarContainerId);
-  imageViewAvatar = outlet<KVImageView>(root, kAvatarId);
-  buttonAvatar = outlet<platform::ui::Button>(root, kAvatarButtonId);
-  buttonMessage = outlet<platform::ui::Button>(root, kMessageButtonId);
-  toastViewContainer_ = outlet<platform::ui::View>(root, kFailureToastId);
-  labelFailReasonContent = outlet<platform::ui::Label>(root, kFailureTextId);
-  toastViewContainerForBattery_ = outlet<platform::ui::View>(root, kBatteryToastId);
-  labelFailForBattery = outlet<platform::ui::Label>(root, kBatteryTextId);
-  notBindViewContainer = outlet<platform::ui::View>(root, kNotBindToastId);
+  tableView = outlet<KVLimitTableView>(root, detail::kTableId);
+  statusHeaderView = outlet<platform::ui::View>(root, detail::kHeaderId);
+  backgroundView = outlet<platform::ui::View>(root, detail::kBackgroundId);
+  backgroundImage = outlet<platform::ui::ImageView>(root, detail::kBackgroundImageId);
+  goalScrollView = outlet<platform::ui::ScrollView>(root, detail::kGoalScrollId);
+  helpScrollView = outlet<platform::ui::ScrollView>(root, detail::kHelpScrollId);
+  buttonEnterStatusDetail = outlet<platform::ui::Button>(root, detail::kCircleButtonId);
+  pageControl = outlet<platform::ui::PageControl>(root, detail::kPageControlId);
+  viewBottom = outlet<platform::ui::View>(root, detail::kViewBottomId);
+  navigationContainer = outlet<platform::ui::View>(root, detail::kNavigationId);
+  navigationTitle = outlet<platform::ui::Label>(root, detail::kNavigationTitleId);
+  blurImageView = outlet<platform::ui::ImageView>(root, detail::kBlurImageId);
+  imageViewAvatarContainer = outlet<platform::ui::View>(root, detail::kAvatarContainerId);
+  imageViewAvatar = outlet<KVImageView>(root, detail::kAvatarId);
+  buttonAvatar = outlet<platform::ui::Button>(root, detail::kAvatarButtonId);
+  buttonMessage = outlet<platform::ui::Button>(root, detail::kMessageButtonId);
+  toastViewContainer_ = outlet<platform::ui::View>(root, detail::kFailureToastId);
+  labelFailReasonContent = outlet<platform::ui::Label>(root, detail::kFailureTextId);
+  toastViewContainerForBattery_ = outlet<platform::ui::View>(root, detail::kBatteryToastId);
+  labelFailForBattery = outlet<platform::ui::Label>(root, detail::kBatteryTextId);
+  notBindViewContainer = outlet<platform::ui::View>(root, detail::kNotBindToastId);
   auto self = selfAs<KVStatusViewController>();
   std::weak_ptr<KVStatusViewController> weak = self;
 
@@ -144,7 +147,7 @@ void KVStatusViewController::viewDidLoad() {
   styleToasts();
   configureForDifferentScreens();
   // 5
-  registerCells();
+  screens::home::registerTimelineCells(*tableView);
   tableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
   tableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
   helpScrollView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
@@ -207,8 +210,6 @@ void KVStatusViewController::viewDidLoad() {
   buttonMessage->setImage(screens::home::detail::namedImage(screens::home::detail::kDeviceButtonPressedImage),
                           platform::ui::ControlState::highlighted);
 }
-
-void KVStatusViewController::registerCells() { screens::home::registerTimelineCells(*tableView); }
 
 // --- appearance
 
@@ -472,10 +473,6 @@ void KVStatusViewController::pushScreen(const std::shared_ptr<platform::ui::View
   navigation->pushViewController(screen, animated);
 }
 
-void KVStatusViewController::presentScreen(const std::shared_ptr<platform::ui::ViewController>& screen, bool animated) {
-  presentViewController(screen, animated);
-}
-
 void KVStatusViewController::gotoDayDetailVCPreDisplay() {
   if (progressView) progressView->endWaveAnimation();
   gotoDayDetailVC(pageControl && pageControl->currentPage() == 0 ? KVDayDetailOpening::kDisplayStep
@@ -535,7 +532,7 @@ void KVStatusViewController::openBandSearch() {
   auto navigation = platform::ui::NavigationController::withRootViewController<KVNavigationController>(search);
   navigation->setNavigationBarHidden(true);
   // The current context is the window's: the platform presents from the root.
-  presentScreen(navigation, false);
+  presentViewController(navigation, false);
 }
 
 void KVStatusViewController::bandSearchViewControllerDidDismiss(KVBandSearchScreen&) {
@@ -547,7 +544,7 @@ void KVStatusViewController::bandSearchViewControllerDidDismiss(KVBandSearchScre
     platform::mainQueue().after(kRecoverPromptDelay, [weak] {
       auto self = weak.lock();
       if (!self) return;
-      if (auto prompt = madeClass(kReminderRecoverClass)) self->presentScreen(prompt, true);
+      if (auto prompt = madeClass(kReminderRecoverClass)) self->presentViewController(prompt, true);
     });
     return;
   }

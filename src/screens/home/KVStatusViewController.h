@@ -76,30 +76,6 @@ class KVStatusViewController : public KVBaseViewController,
   static constexpr const char* kBandSearchClass = "KVBandSearchViewController";
   static constexpr const char* kFirmwareUpdateClass = "KVFirmwareUpdateViewController";
   static constexpr const char* kReminderRecoverClass = "KVReminderRecoverViewController";
-  // Accessibility identifiers of the interface file's views.
-  static constexpr const char* kTableId = "status.table";
-  static constexpr const char* kHeaderId = "status.header";
-  static constexpr const char* kBackgroundId = "status.background";
-  static constexpr const char* kBackgroundImageId = "status.backgroundImage";
-  static constexpr const char* kGoalScrollId = "status.goalScroll";
-  static constexpr const char* kHelpScrollId = "status.helpScroll";
-  static constexpr const char* kCircleButtonId = "status.circleButton";
-  static constexpr const char* kPageControlId = "status.pageControl";
-  static constexpr const char* kViewBottomId = "status.viewBottom";
-  static constexpr const char* kNavigationId = "status.navigation";
-  static constexpr const char* kNavigationTitleId = "status.navigationTitle";
-  static constexpr const char* kBlurImageId = "status.blurImage";
-  static constexpr const char* kAvatarContainerId = "status.avatarContainer";
-  static constexpr const char* kAvatarId = "status.avatar";
-  static constexpr const char* kAvatarButtonId = "status.avatarButton";
-  static constexpr const char* kMessageButtonId = "status.deviceButton";
-  static constexpr const char* kFailureToastId = "status.failureToast";
-  static constexpr const char* kFailureTextId = "status.failureText";
-  static constexpr const char* kBatteryToastId = "status.batteryToast";
-  static constexpr const char* kBatteryTextId = "status.batteryText";
-  static constexpr const char* kNotBindToastId = "status.notBindToast";
-  static constexpr const char* kToastCloseId = "status.toastClose";
-  static constexpr const char* kProgressLabelId = "status.progressLabel";
   // Keys of the per-user interaction store.
   static constexpr const char* kMainVCHasAppeared = "MainVCHasAppeared";
   static constexpr const char* kUserHasClickedBigCircle = "UserHasClickedBigCircle";
@@ -285,18 +261,15 @@ class KVStatusViewController : public KVBaseViewController,
   std::shared_ptr<TLEnergyBar> energyBar;
 
  private:
-  void registerCells();
   void styleToasts();
   void fadeToast(const std::shared_ptr<platform::ui::View>& toast, double alpha);
   void closeRing(bool success, std::function<void()> closed);
   void openPage(size_t page);
-  void onGoalScroll(bool vertical);
   void setStepContainerAlpha(double alpha);
   void mirrorStepPage();
   void layoutHeader();
   void fadeCircleToBackground();
   void pushScreen(const std::shared_ptr<platform::ui::ViewController>& screen, bool animated = true);
-  void presentScreen(const std::shared_ptr<platform::ui::ViewController>& screen, bool animated);
   void openBandSearch();
   void onRealTimeProgress(double progress);
 

@@ -20,6 +20,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NibRegistry.h"
 #include "platform/ui/PageControl.h"
@@ -356,6 +357,30 @@ TEST_F(KVStatusViewControllerTest, TheGoalReachedMissionAtTheGoalAndAGoalChangeR
   screen->reloadStepsTargetSteps(4000, 10000);
   EXPECT_FALSE(page->progressAnimationHasShow());
   EXPECT_EQ(page->oldProgress(), 0);
+}
+
+// The top bar's background: the header's bottom, then ever more blurred copies
+// made off the main thread, one per tenth of a point of radius up to
+// ⌊5 × the screen's scale⌋, chosen by the offset past the last breakpoint.
+TEST_F(KVStatusViewControllerTest, PastTheLastBreakpointTheTopBarShowsTheBlurredHeaderCappedAtTheLastCopy) {
+  open();
+  auto screen = show();
+  ASSERT_NE(screen, nullptr);
+  screen->tableView->setContentOffset({0, 10});
+  world().advance(2);
+  ASSERT_EQ(screen->blurImages().size(), 11u) << "the snapshot and 10 copies at scale 2";
+  const double last = screen->headerLayout().offsetYs.back();
+  struct Case {
+    double y;
+    bool shown;
+    size_t image;
+  };
+  const Case cases[] = {{100, false, 0}, {last + 1, true, 0}, {last + 9, true, 4}, {last + 400, true, 10}};
+  for (const Case& c : cases) {
+    screen->tableView->setContentOffset({0, c.y});
+    EXPECT_EQ(!screen->blurImageView->isHidden(), c.shown) << c.y;
+    EXPECT_EQ(screen->blurImageView->image(), screen->blurImages()[c.image]) << c.y;
+  }
 }
 
 }  // namespace
