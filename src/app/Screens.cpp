@@ -79,7 +79,6 @@ base::Status registerStandIns() {
 const std::vector<StandIn>& standIns() {
   // Stand-ins; each entry goes with the change that builds its screen.
   static const std::vector<StandIn> list = {
-      {"KVStatusViewController", true, {}},          // the home tab (home screen)
       {"KVDiscoveryViewController", false, {}},      // the discovery tab (discovery screen)
       {"KVMakeWatermarkViewController", false, {}},  // after the photo crop (run camera)
       {"KVRunCameraViewController", false, maker<RunCameraStandIn>()},  // run camera (run detail's inputs)
@@ -87,6 +86,9 @@ const std::vector<StandIn>& standIns() {
       {"KVFamilyProfileViewController", false, maker<FamilyProfileStandIn>()},
       // Opened from local notifications ("Device pages").
       {"KVBandViewController", false, maker<NamedStandIn>(std::string("KVBandViewController"))},
+      // Opened from the home screen.
+      {"KVProfileViewController", true, {}},            // the avatar button (Me page)
+      {"KVMyDevicesViewController", false, {}},         // the device button (device pages)
   };
   return list;
 }

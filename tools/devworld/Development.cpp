@@ -12,6 +12,7 @@
 #include "devcloud/FamilyService.h"
 #include "devcloud/FrontPageService.h"
 #include "devcloud/HomePageService.h"
+#include "devcloud/MobileActivityService.h"
 #include "devcloud/GoalEncourageService.h"
 #include "devcloud/PassportService.h"
 #include "devcloud/ProfileService.h"
@@ -78,6 +79,7 @@ base::Status Development::startCloud() {
   auto users = devcloud::UsersRouter::install(*cloud_);
   devcloud::FamilyService::install(*cloud_, *users);
   devcloud::CreditService::install(*cloud_, *users);
+  mobileActivities_ = devcloud::MobileActivityService::install(*users);
   devcloud::WebPageService::install(*cloud_);
   discoveryService_ = devcloud::DiscoveryService::install(*cloud_);
   socialApi_ = devcloud::SocialApiService::install(*cloud_);
