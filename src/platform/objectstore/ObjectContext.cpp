@@ -19,11 +19,14 @@ std::atomic<int64_t> gStorelessKey{0};
 }  // namespace
 
 Value ManagedObject::value(const std::string& key) const {
+  const Values all = values();
+  auto it = all.find(key);
+  return it == all.end() ? Value{} : it->second;
+}
+
+Values ManagedObject::values() const {
   auto context = context_.lock();
-  if (!context) {
-    auto it = values_.find(key);
-    return it == values_.end() ? Value{} : it->second;
-  }
+  if (!context) return values_;
   bool fault;
   {
     std::lock_guard<std::mutex> lock(context->mutex_);
@@ -31,8 +34,7 @@ Value ManagedObject::value(const std::string& key) const {
   }
   if (fault) context->fulfillFault(const_cast<ManagedObject&>(*this));
   std::lock_guard<std::mutex> lock(context->mutex_);
-  auto it = values_.find(key);
-  return it == values_.end() ? Value{} : it->second;
+  return values_;
 }
 
 void ManagedObject::setValue(const std::string& key, Value value) {
