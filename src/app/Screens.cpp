@@ -79,8 +79,6 @@ const std::vector<StandIn>& standIns() {
   static const std::vector<StandIn> list = {
       {"KVStatusViewController", true, {}},          // the home tab (home screen)
       {"KVDiscoveryViewController", false, {}},      // the discovery tab (discovery screen)
-      {"KVMakeWatermarkViewController", false, {}},  // after the photo crop (run camera)
-      {"KVRunCameraViewController", false, maker<RunCameraStandIn>()},  // run camera (run detail's inputs)
       {"KVWeightViewController", false, maker<NamedStandIn>(std::string("KVWeightViewController"))},  // weight II
       // A push message's page (service pages and missions).
       {"KVDiscoveryServiceWebViewController", false, maker<ServiceWebStandIn>()},

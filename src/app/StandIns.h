@@ -11,7 +11,6 @@
 #include "platform/ui/ViewController.h"
 #include "screens/common/KVProfileAvatarSource.h"
 #include "shell/KVLoginScreens.h"
-#include "shell/KVRunCameraInputs.h"
 #include "shell/KVServiceWebScreen.h"
 #include "sport/KVSportRunItem.h"
 
@@ -152,20 +151,6 @@ class RecordingAvatarSource final : public KVProfileAvatarSource {
  private:
   int sheetsAsked_ = 0;
   std::vector<std::shared_ptr<const platform::graphics::Image>> saved_;
-};
-
-// The run photo screen's stand-in: keeps what the run detail gave it.
-class RunCameraStandIn final : public NamedStandIn, public KVRunCameraInputs {
- public:
-  RunCameraStandIn() : NamedStandIn(KVRunCameraInputs::kClassName) {}
-  void setShareInfo(const ShareInfo& shareInfo) override { shareInfo_ = shareInfo; }
-  void setType(uint64_t type) override { type_ = type; }
-  const ShareInfo& shareInfo() const { return shareInfo_; }
-  std::optional<uint64_t> type() const { return type_; }
-
- private:
-  ShareInfo shareInfo_;
-  std::optional<uint64_t> type_;
 };
 
 // The sign-in stand-in for the gallery: empty, and refusing a sign-in without password.
