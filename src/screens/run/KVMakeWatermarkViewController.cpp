@@ -17,6 +17,7 @@
 #include "screens/run/KVRealPlace.h"
 #include "screens/run/KVWatermarkCell.h"
 #include "screens/run/KVWatermarkShareViewController.h"
+#include "screens/run/detail/PhotoScreenLayout.h"
 #include "screens/run/detail/RunLook.h"
 #include "screens/run/detail/ShareInfo.h"
 
@@ -27,11 +28,9 @@ using screens::run::detail::runText;
 
 namespace {
 
-constexpr double kBar = 64;
 constexpr double kStripGap = 5;
 constexpr double kInvertTop = 10;
 constexpr double kStripTop = 52;
-const Color kBackground = screens::run::detail::rgb(30, 30, 30);
 
 const base::json& emptyJson() {
   static const base::json* empty = new base::json(base::json::object());
@@ -54,29 +53,12 @@ std::shared_ptr<platform::ui::Button> barButton(const Rect& frame, const std::st
 }  // namespace
 
 std::shared_ptr<platform::ui::View> KVMakeWatermarkViewController::buildLayout() {
-  const Rect screen = platform::ui::Screen::main().bounds();
-  const double w = screen.size.width;
-  auto root = platform::ui::View::create(screen);
-  root->setBackgroundColor(kBackground);
-
-  auto back = platform::ui::Button::create(Rect::make(0, 20, 56, 44));
-  back->setImage(screens::run::detail::image("run_detail_back_icon"), ControlState::normal);
-  back->setAccessibilityIdentifier(kBackId);
-  root->addSubview(back);
-  auto title = platform::ui::Label::create(Rect::make(80, 20, w - 160, 44));
-  title->setAccessibilityIdentifier(kTitleId);
-  title->setFont(platform::ui::Font::boldSystemFontOfSize(17));
-  title->setTextColor(Color::white());
-  title->setTextAlignment(platform::ui::TextAlignment::center);
-  root->addSubview(title);
+  const double w = screenWidth();
+  const screens::run::detail::PhotoScreenLayout photoScreen =
+      screens::run::detail::photoScreenLayout(kBackId, kTitleId, kScrollId, kContentId);
+  const auto& root = photoScreen.root;
+  const auto& content = photoScreen.content;
   root->addSubview(barButton(Rect::make(w - 72, 20, 68, 44), "run_watermark_btn_done", kFinishId));
-
-  auto scroll = platform::ui::ScrollView::create(Rect::make(0, kBar, w, screen.size.height - kBar));
-  scroll->setAccessibilityIdentifier(kScrollId);
-  root->addSubview(scroll);
-  auto content = platform::ui::View::create(Rect::make(0, 0, w, scroll->bounds().size.height));
-  content->setAccessibilityIdentifier(kContentId);
-  scroll->addSubview(content);
 
   auto picture = platform::ui::View::create(Rect::make(0, 0, w, w));
   picture->setAccessibilityIdentifier(kPictureId);

@@ -1,6 +1,6 @@
 #include "screens/run/KVWatermarkShareViewController.h"
 
-#include <array>
+#include <iterator>
 
 #include "base/Format.h"
 #include "base/Localization.h"
@@ -11,6 +11,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
+#include "screens/run/detail/PhotoScreenLayout.h"
 #include "screens/run/detail/RunLook.h"
 #include "social/KVShareButton.h"
 #include "social/ZRSocialShareHandler.h"
@@ -25,13 +26,12 @@ using Hub = social::ZRSocialShareHandler;
 
 namespace {
 
-constexpr double kBar = 64;
+constexpr double kBar = screens::run::detail::PhotoScreenLayout::kBarHeight;
 constexpr double kMargin = 20;
 constexpr double kIconSide = 40;
 constexpr double kButtonHeight = 72;
 constexpr double kShortScreen = 568;
 constexpr double kScrollingScreen = 603;
-const Color kBackground = screens::run::detail::rgb(30, 30, 30);
 
 std::string iconId(long tag) { return base::stringWithFormat("run.watermarkShare.icon.%ld", tag); }
 std::string buttonId(long tag) { return base::stringWithFormat("run.watermarkShare.button.%ld", tag); }
@@ -42,13 +42,38 @@ struct Slot {
   const char* icon;
 };
 
-constexpr std::array<Slot, 5> kSlots = {{
+constexpr Slot kSlots[] = {
     {KVWatermarkShareViewController::kWeChatTag, "share_blog_weixin", "share_icon_weixin"},
     {KVWatermarkShareViewController::kMomentsTag, "share_blog_pengyouquan", "share_icon_pengyouquan"},
     {KVWatermarkShareViewController::kWeiboTag, "share_blog_weibo", "share_icon_weibo"},
     {KVWatermarkShareViewController::kQQTag, "share_blog_qq", "share_icon_qq"},
     {KVWatermarkShareViewController::kFifthTag, "share_blog_qq_zone", "share_icon_qqkongjian"},
-}};
+};
+constexpr size_t kSlotCount = std::size(kSlots);
+
+// Where each button shares to, by region where the region matters.
+enum class Region { any, china, elsewhere };
+struct Route {
+  long tag;
+  Region region;
+  uint64_t platform;
+  uint64_t scene;
+  const char* nameKey;
+};
+
+constexpr Route kRoutes[] = {
+    {KVWatermarkShareViewController::kWeChatTag, Region::any, ZRSocialPlatformWeChat, ZRShareSceneWeChatSession,
+     "share_blog_weixin"},
+    {KVWatermarkShareViewController::kMomentsTag, Region::any, ZRSocialPlatformWeChat, ZRShareSceneWeChatTimeline,
+     "share_blog_weixin"},
+    {KVWatermarkShareViewController::kWeiboTag, Region::any, ZRSocialPlatformWeibo, ZRShareSceneWeibo,
+     "share_blog_weibo"},
+    {KVWatermarkShareViewController::kQQTag, Region::any, ZRSocialPlatformQQ, ZRShareSceneQQFriend, "share_blog_qq"},
+    {KVWatermarkShareViewController::kFifthTag, Region::china, ZRSocialPlatformQQ, ZRShareSceneQZone,
+     "share_blog_qq"},
+    {KVWatermarkShareViewController::kFifthTag, Region::elsewhere, ZRSocialPlatformFacebook, ZRShareSceneFacebook,
+     "share_blog_facebook"},
+};
 
 void grey(const std::weak_ptr<platform::ui::Button>& button, const std::weak_ptr<platform::ui::ImageView>& icon,
           const char* greyIcon) {
@@ -63,36 +88,19 @@ void grey(const std::weak_ptr<platform::ui::Button>& button, const std::weak_ptr
 }  // namespace
 
 std::shared_ptr<platform::ui::View> KVWatermarkShareViewController::buildLayout() {
-  const Rect screen = platform::ui::Screen::main().bounds();
-  const double w = screen.size.width;
-  auto root = platform::ui::View::create(screen);
-  root->setBackgroundColor(kBackground);
-  auto back = platform::ui::Button::create(Rect::make(0, 20, 56, 44));
-  back->setImage(screens::run::detail::image("run_detail_back_icon"), ControlState::normal);
-  back->setAccessibilityIdentifier(kBackId);
-  root->addSubview(back);
-  auto title = platform::ui::Label::create(Rect::make(80, 20, w - 160, 44));
-  title->setAccessibilityIdentifier(kTitleId);
-  title->setFont(platform::ui::Font::boldSystemFontOfSize(17));
-  title->setTextColor(Color::white());
-  title->setTextAlignment(platform::ui::TextAlignment::center);
-  root->addSubview(title);
-
-  auto scroll = platform::ui::ScrollView::create(Rect::make(0, kBar, w, screen.size.height - kBar));
-  scroll->setAccessibilityIdentifier(kScrollId);
-  root->addSubview(scroll);
-  auto content = platform::ui::View::create(scroll->bounds());
-  content->setAccessibilityIdentifier(kContentId);
-  scroll->addSubview(content);
+  const double w = platform::ui::Screen::main().bounds().size.width;
+  const screens::run::detail::PhotoScreenLayout layout =
+      screens::run::detail::photoScreenLayout(kBackId, kTitleId, kScrollId, kContentId);
+  const auto& content = layout.content;
   const double side = w - 2 * kMargin;
   auto photo = platform::ui::ImageView::create(Rect::make(kMargin, kMargin, side, side));
   photo->setAccessibilityIdentifier(kPhotoId);
   photo->setContentMode(platform::ui::ContentsGravity::resizeAspect);
   content->addSubview(photo);
-  const double column = w / kSlots.size();
+  const double column = w / kSlotCount;
   const double top = kMargin + side + 30;
-  for (size_t i = 0; i < kSlots.size(); ++i) {
-    const Slot& slot = kSlots[i];
+  size_t i = 0;
+  for (const Slot& slot : kSlots) {
     auto button = platform::ui::Button::create(Rect::make(i * column, top, column, kButtonHeight));
     button->setTag(slot.tag);
     button->setAccessibilityIdentifier(buttonId(slot.tag));
@@ -106,26 +114,33 @@ std::shared_ptr<platform::ui::View> KVWatermarkShareViewController::buildLayout(
     icon->setAccessibilityIdentifier(iconId(slot.tag));
     icon->setImage(screens::run::detail::image(slot.icon));
     content->addSubview(icon);
+    ++i;
   }
-  return root;
+  return layout.root;
 }
 
-KVWatermarkShareViewController::Target KVWatermarkShareViewController::targetOfTag(long tag, bool regionChina) {
-  switch (tag) {
-    case kWeChatTag:
-      return {ZRSocialPlatformWeChat, ZRShareSceneWeChatSession, "share_blog_weixin"};
-    case kMomentsTag:
-      return {ZRSocialPlatformWeChat, ZRShareSceneWeChatTimeline, "share_blog_weixin"};
-    case kWeiboTag:
-      return {ZRSocialPlatformWeibo, ZRShareSceneWeibo, "share_blog_weibo"};
-    case kQQTag:
-      return {ZRSocialPlatformQQ, ZRShareSceneQQFriend, "share_blog_qq"};
-    case kFifthTag:
-      if (regionChina) return {ZRSocialPlatformQQ, ZRShareSceneQZone, "share_blog_qq"};
-      return {ZRSocialPlatformFacebook, ZRShareSceneFacebook, "share_blog_facebook"};
-    default:
-      return {ZRSocialPlatformWeChat, ZRShareSceneWeChatSession, ""};
+namespace {
+
+const Route* routeOf(long tag, bool regionChina) {
+  for (const Route& route : kRoutes) {
+    if (route.tag == tag && route.region != (regionChina ? Region::elsewhere : Region::china)) return &route;
   }
+  return nullptr;
+}
+
+}  // namespace
+
+KVWatermarkShareViewController::Target KVWatermarkShareViewController::targetOfTag(long tag, bool regionChina) {
+  if (const Route* route = routeOf(tag, regionChina)) return {route->platform, route->scene, route->nameKey};
+  return {ZRSocialPlatformWeChat, ZRShareSceneWeChatSession, ""};
+}
+
+std::string KVWatermarkShareViewController::platformNameOfTag(long tag, bool regionChina) {
+  // Through the table, so every name the buttons show is a key the tables hold.
+  for (const Route& route : kRoutes) {
+    if (&route == routeOf(tag, regionChina)) return base::localized(route.nameKey);
+  }
+  return {};
 }
 
 void KVWatermarkShareViewController::viewDidLoad() {
@@ -218,10 +233,10 @@ void KVWatermarkShareViewController::viewDidLayoutSubviews() {
 }
 
 void KVWatermarkShareViewController::onShareAction(long tag) {
-  const Target target = targetOfTag(tag, KVAPPLanguage::isLocalChina());
-  const std::string name = target.nameKey.empty() ? std::string() : base::localized(target.nameKey);
+  const bool china = KVAPPLanguage::isLocalChina();
+  const Target target = targetOfTag(tag, china);
   if (!Hub::isInstalledPlatform(target.platform)) {
-    ZRProgressHUD::showWithStatus(base::stringWithFormat(base::localized("please_install"), name));
+    ZRProgressHUD::showWithStatus(base::stringWithFormat(base::localized("please_install"), platformNameOfTag(tag, china)));
     return;
   }
   (void)Hub::sharedInstance()->shareWithPlatformControllerShareSceneContentTypeProtocolHandler(

@@ -51,6 +51,8 @@ class KVWatermarkShareViewController : public KVBaseViewController, public ZRSoc
     bool operator==(const Target&) const = default;
   };
   static Target targetOfTag(long tag, bool regionChina);
+  // The localised name of the tag's platform; empty for an unknown tag.
+  static std::string platformNameOfTag(long tag, bool regionChina);
 
   std::shared_ptr<const platform::graphics::Image> image;
 

@@ -75,6 +75,12 @@ class KVRunDetailBasicViewControllerTest : public ::testing::Test {
     for (const auto& record : platform::analytics::UsageAnalytics::shared()->events()) names.push_back(record.name);
     return names;
   }
+  // The run photo's camera, as the camera button opens it.
+  std::shared_ptr<KVRunCameraViewController> openCamera() {
+    if (!world.driver().tap(screen->cameraBtn.lock())) return nullptr;
+    world.advance(1);
+    return std::dynamic_pointer_cast<KVRunCameraViewController>(navigation->topViewController());
+  }
   std::vector<std::shared_ptr<KVTrackAnnotation>> markers() const {
     std::vector<std::shared_ptr<KVTrackAnnotation>> found;
     for (const auto& annotation : screen->mapView.lock()->annotations()) {
@@ -273,9 +279,7 @@ TEST_F(KVRunDetailBasicViewControllerTest, AMissingRunLeavesTheMapBareAndThePhot
   world.advance(1);
   EXPECT_EQ(map->region(), region) << "nothing to return to";
 
-  ASSERT_TRUE(world.driver().tap(screen->cameraBtn.lock()));
-  world.advance(1);
-  auto camera = std::dynamic_pointer_cast<KVRunCameraViewController>(navigation->topViewController());
+  auto camera = openCamera();
   ASSERT_TRUE(camera);
   std::vector<std::string> keys;
   for (const auto& entry : camera->shareInfo()) keys.push_back(entry.key);
@@ -331,9 +335,7 @@ TEST_F(KVRunDetailBasicViewControllerTest, HugeAndNegativeSummaryValuesGiveDefin
 TEST_F(KVRunDetailBasicViewControllerTest, ThePhotoGetsTheTrackPicturesAndTheFirstPlace) {
   screen = withSummary(recorded);
   open(screen);
-  ASSERT_TRUE(world.driver().tap(screen->cameraBtn.lock()));
-  world.advance(1);
-  auto camera = std::dynamic_pointer_cast<KVRunCameraViewController>(navigation->topViewController());
+  auto camera = openCamera();
   ASSERT_TRUE(camera);
   EXPECT_EQ(camera->cameraType, 0);
   const auto& info = camera->shareInfo();
@@ -356,9 +358,7 @@ TEST_F(KVRunDetailBasicViewControllerTest, ThePhotoGetsTheTrackPicturesAndTheFir
 TEST_F(KVRunDetailBasicViewControllerTest, ThePhotosRoadEndsBackOnTheDetail) {
   screen = withSummary(recorded);
   open(screen);
-  ASSERT_TRUE(world.driver().tap(screen->cameraBtn.lock()));
-  world.advance(1);
-  auto camera = std::dynamic_pointer_cast<KVRunCameraViewController>(navigation->topViewController());
+  auto camera = openCamera();
   ASSERT_TRUE(camera);
   EXPECT_TRUE(camera->captureSession->isRunning()) << "allowed when asked";
   ASSERT_TRUE(world.driver().tap(camera->takePhotoBtn.lock()));

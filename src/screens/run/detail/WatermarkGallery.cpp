@@ -28,6 +28,7 @@
 #include "screens/run/KVRunDetailBasicViewController.h"
 #include "screens/run/KVSportTrackThumbnail.h"
 #include "screens/run/KVWatermarkShareViewController.h"
+#include "screens/run/detail/RunScreenGallery.h"
 #include "screens/run/detail/ShareInfo.h"
 #include "sport/KVSportTrackStore.h"
 #include "ui/dialogs/KVAlertView.h"
@@ -230,12 +231,7 @@ ui::GalleryEntry camera(std::string name, std::string state,
                             auto screen = std::make_shared<KVRunCameraViewController>();
                             screen->setType(0);
                             auto navigation = inNavigation(window, screen);
-                            if (then) {
-                              std::weak_ptr<KVRunCameraViewController> weak = screen;
-                              platform::mainQueue().after(0.5, [weak, then] {
-                                if (auto shown = weak.lock()) then(*shown);
-                              });
-                            }
+                            later(screen, 0.5, then);
                             return navigation;
                           });
   made.tearDown = [] {
