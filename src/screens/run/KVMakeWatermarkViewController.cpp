@@ -20,6 +20,7 @@
 #include "screens/run/detail/PhotoScreenLayout.h"
 #include "screens/run/detail/RunLook.h"
 #include "screens/run/detail/ShareInfo.h"
+#include "shell/KVRunCameraInputs.h"
 
 using platform::ui::Color;
 using platform::ui::ControlState;
@@ -275,7 +276,7 @@ void KVMakeWatermarkViewController::onBackBtn() {
   auto navigation = navigationController();
   if (!navigation) return;
   for (const auto& shown : navigation->viewControllers()) {
-    if (shown->isKindOfClass(kCameraClassName)) {
+    if (shown->isKindOfClass(KVRunCameraInputs::kClassName)) {
       navigation->popToViewController(shown, true);
       return;
     }

@@ -47,7 +47,6 @@ class KVMakeWatermarkViewController : public KVBaseViewController,
   static constexpr const char* kPhotoId = "run.watermark.photo";
   static constexpr const char* kBrandId = "run.watermark.brand";
   static constexpr const char* kStripId = "run.watermark.strip";
-  static constexpr const char* kCameraClassName = "KVRunCameraViewController";
   // The content's height, and the screen height below which it scrolls.
   static constexpr double kContentHeight = 539;
   static constexpr double kScrollingScreenHeight = 603;

@@ -353,7 +353,9 @@ void KVRunCameraViewController::raiseRefusal(const char* messageKey) {
 
 void KVRunCameraViewController::alertViewClickedButtonAtIndex(KVAlertView& alertView, long buttonIndex) {
   alertView.dismissWithClickedButtonIndexAnimated(buttonIndex, true);
-  if (buttonIndex == 1) platform::ui::Application::sharedApplication().openURL(kOpenSettingsURLString);
+  if (buttonIndex == 1) {
+    platform::ui::Application::sharedApplication().openURL(KVPhotoLibraryViewController::kOpenSettingsURLString);
+  }
 }
 
 std::optional<KVRunCameraViewController::SquarePhoto> KVRunCameraViewController::squarePhotoFromStill(
@@ -405,12 +407,13 @@ void KVRunCameraViewController::stillTaken(const std::optional<SquarePhoto>& pho
   platform::media::PhotoLibrary::sharedPhotoLibrary().saveImageToSavedPhotosAlbum(*photo->albumCopy);
   auto navigation = navigationController();
   if (cameraType != 0) {
-    base::NotificationCenter::defaultCenter().postNotificationNameObject(kNotificationCameraImageGet, photo->photo);
+    base::NotificationCenter::defaultCenter().postNotificationNameObject(
+        KVCropPictureViewController::kNotificationCameraImageGet, photo->photo);
     if (navigation) navigation->popViewControllerAnimated(true);
     return;
   }
   base::Result<std::shared_ptr<ViewController>> editor =
-      platform::ui::ClassRegistry::shared().makeController(kWatermarkEditorClassName);
+      platform::ui::ClassRegistry::shared().makeController(KVCropPictureViewController::kWatermarkEditorClassName);
   auto* inputs = editor.ok() ? dynamic_cast<KVMakeWatermarkInputs*>(editor.value().get()) : nullptr;
   if (!inputs) {
     platform::Console::write(std::string("KVRunCameraViewController: no watermark editor: ") +

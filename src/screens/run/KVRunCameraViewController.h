@@ -45,9 +45,6 @@ class KVRunCameraViewController : public KVBaseViewController,
   static constexpr const char* kFocusImage = "focus_point";
   static constexpr double kFocusSide = 160;
   static constexpr double kFocusDuration = 0.5;
-  static constexpr const char* kNotificationCameraImageGet = "kNotificationCameraImageGet";
-  static constexpr const char* kWatermarkEditorClassName = "KVMakeWatermarkViewController";
-  static constexpr const char* kOpenSettingsURLString = "app-settings:";
 
   KVRunCameraViewController() : KVBaseViewController(kNibName) {}
   ~KVRunCameraViewController() override;

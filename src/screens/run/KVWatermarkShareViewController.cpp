@@ -13,6 +13,7 @@
 #include "platform/ui/Screen.h"
 #include "screens/run/detail/PhotoScreenLayout.h"
 #include "screens/run/detail/RunLook.h"
+#include "shell/KVRunDetailInputs.h"
 #include "social/KVShareButton.h"
 #include "social/ZRSocialShareHandler.h"
 #include "social/ZRStat.h"
@@ -258,12 +259,14 @@ void KVWatermarkShareViewController::onBackBtn() {
   auto navigation = navigationController();
   if (!navigation) return;
   for (const auto& shown : navigation->viewControllers()) {
-    if (shown->isKindOfClass(kRunDetailClassName)) {
+    if (shown->isKindOfClass(KVRunDetailInputs::kClassName)) {
       navigation->popToViewController(shown, true);
       return;
     }
   }
 }
+
+std::string KVWatermarkShareViewController::zrShareImageWithTitle() { return KVShareButton::kDefaultTitle; }
 
 std::optional<base::Bytes> KVWatermarkShareViewController::zrShareImageWithImageData() {
   auto photo = shareImgView.lock();

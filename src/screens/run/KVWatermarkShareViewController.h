@@ -29,7 +29,6 @@ class KVWatermarkShareViewController : public KVBaseViewController, public ZRSoc
   static constexpr const char* kScrollId = "run.watermarkShare.scroll";
   static constexpr const char* kContentId = "run.watermarkShare.content";
   static constexpr const char* kPhotoId = "run.watermarkShare.photo";
-  static constexpr const char* kRunDetailClassName = "KVRunDetailBasicViewController";
   // The buttons' tags, left to right.
   static constexpr long kWeChatTag = 9111030;
   static constexpr long kMomentsTag = 9111031;
@@ -75,7 +74,7 @@ class KVWatermarkShareViewController : public KVBaseViewController, public ZRSoc
   void onShareAction(long tag);
   void onBackBtn();
 
-  std::string zrShareImageWithTitle() override { return "Tarlina"; }
+  std::string zrShareImageWithTitle() override;
   std::optional<base::Bytes> zrShareImageWithImageData() override;
   std::string zrShareImageWithDescription() override { return {}; }
   std::string zrShareImageWithWebpageUrl() override;

@@ -19,6 +19,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "screens/common/KVChosePhotoViewController.h"
+#include "screens/common/KVCropPictureViewController.h"
 #include "screens/common/KVPhotoLibraryViewController.h"
 #include "screens/run/KVMakeWatermarkViewController.h"
 #include "screens/run/KVRealPlace.h"
@@ -317,7 +318,7 @@ TEST_F(KVRunCameraViewControllerTest, StillsAreCutToTheirCentredSquareOrRefused)
 TEST_F(KVRunCameraViewControllerTest, AnAvatarPhotoIsPostedAndTheCameraCloses) {
   std::vector<std::shared_ptr<const Image>> posted;
   const base::ObserverToken observer = base::NotificationCenter::defaultCenter().addObserver(
-      nullptr, KVRunCameraViewController::kNotificationCameraImageGet, [&posted](const base::Notification& notice) {
+      nullptr, KVCropPictureViewController::kNotificationCameraImageGet, [&posted](const base::Notification& notice) {
         posted.push_back(std::any_cast<std::shared_ptr<const Image>>(notice.object()));
       });
   open(1);
@@ -354,7 +355,7 @@ TEST_F(KVRunCameraViewControllerTest, ARefusedCameraAsksForTheSettingsAtEveryTry
     answer(alert, 1);
     world.advance(1);
     EXPECT_EQ(platform::ui::Application::sharedApplication().openedURLs(),
-              (std::vector<std::string>{KVRunCameraViewController::kOpenSettingsURLString}));
+              (std::vector<std::string>{KVPhotoLibraryViewController::kOpenSettingsURLString}));
     tap(camera->overturnBtn);
     ASSERT_TRUE(alert = shownAlert()) << "on the switch";
     answer(alert, 0);
