@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/Calendar.h"
 #include "base/Localization.h"
@@ -251,9 +252,15 @@ std::shared_ptr<const Image> signedPhoto() {
   photo->setImage(fixturePhoto());
   frame->addSubview(photo);
   auto mark = KVLocalWatermarkView::create();
-  mark->markViewWithTypeInfo(0, shareInfoJson({{.key = kDistanceKey, .text = "5.23"},
-                                               {.key = kRunPaceKey, .text = "05'30''"},
-                                               {.key = kSpentTimeKey, .text = "00:28:45"}}));
+  KVRunCameraInputs::ShareInfo texts;
+  for (const auto& [key, text] : {std::pair{kDistanceKey, "5.23"}, std::pair{kRunPaceKey, "05'30''"},
+                                  std::pair{kSpentTimeKey, "00:28:45"}}) {
+    KVRunCameraInputs::ShareEntry entry;
+    entry.key = key;
+    entry.text = text;
+    texts.push_back(std::move(entry));
+  }
+  mark->markViewWithTypeInfo(0, shareInfoJson(texts));
   mark->setCenter({w / 2, w - mark->frame().size.height / 2});
   frame->addSubview(mark);
   return KVMakeWatermarkViewController::imageFromView(*frame);
