@@ -25,8 +25,6 @@ class GetUserLocation : public platform::location::LocationManagerDelegate,
   void locationManagerDidUpdateLocations(platform::location::LocationManager& manager,
                                          const std::vector<platform::location::Location>& locations) override;
 
-  const std::shared_ptr<platform::location::LocationManager>& locationManager() const { return locationManager_; }
-
  private:
   GetUserLocation() = default;
   void locationManagerSetup();
