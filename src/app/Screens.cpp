@@ -80,8 +80,6 @@ const std::vector<StandIn>& standIns() {
   // Stand-ins; each entry goes with the change that builds its screen.
   static const std::vector<StandIn> list = {
       {"KVDiscoveryViewController", false, {}},      // the discovery tab (discovery screen)
-      {"KVMakeWatermarkViewController", false, {}},  // after the photo crop (run camera)
-      {"KVRunCameraViewController", false, maker<RunCameraStandIn>()},  // run camera (run detail's inputs)
       // The member editor the family list and the member picker open ("Weight III").
       {"KVFamilyProfileViewController", false, maker<FamilyProfileStandIn>()},
       // Opened from local notifications ("Device pages").

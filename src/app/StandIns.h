@@ -10,7 +10,6 @@
 #include "platform/ui/ViewController.h"
 #include "screens/common/KVProfileAvatarSource.h"
 #include "screens/weight/KVFamilyProfileInputs.h"
-#include "shell/KVRunCameraInputs.h"
 #include "sport/KVSportRunItem.h"
 
 namespace app {
@@ -57,20 +56,6 @@ class RecordingAvatarSource final : public KVProfileAvatarSource {
  private:
   int sheetsAsked_ = 0;
   std::vector<std::shared_ptr<const platform::graphics::Image>> saved_;
-};
-
-// The run photo screen's stand-in: keeps what the run detail gave it.
-class RunCameraStandIn final : public NamedStandIn, public KVRunCameraInputs {
- public:
-  RunCameraStandIn() : NamedStandIn(KVRunCameraInputs::kClassName) {}
-  void setShareInfo(const ShareInfo& shareInfo) override { shareInfo_ = shareInfo; }
-  void setType(uint64_t type) override { type_ = type; }
-  const ShareInfo& shareInfo() const { return shareInfo_; }
-  std::optional<uint64_t> type() const { return type_; }
-
- private:
-  ShareInfo shareInfo_;
-  std::optional<uint64_t> type_;
 };
 
 // The family member editor's stand-in: keeps what the family list and the

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unicode/datefmt.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/gregocal.h>
@@ -11,6 +12,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
+#include <vector>
 
 namespace base {
 namespace {
@@ -275,34 +277,57 @@ Result<Date> Calendar::parse(const std::string& text, const std::string& pattern
   return fromUDate(ms);
 }
 
-std::string Calendar::shortTimeString(Date date) {
-  std::unique_ptr<icu::DateFormat> fmt(
-      icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, localeFor(DateLocale::Default)));
+namespace {
+
+// The short time or date style of the default locale and zone, kept per
+// thread as formatterFor keeps patterns: the clock style is asked for every
+// date a list shows.
+icu::DateFormat* shortStyleFormatter(bool time) {
+  thread_local std::map<std::string, std::unique_ptr<icu::DateFormat>> formatters;
+  const icu::Locale where = localeFor(DateLocale::Default);
+  const std::string zone = Calendar::defaultTimeZone();
+  std::string key = std::string(time ? "time" : "date") + '\n' + where.getName() + '\n' + zone;
+  if (auto found = formatters.find(key); found != formatters.end()) return found->second.get();
+  std::unique_ptr<icu::DateFormat> fmt(time ? icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, where)
+                                            : icu::DateFormat::createDateInstance(icu::DateFormat::kShort, where));
+  if (!fmt) return nullptr;
+  fmt->adoptTimeZone(zoneFor(zone).release());
+  if (formatters.size() >= kMaxFormatters) formatters.clear();
+  return formatters.emplace(std::move(key), std::move(fmt)).first->second.get();
+}
+
+std::string shortStyleString(bool time, Date date) {
+  icu::DateFormat* fmt = shortStyleFormatter(time);
   if (!fmt) return {};
-  fmt->adoptTimeZone(zoneFor({}).release());
   icu::UnicodeString out;
   fmt->format(toUDate(date), out);
   return toUtf8(out);
 }
 
-std::string Calendar::shortDateString(Date date) {
-  std::unique_ptr<icu::DateFormat> fmt(
-      icu::DateFormat::createDateInstance(icu::DateFormat::kShort, localeFor(DateLocale::Default)));
-  if (!fmt) return {};
-  fmt->adoptTimeZone(zoneFor({}).release());
-  icu::UnicodeString out;
-  fmt->format(toUDate(date), out);
-  return toUtf8(out);
-}
+}  // namespace
+
+std::string Calendar::shortTimeString(Date date) { return shortStyleString(true, date); }
+
+std::string Calendar::shortDateString(Date date) { return shortStyleString(false, date); }
 
 namespace {
+// A locale's symbols cost a resource lookup each: each thread keeps the
+// day-part words of the locales it asked for.
 std::string amPm(int index) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::DateFormatSymbols symbols(localeFor(DateLocale::Default), status);
-  if (U_FAILURE(status)) return {};
-  int32_t count = 0;
-  const icu::UnicodeString* strings = symbols.getAmPmStrings(count);
-  return index < count ? toUtf8(strings[index]) : std::string();
+  thread_local std::map<std::string, std::vector<std::string>> byLocale;
+  const icu::Locale where = localeFor(DateLocale::Default);
+  auto found = byLocale.find(where.getName());
+  if (found == byLocale.end()) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::DateFormatSymbols symbols(where, status);
+    if (U_FAILURE(status)) return {};
+    int32_t count = 0;
+    const icu::UnicodeString* strings = symbols.getAmPmStrings(count);
+    std::vector<std::string> words;
+    for (int32_t i = 0; i < count; ++i) words.push_back(toUtf8(strings[i]));
+    found = byLocale.emplace(where.getName(), std::move(words)).first;
+  }
+  return index < static_cast<int>(found->second.size()) ? found->second[static_cast<size_t>(index)] : std::string();
 }
 }  // namespace
 

@@ -156,9 +156,9 @@ void drawImage(cairo_t* cr, const DrawOperation& op) {
 void drawText(cairo_t* cr, const DrawOperation& op) {
   const FontRegistry& registry = FontRegistry::shared();
   std::lock_guard lock(detail::textMutex());
-  detail::PangoTextLayout layout(registry, op.text, op.rect.size.width);
+  const std::shared_ptr<const detail::PangoTextLayout> layout = detail::cachedLayout(registry, op.text, op.rect.size.width);
   const double boxWidth = op.rect.size.width;
-  for (const auto& line : layout.lines()) {
+  for (const auto& line : layout->lines()) {
     double x = op.rect.origin.x;
     if (boxWidth > 0 && std::isfinite(boxWidth)) {
       if (line.alignment == TextAlignment::center) x += (boxWidth - line.box.width) / 2;
@@ -167,7 +167,7 @@ void drawText(cairo_t* cr, const DrawOperation& op) {
     cairo_set_source_rgba(cr, 0, 0, 0, 1);
     cairo_move_to(cr, x, op.rect.origin.y + line.baseline);
     pango_cairo_show_layout_line(cr, line.line);
-    for (const auto& placed : layout.attachmentsOn(line)) {
+    for (const auto& placed : layout->attachmentsOn(line)) {
       const Rect& b = placed.attachment.bounds;
       if (!placed.attachment.image) continue;
       DrawOperation image;

@@ -16,6 +16,12 @@ void GestureRecognizer::addTarget(std::weak_ptr<void> target, Action action) {
   if (action) targets_.push_back({true, std::move(target), std::move(action)});
 }
 
+void GestureRecognizer::setEnabled(bool enabled) {
+  enabled_ = enabled;
+  // Only a recogniser that a touch began on has something to let go.
+  if (!enabled && onRecognized_) cancel();
+}
+
 void GestureRecognizer::begin(const Touch& touch, std::function<void(GestureRecognizer&)> onRecognized) {
   reset();
   start_ = current_ = touch;

@@ -49,7 +49,9 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   State state() const { return state_; }
   std::shared_ptr<View> view() const { return view_.lock(); }
   bool isEnabled() const { return enabled_; }
-  void setEnabled(bool enabled) { enabled_ = enabled; }
+  // Turned off during a touch it lets the touch go: a gesture under way is
+  // cancelled, one not yet recognised fails.
+  void setEnabled(bool enabled);
   bool cancelsTouchesInView = true;
   std::weak_ptr<GestureRecognizerDelegate> delegate;
 
