@@ -70,6 +70,7 @@
 #include "social/ZRTwitterHandler.h"
 #include "social/ZRWeChatHandler.h"
 #include "sport/KVSportUnitsTool.h"
+#include "training/KVTrainingDataManager.h"
 #include "ui/navigation/KVTabbarViewController.h"
 #include "ui/style/DistanceTextProvider.h"
 #include "ui/views/UIViewEnlargeEdge.h"
@@ -327,6 +328,9 @@ KVTabbarServices tabbarServices() {
   services.logCountEventID = [](const std::string& eventId) { ZRStat::logCountEventID(eventId); };
   services.kvDiscoveryNetWorkUpdateData = [] { KVDiscoveryNetWorkLogic::sharedLogic()->kvDiscoveryNetWorkUpdateData(); };
   services.setIsNewUserLogin = [](bool isNew) { KVDiscoveryNetWorkLogic::sharedLogic()->setIsNewUserLogin(isNew); };
+  services.getNetworkDataUserTrainingStatistics = [] {
+    KVTrainingDataManager::shareInstance()->getNetworkDataUserTrainingStatistics();
+  };
   services.runHomeTransitionWithTypeDurationFrame = [](int type, double duration, const platform::ui::Rect& frame) {
     return std::static_pointer_cast<platform::ui::AnimatedTransitioning>(
         KVRunHomeTransitioning::transitionWithTypeDurationFrame(static_cast<uint64_t>(type), duration, frame));

@@ -34,6 +34,7 @@
 #include "screens/profile/ProfileScreens.h"
 #include "screens/run/KVRunSettingsInfo.h"
 #include "screens/run/RunScreens.h"
+#include "screens/training/TrainingScreens.h"
 #include "screens/weight/WeightScreens.h"
 #include "shell/Shell.h"
 #include "shell/KVBandBoundHooks.h"
@@ -90,6 +91,11 @@ const std::vector<StandIn>& standIns() {
       // The reminder hub's rows ("Alarm and call reminder screens").
       {"KVAlarmClockViewController", false, {}},
       {"KVPhoneReminderViewController", false, {}},
+      // The training centre's lists and the detail ("Training II").
+      {kTotalTrainingClassName, false, maker<NamedStandIn>(std::string(kTotalTrainingClassName))},
+      {KVMyTrainingScreen::kClassName, false, maker<MyTrainingStandIn>()},
+      {KVHotTopicsScreen::kClassName, false, maker<HotTopicsStandIn>()},
+      {KVTrainingDetailScreen::kClassName, false, maker<TrainingDetailStandIn>()},
   };
   return list;
 }
@@ -115,6 +121,7 @@ base::Status registerScreens() {
       .keep(screens::home::registerHomeScreens())
       .keep(screens::detail::registerDetailScreens())
       .keep(screens::weight::registerWeightScreens())
+      .keep(screens::training::registerTrainingScreens())
       .status();
 }
 
@@ -150,6 +157,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(screens::home::addHomeGalleryEntries(gallery))
       .keep(screens::detail::addDetailGalleryEntries(gallery))
       .keep(screens::weight::addWeightGalleryEntries(gallery))
+      .keep(screens::training::addTrainingGalleryEntries(gallery))
       .keep(addStandInGalleryEntries(gallery))
       .status();
 }

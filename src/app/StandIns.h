@@ -10,10 +10,12 @@
 #include "base/Result.h"
 #include "platform/ui/ViewController.h"
 #include "screens/common/KVProfileAvatarSource.h"
+#include "screens/training/KVTrainingScreenInputs.h"
 #include "shell/KVLoginScreens.h"
 #include "shell/KVRunCameraInputs.h"
 #include "shell/KVServiceWebScreen.h"
 #include "sport/KVSportRunItem.h"
+#include "training/KVTrainingCenterModel.h"
 
 namespace ui {
 class Gallery;
@@ -166,6 +168,40 @@ class RunCameraStandIn final : public NamedStandIn, public KVRunCameraInputs {
  private:
   ShareInfo shareInfo_;
   std::optional<uint64_t> type_;
+};
+
+// The training screens' stand-ins: each keeps what its opener gave it.
+class TrainingDetailStandIn final : public NamedStandIn, public KVTrainingDetailScreen {
+ public:
+  TrainingDetailStandIn() : NamedStandIn(KVTrainingDetailScreen::kClassName) {}
+  void setTrainingID(const std::string& trainingID) override { trainingID_ = trainingID; }
+  const std::optional<std::string>& trainingID() const { return trainingID_; }
+
+ private:
+  std::optional<std::string> trainingID_;
+};
+
+class HotTopicsStandIn final : public NamedStandIn, public KVHotTopicsScreen {
+ public:
+  HotTopicsStandIn() : NamedStandIn(KVHotTopicsScreen::kClassName) {}
+  void setTrainingId(const std::string& trainingId) override { trainingId_ = trainingId; }
+  void setNameTitle(const std::string& nameTitle) override { nameTitle_ = nameTitle; }
+  const std::optional<std::string>& trainingId() const { return trainingId_; }
+  const std::optional<std::string>& nameTitle() const { return nameTitle_; }
+
+ private:
+  std::optional<std::string> trainingId_;
+  std::optional<std::string> nameTitle_;
+};
+
+class MyTrainingStandIn final : public NamedStandIn, public KVMyTrainingScreen {
+ public:
+  MyTrainingStandIn() : NamedStandIn(KVMyTrainingScreen::kClassName) {}
+  void setCellArray(const std::vector<KVTrainingCenterModel>& cellArray) override { cellArray_ = cellArray; }
+  const std::vector<KVTrainingCenterModel>& cellArray() const { return cellArray_; }
+
+ private:
+  std::vector<KVTrainingCenterModel> cellArray_;
 };
 
 // The sign-in stand-in for the gallery: empty, and refusing a sign-in without password.
