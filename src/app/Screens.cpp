@@ -91,11 +91,8 @@ const std::vector<StandIn>& standIns() {
       // The reminder hub's rows ("Alarm and call reminder screens").
       {"KVAlarmClockViewController", false, {}},
       {"KVPhoneReminderViewController", false, {}},
-      // The training centre's lists and the detail ("Training II").
-      {kTotalTrainingClassName, false, maker<NamedStandIn>(std::string(kTotalTrainingClassName))},
-      {KVMyTrainingScreen::kClassName, false, maker<MyTrainingStandIn>()},
-      {KVHotTopicsScreen::kClassName, false, maker<HotTopicsStandIn>()},
-      {KVTrainingDetailScreen::kClassName, false, maker<TrainingDetailStandIn>()},
+      // The workout player a training's detail starts ("Training III").
+      {KVTrainingPlayScreen::kClassName, false, maker<TrainingPlayStandIn>()},
   };
   return list;
 }

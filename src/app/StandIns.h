@@ -15,7 +15,7 @@
 #include "shell/KVRunCameraInputs.h"
 #include "shell/KVServiceWebScreen.h"
 #include "sport/KVSportRunItem.h"
-#include "training/KVTrainingCenterModel.h"
+#include "training/KVTrainingActionModel.h"
 
 namespace ui {
 class Gallery;
@@ -170,38 +170,21 @@ class RunCameraStandIn final : public NamedStandIn, public KVRunCameraInputs {
   std::optional<uint64_t> type_;
 };
 
-// The training screens' stand-ins: each keeps what its opener gave it.
-class TrainingDetailStandIn final : public NamedStandIn, public KVTrainingDetailScreen {
+// The workout player's stand-in: keeps the actions and the training summary
+// the detail page gave it.
+class TrainingPlayStandIn final : public NamedStandIn, public KVTrainingPlayScreen {
  public:
-  TrainingDetailStandIn() : NamedStandIn(KVTrainingDetailScreen::kClassName) {}
-  void setTrainingID(const std::string& trainingID) override { trainingID_ = trainingID; }
-  const std::optional<std::string>& trainingID() const { return trainingID_; }
+  TrainingPlayStandIn() : NamedStandIn(KVTrainingPlayScreen::kClassName) {}
+  void setTrainingArray(const std::vector<KVTrainingActionModel>& trainingArray) override {
+    trainingArray_ = trainingArray;
+  }
+  void setTrainingDic(const base::json& trainingDic) override { trainingDic_ = trainingDic; }
+  const std::vector<KVTrainingActionModel>& trainingArray() const { return trainingArray_; }
+  const base::json& trainingDic() const { return trainingDic_; }
 
  private:
-  std::optional<std::string> trainingID_;
-};
-
-class HotTopicsStandIn final : public NamedStandIn, public KVHotTopicsScreen {
- public:
-  HotTopicsStandIn() : NamedStandIn(KVHotTopicsScreen::kClassName) {}
-  void setTrainingId(const std::string& trainingId) override { trainingId_ = trainingId; }
-  void setNameTitle(const std::string& nameTitle) override { nameTitle_ = nameTitle; }
-  const std::optional<std::string>& trainingId() const { return trainingId_; }
-  const std::optional<std::string>& nameTitle() const { return nameTitle_; }
-
- private:
-  std::optional<std::string> trainingId_;
-  std::optional<std::string> nameTitle_;
-};
-
-class MyTrainingStandIn final : public NamedStandIn, public KVMyTrainingScreen {
- public:
-  MyTrainingStandIn() : NamedStandIn(KVMyTrainingScreen::kClassName) {}
-  void setCellArray(const std::vector<KVTrainingCenterModel>& cellArray) override { cellArray_ = cellArray; }
-  const std::vector<KVTrainingCenterModel>& cellArray() const { return cellArray_; }
-
- private:
-  std::vector<KVTrainingCenterModel> cellArray_;
+  std::vector<KVTrainingActionModel> trainingArray_;
+  base::json trainingDic_;
 };
 
 // The sign-in stand-in for the gallery: empty, and refusing a sign-in without password.

@@ -128,7 +128,9 @@ TEST_F(KVTrainingCenterNetworkTest, EachCallSendsItsMethodPathAndQuery) {
 
 TEST_F(KVTrainingCenterNetworkTest, PatchBodiesArePrettyJson) {
   auto answer = std::make_shared<Answer>();
+  // One after the other: the history entry the second hides is the first's.
   network()->saveUserTrainigsTrainingIdIsFinishedCompeletion("3", false, into(answer));
+  platform::runUntilIdle();
   network()->showUserHistoriesTrainingIdIsShowCompeletion("3", false, into(answer));
   platform::runUntilIdle();
   ASSERT_EQ(cloud.requests().size(), 2u);
@@ -199,6 +201,7 @@ TEST_F(KVTrainingCenterNetworkTest, ACancelledDownloadLeavesNothingBehind) {
   ASSERT_TRUE(gate->waitForArrivals(1));
   ASSERT_TRUE(held->task);
   held->task->cancel();
+  platform::runUntilIdle();  // the cancel ends the transfer before the reply may go
   gate->open();
   platform::runUntilIdle();
   EXPECT_EQ(held->successes, 0);

@@ -16,6 +16,7 @@ using platform::ui::Label;
 using platform::ui::Rect;
 using platform::ui::View;
 
+using screens::training::detail::addWhiteLabel;
 using screens::training::detail::namedImage;
 using screens::training::detail::with;
 
@@ -23,15 +24,6 @@ namespace {
 
 constexpr double kInset = 16;
 constexpr double kFinishWidth = 90;
-
-std::shared_ptr<Label> label(View& parent, const char* identifier, double size, double alpha = 1) {
-  auto made = Label::create();
-  made->setAccessibilityIdentifier(identifier);
-  made->setFont(KVAppFonts::systemFontOfSize(size));
-  made->setTextColor(Color::fromWhite(1, alpha));
-  parent.addSubview(made);
-  return made;
-}
 
 std::shared_ptr<View> part(View& parent, const char* identifier) {
   auto made = View::create();
@@ -43,21 +35,11 @@ std::shared_ptr<View> part(View& parent, const char* identifier) {
 }  // namespace
 
 std::shared_ptr<View> KVTrainingCenterTableViewCell::buildLayout() {
-  auto holder = View::create();
-  holder->addSubview(make<KVTrainingCenterTableViewCell>());
-  return holder;
+  return screens::training::detail::cellNibLayout<KVTrainingCenterTableViewCell>();
 }
 
 std::shared_ptr<KVTrainingCenterTableViewCell> KVTrainingCenterTableViewCell::fromNib() {
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(kNibName);
-  if (!loaded.ok()) {
-    KVERR(loaded.error().message);
-    return nullptr;
-  }
-  if (loaded.value()->subviews().empty()) return nullptr;
-  auto cell = std::dynamic_pointer_cast<KVTrainingCenterTableViewCell>(loaded.value()->subviews().front());
-  if (cell) cell->removeFromSuperview();
-  return cell;
+  return screens::training::detail::firstViewOfNib<KVTrainingCenterTableViewCell>(kNibName);
 }
 
 void KVTrainingCenterTableViewCell::build() {
@@ -68,20 +50,16 @@ void KVTrainingCenterTableViewCell::build() {
 
   auto training = part(*content, "trainingCenter.training");
   trainingView = training;
-  auto picture = ImageView::create();
-  picture->setAccessibilityIdentifier("trainingCenter.picture");
-  picture->setContentMode(platform::ui::ContentsGravity::resizeAspectFill);
-  training->addSubview(picture);
+  auto [picture, shade] = screens::training::detail::addShadedPicture(*training, "trainingCenter.picture", 0.35);
   backgroundImageView = picture;
-  shade_ = part(*training, "trainingCenter.shade");
-  shade_->setBackgroundColor(Color::fromWhite(0, 0.35));
-  shade_->setUserInteractionEnabled(false);
+  shade_ = shade;
+  shade_->setAccessibilityIdentifier("trainingCenter.shade");
 
-  trainingTitleLabel = label(*training, "trainingCenter.title", 18);
+  trainingTitleLabel = addWhiteLabel(*training, "trainingCenter.title", 18);
   with<Label>(trainingTitleLabel, [](Label& title) { title.setFont(KVAppFonts::boldSystemFontOfSize(18)); });
   auto center = part(*training, "trainingCenter.center");
   centerView = center;
-  auto subtitle = label(*center, "trainingCenter.subtitle", 13, 0.87);
+  auto subtitle = addWhiteLabel(*center, "trainingCenter.subtitle", 13, 0.87);
   subtitle->setNumberOfLines(2);
   trainingSubTitleLabel = subtitle;
   auto stars = part(*center, "trainingCenter.stars");
@@ -90,22 +68,22 @@ void KVTrainingCenterTableViewCell::build() {
   starsImage->setAccessibilityIdentifier("trainingCenter.starsImage");
   stars->addSubview(starsImage);
   starsImageView = starsImage;
-  starsTitleLabel = label(*stars, "trainingCenter.starsTitle", 13, 0.87);
+  starsTitleLabel = addWhiteLabel(*stars, "trainingCenter.starsTitle", 13, 0.87);
 
   auto finish = part(*training, "trainingCenter.finishTimes");
   finishTimesView = finish;
-  auto finishCount = label(*finish, "trainingCenter.finishTimesContent", 24);
+  auto finishCount = addWhiteLabel(*finish, "trainingCenter.finishTimesContent", 24);
   finishCount->setTextAlignment(platform::ui::TextAlignment::right);
   finishTimesContentLabel = finishCount;
-  finishCaption_ = label(*finish, "trainingCenter.finishTimesCaption", 11, 0.87);
+  finishCaption_ = addWhiteLabel(*finish, "trainingCenter.finishTimesCaption", 11, 0.87);
   finishCaption_->setText("完成次数");
   finishCaption_->setTextAlignment(platform::ui::TextAlignment::right);
 
   auto bottom = part(*training, "trainingCenter.bottom");
   bottomView = bottom;
-  minutesLabel = label(*bottom, "trainingCenter.minutes", 12);
-  consumeLabel = label(*bottom, "trainingCenter.consume", 12);
-  auto join = label(*bottom, "trainingCenter.joinNumbers", 12);
+  minutesLabel = addWhiteLabel(*bottom, "trainingCenter.minutes", 12);
+  consumeLabel = addWhiteLabel(*bottom, "trainingCenter.consume", 12);
+  auto join = addWhiteLabel(*bottom, "trainingCenter.joinNumbers", 12);
   join->setTextAlignment(platform::ui::TextAlignment::right);
   jionNumbersLabel = join;
 
@@ -113,7 +91,7 @@ void KVTrainingCenterTableViewCell::build() {
   emptyPart->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
   emptyPart->setHidden(true);
   emptyView = emptyPart;
-  auto emptyText = label(*emptyPart, "trainingCenter.emptyText", 14);
+  auto emptyText = addWhiteLabel(*emptyPart, "trainingCenter.emptyText", 14);
   emptyText->setTextColor(KVAppColor::kvLightGrayTextColor());
   emptyText->setTextAlignment(platform::ui::TextAlignment::center);
   emptyLabel = emptyText;

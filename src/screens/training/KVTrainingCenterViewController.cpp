@@ -88,10 +88,7 @@ BodyFigures bodyFigures() {
 }  // namespace
 
 KVTrainingCenterViewController::~KVTrainingCenterViewController() {
-  if (auto table = tableView.lock()) {
-    table->dataSource.reset();
-    table->delegate.reset();
-  }
+  screens::training::detail::releaseTable(tableView);
 }
 
 std::shared_ptr<View> KVTrainingCenterViewController::buildLayout() {
@@ -104,10 +101,8 @@ std::shared_ptr<View> KVTrainingCenterViewController::buildLayout() {
   auto bar = View::create(Rect::make(0, 0, w, kBarHeight));
   bar->setBackgroundColor(white);
   root->addSubview(bar);
-  auto back = makeButton(*bar, Rect::make(4, 20, 44, 44), kBackId);
-  back->setImage(namedImage("profile_back"), platform::ui::ControlState::normal);
-  auto title = makeLabel(*bar, Rect::make(88, 20, w - 176, 44), "trainingCenter.title", 17, KVAppColor::kvDarkTextColor());
-  title->setFont(KVAppFonts::boldSystemFontOfSize(17));
+  auto title = screens::training::detail::addTopBar(*bar, kBackId);
+  title->setAccessibilityIdentifier("trainingCenter.title");
   title->setText("训练中心");
   auto all = makeButton(*bar, Rect::make(w - 88, 20, 84, 44), kAllTrainingId);
   all->setTitle("全部训练", platform::ui::ControlState::normal);
@@ -184,32 +179,21 @@ void KVTrainingCenterViewController::viewDidLoad() {
   auto table = outlet<TableView>(root, kTableId);
   tableView = table;
   auto weak = weakSelfAs<KVTrainingCenterViewController>();
-  const std::pair<const char*, void (KVTrainingCenterViewController::*)()> actions[] = {
+  screens::training::detail::connectButtons<KVTrainingCenterViewController>(root, weak,
+                                                 {
       {kBackId, &KVTrainingCenterViewController::backClick},
       {kAllTrainingId, &KVTrainingCenterViewController::allTrainingClick},
       {kBmiButtonId, &KVTrainingCenterViewController::trainingCenterNewUserBMIClick},
       {kProfileButtonId, &KVTrainingCenterViewController::traningCenterModifyUserSettings},
-  };
-  for (const auto& [identifier, action] : actions) {
-    if (auto button = outlet<Button>(root, identifier)) {
-      button->addAction([weak, action = action] {
-        if (auto self = weak.lock()) ((*self).*action)();
-      });
-    }
-  }
+                                                 });
 
   setUpFonts();
   setUpConstraints();
   setUpDataArray();
   loadNetworkData();
   if (table) {
-    table->registerCellForReuseIdentifier(KVTrainingCenterTableViewCell::kIdentifier, [](const std::string&) {
-      return std::static_pointer_cast<platform::ui::TableViewCell>(KVTrainingCenterTableViewCell::fromNib());
-    });
-    table->delegate = std::shared_ptr<platform::ui::TableViewDelegate>(
-        shared_from_this(), static_cast<platform::ui::TableViewDelegate*>(this));
-    table->dataSource = std::shared_ptr<platform::ui::TableViewDataSource>(
-        shared_from_this(), static_cast<platform::ui::TableViewDataSource*>(this));
+    screens::training::detail::registerCellNib<KVTrainingCenterTableViewCell>(*table);
+    screens::training::detail::serveTable(*table, *this);
   }
   networkStatusChange();
 }

@@ -1,6 +1,5 @@
-#include "screens/training/TrainingScreens.h"
-
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,12 +8,23 @@
 #include "cloud/network/KVNetworkCommon.h"
 #include "platform/Dispatch.h"
 #include "platform/Reachability.h"
+#include "platform/media/PlayerItem.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NibRegistry.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "screens/training/KVHotTopicsViewController.h"
+#include "screens/training/KVMyTrainingController.h"
+#include "screens/training/KVTotalTrainingViewController.h"
 #include "screens/training/KVTrainingCenterTableViewCell.h"
 #include "screens/training/KVTrainingCenterViewController.h"
+#include "screens/training/KVTrainingDetailController.h"
+#include "screens/training/KVTrainingMovementDetailsController.h"
+#include "screens/training/KVTrainingScreenInputs.h"
+#include "screens/training/TrainingScreens.h"
 #include "training/KVTrainingDataManager.h"
+#include "training/TrainingValues.h"
 #include "ui/Gallery.h"
 #include "ui/Registrations.h"
 #include "ui/style/KVAppColor.h"
@@ -26,7 +36,8 @@ namespace {
 using platform::ui::Rect;
 using WindowPtr = std::shared_ptr<platform::ui::Window>;
 
-// Trainings of the development cloud's catalogue as the centre's lists hold them.
+// Trainings of the development cloud's catalogue as the centre's lists hold
+// them.
 struct Seed {
   int64_t id;
   const char* name;
@@ -204,6 +215,137 @@ ui::GalleryEntry cellsEntry() {
   return entry;
 }
 
+// A screen the class registry makes, given what its opener gives it, shown
+// in the application's navigation stack.
+template <class Screen>
+std::shared_ptr<Screen> shown(const WindowPtr& window, const char* className,
+                              const std::function<void(Screen&)>& configure) {
+  auto made = platform::ui::ClassRegistry::shared().makeController(className);
+  if (!made.ok()) return nullptr;
+  auto screen = std::dynamic_pointer_cast<Screen>(made.value());
+  if (!screen) return nullptr;
+  if (configure) configure(*screen);
+  (void)ui::showInNavigation(window, screen);
+  return screen;
+}
+
+ui::GalleryEntry screenEntry(const char* name, const char* screen, const char* state, std::vector<double> instants,
+                             std::function<std::shared_ptr<void>(const WindowPtr&)> build) {
+  ui::GalleryEntry entry;
+  entry.name = name;
+  entry.screen = screen;
+  entry.state = state;
+  entry.opensOnDataWorld = true;
+  entry.instants = std::move(instants);
+  entry.build = std::move(build);
+  entry.tearDown = &forgetCacheAndGoOnline;
+  return entry;
+}
+
+// The catalogue with filters chosen as the drop-down chooses them: (filter,
+// row) in order.
+ui::GalleryEntry catalogueEntry(const char* name, const char* state, std::vector<std::pair<uint64_t, size_t>> choices,
+                                std::optional<uint64_t> openFilter) {
+  return screenEntry(name, "training-all", state, {3}, [choices, openFilter](const WindowPtr& window) {
+    auto screen = shown<KVTotalTrainingViewController>(window, kTotalTrainingClassName, {});
+    if (!screen) return std::shared_ptr<void>();
+    auto& bar = *screen->sortView;
+    for (const auto& [filter, row] : choices) {
+      bar.sortAction(*bar.menuBtnArray()[filter]);
+      auto menu = bar.menuView();
+      menu->tableViewDidSelectRowAtIndexPath(*menu->menuTV(), {0, row});
+    }
+    if (openFilter) bar.sortAction(*bar.menuBtnArray()[*openFilter]);
+    return std::static_pointer_cast<void>(screen);
+  });
+}
+
+// A training of its own (the cloud knows no such one, so the cached record
+// stays): `files` actions of two files each, of the declared sizes, the
+// first `present` files already in the media folder.
+base::json posedRecord(const char* id, int64_t actions, int64_t bytesPerFile) {
+  base::json content = base::json::array();
+  const char* names[] = {"开合跳", "深蹲", "平板支撑", "臀桥"};
+  for (int64_t i = 0; i < actions; ++i) {
+    const std::string n = std::to_string(i + 1);
+    content.push_back({{"round", 1 + i / 2},
+                       {"nextRestTime", 15000},
+                       {"duration", R"({"male": 30000, "female": 30000})"},
+                       {"audio",
+                        {{"name", names[i % 4]},
+                         {"id", std::string("gallery-a") + n},
+                         {"url", media("a" + n + ".mp3")},
+                         {"size", bytesPerFile}}},
+                       {"videos", base::json::array({{{"gender", 0},
+                                                      {"id", std::string("gallery-v") + n},
+                                                      {"url", media("v" + n + "f.mp4")},
+                                                      {"size", bytesPerFile},
+                                                      {"thumbnail", media("thumb" + n + ".png")},
+                                                      {"type", "TIME"},
+                                                      {"time", 0}}})}});
+  }
+  return {
+      {"id", id},
+      {"name", "示范训练"},
+      {"consumption", 64},
+      {"introduction", "四个文件的示范训练"},
+      {"difficultyDegree", 2},
+      {"time", R"({"male": 240000, "female": 240000})"},
+      {"coachGender", 0},
+      {"detailsPageIllustrated", base::json{{"male", media("detail3m.png")}, {"female", media("detail3f.png")}}.dump()},
+      {"content", content}};
+}
+
+std::shared_ptr<KVTrainingDetailController> posedDetail(const WindowPtr& window, const char* id, int64_t actions,
+                                                        int64_t bytesPerFile, int present) {
+  const base::json record = posedRecord(id, actions, bytesPerFile);
+  (void)KVTrainingDataManager::shareInstance()->saveTrainingDataKey(
+      record, KVTrainingDataManager::composedKey(KVTrainingDataManager::kDetailTrainingPrefix, id));
+  std::filesystem::create_directories(::training::mediaFolderPath());
+  for (int i = 0; i < present; ++i) {
+    const std::string n = std::to_string(i / 2 + 1);
+    const std::string file = i % 2 == 0 ? "gallery-a" + n + ".mp3" : "gallery-v" + n + ".mp4";
+    std::ofstream(::training::mediaFilePath(file), std::ios::binary)
+        << std::string(static_cast<size_t>(bytesPerFile), '\0');
+  }
+  return shown<KVTrainingDetailController>(window, KVTrainingDetailScreen::kClassName,
+                                           [id](KVTrainingDetailController& detail) { detail.setTrainingID(id); });
+}
+
+void forgetPosedMedia() {
+  std::error_code ignored;
+  for (const char* file : {"gallery-a1.mp3", "gallery-v1.mp4", "gallery-a2.mp3", "gallery-v2.mp4"}) {
+    std::filesystem::remove(::training::mediaFilePath(file), ignored);
+  }
+  forgetCacheAndGoOnline();
+}
+
+// Movements of the demonstration movie, whose first frame the player shows.
+base::json movements() {
+  const std::string movie = platform::media::PlayerItem::bundleResourcePath("training-demo", "mp4");
+  const std::pair<const char*, const char*> shown[] = {
+      {"开合跳",
+       "双脚并拢站立，跳起时双脚分开、双手在头顶击掌，落地后还原。保"
+       "持核心收紧，落地时膝盖微屈缓冲。"},
+      {"深蹲", "双脚与肩同宽，臀部向后坐，膝盖与脚尖方向一致，大腿接近水平后站起。"},
+      {"平板支撑", "前臂撑地，肘部位于肩膀正下方，收紧腹部，保持身体平直。"},
+  };
+  const char* parts[] = {"全身", "腿部", "腰腹"};
+  base::json list = base::json::array();
+  int level = 1;
+  for (size_t i = 0; i < std::size(shown); ++i) {
+    list.push_back({{"name", shown[i].first},
+                    {"interpretationDocument", shown[i].second},
+                    {"location", base::json::array({{{"name", parts[i]}}}).dump()},
+                    {"difficultyDegree", level++},
+                    {"actionVideoPath", movie},
+                    {"actionVideoURL", media("v1f.mp4")},
+                    {"isDownloaded", 1},
+                    {"thumbnail", ""}});
+  }
+  return list;
+}
+
 }  // namespace
 
 base::Status addTrainingGalleryEntries(ui::Gallery& gallery) {
@@ -211,13 +353,106 @@ base::Status addTrainingGalleryEntries(ui::Gallery& gallery) {
       .keep(gallery.add(centreEntry("training-centre-new-user", "a new user: the BMI hint, recommendations, topics",
                                     {.newUser = true, .recommended = 5}, false)))
       .keep(gallery.add(centreEntry("training-centre-five-trainings",
-                                    "five trainings of the user (three shown, \"共 5 个训练\"), BMI in the normal band",
+                                    "five trainings of the user (three shown, "
+                                    "\"共 5 个训练\"), BMI in the normal band",
                                     {.yours = 5, .recommended = 6}, false)))
       .keep(gallery.add(centreEntry("training-centre-empty", "an existing user with empty lists and no statistics",
                                     {.recommended = 0, .topics = false}, false)))
       .keep(gallery.add(centreEntry("training-centre-bmi-pop-up", "a new user's BMI explained",
                                     {.newUser = true, .recommended = 5}, true)))
       .keep(gallery.add(cellsEntry()))
+      .keep(gallery.add(catalogueEntry("training-all-difficulty-open", "the difficulty drop-down open", {}, 1)))
+      .keep(gallery.add(catalogueEntry("training-all-one-star", "one-star trainings", {{1, 1}}, std::nullopt)))
+      .keep(gallery.add(catalogueEntry("training-all-no-result", "one-star trainings for the legs: no result",
+                                       {{1, 1}, {0, 8}}, std::nullopt)))
+      .keep(gallery.add(screenEntry("training-hot-topic", "training-hot-topic", "a topic's trainings", {1},
+                                    [](const WindowPtr& window) {
+                                      return std::static_pointer_cast<void>(shown<KVHotTopicsViewController>(
+                                          window, KVHotTopicsScreen::kClassName, [](KVHotTopicsViewController& t) {
+                                            t.setTrainingId("101");
+                                            t.setNameTitle("七天瘦身计划");
+                                          }));
+                                    })))
+      .keep(gallery.add(screenEntry("training-mine", "training-mine", "five trainings", {1},
+                                    [](const WindowPtr& window) {
+                                      const auto list = trainings(5, true);
+                                      return std::static_pointer_cast<void>(shown<KVMyTrainingController>(
+                                          window, KVMyTrainingScreen::kClassName,
+                                          [&list](KVMyTrainingController& m) { m.setCellArray(list); }));
+                                    })))
+      .keep(gallery.add(screenEntry("training-mine-empty", "training-mine", "the last one deleted (posed)", {1},
+                                    [](const WindowPtr& window) {
+                                      auto mine =
+                                          shown<KVMyTrainingController>(window, KVMyTrainingScreen::kClassName, {});
+                                      if (!mine) return std::shared_ptr<void>();
+                                      if (auto none = mine->noCellView.lock()) none->setHidden(false);
+                                      return std::static_pointer_cast<void>(mine);
+                                    })))
+      .keep(gallery.add(screenEntry("training-detail-one-round", "training-detail", "one round", {1},
+                                    [](const WindowPtr& window) {
+                                      return std::static_pointer_cast<void>(shown<KVTrainingDetailController>(
+                                          window, KVTrainingDetailScreen::kClassName,
+                                          [](KVTrainingDetailController& d) { d.setTrainingID("1"); }));
+                                    })))
+      .keep(gallery.add(screenEntry("training-detail-seven-rounds", "training-detail", "seven rounds", {1},
+                                    [](const WindowPtr& window) {
+                                      return std::static_pointer_cast<void>(shown<KVTrainingDetailController>(
+                                          window, KVTrainingDetailScreen::kClassName,
+                                          [](KVTrainingDetailController& d) { d.setTrainingID("9"); }));
+                                    })))
+      .keep(gallery.add([] {
+        ui::GalleryEntry entry =
+            screenEntry("training-detail-downloading", "training-detail", "downloading: 2 of 4 files landed (posed)",
+                        {3}, [](const WindowPtr& window) -> std::shared_ptr<void> {
+                          auto detail = posedDetail(window, "gallery-9001", 2, 4096, 2);
+                          if (!detail) return nullptr;
+                          const auto sums = detail->mediaSums();
+                          detail->totalSize = sums.total;
+                          detail->existSize = sums.present;
+                          detail->showIdleBottom(false);
+                          detail->setBar();
+                          return detail;
+                        });
+        entry.tearDown = &forgetPosedMedia;
+        return entry;
+      }()))
+      .keep(gallery.add([] {
+        ui::GalleryEntry entry = screenEntry(
+            "training-detail-mobile-alert", "training-detail", "on the mobile network with 6 MB to fetch", {3},
+            [](const WindowPtr& window) -> std::shared_ptr<void> {
+              platform::Reachability::sharedManager().setStatus(platform::Reachability::kStatusReachableViaWWAN);
+              platform::runUntilIdle();
+              auto detail = posedDetail(window, "gallery-9002", 2, 1536 * 1024, 0);
+              if (detail) detail->startTrainingClicked();
+              return detail;
+            });
+        entry.tearDown = [] {
+          for (const auto& window : platform::ui::Window::windows()) {
+            for (const auto& view : window->subviews()) {
+              auto alert = std::dynamic_pointer_cast<platform::ui::AlertView>(view);
+              if (alert && alert->isVisible()) alert->dismissWithClickedButtonIndexAnimated(0, false);
+            }
+          }
+          forgetPosedMedia();
+        };
+        return entry;
+      }()))
+      .keep(gallery.add(screenEntry("training-movement-first", "training-movement", "the first movement", {1},
+                                    [](const WindowPtr& window) {
+                                      return std::static_pointer_cast<void>(shown<KVTrainingMovementDetailsController>(
+                                          window, KVTrainingMovementScreen::kClassName,
+                                          [](KVTrainingMovementDetailsController& m) {
+                                            m.setMovementDic({{"cellArray", movements()}, {"index", 0}});
+                                          }));
+                                    })))
+      .keep(gallery.add(screenEntry("training-movement-middle", "training-movement", "a movement in the middle", {1},
+                                    [](const WindowPtr& window) {
+                                      return std::static_pointer_cast<void>(shown<KVTrainingMovementDetailsController>(
+                                          window, KVTrainingMovementScreen::kClassName,
+                                          [](KVTrainingMovementDetailsController& m) {
+                                            m.setMovementDic({{"cellArray", movements()}, {"index", 1}});
+                                          }));
+                                    })))
       .status();
 }
 

@@ -1,7 +1,8 @@
-// The training centre as the composition root wires it, on the development
+// Guided training as the composition root wires it, on the development
 // world: the tab bar's selection refreshes the training statistics from the
-// development cloud, the storyboard makes the centre, and its rows open the
-// composition root's stand-ins with what they were given.
+// development cloud, the storyboard makes the centre, its rows and header
+// open the registered screens with what they were given, and a training's
+// Start fetches its media and hands the player's stand-in its actions.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,7 +15,10 @@
 #include "platform/Dispatch.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NibRegistry.h"
+#include "screens/training/KVHotTopicsViewController.h"
+#include "screens/training/KVMyTrainingController.h"
 #include "screens/training/KVTrainingCenterViewController.h"
+#include "screens/training/KVTrainingDetailController.h"
 #include "support/ui/ScreenWorld.h"
 #include "training/KVTrainingDataManager.h"
 #include "ui/navigation/KVTabbarViewController.h"
@@ -23,7 +27,7 @@ namespace {
 
 using platform::ui::IndexPath;
 
-TEST(TrainingOnDataWorldTest, TheTabBarRefreshesTheStatisticsAndTheCentreOpensTheStandIns) {
+TEST(TrainingOnDataWorldTest, TheTabBarRefreshesTheStatisticsAndTheCentreLeadsToThePlayer) {
   tarlin::test::ScreenWorld world({.signedInWeek = true, .bandBound = false});
   const std::string user = KVUserInfo::defaultUserInfo()->getUserId();
   world.data().development().trainingService().finishTraining(user, 3, 2);
@@ -47,31 +51,39 @@ TEST(TrainingOnDataWorldTest, TheTabBarRefreshesTheStatisticsAndTheCentreOpensTh
   platform::runUntilIdle();
   world.advance(1);
   ASSERT_EQ(centre->yourTrainingArray.size(), 2u);
-
   auto table = centre->tableView.lock();
-  ASSERT_TRUE(world.driver().selectRow(table, IndexPath{0, 1}));
-  world.advance(1);
-  auto detail = std::dynamic_pointer_cast<app::TrainingDetailStandIn>(navigation->topViewController());
-  ASSERT_TRUE(detail);
-  EXPECT_EQ(detail->trainingID(), std::to_string(centre->yourTrainingArray[1].trainingId));
-  navigation->popViewControllerAnimated(false);
-  world.advance(1);
 
   ASSERT_TRUE(world.driver().selectRow(table, IndexPath{2, 0}));
   world.advance(1);
-  auto topic = std::dynamic_pointer_cast<app::HotTopicsStandIn>(navigation->topViewController());
+  auto topic = std::dynamic_pointer_cast<KVHotTopicsViewController>(navigation->topViewController());
   ASSERT_TRUE(topic);
-  EXPECT_EQ(topic->trainingId(), "101");
-  EXPECT_EQ(topic->nameTitle(), "七天瘦身计划");
+  EXPECT_EQ(topic->trainingId, "101");
+  EXPECT_EQ(topic->nameTitle, "七天瘦身计划");
   navigation->popViewControllerAnimated(false);
   world.advance(1);
 
   centre->trainingCenterHeaderYourTraining();
   world.advance(1);
-  auto mine = std::dynamic_pointer_cast<app::MyTrainingStandIn>(navigation->topViewController());
+  auto mine = std::dynamic_pointer_cast<KVMyTrainingController>(navigation->topViewController());
   ASSERT_TRUE(mine);
-  EXPECT_EQ(mine->cellArray().size(), 2u);
-  EXPECT_TRUE(mine->hidesBottomBarWhenPushed);
+  EXPECT_EQ(mine->cellArray.size(), 2u);
+  navigation->popViewControllerAnimated(false);
+  world.advance(1);
+
+  const int64_t shown = centre->yourTrainingArray[1].trainingId;
+  ASSERT_TRUE(world.driver().selectRow(table, IndexPath{0, 1}));
+  platform::runUntilIdle();
+  world.advance(1);
+  auto detail = std::dynamic_pointer_cast<KVTrainingDetailController>(navigation->topViewController());
+  ASSERT_TRUE(detail);
+  EXPECT_EQ(detail->trainingID, std::to_string(shown));
+  detail->startTrainingClicked();
+  platform::runUntilIdle();
+  world.advance(1);
+  auto player = std::dynamic_pointer_cast<app::TrainingPlayStandIn>(navigation->topViewController());
+  ASSERT_TRUE(player) << "the media landed and the player's stand-in took over";
+  EXPECT_EQ(player->trainingArray().size(), detail->actionPushArray.size());
+  EXPECT_EQ(player->trainingDic()["id"], shown);
 }
 
 }  // namespace

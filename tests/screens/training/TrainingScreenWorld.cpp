@@ -19,7 +19,7 @@ platform::ui::ClassRegistry::Maker recorder() {
 
 void TrainingScreenTest::SetUp() {
   TrainingCloudTest::SetUp();
-  world.emplace();
+  world.emplace(worldOptions);
   ASSERT_TRUE(screens::training::registerTrainingScreens().ok());
   network(platform::Reachability::kStatusReachableViaWiFi);
 }
@@ -45,7 +45,8 @@ void TrainingScreenTest::openedInPlaceOf(const std::vector<std::string>& classNa
         return std::static_pointer_cast<platform::ui::ViewController>(std::make_shared<OpenedScreen>(name));
       };
     }
-    ASSERT_TRUE(classes.registerClass(name, maker).ok()) << name;
+    ASSERT_TRUE((classes.hasClass(name) ? classes.replaceClass(name, maker) : classes.registerClass(name, maker)).ok())
+        << name;
   }
 }
 

@@ -73,7 +73,8 @@ class TrainingScreenTest : public trainingtest::TrainingCloudTest {
   void SetUp() override;
   void TearDown() override;
 
-  // Registers a recorder for each class name (the names no real screen took).
+  // A recorder for each class name, in place of its screen where one is
+  // registered.
   void openedInPlaceOf(const std::vector<std::string>& classNames);
   // The network as the monitor reports it (the reachability statuses).
   void network(int status);
@@ -88,6 +89,8 @@ class TrainingScreenTest : public trainingtest::TrainingCloudTest {
     return std::dynamic_pointer_cast<T>(navigation.topViewController());
   }
 
+  // The world's options (the phone), set before SetUp.
+  tarlin::test::ScreenWorld::Options worldOptions;
   std::optional<tarlin::test::ScreenWorld> world;
 };
 
