@@ -72,6 +72,7 @@
 #include "social/ZRTwitterHandler.h"
 #include "social/ZRWeChatHandler.h"
 #include "sport/KVSportUnitsTool.h"
+#include "training/KVTrainingDataManager.h"
 #include "ui/navigation/KVTabbarViewController.h"
 #include "ui/style/DistanceTextProvider.h"
 #include "ui/views/UIViewEnlargeEdge.h"
@@ -333,6 +334,9 @@ KVTabbarServices tabbarServices() {
   services.setIsNewUserLogin = [](bool isNew) { KVDiscoveryNetWorkLogic::sharedLogic()->setIsNewUserLogin(isNew); };
   services.makeDiscoveryRedDotView = [](const platform::ui::Rect& frame) {
     return std::static_pointer_cast<platform::ui::View>(KVDiscoveryRedDotView::create(frame));
+  };
+  services.getNetworkDataUserTrainingStatistics = [] {
+    KVTrainingDataManager::shareInstance()->getNetworkDataUserTrainingStatistics();
   };
   services.runHomeTransitionWithTypeDurationFrame = [](int type, double duration, const platform::ui::Rect& frame) {
     return std::static_pointer_cast<platform::ui::AnimatedTransitioning>(

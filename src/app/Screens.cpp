@@ -36,6 +36,7 @@
 #include "screens/profile/ProfileScreens.h"
 #include "screens/run/KVRunSettingsInfo.h"
 #include "screens/run/RunScreens.h"
+#include "screens/training/TrainingScreens.h"
 #include "screens/weight/WeightScreens.h"
 #include "shell/Shell.h"
 #include "shell/KVBandBoundHooks.h"
@@ -87,6 +88,8 @@ const std::vector<StandIn>& standIns() {
       // Opened from the home screen.
       {"KVProfileViewController", true, {}},            // the avatar button (Me page)
       {"KVMyDevicesViewController", false, {}},         // the device button (device pages)
+      // The workout player a training's detail starts ("Training III").
+      {KVTrainingPlayScreen::kClassName, false, maker<TrainingPlayStandIn>()},
   };
   return list;
 }
@@ -114,6 +117,7 @@ base::Status registerScreens() {
       .keep(screens::weight::registerWeightScreens())
       .keep(screens::energy::registerEnergyScreens())
       .keep(registerServiceWebPage())
+      .keep(screens::training::registerTrainingScreens())
       .status();
 }
 
@@ -150,6 +154,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(screens::detail::addDetailGalleryEntries(gallery))
       .keep(screens::weight::addWeightGalleryEntries(gallery))
       .keep(screens::energy::addEnergyGalleryEntries(gallery))
+      .keep(screens::training::addTrainingGalleryEntries(gallery))
       .status();
 }
 

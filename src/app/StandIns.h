@@ -10,7 +10,9 @@
 #include "platform/ui/ViewController.h"
 #include "screens/common/KVProfileAvatarSource.h"
 #include "screens/weight/KVFamilyProfileInputs.h"
+#include "screens/training/KVTrainingScreenInputs.h"
 #include "sport/KVSportRunItem.h"
+#include "training/KVTrainingActionModel.h"
 
 namespace app {
 
@@ -74,6 +76,23 @@ class FamilyProfileStandIn final : public NamedStandIn, public KVFamilyProfileIn
   std::optional<KVFamilyMember> member_;
   std::optional<int64_t> viewType_;
   std::optional<int64_t> fromType_;
+};
+
+// The workout player's stand-in: keeps the actions and the training summary
+// the detail page gave it.
+class TrainingPlayStandIn final : public NamedStandIn, public KVTrainingPlayScreen {
+ public:
+  TrainingPlayStandIn() : NamedStandIn(KVTrainingPlayScreen::kClassName) {}
+  void setTrainingArray(const std::vector<KVTrainingActionModel>& trainingArray) override {
+    trainingArray_ = trainingArray;
+  }
+  void setTrainingDic(const base::json& trainingDic) override { trainingDic_ = trainingDic; }
+  const std::vector<KVTrainingActionModel>& trainingArray() const { return trainingArray_; }
+  const base::json& trainingDic() const { return trainingDic_; }
+
+ private:
+  std::vector<KVTrainingActionModel> trainingArray_;
+  base::json trainingDic_;
 };
 
 }  // namespace app

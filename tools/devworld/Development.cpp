@@ -21,6 +21,7 @@
 #include "devcloud/PushStreamServer.h"
 #include "devcloud/RunService.h"
 #include "devcloud/SocialApiService.h"
+#include "devcloud/TrainingService.h"
 #include "devcloud/UserSettingsService.h"
 #include "devcloud/UsersRouter.h"
 #include "devcloud/WebPageService.h"
@@ -80,6 +81,7 @@ base::Status Development::startCloud() {
   devcloud::FamilyService::install(*cloud_, *users);
   devcloud::CreditService::install(*cloud_, *users);
   mobileActivities_ = devcloud::MobileActivityService::install(*users);
+  trainingService_ = devcloud::TrainingService::install(*cloud_, *users);
   devcloud::WebPageService::install(*cloud_);
   discoveryService_ = devcloud::DiscoveryService::install(*cloud_);
   socialApi_ = devcloud::SocialApiService::install(*cloud_);

@@ -65,6 +65,9 @@ PangoAttrList* attributeList(const AttributedString& text) {
     if (const auto& u = run.attributes.underlineColor) {
       add(pango_attr_underline_color_new(channel(u->red), channel(u->green), channel(u->blue)));
     }
+    if (const auto& offset = run.attributes.baselineOffset; offset && std::isfinite(*offset)) {
+      add(pango_attr_rise_new(static_cast<int>(std::lround(std::clamp(*offset, -1000.0, 1000.0) * PANGO_SCALE))));
+    }
     if (const auto& a = run.attributes.attachment) {
       // One shape per attachment character: the engine reserves its box, the renderer draws the image.
       const Rect& b = a->bounds;
