@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <string>
 #include <vector>
 
 #include "StatusWorld.h"
+#include "activity/KVDayDetailOpening.h"
 #include "activity/KVDayModel.h"
 #include "app/StandIns.h"
 #include "banddata/bandconfig/KVBandInfo.h"
@@ -45,8 +47,34 @@ namespace {
 
 using platform::ui::IndexPath;
 
+// The day detail the home screen opens, as it is handed over.
+class RecordingDayDetail final : public platform::ui::ViewController, public KVDayDetailOpening {
+ public:
+  const char* className() const override { return "KVDayDetailVC"; }
+  void openDayDetail(base::Date currentDate, std::shared_ptr<const KVDayModel>, std::shared_ptr<const KVDayModel> middle,
+                     std::shared_ptr<const KVDayModel>, DisplayType displayType) override {
+    currentDate_ = currentDate;
+    middle_ = std::move(middle);
+    displayType_ = displayType;
+  }
+  std::optional<base::Date> currentDate() const { return currentDate_; }
+  const std::shared_ptr<const KVDayModel>& middleDayModel() const { return middle_; }
+  DisplayType displayType() const { return displayType_; }
+
+ private:
+  std::optional<base::Date> currentDate_;
+  std::shared_ptr<const KVDayModel> middle_;
+  DisplayType displayType_ = kDisplayConsume;
+};
+
 class KVStatusViewControllerTest : public StatusScreenTest {
  protected:
+  // The day detail recorded rather than loaded.
+  void recordDayDetail() {
+    ASSERT_TRUE(platform::ui::ClassRegistry::shared()
+                    .replaceClass("KVDayDetailVC", [] { return std::make_shared<RecordingDayDetail>(); })
+                    .ok());
+  }
   std::shared_ptr<platform::ui::ViewController> top() const { return navigation()->topViewController(); }
   // Lets pushes and presentations end.
   void finish() { world().advance(1); }
@@ -137,6 +165,7 @@ TEST_F(KVStatusViewControllerTest, SectionsOfSeveralRowsStartFoldedAndKeepTheirF
 
 TEST_F(KVStatusViewControllerTest, RowsOpenTheirScreensByRegisteredNameWithTheirValues) {
   open();
+  recordDayDetail();
   auto screen = show();
   auto mission = std::make_shared<ActivityEventFinish>();
   mission->timeStart = 700;
@@ -167,7 +196,7 @@ TEST_F(KVStatusViewControllerTest, RowsOpenTheirScreensByRegisteredNameWithTheir
     finish();
     EXPECT_EQ(navigation()->viewControllers().size(), std::string(c.pushed).empty() ? 1u : 2u);
     if (!std::string(c.pushed).empty()) EXPECT_EQ(standsFor(top()), c.pushed);
-    if (auto day = std::dynamic_pointer_cast<app::DayDetailStandIn>(top())) {
+    if (auto day = std::dynamic_pointer_cast<RecordingDayDetail>(top())) {
       EXPECT_EQ(day->displayType(), c.section == 0 ? KVDayDetailOpening::kDisplaySleep : KVDayDetailOpening::kDisplayStep);
       EXPECT_EQ(day->currentDate(), today);
       ASSERT_NE(day->middleDayModel(), nullptr);
@@ -210,6 +239,7 @@ TEST_F(KVStatusViewControllerTest, RowsOpenTheirScreensByRegisteredNameWithTheir
 
 TEST_F(KVStatusViewControllerTest, TheButtonsOpenTheMePageTheDevicesAndTheShownPagesDayDetail) {
   open();
+  recordDayDetail();
   auto screen = show();
   const size_t from = eventCount();
   ASSERT_TRUE(world().driver().tap(screen->buttonAvatar));
@@ -224,7 +254,7 @@ TEST_F(KVStatusViewControllerTest, TheButtonsOpenTheMePageTheDevicesAndTheShownP
 
   ASSERT_TRUE(world().driver().tap(screen->buttonEnterStatusDetail));
   finish();
-  auto day = std::dynamic_pointer_cast<app::DayDetailStandIn>(top());
+  auto day = std::dynamic_pointer_cast<RecordingDayDetail>(top());
   ASSERT_NE(day, nullptr);
   EXPECT_EQ(day->displayType(), screen->pageControl->currentPage() == 0 ? KVDayDetailOpening::kDisplayStep
                                                                          : KVDayDetailOpening::kDisplayConsume);
