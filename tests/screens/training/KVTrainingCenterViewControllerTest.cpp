@@ -69,8 +69,17 @@ class KVTrainingCenterViewControllerTest : public TrainingScreenTest {
     world->settle();
     return std::dynamic_pointer_cast<KVTrainingCenterTableViewCell>(table()->cellForRowAtIndexPath(path));
   }
+  // A section's header is made when the section first comes into view: the
+  // table is scrolled to it and back.
   std::shared_ptr<KVTrainingCenterHeadView> header(size_t section) const {
-    return std::dynamic_pointer_cast<KVTrainingCenterHeadView>(table()->headerViewForSection(section));
+    auto shown = table();
+    const platform::ui::Point before = shown->contentOffset();
+    shown->setContentOffset({0, shown->rectForHeaderInSection(section).origin.y}, false);
+    shown->layoutIfNeeded();
+    auto made = std::dynamic_pointer_cast<KVTrainingCenterHeadView>(shown->headerViewForSection(section));
+    shown->setContentOffset(before, false);
+    shown->layoutIfNeeded();
+    return made;
   }
   std::vector<size_t> rowsPerSection() const {
     std::vector<size_t> rows;
