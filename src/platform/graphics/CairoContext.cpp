@@ -337,34 +337,47 @@ void CairoContext::draw(const DrawOperation& op) {
   cairo_save(cr);
   applyClips(cr, s);
   if (op.kind != DrawOperation::Kind::clearRect && s.shadow && s.shadow->color.alpha > 0) {
-    // The shade covers only what can show: the clipped area moved back by
-    // the shadow's offset, widened by the blur's reach (three box passes of
-    // its radius), within the surface. What lies further out cannot reach a
-    // visible pixel, and a whole-surface shade per shadow made shadowed
-    // drawing the cost of a frame.
+    // The shade covers only what can show: the drawing's ink, widened by the
+    // blur's reach (three box passes of its radius), within the clipped area
+    // moved back by the shadow's offset and within the surface. A shade of
+    // the whole surface per shadowed drawing made shadows most of a frame.
     cairo_surface_t* target = impl_->surface.get();
     const double scale = impl_->scale;
     const int radius = static_cast<int>(std::lround(s.shadow->blur * scale / 2));
     const int reach = 3 * std::max(radius, 0) + 1;
+    // Recorded once: its ink extents (in pixels) bound the shade, and it is
+    // replayed into it.
+    Surface ink(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+    cairo_surface_set_device_scale(ink.get(), scale, scale);
+    {
+      Cairo rcr(cairo_create(ink.get()));
+      render(rcr.get(), op);
+    }
+    double ix = 0, iy = 0, iw = 0, ih = 0;
+    cairo_recording_surface_ink_extents(ink.get(), &ix, &iy, &iw, &ih);
     double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
     cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
     const double dx = s.shadow->offset.width * scale, dy = s.shadow->offset.height * scale;
-    const int x0 = std::max(0, static_cast<int>(std::floor(cx0 * scale - dx)) - reach);
-    const int y0 = std::max(0, static_cast<int>(std::floor(cy0 * scale - dy)) - reach);
-    const int x1 = std::min(cairo_image_surface_get_width(target), static_cast<int>(std::ceil(cx1 * scale - dx)) + reach);
-    const int y1 = std::min(cairo_image_surface_get_height(target), static_cast<int>(std::ceil(cy1 * scale - dy)) + reach);
-    if (x1 > x0 && y1 > y0) {
+    const int x0 = std::max({0, static_cast<int>(std::floor(cx0 * scale - dx)) - reach,
+                             static_cast<int>(std::floor(ix)) - reach});
+    const int y0 = std::max({0, static_cast<int>(std::floor(cy0 * scale - dy)) - reach,
+                             static_cast<int>(std::floor(iy)) - reach});
+    const int x1 = std::min({cairo_image_surface_get_width(target), static_cast<int>(std::ceil(cx1 * scale - dx)) + reach,
+                             static_cast<int>(std::ceil(ix + iw)) + reach});
+    const int y1 = std::min({cairo_image_surface_get_height(target), static_cast<int>(std::ceil(cy1 * scale - dy)) + reach,
+                             static_cast<int>(std::ceil(iy + ih)) + reach});
+    if (iw > 0 && ih > 0 && x1 > x0 && y1 > y0) {
       Surface shade(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0));
       cairo_surface_set_device_scale(shade.get(), scale, scale);
-      cairo_surface_set_device_offset(shade.get(), -x0, -y0);
       {
         Cairo scr(cairo_create(shade.get()));
-        render(scr.get(), op);
+        cairo_set_source_surface(scr.get(), ink.get(), -x0 / scale, -y0 / scale);
+        cairo_paint(scr.get());
       }
       blurAlpha(shade.get(), radius);
       const Color c = s.shadow->color;
       cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * s.alpha);
-      cairo_mask_surface(cr, shade.get(), s.shadow->offset.width, s.shadow->offset.height);
+      cairo_mask_surface(cr, shade.get(), x0 / scale + s.shadow->offset.width, y0 / scale + s.shadow->offset.height);
     }
   }
   if (s.alpha < 1 && op.kind != DrawOperation::Kind::clearRect) {
