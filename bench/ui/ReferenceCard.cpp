@@ -63,6 +63,14 @@ void renderOneFrame(platform::ui::Window& window) {
 void frameAgainstReferenceReplay(benchmark::State& state, platform::ui::Window& window, double limit) {
   RecordingContext card;
   drawReferenceCard(card);
+  // Once before timing: the first frame fills the font, text and image
+  // caches, which the steady frames this compares do not pay for, and a lone
+  // cold first iteration would be the whole judged run.
+  renderOneFrame(window);
+  {
+    auto canvas = CairoContext::imageContext({320, 200}, 2);
+    card.replay(*canvas.value());
+  }
   double frame = 0, replay = 0;
   for (auto _ : state) {
     frame += secondsOf([&] { renderOneFrame(window); });
