@@ -27,6 +27,7 @@
 #include "screens/common/CommonScreens.h"
 #include "screens/debug/DebugScreens.h"
 #include "screens/detail/DetailScreens.h"
+#include "screens/discovery/DiscoveryScreens.h"
 #include "screens/devices/DevicesScreens.h"
 #include "screens/devices/KVAlarmClockCellModelFactory.h"
 #include "screens/devices/KVFunctionReminderHelper.h"
@@ -80,7 +81,6 @@ const std::vector<StandIn>& standIns() {
   // Stand-ins; each entry goes with the change that builds its screen.
   static const std::vector<StandIn> list = {
       {"KVStatusViewController", true, {}},          // the home tab (home screen)
-      {"KVDiscoveryViewController", false, {}},      // the discovery tab (discovery screen)
       {"KVMakeWatermarkViewController", false, {}},  // after the photo crop (run camera)
       {"KVRunCameraViewController", false, maker<RunCameraStandIn>()},  // run camera (run detail's inputs)
       {"KVWeightViewController", false, maker<NamedStandIn>(std::string("KVWeightViewController"))},  // weight II
@@ -116,6 +116,7 @@ base::Status registerScreens() {
       .keep(screens::detail::registerDetailScreens())
       .keep(screens::weight::registerWeightScreens())
       .keep(screens::energy::registerEnergyScreens())
+      .keep(screens::discovery::registerDiscoveryScreens())
       .keep(registerServiceWebPage())
       .status();
 }
@@ -153,6 +154,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(screens::detail::addDetailGalleryEntries(gallery))
       .keep(screens::weight::addWeightGalleryEntries(gallery))
       .keep(screens::energy::addEnergyGalleryEntries(gallery))
+      .keep(screens::discovery::addDiscoveryGalleryEntries(gallery))
       .status();
 }
 
