@@ -56,7 +56,8 @@ void KVDiscoveryTableViewCell::build() {
   iconBack->setClipsToBounds(true);
   iconBack->setAccessibilityIdentifier(kIconContainerId);
   auto icon = platform::ui::ImageView::create();
-  icon->setContentMode(platform::ui::ContentsGravity::resizeAspect);
+  // At its own size in the circle, which would clip a picture as large as itself.
+  icon->setContentMode(platform::ui::ContentsGravity::center);
   icon->setAccessibilityIdentifier(kIconId);
   iconBack->addSubview(icon);
   content->addSubview(iconBack);
