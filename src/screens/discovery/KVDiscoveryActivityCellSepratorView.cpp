@@ -2,7 +2,6 @@
 
 #include "platform/ui/Constraints.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
 #include "screens/discovery/detail/DiscoveryLook.h"
 #include "ui/style/KVAppFonts.h"
@@ -54,17 +53,9 @@ std::shared_ptr<platform::ui::View> KVDiscoveryActivityCellSepratorView::buildCo
 }
 
 void KVDiscoveryActivityCellSepratorView::setupView() {
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(kNibName);
-  contentView_ = loaded.ok() ? loaded.value() : buildContentView();
+  contentView_ = look::loadContentView(selfAs<KVDiscoveryActivityCellSepratorView>(), kNibName, &buildContentView);
   setBackgroundColor(look::kBackground);
   contentView_->setBackgroundColor(look::kBackground);
-  addSubview(contentView_);
-  const auto self = selfAs<KVDiscoveryActivityCellSepratorView>();
-  namespace c = platform::ui::constraints;
-  c::relate(*this, contentView_, Attribute::width, self, Attribute::width);
-  c::relate(*this, contentView_, Attribute::height, self, Attribute::height);
-  c::pin(self, contentView_, Attribute::centerX);
-  c::pin(self, contentView_, Attribute::centerY);
   using platform::ui::outlet;
   contentLabel = outlet<platform::ui::Label>(contentView_, kLabelId);
   leftLine = outlet<platform::ui::Label>(contentView_, kLeftLineId);

@@ -131,37 +131,32 @@ void KVDiscoveryActivityTableViewCell::build() {
         "containerLabelLeadingConstraint");
 }
 
-double KVDiscoveryActivityTableViewCell::constant(const std::weak_ptr<platform::ui::LayoutConstraint>& constraint) const {
-  auto held = constraint.lock();
-  return held ? held->constant() : 0;
-}
-
 void KVDiscoveryActivityTableViewCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
   const Rect b = contentView()->bounds();
   const double w = b.size.width, h = b.size.height;
-  const double strip = std::min(h, constant(bottomViewContainerHeightConstraint));
+  const double strip = std::min(h, look::constantOf(bottomViewContainerHeightConstraint));
   cellImageView->setFrame(Rect::make(0, 0, w, h - strip));
   if (auto view = bottomViewContainer.lock()) view->setFrame(Rect::make(0, h - strip, w, strip));
   const double inset = look::designLength(kTextInset);
   if (auto view = contentLabel.lock()) view->setFrame(Rect::make(inset, 0, std::max(0.0, w - 2 * inset), strip));
-  if (auto view = topLine.lock()) view->setFrame(Rect::make(0, 0, w, constant(topLineHeightConstraint)));
+  if (auto view = topLine.lock()) view->setFrame(Rect::make(0, 0, w, look::constantOf(topLineHeightConstraint)));
   if (auto view = bottomLabel.lock()) {
-    const double line = constant(bottomLineHeightConstraint);
+    const double line = look::constantOf(bottomLineHeightConstraint);
     view->setFrame(Rect::make(0, h - line, w, line));
   }
-  const double badgeWidth = constant(daysContainerWidthConstraint);
-  const double badgeHeight = constant(daysContainerHeightConstraint);
+  const double badgeWidth = look::constantOf(daysContainerWidthConstraint);
+  const double badgeHeight = look::constantOf(daysContainerHeightConstraint);
   if (auto view = daysContainerView.lock()) {
     view->setFrame(Rect::make(w - badgeWidth, look::designLength(kBadgeTop), badgeWidth, badgeHeight));
   }
-  const double iconLeft = constant(timeIconLeftConstraint);
-  const double iconWidth = constant(timeIconWidthConstraint);
+  const double iconLeft = look::constantOf(timeIconLeftConstraint);
+  const double iconWidth = look::constantOf(timeIconWidthConstraint);
   if (auto view = timeIconBackgroundImageView.lock()) {
     view->setFrame(Rect::make(iconLeft, (badgeHeight - iconWidth) / 2, iconWidth, iconWidth));
   }
   if (auto view = containerLabel.lock()) {
-    const double left = iconLeft + iconWidth + constant(containerLabelLeadingConstraint);
+    const double left = iconLeft + iconWidth + look::constantOf(containerLabelLeadingConstraint);
     view->setFrame(Rect::make(left, 0, std::max(0.0, badgeWidth - left), badgeHeight));
   }
   if (auto view = alphaView.lock()) view->setFrame(b);

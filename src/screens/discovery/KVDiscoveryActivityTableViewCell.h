@@ -87,8 +87,6 @@ class KVDiscoveryActivityTableViewCell : public platform::ui::TableViewCell {
   void layoutSubviews() override;
 
  private:
-  double constant(const std::weak_ptr<platform::ui::LayoutConstraint>& constraint) const;
-
   std::optional<KVDiscoveryActivityItem> activityItem_;
   int64_t cellModel_ = kRunningCard;
   bool showAlphaView_ = false;

@@ -9,7 +9,6 @@
 #include "platform/ui/DisplayLink.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
 #include "platform/web/ImageViewLoader.h"
 #include "screens/discovery/UIDiscoveryPageControl.h"
@@ -20,7 +19,6 @@
 using platform::ui::Color;
 using platform::ui::Rect;
 using State = platform::ui::GestureRecognizer::State;
-using Attribute = platform::ui::LayoutConstraint::Attribute;
 namespace look = screens::discovery::detail;
 
 namespace {
@@ -68,15 +66,8 @@ std::shared_ptr<platform::ui::View> KVDiscoveryAdvertisementView::buildContentVi
 int64_t KVDiscoveryAdvertisementView::position() { return sharedPosition(); }
 
 void KVDiscoveryAdvertisementView::setupView() {
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(kNibName);
-  contentView_ = loaded.ok() ? loaded.value() : buildContentView();
-  addSubview(contentView_);
   const auto self = selfAs<KVDiscoveryAdvertisementView>();
-  namespace c = platform::ui::constraints;
-  c::relate(*this, contentView_, Attribute::width, self, Attribute::width);
-  c::relate(*this, contentView_, Attribute::height, self, Attribute::height);
-  c::pin(self, contentView_, Attribute::centerX);
-  c::pin(self, contentView_, Attribute::centerY);
+  contentView_ = look::loadContentView(self, kNibName, &buildContentView);
   adScrollView = platform::ui::outlet<platform::ui::ScrollView>(contentView_, kScrollId);
   alphaView = platform::ui::outlet<platform::ui::View>(contentView_, kAlphaId);
 

@@ -34,7 +34,5 @@ class KVDiscoveryTableView : public platform::ui::TableView {
   void setupColors() {}
 
  private:
-  void setupView();
-
   std::shared_ptr<platform::ui::View> contentView_;
 };

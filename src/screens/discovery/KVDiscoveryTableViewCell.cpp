@@ -106,32 +106,27 @@ void KVDiscoveryTableViewCell::build() {
        titleLabelCenterYConstraint, "titleLabelCenterYConstraint");
 }
 
-double KVDiscoveryTableViewCell::constant(const std::weak_ptr<platform::ui::LayoutConstraint>& constraint) const {
-  auto held = constraint.lock();
-  return held ? held->constant() : 0;
-}
-
 void KVDiscoveryTableViewCell::layoutSubviews() {
   KVMDTableViewCell::layoutSubviews();
   const Rect b = contentView()->bounds();
-  const double iconSize = constant(iconImageViewHeightConstraint);
-  const double iconLeft = constant(imageViewLeftConstraint);
+  const double iconSize = look::constantOf(iconImageViewHeightConstraint);
+  const double iconLeft = look::constantOf(imageViewLeftConstraint);
   if (auto back = iconContainerView.lock()) {
     back->setFrame(Rect::make(iconLeft, (b.size.height - iconSize) / 2, iconSize, iconSize));
     back->layer()->setCornerRadius(iconSize / 2);
   }
   if (auto icon = iconImageView.lock()) icon->setFrame(Rect::make(0, 0, iconSize, iconSize));
-  const double arrowX = b.size.width - constant(arrowRightConstraint) - kArrowWidth;
+  const double arrowX = b.size.width - look::constantOf(arrowRightConstraint) - kArrowWidth;
   arrow_->setFrame(Rect::make(arrowX, (b.size.height - kArrowHeight) / 2, kArrowWidth, kArrowHeight));
   const double dotX = arrowX - kDotGap - kDotSize;
   if (auto dot = redDotView.lock()) dot->setFrame(Rect::make(dotX, (b.size.height - kDotSize) / 2, kDotSize, kDotSize));
-  const double textX = iconLeft + iconSize + constant(labelLeftConstraint);
+  const double textX = iconLeft + iconSize + look::constantOf(labelLeftConstraint);
   const double textWidth = std::max(0.0, dotX - kDotGap - textX);
   auto subtitle = contentLabel.lock();
   const bool hasSubtitle = subtitle && !subtitle->text().empty();
   // Alone, the title is centred; over a subtitle it keeps its top.
-  const double titleY = hasSubtitle ? constant(titleLabelTopConstraint)
-                                    : b.size.height / 2 + constant(titleLabelCenterYConstraint) - kTitleHeight / 2;
+  const double titleY = hasSubtitle ? look::constantOf(titleLabelTopConstraint)
+                                    : b.size.height / 2 + look::constantOf(titleLabelCenterYConstraint) - kTitleHeight / 2;
   if (auto title = titleLabel.lock()) title->setFrame(Rect::make(textX, titleY, textWidth, kTitleHeight));
   if (subtitle) subtitle->setFrame(Rect::make(textX, titleY + kTitleHeight + kSubtitleGap, textWidth, kSubtitleHeight));
 }

@@ -67,8 +67,6 @@ class KVDiscoveryTableViewCell : public KVMDTableViewCell {
   void layoutSubviews() override;
 
  private:
-  double constant(const std::weak_ptr<platform::ui::LayoutConstraint>& constraint) const;
-
   std::shared_ptr<platform::ui::ImageView> arrow_;
   // The interface file's constraints, which layoutSubviews reads.
   std::vector<std::shared_ptr<platform::ui::LayoutConstraint>> layoutConstants_;

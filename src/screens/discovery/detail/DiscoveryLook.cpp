@@ -2,7 +2,9 @@
 
 #include "platform/Reachability.h"
 #include "platform/graphics/ImageCatalog.h"
+#include "platform/ui/Constraints.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Screen.h"
 #include "platform/web/WebImageCache.h"
 #include "ui/style/KVDeviceHelper.h"
@@ -32,6 +34,26 @@ std::shared_ptr<platform::ui::Label> hairline(const std::string& id) {
 
 std::shared_ptr<const platform::graphics::Image> image(const std::string& name) {
   return platform::graphics::ImageCatalog::shared().named(name, platform::ui::Screen::main().scale());
+}
+
+std::shared_ptr<platform::ui::View> loadContentView(const std::shared_ptr<platform::ui::View>& owner,
+                                                    const char* nibName,
+                                                    std::shared_ptr<platform::ui::View> (*fallback)()) {
+  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(nibName);
+  std::shared_ptr<platform::ui::View> content = loaded.ok() ? loaded.value() : fallback();
+  owner->addSubview(content);
+  namespace c = platform::ui::constraints;
+  using Attribute = platform::ui::LayoutConstraint::Attribute;
+  c::relate(*owner, content, Attribute::width, owner, Attribute::width);
+  c::relate(*owner, content, Attribute::height, owner, Attribute::height);
+  c::pin(owner, content, Attribute::centerX);
+  c::pin(owner, content, Attribute::centerY);
+  return content;
+}
+
+double constantOf(const std::weak_ptr<platform::ui::LayoutConstraint>& constraint) {
+  auto held = constraint.lock();
+  return held ? held->constant() : 0;
 }
 
 }  // namespace screens::discovery::detail

@@ -11,6 +11,8 @@ class Image;
 }
 namespace platform::ui {
 class Label;
+class LayoutConstraint;
+class View;
 }  // namespace platform::ui
 
 // What the discovery screens share: design lengths of the 375-point-wide
@@ -40,5 +42,14 @@ bool shouldLoadImageWithUrl(const std::optional<std::string>& url);
 std::shared_ptr<platform::ui::Label> hairline(const std::string& id);
 
 std::shared_ptr<const platform::graphics::Image> image(const std::string& name);
+
+// The content of the interface file `nibName` (from `fallback` when none is
+// registered) added to `owner` and kept at its size and centre; the content.
+std::shared_ptr<platform::ui::View> loadContentView(const std::shared_ptr<platform::ui::View>& owner,
+                                                    const char* nibName,
+                                                    std::shared_ptr<platform::ui::View> (*fallback)());
+
+// The constant of an interface file's constraint; 0 once it is gone.
+double constantOf(const std::weak_ptr<platform::ui::LayoutConstraint>& constraint);
 
 }  // namespace screens::discovery::detail
