@@ -93,12 +93,13 @@ bool runSteps(Narrator& story, const DemoOptions& options) {
          devworld::completeProfile(stage) && analyseDay(stage) &&
          measureBody(stage) && exploreBluetooth(stage) && fillTodayFromPhone(stage) && devworld::bindBand(stage) &&
          devworld::synchroniseWeek(stage) && showDayDetails(stage) && remindFromBand(stage) &&
-         showTimeline(stage) && devworld::bindScale(stage) && showHousehold(stage) &&
-         devworld::weighOnScale(stage) && showWeightCards(stage) && registerForPush(stage) && pushOverLongConnection(stage) &&
+         showTimeline(stage) && setBandAlarms(stage) && setCallReminder(stage) && devworld::bindScale(stage) &&
+         showHousehold(stage) && devworld::weighOnScale(stage) && weighOnWeightScreen(stage) && showWeightCards(stage) &&
+         registerForPush(stage) && pushOverLongConnection(stage) &&
          findNewCampaign(stage) && signInToPartner(stage) && devworld::recordRun(stage) && syncRunHistory(stage) &&
-         exchangeEnergy(stage) && upgradeBand(stage) && unbindBand(stage) && shareToPlatforms(stage) &&
+         pullToSyncOnHome(stage) && exchangeEnergy(stage) && upgradeBand(stage) && unbindBand(stage) && shareToPlatforms(stage) &&
          uploadBeforeSignOut(stage) && signOut(stage) && signInSecondUser(stage) && showUsageEvents(stage) &&
-         fetchWithBluetoothOff(stage) && runOnRunningScreen(stage);
+         fetchWithBluetoothOff(stage) && runOnRunningScreen(stage) && firstStartOnScreens(stage);
 }
 
 }  // namespace

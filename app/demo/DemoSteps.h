@@ -33,8 +33,15 @@ bool showDayDetails(Stage& stage);     // the synchronised week as day models: a
 bool remindFromBand(Stage& stage);     // a walk past 10,000 steps, the band's notice, the local notice and its opening
 bool fetchWithBluetoothOff(Stage& stage);  // a background fetch with Bluetooth off: the reminder, answered failed
 bool showTimeline(Stage& stage);       // today's home timeline in order, the goal streaks and today's missions
+// The alarm list on the band: a weekday alarm added, switched off and deleted, the band's slot told after each
+// step, then ten alarms refuse an eleventh.
+bool setBandAlarms(Stage& stage);
+bool setCallReminder(Stage& stage);    // a 10 s call delay on the band's FF0F, and the rewrite check's answer
 bool showHousehold(Stage& stage);      // the owner and a second member; the weighing stored, uploaded and summarised
-bool showWeightCards(Stage& stage);    // the members' cards to the log: weight, indices, bands, colours
+// The weight screen open while someone steps on the scale: the pop-up follows, steadies, is matched
+// within 3 kg, stored and uploaded.
+bool weighOnWeightScreen(Stage& stage);
+bool showWeightCards(Stage& stage);    // the members' cards: weight, indices, bands, colours; a line each
 bool registerForPush(Stage& stage);    // push registration, token, alias, topic and one notification over HTTPS
 bool pushOverLongConnection(Stage& stage);  // channel 5: bind, registration over the channel, one pushed message
 bool findNewCampaign(Stage& stage);    // a poll of the discovery lists finds a new campaign and announces it
@@ -43,6 +50,9 @@ bool syncRunHistory(Stage& stage);     // the recorded run uploaded, pulled into
 // The running screen: countdown, a stretch of the route, finish, save, upload, detail; told in the log
 // (the story is full), a story line only on failure.
 bool runOnRunningScreen(Stage& stage);
+// The home screen: a walk, a pull to synchronise with the percentage on the ring, the timeline rebuilt,
+// the diagnostics at the cloud, the energy bar converted; a line each.
+bool pullToSyncOnHome(Stage& stage);
 bool exchangeEnergy(Stage& stage);     // today's steps and run as energy, exchanged for credit on the cloud
 bool upgradeBand(Stage& stage);        // the band on an older firmware takes the carried image and restarts
 bool unbindBand(Stage& stage);         // the band is unbound through the cloud; the phone counts the steps
@@ -51,5 +61,8 @@ bool showUsageEvents(Stage& stage);    // the session's usage events, counted
 bool uploadBeforeSignOut(Stage& stage);  // a profile edit waits for upload; the sign-out's check and push
 bool signOut(Stage& stage);            // the login manager signs out: stores cleared, the notice, a sign-in screen
 bool signInSecondUser(Stage& stage);   // another e-mail user signs in and inherits nothing
+// Signed out, a first start on the screens: the partner account through the sign-in screen, the welcome page,
+// the profile form's sheet and rulers, the band search skipped to the main screen.
+bool firstStartOnScreens(Stage& stage);
 
 }  // namespace demo

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/Format.h"
-#include "foundation/KVLogger.h"
+#include "foundation/KVUserInfo.h"
 #include "platform/Dispatch.h"
 #include "platform/ui/Screen.h"
 #include "scalecontrol/KVFamilyMemberHandler.h"
@@ -15,50 +15,59 @@
 namespace demo {
 namespace {
 
-std::string colourName(const platform::ui::Color& colour) {
-  if (colour == KVAppColor::kvWeightStandardLowColor()) return "blue";
-  if (colour == KVAppColor::kvWeightStandardHightColor()) return "red";
-  return "grey";
+// The band's colour where it is not the plain grey.
+std::string colourMark(const platform::ui::Color& colour) {
+  if (colour == KVAppColor::kvWeightStandardLowColor()) return " (blue)";
+  if (colour == KVAppColor::kvWeightStandardHightColor()) return " (red)";
+  return "";
 }
 
-// "Lin 69.1 kg: BMI 22.6 Normal/grey, body fat 21.1 % Normal/grey, ...": the
-// member card's texts as it shows them, each index with its band and colour.
-std::string cardText(const KVWeightModel& model) {
+// The member card's texts as it shows them, each index with its band and
+// its colour unless grey, in two lines (a whole card is longer than a line
+// of the story): "Owner 70.2 kg: BMI 22.9 正常, fat 21.1 % Normal, muscle
+// 41.6 % Normal" and "bone 2.9 kg Low (blue), water 55.4 % Normal, visceral
+// 6 Normal". The owner's name stays out of the story.
+std::vector<std::string> cardLines(const KVWeightModel& model, const std::string& name) {
   auto cell = KVWeightTableViewCell::fromNib(!model.allWeightRecords.empty());
-  if (!cell) return model.memberName + ": no card";
+  if (!cell) return {name + ": no card"};
   cell->setFrame({{0, 0}, {platform::ui::Screen::main().bounds().size.width, KVWeightTableViewCell::kBodyHeight}});
   cell->configWithModel(model);
-  if (!cell->withRecords()) return model.memberName + ": no weighings";
+  if (!cell->withRecords()) return {name + ": no weighings"};
   const char* names[] = {"BMI", "fat", "muscle", "bone", "water", "visceral"};
-  std::string text = cell->nameLabel->text() + " " + cell->weightLabel->text() + ":";
+  std::vector<std::string> lines = {name + " " + cell->weightLabel->text() + ": ", ""};
   for (int i = 0; i < KVWeightTableViewCell::kIndexCount; ++i) {
     const auto state = cell->stateLabels()[i];
     std::string value = cell->contentLabels()[i]->text();
     while (!value.empty() && value.back() == ' ') value.pop_back();  // a unitless value keeps its blank
-    text += base::stringWithFormat(" %s %@ %@/%@,", names[i], value, state->text(),
-                                   colourName(state->textColor()));
+    const bool opensLine = i % (KVWeightTableViewCell::kIndexCount / 2) == 0;
+    lines[i < KVWeightTableViewCell::kIndexCount / 2 ? 0 : 1] += base::stringWithFormat(
+        "%@%s %@ %@%@", opensLine ? "" : ", ", names[i], value, state->text(), colourMark(state->textColor()));
   }
-  text.pop_back();
-  return text;
+  return lines;
 }
 
 }  // namespace
 
-// The members' cards as the weight screen's pages would show them, one log
-// line each (weight and the six indices with band and colour). The story
-// stays as it is: it is at its length limit.
+// The members' cards as the weight screen's pages show them (weight and the
+// six indices with band and colour).
 bool showWeightCards(Stage& stage) {
-  std::vector<std::string> cards;
-  platform::mainQueue().sync([&cards] {
+  std::vector<std::vector<std::string>> cards;
+  const std::string ownerId = KVUserInfo::defaultUserInfo()->getUserId();
+  platform::mainQueue().sync([&cards, &ownerId] {
     for (const KVFamilyMember& member : KVFamilyMemberHandler::allFamilyMembers()) {
-      cards.push_back(cardText(KVWeightModel::initWithMemberId(member.memberid())));
+      const KVWeightModel model = KVWeightModel::initWithMemberId(member.memberid());
+      cards.push_back(cardLines(model, member.memberid() == ownerId ? std::string("Owner") : model.memberName));
     }
   });
   if (cards.empty()) {
     stage.story.say("Weight cards: no family member");
     return false;
   }
-  for (const std::string& card : cards) KVLOG("[Demo] weight card " + card);
+  stage.story.say("Weight cards (bands grey unless marked):");
+  for (const auto& card : cards) {
+    stage.story.say("  " + card.front());
+    if (card.size() > 1) stage.story.say("    " + card.back());
+  }
   return true;
 }
 

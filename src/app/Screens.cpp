@@ -37,6 +37,7 @@
 #include "screens/profile/ProfileScreens.h"
 #include "screens/run/KVRunSettingsInfo.h"
 #include "screens/run/RunScreens.h"
+#include "screens/training/TrainingScreens.h"
 #include "screens/weight/WeightScreens.h"
 #include "shell/Shell.h"
 #include "shell/KVBandBoundHooks.h"
@@ -80,16 +81,15 @@ base::Status registerStandIns() {
 const std::vector<StandIn>& standIns() {
   // Stand-ins; each entry goes with the change that builds its screen.
   static const std::vector<StandIn> list = {
-      {"KVStatusViewController", true, {}},          // the home tab (home screen)
-      {"KVMakeWatermarkViewController", false, {}},  // after the photo crop (run camera)
-      {"KVRunCameraViewController", false, maker<RunCameraStandIn>()},  // run camera (run detail's inputs)
-      {"KVWeightViewController", false, maker<NamedStandIn>(std::string("KVWeightViewController"))},  // weight II
-      // Opened from local notifications ("Device pages"; "Day and week screens").
+      // The member editor the family list and the member picker open ("Weight III").
+      {"KVFamilyProfileViewController", false, maker<FamilyProfileStandIn>()},
+      // Opened from local notifications ("Device pages").
       {"KVBandViewController", false, maker<NamedStandIn>(std::string("KVBandViewController"))},
-      {"KVDayDetailVC", false, maker<DayDetailStandIn>()},
-      // The reminder hub's rows ("Alarm and call reminder screens").
-      {"KVAlarmClockViewController", false, {}},
-      {"KVPhoneReminderViewController", false, {}},
+      // Opened from the home screen.
+      {"KVProfileViewController", true, {}},            // the avatar button (Me page)
+      {"KVMyDevicesViewController", false, {}},         // the device button (device pages)
+      // The workout player a training's detail starts ("Training III").
+      {KVTrainingPlayScreen::kClassName, false, maker<TrainingPlayStandIn>()},
   };
   return list;
 }
@@ -118,6 +118,7 @@ base::Status registerScreens() {
       .keep(screens::energy::registerEnergyScreens())
       .keep(screens::discovery::registerDiscoveryScreens())
       .keep(registerServiceWebPage())
+      .keep(screens::training::registerTrainingScreens())
       .status();
 }
 
@@ -154,6 +155,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(screens::detail::addDetailGalleryEntries(gallery))
       .keep(screens::weight::addWeightGalleryEntries(gallery))
       .keep(screens::energy::addEnergyGalleryEntries(gallery))
+      .keep(screens::training::addTrainingGalleryEntries(gallery))
       .keep(screens::discovery::addDiscoveryGalleryEntries(gallery))
       .status();
 }

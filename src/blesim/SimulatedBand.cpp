@@ -205,6 +205,11 @@ std::map<uint8_t, base::Bytes> SimulatedBand::alarms() const {
   return alarms_;
 }
 
+void SimulatedBand::setPhoneCallAnswer(PhoneCallAnswer answer) {
+  std::lock_guard lock(stateMutex_);
+  phoneCallAnswer_ = answer;
+}
+
 std::optional<base::Bytes> SimulatedBand::phoneNotifySetting() const {
   std::lock_guard lock(stateMutex_);
   return phoneNotify_;
@@ -315,8 +320,17 @@ GattReply SimulatedBand::onWrite(const Uuid& c, const base::Bytes& v, WriteType)
   }
   if (c == BandGatt::kPhoneCallSetting) {
     if (v.size() != 2 || (v[0] != 0 && v[0] != 1)) return refused("call reminder " + NSDataHexDump::hexval(v));
-    std::lock_guard lock(stateMutex_);
-    phoneNotify_ = v;
+    PhoneCallAnswer answer;
+    {
+      std::lock_guard lock(stateMutex_);
+      phoneNotify_ = v;
+      answer = phoneCallAnswer_;
+    }
+    // Switched on, the band subscribes to the phone's call notices and tells how that went.
+    if (v[0] == 1 && answer != PhoneCallAnswer::silent) {
+      const auto codes = *BandResultCode::codesForNotifyType(BandResultCode::kPhoneCall);
+      sendCode(answer == PhoneCallAnswer::authorised ? codes.success : codes.failure);
+    }
     return GattReply::done();
   }
   if (c == BandGatt::kBroadcast) {

@@ -23,7 +23,8 @@ namespace blesim {
 // address, services FEE0 and FEE7), keeps its device information, battery,
 // statistics, user and clock, stores activity minutes (3 bytes each) and
 // streams them in blocks from a requested date, answers the FF03 codes and
-// takes a firmware image. Every write is parsed; a malformed one fails as an
+// takes a firmware image. A call-reminder write that switches the reminder
+// on is answered on FF03 with the phone-call subscription's result. Every write is parsed; a malformed one fails as an
 // ATT error and changes nothing. What it received is logged and kept in
 // received().
 //
@@ -80,6 +81,10 @@ class SimulatedBand final : public SimulatedVendorDevice {
   std::optional<uint16_t> goal() const;
   std::map<uint8_t, base::Bytes> alarms() const;  // slot -> the 11-byte command
   std::optional<base::Bytes> phoneNotifySetting() const;
+  // What the band answers on FF03 after a call-reminder write that switches
+  // the reminder on: 25 authorised (unless set), 26 failed, or nothing.
+  enum class PhoneCallAnswer { authorised, failed, silent };
+  void setPhoneCallAnswer(PhoneCallAnswer answer);
   // The last image received in full and verified; its version is applied at reboot.
   base::Bytes firmwareImage() const;
   size_t firmwareBytesReceived() const;
@@ -138,6 +143,7 @@ class SimulatedBand final : public SimulatedVendorDevice {
   std::optional<uint16_t> goal_;
   std::map<uint8_t, base::Bytes> alarms_;
   std::optional<base::Bytes> phoneNotify_;
+  PhoneCallAnswer phoneCallAnswer_ = PhoneCallAnswer::authorised;
   std::optional<uint16_t> expectedImageLength_;
   uint16_t expectedImageCrc_ = 0;
   uint32_t expectedImageVersion_ = 0;

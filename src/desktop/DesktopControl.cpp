@@ -5,14 +5,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <optional>
 
 #include "desktop/DesktopWindow.h"
 #include "platform/Files.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TextInput.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/ShownViews.h"
 
 namespace desktop {
 
@@ -25,45 +21,12 @@ std::string trimmed(const std::string& line) {
   return line.substr(begin, end - begin + 1);
 }
 
-using platform::graphics::Point;
-using platform::graphics::Rect;
-using platform::ui::View;
-
-std::optional<std::string> shownText(const View& view) {
-  if (const auto* label = dynamic_cast<const platform::ui::Label*>(&view)) return label->text();
-  if (const auto* button = dynamic_cast<const platform::ui::Button*>(&view)) return button->currentTitle();
-  if (const auto* input = dynamic_cast<const platform::ui::TextInput*>(&view)) return input->text();
-  return std::nullopt;
-}
-
-// The front-most match under `view` (later subviews are in front), in the
-// window's coordinates; hidden or transparent views and what they hold are skipped.
-std::optional<Rect> find(const View& view, const std::string& name, const View& window) {
-  if (view.isHidden() || view.alpha() <= 0.01) return std::nullopt;
-  const auto& subviews = view.subviews();
-  for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
-    if (auto found = find(**it, name, window)) return found;
-  }
-  if (view.accessibilityIdentifier() != name && shownText(view) != name) return std::nullopt;
-  const Rect inWindow = view.convertRectToView(view.bounds(), &window);
-  if (!window.bounds().contains(Point{inWindow.midX(), inWindow.midY()})) return std::nullopt;
-  return inWindow;
-}
-
 std::string where(const std::string& name) {
-  const auto windows = platform::ui::Window::windows();
-  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-    const auto& window = *it;
-    if (window->isHidden()) continue;
-    if (auto found = find(*window, name, *window)) {
-      const Point centre{window->frame().origin.x + found->origin.x + found->size.width / 2,
-                         window->frame().origin.y + found->origin.y + found->size.height / 2};
-      char text[64];
-      std::snprintf(text, sizeof text, " %.1f %.1f", centre.x, centre.y);
-      return "where " + name + text;
-    }
-  }
-  return "where " + name + " none";
+  const auto shown = platform::ui::frontMostShownView(name);
+  if (!shown) return "where " + name + " none";
+  char text[64];
+  std::snprintf(text, sizeof text, " %.1f %.1f", shown->frameOnScreen.midX(), shown->frameOnScreen.midY());
+  return "where " + name + text;
 }
 
 }  // namespace

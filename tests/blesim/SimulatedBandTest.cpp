@@ -175,6 +175,32 @@ TEST_F(SimulatedBandTest, StoresGoalAndAlarmAndRefusesMalformedCommands) {
   EXPECT_THAT(band_->received(), Contains("write FF05 0f07"));
 }
 
+// Switching the call reminder on makes the band subscribe to the phone's
+// call notices; it tells the result on FF03 as the test chose. Switching it
+// off is not answered.
+TEST_F(SimulatedBandTest, AnswersTheCallReminderSubscriptionOnlyWhenSwitchedOn) {
+  struct Case {
+    const char* name;
+    SimulatedBand::PhoneCallAnswer answer;
+    int64_t delay;
+    bool confirmed;
+  };
+  const Case cases[] = {
+      {"authorised", SimulatedBand::PhoneCallAnswer::authorised, 5, true},
+      {"failed", SimulatedBand::PhoneCallAnswer::failed, 5, false},
+      {"silent", SimulatedBand::PhoneCallAnswer::silent, 5, false},
+      {"switched off", SimulatedBand::PhoneCallAnswer::authorised, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Switching the notifications on again empties what was heard before.
+    ASSERT_TRUE(run("notify.Notify", [](BLETask& t) { t.setSDValueForKey(true, kEnableNotify); }));
+    band_->setPhoneCallAnswer(c.answer);
+    ASSERT_TRUE(run("write.phoneNotify", [&](BLETask& t) { t.setSDIntValue(c.delay); }));
+    EXPECT_EQ(waitFor("phocall"), c.confirmed);
+  }
+}
+
 class SimulatedBandStreamTest : public SimulatedBandTest {
  protected:
   // Enables FF07, watches it and asks for the minutes from `from`; the

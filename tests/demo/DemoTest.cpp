@@ -209,11 +209,35 @@ TEST_F(DemoTest, TellsAShortStoryAndLeavesTheDetailToTheLogFile) {
   // Two band notices past 10,000 steps raise the step notice once, and opening it shows the day.
   EXPECT_NE(all.find("Band 0x22 x2, "), std::string::npos);
   EXPECT_NE(all.find("\" once, opens "), std::string::npos);
+  // The alarm list and the call reminder on the simulated band, each step read back from it.
+  EXPECT_NE(all.find("Alarms: a weekday alarm added in slot 2 (band: 07:00 on, days 31), switched off (07:00 off, days 31), "
+                     "deleted (07:00 off, days 31, hidden)\n"),
+            std::string::npos);
+  EXPECT_NE(all.find("  with ten alarms an eleventh is refused: "), std::string::npos);
+  EXPECT_NE(all.find("FF0F reads 010a; the rewrite check after a bind answers no\n"), std::string::npos);
   // The push step ends the story: one notification handed over twice is heard once.
   EXPECT_NE(all.find("Push: one notification handed over twice reached the delegate once\n"), std::string::npos);
   EXPECT_NE(all.find("Discovery: a poll found the new campaign \"City night run\" (2 campaigns stored, mark set) and "
                      "posted kvDiscoveryNewItem with newUser YES\n"),
             std::string::npos);
+  // A weighing on the weight screen, a line a step, and each member's card in the story.
+  EXPECT_TRUE(std::regex_search(
+      all, std::regex(R"(\n  the measuring pop-up follows: \d+\.\dkg, \d+\.\dkg[^\n]*; it steadies at 70\.2 kg\n)")));
+  EXPECT_NE(all.find("\n  matched within 3 kg to the owner alone (latest weighing "), std::string::npos);
+  EXPECT_TRUE(std::regex_search(all, std::regex(R"(\n  stored: 70\.2 kg with body fat [1-9]\d\.\d %)")));
+  EXPECT_NE(all.find("\n  uploaded alone to the cloud's weight-record route (1 request), marked uploaded\n"),
+            std::string::npos);
+  EXPECT_TRUE(std::regex_search(
+      all, std::regex(R"(\n  Owner 70\.2 kg: BMI \d+\.\d [^,]+, fat \d+\.\d % [^,]+, muscle [^\n]+\n    bone \d+\.\d kg [^,]+, water [^\n]+, visceral \d+ \S+)")));
+  EXPECT_NE(all.find("\n  Mia: no weighings\n"), std::string::npos);
+
+  // The last step is a first start through the screens: the partner's
+  // account, the form's sheet and rulers at their starting values, and the
+  // band search left for the main screen.
+  EXPECT_TRUE(std::regex_search(all, std::regex(R"(  the welcome page, the profile form's sheet and rulers: rv-1005, )"
+                                                R"(male, born \d{4}-\d\d, 170 cm, 60\.0 kg, [1-9]\d+ steps a day\n)")))
+      << "the form's values as the first start saved them";
+  EXPECT_NE(all.find("  the band search, skipped: the main screen\n"), std::string::npos);
 
   // The log file holds the story and the detail behind it.
   const std::string log = fileText(logFile());

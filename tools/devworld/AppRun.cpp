@@ -11,7 +11,6 @@
 #include "base/Localization.h"
 #include "desktop/DesktopControl.h"
 #include "desktop/DesktopWindow.h"
-#include "devcloud/PassportService.h"
 #include "devworld/DataWorld.h"
 #include "devworld/Development.h"
 #include "devworld/Steps.h"
@@ -55,19 +54,6 @@ void chooseLanguage(const std::string& language) {
   (void)preferences.synchronize();
   base::setLocalizationLanguage(language);
   base::Calendar::setDefaultLocale(locales().at(language));
-}
-
-// The walker's partner account, for a first start's sign-in.
-void addWalkerAccount(Development& development) {
-  devcloud::PassportService::Account walker;
-  walker.user = kWalkerAccount.user;
-  walker.password = kWalkerAccount.password;
-  walker.userId = 1005;
-  walker.captcha = true;
-  walker.captchaCode = kWalkerAccount.captcha;
-  walker.twoStep = true;
-  walker.otpCode = kWalkerAccount.code;
-  development.passportService().addAccount(std::move(walker));
 }
 
 }  // namespace

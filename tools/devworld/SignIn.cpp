@@ -16,6 +16,7 @@
 #include "cloud/email/KVUSAccountRequestTasks.h"
 #include "cloud/email/KVUSAuthToken.h"
 #include "devcloud/DevCloud.h"
+#include "devcloud/PassportService.h"
 #include "devworld/Development.h"
 #include "foundation/KVUserInfo.h"
 #include "platform/Clock.h"
@@ -140,6 +141,18 @@ bool signInByEmail(Stage& stage, const EmailUser& user) {
   requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(std::min(before, requests.size())));
   stage.story.say(pullSteps(requests));
   return true;
+}
+
+void addWalkerAccount(Development& development) {
+  devcloud::PassportService::Account walker;
+  walker.user = kWalkerAccount.user;
+  walker.password = kWalkerAccount.password;
+  walker.userId = 1005;
+  walker.captcha = true;
+  walker.captchaCode = kWalkerAccount.captcha;
+  walker.twoStep = true;
+  walker.otpCode = kWalkerAccount.code;
+  development.passportService().addAccount(std::move(walker));
 }
 
 bool signInDemoUser(Stage& stage) { return signInByEmail(stage, kDemoUser); }

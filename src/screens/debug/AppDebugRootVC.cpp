@@ -21,6 +21,9 @@ constexpr const char* kAppSettingsRow = "appSettings";
 // A development entry: the e-mail log-in screen, which no flow opens.
 constexpr const char* kEmailLoginRow = "emailLogin";
 constexpr const char* kEmailLoginClass = "KVUSLoginViewController";
+// A development entry: the weight screen, which otherwise opens from screens not built yet.
+constexpr const char* kWeightScreenRow = "weightScreen";
+constexpr const char* kWeightScreenClass = "KVWeightViewController";
 constexpr double kBarBottom = 64;
 }  // namespace
 
@@ -68,7 +71,7 @@ void AppDebugRootVC::loadView() {
 void AppDebugRootVC::viewDidLoad() {
   setTitle(KVUserInfo::defaultUserInfo()->getUserId());
   dataArr_ = {kChangeTestHostRow, base::stringWithFormat("ALGO Ver: %s", kAlgorithmVersion), kAppSettingsRow,
-              kEmailLoginRow};
+              kEmailLoginRow, kWeightScreenRow};
   auto self = selfAs<AppDebugRootVC>();
   tableView_->dataSource = self;
   tableView_->delegate = self;
@@ -102,8 +105,9 @@ void AppDebugRootVC::tableViewDidSelectRowAtIndexPath(platform::ui::TableView& t
   std::string identifier;
   if (row == kChangeTestHostRow) identifier = "AppDebugChangeTestServerVC";
   if (row == kAppSettingsRow) identifier = "AppDebugSettingsVC";
-  if (row == kEmailLoginRow) {
-    auto made = platform::ui::ClassRegistry::shared().makeController(kEmailLoginClass);
+  if (row == kEmailLoginRow || row == kWeightScreenRow) {
+    auto made = platform::ui::ClassRegistry::shared().makeController(row == kEmailLoginRow ? kEmailLoginClass
+                                                                                            : kWeightScreenClass);
     auto navigation = navigationController();
     if (navigation && made.ok() && made.value()) navigation->pushViewController(made.value(), true);
     return;

@@ -12,6 +12,7 @@
 #include "screens/devices/KVBindErrorViewController.h"
 #include "screens/devices/KVFirmwareUpdateViewController.h"
 #include "screens/devices/detail/ReminderGallery.h"
+#include "screens/devices/detail/ReminderScreensGallery.h"
 #include "ui/Gallery.h"
 #include "ui/Registrations.h"
 #include "ui/hud/KVMDCircularProgressView.h"
@@ -146,6 +147,7 @@ base::Status addDevicesGalleryEntries(ui::Gallery& gallery) {
   added.keep(gallery.add(firmwareEntry("firmware-update-failed", "the upgrade failed",
                                        [](KVFirmwareUpdateViewController& s) { s.showFailedContainer(); })));
   added.keep(detail::addReminderGalleryEntries(gallery));
+  added.keep(detail::addReminderScreensGalleryEntries(gallery));
   return added.status();
 }
 

@@ -1,6 +1,19 @@
 #include "screens/devices/DevicesScreens.h"
 
+#include "screens/devices/KVALarmClockTipsViewController.h"
+#include "screens/devices/KVAlarmClockCell.h"
+#include "screens/devices/KVAlarmClockDetailCell.h"
+#include "screens/devices/KVAlarmClockDetailViewController.h"
+#include "screens/devices/KVAlarmClockSelectCell.h"
+#include "screens/devices/KVAlarmClockSelectViewController.h"
+#include "screens/devices/KVAlarmClockViewController.h"
 #include "screens/devices/KVBandPairingModeViewController.h"
+#include "screens/devices/KVBandRemindTableViewCell.h"
+#include "screens/devices/KVBandRemindViewController.h"
+#include "screens/devices/KVFunctionCallReminderViewController.h"
+#include "screens/devices/KVPhoneReminderCell.h"
+#include "screens/devices/KVPhoneReminderViewController.h"
+#include "screens/devices/KVReminderRecoverViewController.h"
 #include "screens/devices/KVBandSearchViewController.h"
 #include "screens/devices/KVBindErrorViewController.h"
 #include "screens/devices/KVBluetoothIgnoreHintViewController.h"
@@ -33,6 +46,29 @@ base::Status registerDevicesScreens() {
                   [] {
                     return std::shared_ptr<platform::ui::ViewController>(
                         std::make_shared<KVFunctionReminderViewController>());
+                  })
+      .nib(KVAlarmClockViewController::kNibName, &KVAlarmClockViewController::buildLayout)
+      .nib(KVAlarmClockCell::kNibName, &KVAlarmClockCell::buildLayout)
+      .nib(KVALarmClockTipsViewController::kNibName, &KVALarmClockTipsViewController::buildLayout)
+      .nib(KVAlarmClockDetailViewController::kNibName, &KVAlarmClockDetailViewController::buildLayout)
+      .nib(KVAlarmClockDetailCell::kNibName, &KVAlarmClockDetailCell::buildLayout)
+      .nib(KVAlarmClockDetailCell::kDeleteNibName, &KVAlarmClockDetailCell::buildDeleteLayout)
+      .nib(KVAlarmClockSelectViewController::kNibName, &KVAlarmClockSelectViewController::buildLayout)
+      .nib(KVAlarmClockSelectCell::kNibName, &KVAlarmClockSelectCell::buildLayout)
+      .controller<KVAlarmClockViewController>(KVAlarmClockViewController::kNibName)
+      .nib(KVPhoneReminderViewController::kNibName, &KVPhoneReminderViewController::buildLayout)
+      .nib(KVPhoneReminderCell::kNibName, &KVPhoneReminderCell::buildLayout)
+      .controller<KVPhoneReminderViewController>(KVPhoneReminderViewController::kNibName)
+      .nib(KVReminderRecoverViewController::kNibName, &KVReminderRecoverViewController::buildLayout)
+      .controller<KVReminderRecoverViewController>(KVReminderRecoverViewController::kNibName)
+      .nib(KVFunctionCallReminderViewController::kNibName, &KVFunctionCallReminderViewController::buildLayout)
+      .nib(KVFunctionCallReminderTableViewCell::kNibName, &KVFunctionCallReminderTableViewCell::buildLayout)
+      .nib(KVBandRemindViewController::kNibName, &KVBandRemindViewController::buildLayout)
+      .nib(KVBandRemindTableViewCell::kNibName, &KVBandRemindTableViewCell::buildLayout)
+      .storyboard(KVBandRemindViewController::kNibName,
+                  [] {
+                    return std::shared_ptr<platform::ui::ViewController>(
+                        std::make_shared<KVBandRemindViewController>());
                   })
       .status();
 }

@@ -12,9 +12,11 @@ namespace screens::devices {
 
 // Registers the interface files and the classes "KVBandSearchViewController",
 // "KVBindErrorViewController",
-// "KVBandPairingModeViewController", "KVFirmwareUpdateViewController" and
-// "KVBluetoothIgnoreHintViewController", the reminder banner's and rows'
-// interface files and the storyboard "KVFunctionReminderViewController".
+// "KVBandPairingModeViewController", "KVFirmwareUpdateViewController",
+// "KVBluetoothIgnoreHintViewController", "KVAlarmClockViewController",
+// "KVPhoneReminderViewController" and "KVReminderRecoverViewController", the
+// interface files of the reminder screens, their banner and rows, and the
+// storyboards "KVFunctionReminderViewController" and "KVBandRemindViewController".
 // Main thread; the first failure.
 [[nodiscard]] base::Status registerDevicesScreens();
 
@@ -22,7 +24,8 @@ namespace screens::devices {
 // search at tips 0 and 3, the knock frames 9 and 31, the registering HUD; the
 // wear position choosing, mid-choice, wrist and neck chosen; the firmware
 // update at 0 and 37 %, low battery and failure; the reminder banner, hub
-// and Bluetooth ignore hint.
+// and Bluetooth ignore hint; the alarm, call reminder and older reminder
+// screens.
 [[nodiscard]] base::Status addDevicesGalleryEntries(ui::Gallery& gallery);
 
 }  // namespace screens::devices

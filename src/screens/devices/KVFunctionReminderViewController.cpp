@@ -7,10 +7,8 @@
 #include "base/Format.h"
 #include "base/Localization.h"
 #include "ble/core/BLEHospital.h"
-#include "cloud/user/KVProfileNetworkTask.h"
 #include "energy/TLEnergyEventManager.h"
 #include "foundation/KVLogger.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -19,20 +17,20 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Switch.h"
 #include "screens/devices/KVBluetoothIgnoreHintViewController.h"
+#include "screens/devices/detail/BannerSteps.h"
+#include "screens/devices/detail/Looks.h"
+#include "screens/devices/detail/Uploads.h"
 #include "social/ZRStat.h"
 #include "ui/style/KVAppColor.h"
-#include "ui/style/KVAppFonts.h"
 
 using platform::ui::Rect;
 using platform::ui::outlet;
 
+namespace looks = screens::devices::detail;
+
 namespace {
 
 constexpr double kTopInset = 15;
-
-void defaultStatusBar() {
-  platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, false);
-}
 
 }  // namespace
 
@@ -52,7 +50,7 @@ std::shared_ptr<platform::ui::View> KVFunctionReminderViewController::buildLayou
 
 void KVFunctionReminderViewController::viewDidLoad() {
   KVBaseViewController::viewDidLoad();
-  defaultStatusBar();
+  looks::defaultStatusBar();
   const auto& root = view();
   tableView = outlet<platform::ui::TableView>(root, kTableId);
   connectingContainer = outlet<platform::ui::View>(root, kContainerId);
@@ -70,19 +68,12 @@ void KVFunctionReminderViewController::viewDidLoad() {
   tableView->scrollIndicatorInsets = platform::ui::EdgeInsets{kTopInset, 0, 0, 0};
   tableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
   tableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
-  navigationTitle = platform::ui::Label::create();
-  navigationTitle->setFont(KVAppFonts::boldSystemFontOfSize(17));
-  navigationTitle->setTextColor(KVAppColor::kvDarkTextColor());
-  navigationTitle->setText(base::localized("smartReminder_title"));
-  navigationTitle->setFrame(Rect::make(0, 0, navigationTitle->sizeThatFits({0, 0}).width, 44));
+  navigationTitle = looks::navigationTitleLabel(base::localized("smartReminder_title"));
   setTitle(base::localized("smartReminder_title"));
   navigationItem().setTitleView(navigationTitle);
 }
 
-double KVFunctionReminderViewController::barHeight() const {
-  auto navigation = navigationController();
-  return navigation && !navigation->isNavigationBarHidden() ? kNavigationBarHeight : 0;
-}
+double KVFunctionReminderViewController::barHeight() const { return looks::navigationBarHeight(*this); }
 
 void KVFunctionReminderViewController::viewDidLayoutSubviews() {
   const Rect bounds = view()->bounds();
@@ -118,7 +109,7 @@ void KVFunctionReminderViewController::viewWillAppear(bool animated) {
     errorView->setErrorType(KVFunctionReminderErrorTypeNoBind);
   }
   subscribeBandState();
-  defaultStatusBar();
+  looks::defaultStatusBar();
 }
 
 void KVFunctionReminderViewController::setConnectingContainerHiddenAnimated(bool hidden, bool animated) {
@@ -166,32 +157,7 @@ void KVFunctionReminderViewController::subscribeBandState() {
 }
 
 void KVFunctionReminderViewController::handleBandState(int64_t state) {
-  switch (state) {
-    case kBandStateConnectFailed:
-      setConnectingContainerHiddenAnimated(false, true);
-      errorView->showErrorTip();
-      break;
-    case kBandStateConnected:
-      setConnectingContainerHiddenAnimated(true, true);
-      break;
-    case kBandStateBluetoothOff:
-      setConnectingContainerHiddenAnimated(false, true);
-      errorView->setErrorType(KVFunctionReminderErrorTypeBluetoothOff);
-      break;
-    case kBandStateBluetoothOn: {
-      const int64_t type = errorView->errorType();
-      const bool failing = type == KVFunctionReminderErrorTypeNearby ||
-                           type == KVFunctionReminderErrorTypeBluetoothRestart ||
-                           type == KVFunctionReminderErrorTypeBluetoothOff;
-      if (failing && !connected_) reconnect();
-      break;
-    }
-    case kBandStateDisconnected:
-      reconnect();
-      break;
-    default:
-      break;
-  }
+  looks::followBandState(*this, errorView.get(), state, connected_);
 }
 
 void KVFunctionReminderViewController::reconnect() {
@@ -284,7 +250,5 @@ void KVFunctionReminderViewController::viewWillDisappear(bool animated) {
 
 void KVFunctionReminderViewController::viewDidDisappear(bool animated) {
   KVBaseViewController::viewDidDisappear(animated);
-  // Nothing waits for it; what fails stays marked for the next upload.
-  std::make_shared<KVProfileNetworkTask>()->updateInfoWithCompeletion(
-      [](bool, const std::optional<std::string>&, const base::json&, int64_t) {});
+  looks::uploadChangedSettings();
 }

@@ -7,6 +7,9 @@
 #include "platform/ui/CollectionViewFlowLayout.h"
 
 class KVWeightTableView;
+namespace platform::ui {
+class GestureRecognizerDelegate;
+}
 
 // The weight screen's pager layout: one page per item of the screen's width
 // and its height less offY, scrolling horizontally, no spacing.
@@ -16,9 +19,10 @@ class KVWeightCollectionLayout : public platform::ui::CollectionViewFlowLayout {
 };
 
 // One page of the weight screen: a member card, made once and handed each
-// member id the page shows. From the interface file
-// "KVWeightCollectionViewCell" (reuse identifier "WeightCollectionCell").
-// Main thread.
+// member id the page shows. The card scrolls up and down only, so a finger
+// moving more sideways than up or down is left to the pager. From the
+// interface file "KVWeightCollectionViewCell" (reuse identifier
+// "WeightCollectionCell"). Main thread.
 class KVWeightCollectionViewCell : public platform::ui::CollectionViewCell {
  public:
   UI_VIEW_CLASS(KVWeightCollectionViewCell, CollectionViewCell)
@@ -35,4 +39,10 @@ class KVWeightCollectionViewCell : public platform::ui::CollectionViewCell {
   void configWeightData(const std::string& memberId);
 
   std::shared_ptr<KVWeightTableView> weightTableView;
+
+ protected:
+  void layoutSubviews() override;
+
+ private:
+  std::shared_ptr<platform::ui::GestureRecognizerDelegate> verticalPans_;
 };

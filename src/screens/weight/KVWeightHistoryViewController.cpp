@@ -14,6 +14,7 @@
 #include "scalecontrol/KVFamilyMemberManager.h"
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/style/KVAppColor.h"
+#include "screens/weight/detail/TitleBar.h"
 #include "ui/style/KVAppFonts.h"
 
 using platform::ui::Color;
@@ -39,20 +40,7 @@ std::shared_ptr<platform::ui::View> KVWeightHistoryViewController::buildLayout()
   const double w = screen.size.width;
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  auto bar = platform::ui::View::create(Rect::make(0, 0, w, kBarHeight));
-  bar->setBackgroundColor(Color::white());
-  root->addSubview(bar);
-  auto back = platform::ui::Button::create(Rect::make(4, 20, 44, 44));
-  back->setImage(platform::graphics::ImageCatalog::shared().named("profile_back", platform::ui::Screen::main().scale()),
-                 platform::ui::ControlState::normal);
-  back->setAccessibilityIdentifier(kBackId);
-  root->addSubview(back);
-  auto title = platform::ui::Label::create(Rect::make(72, 20, w - 144, 44));
-  title->setFont(KVAppFonts::boldSystemFontOfSize(17));
-  title->setTextColor(KVAppColor::kvDarkTextColor());
-  title->setTextAlignment(platform::ui::TextAlignment::center);
-  title->setAccessibilityIdentifier(kTitleId);
-  root->addSubview(title);
+  screens::weight::detail::addTitleBar(*root, "", kBackId, kTitleId);
   auto remove = platform::ui::Button::create(Rect::make(w - 68, 20, 64, 44));
   remove->setTitle(base::localized("btn_delete"), platform::ui::ControlState::normal);
   remove->setTitleColor(KVAppColor::kvAppTintColor(), platform::ui::ControlState::normal);

@@ -25,6 +25,7 @@
 #include "screens/weight/KVWeightHistoryViewController.h"
 #include "screens/weight/KVWeightTableView.h"
 #include "screens/weight/WeightScreens.h"
+#include "screens/weight/detail/WeighingGallery.h"
 #include "ui/Gallery.h"
 
 namespace screens::weight {
@@ -33,6 +34,8 @@ namespace {
 
 using platform::ui::Rect;
 using WindowPtr = std::shared_ptr<platform::ui::Window>;
+using detail::UnitScope;
+using detail::whiteRoot;
 
 constexpr double kDay = 86400;
 constexpr const char* kLanguagesKey = "AppleLanguages";
@@ -122,18 +125,6 @@ void seedMembers() {
   }
 }
 
-// The user's weight unit for one entry, put back afterwards.
-struct UnitScope {
-  explicit UnitScope(KVWeightUnit unit) {
-    KVUserInfo::setUnitSettingsReader([unit]() -> std::optional<KVUserUnitCodes> {
-      KVUserUnitCodes codes;
-      codes.weight = unit;
-      return codes;
-    });
-  }
-  ~UnitScope() { KVUserSetting::registerUnitSettingsReader(); }
-};
-
 // The interface language for one entry, put back afterwards.
 struct LanguageScope {
   explicit LanguageScope(const std::string& language) {
@@ -161,13 +152,6 @@ struct Kept {
   std::shared_ptr<UnitScope> unit;
   std::shared_ptr<LanguageScope> language;
 };
-
-std::shared_ptr<platform::ui::ViewController> whiteRoot(const WindowPtr& window) {
-  auto root = platform::ui::ViewController::create();
-  window->setRootViewController(root);
-  root->view()->setBackgroundColor(platform::ui::Color::white());
-  return root;
-}
 
 ui::GalleryEntry cardEntry(const char* name, const char* state, const char* memberId,
                            std::optional<KVWeightUnit> unit) {
@@ -308,6 +292,7 @@ base::Status addWeightGalleryEntries(ui::Gallery& gallery) {
                                  std::string("zh-Hans")));
   entries.push_back(historyEntry("weight-history-other-language", "title in another language (month names)",
                                  "gallery-full", 0, std::string("zh-Hant")));
+  for (ui::GalleryEntry& entry : detail::weighingGalleryEntries()) entries.push_back(std::move(entry));
   for (ui::GalleryEntry& entry : entries) {
     if (base::Status added = gallery.add(std::move(entry)); !added.ok()) return added;
   }

@@ -1,9 +1,21 @@
 #include "screens/weight/WeightScreens.h"
 
+#include "screens/weight/AgeNoticeView.h"
+#include "screens/weight/KVFamilyTableCell.h"
+#include "screens/weight/KVFamilyViewController.h"
+#include "screens/weight/KVScaleWeightKidPopView.h"
+#include "screens/weight/KVScaleWeightOldPersonPrompteView.h"
+#include "screens/weight/KVScaleWeightOnlyPromptView.h"
+#include "screens/weight/KVScaleWeightSelectMember.h"
+#include "screens/weight/KVScaleWeightSelectMemberCell.h"
+#include "screens/weight/KVScaleWeightUnstabilizedView.h"
+#include "screens/weight/KVSelectWeightPopView.h"
 #include "screens/weight/KVWeightCollectionViewCell.h"
 #include "screens/weight/KVWeightHistoryCell.h"
 #include "screens/weight/KVWeightHistoryViewController.h"
+#include "screens/weight/KVWeightMeasurePopView.h"
 #include "screens/weight/KVWeightTableViewCell.h"
+#include "screens/weight/KVWeightViewController.h"
 #include "ui/Registrations.h"
 
 namespace screens::weight {
@@ -14,7 +26,21 @@ base::Status registerWeightScreens() {
       .nib(KVWeightTableViewCell::kNibName, &KVWeightTableViewCell::buildLayout)
       .nib(KVWeightHistoryCell::kNibName, &KVWeightHistoryCell::buildLayout)
       .nib(KVWeightHistoryViewController::kNibName, &KVWeightHistoryViewController::buildLayout)
+      .nib(KVWeightMeasurePopView::kNibName, &KVWeightMeasurePopView::buildLayout)
+      .nib(KVWeightMeasurePopView::kButtonNibName, &KVWeightMeasurePopView::buildButtonLayout)
+      .nib(KVScaleWeightUnstabilizedView::kNibName, &KVScaleWeightUnstabilizedView::buildLayout)
+      .nib(KVScaleWeightOnlyPromptView::kNibName, &KVScaleWeightOnlyPromptView::buildLayout)
+      .nib(KVScaleWeightKidPopView::kNibName, &AgeNoticeView::buildLayout)
+      .nib(KVScaleWeightOldPersonPrompteView::kNibName, &AgeNoticeView::buildLayout)
+      .nib(KVScaleWeightSelectMember::kNibName, &KVScaleWeightSelectMember::buildLayout)
+      .nib(KVScaleWeightSelectMemberCell::kNibName, &KVScaleWeightSelectMemberCell::buildLayout)
+      .nib(KVSelectWeightPopView::kNibName, &KVSelectWeightPopView::buildLayout)
+      .nib(KVFamilyTableCell::kNibName, &KVFamilyTableCell::buildLayout)
+      .nib(KVFamilyViewController::kNibName, &KVFamilyViewController::buildLayout)
+      .nib(KVWeightViewController::kNibName, &KVWeightViewController::buildLayout)
       .controller<KVWeightHistoryViewController>("KVWeightHistoryViewController")
+      .controller<KVWeightViewController>("KVWeightViewController")
+      .controller<KVFamilyViewController>("KVFamilyViewController")
       .status();
 }
 

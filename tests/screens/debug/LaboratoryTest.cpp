@@ -175,7 +175,7 @@ TEST_F(AppDebugTest, MenuShowsUserIdAndRowsAndDoneDismissesIt) {
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->title(), "100234");
   EXPECT_EQ(rowTexts(*menu->tableView()), (std::vector<std::string>{"changeTestHost", "ALGO Ver: 1.0.77", "appSettings",
-                                                               "emailLogin"}));
+                                                               "emailLogin", "weightScreen"}));
 
   ASSERT_TRUE(driver.selectRow(menu->tableView(), {0, 1}));  // the version row
   world.advance(1);
@@ -188,20 +188,24 @@ TEST_F(AppDebugTest, MenuShowsUserIdAndRowsAndDoneDismissesIt) {
   EXPECT_EQ(world.keyWindow()->rootViewController()->presentedViewController(), nullptr);
 }
 
-TEST_F(AppDebugTest, TheEmailLoginEntryPushesTheClassOfThatName) {
-  auto& classes = platform::ui::ClassRegistry::shared();
-  auto log = std::make_shared<tarlin::test::CallbackLog>();
-  auto maker = [log] {
-    return std::shared_ptr<ViewController>(tarlin::test::RecordingController::make("EmailLoginStandIn", log));
-  };
-  ASSERT_TRUE((classes.hasClass("KVUSLoginViewController") ? classes.replaceClass("KVUSLoginViewController", maker)
-                                                           : classes.registerClass("KVUSLoginViewController", maker))
-                  .ok());
-  auto menuNav = presentMenu();
-  auto menu = std::static_pointer_cast<AppDebugRootVC>(menuNav->topViewController());
-  ASSERT_TRUE(driver.selectRow(menu->tableView(), {0, 3}));
-  world.advance(1);
-  EXPECT_STREQ(menuNav->topViewController()->className(), "EmailLoginStandIn");
+TEST_F(AppDebugTest, TheDevelopmentEntriesPushTheClassesOfTheirNames) {
+  const std::pair<size_t, const char*> entries[] = {{3, "KVUSLoginViewController"}, {4, "KVWeightViewController"}};
+  for (const auto& [row, name] : entries) {
+    auto& classes = platform::ui::ClassRegistry::shared();
+    auto log = std::make_shared<tarlin::test::CallbackLog>();
+    const std::string standIn = std::string(name) + "StandIn";
+    auto maker = [log, standIn] {
+      return std::shared_ptr<ViewController>(tarlin::test::RecordingController::make(standIn, log));
+    };
+    ASSERT_TRUE((classes.hasClass(name) ? classes.replaceClass(name, maker) : classes.registerClass(name, maker)).ok());
+    auto menuNav = presentMenu();
+    auto menu = std::static_pointer_cast<AppDebugRootVC>(menuNav->topViewController());
+    ASSERT_TRUE(driver.selectRow(menu->tableView(), {0, row}));
+    world.advance(1);
+    EXPECT_EQ(menuNav->topViewController()->className(), standIn);
+    menuNav->dismissViewControllerAnimated(false);
+    world.settle();
+  }
 }
 
 TEST_F(AppDebugTest, TestHostIsStoredWithSlashAndAnnounced) {

@@ -5,6 +5,11 @@
 #include "discovery/DiscoveryScreens.h"
 #include "platform/Dispatch.h"
 #include "platform/analytics/UsageAnalytics.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "ui/dialogs/KVAlertView.h"
+#include "ui/hud/ZRProgressHUD.h"
 #include "screens/devices/DevicesScreens.h"
 
 namespace devices::test {
@@ -42,6 +47,80 @@ bool runUntil(const std::function<bool()>& done, double seconds) {
     platform::runFor(0.05);
   }
   return done();
+}
+
+}  // namespace devices::test
+
+namespace devices::test {
+
+std::shared_ptr<KVAlertView> shownAlert() {
+  std::shared_ptr<KVAlertView> shown;
+  for (const auto& window : platform::ui::Window::windows()) {
+    auto root = window->rootViewController();
+    auto alert = root ? std::dynamic_pointer_cast<KVAlertView>(root->view()) : nullptr;
+    if (alert && alert->isVisible()) shown = alert;
+  }
+  return shown;
+}
+
+bool answerAlert(long index) {
+  auto alert = shownAlert();
+  if (!alert) return false;
+  if (index == alert->cancelButtonIndex()) {
+    alert->buttonCancelTapped();
+  } else {
+    alert->buttonFirstOtherTapped();
+  }
+  platform::runFor(0.5);
+  return true;
+}
+
+}  // namespace devices::test
+
+namespace devices::test {
+
+void BandScreensTest::SetUp() {
+  BandLogicWorld::SetUp();
+  registerDevicesScreensAlone();
+  startAnalytics();
+}
+
+void BandScreensTest::TearDown() {
+  world.keyWindow()->setRootViewController(nullptr);
+  ZRProgressHUD::dismiss();
+  while (shownAlert()) answerAlert(0);
+  world.advance(2);
+  BandLogicWorld::TearDown();
+}
+
+void BandScreensTest::show(const std::shared_ptr<platform::ui::ViewController>& screen) {
+  navigation = world.showInNavigation(screen);
+}
+
+bool BandScreensTest::hudShows() {
+  auto hud = ZRProgressHUD::sharedView();
+  return hud && hud->superview();
+}
+
+bool BandScreensTest::outcome() {
+  world.settle();
+  return runUntil([] { return !hudShows(); }, 60);
+}
+
+std::string BandScreensTest::alertMessage() {
+  auto alert = shownAlert();
+  return alert ? alert->message() : std::string();
+}
+
+void BandScreensTest::tap(const std::shared_ptr<platform::ui::View>& view) {
+  ASSERT_TRUE(world.driver().tap(view));
+  world.settle();
+}
+
+void BandScreensTest::silenceBand() {
+  blesim::SimulatedBand::Misbehaviour silent;
+  silent.silent = true;
+  band_->setMisbehaviour(silent);
 }
 
 }  // namespace devices::test

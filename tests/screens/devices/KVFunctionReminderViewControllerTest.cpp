@@ -9,6 +9,7 @@
 #include "band/sync/BandLogic.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "base/Format.h"
+#include "base/JsonParse.h"
 #include "base/Localization.h"
 #include "platform/Dispatch.h"
 #include "platform/analytics/UsageAnalytics.h"
@@ -23,6 +24,9 @@
 #include "support/TestSupport.h"
 #include "support/ui/RecordingController.h"
 #include "support/ui/ScreenWorld.h"
+#include "devcloud/DevCloud.h"
+#include "devworld/DataWorld.h"
+#include "devworld/Development.h"
 #include "ui/hud/KVRotationHUDRing.h"
 #include "ui/style/KVAppColor.h"
 #include "DevicesTestSupport.h"
@@ -308,6 +312,22 @@ TEST_F(KVFunctionReminderViewControllerTest, SwitchRowsReportAndOffPresentsTheHi
   EXPECT_EQ(devices::test::events(before),
             (std::vector<std::string>{"ReminderComingCallOn_Off ClickStatus=0", "ReminderRelieveConnectPage"}));
   EXPECT_EQ(KVBandInfo::defaultBandInfo()->getPhoneCallNotify(), "5");
+}
+
+// After it has disappeared the hub uploads the changed band settings; the
+// development cloud records the upload.
+TEST_F(KVFunctionReminderViewControllerTest, DisappearingUploadsTheChangedSettings) {
+  open();
+  KVBandInfo::defaultBandInfo()->updatePhoneCallNotify(std::string("10"));
+  auto& cloud = world.data().development().cloud();
+  cloud.clearRequests();
+  navigation->popViewControllerAnimated(false);
+  ASSERT_TRUE(devices::test::runUntil([&] { return cloud.lastRequest("/v1/user/devices.json").has_value(); }, 30));
+  auto upload = cloud.lastRequest("/v1/user/devices.json");
+  EXPECT_EQ(upload->method, "POST");
+  EXPECT_EQ(upload->param("devicetype"), "0");
+  EXPECT_EQ(base::parseJson(upload->paramOr("params")), base::parseJson(R"({"inComingCallNotifyTime": "10"})"));
+  EXPECT_TRUE(KVBandInfo::defaultBandInfo()->getSysServiceBandDict().empty()) << "the change record is cleared";
 }
 
 }  // namespace

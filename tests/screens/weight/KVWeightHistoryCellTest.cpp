@@ -29,6 +29,8 @@ class Recorder : public KVWeightHistoryCellDelegate {
 
 class KVWeightHistoryCellTest : public WeightWorld {
  protected:
+  // No band, scale or run: the cards and curves read only what a test stores.
+  KVWeightHistoryCellTest() : WeightWorld(SignedInOnly{}) {}
   std::shared_ptr<KVWeightHistoryCell> open(const std::string& memberId) {
     screen = KVWeightHistoryViewController::initWithMemberId(memberId);
     world.showInNavigation(screen);

@@ -34,6 +34,8 @@ using platform::ui::Rect;
 
 class KVWeightTableViewCellTest : public WeightWorld {
  protected:
+  // No band, scale or run: the cards and curves read only what a test stores.
+  KVWeightTableViewCellTest() : WeightWorld(SignedInOnly{}) {}
   // The card of `memberId` filling the window under the status bar.
   std::shared_ptr<KVWeightTableViewCell> show(const std::string& memberId) {
     auto screen = platform::ui::ViewController::create();

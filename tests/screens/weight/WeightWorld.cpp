@@ -29,13 +29,18 @@ WeightWorld::WeightWorld()
   ZRStat::startWithAppKeyReportPolicyChannelInterval("", 0, "AppStore", 1);
 }
 
+WeightWorld::WeightWorld(SignedInOnly)
+    : world(tarlin::test::ScreenWorld::Options{platform::ui::DeviceProfile::phone4Point7Inch(), true, true, false}) {
+  ZRStat::startWithAppKeyReportPolicyChannelInterval("", 0, "AppStore", 1);
+}
+
 WeightWorld::~WeightWorld() { KVUserSetting::registerUnitSettingsReader(); }
 
 devcloud::DevCloud& WeightWorld::cloud() const { return world.data().development().cloud(); }
 
 void WeightWorld::storeMember(const std::string& memberId, const std::string& nickname, int64_t gender,
-                              double weightGoal, const std::string& birthday) {
-  const double now = platform::Clock::current().now().secondsSince1970;
+                              double weightGoal, const std::string& birthday, std::optional<double> createTime) {
+  const double now = createTime.value_or(platform::Clock::current().now().secondsSince1970);
   ASSERT_TRUE(KVFamilyMemberHandler::insertFamilyMemberWithMember({{"memberId", memberId},
                                                                    {"nickname", nickname},
                                                                    {"photoUrl", ""},

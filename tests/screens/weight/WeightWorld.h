@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,17 @@ struct Weighing {
 class WeightWorld : public ::testing::Test {
  protected:
   WeightWorld();
+  // Without the band's week, the scale's bind, its weighings and the run:
+  // the demo user signed in with a complete profile on the loopback cloud.
+  struct SignedInOnly {};
+  explicit WeightWorld(SignedInOnly);
   ~WeightWorld() override;
 
-  // A member (gender 1 is a man), stored locally.
+  // A member (gender 1 is a man), stored locally, created now unless a
+  // creation time is given.
   static void storeMember(const std::string& memberId, const std::string& nickname, int64_t gender = 1,
-                          double weightGoal = 65, const std::string& birthday = "1990-05");
+                          double weightGoal = 65, const std::string& birthday = "1990-05",
+                          std::optional<double> createTime = std::nullopt);
   // A member added through the cloud's members route (so the cloud knows it),
   // stored locally as the service stores it; its member id.
   std::string addMemberThroughCloud(const std::string& nickname);

@@ -13,7 +13,7 @@ struct AppRunOptions {
   std::string language = "zh-Hans";
   // A first start: nobody signed in, nothing bound, the launch shows the
   // sign-in screen; the loopback passport knows the walker's account
-  // (kWalkerAccount).
+  // (devworld::kWalkerAccount).
   bool signedOut = false;
   // Signed in with a complete profile but no band, scale, week or run.
   bool bandUnbound = false;
@@ -26,15 +26,6 @@ struct AppRunOptions {
 // The phones `tarlin app` knows, as the command line names them.
 inline constexpr const char* kAppProfiles = "4in, 4.7in, 5.5in";
 
-// The partner account a signed-out start signs in with on the loopback
-// passport: its password step wants the captcha, then a one-time code.
-struct WalkerAccount {
-  const char* user;
-  const char* password;
-  const char* captcha;
-  const char* code;
-};
-inline constexpr WalkerAccount kWalkerAccount{"walker", "pass-walker-5", "4721", "246810"};
 
 // `tarlin app`: the phone's display in a desktop window. Opens the window
 // first (no display: an error before anything starts), then the development

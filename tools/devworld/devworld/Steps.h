@@ -67,6 +67,18 @@ inline constexpr const char* kDemoNickname = "Demo";
 std::vector<std::vector<uint8_t>> weekDays();
 inline constexpr int kWeekDays = 7;
 
+// The partner account a first start signs in with on the loopback
+// passport: its password step wants the captcha, then a one-time code.
+struct WalkerAccount {
+  const char* user;
+  const char* password;
+  const char* captcha;
+  const char* code;
+};
+inline constexpr WalkerAccount kWalkerAccount{"walker", "pass-walker-5", "4721", "246810"};
+// Gives the loopback passport the walker's account (user 1005).
+void addWalkerAccount(Development& development);
+
 // An e-mail account of the story.
 struct EmailUser {
   const char* address;
@@ -86,5 +98,9 @@ bool synchroniseWeek(Stage& stage);  // a week's backlog synchronised, analysed,
 bool bindScale(Stage& stage);        // someone steps on the simulated scale, which is bound to the user
 bool weighOnScale(Stage& stage);     // a live weight through the facade; the scale's stored weighings read and kept
 bool recordRun(Stage& stage);        // a simulated run with a pause and an underpass, stored and decoded back
+// Adds a brisk walk of `minutes` up to the current minute to the band's
+// stored minutes and, when the last synchronisation is later than the walk's
+// start, moves it back there, so the next synchronisation brings the walk.
+void storeWalkEndingNow(blesim::SimulatedBand& band, int minutes);
 
 }  // namespace devworld

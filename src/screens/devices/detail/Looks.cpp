@@ -1,15 +1,67 @@
 #include "screens/devices/detail/Looks.h"
 
 #include "platform/graphics/ImageCatalog.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
+#include "ui/style/KVAppColor.h"
+#include "ui/style/KVAppFonts.h"
 #include "ui/style/KVDeviceHelper.h"
 
 namespace screens::devices::detail {
+
+namespace {
+
+constexpr double kBarButtonSide = 44;
+constexpr double kBarTitleHeight = 44;
+
+}  // namespace
 
 std::shared_ptr<const platform::graphics::Image> imageNamed(const std::string& name) {
   return platform::graphics::ImageCatalog::shared().named(name, platform::ui::Screen::main().scale());
 }
 
 double scaled(double length) { return KVDeviceHelper::deviceFloatWithFloat(length); }
+
+double navigationBarHeight(const platform::ui::ViewController& screen) {
+  auto navigation = screen.navigationController();
+  return navigation && !navigation->isNavigationBarHidden() ? kNavigationBarHeight : 0;
+}
+
+std::shared_ptr<platform::ui::Label> navigationTitleLabel(const std::string& text) {
+  auto title = platform::ui::Label::create();
+  title->setFont(KVAppFonts::boldSystemFontOfSize(17));
+  title->setTextColor(KVAppColor::kvDarkTextColor());
+  title->setText(text);
+  title->setFrame(platform::ui::Rect::make(0, 0, title->sizeThatFits({0, 0}).width, kBarTitleHeight));
+  return title;
+}
+
+std::shared_ptr<platform::ui::Button> barButton(const char* identifier, const std::string& image,
+                                                std::function<void()> action) {
+  auto button = platform::ui::Button::create(platform::ui::Rect::make(0, 0, kBarButtonSide, kBarButtonSide));
+  button->setAccessibilityIdentifier(identifier);
+  if (!image.empty()) button->setImage(imageNamed(image), platform::ui::ControlState::normal);
+  button->addAction(std::move(action));
+  return button;
+}
+
+std::shared_ptr<platform::ui::Label> setUpNavigationBar(platform::ui::ViewController& screen, const std::string& title,
+                                                        const char* backId, std::function<void()> back) {
+  auto label = navigationTitleLabel(title);
+  screen.navigationItem().setTitleView(label);
+  screen.navigationItem().setLeftBarButtonItem(
+      platform::ui::BarButtonItem::withCustomView(barButton(backId, kBackImage, std::move(back))));
+  return label;
+}
+
+void defaultStatusBar() {
+  platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, false);
+}
 
 }  // namespace screens::devices::detail

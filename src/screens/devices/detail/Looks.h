@@ -1,11 +1,17 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace platform::graphics {
 class Image;
 }
+namespace platform::ui {
+class Button;
+class Label;
+class ViewController;
+}  // namespace platform::ui
 
 namespace screens::devices::detail {
 
@@ -13,5 +19,26 @@ namespace screens::devices::detail {
 std::shared_ptr<const platform::graphics::Image> imageNamed(const std::string& name);
 // A layout length scaled to the screen width (KVDeviceHelper::deviceFloatWithFloat).
 double scaled(double length);
+
+// The height the navigation bar (with the status bar) covers at the top of
+// a pushed screen's view; 0 outside a navigation stack or with the bar hidden.
+double navigationBarHeight(const platform::ui::ViewController& screen);
+inline constexpr double kNavigationBarHeight = 64;
+
+// The title shown in the navigation bar: bold 17 points, dark text.
+std::shared_ptr<platform::ui::Label> navigationTitleLabel(const std::string& text);
+// A button for the navigation bar, 44 points square, showing `image`; its
+// tap runs `action`. Put it in with BarButtonItem::withCustomView.
+std::shared_ptr<platform::ui::Button> barButton(const char* identifier, const std::string& image,
+                                                std::function<void()> action);
+// The back button of the screens that do something on leaving.
+inline constexpr const char* kBackImage = "remind_appbar_back_icon_n";
+// The screen's navigation bar: `title` in the middle, as the label returned,
+// and at the left the back button `backId`, whose tap runs `back`.
+std::shared_ptr<platform::ui::Label> setUpNavigationBar(platform::ui::ViewController& screen, const std::string& title,
+                                                        const char* backId, std::function<void()> back);
+
+// The default (dark) status bar style, without animation.
+void defaultStatusBar();
 
 }  // namespace screens::devices::detail

@@ -1,0 +1,75 @@
+#include "platform/ui/ShownViews.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/LayerValue.h"
+#include "platform/ui/TextInput.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/UiPasses.h"
+#include "platform/ui/Window.h"
+
+namespace platform::ui {
+
+namespace {
+
+std::shared_ptr<View> find(const std::shared_ptr<View>& view, const std::string& name, View& window) {
+  if (view->isHidden() || view->alpha() <= 0.01) return nullptr;
+  const auto& subviews = view->subviews();
+  for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+    if (auto found = find(*it, name, window)) return found;
+  }
+  if (view->accessibilityIdentifier() != name && shownText(*view) != name) return nullptr;
+  const Rect inWindow = view->convertRectToView(view->bounds(), &window);
+  const Point middle{inWindow.midX(), inWindow.midY()};
+  if (!window.bounds().contains(middle)) return nullptr;
+  return view;
+}
+
+}  // namespace
+
+std::optional<std::string> shownText(const View& view) {
+  if (const auto* label = dynamic_cast<const Label*>(&view)) return label->text();
+  if (const auto* button = dynamic_cast<const Button*>(&view)) return button->currentTitle();
+  if (const auto* input = dynamic_cast<const TextInput*>(&view)) return input->text();
+  return std::nullopt;
+}
+
+std::optional<ShownView> frontMostShownView(const std::string& name) {
+  runPasses();  // frames as they will be drawn
+  const auto windows = Window::windows();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    const auto& window = *it;
+    if (window->isHidden()) continue;
+    if (auto found = find(window, name, *window)) {
+      Rect frame = found->convertRectToView(found->bounds(), window.get());
+      frame.origin.x += window->frame().origin.x;
+      frame.origin.y += window->frame().origin.y;
+      return ShownView{found, window, frame};
+    }
+  }
+  return std::nullopt;
+}
+
+bool touchReaches(const ShownView& shown) {
+  const Point middle{shown.frameOnScreen.midX() - shown.window->frame().origin.x,
+                     shown.frameOnScreen.midY() - shown.window->frame().origin.y};
+  auto hit = shown.window->hitTest(middle);
+  if (!hit) return false;
+  if (hit == shown.view || hit->isDescendantOf(*shown.view)) return true;
+  // A view that takes no touches itself (a label) passes them to the one holding it.
+  return !shown.view->isUserInteractionEnabled() && shown.view->isDescendantOf(*hit);
+}
+
+void tapInTheMiddle(const ShownView& shown) {
+  Touch touch;
+  touch.id = 1;
+  touch.locationInWindow = {shown.frameOnScreen.midX() - shown.window->frame().origin.x,
+                            shown.frameOnScreen.midY() - shown.window->frame().origin.y};
+  touch.timestamp = currentMediaTime();
+  touch.phase = TouchPhase::began;
+  shown.window->sendTouch(touch);
+  touch.phase = TouchPhase::ended;
+  shown.window->sendTouch(touch);
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/Geometry.h"
+
+namespace platform::ui {
+
+class View;
+class Window;
+
+// The text a view shows: a label's text, a button's current title, a text
+// field's or text view's text; none for other views.
+std::optional<std::string> shownText(const View& view);
+
+// A view as a person finds it on the screen.
+struct ShownView {
+  std::shared_ptr<View> view;
+  std::shared_ptr<Window> window;
+  Rect frameOnScreen;  // in screen points
+};
+
+// The front-most shown view, over the shown windows from the front, whose
+// accessibility identifier or shown text is `name`. Later subviews are in
+// front; hidden or transparent views and what they hold are skipped, and so
+// is a view whose middle lies outside its window. Runs the pending layout
+// passes first. Main thread.
+std::optional<ShownView> frontMostShownView(const std::string& name);
+
+// Whether a touch in the middle of the view reaches it or a view inside it
+// (for a view that takes no touches itself, such as a label, one holding
+// it: its button, its row's cell): not while another view covers it or an
+// animation that blocks touches runs on its way. Main thread.
+bool touchReaches(const ShownView& shown);
+
+// A tap in the middle of the view, through the window's hit testing. Main thread.
+void tapInTheMiddle(const ShownView& shown);
+
+}  // namespace platform::ui

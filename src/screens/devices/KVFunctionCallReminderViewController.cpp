@@ -1,0 +1,143 @@
+#include "screens/devices/KVFunctionCallReminderViewController.h"
+
+#include <algorithm>
+
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/NibRegistry.h"
+#include "platform/ui/Outlets.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Switch.h"
+#include "screens/devices/detail/IconTitleRow.h"
+#include "screens/devices/detail/Looks.h"
+#include "ui/style/KVAppColor.h"
+#include "ui/style/KVAppFonts.h"
+
+using platform::ui::Rect;
+using platform::ui::outlet;
+namespace looks = screens::devices::detail;
+
+namespace {
+
+constexpr double kSide = 16;
+
+}  // namespace
+
+std::shared_ptr<platform::ui::View> KVFunctionCallReminderTableViewCell::buildLayout() {
+  auto content = looks::buildIconTitleRow(kIconId, kTitleId, kSubTitleId);
+  outlet<platform::ui::ImageView>(content, kIconId)->setImage(looks::imageNamed("remind_callreminder_icon_n"));
+  auto title = outlet<platform::ui::Label>(content, kTitleId);
+  title->setTextColor(KVAppColor::kvDarkTextColor());
+  title->setText("来电提醒");
+  auto subTitle = outlet<platform::ui::Label>(content, kSubTitleId);
+  subTitle->setTextColor(KVAppColor::kvLightGrayTextColor());
+  subTitle->setText("来电时手环震动，不错过电话");
+  auto toggle = platform::ui::Switch::create();
+  toggle->setAccessibilityIdentifier(kSwitchId);
+  content->addSubview(toggle);
+  return content;
+}
+
+void KVFunctionCallReminderTableViewCell::build() {
+  KVMDTableViewCell::build();
+  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(kNibName);
+  std::shared_ptr<platform::ui::View> content = loaded.ok() ? *loaded : buildLayout();
+  contentView()->addSubview(content);
+  titleLabel = outlet<platform::ui::Label>(content, kTitleId);
+  subTitleLabel = outlet<platform::ui::Label>(content, kSubTitleId);
+  iconImageView = outlet<platform::ui::ImageView>(content, kIconId);
+  switchButton = outlet<platform::ui::Switch>(content, kSwitchId);
+  if (!switchButton) return;
+  std::weak_ptr<KVFunctionCallReminderTableViewCell> weak = weakSelfAs<KVFunctionCallReminderTableViewCell>();
+  switchButton->addAction(
+      [weak](platform::ui::Control& sender) {
+        if (auto cell = weak.lock()) cell->switchClick(dynamic_cast<platform::ui::Switch*>(&sender));
+      },
+      platform::ui::kValueChanged);
+}
+
+void KVFunctionCallReminderTableViewCell::layoutSubviews() {
+  KVMDTableViewCell::layoutSubviews();
+  const Rect b = contentView()->bounds();
+  if (auto content = contentView()->subviews().empty() ? nullptr : contentView()->subviews().back()) {
+    content->setFrame(b);
+  }
+  const double w = b.size.width, h = b.size.height;
+  double right = w - kSide;
+  if (switchButton) {
+    const platform::ui::Size size = switchButton->bounds().size;
+    right = w - kSide - size.width;
+    switchButton->setFrame(Rect::make(right, (h - size.height) / 2, size.width, size.height));
+  }
+  looks::layoutIconTitleRow(b, right, iconImageView.get(), titleLabel.get(), subTitleLabel.get());
+}
+
+void KVFunctionCallReminderTableViewCell::switchClick(platform::ui::Switch* sender) {
+  auto delegate = delegate_.lock();
+  if (delegate && sender) delegate->functionReminderCellSwitchFunctionReminderValueDidChanged(*this, *sender);
+}
+
+std::shared_ptr<platform::ui::View> KVFunctionCallReminderViewController::buildLayout() {
+  auto root = platform::ui::View::create(platform::ui::Screen::main().bounds());
+  root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
+  auto table = platform::ui::TableView::create({}, platform::ui::TableViewStyle::plain);
+  table->setAccessibilityIdentifier(kTableId);
+  table->setBackgroundColor(platform::ui::Color::clear());
+  root->addSubview(table);
+  return root;
+}
+
+void KVFunctionCallReminderViewController::viewDidLoad() {
+  ViewController::viewDidLoad();
+  myTableView = outlet<platform::ui::TableView>(view(), kTableId);
+  myTableView->registerCellForReuseIdentifier(KVFunctionCallReminderTableViewCell::kNibName,
+                                              [](const std::string& identifier) {
+                                                return platform::ui::TableViewCell::make<KVFunctionCallReminderTableViewCell>(
+                                                    platform::ui::TableViewCellStyle::plain, identifier);
+                                              });
+  myTableView->setScrollEnabled(false);
+  auto self = selfAs<KVFunctionCallReminderViewController>();
+  myTableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
+  myTableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  auto weak = weakSelfAs<KVFunctionCallReminderViewController>();
+  navigationLabel = looks::setUpNavigationBar(*this, "来电提醒", kBackId, [weak] {
+    if (auto screen = weak.lock()) screen->backClick();
+  });
+}
+
+void KVFunctionCallReminderViewController::viewDidLayoutSubviews() {
+  const Rect bounds = view()->bounds();
+  const double top = looks::navigationBarHeight(*this);
+  if (myTableView) myTableView->setFrame(Rect::make(0, top, bounds.size.width, bounds.size.height - top));
+}
+
+size_t KVFunctionCallReminderViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&, size_t) {
+  return 2;
+}
+
+std::shared_ptr<platform::ui::TableViewCell> KVFunctionCallReminderViewController::tableViewCellForRowAtIndexPath(
+    platform::ui::TableView& table, const platform::ui::IndexPath& path) {
+  auto cell = std::static_pointer_cast<KVFunctionCallReminderTableViewCell>(
+      table.dequeueReusableCellWithIdentifierForIndexPath(KVFunctionCallReminderTableViewCell::kNibName, path));
+  cell->setDelegate(
+      std::static_pointer_cast<KVFunctionCallReminderCellDelegate>(selfAs<KVFunctionCallReminderViewController>()));
+  cell->applyStyleAtIndexPathInDataSource(path, dataArray);
+  return cell;
+}
+
+std::optional<double> KVFunctionCallReminderViewController::tableViewHeightForRowAtIndexPath(
+    platform::ui::TableView&, const platform::ui::IndexPath&) {
+  return kRowHeight;
+}
+
+void KVFunctionCallReminderViewController::tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table,
+                                                                            const platform::ui::IndexPath& path) {
+  table.deselectRowAtIndexPath(path, true);
+}
+
+void KVFunctionCallReminderViewController::backClick() {
+  if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+}

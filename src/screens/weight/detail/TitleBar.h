@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace platform::ui {
+class Label;
+class View;
+}  // namespace platform::ui
+
+namespace screens::weight::detail {
+
+// The area's title bar at the top of a screen's layout: a white bar as high
+// as the status bar and a navigation bar (64 points), the back button and
+// the centred title in bold 17, found by their identifiers. The title label.
+inline constexpr double kTitleBarHeight = 64;
+std::shared_ptr<platform::ui::Label> addTitleBar(platform::ui::View& root, const std::string& title,
+                                                 const char* backId, const char* titleId);
+
+}  // namespace screens::weight::detail
