@@ -30,6 +30,8 @@
 #include "screens/discovery/KVDiscoveryAdvertisementView.h"
 #include "screens/discovery/KVDiscoveryViewController.h"
 #include "screens/discovery/detail/DiscoveryLook.h"
+#include "training/KVTrainingDataManager.h"
+#include "training/KVTrainingStatisticsModel.h"
 #include "ui/Gallery.h"
 #include "ui/Registrations.h"
 #include "ui/style/KVAppFonts.h"
@@ -58,6 +60,7 @@ class GalleryHome {
     previousRoot_ = platform::Files::root();
     if (!home_.empty()) platform::Files::setRoot(home_);
     previousUser_ = KVUserInfo::defaultUserInfo()->getUserId();
+    previousGender_ = KVUserInfo::defaultUserInfo()->getUserGender();
     KVUserInfo::defaultUserInfo()->updateUserId(kGalleryUserId);
     auto& preferences = platform::Preferences::standard();
     previousLanguages_ = preferences.objectForKey(kLanguagesKey);
@@ -78,6 +81,7 @@ class GalleryHome {
       KVUserInfo::defaultUserInfo()->clear();
     } else {
       KVUserInfo::defaultUserInfo()->updateUserId(previousUser_);
+      KVUserInfo::defaultUserInfo()->updateUserGender(previousGender_);
     }
     platform::Files::setRoot(previousRoot_);
     std::error_code ec;
@@ -119,6 +123,7 @@ class GalleryHome {
   std::string home_;
   std::string previousRoot_;
   std::string previousUser_;
+  int64_t previousGender_ = 0;
   std::optional<base::json> previousLanguages_;
   std::string previousLocale_;
   std::vector<std::string> pictures_;
@@ -260,6 +265,26 @@ base::Status addDiscoveryGalleryEntries(ui::Gallery& gallery) {
       const std::vector<Campaign> ended = {mixedCampaigns()[2], mixedCampaigns()[3]};
       GalleryHome::cache(campaigns(home, c.shop ? mixedCampaigns() : ended), KVDiscoveryActivityItem::kListKey, c.shop);
       if (c.shop) GalleryHome::cache(shop(home), KVDiscoveryShopItem::kListKey, true);
+      return discoveryScreen(window);
+    }));
+  }
+  // The card strip's card for each kind of user, each with its picture.
+  struct CardCase {
+    const char* name;
+    const char* state;
+    int64_t gender;  // the profile's code: 0 a man
+    base::json statistics;
+  };
+  for (const CardCase& c :
+       {CardCase{"discovery-card-new", "training card: a new user, a man's picture", 0,
+                 {{"newUser", true}, {"totalConsumption", 189898}, {"totalUserNumber", 9345}}},
+        CardCase{"discovery-card-returning", "training card: a returning user, a woman's picture", 1,
+                 {{"newUser", false}, {"accumulationConsumption", 320}, {"lastTrainingName", "Core in ten minutes"}}}}) {
+    entries.push_back(entry(c.name, "discovery", c.state, false, [c](const WindowPtr& window, GalleryHome& home) {
+      KVUserInfo::defaultUserInfo()->updateUserGender(c.gender);
+      (void)KVTrainingDataManager::shareInstance()->saveTrainingDataKey(
+          KVTrainingStatisticsModel::initModel(c.statistics), KVTrainingDataManager::kStatisticsKey);
+      GalleryHome::cache(banners(home, 2), KVDiscoveryBannerItem::kListKey, false);
       return discoveryScreen(window);
     }));
   }

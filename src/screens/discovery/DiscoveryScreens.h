@@ -9,9 +9,9 @@ class Gallery;
 namespace screens::discovery {
 
 // Registers the discovery tab's screen (class and interface file
-// "KVDiscoveryViewController"), the campaign list (class and interface file
-// "KVDiscoveryActivityViewController") and the interface files of the
-// carousel, the entry row, the campaign card, the ended campaigns' header
+// "KVDiscoveryViewController") and the interface files of the campaign list
+// ("KVDiscoveryActivityViewController"), the carousel, the card strip and
+// its card, the entry row, the campaign card, the ended campaigns' header
 // and the unused discovery table. Main thread; refused (the first error)
 // when something is registered already.
 [[nodiscard]] base::Status registerDiscoveryScreens();

@@ -17,6 +17,7 @@
 #include "platform/ui/Screen.h"
 #include "screens/discovery/KVDiscoveryActivityViewController.h"
 #include "screens/discovery/KVDiscoveryAdvertisementView.h"
+#include "screens/discovery/KVDiscoveryServiceView.h"
 #include "screens/discovery/KVDiscoveryTableViewCell.h"
 #include "screens/discovery/detail/DiscoveryLook.h"
 #include "social/ZRStat.h"
@@ -113,6 +114,12 @@ std::shared_ptr<platform::ui::View> KVDiscoveryViewController::buildLayout() {
   thirdPart->addSubview(caption);
   c::pin(thirdPart, caption, Attribute::left)->identifier = "serviceLabelLeadingConstraint";
   c::pin(thirdPart, caption, Attribute::top)->identifier = "serviceLabelTopConstraint";
+  auto strip = KVDiscoveryServiceView::create();
+  strip->setAccessibilityIdentifier(kServiceViewId);
+  thirdPart->addSubview(strip);
+  c::pinSides(thirdPart, strip);
+  c::relate(*thirdPart, strip, Attribute::top, caption, Attribute::bottom, 0, 1, "serviceLabelBottomConstraint");
+  c::pin(thirdPart, strip, Attribute::bottom)->identifier = "serviceBottomConstraint";
   table->setTableHeaderView(header);
 
   auto footer = platform::ui::View::create(Rect::make(0, 0, width, look::designLength(kBottomVertical)));
@@ -134,6 +141,7 @@ void KVDiscoveryViewController::viewDidLoad() {
   const auto& root = view();
   using platform::ui::outlet;
   adView = outlet<KVDiscoveryAdvertisementView>(root, kAdViewId);
+  serviceView = outlet<KVDiscoveryServiceView>(root, kServiceViewId);
   activityShopView = outlet<platform::ui::TableView>(root, kTableId);
   thirdPartTopLine = outlet<platform::ui::Label>(root, kTopLineId);
   thirdPartBottomLine = outlet<platform::ui::Label>(root, kBottomLineId);
@@ -155,6 +163,8 @@ void KVDiscoveryViewController::viewDidLoad() {
         {&serviceShopBottomLineHeightConstraint, "serviceShopBottomLineHeightConstraint"},
         {&serviceLabelLeadingConstraint, "serviceLabelLeadingConstraint"},
         {&serviceLabelTopConstraint, "serviceLabelTopConstraint"},
+        {&serviceLabelBottomConstraint, "serviceLabelBottomConstraint"},
+        {&serviceBottomConstraint, "serviceBottomConstraint"},
     };
     if (header) {
       for (const auto& [outletOf, identifier] : constraints) *outletOf = platform::ui::constraintOutlet(*header, identifier);
@@ -214,6 +224,10 @@ void KVDiscoveryViewController::loadDiscoveryDatas() {
     carousel->setNavViewController(navigationController());
     carousel->timerStart();
   }
+  if (auto strip = serviceView.lock()) {
+    strip->setNavViewController(navigationController());
+    strip->setServiceItemArray(std::nullopt);
+  }
   setupTableViewHeaderContainerHeight(kHeaderHeight);
   activityArray = cachedList<KVDiscoveryActivityItem>(KVDiscoveryActivityItem::kListKey);
   shoppingArray = cachedList<KVDiscoveryShopItem>(KVDiscoveryShopItem::kListKey);
@@ -249,6 +263,7 @@ void KVDiscoveryViewController::setupConstraints() {
       {&serviceShopBottomLineHeightConstraint, kServiceShopBottom},
       {&serviceLabelLeadingConstraint, kServiceLabelLeading},
       {&serviceLabelTopConstraint, kServiceLabelTop},
+      {&serviceLabelBottomConstraint, kServiceLabelBottom},
   };
   auto apply = [](const std::weak_ptr<platform::ui::LayoutConstraint>& constraint, double value) {
     auto held = constraint.lock();
@@ -256,6 +271,8 @@ void KVDiscoveryViewController::setupConstraints() {
     if (held && held->constant() != value) held->setConstant(value);
   };
   for (const auto& [constraint, length] : designLengths) apply(*constraint, look::designLength(length));
+  // The strip's bottom above the container's.
+  apply(serviceBottomConstraint, -look::designLength(kServiceBottom));
   for (const auto* line : {&bannerLineHeightConstraint, &thirdPartTopLineHeightConstraint,
                            &thirdPartBottomLineHeightConstraint}) {
     apply(*line, look::kHairlineHeight);

@@ -20,6 +20,7 @@ class Label;
 class LayoutConstraint;
 }  // namespace platform::ui
 class KVDiscoveryAdvertisementView;
+class KVDiscoveryServiceView;
 class KVDiscoveryWebViewController;
 
 // The discovery tab's root screen, from the interface file
@@ -50,6 +51,7 @@ class KVDiscoveryViewController : public KVBaseViewController,
   static constexpr const char* kBottomLineId = "discovery.header.bottomline";
   static constexpr const char* kThirdPartId = "discovery.header.thirdpart";
   static constexpr const char* kServiceLabelId = "discovery.header.caption";
+  static constexpr const char* kServiceViewId = "discovery.header.strip";
   static constexpr const char* kGapId = "discovery.header.gap";
   static constexpr const char* kFooterId = "discovery.footer";
   static constexpr const char* kMallTitle = "福利";
@@ -84,6 +86,7 @@ class KVDiscoveryViewController : public KVBaseViewController,
 
   // Outlets of the interface file.
   std::weak_ptr<KVDiscoveryAdvertisementView> adView;
+  std::weak_ptr<KVDiscoveryServiceView> serviceView;
   std::weak_ptr<platform::ui::TableView> activityShopView;
   std::weak_ptr<platform::ui::Label> thirdPartTopLine;
   std::weak_ptr<platform::ui::Label> thirdPartBottomLine;
