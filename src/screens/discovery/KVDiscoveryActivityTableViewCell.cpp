@@ -112,10 +112,7 @@ void KVDiscoveryActivityTableViewCell::build() {
   using platform::ui::LayoutConstraint;
   auto fixed = [this](const std::shared_ptr<platform::ui::View>& view, Attribute attribute, double length,
                       std::weak_ptr<LayoutConstraint>& outlet, const char* identifier) {
-    auto made = LayoutConstraint::fixed(view, attribute, length);
-    made->identifier = identifier;
-    layoutConstants_.push_back(made);
-    outlet = made;
+    look::keepConstraint(layoutConstants_, LayoutConstraint::fixed(view, attribute, length), outlet, identifier);
   };
   fixed(top, Attribute::height, look::kHairlineHeight, topLineHeightConstraint, "topLineHeightConstraint");
   fixed(bottom, Attribute::height, look::kHairlineHeight, bottomLineHeightConstraint, "bottomLineHeightConstraint");

@@ -84,9 +84,7 @@ void KVDiscoveryTableViewCell::build() {
   using platform::ui::LayoutConstraint;
   auto kept = [this](std::shared_ptr<LayoutConstraint> made, std::weak_ptr<LayoutConstraint>& outlet,
                      const char* identifier) {
-    made->identifier = identifier;
-    layoutConstants_.push_back(made);
-    outlet = made;
+    look::keepConstraint(layoutConstants_, std::move(made), outlet, identifier);
   };
   const auto equal = LayoutConstraint::Relation::equal;
   kept(LayoutConstraint::make(content, Attribute::right, equal, arrow_, Attribute::right, 1,

@@ -117,9 +117,7 @@ void KVDiscoveryThirdPartCollectionViewCell::build() {
   const auto equal = LayoutConstraint::Relation::equal;
   auto kept = [this](std::shared_ptr<LayoutConstraint> made, std::weak_ptr<LayoutConstraint>& outlet,
                      const char* identifier) {
-    made->identifier = identifier;
-    layoutConstants_.push_back(made);
-    outlet = made;
+    look::keepConstraint(layoutConstants_, std::move(made), outlet, identifier);
   };
   kept(LayoutConstraint::fixed(icon_, Attribute::width, look::designLength(kIconWidth)), iconImageViewWidthConstraint,
        "iconImageViewWidthConstraint");

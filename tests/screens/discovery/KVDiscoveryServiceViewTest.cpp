@@ -9,52 +9,37 @@
 
 #include <nlohmann/json.hpp>
 
-#include "discovery/DiscoveryScreens.h"
+#include "DiscoveryHome.h"
 #include "discovery/KVDiscoveryDataManager.h"
-#include "foundation/KVUserInfo.h"
 #include "platform/analytics/UsageAnalytics.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NibRegistry.h"
-#include "screens/discovery/DiscoveryScreens.h"
 #include "screens/discovery/KVDiscoveryThirdPartCollectionViewCell.h"
 #include "screens/discovery/KVDiscoveryViewController.h"
-#include "social/ZRStat.h"
-#include "support/TestSupport.h"
-#include "support/ui/ScreenWorld.h"
 #include "training/KVTrainingDataManager.h"
-#include "web/WebScreens.h"
+
+#include "foundation/KVUserInfo.h"
 
 namespace {
 
 using nlohmann::json;
 using platform::ui::Rect;
-using tarlin::test::ScreenWorld;
 using Strip = KVDiscoveryServiceView;
 using Card = KVDiscoveryThirdPartCollectionViewCell;
 
 constexpr double kWidth = 375;
 constexpr double kHeight = 150;
 
-class KVDiscoveryServiceViewTest : public tarlin::test::TempHome {
+class KVDiscoveryServiceViewTest : public tarlin::test::DiscoveryHome {
  protected:
   void SetUp() override {
-    TempHome::SetUp();
-    world = std::make_unique<ScreenWorld>();
-    ASSERT_TRUE(discovery::registerDiscoveryScreens().ok());
-    ASSERT_TRUE(web::registerWebScreens().ok());
-    ASSERT_TRUE(screens::discovery::registerDiscoveryScreens().ok());
+    DiscoveryHome::SetUp();
     // The training centre as its storyboard makes it, a plain screen each time.
     ASSERT_TRUE(platform::ui::NibRegistry::shared()
                     .registerStoryboard(Strip::kTrainingCentre, [] { return platform::ui::ViewController::create(); })
                     .ok());
-    ZRStat::startWithAppKeyReportPolicyChannelInterval("", 0, "AppStore", 1);
-    KVUserInfo::defaultUserInfo()->updateUserId("1000000001");
-  }
-  void TearDown() override {
-    world.reset();
-    TempHome::TearDown();
   }
 
   // The strip across a plain screen at the root of a navigation stack.
@@ -83,7 +68,6 @@ class KVDiscoveryServiceViewTest : public tarlin::test::TempHome {
     return count;
   }
 
-  std::unique_ptr<ScreenWorld> world;
   std::shared_ptr<Strip> strip;
   std::shared_ptr<platform::ui::NavigationController> navigation;
 };

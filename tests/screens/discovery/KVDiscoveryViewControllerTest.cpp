@@ -36,6 +36,8 @@
 #include "social/ZRStat.h"
 #include "support/TestSupport.h"
 #include "support/ui/ScreenWorld.h"
+
+#include "DiscoveryHome.h"
 #include "web/KVDiscoveryWebViewController.h"
 #include "web/WebScreens.h"
 
@@ -65,25 +67,17 @@ json banner(int64_t id) {
           {"jump_url", "https://pages.example/b/" + std::to_string(id)}};
 }
 
-// A signed-in user in a home of their own, the phone's language and region
-// set for the energy gate, the cache filled by hand.
-class KVDiscoveryViewControllerTest : public tarlin::test::TempHome {
+// The phone's language and region set for the energy gate, the cache filled by hand.
+class KVDiscoveryViewControllerTest : public tarlin::test::DiscoveryHome {
  protected:
   void SetUp() override {
-    TempHome::SetUp();
-    world = std::make_unique<ScreenWorld>();
-    ASSERT_TRUE(discovery::registerDiscoveryScreens().ok());
-    ASSERT_TRUE(web::registerWebScreens().ok());
-    ASSERT_TRUE(screens::discovery::registerDiscoveryScreens().ok());
-    ZRStat::startWithAppKeyReportPolicyChannelInterval("", 0, "AppStore", 1);
-    KVUserInfo::defaultUserInfo()->updateUserId("1000000001");
+    DiscoveryHome::SetUp();
     (void)platform::Preferences::standard().setObjectForKey(json::array({"zh-Hans"}), "AppleLanguages");
     setEnergy(false);
   }
   void TearDown() override {
-    world.reset();
     base::Calendar::setDefaultLocale(tarlin::test::kLocale);
-    TempHome::TearDown();
+    DiscoveryHome::TearDown();
   }
 
   static void setEnergy(bool open) { base::Calendar::setDefaultLocale(open ? "zh_CN" : "en_US"); }
@@ -124,7 +118,6 @@ class KVDiscoveryViewControllerTest : public tarlin::test::TempHome {
     world->settle();
   }
 
-  std::unique_ptr<ScreenWorld> world;
   std::shared_ptr<Screen> screen;
   std::shared_ptr<platform::ui::NavigationController> navigation;
 };

@@ -51,6 +51,14 @@ std::shared_ptr<platform::ui::View> loadContentView(const std::shared_ptr<platfo
   return content;
 }
 
+void keepConstraint(std::vector<std::shared_ptr<platform::ui::LayoutConstraint>>& kept,
+                    std::shared_ptr<platform::ui::LayoutConstraint> made,
+                    std::weak_ptr<platform::ui::LayoutConstraint>& outlet, const char* identifier) {
+  made->identifier = identifier;
+  outlet = made;
+  kept.push_back(std::move(made));
+}
+
 double constantOf(const std::weak_ptr<platform::ui::LayoutConstraint>& constraint) {
   auto held = constraint.lock();
   return held ? held->constant() : 0;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/Color.h"
 
@@ -48,6 +49,12 @@ std::shared_ptr<const platform::graphics::Image> image(const std::string& name);
 std::shared_ptr<platform::ui::View> loadContentView(const std::shared_ptr<platform::ui::View>& owner,
                                                     const char* nibName,
                                                     std::shared_ptr<platform::ui::View> (*fallback)());
+
+// An interface file's constraint that a view's layoutSubviews reads: named
+// `identifier`, held in `kept`, reached through `outlet`.
+void keepConstraint(std::vector<std::shared_ptr<platform::ui::LayoutConstraint>>& kept,
+                    std::shared_ptr<platform::ui::LayoutConstraint> made,
+                    std::weak_ptr<platform::ui::LayoutConstraint>& outlet, const char* identifier);
 
 // The constant of an interface file's constraint; 0 once it is gone.
 double constantOf(const std::weak_ptr<platform::ui::LayoutConstraint>& constraint);
