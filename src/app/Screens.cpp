@@ -27,6 +27,7 @@
 #include "screens/common/CommonScreens.h"
 #include "screens/debug/DebugScreens.h"
 #include "screens/detail/DetailScreens.h"
+#include "screens/discovery/DiscoveryScreens.h"
 #include "screens/devices/DevicesScreens.h"
 #include "screens/devices/KVAlarmClockCellModelFactory.h"
 #include "screens/devices/KVFunctionReminderHelper.h"
@@ -80,7 +81,6 @@ base::Status registerStandIns() {
 const std::vector<StandIn>& standIns() {
   // Stand-ins; each entry goes with the change that builds its screen.
   static const std::vector<StandIn> list = {
-      {"KVDiscoveryViewController", false, {}},      // the discovery tab (discovery screen)
       // The member editor the family list and the member picker open ("Weight III").
       {"KVFamilyProfileViewController", false, maker<FamilyProfileStandIn>()},
       // Opened from local notifications ("Device pages").
@@ -116,6 +116,7 @@ base::Status registerScreens() {
       .keep(screens::detail::registerDetailScreens())
       .keep(screens::weight::registerWeightScreens())
       .keep(screens::energy::registerEnergyScreens())
+      .keep(screens::discovery::registerDiscoveryScreens())
       .keep(registerServiceWebPage())
       .keep(screens::training::registerTrainingScreens())
       .status();
@@ -155,6 +156,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(screens::weight::addWeightGalleryEntries(gallery))
       .keep(screens::energy::addEnergyGalleryEntries(gallery))
       .keep(screens::training::addTrainingGalleryEntries(gallery))
+      .keep(screens::discovery::addDiscoveryGalleryEntries(gallery))
       .status();
 }
 

@@ -33,9 +33,9 @@ TEST_F(ScreensTest, EveryStandInIsRegisteredMarkedAndGivesWayToItsScreen) {
   }
   // A built screen takes over only by replacing its stand-in.
   auto real = platform::ui::ViewController::create();
-  EXPECT_FALSE(ClassRegistry::shared().registerClass("KVDiscoveryViewController", [real] { return real; }).ok());
-  ASSERT_TRUE(ClassRegistry::shared().replaceClass("KVDiscoveryViewController", [real] { return real; }).ok());
-  EXPECT_EQ(ClassRegistry::shared().makeController("KVDiscoveryViewController").value(), real);
+  EXPECT_FALSE(ClassRegistry::shared().registerClass("KVBandViewController", [real] { return real; }).ok());
+  ASSERT_TRUE(ClassRegistry::shared().replaceClass("KVBandViewController", [real] { return real; }).ok());
+  EXPECT_EQ(ClassRegistry::shared().makeController("KVBandViewController").value(), real);
 }
 
 TEST_F(ScreensTest, ASecondRegistrationIsRefusedAndTheAreasAddTheirGalleryEntries) {

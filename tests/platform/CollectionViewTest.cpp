@@ -49,6 +49,14 @@ class Items : public CollectionViewDataSource, public CollectionViewDelegateFlow
   void collectionViewDidDeselectItemAtIndexPath(CollectionView&, const IndexPath& p) override {
     events.push_back("deselect " + items[p.row]);
   }
+  void collectionViewDidHighlightItemAtIndexPath(CollectionView& view, const IndexPath& p) override {
+    const bool cell = view.cellForItemAtIndexPath(p)->isHighlighted();
+    if (highlights) events.push_back("highlight " + items[p.row] + (cell ? "" : " (cell not)"));
+  }
+  void collectionViewDidUnhighlightItemAtIndexPath(CollectionView&, const IndexPath& p) override {
+    if (highlights) events.push_back("unhighlight " + items[p.row]);
+  }
+  bool highlights = false;
 };
 
 struct Fixture {
@@ -196,6 +204,12 @@ TEST(CollectionViewTest, TapsSelectItemsInOrder) {
   f.view->allowsMultipleSelection = false;
   f.driver.tap(f.view->cellForItemAtIndexPath({0, 1}));
   EXPECT_EQ(f.view->indexPathsForSelectedItems(), (std::vector<IndexPath>{{0, 1}}));
+
+  f.items->events.clear();
+  f.items->highlights = true;
+  f.driver.tap(f.view->cellForItemAtIndexPath({0, 3}));
+  EXPECT_EQ(f.items->events, (std::vector<std::string>{"highlight i3", "unhighlight i3", "deselect i1", "select i3"}));
+  EXPECT_FALSE(f.view->cellForItemAtIndexPath({0, 3})->isHighlighted());
 }
 
 }  // namespace

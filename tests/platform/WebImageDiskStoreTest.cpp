@@ -255,6 +255,19 @@ TEST_F(WebImageDiskStoreTest, ALateImageReachesNeitherAReleasedViewNorOneAskedFo
   ASSERT_NE(reused->image(), nullptr);
   EXPECT_EQ(reused->image()->pixel(0, 0), kBlue) << "the earlier address must not replace the later request";
   EXPECT_EQ(platform::web::imageURLOfView(*reused), "http://img.example/slow.png");
+
+  // A cancelled load leaves what was set since.
+  auto cancelled = platform::ui::ImageView::create();
+  bool heard = false;
+  platform::web::setImageWithURL(
+      cancelled, "http://img.example/b.png", nullptr,
+      [&](std::shared_ptr<const Image>, const std::optional<base::Error>&) { heard = true; }, &downloader);
+  platform::web::cancelImageLoad(*cancelled);
+  cancelled->setImage(solid(kBlue));
+  platform::runUntilIdle();
+  EXPECT_TRUE(heard);
+  EXPECT_EQ(cancelled->image()->pixel(0, 0), kBlue);
+  EXPECT_EQ(platform::web::imageURLOfView(*cancelled), "");
 }
 
 }  // namespace

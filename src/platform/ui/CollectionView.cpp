@@ -319,6 +319,12 @@ void CollectionView::userTappedItem(const IndexPath& path) {
   if (!allowsSelection || !validPath(path)) return;
   auto keep = shared_from_this();
   auto d = flowDelegate();
+  for (const bool down : {true, false}) {
+    if (auto cell = cellForItemAtIndexPath(path)) cell->setHighlighted(down);
+    if (!d) continue;
+    if (down) d->collectionViewDidHighlightItemAtIndexPath(*this, path);
+    if (!down) d->collectionViewDidUnhighlightItemAtIndexPath(*this, path);
+  }
   const bool selected = std::find(selected_.begin(), selected_.end(), path) != selected_.end();
   if (allowsMultipleSelection && selected) {
     setItemSelected(path, false);

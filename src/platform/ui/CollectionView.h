@@ -35,6 +35,10 @@ class CollectionViewDelegateFlowLayout : public ScrollViewDelegate {
   virtual std::optional<bool> collectionViewShouldSelectItemAtIndexPath(CollectionView& /*c*/, const IndexPath& /*p*/) {
     return std::nullopt;
   }
+  // A tap highlights its item (the finger down), unhighlights it (the finger
+  // up) and then selects it.
+  virtual void collectionViewDidHighlightItemAtIndexPath(CollectionView& /*c*/, const IndexPath& /*p*/) {}
+  virtual void collectionViewDidUnhighlightItemAtIndexPath(CollectionView& /*c*/, const IndexPath& /*p*/) {}
   virtual void collectionViewDidSelectItemAtIndexPath(CollectionView& /*c*/, const IndexPath& /*p*/) {}
   virtual void collectionViewDidDeselectItemAtIndexPath(CollectionView& /*c*/, const IndexPath& /*p*/) {}
   virtual void collectionViewWillDisplayCellForItemAtIndexPath(CollectionView& /*c*/, CollectionViewCell& /*cell*/,
@@ -60,9 +64,10 @@ enum class CollectionViewScrollPosition { none, top, centeredVertically, bottom,
 
 // A grid of items placed by a flow layout. Only the items whose frames
 // intersect the visible bounds have cells; a cell that leaves goes to the
-// reuse pool of its identifier. A tap on an item selects it (with multiple
-// selection a tap on a selected item deselects it); the selected items keep
-// the order they were selected in.
+// reuse pool of its identifier. A tap on an item highlights and
+// unhighlights its cell, telling the delegate each time, then selects it
+// (with multiple selection a tap on a selected item deselects it); the
+// selected items keep the order they were selected in.
 //
 // Sections: the flow layout lays each section out after the one before,
 // with its own inset and spacings.

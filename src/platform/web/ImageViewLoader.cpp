@@ -37,6 +37,12 @@ void setImageWithURL(const std::shared_ptr<ui::ImageView>& view, const std::stri
   });
 }
 
+void cancelImageLoad(ui::ImageView& view) {
+  LoadTicket& ticket = view.attached<LoadTicket>();
+  ticket.url.clear();
+  ++ticket.serial;
+}
+
 std::string imageURLOfView(const ui::ImageView& view) {
   const LoadTicket* ticket = view.attachedIfAny<LoadTicket>();
   return ticket ? ticket->url : "";

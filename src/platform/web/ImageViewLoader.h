@@ -29,6 +29,11 @@ void setImageWithURL(const std::shared_ptr<ui::ImageView>& view, const std::stri
                      std::shared_ptr<const graphics::Image> placeholder, ImageViewCompletion completion = {},
                      WebImageDownloader* downloader = nullptr);
 
+// Forgets the view's pending load, so that a picture set afterwards by
+// other means stays: the load's image no longer reaches the view (its
+// completion still runs). The view's address becomes "".
+void cancelImageLoad(ui::ImageView& view);
+
 // The address last asked for the view, "" when none.
 std::string imageURLOfView(const ui::ImageView& view);
 

@@ -7,13 +7,9 @@
 #include "base/Format.h"
 #include "base/Localization.h"
 #include "base/NotificationCenter.h"
-#include "cloud/network/KVNetworkCommon.h"
-#include "cloud/network/KVWebViewRequestWithHeaders.h"
 #include "energy/TLEnergyCenter.h"
 #include "energy/TLEnergyEventManager.h"
-#include "foundation/KVUserInfo.h"
 #include "platform/Console.h"
-#include "platform/Dispatch.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
@@ -27,10 +23,8 @@
 #include "screens/energy/detail/EnergyLook.h"
 #include "social/ZRStat.h"
 #include "ui/hud/ZRProgressHUD.h"
-#include "ui/style/UIColorExtension.h"
-#include "web/CreditNavigationController.h"
 #include "web/CreditUrlFilter.h"
-#include "web/CreditWebViewController.h"
+#include "web/PointsMallEntry.h"
 #include "web/WebPageParts.h"
 
 using platform::ui::Color;
@@ -258,27 +252,7 @@ void KVEnergyMissionViewController::onBackBtn() {
 
 void KVEnergyMissionViewController::onWealCenterBtn() {
   ZRStat::logCountEventID("MissionMall");
-  const std::string address = KVNetworkCommon::appServerHost() +
-                              base::stringWithFormat(kMallPathFormat, KVUserInfo::defaultUserInfo()->getUserId());
-  auto weak = weakSelfAs<KVEnergyMissionViewController>();
-  auto builder = std::make_shared<KVWebViewRequestWithHeaders>();
-  builder->getRequestWithParametersWithURLStringSuccessError(
-      address,
-      [weak, builder](const platform::net::HttpRequest& prepared) {
-        platform::web::URLRequest request = platform::web::URLRequest::requestWithURL(prepared.url);
-        request.method = prepared.method;
-        request.headers = prepared.headers;
-        request.body = prepared.body;
-        platform::mainQueue().async([weak, request] {
-          auto self = weak.lock();
-          if (!self) return;
-          auto mall = platform::ui::NavigationController::withRootViewController<CreditNavigationController>(
-              CreditWebViewController::initWithUrlRequestByPresent(request));
-          mall->setNavColorStyle(UIColorExtension::colorWithHEXStr(CreditNavigationController::kMallBarColor));
-          self->presentViewController(mall, true);
-        });
-      },
-      [] {});
+  web::presentPointsMall(shared_from_this());
 }
 
 std::optional<size_t> KVEnergyMissionViewController::numberOfSectionsInTableView(platform::ui::TableView&) {

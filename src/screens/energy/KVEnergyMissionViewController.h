@@ -42,7 +42,6 @@ class KVEnergyMissionViewController : public platform::ui::ViewController,
   static constexpr const char* kMallId = "energy.mission.mall";
   static constexpr const char* kFailViewId = "energy.mission.fail";
   static constexpr const char* kRetryId = "energy.mission.fail.retry";
-  static constexpr const char* kMallPathFormat = "users/%@/credit/login";
   static constexpr double kSectionHeaderHeight = 36;
 
   KVEnergyMissionViewController() : ViewController(kNibName) {}
