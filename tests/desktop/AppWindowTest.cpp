@@ -401,11 +401,19 @@ class AppWindowTest : public ::testing::Test {
     return std::nullopt;
   }
   // Waits until the screen settles (animations included: a keyboard moves
-  // what it covers), then clicks the named view.
+  // what it covers), then clicks the named view. A view that comes up late
+  // (a screen pushed once a request answers) is waited for and the screen
+  // settles again before its place is read: one still sliding in would be
+  // clicked where it was.
   bool tapOn(Child& app, AppWindow& window, const std::string& name) {
     app.send("idle");
     if (!app.waitFor("idle ", kStepSeconds)) return false;
     auto place = whereIs(app, name, kStepSeconds);
+    if (place) {
+      app.send("idle");
+      if (!app.waitFor("idle ", kStepSeconds)) return false;
+      place = whereIs(app, name, kStepSeconds);
+    }
     if (!place) {
       ADD_FAILURE() << "nothing named \"" << name << "\" is shown" << app.recentLines();
       return false;
