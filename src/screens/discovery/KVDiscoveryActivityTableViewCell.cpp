@@ -21,7 +21,6 @@ namespace {
 
 constexpr const char* kMembersNumberColor = "FC6120";
 constexpr Color kBadgeBackground{0, 0, 0, 0.45};
-constexpr Color kPressed{0, 0, 0, 0.2};
 // Design lengths of the parts the interface file places.
 constexpr double kBadgeTop = 12;
 constexpr double kTextInset = 16;
@@ -92,11 +91,7 @@ void KVDiscoveryActivityTableViewCell::build() {
   content->addSubview(top);
   content->addSubview(bottom);
 
-  auto pressed = platform::ui::View::create();
-  pressed->setBackgroundColor(kPressed);
-  pressed->setUserInteractionEnabled(false);
-  pressed->setHidden(true);
-  pressed->setAccessibilityIdentifier(kAlphaId);
+  auto pressed = look::pressedShade(kAlphaId);
   content->addSubview(pressed);
 
   daysContainerView = badge;

@@ -26,7 +26,6 @@ namespace {
 
 constexpr double kSubtitleAlpha = 0.87;
 constexpr double kSubtitleSize = 13;
-constexpr Color kPressed{0, 0, 0, 0.2};
 // Behind the picture, so the white texts read while it loads.
 constexpr Color kCardColour{0x37 / 255.0, 0x47 / 255.0, 0x4F / 255.0, 1};
 // The text lines: a three-part line, a subtitle line, and the gap between lines.
@@ -97,11 +96,7 @@ void KVDiscoveryThirdPartCollectionViewCell::build() {
   redDot_ = KVDiscoveryRedDotView::create();
   redDot_->setHidden(true);
   container->addSubview(redDot_);
-  auto pressed = platform::ui::View::create();
-  pressed->setBackgroundColor(kPressed);
-  pressed->setUserInteractionEnabled(false);
-  pressed->setHidden(true);
-  pressed->setAccessibilityIdentifier(kAlphaId);
+  auto pressed = look::pressedShade(kAlphaId);
   content->addSubview(pressed);
 
   backgroundImageView = picture;

@@ -32,6 +32,15 @@ std::shared_ptr<platform::ui::Label> hairline(const std::string& id) {
   return line;
 }
 
+std::shared_ptr<platform::ui::View> pressedShade(const std::string& id) {
+  auto shade = platform::ui::View::create();
+  shade->setBackgroundColor(platform::graphics::Color{0, 0, 0, 0.2});
+  shade->setUserInteractionEnabled(false);
+  shade->setHidden(true);
+  shade->setAccessibilityIdentifier(id);
+  return shade;
+}
+
 std::shared_ptr<const platform::graphics::Image> image(const std::string& name) {
   return platform::graphics::ImageCatalog::shared().named(name, platform::ui::Screen::main().scale());
 }

@@ -42,6 +42,10 @@ bool shouldLoadImageWithUrl(const std::optional<std::string>& url);
 // A hairline label: the colour above, no text.
 std::shared_ptr<platform::ui::Label> hairline(const std::string& id);
 
+// The cells' pressed shade: black at 0.2 over the content, hidden until a
+// touch, never taking one itself.
+std::shared_ptr<platform::ui::View> pressedShade(const std::string& id);
+
 std::shared_ptr<const platform::graphics::Image> image(const std::string& name);
 
 // The content of the interface file `nibName` (from `fallback` when none is
