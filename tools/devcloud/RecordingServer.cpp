@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -354,6 +355,13 @@ Request toRequest(const httplib::Request& in) {
   return out;
 }
 
+// cpp-httplib makes some of its parsers' tables once, as function statics,
+// on whichever server thread parses first, and checks their guard inside the
+// library, where ThreadSanitizer cannot see it. A request that reaches serve()
+// has been parsed: counting it here and reading the count before a server's
+// threads start orders that making before a later server's threads use them.
+std::atomic<unsigned> parsedRequests{0};
+
 }  // namespace
 
 struct RecordingServer::Impl {
@@ -362,6 +370,7 @@ struct RecordingServer::Impl {
   Server server{connections};
 
   void serve(const httplib::Request& in, httplib::Response& out) {
+    parsedRequests.fetch_add(1, std::memory_order_acq_rel);
     Reply reply = dispatch(toRequest(in));
     out.status = reply.status;
     for (const auto& [name, value] : reply.headers) out.set_header(name, value);
@@ -398,7 +407,10 @@ int RecordingServer::bind(int port) {
   return impl_->server.bind_to_port("127.0.0.1", port) ? port : -1;
 }
 
-void RecordingServer::run() { impl_->server.listen_after_bind(); }
+void RecordingServer::run() {
+  (void)parsedRequests.load(std::memory_order_acquire);
+  impl_->server.listen_after_bind();
+}
 
 bool RecordingServer::isRunning() const { return impl_->server.is_running(); }
 
