@@ -33,6 +33,7 @@
 #include "screens/energy/EnergyScreens.h"
 #include "screens/home/HomeScreens.h"
 #include "screens/partner/PartnerScreens.h"
+#include "screens/profile/KVProfileAvatarCapture.h"
 #include "screens/profile/ProfileScreens.h"
 #include "screens/run/KVRunSettingsInfo.h"
 #include "screens/run/RunScreens.h"
@@ -83,8 +84,6 @@ const std::vector<StandIn>& standIns() {
       {"KVDiscoveryViewController", false, {}},      // the discovery tab (discovery screen)
       {"KVMakeWatermarkViewController", false, {}},  // after the photo crop (run camera)
       {"KVRunCameraViewController", false, maker<RunCameraStandIn>()},  // run camera (run detail's inputs)
-      // The member editor the family list and the member picker open ("Weight III").
-      {"KVFamilyProfileViewController", false, maker<FamilyProfileStandIn>()},
       // Opened from local notifications ("Device pages"; "Day and week screens").
       {"KVBandViewController", false, maker<NamedStandIn>(std::string("KVBandViewController"))},
       {"KVDayDetailVC", false, maker<DayDetailStandIn>()},
@@ -93,7 +92,7 @@ const std::vector<StandIn>& standIns() {
 }
 
 base::Status registerScreens() {
-  KVProfileAvatarSource::setCurrent(std::make_shared<RecordingAvatarSource>());  // avatar capture
+  KVProfileAvatarSource::setCurrent(std::make_shared<KVProfileAvatarCapture>());
   return ui::Registrations()
       .keep(ui::registerKit())
       .keep(registerStandIns())

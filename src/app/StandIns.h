@@ -9,8 +9,6 @@
 #include "activity/KVDayDetailOpening.h"
 #include "base/Result.h"
 #include "platform/ui/ViewController.h"
-#include "screens/common/KVProfileAvatarSource.h"
-#include "screens/weight/KVFamilyProfileInputs.h"
 #include "shell/KVRunCameraInputs.h"
 #include "sport/KVSportRunItem.h"
 
@@ -67,27 +65,6 @@ class DayDetailStandIn final : public NamedStandIn, public KVDayDetailOpening {
   DisplayType displayType_ = kDisplayConsume;
 };
 
-// The profile form's avatar source until the avatar capture is built: it
-// records the sheets asked for and the photos to store, and takes photos as
-// they come.
-class RecordingAvatarSource final : public KVProfileAvatarSource {
- public:
-  void changeIcon(const std::shared_ptr<platform::ui::ViewController>&) override { ++sheetsAsked_; }
-  std::shared_ptr<const platform::graphics::Image> fixOrientation(
-      const std::shared_ptr<const platform::graphics::Image>& image) override {
-    return image;
-  }
-  void saveAvatarImage(const std::shared_ptr<const platform::graphics::Image>& image) override {
-    saved_.push_back(image);
-  }
-  int sheetsAsked() const { return sheetsAsked_; }
-  const std::vector<std::shared_ptr<const platform::graphics::Image>>& saved() const { return saved_; }
-
- private:
-  int sheetsAsked_ = 0;
-  std::vector<std::shared_ptr<const platform::graphics::Image>> saved_;
-};
-
 // The run photo screen's stand-in: keeps what the run detail gave it.
 class RunCameraStandIn final : public NamedStandIn, public KVRunCameraInputs {
  public:
@@ -100,24 +77,6 @@ class RunCameraStandIn final : public NamedStandIn, public KVRunCameraInputs {
  private:
   ShareInfo shareInfo_;
   std::optional<uint64_t> type_;
-};
-
-// The family member editor's stand-in: keeps what the family list and the
-// member picker gave it.
-class FamilyProfileStandIn final : public NamedStandIn, public KVFamilyProfileInputs {
- public:
-  FamilyProfileStandIn() : NamedStandIn(KVFamilyProfileInputs::kClassName) {}
-  void setMemberInfo(std::optional<KVFamilyMember> member) override { member_ = std::move(member); }
-  void setViewType(int64_t viewType) override { viewType_ = viewType; }
-  void setFromViewControllerType(int64_t type) override { fromType_ = type; }
-  const std::optional<KVFamilyMember>& memberInfo() const { return member_; }
-  std::optional<int64_t> viewType() const { return viewType_; }
-  std::optional<int64_t> fromViewControllerType() const { return fromType_; }
-
- private:
-  std::optional<KVFamilyMember> member_;
-  std::optional<int64_t> viewType_;
-  std::optional<int64_t> fromType_;
 };
 
 }  // namespace app

@@ -19,6 +19,7 @@
 #include "screens/common/KVProfileAvatarSource.h"
 #include "screens/common/KVProfileDetailCell.h"
 #include "screens/common/KVProfileDetailRulerCell.h"
+#include "screens/common/KVProfileRulerRows.h"
 #include "screens/profile/KVNicknameViewController.h"
 #include "screens/profile/detail/ProfileBar.h"
 #include "shell/KVLoginManger.h"
@@ -368,46 +369,10 @@ void KVProfileDetailViewController::tableViewDidSelectRowAtIndexPath(platform::u
 }
 
 void KVProfileDetailViewController::toggleRulerUnder(size_t r) {
-  auto rulerRow = [&] {
-    return KVProfileDetailCellModel::initWithIconNameItemNameItemTypeAccessoryType(
-        "", "", profileModels_[r]->itemType, KVProfileDetailAccessoryTypeRuler);
-  };
-  const auto fade = platform::ui::TableViewRowAnimation::fade;
-  if (!rulerIndexPath_) {
-    profileModels_.insert(profileModels_.begin() + static_cast<long>(r + 1), rulerRow());
-    rulerIndexPath_ = IndexPath{0, r + 1};
-    tableView_->insertRowsAtIndexPaths({*rulerIndexPath_}, fade);
-  } else if (const size_t k = rulerIndexPath_->row; k == r + 1) {
-    profileModels_.erase(profileModels_.begin() + static_cast<long>(k));
-    rulerIndexPath_.reset();
-    tableView_->deleteRowsAtIndexPaths({IndexPath{0, k}}, fade);
-  } else if (k < r) {
-    auto made = rulerRow();
-    tableView_->beginUpdates();
-    profileModels_.erase(profileModels_.begin() + static_cast<long>(k));
-    profileModels_.insert(profileModels_.begin() + static_cast<long>(r), made);
-    tableView_->deleteRowsAtIndexPaths({IndexPath{0, k}}, fade);
-    tableView_->insertRowsAtIndexPaths({IndexPath{0, r}}, fade);
-    tableView_->endUpdates();
-    rulerIndexPath_ = IndexPath{0, r};
-  } else if (k > r + 1) {
-    auto made = rulerRow();
-    tableView_->beginUpdates();
-    profileModels_.erase(profileModels_.begin() + static_cast<long>(k));
-    profileModels_.insert(profileModels_.begin() + static_cast<long>(r + 1), made);
-    tableView_->deleteRowsAtIndexPaths({IndexPath{0, k}}, fade);
-    tableView_->insertRowsAtIndexPaths({IndexPath{0, r + 1}}, fade);
-    tableView_->endUpdates();
-    rulerIndexPath_ = IndexPath{0, r + 1};
-  }
-  if (!rulerIndexPath_) return;
-  const size_t k = rulerIndexPath_->row;
-  const double header = tableHeaderView_->bounds().size.height;
-  const double bottom = double(k + 2) * kRowHeight + header - tableView_->contentOffset().y;
-  if (bottom > view()->bounds().size.height - kNavigationBarHeight) {
-    const size_t shown = std::min(k + 1, profileModels_.size() - 1);
-    tableView_->scrollToRowAtIndexPath(IndexPath{0, shown}, platform::ui::TableViewScrollPosition::bottom, true);
-  }
+  KVProfileRulerRows::toggleRulerUnder(profileModels_, rulerIndexPath_, r, *tableView_);
+  KVProfileRulerRows::scrollToShowRuler(profileModels_, rulerIndexPath_, *tableView_, kRowHeight,
+                                        tableHeaderView_->bounds().size.height,
+                                        view()->bounds().size.height - kNavigationBarHeight);
 }
 
 std::shared_ptr<platform::ui::View> KVProfileDetailViewController::sheetHost() {
@@ -483,7 +448,10 @@ void KVProfileDetailViewController::finished() {
   ZRStat::logCountEventID("UserInfoAndGoal");
   auto image = imageViewBigIcon_->image();
   if (image && iconHasChanged_) {
-    if (auto source = KVProfileAvatarSource::current()) source->saveAvatarImage(image);
+    auto source = KVProfileAvatarSource::current();
+    if (base::Status saved = source ? source->saveAvatarImage(image) : base::Status(); !saved.ok()) {
+      ZRProgressHUD::showErrorWithStatus(base::localized("profileDetail_avatarSaveFailed"));
+    }
   }
   if (isViewTypeEdit_) {
     updateInfoSucess();

@@ -32,4 +32,17 @@ std::shared_ptr<platform::ui::Label> addTitleBar(platform::ui::View& root, const
   return label;
 }
 
+std::shared_ptr<platform::ui::Button> addTitleBarButton(platform::ui::View& root, const std::string& title,
+                                                        const char* buttonId) {
+  constexpr double kWidth = 64;
+  auto button = platform::ui::Button::create(Rect::make(root.bounds().size.width - kWidth - 4, 20, kWidth, 44));
+  button->setTitle(title, platform::ui::ControlState::normal);
+  button->setTitleColor(KVAppColor::kvAppTintColor(), platform::ui::ControlState::normal);
+  button->setTitleColor(KVAppColor::kvDisabledLightGrayTextColor(), platform::ui::ControlState::disabled);
+  button->titleLabel()->setFont(KVAppFonts::systemFontOfSize(16));
+  button->setAccessibilityIdentifier(buttonId);
+  root.addSubview(button);
+  return button;
+}
+
 }  // namespace screens::weight::detail

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/StandIns.h"
 #include "base/Localization.h"
 #include "devcloud/DevCloud.h"
 #include "devcloud/ProfileService.h"
@@ -14,13 +13,13 @@
 #include "base/NotificationCenter.h"
 #include "foundation/KVUserInfo.h"
 #include "platform/graphics/ImageCatalog.h"
+#include "platform/Files.h"
 #include "platform/Reachability.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "ProfileWorld.h"
 #include "scalecontrol/KVScaleInfo.h"
-#include "screens/common/KVProfileAvatarSource.h"
 #include "screens/common/KVProfileDetailCell.h"
 #include "screens/common/KVProfileDetailRulerCell.h"
 #include "screens/profile/KVNicknameViewController.h"
@@ -214,13 +213,16 @@ TEST_F(KVProfileDetailViewControllerTest, TheActivityTypeRowShowsAndStoresThePro
 }
 
 TEST_F(KVProfileDetailViewControllerTest, APickedPhotoStaysInTheHeaderAndIsStoredWhenEditModeEnds) {
-  auto avatars = std::dynamic_pointer_cast<app::RecordingAvatarSource>(KVProfileAvatarSource::current());
-  ASSERT_TRUE(avatars);
   profile()->setIconURL("");
   profile()->setIcon("");
   open(0);
   ASSERT_TRUE(world.driver().tap(form->btnCamera()));
-  EXPECT_EQ(avatars->sheetsAsked(), 1);
+  world.advance(0.5);
+  auto sheet = world.query().kindOf("KVActionSheet").one<KVActionSheet>();
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->otherButtonTitles(), (std::vector<std::string>{"Take photo", "Choose from album"}));
+  sheet->cancel();
+  world.advance(0.5);
   auto photo = platform::graphics::ImageCatalog::shared().named("picked photo", 2);
   base::NotificationCenter::defaultCenter().postNotificationNameObject(
       Form::kPhotoNotification, std::shared_ptr<const platform::graphics::Image>(photo));
@@ -231,8 +233,14 @@ TEST_F(KVProfileDetailViewControllerTest, APickedPhotoStaysInTheHeaderAndIsStore
   const size_t before = world.data().development().profileService().profileUploads(userId).size();
   ASSERT_TRUE(world.driver().tap(form->btnBack()));
   world.advance(2);
-  EXPECT_EQ(avatars->saved(), (std::vector<std::shared_ptr<const platform::graphics::Image>>{photo}));
-  EXPECT_EQ(world.data().development().profileService().profileUploads(userId).size(), before + 1);
+  const std::string file = platform::Files::documentsDirectory() + "/" + userId + "/icon.jpg";
+  EXPECT_EQ(profile()->getUserIcon(), file);
+  auto uploads = world.data().development().profileService().profileUploads(userId);
+  ASSERT_EQ(uploads.size(), before + 1);
+  EXPECT_EQ(uploads.back().fileName, "icon.jpg");
+  auto written = platform::Files::readFile(file);
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(uploads.back().file, written.value());
 }
 
 TEST_F(KVProfileDetailViewControllerTest, TheNicknameRowOpensTheNicknameScreen) {

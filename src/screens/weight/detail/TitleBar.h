@@ -4,6 +4,7 @@
 #include <string>
 
 namespace platform::ui {
+class Button;
 class Label;
 class View;
 }  // namespace platform::ui
@@ -16,5 +17,9 @@ namespace screens::weight::detail {
 inline constexpr double kTitleBarHeight = 64;
 std::shared_ptr<platform::ui::Label> addTitleBar(platform::ui::View& root, const std::string& title,
                                                  const char* backId, const char* titleId);
+// A text button at the bar's right end (system 16, tint colour, grey while
+// disabled), found by its identifier. The button.
+std::shared_ptr<platform::ui::Button> addTitleBarButton(platform::ui::View& root, const std::string& title,
+                                                        const char* buttonId);
 
 }  // namespace screens::weight::detail
