@@ -76,7 +76,7 @@ base::Status Development::startCloud() {
   devcloud::RunService::install(*cloud_);
   // The per-user routes share one router for "/users/{id}/...".
   auto users = devcloud::UsersRouter::install(*cloud_);
-  devcloud::FamilyService::install(*cloud_, *users);
+  familyService_ = devcloud::FamilyService::install(*cloud_, *users);
   devcloud::CreditService::install(*cloud_, *users);
   devcloud::WebPageService::install(*cloud_);
   discoveryService_ = devcloud::DiscoveryService::install(*cloud_);

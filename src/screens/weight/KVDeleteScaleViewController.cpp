@@ -1,5 +1,7 @@
 #include "screens/weight/KVDeleteScaleViewController.h"
 
+#include <string_view>
+
 #include "base/Localization.h"
 #include "base/NotificationCenter.h"
 #include "ble/core/BLEHospital.h"
@@ -123,7 +125,12 @@ void KVDeleteScaleViewController::alertViewClickedButtonAtIndex(KVAlertView& ale
     }
     ZRProgressHUD::showHUDWithStatus(kDeletingText);
     if (!KVScaleWeightLogic::shareLogic()->isConnectedScale()) {
-      showWarning(kNotConnectedWarning);
+      // The indicator takes its window on the next turn of the main queue;
+      // the warning follows it there, so it stands above and can be answered.
+      auto weak = weakSelfAs<KVDeleteScaleViewController>();
+      platform::mainQueue().async([weak] {
+        if (auto self = weak.lock()) self->showWarning(kNotConnectedWarning);
+      });
       return;
     }
     unbind();
@@ -175,7 +182,8 @@ std::shared_ptr<platform::ui::ViewController> KVDeleteScaleViewController::navig
   auto navigation = navigationController();
   if (!navigation) return nullptr;
   for (const auto& controller : navigation->viewControllers()) {
-    if (controller->isKindOfClass(kMyDevicesClassName)) return controller;
+    // Another area's screen: known by its class name alone.
+    if (std::string_view(controller->className()) == kMyDevicesClassName) return controller;
   }
   return nullptr;
 }

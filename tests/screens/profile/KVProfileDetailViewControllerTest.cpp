@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "ProfileWorld.h"
+#include "support/FaultyFileSystem.h"
 #include "scalecontrol/KVScaleInfo.h"
 #include "screens/common/KVProfileDetailCell.h"
 #include "screens/common/KVProfileDetailRulerCell.h"
@@ -241,6 +243,30 @@ TEST_F(KVProfileDetailViewControllerTest, APickedPhotoStaysInTheHeaderAndIsStore
   auto written = platform::Files::readFile(file);
   ASSERT_TRUE(written.ok());
   EXPECT_EQ(uploads.back().file, written.value());
+}
+
+TEST_F(KVProfileDetailViewControllerTest, NoPhotoWritesNoAvatarAndAFailedWriteIsReported) {
+  const std::string file = platform::Files::documentsDirectory() + "/" + userId + "/icon.jpg";
+  std::filesystem::remove(file);
+  profile()->setIcon("");
+  open(0);
+  ASSERT_TRUE(world.driver().tap(form->btnBack()));
+  world.advance(2);
+  EXPECT_FALSE(std::filesystem::exists(file)) << "no photo picked";
+  EXPECT_EQ(profile()->getUserIcon(), "");
+
+  open(0);
+  base::NotificationCenter::defaultCenter().postNotificationNameObject(
+      Form::kPhotoNotification,
+      std::shared_ptr<const platform::graphics::Image>(platform::graphics::ImageCatalog::shared().named("p", 2)));
+  auto files = tarlin::test::FaultyFileSystem::install();
+  files->failWrite(1);
+  ASSERT_TRUE(world.driver().tap(form->btnBack()));
+  world.advance(0.3);
+  EXPECT_EQ(tarlin::test::hudText(), "The photo could not be saved.");
+  EXPECT_EQ(profile()->getUserIcon(), "");
+  EXPECT_EQ(profile()->getSysServiceUsersDict().count("icon"), 0u);
+  platform::Files::install(nullptr);
 }
 
 TEST_F(KVProfileDetailViewControllerTest, TheNicknameRowOpensTheNicknameScreen) {
