@@ -99,6 +99,8 @@ void KVProfileDetailViewController::loadView() {
   viewBigIcon_ = platform::ui::View::create();
   viewBigIcon_->setBackgroundColor(platform::ui::Color::white());
   imageViewBigIcon_ = platform::ui::ImageView::create();
+  // A camera's photo is not square: it fills the round frame undistorted.
+  imageViewBigIcon_->setContentMode(platform::ui::ContentsGravity::resizeAspectFill);
   viewBigIcon_->addSubview(imageViewBigIcon_);
   viewCamera_ = platform::ui::View::create();
   viewCamera_->setBackgroundColor(platform::ui::Color::white());

@@ -50,7 +50,7 @@ std::shared_ptr<platform::ui::View> KVDeleteScaleViewController::buildLayout() {
                                                                     platform::ui::Screen::main().scale()));
   root->addSubview(picture);
   auto tip = platform::ui::Label::create(
-      Rect::make(kSideMargin, kTitleBarHeight + 48 + kPictureSide + 24, w - 2 * kSideMargin, 80));
+      Rect::make(kSideMargin, kTitleBarHeight + 48 + kPictureSide + 24, w - 2 * kSideMargin, 120));
   tip->setAccessibilityIdentifier(kTipId);
   tip->setNumberOfLines(0);
   tip->setTextAlignment(platform::ui::TextAlignment::center);
@@ -64,6 +64,7 @@ std::shared_ptr<platform::ui::View> KVDeleteScaleViewController::buildLayout() {
   remove->setTitle(base::localized("scale_delete"), platform::ui::ControlState::normal);
   remove->setTitleColor(KVAppColor::kvWeightStandardHightColor(), platform::ui::ControlState::normal);
   remove->titleLabel()->setFont(KVAppFonts::systemFontOfSize(16));
+  remove->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   root->addSubview(remove);
   return root;
 }

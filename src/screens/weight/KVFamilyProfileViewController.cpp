@@ -138,6 +138,7 @@ std::shared_ptr<platform::ui::View> KVFamilyProfileViewController::buildLayout()
   photoFrame->setBackgroundColor(platform::ui::Color::white());
   auto photo = platform::ui::ImageView::create();
   photo->setAccessibilityIdentifier(kPhotoId);
+  photo->setContentMode(platform::ui::ContentsGravity::resizeAspectFill);
   photoFrame->addSubview(photo);
   auto cameraFrame = platform::ui::View::create();
   cameraFrame->setBackgroundColor(platform::ui::Color::white());

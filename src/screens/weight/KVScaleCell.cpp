@@ -86,8 +86,10 @@ void KVScaleCell::layoutSubviews() {
     labelItemName->setFrame(Rect::make(kSide, 12, textWidth, 24));
     labelItemDetailName->setFrame(Rect::make(kSide, 36, textWidth, h - 44));
   } else {
-    labelItemName->setFrame(Rect::make(kSide, 0, w / 2 - kSide, h));
-    labelItemDetailName->setFrame(Rect::make(w / 2, 0, right - w / 2, h));
+    // The device id's 16 digits need the most room.
+    const double split = w * 0.4;
+    labelItemName->setFrame(Rect::make(kSide, 0, split - kSide, h));
+    labelItemDetailName->setFrame(Rect::make(split, 0, right - split, h));
   }
 }
 

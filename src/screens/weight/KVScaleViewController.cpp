@@ -92,6 +92,7 @@ std::shared_ptr<platform::ui::View> KVScaleViewController::buildLayout() {
   remove->setTitle(base::localized("scale_delete"), platform::ui::ControlState::normal);
   remove->setTitleColor(KVAppColor::kvWeightStandardHightColor(), platform::ui::ControlState::normal);
   remove->titleLabel()->setFont(KVAppFonts::systemFontOfSize(16));
+  remove->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   root->addSubview(remove);
   return root;
 }
@@ -189,8 +190,17 @@ void KVScaleViewController::handleScaleState(int64_t state) {
       configDataSource();
       if (table) table->reloadData();
       break;
+    case ScaleStateConnecting:
     case ScaleStateSyncStarted:
     case ScaleStateBluetoothOn: showState("scale_connecting", "band_connecting_state"); break;
+    case ScaleStateSyncDone:
+      // The history was read and the scale stays connected.
+      if (connected_) {
+        showState("scale_connected", "band_connect_state");
+      } else {
+        showState("scale_disconnected", "band_disConnect_state");
+      }
+      break;
     case ScaleStateSyncFailed:
     case ScaleStateBluetoothOff:
     case ScaleStateDisconnected:

@@ -87,6 +87,7 @@ std::shared_ptr<platform::ui::View> KVSearchScaleViewController::buildLayout() {
   skip->setTitle(base::localized("scale_search_cancel"), platform::ui::ControlState::normal);
   skip->setTitleColor(KVAppColor::kvLightGrayTextColor(), platform::ui::ControlState::normal);
   skip->titleLabel()->setFont(KVAppFonts::systemFontOfSize(15));
+  skip->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   root->addSubview(skip);
   return root;
 }

@@ -40,6 +40,7 @@ std::shared_ptr<platform::ui::Button> addTitleBarButton(platform::ui::View& root
   button->setTitleColor(KVAppColor::kvAppTintColor(), platform::ui::ControlState::normal);
   button->setTitleColor(KVAppColor::kvDisabledLightGrayTextColor(), platform::ui::ControlState::disabled);
   button->titleLabel()->setFont(KVAppFonts::systemFontOfSize(16));
+  button->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   button->setAccessibilityIdentifier(buttonId);
   root.addSubview(button);
   return button;

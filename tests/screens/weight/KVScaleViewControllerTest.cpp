@@ -97,12 +97,15 @@ TEST_F(KVScaleViewControllerTest, EachStateSetsTheTextsAndTheConnectionOfThePage
       {ScaleStateConnected, "scale_connected", "band_connect_state", true},
       {ScaleStateSyncStarted, "scale_connecting", "band_connecting_state", true},
       {ScaleStateBluetoothOn, "scale_connecting", "band_connecting_state", true},
-      {ScaleStateSyncDone, "scale_disconnected", "band_disConnect_state", true},
+      {ScaleStateSyncDone, "scale_connected", "band_connect_state", true},
+      {ScaleStateConnecting, "scale_connecting", "band_connecting_state", true},
+      {ScaleStateUnbound, "scale_disconnected", "band_disConnect_state", true},
       {ScaleStateSyncFailed, "scale_disconnected", "band_disConnect_state", false},
       {ScaleStateConnected, "scale_connected", "band_connect_state", true},
       {ScaleStateBluetoothOff, "scale_disconnected", "band_disConnect_state", false},
       {ScaleStateConnected, "scale_connected", "band_connect_state", true},
       {ScaleStateDisconnected, "scale_disconnected", "band_disConnect_state", false},
+      {ScaleStateSyncDone, "scale_disconnected", "band_disConnect_state", false},
   };
   for (const Case& c : cases) {
     sendState(c.state);
@@ -154,6 +157,9 @@ TEST_F(KVScaleViewControllerTest, AConnectedScaleLooksEnabledAndItsPictureFadesA
   EXPECT_EQ(cell(1, 0)->labelItemName->textColor(), KVAppColor::kvDarkTextColor());
   EXPECT_EQ(cell(0, 0)->selectionStyle(), platform::ui::TableViewCellSelectionStyle::standard);
   EXPECT_EQ(cell(1, 0)->selectionStyle(), platform::ui::TableViewCellSelectionStyle::none);
+  ASSERT_TRUE(runUntil([&] { return !KVScaleWeightLogic::shareLogic()->isConnecting(); }, 30));
+  world.advance(2);
+  EXPECT_EQ(state(), "scale_connected") << "the history read, the scale stays connected";
   page->scaleTableView()->setContentOffset({0, 50});
   world.settle();
   EXPECT_DOUBLE_EQ(page->imageViewConnected()->alpha(), 0.5);
