@@ -58,13 +58,8 @@ std::shared_ptr<platform::ui::View> KVDeleteScaleViewController::buildLayout() {
   tip->setTextColor(KVAppColor::kvLightGrayTextColor());
   tip->setText(base::localized("scale_delete_tip"));
   root->addSubview(tip);
-  auto remove = platform::ui::Button::create(Rect::make(0, h - kButtonHeight - 40, w, kButtonHeight));
-  remove->setAccessibilityIdentifier(kDeleteId);
-  remove->setBackgroundColor(platform::ui::Color::white());
-  remove->setTitle(base::localized("scale_delete"), platform::ui::ControlState::normal);
-  remove->setTitleColor(KVAppColor::kvWeightStandardHightColor(), platform::ui::ControlState::normal);
-  remove->titleLabel()->setFont(KVAppFonts::systemFontOfSize(16));
-  remove->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
+  auto remove = screens::weight::detail::makeRemoveScaleButton(
+      Rect::make(0, h - kButtonHeight - 40, w, kButtonHeight), kDeleteId);
   root->addSubview(remove);
   return root;
 }

@@ -103,18 +103,9 @@ std::shared_ptr<platform::ui::TableViewCell> KVFamilyNickNameViewController::tab
   const auto& section = dataSource_[path.section];
   cell->configureWithModel(section[path.row]);
   cell->applyStyleAtIndexPathInDataSource(path, section);
-  cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::none);
-  cell->controller = std::static_pointer_cast<KVNicknameCellController>(selfAs<KVFamilyNickNameViewController>());
   textFieldNickname_ = cell->textFieldNickname();
-  textFieldNickname_->setClearButtonMode(platform::ui::TextFieldViewMode::whileEditing);
-  textFieldNickname_->becomeFirstResponder();
-  cell->imageViewArrow()->setHidden(true);
-  if (nickName_ && !nickName_->empty()) {
-    textFieldNickname_->setText(*nickName_);
-    cell->preTextFieldText = *nickName_;
-  } else if (auto save = btnSave()) {
-    save->setEnabled(false);
-  }
+  cell->showNickname(std::static_pointer_cast<KVNicknameCellController>(selfAs<KVFamilyNickNameViewController>()),
+                     nickName_.value_or(""), true);
   return cell;
 }
 

@@ -28,8 +28,7 @@
 #include "screens/common/KVAvatarPhotoPicker.h"
 #include "screens/common/KVFaimilyMemberToServerInfo.h"
 #include "screens/common/KVProfileDetailCell.h"
-#include "screens/common/KVProfileDetailRulerCell.h"
-#include "screens/common/KVProfileRulerRows.h"
+#include "screens/common/KVProfileForms.h"
 #include "screens/weight/KVFamilyMemberIcon.h"
 #include "screens/weight/KVFamilyNickNameViewController.h"
 #include "screens/weight/detail/TitleBar.h"
@@ -37,26 +36,18 @@
 #include "ui/navigation/KVTabbarViewController.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
-#include "ui/style/KVDeviceHelper.h"
 
 using platform::ui::IndexPath;
 using platform::ui::Rect;
 
 namespace {
 
-// The header's lengths come from a design 375 points wide.
-constexpr double kDesignScale = 0.85333335;
-constexpr double kHeaderHeight = 144;
-constexpr double kPhotoHeight = 80;
-constexpr double kCameraHeight = 29;
 constexpr double kValueFontSize = 17;
 constexpr double kEditValueFontSize = 16;
 constexpr double kTableTopInset = -20;
 constexpr int64_t kCareerCount = 3;
 constexpr int64_t kMale = 1;
 constexpr int64_t kFemale = 0;
-
-double headerLength(double designLength) { return KVDeviceHelper::deviceFloatWithFloat(designLength * kDesignScale); }
 
 std::string careerText(int64_t career) {
   switch (career) {
@@ -133,7 +124,7 @@ std::shared_ptr<platform::ui::View> KVFamilyProfileViewController::buildLayout()
   auto table = platform::ui::TableView::create(
       Rect::make(0, kNavigationBarHeight, width, screen.size.height - kNavigationBarHeight));
   table->setAccessibilityIdentifier(kTableId);
-  auto header = platform::ui::View::create(Rect::make(0, 0, width, kHeaderHeight));
+  auto header = platform::ui::View::create(Rect::make(0, 0, width, KVProfileForms::kHeaderHeight));
   auto photoFrame = platform::ui::View::create();
   photoFrame->setBackgroundColor(platform::ui::Color::white());
   auto photo = platform::ui::ImageView::create();
@@ -202,19 +193,10 @@ void KVFamilyProfileViewController::viewDidLoad() {
     });
   }
   if (auto table = tableView()) {
-    table->registerCellForReuseIdentifier(KVProfileDetailCell::kReuseIdentifier, [](const std::string& id) {
-      return platform::ui::TableViewCell::make<KVProfileDetailCell>(platform::ui::TableViewCellStyle::plain, id);
-    });
+    KVProfileForms::registerRowCells(*table);
     table->registerCellForReuseIdentifier("KVProfileDetailSexCell", [](const std::string& id) {
       return platform::ui::TableViewCell::make<KVProfileDetailCell>(platform::ui::TableViewCellStyle::plain, id);
     });
-    for (const char* id : {KVProfileDetailRulerCell::kBirthdayIdentifier, KVProfileDetailRulerCell::kHeightIdentifier,
-                           KVProfileDetailRulerCell::kWeightIdentifier, KVProfileDetailRulerCell::kTargetIdentifier}) {
-      table->registerCellForReuseIdentifier(id, [](const std::string& identifier) {
-        return platform::ui::TableViewCell::make<KVProfileDetailRulerCell>(platform::ui::TableViewCellStyle::plain,
-                                                                           identifier);
-      });
-    }
     table->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
     table->setContentInset(platform::ui::EdgeInsets{kTableTopInset, 0, 0, 0});
     table->scrollIndicatorInsets = platform::ui::EdgeInsets{kTableTopInset, 0, 0, 0};
@@ -290,25 +272,9 @@ void KVFamilyProfileViewController::layoutHeader() {
   auto cameraFrame = viewCamera();
   auto camera = btnCamera();
   if (!header || !frame || !photo || !cameraFrame || !camera) return;
-  const double width = header->bounds().size.width;
-  const double height = headerLength(kHeaderHeight);
-  header->setFrame(Rect::make(0, 0, width, height));
+  KVProfileForms::layoutAvatarHeader(*header, *frame, *photo, *cameraFrame, *camera);
+  // The table takes the header's new height.
   if (auto table = tableView()) table->setTableHeaderView(header);
-  const double side = headerLength(kPhotoHeight);
-  const double cameraSide = headerLength(kCameraHeight);
-  frame->setFrame(Rect::make(width / 2 - side / 2, height / 2 - side / 2, side, side));
-  frame->layer()->setCornerRadius(side / 2);
-  frame->setClipsToBounds(true);
-  photo->setFrame(Rect::make(2, 2, side - 4, side - 4));
-  photo->layer()->setCornerRadius((side - 4) / 2);
-  photo->setClipsToBounds(true);
-  const Rect box = frame->frame();
-  cameraFrame->setFrame(Rect::make(box.maxX() - cameraSide, box.maxY() - cameraSide, cameraSide, cameraSide));
-  cameraFrame->layer()->setCornerRadius(cameraSide / 2);
-  cameraFrame->setClipsToBounds(true);
-  camera->setFrame(Rect::make(2, 2, cameraSide - 4, cameraSide - 4));
-  camera->layer()->setCornerRadius((cameraSide - 4) / 2);
-  camera->setClipsToBounds(true);
 }
 
 void KVFamilyProfileViewController::showMemberPhoto() {
@@ -359,16 +325,7 @@ std::shared_ptr<platform::ui::TableViewCell> KVFamilyProfileViewController::tabl
   if (path.row >= profileModels_.size()) return std::make_shared<platform::ui::TableViewCell>();
   const KVProfileDetailCellModelPtr& model = profileModels_[path.row];
   auto self = std::static_pointer_cast<KVProfileDetailForm>(selfAs<KVFamilyProfileViewController>());
-  if (model->accessoryType == KVProfileDetailAccessoryTypeRuler) {
-    auto cell = std::static_pointer_cast<KVProfileDetailRulerCell>(table.dequeueReusableCellWithIdentifierForIndexPath(
-        KVProfileDetailRulerCell::reuseIdentifierFor(model->itemType), path));
-    if (!cell->model) {
-      cell->controller = self;
-      cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::none);
-      cell->configureWithModel(model);
-    }
-    return cell;
-  }
+  if (model->accessoryType == KVProfileDetailAccessoryTypeRuler) return KVProfileForms::rulerCell(table, path, model, self);
   auto cell = std::static_pointer_cast<KVProfileDetailCell>(
       table.dequeueReusableCellWithIdentifierForIndexPath(KVProfileDetailCell::kReuseIdentifier, path));
   cell->controller = self;
@@ -491,10 +448,10 @@ void KVFamilyProfileViewController::tableViewDidSelectRowAtIndexPath(platform::u
     case KVProfileDetailItemTypeStepTarget:
     case KVProfileDetailItemTypeTargetWeight:
       if (model->accessoryType == KVProfileDetailAccessoryTypeRuler) break;
-      KVProfileRulerRows::toggleRulerUnder(profileModels_, rulerIndexPath_, path.row, table);
-      KVProfileRulerRows::scrollToShowRuler(profileModels_, rulerIndexPath_, table, kRowHeight,
-                                            tableHeaderView() ? tableHeaderView()->bounds().size.height : 0,
-                                            view()->bounds().size.height - kNavigationBarHeight);
+      KVProfileForms::toggleRulerUnder(profileModels_, rulerIndexPath_, path.row, table);
+      KVProfileForms::scrollToShowRuler(profileModels_, rulerIndexPath_, table, kRowHeight,
+                                        tableHeaderView() ? tableHeaderView()->bounds().size.height : 0,
+                                        view()->bounds().size.height - kNavigationBarHeight);
       break;
     default: break;
   }

@@ -86,13 +86,8 @@ std::shared_ptr<platform::ui::View> KVScaleViewController::buildLayout() {
   navi->setFont(KVAppFonts::systemFontOfSize(11));
   navi->setTextColor(KVAppColor::kvLightGrayTextColor());
   root->addSubview(navi);
-  auto remove = platform::ui::Button::create(Rect::make(0, h - kDeleteHeight, w, kDeleteHeight));
-  remove->setAccessibilityIdentifier(kDeleteId);
-  remove->setBackgroundColor(platform::ui::Color::white());
-  remove->setTitle(base::localized("scale_delete"), platform::ui::ControlState::normal);
-  remove->setTitleColor(KVAppColor::kvWeightStandardHightColor(), platform::ui::ControlState::normal);
-  remove->titleLabel()->setFont(KVAppFonts::systemFontOfSize(16));
-  remove->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
+  auto remove =
+      screens::weight::detail::makeRemoveScaleButton(Rect::make(0, h - kDeleteHeight, w, kDeleteHeight), kDeleteId);
   root->addSubview(remove);
   return root;
 }

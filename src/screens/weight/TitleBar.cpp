@@ -1,5 +1,6 @@
 #include "screens/weight/detail/TitleBar.h"
 
+#include "base/Localization.h"
 #include "platform/graphics/ImageCatalog.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -44,6 +45,17 @@ std::shared_ptr<platform::ui::Button> addTitleBarButton(platform::ui::View& root
   button->setAccessibilityIdentifier(buttonId);
   root.addSubview(button);
   return button;
+}
+
+std::shared_ptr<platform::ui::Button> makeRemoveScaleButton(const Rect& frame, const char* buttonId) {
+  auto remove = platform::ui::Button::create(frame);
+  remove->setAccessibilityIdentifier(buttonId);
+  remove->setBackgroundColor(platform::ui::Color::white());
+  remove->setTitle(base::localized("scale_delete"), platform::ui::ControlState::normal);
+  remove->setTitleColor(KVAppColor::kvWeightStandardHightColor(), platform::ui::ControlState::normal);
+  remove->titleLabel()->setFont(KVAppFonts::systemFontOfSize(16));
+  remove->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
+  return remove;
 }
 
 }  // namespace screens::weight::detail

@@ -73,15 +73,7 @@ class KVProfileDetailViewControllerTest : public ::testing::Test {
     return form->rulerIndexPath() ? std::optional<size_t>(form->rulerIndexPath()->row) : std::nullopt;
   }
   // Taps the shown sheet's option `title`.
-  void chooseInSheet(const std::string& title) {
-    auto sheet = world.query().kindOf("KVActionSheet").one<KVActionSheet>();
-    ASSERT_TRUE(sheet);
-    const auto& titles = sheet->otherButtonTitles();
-    const auto found = std::find(titles.begin(), titles.end(), title);
-    ASSERT_NE(found, titles.end()) << title;
-    ASSERT_TRUE(world.driver().selectRow(sheet->tableView(), IndexPath{0, size_t(found - titles.begin())}));
-    world.advance(0.5);
-  }
+  void chooseInSheet(const std::string& title) { ASSERT_TRUE(world.chooseInActionSheet(title)); }
 
   ScreenWorld world{ScreenWorld::Options{.signedInWeek = true}};
   std::string userId;

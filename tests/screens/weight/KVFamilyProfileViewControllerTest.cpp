@@ -125,15 +125,7 @@ class KVFamilyProfileViewControllerTest : public WeightWorld {
     tapRow(row);
     tapRow(row);
   }
-  void chooseInSheet(const std::string& title) {
-    auto sheet = world.query().kindOf("KVActionSheet").one<KVActionSheet>();
-    ASSERT_TRUE(sheet);
-    const auto& titles = sheet->otherButtonTitles();
-    const auto found = std::find(titles.begin(), titles.end(), title);
-    ASSERT_NE(found, titles.end()) << title;
-    ASSERT_TRUE(world.driver().selectRow(sheet->tableView(), IndexPath{0, size_t(found - titles.begin())}));
-    world.advance(0.5);
-  }
+  void chooseInSheet(const std::string& title) { ASSERT_TRUE(world.chooseInActionSheet(title)); }
   void typeNickname(const std::string& nickname) {
     tapRow(kNickname);
     auto screen = std::dynamic_pointer_cast<KVFamilyNickNameViewController>(navigation->topViewController());

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/Geometry.h"
+
 namespace platform::ui {
 class Button;
 class Label;
@@ -21,5 +23,8 @@ std::shared_ptr<platform::ui::Label> addTitleBar(platform::ui::View& root, const
 // disabled), found by its identifier. The button.
 std::shared_ptr<platform::ui::Button> addTitleBarButton(platform::ui::View& root, const std::string& title,
                                                         const char* buttonId);
+// The scale screens' remove button across `frame`: white, "scale_delete" in
+// red, centred.
+std::shared_ptr<platform::ui::Button> makeRemoveScaleButton(const platform::ui::Rect& frame, const char* buttonId);
 
 }  // namespace screens::weight::detail
