@@ -34,6 +34,7 @@
 #include "screens/energy/EnergyScreens.h"
 #include "screens/home/HomeScreens.h"
 #include "screens/partner/PartnerScreens.h"
+#include "screens/profile/KVProfileAvatarCapture.h"
 #include "screens/profile/ProfileScreens.h"
 #include "screens/run/KVRunSettingsInfo.h"
 #include "screens/run/RunScreens.h"
@@ -81,8 +82,6 @@ base::Status registerStandIns() {
 const std::vector<StandIn>& standIns() {
   // Stand-ins; each entry goes with the change that builds its screen.
   static const std::vector<StandIn> list = {
-      // The member editor the family list and the member picker open ("Weight III").
-      {"KVFamilyProfileViewController", false, maker<FamilyProfileStandIn>()},
       // Opened from local notifications ("Device pages").
       {"KVBandViewController", false, maker<NamedStandIn>(std::string("KVBandViewController"))},
       // Opened from the home screen.
@@ -95,7 +94,7 @@ const std::vector<StandIn>& standIns() {
 }
 
 base::Status registerScreens() {
-  KVProfileAvatarSource::setCurrent(std::make_shared<RecordingAvatarSource>());  // avatar capture
+  KVProfileAvatarSource::setCurrent(std::make_shared<KVProfileAvatarCapture>());
   return ui::Registrations()
       .keep(ui::registerKit())
       .keep(registerStandIns())

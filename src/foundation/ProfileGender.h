@@ -15,6 +15,9 @@ bool profileGenderIsMale(int64_t profileGender);
 
 // The "gender" of the account owner's family member record.
 int64_t familyMemberGenderFromProfileGender(int64_t profileGender);
+// The way back, for a sex chosen on the owner's member record: the
+// profile's code of a member gender (1 a man, anything else a woman).
+int64_t profileGenderFromFamilyMemberGender(int64_t memberGender);
 // The sex of HTBodyfat / HTPeopleModel and the gender of KVScaleIndexStandard
 // and KVBMIAndWeightCalculate.
 int64_t bodyfatSexFromProfileGender(int64_t profileGender);

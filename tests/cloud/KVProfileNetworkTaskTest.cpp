@@ -319,7 +319,16 @@ TEST_F(KVProfileNetworkTaskTest, TheProfileThenTheBandSettingsAreUploadedAndThei
   EXPECT_EQ(std::find(names.begin(), names.end(), "icon"), names.end());
   EXPECT_EQ(uploads[0].fileName, "icon.jpg");
   EXPECT_EQ(profile->avatar(userId), "JPEGBYTES");
-  EXPECT_EQ(user->getUserIconURL(), "/avatars/" + userId + ".jpg");
+  // The address the cloud answers serves the avatar.
+  EXPECT_EQ(user->getUserIconURL(), cloud.baseUrl() + "/avatars/" + userId + ".jpg");
+  devcloud::Request avatar;
+  avatar.method = "GET";
+  avatar.path = "/avatars/" + userId + ".jpg";
+  const devcloud::Reply served = cloud.defaultReply(avatar);
+  EXPECT_EQ(served.status, 200);
+  EXPECT_EQ(served.body, "JPEGBYTES");
+  avatar.path = "/avatars/0" + userId + ".jpg";
+  EXPECT_EQ(cloud.defaultReply(avatar).status, 404);
   EXPECT_TRUE(user->getSysServiceUsersDict().empty());
 
   auto device = cloud.lastRequest("/v1/user/devices.json");

@@ -96,5 +96,22 @@ TEST_F(FamilyServiceTest, KeepsRecordsPerSecondAndServesAPhotoOnlyOnceItIsUp) {
   EXPECT_EQ(family_->file(getURI), "photo");
 }
 
+// The application makes the owner's record itself: the cloud takes its first
+// update as the record, and keeps it from then on.
+TEST_F(FamilyServiceTest, TheOwnersOwnRecordIsStoredByItsFirstUpdate) {
+  const std::string uid = login_.appToken.userId;
+  auto updated = send("PUT", "/users/" + uid + "/members",
+                      base::json{{"memberId", uid}, {"nickname", "Own"}, {"careerType", 2}, {"createTime", 5}}.dump());
+  ASSERT_FALSE(updated->error);
+  EXPECT_EQ(updated->reply["memberId"], uid);
+  EXPECT_EQ(updated->reply["careerType"], 2);
+  EXPECT_EQ(updated->reply["createTime"], 5);
+  auto listed = family_->members(uid);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["nickname"], "Own");
+  EXPECT_EQ(status(send("PUT", "/users/" + uid + "/members", base::json{{"memberId", "1" + uid}}.dump())), 404)
+      << "only the owner's own id";
+}
+
 }  // namespace
 }  // namespace scalecontroltest

@@ -103,8 +103,15 @@ struct FamilyRoutes {
       auto id = body.find("memberId");
       if (id == body.end() || !id->is_string()) return failure(400, "memberId is missing");
       auto stored = service->members_[uid].find(id->get<std::string>());
-      if (stored == service->members_[uid].end()) return failure(404, "no member " + id->get<std::string>());
-      member = stored->second;
+      if (stored != service->members_[uid].end()) {
+        member = stored->second;
+      } else if (id->get<std::string>() == uid) {
+        // The account owner's record, which the application makes itself: its first update stores it.
+        member = {{"userId", uid}, {"memberId", uid}, {"status", 0},
+                  {"createTime", body.value("createTime", base::json(now()))}};
+      } else {
+        return failure(404, "no member " + id->get<std::string>());
+      }
     } else {
       return failure(405, "method not allowed");
     }

@@ -20,6 +20,8 @@ constexpr const char* kDevicesPath = "/v1/user/devices.json";
 constexpr const char* kUpgradePath = "/v1/upgrade/upgrade.json";
 constexpr const char* kLoginTagPath = "/v1/statis/logintag.json";
 constexpr const char* kFeedbackPath = "/v1/user/log.json";
+constexpr const char* kAvatarsPrefix = "/avatars/";
+constexpr const char* kAvatarSuffix = ".jpg";
 
 // Profile fields as the upload names them -> as the profile answer does;
 // numbers are kept as numbers.
@@ -137,7 +139,7 @@ struct ProfileRoutes {
     }
     if (upload->file) {
       service.avatars_[account.userId] = *upload->file;
-      info["icon_url"] = "/avatars/" + account.userId + ".jpg";
+      info["icon_url"] = service.cloud_->baseUrl() + kAvatarsPrefix + account.userId + kAvatarSuffix;
     }
     const int64_t created = static_cast<int64_t>(account.registeredAt.secondsSince1970);
     info["create_time"] = created;
@@ -213,6 +215,18 @@ std::shared_ptr<ProfileService> ProfileService::install(DevCloud& cloud, std::sh
   add("GET", kUpgradePath, &ProfileRoutes::upgrade);
   add("POST", kLoginTagPath, &ProfileRoutes::loginTag);
   add("POST", kFeedbackPath, &ProfileRoutes::feedback);
+  service->cloud_ = &cloud;
+  cloud.addPrefixRoute("GET", kAvatarsPrefix, [service](const Request& request) {
+    const std::string& path = request.path;
+    const std::string name = path.substr(std::string(kAvatarsPrefix).size());
+    const size_t suffix = std::string(kAvatarSuffix).size();
+    if (name.size() > suffix && name.compare(name.size() - suffix, suffix, kAvatarSuffix) == 0) {
+      if (std::optional<std::string> file = service->avatar(name.substr(0, name.size() - suffix))) {
+        return Reply{200, {}, *file, "image/jpeg"};
+      }
+    }
+    return Reply{404, {}, "no such avatar", "text/plain"};
+  });
   return service;
 }
 

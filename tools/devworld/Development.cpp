@@ -78,7 +78,7 @@ base::Status Development::startCloud() {
   devcloud::RunService::install(*cloud_);
   // The per-user routes share one router for "/users/{id}/...".
   auto users = devcloud::UsersRouter::install(*cloud_);
-  devcloud::FamilyService::install(*cloud_, *users);
+  familyService_ = devcloud::FamilyService::install(*cloud_, *users);
   devcloud::CreditService::install(*cloud_, *users);
   mobileActivities_ = devcloud::MobileActivityService::install(*users);
   trainingService_ = devcloud::TrainingService::install(*cloud_, *users);

@@ -119,7 +119,7 @@ void KVCropPictureViewController::onNextBtn() {
   // A copy: the pop changes the stack.
   const std::vector<std::shared_ptr<ViewController>> stack = navigation->viewControllers();
   for (const auto& controller : stack) {
-    if (controller->isKindOfClass(kProfileFormClassName)) {
+    if (controller->isKindOfClass(kProfileFormClassName) || controller->isKindOfClass(kMemberEditorClassName)) {
       navigation->popToViewController(controller, true);
       return;
     }

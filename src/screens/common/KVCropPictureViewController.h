@@ -30,14 +30,17 @@ class KVMakeWatermarkInputs {
 // a run watermark (purpose 0) to the watermark editor, pushed; for an
 // avatar (any other purpose) it is posted as the object of
 // "kNotificationCameraImageGet" (a std::shared_ptr<const Image>) and the
-// screen pops to the first profile form ("KVProfileDetailViewController")
-// of the stack from the bottom, staying when there is none. Main thread only.
+// screen pops to the first form of the stack from the bottom that takes
+// avatars (the profile form "KVProfileDetailViewController" or the family
+// member editor "KVFamilyProfileViewController"), staying when there is
+// none. Main thread only.
 class KVCropPictureViewController : public KVBaseViewController {
  public:
   UI_CONTROLLER_CLASS(KVCropPictureViewController, KVBaseViewController)
   static constexpr const char* kNotificationCameraImageGet = "kNotificationCameraImageGet";
   static constexpr const char* kWatermarkEditorClassName = "KVMakeWatermarkViewController";
   static constexpr const char* kProfileFormClassName = "KVProfileDetailViewController";
+  static constexpr const char* kMemberEditorClassName = "KVFamilyProfileViewController";
 
   KVCropPictureViewController();
 

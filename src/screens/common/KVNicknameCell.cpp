@@ -82,6 +82,22 @@ void KVNicknameCell::configureWithModel(const std::shared_ptr<KVNicknameCellMode
   labelItemName_->setText(model ? model->itemName : std::string());
 }
 
+void KVNicknameCell::showNickname(const std::shared_ptr<KVNicknameCellController>& screen, const std::string& nickname,
+                                  bool focusWithoutNickname) {
+  controller = screen;
+  setSelectionStyle(platform::ui::TableViewCellSelectionStyle::none);
+  textFieldNickname_->setClearButtonMode(platform::ui::TextFieldViewMode::whileEditing);
+  imageViewArrow_->setHidden(true);
+  if (nickname.empty()) {
+    if (auto save = screen ? screen->btnSave() : nullptr) save->setEnabled(false);
+    if (focusWithoutNickname) textFieldNickname_->becomeFirstResponder();
+    return;
+  }
+  textFieldNickname_->setText(nickname);
+  preTextFieldText = nickname;
+  textFieldNickname_->becomeFirstResponder();
+}
+
 std::optional<bool> KVNicknameCell::textFieldShouldChangeCharactersInRangeReplacementString(
     platform::ui::TextField& field, const platform::ui::TextRange& range, const std::string& string) {
   if (string.empty()) return true;

@@ -52,6 +52,12 @@ class KVNicknameCell : public KVMDTableViewCell, public platform::ui::TextFieldD
   const std::shared_ptr<platform::ui::TextField>& textFieldNickname() const { return textFieldNickname_; }
 
   void configureWithModel(const std::shared_ptr<KVNicknameCellModel>& model);
+  // The row as a nickname screen shows it: no selection highlight, the
+  // screen as its controller, the clear button while editing, no arrow, and
+  // the starting nickname in the field (none: the screen's save button off).
+  // The field takes the focus with a nickname, and without one when asked.
+  void showNickname(const std::shared_ptr<KVNicknameCellController>& screen, const std::string& nickname,
+                    bool focusWithoutNickname);
   std::optional<bool> textFieldShouldChangeCharactersInRangeReplacementString(
       platform::ui::TextField& field, const platform::ui::TextRange& range, const std::string& string) override;
   void textFieldDidChange(platform::ui::TextField& field);

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "base/Result.h"
+
 namespace platform::graphics {
 class Image;
 }
@@ -23,8 +25,9 @@ class KVProfileAvatarSource {
   // fixOrientation: an upright copy (the image itself when already upright).
   virtual std::shared_ptr<const platform::graphics::Image> fixOrientation(
       const std::shared_ptr<const platform::graphics::Image>& image) = 0;
-  // Writes the image as the user's avatar file and points the profile at it.
-  virtual void saveAvatarImage(const std::shared_ptr<const platform::graphics::Image>& image) = 0;
+  // Writes the image as the user's avatar file and points the profile at it;
+  // on failure the profile is left as it was and the error answered.
+  [[nodiscard]] virtual base::Status saveAvatarImage(const std::shared_ptr<const platform::graphics::Image>& image) = 0;
 
   static std::shared_ptr<KVProfileAvatarSource> current();
   static void setCurrent(std::shared_ptr<KVProfileAvatarSource> source);

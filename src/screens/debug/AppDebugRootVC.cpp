@@ -24,6 +24,20 @@ constexpr const char* kEmailLoginClass = "KVUSLoginViewController";
 // A development entry: the weight screen, which otherwise opens from screens not built yet.
 constexpr const char* kWeightScreenRow = "weightScreen";
 constexpr const char* kWeightScreenClass = "KVWeightViewController";
+// Development entries: the scale's bind and device page, which the device pages do not open.
+constexpr const char* kScaleSearchRow = "scaleSearch";
+constexpr const char* kScaleSearchClass = "KVSearchScaleViewController";
+constexpr const char* kScalePageRow = "scalePage";
+constexpr const char* kScalePageClass = "KVScaleViewController";
+
+// The class a development entry pushes; none for the other rows.
+const char* developmentClass(const std::string& row) {
+  if (row == kEmailLoginRow) return kEmailLoginClass;
+  if (row == kWeightScreenRow) return kWeightScreenClass;
+  if (row == kScaleSearchRow) return kScaleSearchClass;
+  if (row == kScalePageRow) return kScalePageClass;
+  return nullptr;
+}
 constexpr double kBarBottom = 64;
 }  // namespace
 
@@ -71,7 +85,7 @@ void AppDebugRootVC::loadView() {
 void AppDebugRootVC::viewDidLoad() {
   setTitle(KVUserInfo::defaultUserInfo()->getUserId());
   dataArr_ = {kChangeTestHostRow, base::stringWithFormat("ALGO Ver: %s", kAlgorithmVersion), kAppSettingsRow,
-              kEmailLoginRow, kWeightScreenRow};
+              kEmailLoginRow, kWeightScreenRow, kScaleSearchRow, kScalePageRow};
   auto self = selfAs<AppDebugRootVC>();
   tableView_->dataSource = self;
   tableView_->delegate = self;
@@ -105,9 +119,8 @@ void AppDebugRootVC::tableViewDidSelectRowAtIndexPath(platform::ui::TableView& t
   std::string identifier;
   if (row == kChangeTestHostRow) identifier = "AppDebugChangeTestServerVC";
   if (row == kAppSettingsRow) identifier = "AppDebugSettingsVC";
-  if (row == kEmailLoginRow || row == kWeightScreenRow) {
-    auto made = platform::ui::ClassRegistry::shared().makeController(row == kEmailLoginRow ? kEmailLoginClass
-                                                                                            : kWeightScreenClass);
+  if (const char* className = developmentClass(row)) {
+    auto made = platform::ui::ClassRegistry::shared().makeController(className);
     auto navigation = navigationController();
     if (navigation && made.ok() && made.value()) navigation->pushViewController(made.value(), true);
     return;

@@ -12,8 +12,10 @@
 // signed-in user's id, one row per text of dataArr, a Done button that
 // closes the menu. "changeTestHost" and "appSettings" push the storyboard's
 // screens of those names; the version row does nothing; the development
-// entries "emailLogin" and "weightScreen" push the classes registered as
-// "KVUSLoginViewController" and "KVWeightViewController". Main thread only.
+// entries "emailLogin", "weightScreen", "scaleSearch" and "scalePage" push
+// the classes registered as "KVUSLoginViewController",
+// "KVWeightViewController", "KVSearchScaleViewController" and
+// "KVScaleViewController". Main thread only.
 class AppDebugRootVC : public platform::ui::ViewController,
                        public platform::ui::TableViewDataSource,
                        public platform::ui::TableViewDelegate {

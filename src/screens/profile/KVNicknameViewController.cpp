@@ -94,19 +94,9 @@ std::shared_ptr<platform::ui::TableViewCell> KVNicknameViewController::tableView
   const auto& section = dataSource_[path.section];
   cell->configureWithModel(section[path.row]);
   cell->applyStyleAtIndexPathInDataSource(path, section);
-  cell->controller = std::static_pointer_cast<KVNicknameCellController>(selfAs<KVNicknameViewController>());
-  cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::none);
   textFieldNickname_ = cell->textFieldNickname();
-  textFieldNickname_->setClearButtonMode(platform::ui::TextFieldViewMode::whileEditing);
-  cell->imageViewArrow()->setHidden(true);
-  const std::string nickname = KVUserInfo::defaultUserInfo()->getUserNickName();
-  if (nickname.empty()) {
-    btnSave_->setEnabled(false);
-  } else {
-    textFieldNickname_->setText(nickname);
-    cell->preTextFieldText = nickname;
-    textFieldNickname_->becomeFirstResponder();
-  }
+  cell->showNickname(std::static_pointer_cast<KVNicknameCellController>(selfAs<KVNicknameViewController>()),
+                     KVUserInfo::defaultUserInfo()->getUserNickName(), false);
   return cell;
 }
 

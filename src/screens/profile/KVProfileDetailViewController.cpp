@@ -18,7 +18,7 @@
 #include "platform/ui/Window.h"
 #include "screens/common/KVProfileAvatarSource.h"
 #include "screens/common/KVProfileDetailCell.h"
-#include "screens/common/KVProfileDetailRulerCell.h"
+#include "screens/common/KVProfileForms.h"
 #include "screens/profile/KVNicknameViewController.h"
 #include "screens/profile/detail/ProfileBar.h"
 #include "shell/KVLoginManger.h"
@@ -34,17 +34,8 @@ using platform::ui::Rect;
 
 namespace {
 
-// Lengths of the header come from a design 375 points wide.
-constexpr float kDesignScale = 320.0f / 375.0f;
-constexpr double kHeaderHeight = 144;
-constexpr double kAvatarHeight = 80;
-constexpr double kCameraHeight = 29;
 constexpr double kValueFontSize = 17;
 constexpr double kEditValueFontSize = 16;
-
-double headerLength(double designLength) {
-  return KVDeviceHelper::deviceFloatWithFloat(designLength * static_cast<double>(kDesignScale));
-}
 
 constexpr int64_t kCareerCount = 3;
 
@@ -94,10 +85,13 @@ void KVProfileDetailViewController::loadView() {
   tableView_ = platform::ui::TableView::create(
       Rect::make(0, kNavigationBarHeight, width, screen.size.height - kNavigationBarHeight));
   tableView_->setAccessibilityIdentifier(kTableId);
-  tableHeaderView_ = platform::ui::View::create(Rect::make(0, 0, width, headerLength(kHeaderHeight)));
+  tableHeaderView_ =
+      platform::ui::View::create(Rect::make(0, 0, width, KVProfileForms::headerLength(KVProfileForms::kHeaderHeight)));
   viewBigIcon_ = platform::ui::View::create();
   viewBigIcon_->setBackgroundColor(platform::ui::Color::white());
   imageViewBigIcon_ = platform::ui::ImageView::create();
+  // A camera's photo is not square: it fills the round frame undistorted.
+  imageViewBigIcon_->setContentMode(platform::ui::ContentsGravity::resizeAspectFill);
   viewBigIcon_->addSubview(imageViewBigIcon_);
   viewCamera_ = platform::ui::View::create();
   viewCamera_->setBackgroundColor(platform::ui::Color::white());
@@ -139,16 +133,7 @@ void KVProfileDetailViewController::viewDidLoad() {
   configDataSource();
 
   auto self = selfAs<KVProfileDetailViewController>();
-  tableView_->registerCellForReuseIdentifier(KVProfileDetailCell::kReuseIdentifier, [](const std::string& id) {
-    return platform::ui::TableViewCell::make<KVProfileDetailCell>(platform::ui::TableViewCellStyle::plain, id);
-  });
-  for (const char* id : {KVProfileDetailRulerCell::kBirthdayIdentifier, KVProfileDetailRulerCell::kHeightIdentifier,
-                         KVProfileDetailRulerCell::kWeightIdentifier, KVProfileDetailRulerCell::kTargetIdentifier}) {
-    tableView_->registerCellForReuseIdentifier(id, [](const std::string& identifier) {
-      return platform::ui::TableViewCell::make<KVProfileDetailRulerCell>(platform::ui::TableViewCellStyle::plain,
-                                                                         identifier);
-    });
-  }
+  KVProfileForms::registerRowCells(*tableView_);
   tableView_->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
   tableHeaderView_->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
   tableView_->setContentInset(platform::ui::EdgeInsets{-20, 0, 0, 0});
@@ -156,24 +141,7 @@ void KVProfileDetailViewController::viewDidLoad() {
   tableView_->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
   tableView_->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
 
-  // The header's avatar and camera badge.
-  const double width = tableHeaderView_->bounds().size.width;
-  const double headerHeight = tableHeaderView_->bounds().size.height;
-  const double avatar = headerLength(kAvatarHeight);
-  const double camera = headerLength(kCameraHeight);
-  viewBigIcon_->setFrame(Rect::make(width / 2 - avatar / 2, headerHeight / 2 - avatar / 2, avatar, avatar));
-  viewBigIcon_->layer()->setCornerRadius(avatar / 2);
-  viewBigIcon_->setClipsToBounds(true);
-  imageViewBigIcon_->setFrame(Rect::make(2, 2, avatar - 4, avatar - 4));
-  imageViewBigIcon_->layer()->setCornerRadius((avatar - 4) / 2);
-  imageViewBigIcon_->setClipsToBounds(true);
-  const Rect icon = viewBigIcon_->frame();
-  viewCamera_->setFrame(Rect::make(icon.maxX() - camera, icon.maxY() - camera, camera, camera));
-  viewCamera_->layer()->setCornerRadius(camera / 2);
-  viewCamera_->setClipsToBounds(true);
-  btnCamera_->setFrame(Rect::make(2, 2, camera - 4, camera - 4));
-  btnCamera_->layer()->setCornerRadius((camera - 4) / 2);
-  btnCamera_->setClipsToBounds(true);
+  KVProfileForms::layoutAvatarHeader(*tableHeaderView_, *viewBigIcon_, *imageViewBigIcon_, *viewCamera_, *btnCamera_);
 
   // So that a form opened without a nickname never starts enabled.
   updateBtnFinishedEnabled();
@@ -237,14 +205,7 @@ std::shared_ptr<platform::ui::TableViewCell> KVProfileDetailViewController::tabl
   const KVProfileDetailCellModelPtr& model = profileModels_[path.row];
   auto self = selfAs<KVProfileDetailViewController>();
   if (model->accessoryType == KVProfileDetailAccessoryTypeRuler) {
-    auto cell = std::static_pointer_cast<KVProfileDetailRulerCell>(table.dequeueReusableCellWithIdentifierForIndexPath(
-        KVProfileDetailRulerCell::reuseIdentifierFor(model->itemType), path));
-    if (!cell->model) {
-      cell->controller = std::static_pointer_cast<KVProfileDetailForm>(self);
-      cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::none);
-      cell->configureWithModel(model);
-    }
-    return cell;
+    return KVProfileForms::rulerCell(table, path, model, std::static_pointer_cast<KVProfileDetailForm>(self));
   }
   auto cell = std::static_pointer_cast<KVProfileDetailCell>(
       table.dequeueReusableCellWithIdentifierForIndexPath(KVProfileDetailCell::kReuseIdentifier, path));
@@ -368,46 +329,10 @@ void KVProfileDetailViewController::tableViewDidSelectRowAtIndexPath(platform::u
 }
 
 void KVProfileDetailViewController::toggleRulerUnder(size_t r) {
-  auto rulerRow = [&] {
-    return KVProfileDetailCellModel::initWithIconNameItemNameItemTypeAccessoryType(
-        "", "", profileModels_[r]->itemType, KVProfileDetailAccessoryTypeRuler);
-  };
-  const auto fade = platform::ui::TableViewRowAnimation::fade;
-  if (!rulerIndexPath_) {
-    profileModels_.insert(profileModels_.begin() + static_cast<long>(r + 1), rulerRow());
-    rulerIndexPath_ = IndexPath{0, r + 1};
-    tableView_->insertRowsAtIndexPaths({*rulerIndexPath_}, fade);
-  } else if (const size_t k = rulerIndexPath_->row; k == r + 1) {
-    profileModels_.erase(profileModels_.begin() + static_cast<long>(k));
-    rulerIndexPath_.reset();
-    tableView_->deleteRowsAtIndexPaths({IndexPath{0, k}}, fade);
-  } else if (k < r) {
-    auto made = rulerRow();
-    tableView_->beginUpdates();
-    profileModels_.erase(profileModels_.begin() + static_cast<long>(k));
-    profileModels_.insert(profileModels_.begin() + static_cast<long>(r), made);
-    tableView_->deleteRowsAtIndexPaths({IndexPath{0, k}}, fade);
-    tableView_->insertRowsAtIndexPaths({IndexPath{0, r}}, fade);
-    tableView_->endUpdates();
-    rulerIndexPath_ = IndexPath{0, r};
-  } else if (k > r + 1) {
-    auto made = rulerRow();
-    tableView_->beginUpdates();
-    profileModels_.erase(profileModels_.begin() + static_cast<long>(k));
-    profileModels_.insert(profileModels_.begin() + static_cast<long>(r + 1), made);
-    tableView_->deleteRowsAtIndexPaths({IndexPath{0, k}}, fade);
-    tableView_->insertRowsAtIndexPaths({IndexPath{0, r + 1}}, fade);
-    tableView_->endUpdates();
-    rulerIndexPath_ = IndexPath{0, r + 1};
-  }
-  if (!rulerIndexPath_) return;
-  const size_t k = rulerIndexPath_->row;
-  const double header = tableHeaderView_->bounds().size.height;
-  const double bottom = double(k + 2) * kRowHeight + header - tableView_->contentOffset().y;
-  if (bottom > view()->bounds().size.height - kNavigationBarHeight) {
-    const size_t shown = std::min(k + 1, profileModels_.size() - 1);
-    tableView_->scrollToRowAtIndexPath(IndexPath{0, shown}, platform::ui::TableViewScrollPosition::bottom, true);
-  }
+  KVProfileForms::toggleRulerUnder(profileModels_, rulerIndexPath_, r, *tableView_);
+  KVProfileForms::scrollToShowRuler(profileModels_, rulerIndexPath_, *tableView_, kRowHeight,
+                                    tableHeaderView_->bounds().size.height,
+                                    view()->bounds().size.height - kNavigationBarHeight);
 }
 
 std::shared_ptr<platform::ui::View> KVProfileDetailViewController::sheetHost() {
@@ -483,7 +408,10 @@ void KVProfileDetailViewController::finished() {
   ZRStat::logCountEventID("UserInfoAndGoal");
   auto image = imageViewBigIcon_->image();
   if (image && iconHasChanged_) {
-    if (auto source = KVProfileAvatarSource::current()) source->saveAvatarImage(image);
+    auto source = KVProfileAvatarSource::current();
+    if (base::Status saved = source ? source->saveAvatarImage(image) : base::Status(); !saved.ok()) {
+      ZRProgressHUD::showErrorWithStatus(base::localized("profileDetail_avatarSaveFailed"));
+    }
   }
   if (isViewTypeEdit_) {
     updateInfoSucess();

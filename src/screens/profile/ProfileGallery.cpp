@@ -14,6 +14,7 @@
 #include "screens/common/KVProfileDetailCellModel.h"
 #include "screens/common/KVProfileDetailForm.h"
 #include "screens/common/KVProfileDetailRulerCell.h"
+#include "screens/profile/AvatarGallery.h"
 #include "screens/profile/EmailGallery.h"
 #include "screens/profile/KVLoginViewController.h"
 #include "screens/profile/KVNicknameViewController.h"
@@ -200,6 +201,7 @@ base::Status addProfileGalleryEntries(ui::Gallery& gallery) {
   for (auto& made : entries) {
     if (base::Status added = gallery.add(std::move(made)); !added.ok()) return added;
   }
+  if (base::Status added = addAvatarGalleryEntries(gallery); !added.ok()) return added;
   return addEmailGalleryEntries(gallery);
 }
 

@@ -25,6 +25,7 @@
 #include "screens/weight/KVWeightHistoryViewController.h"
 #include "screens/weight/KVWeightTableView.h"
 #include "screens/weight/WeightScreens.h"
+#include "screens/weight/detail/ScaleGallery.h"
 #include "screens/weight/detail/WeighingGallery.h"
 #include "ui/Gallery.h"
 
@@ -293,6 +294,7 @@ base::Status addWeightGalleryEntries(ui::Gallery& gallery) {
   entries.push_back(historyEntry("weight-history-other-language", "title in another language (month names)",
                                  "gallery-full", 0, std::string("zh-Hant")));
   for (ui::GalleryEntry& entry : detail::weighingGalleryEntries()) entries.push_back(std::move(entry));
+  for (ui::GalleryEntry& entry : detail::scaleGalleryEntries()) entries.push_back(std::move(entry));
   for (ui::GalleryEntry& entry : entries) {
     if (base::Status added = gallery.add(std::move(entry)); !added.ok()) return added;
   }

@@ -1,14 +1,20 @@
 #include "screens/weight/WeightScreens.h"
 
 #include "screens/weight/AgeNoticeView.h"
+#include "screens/weight/KVDeleteScaleViewController.h"
+#include "screens/weight/KVFamilyNickNameViewController.h"
+#include "screens/weight/KVFamilyProfileViewController.h"
 #include "screens/weight/KVFamilyTableCell.h"
 #include "screens/weight/KVFamilyViewController.h"
+#include "screens/weight/KVScaleCell.h"
+#include "screens/weight/KVScaleViewController.h"
 #include "screens/weight/KVScaleWeightKidPopView.h"
 #include "screens/weight/KVScaleWeightOldPersonPrompteView.h"
 #include "screens/weight/KVScaleWeightOnlyPromptView.h"
 #include "screens/weight/KVScaleWeightSelectMember.h"
 #include "screens/weight/KVScaleWeightSelectMemberCell.h"
 #include "screens/weight/KVScaleWeightUnstabilizedView.h"
+#include "screens/weight/KVSearchScaleViewController.h"
 #include "screens/weight/KVSelectWeightPopView.h"
 #include "screens/weight/KVWeightCollectionViewCell.h"
 #include "screens/weight/KVWeightHistoryCell.h"
@@ -38,9 +44,18 @@ base::Status registerWeightScreens() {
       .nib(KVFamilyTableCell::kNibName, &KVFamilyTableCell::buildLayout)
       .nib(KVFamilyViewController::kNibName, &KVFamilyViewController::buildLayout)
       .nib(KVWeightViewController::kNibName, &KVWeightViewController::buildLayout)
+      .nib(KVFamilyProfileViewController::kNibName, &KVFamilyProfileViewController::buildLayout)
+      .nib(KVFamilyNickNameViewController::kNibName, &KVFamilyNickNameViewController::buildLayout)
+      .nib(KVSearchScaleViewController::kNibName, &KVSearchScaleViewController::buildLayout)
+      .nib(KVScaleViewController::kNibName, &KVScaleViewController::buildLayout)
+      .nib(KVScaleCell::kNibName, &KVScaleCell::buildLayout)
+      .nib(KVDeleteScaleViewController::kNibName, &KVDeleteScaleViewController::buildLayout)
       .controller<KVWeightHistoryViewController>("KVWeightHistoryViewController")
       .controller<KVWeightViewController>("KVWeightViewController")
       .controller<KVFamilyViewController>("KVFamilyViewController")
+      .controller<KVFamilyProfileViewController>(KVFamilyProfileInputs::kClassName)
+      .controller<KVSearchScaleViewController>("KVSearchScaleViewController")
+      .controller<KVScaleViewController>("KVScaleViewController")
       .status();
 }
 

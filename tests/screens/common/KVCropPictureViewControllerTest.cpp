@@ -64,6 +64,11 @@ class ProfileForm : public KVBaseViewController {
   ImagePtr avatar;
 };
 
+class MemberEditor : public KVBaseViewController {
+ public:
+  UI_CONTROLLER_CLASS(KVFamilyProfileViewController, KVBaseViewController)
+};
+
 class ProfilePage : public KVBaseViewController {
  public:
   UI_CONTROLLER_CLASS(KVProfileViewController, KVBaseViewController)
@@ -192,7 +197,7 @@ TEST_F(KVCropPictureViewControllerTest, TheCaptureIsTheVisibleSquareAtTheScreens
   EXPECT_TRUE(near(square->captureImage()->pixel(20, 20), kWhite));
 }
 
-TEST_F(KVCropPictureViewControllerTest, AnAvatarIsPostedAndTheScreenReturnsToTheFirstProfileForm) {
+TEST_F(KVCropPictureViewControllerTest, AnAvatarIsPostedAndTheScreenReturnsToTheFirstFormTakingAvatars) {
   auto page = std::make_shared<ProfilePage>();
   auto first = std::make_shared<ProfileForm>();
   auto second = std::make_shared<ProfileForm>();
@@ -207,8 +212,15 @@ TEST_F(KVCropPictureViewControllerTest, AnAvatarIsPostedAndTheScreenReturnsToThe
   EXPECT_EQ(UiDriver::stackOf(*navigation), (std::vector<std::string>{"KVProfileViewController",
                                                                        "KVProfileDetailViewController"}));
 
-  // The family member form opens the picker without a profile form: the
-  // square still reaches it, and the crop stays.
+  // The family member editor takes avatars too: the crop returns to it.
+  auto editor = std::make_shared<MemberEditor>();
+  show(quadrants(100), 1, {page, editor, std::make_shared<KVPhotoLibraryViewController>()});
+  ASSERT_TRUE(driver.tap(std::static_pointer_cast<KVCropPictureViewController>(navigation->topViewController())->nextBtn));
+  world.advance(1);
+  EXPECT_EQ(UiDriver::stackOf(*navigation), (std::vector<std::string>{"KVProfileViewController",
+                                                                       "KVFamilyProfileViewController"}));
+
+  // With no form below the square is still posted, and the crop stays.
   auto alone = show(quadrants(100), 1);
   ImagePtr heard;
   base::NotificationCenter::defaultCenter().addObserver(

@@ -175,7 +175,8 @@ TEST_F(AppDebugTest, MenuShowsUserIdAndRowsAndDoneDismissesIt) {
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->title(), "100234");
   EXPECT_EQ(rowTexts(*menu->tableView()), (std::vector<std::string>{"changeTestHost", "ALGO Ver: 1.0.77", "appSettings",
-                                                               "emailLogin", "weightScreen"}));
+                                                               "emailLogin", "weightScreen", "scaleSearch",
+                                                               "scalePage"}));
 
   ASSERT_TRUE(driver.selectRow(menu->tableView(), {0, 1}));  // the version row
   world.advance(1);
@@ -189,7 +190,10 @@ TEST_F(AppDebugTest, MenuShowsUserIdAndRowsAndDoneDismissesIt) {
 }
 
 TEST_F(AppDebugTest, TheDevelopmentEntriesPushTheClassesOfTheirNames) {
-  const std::pair<size_t, const char*> entries[] = {{3, "KVUSLoginViewController"}, {4, "KVWeightViewController"}};
+  const std::pair<size_t, const char*> entries[] = {{3, "KVUSLoginViewController"},
+                                                    {4, "KVWeightViewController"},
+                                                    {5, "KVSearchScaleViewController"},
+                                                    {6, "KVScaleViewController"}};
   for (const auto& [row, name] : entries) {
     auto& classes = platform::ui::ClassRegistry::shared();
     auto log = std::make_shared<tarlin::test::CallbackLog>();

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/StandIns.h"
 #include "base/Localization.h"
 #include "devcloud/DevCloud.h"
 #include "devcloud/ProfileService.h"
@@ -14,13 +14,14 @@
 #include "base/NotificationCenter.h"
 #include "foundation/KVUserInfo.h"
 #include "platform/graphics/ImageCatalog.h"
+#include "platform/Files.h"
 #include "platform/Reachability.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "ProfileWorld.h"
+#include "support/FaultyFileSystem.h"
 #include "scalecontrol/KVScaleInfo.h"
-#include "screens/common/KVProfileAvatarSource.h"
 #include "screens/common/KVProfileDetailCell.h"
 #include "screens/common/KVProfileDetailRulerCell.h"
 #include "screens/profile/KVNicknameViewController.h"
@@ -72,15 +73,7 @@ class KVProfileDetailViewControllerTest : public ::testing::Test {
     return form->rulerIndexPath() ? std::optional<size_t>(form->rulerIndexPath()->row) : std::nullopt;
   }
   // Taps the shown sheet's option `title`.
-  void chooseInSheet(const std::string& title) {
-    auto sheet = world.query().kindOf("KVActionSheet").one<KVActionSheet>();
-    ASSERT_TRUE(sheet);
-    const auto& titles = sheet->otherButtonTitles();
-    const auto found = std::find(titles.begin(), titles.end(), title);
-    ASSERT_NE(found, titles.end()) << title;
-    ASSERT_TRUE(world.driver().selectRow(sheet->tableView(), IndexPath{0, size_t(found - titles.begin())}));
-    world.advance(0.5);
-  }
+  void chooseInSheet(const std::string& title) { ASSERT_TRUE(world.chooseInActionSheet(title)); }
 
   ScreenWorld world{ScreenWorld::Options{.signedInWeek = true}};
   std::string userId;
@@ -214,13 +207,16 @@ TEST_F(KVProfileDetailViewControllerTest, TheActivityTypeRowShowsAndStoresThePro
 }
 
 TEST_F(KVProfileDetailViewControllerTest, APickedPhotoStaysInTheHeaderAndIsStoredWhenEditModeEnds) {
-  auto avatars = std::dynamic_pointer_cast<app::RecordingAvatarSource>(KVProfileAvatarSource::current());
-  ASSERT_TRUE(avatars);
   profile()->setIconURL("");
   profile()->setIcon("");
   open(0);
   ASSERT_TRUE(world.driver().tap(form->btnCamera()));
-  EXPECT_EQ(avatars->sheetsAsked(), 1);
+  world.advance(0.5);
+  auto sheet = world.query().kindOf("KVActionSheet").one<KVActionSheet>();
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->otherButtonTitles(), (std::vector<std::string>{"Take photo", "Choose from album"}));
+  sheet->cancel();
+  world.advance(0.5);
   auto photo = platform::graphics::ImageCatalog::shared().named("picked photo", 2);
   base::NotificationCenter::defaultCenter().postNotificationNameObject(
       Form::kPhotoNotification, std::shared_ptr<const platform::graphics::Image>(photo));
@@ -231,8 +227,38 @@ TEST_F(KVProfileDetailViewControllerTest, APickedPhotoStaysInTheHeaderAndIsStore
   const size_t before = world.data().development().profileService().profileUploads(userId).size();
   ASSERT_TRUE(world.driver().tap(form->btnBack()));
   world.advance(2);
-  EXPECT_EQ(avatars->saved(), (std::vector<std::shared_ptr<const platform::graphics::Image>>{photo}));
-  EXPECT_EQ(world.data().development().profileService().profileUploads(userId).size(), before + 1);
+  const std::string file = platform::Files::documentsDirectory() + "/" + userId + "/icon.jpg";
+  EXPECT_EQ(profile()->getUserIcon(), file);
+  auto uploads = world.data().development().profileService().profileUploads(userId);
+  ASSERT_EQ(uploads.size(), before + 1);
+  EXPECT_EQ(uploads.back().fileName, "icon.jpg");
+  auto written = platform::Files::readFile(file);
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(uploads.back().file, written.value());
+}
+
+TEST_F(KVProfileDetailViewControllerTest, NoPhotoWritesNoAvatarAndAFailedWriteIsReported) {
+  const std::string file = platform::Files::documentsDirectory() + "/" + userId + "/icon.jpg";
+  std::filesystem::remove(file);
+  profile()->setIcon("");
+  open(0);
+  ASSERT_TRUE(world.driver().tap(form->btnBack()));
+  world.advance(2);
+  EXPECT_FALSE(std::filesystem::exists(file)) << "no photo picked";
+  EXPECT_EQ(profile()->getUserIcon(), "");
+
+  open(0);
+  base::NotificationCenter::defaultCenter().postNotificationNameObject(
+      Form::kPhotoNotification,
+      std::shared_ptr<const platform::graphics::Image>(platform::graphics::ImageCatalog::shared().named("p", 2)));
+  auto files = tarlin::test::FaultyFileSystem::install();
+  files->failWrite(1);
+  ASSERT_TRUE(world.driver().tap(form->btnBack()));
+  world.advance(0.3);
+  EXPECT_EQ(tarlin::test::hudText(), "The photo could not be saved.");
+  EXPECT_EQ(profile()->getUserIcon(), "");
+  EXPECT_EQ(profile()->getSysServiceUsersDict().count("icon"), 0u);
+  platform::Files::install(nullptr);
 }
 
 TEST_F(KVProfileDetailViewControllerTest, TheNicknameRowOpensTheNicknameScreen) {

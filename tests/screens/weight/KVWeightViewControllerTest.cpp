@@ -15,7 +15,6 @@
 #include <nlohmann/json.hpp>
 
 #include "WeightWorld.h"
-#include "app/StandIns.h"
 #include "base/NotificationCenter.h"
 #include "blesim/SimulatedScale.h"
 #include "ble/profile/ScaleReading.h"
@@ -33,6 +32,7 @@
 #include "scalecontrol/KVScaleInfo.h"
 #include "scalecontrol/KVScaleWeightLogic.h"
 #include "scalecontrol/ScaleLogic.h"
+#include "screens/weight/KVFamilyProfileViewController.h"
 #include "screens/weight/KVFamilyViewController.h"
 #include "screens/weight/KVScalePopViewManager.h"
 #include "screens/weight/KVScaleWeightKidPopView.h"
@@ -295,9 +295,9 @@ TEST_F(KVWeightViewControllerTest, APendingReadingIsStoredOnceForTheNewMember) {
   auto add = std::dynamic_pointer_cast<KVScaleWeightSelectMemberCell>(picker->collectionView->cellForItemAtIndexPath({0, 1}));
   ASSERT_TRUE(world.driver().tap(add));
   world.advance(1);
-  auto editor = std::dynamic_pointer_cast<app::FamilyProfileStandIn>(navigation->topViewController());
+  auto editor = std::dynamic_pointer_cast<KVFamilyProfileViewController>(navigation->topViewController());
   ASSERT_TRUE(editor);
-  EXPECT_EQ(editor->viewType(), KVFamilyProfileInputs::kViewTypeAdd);
+  EXPECT_EQ(editor->viewType(), static_cast<uint64_t>(KVFamilyProfileInputs::kViewTypeAdd));
   EXPECT_FALSE(editor->memberInfo());
 
   // Back without saving: both pop-ups stay off.

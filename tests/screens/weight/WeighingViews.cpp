@@ -17,8 +17,9 @@ void WeighingViewsTest::SetUp() {
   world_.emplace(tarlin::test::ScreenWorld::Options{platform::ui::DeviceProfile::phone4Point7Inch(), true});
   ASSERT_TRUE(screens::common::registerCommonScreens().ok());  // the body-index pop-up
   ASSERT_TRUE(screens::weight::registerWeightScreens().ok());
+  // The area registers the real editor; these tests keep what it is given.
   ASSERT_TRUE(platform::ui::ClassRegistry::shared()
-                  .registerClass(KVFamilyProfileInputs::kClassName,
+                  .replaceClass(KVFamilyProfileInputs::kClassName,
                                  [] { return std::shared_ptr<platform::ui::ViewController>(std::make_shared<RecordingEditor>()); })
                   .ok());
 }

@@ -16,7 +16,10 @@
 #include "scalecontrol/KVBodyfatSuggestionTable.h"
 #include "scalecontrol/KVFamilyMemberHandler.h"
 #include "scalecontrol/KVFamilyMemberManager.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Window.h"
 #include "social/ZRStat.h"
+#include "ui/dialogs/KVAlertView.h"
 
 namespace weighttest {
 
@@ -126,6 +129,35 @@ std::vector<std::string> WeightWorld::events() {
   std::vector<std::string> names;
   for (const auto& record : platform::analytics::UsageAnalytics::shared()->events()) names.push_back(record.name);
   return names;
+}
+
+std::shared_ptr<KVAlertView> WeightWorld::shownAlert() {
+  std::shared_ptr<KVAlertView> found;
+  for (const auto& window : platform::ui::Window::windows()) {
+    for (const auto& view : tarlin::test::UiQuery(window).kindOf("KVAlertView").all()) {
+      auto alert = std::static_pointer_cast<KVAlertView>(view);
+      if (alert->isVisible()) found = alert;
+    }
+  }
+  return found;
+}
+
+bool WeightWorld::answerShownAlert(long index) {
+  auto alert = shownAlert();
+  if (!alert) return false;
+  const bool tapped =
+      tarlin::test::UiDriver(alert->viewWindow()).tap(index == 0 ? alert->buttonCancel : alert->buttonFirstOther);
+  world.advance(1);
+  return tapped;
+}
+
+void WeightWorld::closeAlerts() {
+  for (int i = 0; i < 10; ++i) {
+    auto alert = shownAlert();
+    if (!alert) return;
+    alert->dismissWithClickedButtonIndexAnimated(alert->cancelButtonIndex(), false);
+    world.advance(1);
+  }
 }
 
 }  // namespace weighttest

@@ -11,6 +11,7 @@
 #include "foundation/KVUnitTypes.h"
 #include "support/ui/ScreenWorld.h"
 
+class KVAlertView;
 namespace devcloud {
 class DevCloud;
 }
@@ -59,6 +60,13 @@ class WeightWorld : public ::testing::Test {
   static void storeAdvice(const std::string& adviceId, const std::string& title, const std::string& content);
   static void useUnit(KVWeightUnit unit);
   static std::vector<std::string> events();
+  // The application's alert shown last (in its own window); null when none shows.
+  static std::shared_ptr<KVAlertView> shownAlert();
+  // Taps the shown alert's button (0 cancel, 1 the other) and lets it fade;
+  // false when none shows.
+  bool answerShownAlert(long index);
+  // Closes every alert still shown: their windows outlive the test's world.
+  void closeAlerts();
   // The weighings' time base: midday two days before the test clock's now.
   static double newestTime();
 

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "devworld/DataWorld.h"
 #include "platform/Dispatch.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/TableView.h"
 #include "ui/Kit.h"
+#include "ui/dialogs/KVActionSheet.h"
 #include "ui/navigation/KVNavigationController.h"
 
 namespace tarlin::test {
@@ -65,6 +69,20 @@ std::shared_ptr<platform::ui::NavigationController> ScreenWorld::showInNavigatio
   navigation->pushViewController(screen, false);
   settle();
   return navigation;
+}
+
+bool ScreenWorld::chooseInActionSheet(const std::string& title) {
+  auto sheet = query().kindOf("KVActionSheet").one<KVActionSheet>();
+  if (!sheet) return false;
+  const auto& titles = sheet->otherButtonTitles();
+  const auto found = std::find(titles.begin(), titles.end(), title);
+  if (found == titles.end()) {
+    ADD_FAILURE() << "the action sheet has no option \"" << title << "\"";
+    return false;
+  }
+  const bool tapped = driver_.selectRow(sheet->tableView(), platform::ui::IndexPath{0, size_t(found - titles.begin())});
+  advance(0.5);
+  return tapped;
 }
 
 }  // namespace tarlin::test

@@ -72,6 +72,11 @@ class ScreenWorld {
     return query().identifier(identifier).template one<T>();
   }
 
+  // Taps the option `title` of the one action sheet shown over the key
+  // window, then lets the sheet slide away; a test failure (false) when no
+  // such sheet or option shows.
+  bool chooseInActionSheet(const std::string& title);
+
   void settle() const { ui_.settle(); }
   void advance(double seconds) const { ui_.advance(seconds); }
 

@@ -26,7 +26,9 @@ class UsersRouter;
 //          with a new "memberId", "userId" {uid}, "status" 0 and "createTime",
 //          "lastModifyTime" now (seconds)
 //   PUT    users/{uid}/members        body: a member object with a stored
-//          "memberId" -> the member with the sent fields and "lastModifyTime" now
+//          "memberId" -> the member with the sent fields and "lastModifyTime" now;
+//          the account owner's own record ("memberId" {uid}) is stored by its
+//          first update
 //   DELETE users/{uid}/members        memberId -> {}
 //   POST   users/{uid}/apps/{app}/fileAccessURIs  body {"fileName", "fileType"}
 //          -> {"putURI", "getURI"}: a PUT of bytes to putURI keeps them (no

@@ -31,8 +31,12 @@ class DevCloud;
 //        "app_time", "binding_status" 1, "last_sync_data_time" (bands: the
 //        last upload's time, else 0), "last_update_time" (the bind time)}.
 //   POST v1/user/users.json          a multipart form of profile fields with
-//        an optional "icon" file (kept; "icon_url" then names it), or the
-//        push registration "regid" -> data {"icon_url", "create_time"}
+//        an optional "icon" file (kept; "icon_url" then is its address
+//        below), or the push registration "regid" -> data {"icon_url",
+//        "create_time"}
+//   GET  avatars/{user id}.jpg       the user's last uploaded avatar file, as
+//        uploaded (no token: the image loader asks as a browser would); 404
+//        when none
 //   POST v1/user/devices.json        devicetype, params (a JSON object of
 //        texts) -> merged into the band settings; data null
 //   GET  v1/upgrade/upgrade.json     versioncode, app_type, app_channel
@@ -75,6 +79,7 @@ class ProfileService {
  private:
   friend struct ProfileRoutes;
   std::shared_ptr<BandDataService> band_;
+  const DevCloud* cloud_ = nullptr;  // the cloud it is installed on, which outlives it
   mutable std::mutex mutex_;  // guards everything below
   std::map<std::string, base::json> userInfo_;    // user id -> profile object
   std::map<std::string, base::json> deviceInfo_;  // user id -> band settings object

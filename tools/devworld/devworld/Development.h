@@ -9,6 +9,7 @@ namespace devcloud {
 class ApplicationSettingsService;
 class DevCloud;
 class DiscoveryService;
+class FamilyService;
 class FrontPageService;
 class HomePageService;
 class MobileActivityService;
@@ -52,6 +53,8 @@ class Development {
   devcloud::PassportService& passportService() const { return *passportService_; }
   devcloud::ApplicationSettingsService& applicationSettings() const { return *applicationSettings_; }
   devcloud::ProfileService& profileService() const { return *profileService_; }
+  // The family members and their weight records.
+  devcloud::FamilyService& familyService() const { return *familyService_; }
   // The campaigns the launch shows.
   devcloud::FrontPageService& frontPage() const { return *frontPage_; }
   // The home screen's background pictures.
@@ -78,6 +81,7 @@ class Development {
   std::shared_ptr<devcloud::PassportService> passportService_;
   std::shared_ptr<devcloud::ApplicationSettingsService> applicationSettings_;
   std::shared_ptr<devcloud::ProfileService> profileService_;
+  std::shared_ptr<devcloud::FamilyService> familyService_;
   std::shared_ptr<devcloud::FrontPageService> frontPage_;
   std::shared_ptr<devcloud::HomePageService> homePage_;
   std::shared_ptr<devcloud::GoalEncourageService> goalEncourage_;

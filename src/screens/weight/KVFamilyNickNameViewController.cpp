@@ -1,0 +1,119 @@
+#include "screens/weight/KVFamilyNickNameViewController.h"
+
+#include "base/Localization.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Outlets.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
+#include "screens/weight/detail/TitleBar.h"
+#include "ui/style/KVAppColor.h"
+
+using platform::ui::IndexPath;
+using platform::ui::Rect;
+using screens::weight::detail::kTitleBarHeight;
+
+std::shared_ptr<KVFamilyNickNameViewController> KVFamilyNickNameViewController::initWithMemberNickName(
+    std::optional<std::string> nickName) {
+  auto screen = std::make_shared<KVFamilyNickNameViewController>();
+  screen->nickName_ = std::move(nickName);
+  return screen;
+}
+
+std::shared_ptr<platform::ui::View> KVFamilyNickNameViewController::buildLayout() {
+  const Rect screen = platform::ui::Screen::main().bounds();
+  auto root = platform::ui::View::create(screen);
+  root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
+  // The negative top inset takes back as much of the table's top.
+  const double top = kTitleBarHeight - kTopInset;
+  auto table = platform::ui::TableView::create(Rect::make(0, top, screen.size.width, screen.size.height - top),
+                                               platform::ui::TableViewStyle::plain);
+  table->setAccessibilityIdentifier(kTableId);
+  table->setTableHeaderView(platform::ui::View::create(Rect::make(0, 0, screen.size.width, -kTopInset)));
+  root->addSubview(table);
+  screens::weight::detail::addTitleBar(*root, "", kBackId, kTitleId);
+  screens::weight::detail::addTitleBarButton(*root, "", kSaveId);
+  return root;
+}
+
+void KVFamilyNickNameViewController::viewDidLoad() {
+  KVBaseViewController::viewDidLoad();
+  const auto& root = view();
+  auto table = platform::ui::outlet<platform::ui::TableView>(root, kTableId);
+  auto save = platform::ui::outlet<platform::ui::Button>(root, kSaveId);
+  auto title = platform::ui::outlet<platform::ui::Label>(root, kTitleId);
+  tableView_ = table;
+  btnSave_ = save;
+  navigationLabel_ = title;
+  auto weak = weakSelfAs<KVFamilyNickNameViewController>();
+  if (auto back = platform::ui::outlet<platform::ui::Button>(root, kBackId)) {
+    back->addAction([weak] {
+      if (auto self = weak.lock()) self->back();
+    });
+  }
+  if (save) {
+    save->setTitle(base::localized("public_save"), platform::ui::ControlState::normal);
+    save->addAction([weak] {
+      if (auto self = weak.lock()) self->saveNickname();
+    });
+  }
+  if (title) title->setText(base::localized("nickName_title"));
+  dataSource_ = {{KVNicknameCellModel::initWithIconNameItemName("me_icon_device", base::localized("nickName_title"))}};
+  if (!table) return;
+  table->registerCellForReuseIdentifier(KVNicknameCell::kReuseIdentifier, [](const std::string& identifier) {
+    return platform::ui::TableViewCell::make<KVNicknameCell>(platform::ui::TableViewCellStyle::plain, identifier);
+  });
+  table->registerCellForReuseIdentifier("KVNicknameCellNextStep", [](const std::string& identifier) {
+    return platform::ui::TableViewCell::make<KVNicknameCell>(platform::ui::TableViewCellStyle::plain, identifier);
+  });
+  table->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
+  table->tableHeaderView()->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
+  table->setContentInset(platform::ui::EdgeInsets{kTopInset, 0, 0, 0});
+  table->scrollIndicatorInsets = platform::ui::EdgeInsets{kTopInset, 0, 0, 0};
+  table->setContentOffset(platform::ui::Point{0, -kTopInset});
+  auto self = selfAs<KVFamilyNickNameViewController>();
+  table->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
+  table->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+}
+
+void KVFamilyNickNameViewController::viewWillAppear(bool animated) {
+  KVBaseViewController::viewWillAppear(animated);
+  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+}
+
+std::optional<size_t> KVFamilyNickNameViewController::numberOfSectionsInTableView(platform::ui::TableView&) {
+  return dataSource_.size();
+}
+
+size_t KVFamilyNickNameViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&, size_t section) {
+  return section < dataSource_.size() ? dataSource_[section].size() : 0;
+}
+
+std::optional<double> KVFamilyNickNameViewController::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
+                                                                                       const IndexPath&) {
+  return kRowHeight;
+}
+
+std::shared_ptr<platform::ui::TableViewCell> KVFamilyNickNameViewController::tableViewCellForRowAtIndexPath(
+    platform::ui::TableView& table, const IndexPath& path) {
+  auto cell = std::static_pointer_cast<KVNicknameCell>(
+      table.dequeueReusableCellWithIdentifierForIndexPath(KVNicknameCell::kReuseIdentifier, path));
+  const auto& section = dataSource_[path.section];
+  cell->configureWithModel(section[path.row]);
+  cell->applyStyleAtIndexPathInDataSource(path, section);
+  textFieldNickname_ = cell->textFieldNickname();
+  cell->showNickname(std::static_pointer_cast<KVNicknameCellController>(selfAs<KVFamilyNickNameViewController>()),
+                     nickName_.value_or(""), true);
+  return cell;
+}
+
+void KVFamilyNickNameViewController::saveNickname() {
+  if (block_) block_(KVNicknameCell::trimmed(textFieldNickname_ ? textFieldNickname_->text() : std::string()));
+  if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+}
+
+void KVFamilyNickNameViewController::back() {
+  if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+}

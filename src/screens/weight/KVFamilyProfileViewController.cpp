@@ -1,0 +1,752 @@
+#include "screens/weight/KVFamilyProfileViewController.h"
+
+#include <any>
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+#include "base/Format.h"
+#include "base/Localization.h"
+#include "base/NotificationCenter.h"
+#include "foundation/KVLogger.h"
+#include "cloud/user/KVUserUnitManager.h"
+#include "foundation/KVUserInfo.h"
+#include "foundation/ProfileGender.h"
+#include "platform/Dispatch.h"
+#include "platform/Reachability.h"
+#include "platform/graphics/ImageCatalog.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Outlets.h"
+#include "platform/ui/Screen.h"
+#include "scalecontrol/KVFamilyMemberHandler.h"
+#include "scalecontrol/KVFamilyMemberManager.h"
+#include "screens/common/KVAvatarImage.h"
+#include "screens/common/KVAvatarPhotoPicker.h"
+#include "screens/common/KVFaimilyMemberToServerInfo.h"
+#include "screens/common/KVProfileDetailCell.h"
+#include "screens/common/KVProfileForms.h"
+#include "screens/weight/KVFamilyMemberIcon.h"
+#include "screens/weight/KVFamilyNickNameViewController.h"
+#include "screens/weight/detail/TitleBar.h"
+#include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/KVTabbarViewController.h"
+#include "ui/style/KVAppColor.h"
+#include "ui/style/KVAppFonts.h"
+
+using platform::ui::IndexPath;
+using platform::ui::Rect;
+
+namespace {
+
+constexpr double kValueFontSize = 17;
+constexpr double kEditValueFontSize = 16;
+constexpr double kTableTopInset = -20;
+constexpr int64_t kCareerCount = 3;
+constexpr int64_t kMale = 1;
+constexpr int64_t kFemale = 0;
+
+std::string careerText(int64_t career) {
+  switch (career) {
+    case 0: return base::localized("familymember_career_type_manul");
+    case 1: return base::localized("familymember_career_type_mental");
+    case 2: return base::localized("familymember_career_type_athlete");
+    default: return "";
+  }
+}
+
+std::string sexText(int64_t memberGender) {
+  return base::localized(memberGender == kFemale ? "public_female" : "public_male");
+}
+
+const char* placeholderFor(int64_t memberGender) {
+  return memberGender == kMale ? KVFamilyMemberIcon::kManPlaceholder : KVFamilyMemberIcon::kWomanPlaceholder;
+}
+
+// Ids compare as the integers they spell, as the cloud's numeric ids.
+bool sameIntegerId(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  return std::strtoll(a.c_str(), nullptr, 10) == std::strtoll(b.c_str(), nullptr, 10);
+}
+
+// Heights and goals are stored in single precision: compare them so.
+bool sameStored(double a, double b) { return static_cast<float>(a) == static_cast<float>(b); }
+
+double inUnit(double kilograms, int64_t unit) {
+  if (unit == static_cast<int64_t>(KVWeightUnit::pound)) {
+    return KVUserUnitManager::convertWeightWithValueByWeightUnit(kilograms, KVWeightUnit::kilogram);
+  }
+  if (unit == static_cast<int64_t>(KVWeightUnit::jin)) return kilograms * 2;
+  return kilograms;
+}
+
+bool networkReachable() {
+  const int status = platform::Reachability::sharedManager().networkReachabilityStatus();
+  return status == platform::Reachability::kStatusReachableViaWWAN ||
+         status == platform::Reachability::kStatusReachableViaWiFi;
+}
+
+std::string shown(const platform::ui::Label& label) {
+  return label.attributedText() ? label.attributedText()->string() : label.text();
+}
+
+}  // namespace
+
+std::shared_ptr<KVFamilyProfileViewController> KVFamilyProfileViewController::initWithMemberInfo(
+    std::optional<KVFamilyMember> member) {
+  auto editor = std::make_shared<KVFamilyProfileViewController>();
+  editor->viewType_ = member ? kViewTypeEdit : kViewTypeAdd;
+  editor->memberInfo_ = std::move(member);
+  return editor;
+}
+
+KVFamilyProfileViewController::KVFamilyProfileViewController()
+    : KVBaseViewController(kNibName), yellowColor_(KVAppColor::kvAppTintColor()) {}
+
+KVFamilyProfileViewController::~KVFamilyProfileViewController() {
+  base::NotificationCenter::defaultCenter().removeObserver(this);
+  // The next editor in add mode starts from the unchanged values.
+  if (toServerInfo_) toServerInfo_->clearToServerInfo();
+  if (auto table = tableView_.lock()) {
+    table->dataSource.reset();
+    table->delegate.reset();
+  }
+}
+
+std::shared_ptr<platform::ui::View> KVFamilyProfileViewController::buildLayout() {
+  const Rect screen = platform::ui::Screen::main().bounds();
+  const double width = screen.size.width;
+  auto root = platform::ui::View::create(screen);
+  root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
+  auto table = platform::ui::TableView::create(
+      Rect::make(0, kNavigationBarHeight, width, screen.size.height - kNavigationBarHeight));
+  table->setAccessibilityIdentifier(kTableId);
+  auto header = platform::ui::View::create(Rect::make(0, 0, width, KVProfileForms::kHeaderHeight));
+  auto photoFrame = platform::ui::View::create();
+  photoFrame->setBackgroundColor(platform::ui::Color::white());
+  auto photo = platform::ui::ImageView::create();
+  photo->setAccessibilityIdentifier(kPhotoId);
+  photo->setContentMode(platform::ui::ContentsGravity::resizeAspectFill);
+  photoFrame->addSubview(photo);
+  auto cameraFrame = platform::ui::View::create();
+  cameraFrame->setBackgroundColor(platform::ui::Color::white());
+  auto camera = platform::ui::Button::create();
+  camera->setBackgroundColor(KVAppColor::kvAppTintColor());
+  camera->setImage(platform::graphics::ImageCatalog::shared().named("profile_camera", platform::ui::Screen::main().scale()),
+                   platform::ui::ControlState::normal);
+  camera->setAccessibilityIdentifier(kCameraId);
+  cameraFrame->addSubview(camera);
+  header->addSubview(photoFrame);
+  header->addSubview(cameraFrame);
+  table->setTableHeaderView(header);
+  root->addSubview(table);
+  screens::weight::detail::addTitleBar(*root, "", kBackId, kTitleId);
+  screens::weight::detail::addTitleBarButton(*root, "", kFinishId);
+  return root;
+}
+
+void KVFamilyProfileViewController::connectOutlets() {
+  const auto& root = view();
+  auto table = platform::ui::outlet<platform::ui::TableView>(root, kTableId);
+  tableView_ = table;
+  labelNavigationTitle_ = platform::ui::outlet<platform::ui::Label>(root, kTitleId);
+  btnFinished_ = platform::ui::outlet<platform::ui::Button>(root, kFinishId);
+  btnBack_ = platform::ui::outlet<platform::ui::Button>(root, kBackId);
+  btnCamera_ = platform::ui::outlet<platform::ui::Button>(root, kCameraId);
+  imageViewBigIcon_ = platform::ui::outlet<platform::ui::ImageView>(root, kPhotoId);
+  if (table && table->tableHeaderView()) {
+    auto header = table->tableHeaderView();
+    tableHeaderView_ = header;
+    if (auto photo = imageViewBigIcon_.lock()) viewBigIcon_ = photo->superview();
+    if (auto camera = btnCamera_.lock()) viewCamera_ = camera->superview();
+  }
+}
+
+void KVFamilyProfileViewController::viewDidLoad() {
+  KVBaseViewController::viewDidLoad();
+  connectOutlets();
+  toServerInfo_ = KVFaimilyMemberToServerInfo::sharedInstance();
+  profileModels_ = KVProfileDetailCellModelFactory::sharedInstance()->addMemberTypeProfileModels();
+  memberId_ = memberInfo_ ? memberInfo_->memberid() : std::string();
+  memberType_ = memberInfo_ && sameIntegerId(memberId_, KVUserInfo::defaultUserInfo()->getUserId()) ? kMemberTypeOwner
+                                                                                                    : kMemberTypeOther;
+  isViewTypeEdit_ = viewType_ == static_cast<uint64_t>(kViewTypeEdit) && memberInfo_.has_value();
+  fillToServerInfo();
+
+  auto weak = weakSelfAs<KVFamilyProfileViewController>();
+  if (auto back = btnBack()) {
+    back->addAction([weak] {
+      if (auto self = weak.lock()) self->buttonBackTapped();
+    });
+  }
+  if (auto finish = btnFinished()) {
+    finish->addAction([weak] {
+      if (auto self = weak.lock()) self->finished();
+    });
+  }
+  if (auto camera = btnCamera()) {
+    camera->addAction([weak] {
+      if (auto self = weak.lock()) self->changeIcon();
+    });
+  }
+  if (auto table = tableView()) {
+    KVProfileForms::registerRowCells(*table);
+    table->registerCellForReuseIdentifier("KVProfileDetailSexCell", [](const std::string& id) {
+      return platform::ui::TableViewCell::make<KVProfileDetailCell>(platform::ui::TableViewCellStyle::plain, id);
+    });
+    table->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
+    table->setContentInset(platform::ui::EdgeInsets{kTableTopInset, 0, 0, 0});
+    table->scrollIndicatorInsets = platform::ui::EdgeInsets{kTableTopInset, 0, 0, 0};
+    auto self = selfAs<KVFamilyProfileViewController>();
+    table->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
+    table->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  }
+  if (auto header = tableHeaderView()) header->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
+  layoutHeader();
+  showMemberPhoto();
+  configureMode();
+  recordDict_.clear();
+  photoPicker_ = KVAvatarPhotoPicker::forForm(weakSelfAs<KVFamilyProfileViewController>());
+  base::NotificationCenter::defaultCenter().addObserver(
+      this, KVAvatarPhotoPicker::kNotificationCameraImageGet, [weak](const base::Notification& notification) {
+        auto self = weak.lock();
+        const auto* image = std::any_cast<std::shared_ptr<const platform::graphics::Image>>(&notification.object());
+        if (self && image && *image) self->getPhotoImage(*image);
+      });
+}
+
+void KVFamilyProfileViewController::fillToServerInfo() {
+  if (!memberInfo_) return;  // add mode: the buffer holds the unchanged values
+  KVFaimilyMemberToServerInfo& buffer = *toServerInfo_;
+  if (memberType_ == kMemberTypeOwner) {
+    auto profile = KVUserInfo::defaultUserInfo();
+    buffer.setToServer_nickName(profile->getUserNickName());
+    buffer.setToServer_birthDay(profile->getUserBrithday());
+    buffer.setToServer_photoUrlStr(profile->getUserIconURL());
+    buffer.setToServer_gender(foundation::familyMemberGenderFromProfileGender(profile->getUserGender()));
+    buffer.setToServer_career(profile->getUserCareer());
+    buffer.setToServer_height(profile->getUserHeight());
+  } else {
+    buffer.setToServer_nickName(memberInfo_->nickname());
+    buffer.setToServer_birthDay(memberInfo_->birthday());
+    buffer.setToServer_photoUrlStr(memberInfo_->photoUrl());
+    buffer.setToServer_gender(memberInfo_->gender());
+    buffer.setToServer_career(memberInfo_->careerType());
+    buffer.setToServer_height(memberInfo_->height());
+  }
+  buffer.setToServer_weightGoal(memberInfo_->weightGoal());
+}
+
+void KVFamilyProfileViewController::configureMode() {
+  std::string title = "familymember_profile";
+  std::string finish;
+  bool hidden = false;
+  bool enabled = true;
+  if (!isViewTypeEdit_) {
+    finish = "done";
+    enabled = finshButtonEnabled();
+  } else if (memberType_ == kMemberTypeOther) {
+    finish = "btn_delete";
+  } else if (fromViewControllerType_ == static_cast<uint64_t>(kFromFamilyList)) {
+    title = "profileDetail_title";
+    hidden = true;
+  } else {
+    title = "familymember_finish_profile";
+    finish = "done";
+  }
+  if (auto label = labelNavigationTitle()) label->setText(base::localized(title));
+  if (auto button = btnFinished()) {
+    button->setTitle(finish.empty() ? std::string() : base::localized(finish), platform::ui::ControlState::normal);
+    button->setHidden(hidden);
+    button->setEnabled(enabled);
+  }
+}
+
+void KVFamilyProfileViewController::layoutHeader() {
+  auto header = tableHeaderView();
+  auto frame = viewBigIcon();
+  auto photo = imageViewBigIcon();
+  auto cameraFrame = viewCamera();
+  auto camera = btnCamera();
+  if (!header || !frame || !photo || !cameraFrame || !camera) return;
+  KVProfileForms::layoutAvatarHeader(*header, *frame, *photo, *cameraFrame, *camera);
+  // The table takes the header's new height.
+  if (auto table = tableView()) table->setTableHeaderView(header);
+}
+
+void KVFamilyProfileViewController::showMemberPhoto() {
+  // Add mode shows the woman's placeholder until a sex is chosen.
+  KVFamilyMemberIcon::setFamilyMemberIconImageViewMemberIconUrlMemberGender(
+      imageViewBigIcon(), memberInfo_ ? memberInfo_->photoUrl() : std::string(),
+      memberInfo_ ? memberInfo_->gender() : kFemale);
+}
+
+void KVFamilyProfileViewController::viewWillAppear(bool animated) {
+  KVBaseViewController::viewWillAppear(animated);
+  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, false);
+  setAllowLeftSwipe(true);
+}
+
+void KVFamilyProfileViewController::viewWillDisappear(bool animated) {
+  KVBaseViewController::viewWillDisappear(animated);
+  setAllowLeftSwipe(true);
+}
+
+// Rows
+
+bool KVFamilyProfileViewController::given(int64_t itemType) const {
+  return recordDict_.count(itemType) > 0 || chosen_.count(itemType) > 0;
+}
+
+std::shared_ptr<platform::ui::Label> KVFamilyProfileViewController::valueLabelForItemType(int64_t itemType) {
+  switch (itemType) {
+    case KVProfileDetailItemTypeBirthday: return labelBirthday();
+    case KVProfileDetailItemTypeHeight: return labelHeight();
+    case KVProfileDetailItemTypeTargetWeight: return labelWeight();
+    default: return nullptr;
+  }
+}
+
+size_t KVFamilyProfileViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&, size_t) {
+  return profileModels_.size();
+}
+
+std::optional<double> KVFamilyProfileViewController::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
+                                                                                     const IndexPath&) {
+  return kRowHeight;
+}
+
+std::shared_ptr<platform::ui::TableViewCell> KVFamilyProfileViewController::tableViewCellForRowAtIndexPath(
+    platform::ui::TableView& table, const IndexPath& path) {
+  if (path.row >= profileModels_.size()) return std::make_shared<platform::ui::TableViewCell>();
+  const KVProfileDetailCellModelPtr& model = profileModels_[path.row];
+  auto self = std::static_pointer_cast<KVProfileDetailForm>(selfAs<KVFamilyProfileViewController>());
+  if (model->accessoryType == KVProfileDetailAccessoryTypeRuler) return KVProfileForms::rulerCell(table, path, model, self);
+  auto cell = std::static_pointer_cast<KVProfileDetailCell>(
+      table.dequeueReusableCellWithIdentifierForIndexPath(KVProfileDetailCell::kReuseIdentifier, path));
+  cell->controller = self;
+  cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::none);
+  cell->configureWithModel(model);
+  cell->applyStyleAtIndexPathInDataSource(path, profileModels_);
+  if (path.row + 1 == profileModels_.size()) lastBottomLineView_ = cell->bottomLineView();
+  showValue(model->itemType, *cell->labelItemDetailName(), *cell);
+  return cell;
+}
+
+void KVFamilyProfileViewController::showValue(int64_t itemType, platform::ui::Label& label,
+                                              KVProfileDetailCell& cell) {
+  const KVFaimilyMemberToServerInfo& buffer = *toServerInfo_;
+  const bool fromBuffer = given(itemType);
+  const bool fromMember = !fromBuffer && isViewTypeEdit_ && memberInfo_;
+  auto plain = [&](const std::string& text, bool coloured) {
+    label.setText(text);
+    label.setFont(KVAppFonts::systemFontOfSize(isViewTypeEdit_ ? kEditValueFontSize : kValueFontSize));
+    label.setTextColor(coloured ? yellowColor_ : KVAppColor::kvLightGrayTextColor());
+  };
+  auto select = [&] {
+    label.setText(base::localized("profileDetail_select"));
+    label.setFont(KVAppFonts::systemFontOfSize(kValueFontSize));
+    label.setTextColor(KVAppColor::kvLightGrayTextColor());
+  };
+  auto styled = [&](const std::optional<std::string>& text) {
+    label.setFont(KVAppFonts::systemFontOfSize(kValueFontSize));
+    label.setText("");
+    if (text) cell.setCellLabelAttribute(*text);
+  };
+  const auto shared = std::static_pointer_cast<platform::ui::Label>(label.shared_from_this());
+  auto profile = KVUserInfo::defaultUserInfo();
+  switch (itemType) {
+    case KVProfileDetailItemTypeNickname:
+      labelNickname_ = shared;
+      if (fromBuffer) {
+        plain(buffer.toServer_nickName().value_or(""), true);
+      } else if (fromMember) {
+        plain(memberInfo_->nickname(), true);
+      } else {
+        select();
+      }
+      break;
+    case KVProfileDetailItemTypeSex:
+      labelSex_ = shared;
+      if (fromBuffer || fromMember) {
+        plain(sexText(fromBuffer ? buffer.toServer_gender() : memberInfo_->gender()), true);
+      } else {
+        select();
+      }
+      break;
+    case KVProfileDetailItemTypeCareer:
+      labelCareer_ = shared;
+      if (fromBuffer || fromMember) {
+        plain(careerText(fromBuffer ? buffer.toServer_career() : memberInfo_->careerType()), true);
+      } else {
+        select();
+      }
+      break;
+    case KVProfileDetailItemTypeBirthday:
+      labelBirthday_ = shared;
+      if (fromBuffer || fromMember) {
+        styled(KVProfileDetailCell::birthdayText(fromBuffer ? buffer.toServer_birthDay().value_or("")
+                                                            : memberInfo_->birthday()));
+      } else {
+        select();
+      }
+      break;
+    case KVProfileDetailItemTypeHeight:
+      labelHeight_ = shared;
+      if (fromBuffer || fromMember) {
+        const double cm = fromBuffer ? buffer.toServer_height() : memberInfo_->height();
+        const double inches = KVUserUnitManager::convertHeightWithValueByHeightUnit(cm, KVHeightUnit::centimetre);
+        styled(KVProfileDetailCell::heightText(static_cast<int64_t>(profile->getUserHeightUnit()), cm, inches));
+      } else {
+        select();
+      }
+      break;
+    case KVProfileDetailItemTypeTargetWeight: {
+      labelWeight_ = shared;
+      if (!fromBuffer && !fromMember) {
+        select();
+        break;
+      }
+      const int64_t unit = static_cast<int64_t>(profile->getUserWeightUnit());
+      // The member's own goal; a member without one starts from the user's weight.
+      double kilograms = fromBuffer ? buffer.toServer_weightGoal() : memberInfo_->weightGoal();
+      if (!fromBuffer && !(kilograms > 0)) kilograms = profile->getUserWeight();
+      styled(KVProfileDetailCell::weightText(unit, inUnit(kilograms, unit)));
+      break;
+    }
+    default: break;
+  }
+}
+
+void KVFamilyProfileViewController::tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table,
+                                                                     const IndexPath& path) {
+  if (path.row >= profileModels_.size()) return;
+  const KVProfileDetailCellModelPtr model = profileModels_[path.row];
+  switch (model->itemType) {
+    case KVProfileDetailItemTypeSex:
+      table.deselectRowAtIndexPath(path, false);
+      showSheet(kSexSheetTag, {base::localized("public_male"), base::localized("public_female")});
+      break;
+    case KVProfileDetailItemTypeNickname:
+      table.deselectRowAtIndexPath(path, true);
+      pushNicknameScreen();
+      break;
+    case KVProfileDetailItemTypeCareer: {
+      table.deselectRowAtIndexPath(path, false);
+      std::vector<std::string> options;
+      for (int64_t career = 0; career < kCareerCount; ++career) options.push_back(careerText(career));
+      showSheet(kCareerSheetTag, options);
+      break;
+    }
+    case KVProfileDetailItemTypeBirthday:
+    case KVProfileDetailItemTypeHeight:
+    case KVProfileDetailItemTypeWeight:
+    case KVProfileDetailItemTypeStepTarget:
+    case KVProfileDetailItemTypeTargetWeight:
+      if (model->accessoryType == KVProfileDetailAccessoryTypeRuler) break;
+      KVProfileForms::toggleRulerUnder(profileModels_, rulerIndexPath_, path.row, table);
+      KVProfileForms::scrollToShowRuler(profileModels_, rulerIndexPath_, table, kRowHeight,
+                                        tableHeaderView() ? tableHeaderView()->bounds().size.height : 0,
+                                        view()->bounds().size.height - kNavigationBarHeight);
+      break;
+    default: break;
+  }
+  if (auto line = lastBottomLineView()) {
+    line->setHidden(rulerIndexPath_ && rulerIndexPath_->row + 1 == profileModels_.size());
+  }
+  updateBtnFinishedEnabled();
+}
+
+void KVFamilyProfileViewController::showSheet(long tag, const std::vector<std::string>& options) {
+  auto sheet = KVActionSheet::initWithTitleDelegateCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
+      "", std::static_pointer_cast<KVActionSheetDelegate>(selfAs<KVFamilyProfileViewController>()),
+      base::localized("public_cancel"), "", options);
+  if (!sheet) return;
+  sheet->setTag(tag);
+  sheet->showInView(view());
+}
+
+void KVFamilyProfileViewController::pushNicknameScreen() {
+  auto navigation = navigationController();
+  if (!navigation) return;
+  auto screen = KVFamilyNickNameViewController::initWithMemberNickName(toServerInfo_->toServer_nickName());
+  auto weak = weakSelfAs<KVFamilyProfileViewController>();
+  screen->nickNameCallBack([weak](const std::string& nickname) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->toServerInfo_->setToServer_nickName(nickname);
+    self->chosen_.insert(KVProfileDetailItemTypeNickname);
+    if (auto label = self->labelNickname()) {
+      label->setText(nickname);
+      label->setTextColor(self->yellowColor_);
+    }
+    self->updateBtnFinishedEnabled();
+  });
+  navigation->pushViewController(screen, true);
+}
+
+void KVFamilyProfileViewController::actionSheetClickedButtonAtIndex(KVActionSheet& sheet, long index) {
+  if (sheet.tag() == kSexSheetTag && (index == 0 || index == 1)) {
+    const int64_t gender = index == 0 ? kMale : kFemale;
+    toServerInfo_->setToServer_gender(gender);
+    chosen_.insert(KVProfileDetailItemTypeSex);
+    if (auto label = labelSex()) {
+      label->setText(sexText(gender));
+      label->setTextColor(yellowColor_);
+    }
+    // Only a member without a photo shows the placeholder, which follows the sex.
+    const bool hasPhoto = memberInfo_ && !memberInfo_->photoUrl().empty();
+    if (!hasPhoto && !iconHasChanged_) {
+      if (auto photo = imageViewBigIcon()) {
+        photo->setImage(platform::graphics::ImageCatalog::shared().named(placeholderFor(gender),
+                                                                        platform::ui::Screen::main().scale()));
+      }
+    }
+    if (memberType_ == kMemberTypeOwner) {
+      KVUserInfo::defaultUserInfo()->updateUserGender(foundation::profileGenderFromFamilyMemberGender(gender));
+    }
+  } else if (sheet.tag() == kCareerSheetTag && index >= 0 && index < kCareerCount) {
+    careerType_ = index;
+    toServerInfo_->setToServer_career(index);
+    chosen_.insert(KVProfileDetailItemTypeCareer);
+    if (auto label = labelCareer()) {
+      label->setText(careerText(index));
+      label->setTextColor(yellowColor_);
+    }
+  }
+}
+
+// The finish button
+
+bool KVFamilyProfileViewController::labelTextValide(const platform::ui::Label* label) {
+  if (!label) return false;
+  const std::string text = shown(*label);
+  return !text.empty() && text != base::localized("profileDetail_select");
+}
+
+bool KVFamilyProfileViewController::finshButtonEnabled() const {
+  for (const auto& label : {labelNickname(), labelSex(), labelBirthday(), labelCareer(), labelHeight(), labelWeight()}) {
+    if (!labelTextValide(label.get())) return false;
+  }
+  return true;
+}
+
+void KVFamilyProfileViewController::updateBtnFinishedEnabled() {
+  auto button = btnFinished();
+  if (!button) return;
+  button->setEnabled(isViewTypeEdit_ || finshButtonEnabled());
+}
+
+bool KVFamilyProfileViewController::localContentChanged() const {
+  const KVFaimilyMemberToServerInfo& buffer = *toServerInfo_;
+  if (!isViewTypeEdit_ || !memberInfo_) return buffer.isChanged();
+  const KVFamilyMember& member = *memberInfo_;
+  return buffer.toServer_nickName().value_or("") != member.nickname() ||
+         buffer.toServer_birthDay().value_or("") != member.birthday() ||
+         buffer.toServer_photoUrlStr().value_or("") != member.photoUrl() ||
+         buffer.toServer_gender() != member.gender() || buffer.toServer_career() != member.careerType() ||
+         !sameStored(buffer.toServer_height(), member.height()) ||
+         !sameStored(buffer.toServer_weightGoal(), member.weightGoal());
+}
+
+base::json KVFamilyProfileViewController::addMemberInfoDic() const {
+  const KVFaimilyMemberToServerInfo& buffer = *toServerInfo_;
+  return {{"nickname", buffer.toServer_nickName().value_or("")},
+          {"photoUrl", buffer.toServer_photoUrlStr().value_or("")},
+          {"birthday", buffer.toServer_birthDay().value_or("")},
+          {"gender", buffer.toServer_gender()},
+          {"careerType", buffer.toServer_career()},
+          {"height", buffer.toServer_height()},
+          {"weightGoal", buffer.toServer_weightGoal()}};
+}
+
+base::json KVFamilyProfileViewController::updateMemberInfoDic() const {
+  base::json dictionary = addMemberInfoDic();
+  dictionary["memberId"] = memberId_;
+  dictionary["createTime"] = memberInfo_ ? memberInfo_->createTime() : 0.0;
+  return dictionary;
+}
+
+void KVFamilyProfileViewController::finished() {
+  if (!isViewTypeEdit_) {
+    doAddMemberAction();
+  } else if (memberType_ == kMemberTypeOwner) {
+    doUpdateMemberAction(false);
+  } else {
+    const std::string nickname = memberInfo_ ? memberInfo_->nickname() : std::string();
+    auto alert = KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
+        "", base::stringWithFormat(kDeleteQuestionFormat, nickname),
+        std::static_pointer_cast<KVAlertViewDelegate>(selfAs<KVFamilyProfileViewController>()),
+        base::localized("public_cancel"), {base::localized("public_delete")});
+    alert->setTag(kDeleteAlertTag);
+    alert->show();
+  }
+}
+
+void KVFamilyProfileViewController::buttonBackTapped() {
+  if (!localContentChanged() && !iconHasChanged_) {
+    pop();
+    return;
+  }
+  if (!isViewTypeEdit_) {
+    auto alert = KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
+        "", base::localized("familymember_add_quit"),
+        std::static_pointer_cast<KVAlertViewDelegate>(selfAs<KVFamilyProfileViewController>()),
+        base::localized("public_cancel"), {base::localized("btn_quit")});
+    alert->setTag(kQuitAlertTag);
+    alert->show();
+    return;
+  }
+  doUpdateMemberAction(true);
+}
+
+void KVFamilyProfileViewController::alertViewClickedButtonAtIndex(KVAlertView& alertView, long buttonIndex) {
+  alertView.dismissWithClickedButtonIndexAnimated(buttonIndex, true);
+  if (buttonIndex != alertView.firstOtherButtonIndex()) return;
+  if (alertView.tag() == kDeleteAlertTag) doDeleteMemberAction();
+  if (alertView.tag() == kQuitAlertTag) pop();
+}
+
+// The requests
+
+void KVFamilyProfileViewController::doAddMemberAction() {
+  if (!networkReachable()) {
+    ZRProgressHUD::showErrorWithStatus(base::localized("public_netError"));
+    return;
+  }
+  ZRProgressHUD::showHUDWithStatus(kAddingText);
+  auto weak = weakSelfAs<KVFamilyProfileViewController>();
+  KVFamilyMemberManager::defaultManager()->addFamilyMemberWithMemberInfoDicCompeletion(
+      addMemberInfoDic(), [weak](const base::json& reply, const std::optional<base::Error>& error) {
+        auto self = weak.lock();
+        const auto id = reply.is_object() ? reply.find("memberId") : reply.end();
+        if (error || !reply.is_object() || id == reply.end() || !id->is_string()) {
+          ZRProgressHUD::dismiss();
+          auto alert = KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
+              "", kAddFailedText, {}, base::localized("public_Iknow"));
+          alert->show();
+          return;
+        }
+        ZRProgressHUD::showSucessWithStatus(kAddedText);
+        if (self) self->saveMemberIconWithMemberId(id->get<std::string>());
+      });
+}
+
+void KVFamilyProfileViewController::doUpdateMemberAction(bool thenClosingStep) {
+  auto weak = weakSelfAs<KVFamilyProfileViewController>();
+  const bool owner = memberType_ == kMemberTypeOwner;
+  KVFamilyMemberManager::defaultManager()->updateFamilyMemberWithMemberInfoDicCompeletion(
+      updateMemberInfoDic(),
+      [weak, owner, thenClosingStep](const base::json& reply, const std::optional<base::Error>& error) {
+        if (error) {
+          ZRProgressHUD::showErrorWithStatus(kUpdateFailedText);
+          return;
+        }
+        base::NotificationCenter::defaultCenter().postNotificationName(kRefreshNotification);
+        if (owner && reply.is_object() && reply.contains("careerType") && reply["careerType"].is_number_integer()) {
+          auto profile = KVUserInfo::defaultUserInfo();
+          profile->updateUserCareer(reply["careerType"].get<int64_t>());
+          (void)profile->saveToFile();
+        }
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto stored = KVFamilyMemberHandler::familyMemberWithMemberId(self->memberId_)) self->memberInfo_ = stored;
+        if (thenClosingStep) {
+          self->saveMemberIconWithMemberId(self->memberId_);
+        } else {
+          self->closeAfterUpdate();
+        }
+      });
+}
+
+void KVFamilyProfileViewController::closeAfterUpdate() {
+  auto finish = btnFinished();
+  if (finish && finish->isHidden()) {
+    pop();
+    return;
+  }
+  KVTabbarViewController::newTabbarViewController()->showhomePageViewController();
+}
+
+void KVFamilyProfileViewController::doDeleteMemberAction() {
+  ZRProgressHUD::showHUDWithStatus(kDeletingText);
+  auto weak = weakSelfAs<KVFamilyProfileViewController>();
+  KVFamilyMemberManager::defaultManager()->deleteFamilyMemberWithMemberIDCompeletion(
+      memberId_, [weak](const base::json&, const std::optional<base::Error>& error) {
+        if (error) {
+          ZRProgressHUD::showErrorWithStatus(kDeleteFailedText);
+          return;
+        }
+        ZRProgressHUD::showSucessWithStatus(kDeletedText);
+        platform::mainQueue().async([weak] {
+          if (auto self = weak.lock()) self->pop();
+          base::NotificationCenter::defaultCenter().postNotificationName(kRefreshNotification);
+        });
+      });
+}
+
+void KVFamilyProfileViewController::pop() {
+  if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+}
+
+// The photo
+
+void KVFamilyProfileViewController::changeIcon() {
+  if (photoPicker_) photoPicker_->changeIcon(view());
+}
+
+void KVFamilyProfileViewController::getPhotoImage(const std::shared_ptr<const platform::graphics::Image>& image) {
+  if (auto photo = imageViewBigIcon()) photo->setImage(KVAvatarImage::fixOrientation(image));
+  iconHasChanged_ = true;
+}
+
+void KVFamilyProfileViewController::saveMemberIconWithMemberId(const std::string& memberId) {
+  auto photo = imageViewBigIcon();
+  auto image = photo ? photo->image() : nullptr;
+  if (!image || !iconHasChanged_) {
+    announceAndPop(memberId);
+    return;
+  }
+  const bool added = !isViewTypeEdit_;
+  base::Result<std::string> written = KVAvatarImage::writeIconFile(memberId, *image);
+  if (!written.ok()) {
+    KVERR("the member's photo was not saved: " + written.error().message);
+    ZRProgressHUD::showErrorWithStatus(kPhotoNotSavedText);
+    if (added) becomeEditorOf(memberId);
+    return;
+  }
+  auto weak = weakSelfAs<KVFamilyProfileViewController>();
+  KVFamilyMemberManager::defaultManager()->uploadMemberIconWithMemberIdPhotoPathCompeletion(
+      memberId, written.value(), [weak, memberId, added](const base::json&, const std::optional<base::Error>& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (error) {
+          // The member exists now: a second try updates it rather than adding another.
+          if (added) self->becomeEditorOf(memberId);
+          return;
+        }
+        self->announceAndPop(memberId);
+      });
+}
+
+void KVFamilyProfileViewController::announceAndPop(const std::string& memberId) {
+  base::NotificationCenter::defaultCenter().postNotificationName(kNewMemberNotification,
+                                                                 base::json{{kNewMemberIdKey, memberId}});
+  pop();
+}
+
+void KVFamilyProfileViewController::becomeEditorOf(const std::string& memberId) {
+  std::optional<KVFamilyMember> stored = KVFamilyMemberHandler::familyMemberWithMemberId(memberId);
+  if (!stored) return;
+  memberInfo_ = std::move(stored);
+  memberId_ = memberId;
+  viewType_ = static_cast<uint64_t>(kViewTypeEdit);
+  isViewTypeEdit_ = true;
+  memberType_ = sameIntegerId(memberId_, KVUserInfo::defaultUserInfo()->getUserId()) ? kMemberTypeOwner
+                                                                                     : kMemberTypeOther;
+  configureMode();
+}
