@@ -31,6 +31,7 @@
 #include "screens/devices/KVFunctionReminderHelper.h"
 #include "screens/home/HomeScreens.h"
 #include "screens/partner/PartnerScreens.h"
+#include "screens/profile/KVThirdPlatformConnectionsInfo.h"
 #include "screens/profile/ProfileScreens.h"
 #include "screens/run/KVRunSettingsInfo.h"
 #include "screens/run/RunScreens.h"
@@ -179,6 +180,8 @@ void registerUserStores() {
        [] { TLEnergyCenter::shareInstance()->reloadForCurrentUser(); }},
       {"run sound settings", rank::kRunSoundSettings, [] { KVRunSettingsInfo::defaultRunSettingsInfo()->clear(); },
        &KVRunSettingsInfo::reloadFromFile},
+      {"outside connections", rank::kOutsideConnections,
+       [] { KVThirdPlatformConnectionsInfo::sharedInstance()->clear(); }, &KVThirdPlatformConnectionsInfo::reLoad},
       // The reference tables are read again for the new user.
       {"day detail advice", rank::kDayDetailAdvice, &shell::DayDetailAdvice::clearForUser,
        &shell::DayDetailAdvice::reloadForUser},

@@ -13,6 +13,7 @@
 #include "devcloud/FrontPageService.h"
 #include "devcloud/HomePageService.h"
 #include "devcloud/GoalEncourageService.h"
+#include "devcloud/HelpdeskService.h"
 #include "devcloud/PassportService.h"
 #include "devcloud/ProfileService.h"
 #include "devcloud/PushChannelServer.h"
@@ -22,10 +23,16 @@
 #include "devcloud/SocialApiService.h"
 #include "devcloud/UserSettingsService.h"
 #include "devcloud/UsersRouter.h"
+#include "devcloud/WeChatBindingService.h"
 #include "devcloud/WebPageService.h"
+#include "platform/BundleInfo.h"
+#include "platform/net/CurlHttpTransport.h"
 #include "push/DLSmartHost.h"
 #include "push/RvPushNetWorkBaseUtils.h"
 #include "push/RvPushSDKCoreParam.h"
+#include "screens/profile/KVFeedbackViewController.h"
+#include "screens/profile/KVProfileViewController.h"
+#include "screens/profile/KVThirdPlatformConnectionTask.h"
 #include "social/PartnerNetwork.h"
 
 namespace devworld {
@@ -60,6 +67,7 @@ base::Result<std::unique_ptr<Development>> Development::startUp(app::StartUpOpti
   development->composition_ = std::move(composition.value());
   if (base::Status started = development->startPushServers(); !started.ok()) return started.error();
   development->pointPartnerAtCloud();
+  development->pointMePageAtCloud();
   return development;
 }
 
@@ -82,12 +90,16 @@ base::Status Development::startCloud() {
   frontPage_ = devcloud::FrontPageService::install(*cloud_);
   homePage_ = devcloud::HomePageService::install(*cloud_);
   goalEncourage_ = devcloud::GoalEncourageService::install(*cloud_);
+  wechatBinding_ = devcloud::WeChatBindingService::install(*cloud_);
   // The push service is reached over HTTPS only.
   if (base::Status started = cloud_->startTls(); !started.ok()) {
     return base::Error{kErrorDomain, 2, "the development cloud's HTTPS did not start: " + started.error().toString()};
   }
   pushService_ = devcloud::PushService::install(*cloud_);
   passportService_ = devcloud::PassportService::install(*cloud_);
+  helpdesk_ = devcloud::HelpdeskService::install(*cloud_);
+  helpdesk_->setKf5Account(devcloud::HelpdeskService::Account{kKF5Email, kKF5Token});
+  helpdesk_->setZendeskAccount(devcloud::HelpdeskService::Account{kZendeskEmail, kZendeskPassword});
   return {};
 }
 
@@ -106,6 +118,25 @@ void Development::pointPartnerAtCloud() {
   }
   social::PartnerNetwork::configure(std::move(hosts));
   passportService_->registerClient(composition_->options().partnerAppKey, composition_->options().partnerRedirectURL);
+}
+
+// The binding service and the help centre are the cloud's; the helpdesk
+// hosts its HTTPS listener, reached with the development accounts through a
+// session that trusts the cloud's authority.
+void Development::pointMePageAtCloud() {
+  platform::BundleInfo::setValueForKey(KVThirdPlatformConnectionTask::kServiceSetting, cloud_->baseUrl() + "/");
+  platform::BundleInfo::setValueForKey(KVProfileViewController::kHelpCenterSetting, cloud_->baseUrl() + "/web/helpcenter");
+  const std::string host = "127.0.0.1:" + std::to_string(cloud_->tlsPort());
+  platform::BundleInfo::setValueForKey(KVFeedbackViewController::kKF5HostSetting, host);
+  platform::BundleInfo::setValueForKey(KVFeedbackViewController::kKF5EmailSetting, kKF5Email);
+  platform::BundleInfo::setValueForKey(KVFeedbackViewController::kKF5TokenSetting, kKF5Token);
+  platform::BundleInfo::setValueForKey(KVFeedbackViewController::kZendeskHostSetting, host);
+  platform::BundleInfo::setValueForKey(KVFeedbackViewController::kZendeskEmailSetting, kZendeskEmail);
+  platform::BundleInfo::setValueForKey(KVFeedbackViewController::kZendeskPasswordSetting, kZendeskPassword);
+  platform::net::CurlHttpTransport::Settings settings;
+  settings.label = "net.helpdesk";
+  settings.caCertificates = cloud_->caCertificatePem();
+  KVFeedbackViewController::setHelpdeskTransport(std::make_shared<platform::net::CurlHttpTransport>(std::move(settings)));
 }
 
 // The long connection's host and port are settings: here they point at the

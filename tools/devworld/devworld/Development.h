@@ -12,19 +12,22 @@ class DiscoveryService;
 class FrontPageService;
 class HomePageService;
 class GoalEncourageService;
+class HelpdeskService;
 class PassportService;
 class ProfileService;
 class PushChannelServer;
 class PushService;
 class PushStreamServer;
 class SocialApiService;
+class WeChatBindingService;
 }  // namespace devcloud
 
 namespace devworld {
 
 // The development start-up: the loopback development cloud with every
-// service built so far (over HTTP and, for the push service and the partner's
-// passport, HTTPS with a throwaway authority this process alone trusts), the loopback push server the
+// service built so far (over HTTP and, for the push service, the partner's
+// passport and the helpdesks, HTTPS with a throwaway authority this process
+// alone trusts), the loopback push server the
 // long connection reaches, and the application started by the composition
 // root with every cloud client pointed at that cloud. The demo, the gallery,
 // `tarlin app` and the tests start through here; the shipped wiring stays in
@@ -56,6 +59,15 @@ class Development {
   devcloud::HomePageService& homePage() const { return *homePage_; }
   // The goal cards' comparison pictures.
   devcloud::GoalEncourageService& goalEncourage() const { return *goalEncourage_; }
+  // The WeChat binding service and the help centre the Me page reaches.
+  devcloud::WeChatBindingService& wechatBinding() const { return *wechatBinding_; }
+  // The two helpdesks the feedback page files tickets with, over HTTPS with
+  // the development accounts below.
+  devcloud::HelpdeskService& helpdesk() const { return *helpdesk_; }
+  static constexpr const char* kKF5Email = "desk@kf5.dev.example";
+  static constexpr const char* kKF5Token = "0f1e2d3c4b5a69788796a5b4c3d2e1";
+  static constexpr const char* kZendeskEmail = "desk@zendesk.dev.example";
+  static constexpr const char* kZendeskPassword = "dev-pass9";
   // Channel 5 of the loopback push server.
   devcloud::PushChannelServer& pushChannelServer() const { return *pushChannelServer_; }
 
@@ -64,6 +76,7 @@ class Development {
   base::Status startCloud();
   base::Status startPushServers();
   void pointPartnerAtCloud();
+  void pointMePageAtCloud();
 
   std::unique_ptr<devcloud::DevCloud> cloud_;
   std::shared_ptr<devcloud::PushService> pushService_;
@@ -75,6 +88,8 @@ class Development {
   std::shared_ptr<devcloud::FrontPageService> frontPage_;
   std::shared_ptr<devcloud::HomePageService> homePage_;
   std::shared_ptr<devcloud::GoalEncourageService> goalEncourage_;
+  std::shared_ptr<devcloud::WeChatBindingService> wechatBinding_;
+  std::shared_ptr<devcloud::HelpdeskService> helpdesk_;
   std::unique_ptr<devcloud::PushStreamServer> pushStreamServer_;
   std::unique_ptr<devcloud::PushChannelServer> pushChannelServer_;
   std::unique_ptr<app::Composition> composition_;
