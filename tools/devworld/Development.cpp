@@ -67,7 +67,7 @@ base::Result<std::unique_ptr<Development>> Development::startUp(app::StartUpOpti
   development->composition_ = std::move(composition.value());
   if (base::Status started = development->startPushServers(); !started.ok()) return started.error();
   development->pointPartnerAtCloud();
-  development->pointMePageAtCloud();
+  pointMePageAt(*development->cloud_);
   return development;
 }
 
@@ -120,13 +120,10 @@ void Development::pointPartnerAtCloud() {
   passportService_->registerClient(composition_->options().partnerAppKey, composition_->options().partnerRedirectURL);
 }
 
-// The binding service and the help centre are the cloud's; the helpdesk
-// hosts its HTTPS listener, reached with the development accounts through a
-// session that trusts the cloud's authority.
-void Development::pointMePageAtCloud() {
-  platform::BundleInfo::setValueForKey(KVThirdPlatformConnectionTask::kServiceSetting, cloud_->baseUrl() + "/");
-  platform::BundleInfo::setValueForKey(KVProfileViewController::kHelpCenterSetting, cloud_->baseUrl() + "/web/helpcenter");
-  const std::string host = "127.0.0.1:" + std::to_string(cloud_->tlsPort());
+void Development::pointMePageAt(const devcloud::DevCloud& cloud) {
+  platform::BundleInfo::setValueForKey(KVThirdPlatformConnectionTask::kServiceSetting, cloud.baseUrl() + "/");
+  platform::BundleInfo::setValueForKey(KVProfileViewController::kHelpCenterSetting, cloud.baseUrl() + "/web/helpcenter");
+  const std::string host = "127.0.0.1:" + std::to_string(cloud.tlsPort());
   platform::BundleInfo::setValueForKey(KVFeedbackViewController::kKF5HostSetting, host);
   platform::BundleInfo::setValueForKey(KVFeedbackViewController::kKF5EmailSetting, kKF5Email);
   platform::BundleInfo::setValueForKey(KVFeedbackViewController::kKF5TokenSetting, kKF5Token);
@@ -135,7 +132,7 @@ void Development::pointMePageAtCloud() {
   platform::BundleInfo::setValueForKey(KVFeedbackViewController::kZendeskPasswordSetting, kZendeskPassword);
   platform::net::CurlHttpTransport::Settings settings;
   settings.label = "net.helpdesk";
-  settings.caCertificates = cloud_->caCertificatePem();
+  settings.caCertificates = cloud.caCertificatePem();
   KVFeedbackViewController::setHelpdeskTransport(std::make_shared<platform::net::CurlHttpTransport>(std::move(settings)));
 }
 

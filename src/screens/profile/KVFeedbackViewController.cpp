@@ -17,7 +17,6 @@
 #include "foundation/KVUserInfo.h"
 #include "platform/BundleInfo.h"
 #include "platform/Reachability.h"
-#include "platform/graphics/ImageCatalog.h"
 #include "platform/net/CurlHttpTransport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -25,6 +24,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "screens/common/KVNicknameCell.h"
+#include "screens/profile/detail/MeRows.h"
 #include "social/ZRStat.h"
 #include "ui/dialogs/KVAlertView.h"
 #include "ui/hud/ZRProgressHUD.h"
@@ -250,11 +250,8 @@ void KVFeedbackViewController::buildRows(double width) {
   auto log = row(kLogRowHeight, width);
   checkedBtn_ = platform::ui::Button::create(Rect::make(kMargin, 16, kCheckSide, kCheckSide));
   checkedBtn_->setAccessibilityIdentifier(kCheckId);
-  const double scale = platform::ui::Screen::main().scale();
-  checkedBtn_->setImage(platform::graphics::ImageCatalog::shared().named("feedback_check_off", scale),
-                        platform::ui::ControlState::normal);
-  checkedBtn_->setImage(platform::graphics::ImageCatalog::shared().named("feedback_check_on", scale),
-                        platform::ui::ControlState::selected);
+  checkedBtn_->setImage(screens::profile::detail::imageNamed("feedback_check_off"), platform::ui::ControlState::normal);
+  checkedBtn_->setImage(screens::profile::detail::imageNamed("feedback_check_on"), platform::ui::ControlState::selected);
   auto weak = weakSelfAs<KVFeedbackViewController>();
   checkedBtn_->addAction([weak] {
     if (auto self = weak.lock()) self->checkedBtnClick();

@@ -1,12 +1,12 @@
 #include "screens/profile/KVHealthKitViewController.h"
 
 #include "base/Localization.h"
-#include "platform/graphics/ImageCatalog.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/Screen.h"
+#include "screens/profile/detail/MeRows.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVDeviceHelper.h"
@@ -51,8 +51,7 @@ void KVHealthKitViewController::loadView() {
   root->addConstraint(platform::ui::LayoutConstraint::fixed(labelTitle_, Attribute::height, kTitleHeight));
 
   imageViewIcon_ = platform::ui::ImageView::create();
-  imageViewIcon_->setImage(
-      platform::graphics::ImageCatalog::shared().named("me_health_icon", platform::ui::Screen::main().scale()));
+  imageViewIcon_->setImage(screens::profile::detail::imageNamed("me_health_icon"));
   root->addSubview(imageViewIcon_);
   labelDetail_ = platform::ui::Label::create();
   labelDetail_->setNumberOfLines(0);

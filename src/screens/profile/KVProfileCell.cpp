@@ -1,81 +1,52 @@
 #include "screens/profile/KVProfileCell.h"
 
-#include "platform/graphics/ImageCatalog.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/Screen.h"
+#include "screens/profile/detail/MeRows.h"
 #include "ui/style/KVAppColor.h"
-#include "ui/style/KVAppFonts.h"
 
 using platform::ui::Rect;
-
-namespace {
-
-constexpr double kMargin = 16;
-constexpr double kIconSide = 24;
-constexpr double kTitleLeft = 56;
-constexpr double kArrowSide = 20;
-constexpr double kTitleFontSize = 16;
-
-std::shared_ptr<const platform::graphics::Image> imageNamed(const std::string& name) {
-  return platform::graphics::ImageCatalog::shared().named(name, platform::ui::Screen::main().scale());
-}
-
-}  // namespace
+using screens::profile::detail::MeRowParts;
 
 void KVProfileCell::build() {
   KVMDTableViewCell::build();
-  auto icon = platform::ui::ImageView::create();
-  icon->setContentMode(platform::ui::ContentsGravity::resizeAspect);
-  auto title = platform::ui::Label::create();
-  title->setFont(KVAppFonts::systemFontOfSize(kTitleFontSize));
-  auto arrow = platform::ui::ImageView::create();
-  arrow->setImage(imageNamed("public_arrow_right"));
-  arrow->setContentMode(platform::ui::ContentsGravity::resizeAspect);
+  MeRowParts parts = MeRowParts::addTo(*contentView());
   auto buttons = platform::ui::View::create();
+  contentView()->addSubview(buttons);
   if (isLogoutLayout()) {
-    icon->setHidden(true);
-    arrow->setHidden(true);
-    title->setTextAlignment(platform::ui::TextAlignment::center);
-    title->setTextColor(KVAppColor::kvAppTintColor());
-  } else {
-    title->setTextColor(KVAppColor::kvDarkTextColor());
+    parts.icon->setHidden(true);
+    parts.arrow->setHidden(true);
+    parts.title->setTextAlignment(platform::ui::TextAlignment::center);
+    parts.title->setTextColor(KVAppColor::kvAppTintColor());
   }
-  for (const std::shared_ptr<platform::ui::View>& part :
-       std::initializer_list<std::shared_ptr<platform::ui::View>>{icon, title, arrow, buttons}) {
-    contentView()->addSubview(part);
-  }
-  contentView()->setBackgroundColor(platform::ui::Color::white());
-  imageViewIcon_ = icon;
-  labelItemName_ = title;
-  imageViewArrow_ = arrow;
+  imageViewIcon_ = parts.icon;
+  labelItemName_ = parts.title;
+  imageViewArrow_ = parts.arrow;
   buttonContainerView_ = buttons;
 }
 
 void KVProfileCell::layoutSubviews() {
   KVMDTableViewCell::layoutSubviews();
+  auto icon = imageViewIcon();
+  auto title = labelItemName();
+  auto arrow = imageViewArrow();
+  auto buttons = buttonContainerView();
+  if (!icon || !title || !arrow || !buttons) return;
   const Rect box = contentView()->bounds();
-  const double h = box.size.height;
-  if (auto icon = imageViewIcon()) icon->setFrame(Rect::make(kMargin, (h - kIconSide) / 2, kIconSide, kIconSide));
-  if (auto arrow = imageViewArrow()) {
-    arrow->setFrame(Rect::make(box.size.width - kMargin - kArrowSide, (h - kArrowSide) / 2, kArrowSide, kArrowSide));
-  }
-  if (auto buttons = buttonContainerView()) {
-    buttons->setFrame(Rect::make(box.size.width - kMargin - kArrowSide, 0, kArrowSide, h));
-  }
-  if (auto title = labelItemName()) {
-    title->setFrame(isLogoutLayout() ? Rect::make(kMargin, 0, box.size.width - 2 * kMargin, h)
-                                     : Rect::make(kTitleLeft, 0, box.size.width - kTitleLeft - 2 * kMargin - kArrowSide, h));
-  }
+  const double textWidth = MeRowParts{icon, title, arrow}.layout(box);
+  buttons->setFrame(Rect::make(arrow->frame().minX(), 0, MeRowParts::kArrowSide, box.size.height));
+  title->setFrame(isLogoutLayout()
+                      ? Rect::make(MeRowParts::kMargin, 0, box.size.width - 2 * MeRowParts::kMargin, box.size.height)
+                      : Rect::make(MeRowParts::kTitleLeft, 0, textWidth, box.size.height));
 }
 
 void KVProfileCell::configureWithModel(const KVProfileCellModelPtr& model) {
   if (!model) return;
   if (auto title = labelItemName()) title->setText(model->itemName);
-  if (auto icon = imageViewIcon()) icon->setImage(imageNamed(model->iconName));
+  if (auto icon = imageViewIcon()) icon->setImage(screens::profile::detail::imageNamed(model->iconName));
 }
 
 void KVProfileCell::setHighlighted(bool highlighted, bool animated) {
   KVMDTableViewCell::setHighlighted(highlighted, animated);
-  contentView()->setBackgroundColor(highlighted ? KVAppColor::kvCellSelectionColor() : platform::ui::Color::white());
+  screens::profile::detail::showHighlight(*contentView(), highlighted);
 }

@@ -143,7 +143,8 @@ void KVProfileTargetVC::loadView() {
     if (auto self = weak.lock()) self->goback();
   });
 
-  const char* titles[] = {"profile_targetSteps", "state_steps_calories", "profile_goal_headline"};
+  const std::string titles[] = {base::localized("profile_targetSteps"), base::localized("state_steps_calories"),
+                                base::localized("profile_goal_headline")};
   std::shared_ptr<platform::ui::Label>* values[] = {&labelStepGoalValue_, &labelConsumeGoalValue_,
                                                     &labelUserSelectedValue_};
   for (uint64_t tag = 1; tag <= 3; ++tag) {
@@ -154,7 +155,7 @@ void KVProfileTargetVC::loadView() {
       if (auto self = weak.lock()) self->tapAction(tag);
     });
     auto title = platform::ui::Label::create(Rect::make(kMargin, 0, width / 2, kRowHeight));
-    title->setText(base::localized(titles[tag - 1]));
+    title->setText(titles[tag - 1]);
     title->setFont(KVAppFonts::systemFontOfSize(16));
     title->setTextColor(KVAppColor::kvDarkTextColor());
     auto value = platform::ui::Label::create(Rect::make(width / 2, 0, width / 2 - kMargin, kRowHeight));

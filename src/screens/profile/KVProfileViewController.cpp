@@ -11,7 +11,6 @@
 #include "foundation/KVUserInfo.h"
 #include "platform/BundleInfo.h"
 #include "platform/Dispatch.h"
-#include "platform/graphics/ImageCatalog.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -26,6 +25,7 @@
 #include "screens/profile/KVProfileTargetVC.h"
 #include "screens/profile/KVThirdAppViewController.h"
 #include "screens/profile/KVUnitChooseViewController.h"
+#include "screens/profile/detail/MeRows.h"
 #include "shell/KVSyncDataHandle.h"
 #include "social/ZRStat.h"
 #include "ui/lists/KVLimitTableView.h"
@@ -87,10 +87,6 @@ std::shared_ptr<platform::ui::Label> figureLabel(bool title) {
   return label;
 }
 
-std::shared_ptr<const platform::graphics::Image> imageNamed(const std::string& name) {
-  return platform::graphics::ImageCatalog::shared().named(name, platform::ui::Screen::main().scale());
-}
-
 // The placeholder of the sleep figure: the dashes and the minute word.
 platform::graphics::AttributedString sleepPlaceholder() {
   platform::graphics::AttributedString text(KVProfileViewController::kPlaceholderFigure,
@@ -126,6 +122,8 @@ void KVProfileViewController::loadView() {
 
   tableView_ = KVLimitTableView::create(screen);
   tableView_->setAccessibilityIdentifier(kTableId);
+  // The list is shorter than a tall screen, and the pull must still stretch the background.
+  tableView_->alwaysBounceVertical = true;
   buildHeader(width);
   tableView_->addSubview(tableViewHeader_);
   tableView_->setTableHeaderView(tableHeaderView_);
@@ -257,7 +255,7 @@ void KVProfileViewController::buildNavigation(double width) {
   whiteNavigationView_ = platform::ui::View::create(Rect::make(0, 0, width, kNavigationHeight));
   const double barHeight = kNavigationHeight - kStatusBarHeight;
   buttonBack_ = platform::ui::Button::create(Rect::make(0, kStatusBarHeight, 44, barHeight));
-  buttonBack_->setImage(imageNamed("me_appbar_icon_back"), platform::ui::ControlState::normal);
+  buttonBack_->setImage(screens::profile::detail::imageNamed("me_appbar_icon_back"), platform::ui::ControlState::normal);
   buttonBack_->setAccessibilityIdentifier(kBackId);
   auto weak = weakSelfAs<KVProfileViewController>();
   buttonBack_->addAction([weak] {
@@ -337,7 +335,7 @@ void KVProfileViewController::configureForDifferentScreens() {
 }
 
 void KVProfileViewController::makeNavigationBackgroundImage() {
-  image_ = imageNamed(KVImageBlurHelper::kMeBackgroundImageName);
+  image_ = screens::profile::detail::imageNamed(KVImageBlurHelper::kMeBackgroundImageName);
   blurImages_ = {image_};
   for (const auto& blurred : KVImageBlurHelper::sharedInstance().blurImagesForName(KVImageBlurHelper::kMeBackgroundImageName)) {
     blurImages_.push_back(blurred);

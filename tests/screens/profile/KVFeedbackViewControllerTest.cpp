@@ -14,6 +14,7 @@
 #include "cloud/network/KVNetworkCommon.h"
 #include "devcloud/HelpdeskService.h"
 #include "devcloud/ProfileService.h"
+#include "devworld/Development.h"
 #include "foundation/KVUserInfo.h"
 #include "MeWorld.h"
 #include "platform/BundleInfo.h"
@@ -156,7 +157,7 @@ TEST_F(KVFeedbackViewControllerTest, ElsewhereTheTicketGoesToZendeskWithItsAccou
   EXPECT_FALSE(pageShown());
   for (const std::string& line : console->lines()) {
     EXPECT_EQ(line.find("Authorization"), std::string::npos) << line;
-    EXPECT_EQ(line.find("pw-123456"), std::string::npos) << line;
+    EXPECT_EQ(line.find(devworld::Development::kZendeskPassword), std::string::npos) << line;
   }
 }
 
@@ -227,7 +228,7 @@ TEST_F(KVFeedbackViewControllerTest, AFailedRoadKeepsTheTextsForAnotherTry) {
     EXPECT_EQ(helpdesk->bodies(Helpdesk::kZendeskPath).size(), sent) << c.what;
   }
   helpdesk->restoreReplies();
-  platform::BundleInfo::setValueForKey(Form::kZendeskPasswordSetting, "pw-123456");
+  platform::BundleInfo::setValueForKey(Form::kZendeskPasswordSetting, devworld::Development::kZendeskPassword);
   submit();
   EXPECT_EQ(helpdesk->filedCount(), 1u) << "the same texts go again";
   EXPECT_FALSE(pageShown());

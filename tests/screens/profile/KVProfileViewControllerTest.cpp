@@ -227,7 +227,7 @@ TEST_F(KVProfileViewControllerTest, EachRowOpensItsScreenAndRecordsItsEvent) {
     auto shown = me().navigation()->topViewController();
     if (auto goal = std::dynamic_pointer_cast<KVProfileTargetVC>(shown)) EXPECT_EQ(goal->controller.lock(), page);
     if (auto help = std::dynamic_pointer_cast<KVWebViewController>(shown)) {
-      EXPECT_EQ(help->urlString(), std::optional<std::string>(cloud.baseUrl() + "/web/help"));
+      EXPECT_EQ(help->urlString(), std::optional<std::string>(cloud.baseUrl() + "/web/helpcenter"));
       EXPECT_EQ(help->titleText(), "帮助");
     }
     me().navigation()->popToViewController(page, false);

@@ -6,24 +6,14 @@
 #include "devcloud/HelpdeskService.h"
 #include "devcloud/ProfileService.h"
 #include "devcloud/WeChatBindingService.h"
-#include "platform/BundleInfo.h"
+#include "devworld/Development.h"
 #include "platform/Reachability.h"
-#include "platform/net/CurlHttpTransport.h"
 #include "platform/ui/Window.h"
-#include "screens/profile/KVFeedbackViewController.h"
-#include "screens/profile/KVProfileViewController.h"
-#include "screens/profile/KVThirdPlatformConnectionTask.h"
 #include "screens/profile/ProfileScreens.h"
 #include "shell/KVLoginManger.h"
 #include "ui/hud/ZRProgressHUD.h"
 
 namespace tarlin::test {
-
-// The helpdesk accounts of these tests.
-constexpr const char* kKF5Email = "desk@kf5.test.example";
-constexpr const char* kKF5Token = "aaaabbbbccccddddeeeeffff000011";
-constexpr const char* kZendeskEmail = "desk@zendesk.test.example";
-constexpr const char* kZendeskPassword = "pw-123456";
 
 MeScreens::MeScreens(ScreenWorld& world)
     : world_(world), firstEvent_(platform::analytics::UsageAnalytics::shared()->events().size()) {}
@@ -99,22 +89,12 @@ void MeCloudTest::SetUp() {
   bandData = devcloud::BandDataService::install(cloud);
   profileService = devcloud::ProfileService::install(cloud, bandData);
   helpdesk = devcloud::HelpdeskService::install(cloud);
-  helpdesk->setKf5Account(devcloud::HelpdeskService::Account{kKF5Email, kKF5Token});
-  helpdesk->setZendeskAccount(devcloud::HelpdeskService::Account{kZendeskEmail, kZendeskPassword});
+  using devworld::Development;
+  helpdesk->setKf5Account(devcloud::HelpdeskService::Account{Development::kKF5Email, Development::kKF5Token});
+  helpdesk->setZendeskAccount(
+      devcloud::HelpdeskService::Account{Development::kZendeskEmail, Development::kZendeskPassword});
 
-  platform::BundleInfo::setValueForKey(KVThirdPlatformConnectionTask::kServiceSetting, appHost());
-  platform::BundleInfo::setValueForKey(KVProfileViewController::kHelpCenterSetting, cloud.baseUrl() + "/web/help");
-  const std::string host = "127.0.0.1:" + std::to_string(cloud.tlsPort());
-  platform::BundleInfo::setValueForKey(KVFeedbackViewController::kKF5HostSetting, host);
-  platform::BundleInfo::setValueForKey(KVFeedbackViewController::kKF5EmailSetting, kKF5Email);
-  platform::BundleInfo::setValueForKey(KVFeedbackViewController::kKF5TokenSetting, kKF5Token);
-  platform::BundleInfo::setValueForKey(KVFeedbackViewController::kZendeskHostSetting, host);
-  platform::BundleInfo::setValueForKey(KVFeedbackViewController::kZendeskEmailSetting, kZendeskEmail);
-  platform::BundleInfo::setValueForKey(KVFeedbackViewController::kZendeskPasswordSetting, kZendeskPassword);
-  platform::net::CurlHttpTransport::Settings session;
-  session.label = "net.helpdesk";
-  session.caCertificates = cloud.caCertificatePem();
-  KVFeedbackViewController::setHelpdeskTransport(std::make_shared<platform::net::CurlHttpTransport>(std::move(session)));
+  devworld::Development::pointMePageAt(cloud);
 
   world_ = std::make_unique<ScreenWorld>(ScreenWorld::Options{.profile = profile()});
   useShippedStrings();

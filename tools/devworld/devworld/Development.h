@@ -68,6 +68,10 @@ class Development {
   static constexpr const char* kKF5Token = "0f1e2d3c4b5a69788796a5b4c3d2e1";
   static constexpr const char* kZendeskEmail = "desk@zendesk.dev.example";
   static constexpr const char* kZendeskPassword = "dev-pass9";
+  // Points the Me page's settings at `cloud`: the binding service and the
+  // help centre at its root, the helpdesks at its HTTPS listener with the
+  // accounts above, through a session that trusts its authority.
+  static void pointMePageAt(const devcloud::DevCloud& cloud);
   // Channel 5 of the loopback push server.
   devcloud::PushChannelServer& pushChannelServer() const { return *pushChannelServer_; }
 
@@ -76,7 +80,6 @@ class Development {
   base::Status startCloud();
   base::Status startPushServers();
   void pointPartnerAtCloud();
-  void pointMePageAtCloud();
 
   std::unique_ptr<devcloud::DevCloud> cloud_;
   std::shared_ptr<devcloud::PushService> pushService_;
