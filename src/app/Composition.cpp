@@ -56,6 +56,7 @@
 #include "screens/detail/KVCalendarDayProgressCache.h"
 #include "screens/debug/KVLaboratoryViewController.h"
 #include "screens/partner/ZRRVHandler.h"
+#include "screens/profile/KVThirdPlatformConnectionTask.h"
 #include "screens/run/KVRunHomeTransitioning.h"
 #include "shell/KVAppDelegate.h"
 #include "shell/KVAppDelegateServices.h"
@@ -294,6 +295,8 @@ void Composition::startBand() {
   // The controller takes over a band once the bind screen has bound it.
   BandBindLogic::setServices(
       {[](const std::shared_ptr<BLEPeripheralModal>&) { BandLogic::shareInstance()->initBandOperRoom(); }, {}, {}});
+  // Each synchronised day is offered to the partner's health service.
+  BandLogic::setQQHealthPoster(std::make_shared<KVThirdPlatformConnectionTask>());
   registerBandOperations();
 }
 

@@ -35,6 +35,7 @@
 #include "screens/home/HomeScreens.h"
 #include "screens/partner/PartnerScreens.h"
 #include "screens/profile/KVProfileAvatarCapture.h"
+#include "screens/profile/KVThirdPlatformConnectionsInfo.h"
 #include "screens/profile/ProfileScreens.h"
 #include "screens/run/KVRunSettingsInfo.h"
 #include "screens/run/RunScreens.h"
@@ -85,7 +86,6 @@ const std::vector<StandIn>& standIns() {
       // Opened from local notifications ("Device pages").
       {"KVBandViewController", false, maker<NamedStandIn>(std::string("KVBandViewController"))},
       // Opened from the home screen.
-      {"KVProfileViewController", true, {}},            // the avatar button (Me page)
       {"KVMyDevicesViewController", false, {}},         // the device button (device pages)
       // The workout player a training's detail starts ("Training III").
       {KVTrainingPlayScreen::kClassName, false, maker<TrainingPlayStandIn>()},
@@ -184,6 +184,8 @@ void registerUserStores() {
        [] { TLEnergyCenter::shareInstance()->reloadForCurrentUser(); }},
       {"run sound settings", rank::kRunSoundSettings, [] { KVRunSettingsInfo::defaultRunSettingsInfo()->clear(); },
        &KVRunSettingsInfo::reloadFromFile},
+      {"outside connections", rank::kOutsideConnections,
+       [] { KVThirdPlatformConnectionsInfo::sharedInstance()->clear(); }, &KVThirdPlatformConnectionsInfo::reLoad},
       // The reference tables are read again for the new user.
       {"day detail advice", rank::kDayDetailAdvice, &shell::DayDetailAdvice::clearForUser,
        &shell::DayDetailAdvice::reloadForUser},

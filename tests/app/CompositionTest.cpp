@@ -207,8 +207,8 @@ TEST_F(CompositionTest, WiresTheAccountFlows) {
   ASSERT_TRUE(started.ok()) << started.error().toString();
   EXPECT_EQ(shell::UserStoreHooks::shared().names(),
             (std::vector<std::string>{"profile", "band configuration", "watch", "application flags", "bound devices",
-                                      "phone steps", "run sound settings", "day progress", "alarm list",
-                                      "energy credit", "day detail advice", "goal reached"}));
+                                      "phone steps", "run sound settings", "outside connections", "day progress",
+                                      "alarm list", "energy credit", "day detail advice", "goal reached"}));
   // The home screen's after-bind rewrite of the call setting comes from the band screens.
   EXPECT_TRUE(KVBandBoundHooks::hasPhoneCallRewrite());
   // The goal-reached observer is made at start-up, before any screen listens to the band.

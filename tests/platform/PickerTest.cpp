@@ -8,6 +8,7 @@
 #include "base/Calendar.h"
 #include "platform/Console.h"
 #include "platform/ui/DatePicker.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PickerView.h"
 #include "support/ui/UiDriver.h"
@@ -45,15 +46,23 @@ std::string shownTitle(const PickerView& picker, long row, long component) {
   return label ? label->text() : "(none)";
 }
 
-TEST(PickerTest, PickerViewShowsTitlesAndTellsOnlyUserPicks) {
+// The two wheels in a picker on the key window.
+struct ShownWheels {
   UiWorld world;
-  UiDriver driver(world.keyWindow());
-  auto wheels = std::make_shared<Wheels>();
-  auto picker = PickerView::create();
-  picker->dataSource = wheels;
-  picker->delegate = wheels;
-  world.keyWindow()->addSubview(picker);
-  world.settle();
+  UiDriver driver{world.keyWindow()};
+  std::shared_ptr<Wheels> wheels = std::make_shared<Wheels>();
+  std::shared_ptr<PickerView> picker = PickerView::create();
+  ShownWheels() {
+    picker->dataSource = wheels;
+    picker->delegate = wheels;
+    world.keyWindow()->addSubview(picker);
+    world.settle();
+  }
+};
+
+TEST(PickerTest, PickerViewShowsTitlesAndTellsOnlyUserPicks) {
+  ShownWheels shown;
+  auto& [world, driver, wheels, picker] = shown;
   EXPECT_EQ(picker->numberOfComponents(), 2);
   EXPECT_EQ(picker->selectedRowInComponent(0), 0);
   EXPECT_EQ(shownTitle(*picker, 0, 0), "0");
@@ -88,6 +97,23 @@ TEST(PickerTest, PickerViewShowsTitlesAndTellsOnlyUserPicks) {
   wheels->rows = 0;
   picker->reloadAllComponents();
   EXPECT_EQ(picker->selectedRowInComponent(0), -1);
+}
+
+TEST(PickerTest, AFingerTurnsTheWheelItTouchesAndStopsAtItsEnds) {
+  ShownWheels shown;
+  auto& [world, driver, wheels, picker] = shown;
+  // The first wheel is 200 points wide; its middle row is at y 108.
+  ASSERT_TRUE(driver.swipe(picker, kSwipeUp, 4 * PickerView::kDefaultRowHeight));
+  EXPECT_EQ(picker->selectedRowInComponent(0), 4) << "up by four rows";
+  EXPECT_EQ(driver.tapAt(picker->convertPointToView({100, 108 + PickerView::kDefaultRowHeight}, nullptr)), picker);
+  EXPECT_EQ(picker->selectedRowInComponent(0), 5) << "the row below the middle";
+  (void)driver.tapAt(picker->convertPointToView({100, 108}, nullptr));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(driver.swipe(picker, kSwipeUp, 10 * PickerView::kDefaultRowHeight));
+  EXPECT_EQ(picker->selectedRowInComponent(0), 9) << "the last row";
+  (void)driver.tapAt(picker->convertPointToView({260, 108 - PickerView::kDefaultRowHeight}, nullptr));
+  EXPECT_EQ(picker->selectedRowInComponent(1), 0) << "the second wheel stays at its first row";
+  EXPECT_EQ(wheels->picks, (std::vector<std::string>{"0:4", "0:5", "0:9"}))
+      << "a tap on the middle row and a turn past the end pick nothing";
 }
 
 TEST(PickerTest, DatePickerKeepsItsRangeAndInterval) {

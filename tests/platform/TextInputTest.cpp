@@ -295,6 +295,28 @@ TEST(TextInputTest, RendersAFieldWithTheKeyboardUp) {
   EXPECT_EQ(UiDriver::drawnTexts(*f.field).front(), "Runner");
 }
 
+TEST(TextInputTest, TheReturnKeyReadsAsTheFocusedInputAsks) {
+  Fixture f;
+  auto view = TextView::create(Rect::make(20, 160, 335, 80));
+  view->returnKeyType = ReturnKeyType::send;
+  f.field->returnKeyType = ReturnKeyType::next;
+  f.world.keyWindow()->addSubview(view);
+  f.world.settle();
+  auto returnKey = [&f] {
+    f.world.advance(Keyboard::kAnimationDuration);
+    auto window = Keyboard::shared().window();
+    EXPECT_TRUE(window);
+    const auto texts = window ? UiDriver::drawnTexts(*window) : std::vector<std::string>{};
+    return texts.empty() ? std::string() : texts.back();
+  };
+  ASSERT_TRUE(f.driver.tap(f.field));
+  EXPECT_EQ(returnKey(), "Next");
+  ASSERT_TRUE(f.driver.tap(view));
+  EXPECT_EQ(returnKey(), "Send") << "redrawn for the input that took the keyboard";
+  EXPECT_EQ(Keyboard::returnKeyTitle(ReturnKeyType::standard), "return");
+  EXPECT_EQ(Keyboard::returnKeyTitle(ReturnKeyType::done), "Done");
+}
+
 }  // namespace
 
 namespace {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -54,6 +56,41 @@ TEST(KVImageBlurTest, RadiusSpreadsTheEdgeTintAndSaturationRecolour) {
   const Image masked = ui::applyBlur(original, 1.2, Color::fromWhite(1, 0), 1, &mask);
   EXPECT_EQ(masked.pixel(11, 16), original.pixel(11, 16)) << "the left half keeps its pixels";
   EXPECT_LT(masked.pixel(20, 16).r, 255);
+}
+
+// Wide radii take three boxes in place of the Gaussian: the square's edge
+// must still fall off as the Gaussian's does, to within six levels of 255.
+TEST(KVImageBlurTest, AWideRadiusFollowsTheGaussian) {
+  const Image original = edge();
+  for (double radius : {0.8, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0}) {
+    const double sigma = radius * original.scale();
+    const int half = static_cast<int>(std::ceil(4 * sigma));
+    std::vector<double> kernel;
+    double total = 0;
+    for (int i = -half; i <= half; ++i) total += kernel.emplace_back(std::exp(-i * i / (2 * sigma * sigma)));
+    auto at = [](int v) { return std::clamp(v, 0, 31); };
+    std::vector<double> across(32 * 32), expected(32 * 32);
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        double sum = 0;
+        for (int i = -half; i <= half; ++i) sum += kernel[i + half] * original.pixel(at(x + i), y).r;
+        across[y * 32 + x] = sum / total;
+      }
+    }
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        double sum = 0;
+        for (int i = -half; i <= half; ++i) sum += kernel[i + half] * across[at(y + i) * 32 + x];
+        expected[y * 32 + x] = sum / total;
+      }
+    }
+    const Image blurred = ui::applyBlur(original, radius, Color::fromWhite(1, 0), 1);
+    double worst = 0;
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) worst = std::max(worst, std::abs(blurred.pixel(x, y).r - expected[y * 32 + x]));
+    }
+    EXPECT_LE(worst, 6) << "radius " << radius;
+  }
 }
 
 class KVImageBlurHelperTest : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include "devcloud/HomePageService.h"
 #include "devcloud/MobileActivityService.h"
 #include "devcloud/GoalEncourageService.h"
+#include "devcloud/HelpdeskService.h"
 #include "devcloud/PassportService.h"
 #include "devcloud/ProfileService.h"
 #include "devcloud/PushChannelServer.h"
@@ -24,12 +25,17 @@
 #include "devcloud/TrainingService.h"
 #include "devcloud/UserSettingsService.h"
 #include "devcloud/UsersRouter.h"
+#include "devcloud/WeChatBindingService.h"
 #include "devcloud/WebPageService.h"
+#include "platform/BundleInfo.h"
 #include "platform/net/CurlHttpTransport.h"
 #include "platform/web/WebEngine.h"
 #include "push/DLSmartHost.h"
 #include "push/RvPushNetWorkBaseUtils.h"
 #include "push/RvPushSDKCoreParam.h"
+#include "screens/profile/KVFeedbackViewController.h"
+#include "screens/profile/KVProfileViewController.h"
+#include "screens/profile/KVThirdPlatformConnectionTask.h"
 #include "social/PartnerNetwork.h"
 
 namespace devworld {
@@ -64,6 +70,7 @@ base::Result<std::unique_ptr<Development>> Development::startUp(app::StartUpOpti
   development->composition_ = std::move(composition.value());
   if (base::Status started = development->startPushServers(); !started.ok()) return started.error();
   development->pointPartnerAtCloud();
+  pointMePageAt(*development->cloud_);
   return development;
 }
 
@@ -88,12 +95,16 @@ base::Status Development::startCloud() {
   frontPage_ = devcloud::FrontPageService::install(*cloud_);
   homePage_ = devcloud::HomePageService::install(*cloud_);
   goalEncourage_ = devcloud::GoalEncourageService::install(*cloud_);
+  wechatBinding_ = devcloud::WeChatBindingService::install(*cloud_);
   // The push service is reached over HTTPS only.
   if (base::Status started = cloud_->startTls(); !started.ok()) {
     return base::Error{kErrorDomain, 2, "the development cloud's HTTPS did not start: " + started.error().toString()};
   }
   pushService_ = devcloud::PushService::install(*cloud_);
   passportService_ = devcloud::PassportService::install(*cloud_);
+  helpdesk_ = devcloud::HelpdeskService::install(*cloud_);
+  helpdesk_->setKf5Account(devcloud::HelpdeskService::Account{kKF5Email, kKF5Token});
+  helpdesk_->setZendeskAccount(devcloud::HelpdeskService::Account{kZendeskEmail, kZendeskPassword});
   return {};
 }
 
@@ -119,6 +130,22 @@ void Development::pointPartnerAtCloud() {
   platform::web::WebEngine::useFetching(std::make_shared<platform::net::CurlHttpTransport>(std::move(web)));
   social::PartnerNetwork::configure(std::move(hosts));
   passportService_->registerClient(composition_->options().partnerAppKey, composition_->options().partnerRedirectURL);
+}
+
+void Development::pointMePageAt(const devcloud::DevCloud& cloud) {
+  platform::BundleInfo::setValueForKey(KVThirdPlatformConnectionTask::kServiceSetting, cloud.baseUrl() + "/");
+  platform::BundleInfo::setValueForKey(KVProfileViewController::kHelpCenterSetting, cloud.baseUrl() + "/web/helpcenter");
+  const std::string host = "127.0.0.1:" + std::to_string(cloud.tlsPort());
+  platform::BundleInfo::setValueForKey(KVFeedbackViewController::kKF5HostSetting, host);
+  platform::BundleInfo::setValueForKey(KVFeedbackViewController::kKF5EmailSetting, kKF5Email);
+  platform::BundleInfo::setValueForKey(KVFeedbackViewController::kKF5TokenSetting, kKF5Token);
+  platform::BundleInfo::setValueForKey(KVFeedbackViewController::kZendeskHostSetting, host);
+  platform::BundleInfo::setValueForKey(KVFeedbackViewController::kZendeskEmailSetting, kZendeskEmail);
+  platform::BundleInfo::setValueForKey(KVFeedbackViewController::kZendeskPasswordSetting, kZendeskPassword);
+  platform::net::CurlHttpTransport::Settings settings;
+  settings.label = "net.helpdesk";
+  settings.caCertificates = cloud.caCertificatePem();
+  KVFeedbackViewController::setHelpdeskTransport(std::make_shared<platform::net::CurlHttpTransport>(std::move(settings)));
 }
 
 // The long connection's host and port are settings: here they point at the

@@ -40,6 +40,7 @@ struct Registry {
   BandUnbindLogicMaker unbindMaker;
   BandFwUpgradeLogicMaker fwUpgradeMaker;
   BandLogic::RawDataHandler rawDataHandler;
+  std::shared_ptr<KVQQHealthPoster> qqHealthPoster;
 };
 
 Registry& registry() {
@@ -47,6 +48,7 @@ Registry& registry() {
     BandLogic::setUnbindLogicMaker(nullptr);
     BandLogic::setFwUpgradeLogicMaker(nullptr);
     BandLogic::setRawDataHandler(nullptr);
+    BandLogic::setQQHealthPoster(nullptr);
   });
   return *r;
 }
@@ -81,6 +83,7 @@ void BandLogic::resetForTesting() {
   setUnbindLogicMaker(nullptr);
   setFwUpgradeLogicMaker(nullptr);
   setRawDataHandler(nullptr);
+  setQQHealthPoster(nullptr);
 }
 
 void BandLogic::setUnbindLogicMaker(BandUnbindLogicMaker maker) {
@@ -96,6 +99,11 @@ void BandLogic::setFwUpgradeLogicMaker(BandFwUpgradeLogicMaker maker) {
 void BandLogic::setRawDataHandler(RawDataHandler handler) {
   std::lock_guard lock(registry().mutex);
   registry().rawDataHandler = std::move(handler);
+}
+
+void BandLogic::setQQHealthPoster(std::shared_ptr<KVQQHealthPoster> poster) {
+  std::lock_guard lock(registry().mutex);
+  registry().qqHealthPoster = std::move(poster);
 }
 
 std::shared_ptr<BandLogic> BandLogic::self() { return std::static_pointer_cast<BandLogic>(shared_from_this()); }
@@ -492,13 +500,15 @@ void BandLogic::startSetupAfterSyncWithCompleteBlock(std::function<void(bool)> c
 
 bool BandLogic::dealRawDataArray(const std::vector<BandRawData>& blocks) {
   RawDataHandler handler;
+  std::shared_ptr<KVQQHealthPoster> poster;
   {
     std::lock_guard lock(registry().mutex);
     handler = registry().rawDataHandler;
+    poster = registry().qqHealthPoster;
   }
   if (handler) return handler(blocks);
-  BandRawDataPipeline pipeline(BandPipelineContext::standard(), KVAppleHealth::shared(),
-                               std::make_shared<KVQQHealthPlaceholder>());
+  if (!poster) poster = std::make_shared<KVQQHealthPlaceholder>();
+  BandRawDataPipeline pipeline(BandPipelineContext::standard(), KVAppleHealth::shared(), std::move(poster));
   return pipeline.dealRawDataArray(blocks);
 }
 

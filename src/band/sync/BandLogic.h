@@ -20,6 +20,7 @@
 
 class BLEPeripheralModal;
 class BandRawData;
+class KVQQHealthPoster;
 
 namespace base {
 template <class T>
@@ -77,6 +78,8 @@ class BandLogic : public BandLogicBase,
   static void setFwUpgradeLogicMaker(BandFwUpgradeLogicMaker maker);
   // Replaces the post-synchronisation pipeline (none: the standard one).
   static void setRawDataHandler(RawDataHandler handler);
+  // The standard pipeline's partner health post (none: KVQQHealthPlaceholder).
+  static void setQQHealthPoster(std::shared_ptr<KVQQHealthPoster> poster);
 
   ~BandLogic() override;
 

@@ -12,6 +12,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Path.h"
 #include "platform/graphics/TextMeasurer.h"
+#include "platform/ui/TextInput.h"
 #include "platform/ui/Window.h"
 
 namespace platform::ui {
@@ -51,7 +52,9 @@ class KeyboardView : public View {
     const double y = 3 * rowHeight + 6, h = rowHeight - 12;
     key(Rect::make(3, y, keyWidth * 2.5 - 6, h), kSpecialKey, "123");
     key(Rect::make(keyWidth * 2.5 + 3, y, keyWidth * 5 - 6, h), kKey, "space");
-    key(Rect::make(keyWidth * 7.5 + 3, y, keyWidth * 2.5 - 6, h), kSpecialKey, "return");
+    const TextInput* input = TextInput::current();
+    key(Rect::make(keyWidth * 7.5 + 3, y, keyWidth * 2.5 - 6, h), kSpecialKey,
+        Keyboard::returnKeyTitle(input ? input->returnKeyType : ReturnKeyType::standard));
   }
 };
 
@@ -93,7 +96,22 @@ std::optional<Rect> Keyboard::frameInUserInfo(const nlohmann::json& userInfo, co
 
 Rect Keyboard::frame() const { return frameForProfile(DeviceProfile::current(), visible_); }
 
+std::string Keyboard::returnKeyTitle(ReturnKeyType type) {
+  switch (type) {
+    case ReturnKeyType::go: return "Go";
+    case ReturnKeyType::next: return "Next";
+    case ReturnKeyType::search: return "Search";
+    case ReturnKeyType::send: return "Send";
+    case ReturnKeyType::done: return "Done";
+    default: return "return";
+  }
+}
+
 void Keyboard::show() {
+  // The return key reads as the input that has the keyboard now says.
+  if (window_) {
+    for (const auto& keys : window_->subviews()) keys->setNeedsDisplay();
+  }
   if (!visible_) move(true);
 }
 

@@ -2,11 +2,13 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/ui/DeviceProfile.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/TextInput.h"
 
 namespace platform::ui {
 
@@ -49,6 +51,9 @@ class Keyboard : public std::enable_shared_from_this<Keyboard> {
   // to 4.7 inches, 226 on larger phones, 162 on a phone in landscape, 264
   // (352 in landscape) on a tablet.
   static Rect frameForProfile(const DeviceProfile& profile, bool shown);
+  // What the return key reads for the input that has the keyboard: "return",
+  // "Go", "Next", "Search", "Send" or "Done".
+  static std::string returnKeyTitle(ReturnKeyType type);
   // A frame from a notice's user info; none when the key is missing.
   static std::optional<Rect> frameInUserInfo(const nlohmann::json& userInfo, const char* key);
 

@@ -79,6 +79,32 @@ void PickerView::userSelectRowInComponent(long row, long component) {
   if (auto d = delegate.lock()) d->pickerViewDidSelectRowInComponent(*this, row, component);
 }
 
+void PickerView::touchesBegan(const std::vector<Touch>& touches) {
+  if (!touches.empty()) touchStart_ = touches.front().locationInView(this);
+}
+
+void PickerView::touchesCancelled(const std::vector<Touch>&) { touchStart_.reset(); }
+
+void PickerView::touchesEnded(const std::vector<Touch>& touches) {
+  if (!touchStart_ || touches.empty()) return;
+  const Point start = *touchStart_;
+  const Point end = touches.front().locationInView(this);
+  touchStart_.reset();
+  long component = 0;
+  for (double right = 0; component < numberOfComponents(); ++component) {
+    right += rowSizeForComponent(component).width;
+    if (start.x < right) break;
+  }
+  const long rows = numberOfRowsInComponent(component);
+  const long chosen = selectedRowInComponent(component);
+  if (rows <= 0 || chosen < 0) return;
+  const double height = rowSizeForComponent(component).height;
+  const double moved = end.y - start.y;
+  const double steps = std::abs(moved) > kTapMovement ? -moved / height : (end.y - bounds().size.height / 2) / height;
+  const long row = std::clamp(chosen + std::lround(steps), 0L, rows - 1);
+  if (row != chosen) userSelectRowInComponent(row, component);
+}
+
 Size PickerView::rowSizeForComponent(long component) const {
   if (component < 0 || component >= numberOfComponents()) return {};
   auto d = delegate.lock();

@@ -47,12 +47,17 @@ class PickerViewDelegate {
 // delegate's views or titles. Components share the width equally unless the
 // delegate gives widths. Selecting in code tells the delegate nothing; a
 // row or component out of range writes a console error and changes nothing.
-// Main thread only.
+//
+// Touches turn the wheel under the finger when it lifts: a drag of more than
+// kTapMovement points moves the selection by the rows dragged (up: later
+// rows), a tap picks the row it lands on; either stops at the wheel's ends
+// and is told as a user's pick when the row changed. Main thread only.
 class PickerView : public View {
  public:
   UI_VIEW_CLASS(PickerView, View)
   static constexpr double kDefaultRowHeight = 32;
   static constexpr double kDefaultHeight = 216;
+  static constexpr double kTapMovement = 10;
 
   explicit PickerView(const Rect& frame = Rect::make(0, 0, 320, kDefaultHeight));
   static std::shared_ptr<PickerView> create(const Rect& frame = Rect::make(0, 0, 320, kDefaultHeight)) {
@@ -75,6 +80,10 @@ class PickerView : public View {
   // What a user's turn of the wheel to the row does.
   void userSelectRowInComponent(long row, long component);
 
+  void touchesBegan(const std::vector<Touch>& touches) override;
+  void touchesEnded(const std::vector<Touch>& touches) override;
+  void touchesCancelled(const std::vector<Touch>& touches) override;
+
  protected:
   void layoutSubviews() override;
   void drawRect(graphics::GraphicsContext& context, const Rect& rect) override;
@@ -93,6 +102,7 @@ class PickerView : public View {
     std::shared_ptr<View> view;
   };
   std::vector<Shown> shown_;
+  std::optional<Point> touchStart_;  // where the finger went down, in bounds
 };
 
 }  // namespace platform::ui

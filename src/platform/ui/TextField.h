@@ -36,7 +36,6 @@ class TextFieldDelegate {
 enum class TextFieldViewMode { never, whileEditing, unlessEditing, always };
 enum class TextBorderStyle { none, line, bezel, roundedRect };
 enum class KeyboardType { standard, asciiCapable, numbersAndPunctuation, numberPad, phonePad, emailAddress, decimalPad };
-enum class ReturnKeyType { standard, go, next, search, send, done };
 
 // A one-line editable text. A tap makes it the first responder (when the
 // delegate lets it begin): kEditingDidBegin is sent and the keyboard rises.
@@ -86,7 +85,6 @@ class TextField : public Control, public TextInput {
   void setKerning(double points);
   TextBorderStyle borderStyle = TextBorderStyle::none;
   KeyboardType keyboardType = KeyboardType::standard;
-  ReturnKeyType returnKeyType = ReturnKeyType::standard;
   bool clearsOnBeginEditing = false;
   TextFieldViewMode clearButtonMode() const { return clearButtonMode_; }
   void setClearButtonMode(TextFieldViewMode mode);

@@ -17,6 +17,9 @@ struct TextRange {
   bool operator==(const TextRange&) const = default;
 };
 
+// What the keyboard's return key reads; the key does the same whatever it reads.
+enum class ReturnKeyType { standard, go, next, search, send, done };
+
 // UTF-16 length of a UTF-8 text.
 size_t utf16Length(std::string_view text);
 // The UTF-8 byte offset of a UTF-16 offset; none past the end or inside a
@@ -50,6 +53,7 @@ class TextInput {
   void unmarkText();
   // The return key; a text view types a line break.
   virtual void insertReturn() { insertText("\n"); }
+  ReturnKeyType returnKeyType = ReturnKeyType::standard;
   // Replaces the range after asking, as a keyboard edit of that range.
   bool replaceRange(const TextRange& range, const std::string& text);
 

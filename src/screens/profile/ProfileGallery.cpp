@@ -20,6 +20,7 @@
 #include "screens/profile/KVNicknameViewController.h"
 #include "screens/profile/KVProfileDetailViewController.h"
 #include "screens/profile/KVWelcomeViewController.h"
+#include "screens/profile/MeGallery.h"
 #include "screens/profile/ProfileScreens.h"
 #include "ui/Gallery.h"
 #include "ui/hud/ZRProgressHUD.h"
@@ -202,7 +203,8 @@ base::Status addProfileGalleryEntries(ui::Gallery& gallery) {
     if (base::Status added = gallery.add(std::move(made)); !added.ok()) return added;
   }
   if (base::Status added = addAvatarGalleryEntries(gallery); !added.ok()) return added;
-  return addEmailGalleryEntries(gallery);
+  if (base::Status added = addEmailGalleryEntries(gallery); !added.ok()) return added;
+  return addMeGalleryEntries(gallery);
 }
 
 }  // namespace screens::profile

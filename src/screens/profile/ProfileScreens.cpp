@@ -1,6 +1,7 @@
 #include "screens/profile/ProfileScreens.h"
 
 #include "cloud/email/KVUSCheckHandler.h"
+#include "screens/profile/KVFeedbackContainerViewController.h"
 #include "screens/profile/KVLoginViewController.h"
 #include "screens/profile/KVUSChangePasswordViewController.h"
 #include "screens/profile/KVUSForgotPassWordViewController.h"
@@ -8,6 +9,7 @@
 #include "screens/profile/KVUSNoticePresenter.h"
 #include "screens/profile/KVUSSignupViewController.h"
 #include "screens/profile/KVProfileDetailViewController.h"
+#include "screens/profile/KVProfileViewController.h"
 #include "screens/profile/KVWelcomeViewController.h"
 #include "ui/Registrations.h"
 
@@ -24,6 +26,14 @@ base::Status registerProfileScreens() {
       .controller<KVUSSignupViewController>("KVUSSignupViewController")
       .controller<KVUSForgotPassWordViewController>("KVUSForgotPassWordViewController")
       .controller<KVUSChangePasswordViewController>("KVUSChangePasswordViewController")
+      // The Me page, opened from the home screen's avatar, and its feedback page.
+      .storyboard(KVProfileViewController::kStoryboardName,
+                  [] { return std::shared_ptr<platform::ui::ViewController>(std::make_shared<KVProfileViewController>()); })
+      .storyboard(KVFeedbackContainerViewController::kStoryboardName,
+                  [] {
+                    return std::shared_ptr<platform::ui::ViewController>(
+                        std::make_shared<KVFeedbackContainerViewController>());
+                  })
       .status();
 }
 

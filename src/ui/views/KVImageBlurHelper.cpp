@@ -23,6 +23,8 @@ struct Plane {
   int width = 0, height = 0;
   std::vector<float> px;  // r, g, b, a per pixel
   float* at(int x, int y) { return &px[(static_cast<size_t>(y) * width + x) * 4]; }
+  const float* row(int y) const { return px.data() + static_cast<size_t>(y) * width * 4; }
+  float* row(int y) { return px.data() + static_cast<size_t>(y) * width * 4; }
 };
 
 std::vector<float> gaussian(double sigma) {
@@ -38,31 +40,49 @@ std::vector<float> gaussian(double sigma) {
   return kernel;
 }
 
-// One pass along x (horizontal) or y; edges repeat their pixel.
-Plane pass(Plane& in, const std::vector<float>& kernel, bool horizontal) {
-  Plane out{in.width, in.height, std::vector<float>(in.px.size())};
+// Along each row; edges repeat their pixel. Only the pixels within reach of
+// an edge clamp, the rest read straight through.
+void passAcross(const Plane& in, Plane& out, const std::vector<float>& kernel) {
   const int half = static_cast<int>(kernel.size() / 2);
+  const int width = in.width;
+  const float* w = kernel.data();
   for (int y = 0; y < in.height; ++y) {
-    for (int x = 0; x < in.width; ++x) {
+    const float* src = in.row(y);
+    float* dst = out.row(y);
+    for (int x = 0; x < width; ++x) {
       float acc[4] = {0, 0, 0, 0};
-      for (int k = -half; k <= half; ++k) {
-        const int sx = horizontal ? std::clamp(x + k, 0, in.width - 1) : x;
-        const int sy = horizontal ? y : std::clamp(y + k, 0, in.height - 1);
-        const float* p = in.at(sx, sy);
-        for (int c = 0; c < 4; ++c) acc[c] += p[c] * kernel[k + half];
+      if (x >= half && x + half < width) {
+        const float* p = src + static_cast<size_t>(x - half) * 4;
+        for (int k = 0; k <= 2 * half; ++k, p += 4) {
+          for (int c = 0; c < 4; ++c) acc[c] += p[c] * w[k];
+        }
+      } else {
+        for (int k = -half; k <= half; ++k) {
+          const float* p = src + static_cast<size_t>(std::clamp(x + k, 0, width - 1)) * 4;
+          for (int c = 0; c < 4; ++c) acc[c] += p[c] * w[k + half];
+        }
       }
-      std::copy(acc, acc + 4, out.at(x, y));
+      std::copy(acc, acc + 4, dst + static_cast<size_t>(x) * 4);
     }
   }
-  return out;
 }
 
-uint8_t byte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v * 255), 0L, 255L)); }
+// Down each column, a whole row of weighted pixels at a time.
+void passDown(const Plane& in, Plane& out, const std::vector<float>& kernel) {
+  const int half = static_cast<int>(kernel.size() / 2);
+  const size_t floats = static_cast<size_t>(in.width) * 4;
+  for (int y = 0; y < in.height; ++y) {
+    float* dst = out.row(y);
+    std::fill(dst, dst + floats, 0.f);
+    for (int k = -half; k <= half; ++k) {
+      const float* src = in.row(std::clamp(y + k, 0, in.height - 1));
+      const float weight = kernel[k + half];
+      for (size_t i = 0; i < floats; ++i) dst[i] += src[i] * weight;
+    }
+  }
+}
 
-}  // namespace
-
-Image applyBlur(const Image& image, double radius, const platform::graphics::Color& tint, double saturation,
-                const Image* mask) {
+Plane planeOf(const Image& image) {
   Plane plane{image.pixelWidth(), image.pixelHeight(), {}};
   plane.px.resize(static_cast<size_t>(plane.width) * plane.height * 4);
   for (int y = 0; y < plane.height; ++y) {
@@ -76,12 +96,109 @@ Image applyBlur(const Image& image, double radius, const platform::graphics::Col
       q[3] = a;
     }
   }
-  const double sigma = radius * image.scale();
-  if (sigma > 0) {
-    const std::vector<float> kernel = gaussian(sigma);
-    Plane across = pass(plane, kernel, true);
-    plane = pass(across, kernel, false);
+  return plane;
+}
+
+// Box of 2r+1 along each row, edges repeated, by a running sum.
+void boxAcross(const Plane& in, Plane& out, int r) {
+  const int width = in.width;
+  const float scale = 1.f / static_cast<float>(2 * r + 1);
+  for (int y = 0; y < in.height; ++y) {
+    const float* src = in.row(y);
+    float* dst = out.row(y);
+    float sum[4];
+    for (int c = 0; c < 4; ++c) sum[c] = src[c] * static_cast<float>(r + 1);
+    for (int i = 1; i <= r; ++i) {
+      const float* p = src + static_cast<size_t>(std::min(i, width - 1)) * 4;
+      for (int c = 0; c < 4; ++c) sum[c] += p[c];
+    }
+    for (int x = 0; x < width; ++x) {
+      const float* enter = src + static_cast<size_t>(std::min(x + r + 1, width - 1)) * 4;
+      const float* leave = src + static_cast<size_t>(std::max(x - r, 0)) * 4;
+      float* q = dst + static_cast<size_t>(x) * 4;
+      for (int c = 0; c < 4; ++c) {
+        q[c] = sum[c] * scale;
+        sum[c] += enter[c] - leave[c];
+      }
+    }
   }
+}
+
+// Box of 2r+1 down each column, a whole row at a time.
+void boxDown(const Plane& in, Plane& out, int r) {
+  const size_t floats = static_cast<size_t>(in.width) * 4;
+  const int height = in.height;
+  const float scale = 1.f / static_cast<float>(2 * r + 1);
+  std::vector<float> sum(in.row(0), in.row(0) + floats);
+  for (float& v : sum) v *= static_cast<float>(r + 1);
+  for (int i = 1; i <= r; ++i) {
+    const float* src = in.row(std::min(i, height - 1));
+    for (size_t k = 0; k < floats; ++k) sum[k] += src[k];
+  }
+  for (int y = 0; y < height; ++y) {
+    const float* enter = in.row(std::min(y + r + 1, height - 1));
+    const float* leave = in.row(std::max(y - r, 0));
+    float* dst = out.row(y);
+    for (size_t k = 0; k < floats; ++k) {
+      dst[k] = sum[k] * scale;
+      sum[k] += enter[k] - leave[k];
+    }
+  }
+}
+
+// From this width on, boxes whose variances add up to the Gaussian's stand
+// in for it: their cost does not grow with the radius (a launch blurs a
+// whole series of the Me page's background, up to 30 ever wider).
+constexpr double kBoxSigma = 2;
+
+// The radii of three to six boxes, each r or r + 1, whose variances
+// (a box of 2r+1 has r(r+1)/3) come nearest to sigma^2.
+std::vector<int> boxRadii(double sigma) {
+  const double target = sigma * sigma;
+  std::vector<int> best;
+  double bestError = 0;
+  for (int n = 3; n <= 6; ++n) {
+    // Past the r whose narrow boxes alone reach the target every mix is wider.
+    for (int r = 1; r == 1 || n * (r - 1) * r / 3.0 <= target; ++r) {
+      for (int wide = 0; wide <= n; ++wide) {
+        const double variance = ((n - wide) * r * (r + 1) + wide * (r + 1) * (r + 2)) / 3.0;
+        const double error = std::abs(variance - target);
+        if (best.empty() || error < bestError - 1e-9) {
+          best.assign(static_cast<size_t>(n - wide), r);
+          best.insert(best.end(), static_cast<size_t>(wide), r + 1);
+          bestError = error;
+        }
+      }
+    }
+  }
+  return best;
+}
+
+// A Gaussian of `sigma` pixels, in place.
+void blur(Plane& plane, double sigma) {
+  if (sigma <= 0 || plane.px.empty()) return;
+  Plane other{plane.width, plane.height, std::vector<float>(plane.px.size())};
+  if (sigma < kBoxSigma) {
+    const std::vector<float> kernel = gaussian(sigma);
+    passAcross(plane, other, kernel);
+    passDown(other, plane, kernel);
+    return;
+  }
+  const std::vector<int> radii = boxRadii(sigma);
+  for (int r : radii) {
+    boxAcross(plane, other, r);
+    std::swap(plane.px, other.px);
+  }
+  for (int r : radii) {
+    boxDown(plane, other, r);
+    std::swap(plane.px, other.px);
+  }
+}
+
+uint8_t byte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v * 255), 0L, 255L)); }
+
+Image imageOf(Plane& plane, const Image& image, const platform::graphics::Color& tint, double saturation,
+              const Image* mask) {
   Image out = image;
   for (int y = 0; y < plane.height; ++y) {
     for (int x = 0; x < plane.width; ++x) {
@@ -113,6 +230,15 @@ Image applyBlur(const Image& image, double radius, const platform::graphics::Col
     }
   }
   return out;
+}
+
+}  // namespace
+
+Image applyBlur(const Image& image, double radius, const platform::graphics::Color& tint, double saturation,
+                const Image* mask) {
+  Plane plane = planeOf(image);
+  blur(plane, radius * image.scale());
+  return imageOf(plane, image, tint, saturation, mask);
 }
 
 }  // namespace ui

@@ -14,6 +14,7 @@ class FrontPageService;
 class HomePageService;
 class MobileActivityService;
 class GoalEncourageService;
+class HelpdeskService;
 class PassportService;
 class ProfileService;
 class PushChannelServer;
@@ -21,13 +22,15 @@ class PushService;
 class PushStreamServer;
 class SocialApiService;
 class TrainingService;
+class WeChatBindingService;
 }  // namespace devcloud
 
 namespace devworld {
 
 // The development start-up: the loopback development cloud with every
-// service built so far (over HTTP and, for the push service and the partner's
-// passport, HTTPS with a throwaway authority this process alone trusts), the loopback push server the
+// service built so far (over HTTP and, for the push service, the partner's
+// passport and the helpdesks, HTTPS with a throwaway authority this process
+// alone trusts), the loopback push server the
 // long connection reaches, and the application started by the composition
 // root with every cloud client pointed at that cloud. The demo, the gallery,
 // `tarlin app` and the tests start through here; the shipped wiring stays in
@@ -65,6 +68,19 @@ class Development {
   devcloud::MobileActivityService& mobileActivities() const { return *mobileActivities_; }
   // The guided-training catalogue and the users' training records.
   devcloud::TrainingService& trainingService() const { return *trainingService_; }
+  // The WeChat binding service and the help centre the Me page reaches.
+  devcloud::WeChatBindingService& wechatBinding() const { return *wechatBinding_; }
+  // The two helpdesks the feedback page files tickets with, over HTTPS with
+  // the development accounts below.
+  devcloud::HelpdeskService& helpdesk() const { return *helpdesk_; }
+  static constexpr const char* kKF5Email = "desk@kf5.dev.example";
+  static constexpr const char* kKF5Token = "0f1e2d3c4b5a69788796a5b4c3d2e1";
+  static constexpr const char* kZendeskEmail = "desk@zendesk.dev.example";
+  static constexpr const char* kZendeskPassword = "dev-pass9";
+  // Points the Me page's settings at `cloud`: the binding service and the
+  // help centre at its root, the helpdesks at its HTTPS listener with the
+  // accounts above, through a session that trusts its authority.
+  static void pointMePageAt(const devcloud::DevCloud& cloud);
   // Channel 5 of the loopback push server.
   devcloud::PushChannelServer& pushChannelServer() const { return *pushChannelServer_; }
 
@@ -87,6 +103,8 @@ class Development {
   std::shared_ptr<devcloud::GoalEncourageService> goalEncourage_;
   std::shared_ptr<devcloud::MobileActivityService> mobileActivities_;
   std::shared_ptr<devcloud::TrainingService> trainingService_;
+  std::shared_ptr<devcloud::WeChatBindingService> wechatBinding_;
+  std::shared_ptr<devcloud::HelpdeskService> helpdesk_;
   std::unique_ptr<devcloud::PushStreamServer> pushStreamServer_;
   std::unique_ptr<devcloud::PushChannelServer> pushChannelServer_;
   std::unique_ptr<app::Composition> composition_;
