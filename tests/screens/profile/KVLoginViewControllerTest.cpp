@@ -294,7 +294,7 @@ class HealthPrefillTest : public LoginScreenTest {
     store->setBiologicalSex(platform::health::BiologicalSex::Female);
     store->setDateOfBirth(base::Calendar::parse("1988-03-15", "yyyy-MM-dd").value());
     auto add = [&](platform::health::SampleType type, double value, platform::health::Unit unit) {
-      store->addSample({type, 0, 1, std::nullopt, platform::health::Quantity{value, unit}});
+      store->addSample({type, base::Date{0}, base::Date{1}, std::nullopt, platform::health::Quantity{value, unit}});
     };
     add(platform::health::SampleType::Height, 1.68, platform::health::Unit::Meter);
     add(platform::health::SampleType::BodyMass, 58500, platform::health::Unit::Gram);
@@ -338,9 +338,9 @@ TEST_F(HealthPrefillTest, ACompleteProfileAndUnusableSamplesChangeNothing) {
   EXPECT_DOUBLE_EQ(profile->getUserHeight(), 170);
 
   profile->clear();
-  store->addSample({platform::health::SampleType::Height, 2, 3, std::nullopt,
+  store->addSample({platform::health::SampleType::Height, base::Date{2}, base::Date{3}, std::nullopt,
                     platform::health::Quantity{10, platform::health::Unit::Meter}});
-  store->addSample({platform::health::SampleType::BodyMass, 2, 3, std::nullopt,
+  store->addSample({platform::health::SampleType::BodyMass, base::Date{2}, base::Date{3}, std::nullopt,
                     platform::health::Quantity{0, platform::health::Unit::Gram}});
   prefill();
   EXPECT_DOUBLE_EQ(profile->height(), 0);
