@@ -91,8 +91,6 @@ const std::vector<StandIn>& standIns() {
       // The reminder hub's rows ("Alarm and call reminder screens").
       {"KVAlarmClockViewController", false, {}},
       {"KVPhoneReminderViewController", false, {}},
-      // The workout player a training's detail starts ("Training III").
-      {KVTrainingPlayScreen::kClassName, false, maker<TrainingPlayStandIn>()},
   };
   return list;
 }

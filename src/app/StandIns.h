@@ -10,12 +10,10 @@
 #include "base/Result.h"
 #include "platform/ui/ViewController.h"
 #include "screens/common/KVProfileAvatarSource.h"
-#include "screens/training/KVTrainingScreenInputs.h"
 #include "shell/KVLoginScreens.h"
 #include "shell/KVRunCameraInputs.h"
 #include "shell/KVServiceWebScreen.h"
 #include "sport/KVSportRunItem.h"
-#include "training/KVTrainingActionModel.h"
 
 namespace ui {
 class Gallery;
@@ -168,23 +166,6 @@ class RunCameraStandIn final : public NamedStandIn, public KVRunCameraInputs {
  private:
   ShareInfo shareInfo_;
   std::optional<uint64_t> type_;
-};
-
-// The workout player's stand-in: keeps the actions and the training summary
-// the detail page gave it.
-class TrainingPlayStandIn final : public NamedStandIn, public KVTrainingPlayScreen {
- public:
-  TrainingPlayStandIn() : NamedStandIn(KVTrainingPlayScreen::kClassName) {}
-  void setTrainingArray(const std::vector<KVTrainingActionModel>& trainingArray) override {
-    trainingArray_ = trainingArray;
-  }
-  void setTrainingDic(const base::json& trainingDic) override { trainingDic_ = trainingDic; }
-  const std::vector<KVTrainingActionModel>& trainingArray() const { return trainingArray_; }
-  const base::json& trainingDic() const { return trainingDic_; }
-
- private:
-  std::vector<KVTrainingActionModel> trainingArray_;
-  base::json trainingDic_;
 };
 
 // The sign-in stand-in for the gallery: empty, and refusing a sign-in without password.
