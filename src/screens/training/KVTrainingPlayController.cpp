@@ -469,6 +469,7 @@ void KVTrainingPlayController::startActionTraining() {
     }
     case 1:
       trainingStatus = counted;
+      observeVideoEnd();  // again, now counting: a video that cannot play counts by the second
       showCountNumberWithValue(1);
       showTrainingProgressWithCurrentTrainingCount(1);
       setQueue(Manager::trainingCountItemWithCount(1));
