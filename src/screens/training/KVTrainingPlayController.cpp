@@ -923,7 +923,9 @@ void KVTrainingPlayController::backButtonAction() {
   auto alert = KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
       kQuitTitle, "", std::static_pointer_cast<KVAlertViewDelegate>(selfAs<KVTrainingPlayController>()), kQuitCancel,
       {kQuitConfirm});
-  if (auto area = videoPlayerView.lock()) alert->showInView(area);
+  // Over the whole screen: inside the video's view the panel and the top bar
+  // would cover it.
+  alert->showInView(view());
   alert_ = alert;
   showAlertView = true;
 }

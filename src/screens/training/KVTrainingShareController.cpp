@@ -39,7 +39,7 @@ using screens::training::detail::with;
 namespace {
 
 constexpr int kQRSide = 64;
-constexpr double kHeaderHeight = 260;
+constexpr double kHeaderHeight = 200;
 constexpr double kShareBarHeight = 90;
 
 std::shared_ptr<Label> label(View& parent, const char* identifier, double size, const Color& colour,

@@ -58,6 +58,12 @@ std::shared_ptr<View> hairline(View& parent, double y) {
   return line;
 }
 
+// A disabled slider is dimmed, so the music's state shows on it too.
+void showSliderEnabled(platform::ui::Slider& slider, bool enabled) {
+  slider.setEnabled(enabled);
+  slider.setAlpha(enabled ? 1 : 0.4);
+}
+
 }  // namespace
 
 std::shared_ptr<View> KVTrainingVolumeController::buildLayout() {
@@ -149,7 +155,7 @@ void KVTrainingVolumeController::viewDidLoad() {
     }
     toggle->setOn(true);
   }
-  slider->setEnabled(toggle->isOn());
+  showSliderEnabled(*slider, toggle->isOn());
   slider->setValue(storedVolume().value_or(kDefaultVolume));
 }
 
@@ -169,7 +175,7 @@ void KVTrainingVolumeController::switchAction() {
   auto slider = silder.lock();
   if (!toggle || !slider) return;
   const bool on = toggle->isOn();
-  slider->setEnabled(on);
+  showSliderEnabled(*slider, on);
   if (auto told = delegate.lock(); told && told->answers(Delegate::Call::volumeEnableValue)) {
     told->volumeEnableValue(on, slider->value());
   }
