@@ -75,14 +75,16 @@ class KVTrainingShareControllerTest : public TrainingScreenTest {
   static std::string clip(const std::string& name) {
     return KVTrainingPlayerItemManager::audioItemWithName(name)->path();
   }
-  // Pixels of `area` (points) in `image` darker than mid-grey.
-  static int darkPixels(const platform::graphics::Image& image, const platform::ui::Rect& area) {
+  // Pixels of `area` (points) in `image` darker than mid-grey, or (light)
+  // nearly white.
+  static int darkPixels(const platform::graphics::Image& image, const platform::ui::Rect& area, bool light = false) {
     int dark = 0;
     const double scale = image.scale();
     for (int y = static_cast<int>(area.origin.y * scale); y < static_cast<int>(area.maxY() * scale); ++y) {
       for (int x = static_cast<int>(area.origin.x * scale); x < static_cast<int>(area.maxX() * scale); ++x) {
         const auto p = image.pixel(x, y);
-        dark += p.a > 128 && p.r + p.g + p.b < 3 * 100;
+        const int sum = p.r + p.g + p.b;
+        dark += p.a > 128 && (light ? sum > 3 * 230 : sum < 3 * 100);
       }
     }
     return dark;
@@ -212,8 +214,8 @@ TEST_F(KVTrainingShareControllerTest, ThePictureCarriesTheQRCodeAndLeavesOutTheB
   ASSERT_TRUE(screen.ok());
   EXPECT_GT(darkPixels(picture.value(), qr), 100) << "the QR code is in the picture";
   EXPECT_EQ(darkPixels(screen.value(), qr), 0) << "and not on the page";
-  EXPECT_GT(darkPixels(screen.value(), close), 0);
-  EXPECT_EQ(darkPixels(picture.value(), close), 0) << "no close button in the picture";
+  EXPECT_GT(darkPixels(screen.value(), close, true), 0) << "the white cross on the header";
+  EXPECT_EQ(darkPixels(picture.value(), close, true), 0) << "no close button in the picture";
   EXPECT_FALSE(page->shareButtonView.lock()->isHidden()) << "the bar, hidden for the picture, is back";
   EXPECT_FALSE(page->cancelButton.lock()->isHidden()) << "shown again after the picture";
   EXPECT_TRUE(page->QRLabel.lock()->isHidden());
