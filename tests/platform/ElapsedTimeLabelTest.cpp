@@ -56,6 +56,22 @@ TEST(ElapsedTimeLabelTest, CountsWhileStartedHoldsWhilePausedAndResetsToZero) {
   EXPECT_FALSE(label->isRunning());
 }
 
+// Late in a run the clock's seconds are large, and a tick after a pause lands
+// a few ulps short of the whole second it was armed for (here at 253.024 s):
+// it shows that second and arms the next, not itself again at the same instant.
+TEST(ElapsedTimeLabelTest, KeepsTickingWhenATickLandsAHairShortOfItsSecond) {
+  platform::runFor(252.295);
+  auto label = ElapsedTimeLabel::create();
+  label->start();
+  platform::runFor(0.729);
+  label->pause();
+  label->start();
+  for (int second = 1; second <= 60; ++second) {
+    platform::runFor(1);
+    ASSERT_EQ(label->text(), ElapsedTimeLabel::textForSeconds(second)) << second << " s after the resume";
+  }
+}
+
 TEST(ElapsedTimeLabelTest, ARunningLabelThatIsReleasedLeavesNothingBehind) {
   std::weak_ptr<ElapsedTimeLabel> weak;
   {

@@ -8,6 +8,16 @@
 #include "platform/ui/LayerValue.h"
 
 namespace platform::ui {
+namespace {
+
+// Clock seconds far from zero leave a tick a few ulps short of the second it
+// was armed for; within this much it is on that second, or it would show the
+// one before and re-arm itself at the same instant for ever.
+constexpr double kSlack = 1e-6;
+
+double wholeSeconds(double seconds) { return std::floor(seconds + kSlack); }
+
+}  // namespace
 
 ElapsedTimeLabel::ElapsedTimeLabel(const Rect& frame) : Label(frame) { show(); }
 
@@ -16,7 +26,7 @@ ElapsedTimeLabel::~ElapsedTimeLabel() {
 }
 
 std::string ElapsedTimeLabel::textForSeconds(double seconds) {
-  const auto whole = std::isfinite(seconds) && seconds > 0 ? static_cast<int64_t>(std::floor(seconds)) : 0;
+  const auto whole = std::isfinite(seconds) && seconds > 0 ? static_cast<int64_t>(wholeSeconds(seconds)) : 0;
   char text[32];
   std::snprintf(text, sizeof text, "%02" PRId64 ":%02" PRId64 ":%02" PRId64, whole / 3600, whole / 60 % 60,
                 whole % 60);
@@ -55,7 +65,7 @@ void ElapsedTimeLabel::show() { setText(textForSeconds(elapsed())); }
 void ElapsedTimeLabel::scheduleTick() {
   if (tick_) tick_->invalidate();
   const double counted = elapsed();
-  const double untilNext = std::floor(counted) + 1 - counted;
+  const double untilNext = wholeSeconds(counted) + 1 - counted;
   std::weak_ptr<ElapsedTimeLabel> weak = weakSelfAs<ElapsedTimeLabel>();
   tick_ = Timer::scheduled(untilNext, false, weak, [weak](Timer&) {
     auto self = weak.lock();
