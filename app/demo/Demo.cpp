@@ -98,7 +98,7 @@ bool runSteps(Narrator& story, const DemoOptions& options) {
          findNewCampaign(stage) && signInToPartner(stage) && devworld::recordRun(stage) && syncRunHistory(stage) &&
          exchangeEnergy(stage) && upgradeBand(stage) && unbindBand(stage) && shareToPlatforms(stage) &&
          uploadBeforeSignOut(stage) && signOut(stage) && signInSecondUser(stage) && showUsageEvents(stage) &&
-         fetchWithBluetoothOff(stage) && runOnRunningScreen(stage);
+         fetchWithBluetoothOff(stage) && runOnRunningScreen(stage) && runWorkout(stage);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ bool syncRunHistory(Stage& stage);     // the recorded run uploaded, pulled into
 // The running screen: countdown, a stretch of the route, finish, save, upload, detail; told in the log
 // (the story is full), a story line only on failure.
 bool runOnRunningScreen(Stage& stage);
+bool runWorkout(Stage& stage);         // a guided workout of three actions, its clips as heard, the finish reported
 bool exchangeEnergy(Stage& stage);     // today's steps and run as energy, exchanged for credit on the cloud
 bool upgradeBand(Stage& stage);        // the band on an older firmware takes the carried image and restarts
 bool unbindBand(Stage& stage);         // the band is unbound through the cloud; the phone counts the steps
