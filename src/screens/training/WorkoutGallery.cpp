@@ -10,12 +10,9 @@
 #include "base/Bytes.h"
 #include "platform/Dispatch.h"
 #include "platform/Preferences.h"
-#include "platform/graphics/Image.h"
 #include "platform/media/PlayerItem.h"
 #include "platform/ui/DeviceOrientation.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "screens/training/KVTrainingPlayController.h"
@@ -25,6 +22,8 @@
 #include "screens/training/TrainingScreens.h"
 #include "screens/training/detail/WorkoutGallery.h"
 #include "training/KVTrainingActionModel.h"
+#include "training/KVTrainingDataManager.h"
+#include "training/KVTrainingStatisticsModel.h"
 #include "ui/Gallery.h"
 #include "ui/Registrations.h"
 
@@ -147,20 +146,10 @@ ui::GalleryEntry volumeEntry(const char* name, const char* state, bool on) {
 // Lays the page's share picture over the window, as the share shows it.
 void coverWithSharePicture(const std::shared_ptr<KVTrainingShareController>& page, const WindowPtr& window) {
   std::weak_ptr<KVTrainingShareController> weakPage = page;
-  std::weak_ptr<platform::ui::Window> weakWindow = window;
-  platform::mainQueue().after(0.2, [weakPage, weakWindow] {
+  ui::coverWithPicture(window, [weakPage]() -> std::optional<base::Bytes> {
     auto shown = weakPage.lock();
-    auto host = weakWindow.lock();
-    if (!shown || !host) return;
-    std::optional<base::Bytes> png = shown->kvShareButtonViewContentImageWithImageData();
-    if (!png) return;
-    auto image = platform::graphics::Image::fromPngData(std::string(png->begin(), png->end()),
-                                                        platform::ui::Screen::main().scale());
-    if (!image.ok()) return;
-    auto view =
-        platform::ui::ImageView::withImage(std::make_shared<const platform::graphics::Image>(std::move(image.value())));
-    view->setBackgroundColor(platform::ui::Color::white());
-    host->addSubview(view);
+    if (!shown) return std::nullopt;
+    return shown->kvShareButtonViewContentImageWithImageData();
   });
 }
 
@@ -172,6 +161,10 @@ ui::GalleryEntry finishEntry(const char* name, const char* state, bool shared) {
   entry.opensOnDataWorld = true;
   entry.instants = {3};
   entry.build = [shared](const WindowPtr& window) -> std::shared_ptr<void> {
+    // The total so far is set here: an earlier finish page of the run reported its training and fetched a new one.
+    KVTrainingStatisticsModel before;
+    before.accumulationConsumption = 1200;
+    (void)KVTrainingDataManager::shareInstance()->saveTrainingDataKey(before, KVTrainingDataManager::kStatisticsKey);
     auto page = std::make_shared<KVTrainingShareController>();
     page->trainingDic = {{"id", 3}, {"trainingName", "全身燃脂"}, {"consumption", 160}, {"cellNumber", "8"},
                          {"time", "290000"}};
