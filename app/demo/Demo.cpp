@@ -99,7 +99,7 @@ bool runSteps(Narrator& story, const DemoOptions& options) {
          findNewCampaign(stage) && signInToPartner(stage) && devworld::recordRun(stage) && syncRunHistory(stage) &&
          pullToSyncOnHome(stage) && exchangeEnergy(stage) && upgradeBand(stage) && unbindBand(stage) && shareToPlatforms(stage) &&
          uploadBeforeSignOut(stage) && signOut(stage) && signInSecondUser(stage) && showUsageEvents(stage) &&
-         fetchWithBluetoothOff(stage) && runOnRunningScreen(stage) && firstStartOnScreens(stage);
+         fetchWithBluetoothOff(stage) && runOnRunningScreen(stage) && runWorkout(stage) && firstStartOnScreens(stage);
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ bool runOnRunningScreen(Stage& stage);
 // The home screen: a walk, a pull to synchronise with the percentage on the ring, the timeline rebuilt,
 // the diagnostics at the cloud, the energy bar converted; a line each.
 bool pullToSyncOnHome(Stage& stage);
+bool runWorkout(Stage& stage);         // a guided workout of three actions, its clips as heard, the finish reported
 bool exchangeEnergy(Stage& stage);     // today's steps and run as energy, exchanged for credit on the cloud
 bool upgradeBand(Stage& stage);        // the band on an older firmware takes the carried image and restarts
 bool unbindBand(Stage& stage);         // the band is unbound through the cloud; the phone counts the steps

@@ -87,8 +87,6 @@ const std::vector<StandIn>& standIns() {
       {"KVBandViewController", false, maker<NamedStandIn>(std::string("KVBandViewController"))},
       // Opened from the home screen.
       {"KVMyDevicesViewController", false, {}},         // the device button (device pages)
-      // The workout player a training's detail starts ("Training III").
-      {KVTrainingPlayScreen::kClassName, false, maker<TrainingPlayStandIn>()},
   };
   return list;
 }

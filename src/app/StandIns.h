@@ -1,16 +1,9 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "base/Result.h"
 #include "platform/ui/ViewController.h"
-#include "screens/training/KVTrainingScreenInputs.h"
-#include "sport/KVSportRunItem.h"
-#include "training/KVTrainingActionModel.h"
 
 namespace app {
 
@@ -35,23 +28,6 @@ class NamedStandIn : public StandInScreen {
  public:
   using StandInScreen::StandInScreen;
   const char* className() const override { return standsFor().c_str(); }
-};
-
-// The workout player's stand-in: keeps the actions and the training summary
-// the detail page gave it.
-class TrainingPlayStandIn final : public NamedStandIn, public KVTrainingPlayScreen {
- public:
-  TrainingPlayStandIn() : NamedStandIn(KVTrainingPlayScreen::kClassName) {}
-  void setTrainingArray(const std::vector<KVTrainingActionModel>& trainingArray) override {
-    trainingArray_ = trainingArray;
-  }
-  void setTrainingDic(const base::json& trainingDic) override { trainingDic_ = trainingDic; }
-  const std::vector<KVTrainingActionModel>& trainingArray() const { return trainingArray_; }
-  const base::json& trainingDic() const { return trainingDic_; }
-
- private:
-  std::vector<KVTrainingActionModel> trainingArray_;
-  base::json trainingDic_;
 };
 
 }  // namespace app

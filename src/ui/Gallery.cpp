@@ -9,6 +9,8 @@
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/LayerValue.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
@@ -94,6 +96,24 @@ std::shared_ptr<platform::ui::NavigationController> showInNavigation(
   auto navigation = platform::ui::NavigationController::withRootViewController<KVNavigationController>(std::move(screen));
   window->setRootViewController(navigation);
   return navigation;
+}
+
+void coverWithPicture(const std::shared_ptr<platform::ui::Window>& window,
+                      std::function<std::optional<base::Bytes>()> picture) {
+  std::weak_ptr<platform::ui::Window> weakWindow = window;
+  platform::mainQueue().after(0.2, [weakWindow, picture = std::move(picture)] {
+    auto host = weakWindow.lock();
+    if (!host) return;
+    std::optional<base::Bytes> png = picture();
+    if (!png) return;
+    auto image = platform::graphics::Image::fromPngData(std::string(png->begin(), png->end()),
+                                                        platform::ui::Screen::main().scale());
+    if (!image.ok()) return;
+    auto view =
+        platform::ui::ImageView::withImage(std::make_shared<const platform::graphics::Image>(std::move(image.value())));
+    view->setBackgroundColor(platform::ui::Color::white());
+    host->addSubview(view);
+  });
 }
 
 std::vector<Gallery::Profile> Gallery::profiles() {

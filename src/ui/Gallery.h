@@ -2,9 +2,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/Bytes.h"
 #include "base/Result.h"
 #include "platform/ui/DeviceProfile.h"
 
@@ -104,6 +106,11 @@ class Gallery {
 // (KVNavigationController, bar shown) in `window`, as a pushed screen is shown.
 std::shared_ptr<platform::ui::NavigationController> showInNavigation(
     const std::shared_ptr<platform::ui::Window>& window, std::shared_ptr<platform::ui::ViewController> screen);
+
+// Once the screen is laid out (0.2 s on), the PNG `picture` gives covers
+// `window` on white, as a share shows it; no picture leaves the window as it is.
+void coverWithPicture(const std::shared_ptr<platform::ui::Window>& window,
+                      std::function<std::optional<base::Bytes>()> picture);
 
 // The wall date every picture is drawn at (2026-03-02 08:00 in UTC).
 inline constexpr double kGalleryWallDate = 1772438400.0;

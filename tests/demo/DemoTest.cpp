@@ -239,6 +239,16 @@ TEST_F(DemoTest, TellsAShortStoryAndLeavesTheDetailToTheLogFile) {
       << "the form's values as the first start saved them";
   EXPECT_NE(all.find("  the band search, skipped: the main screen\n"), std::string::npos);
 
+  // The workout: the opening clip at once, the counted action's two numbers, the half-way notice
+  // before the last action, the whistle ending it, then the finish reported to the cloud.
+  const std::string workout = all.substr(std::min(all.find("Workout of 3 actions"), all.size()));
+  for (const char* clip : {"\n  0.0 让我们开始今天的训练, ", " 次, ", " 1, ", " 2, ", " 休息一下吧, ", " 本次训练过半, ",
+                           " 最后一个动作, ", " 哨子\nWorkout done in "}) {
+    EXPECT_NE(workout.find(clip), std::string::npos) << clip;
+  }
+  EXPECT_NE(workout.find("; the finish page said 恭喜你, 完成训练, 好样的; reported finished: PATCH .../trainings/3\n"),
+            std::string::npos);
+
   // The log file holds the story and the detail behind it.
   const std::string log = fileText(logFile());
   EXPECT_NE(log.find("[Demo] " + story[2]), std::string::npos);

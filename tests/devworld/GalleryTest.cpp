@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,8 +78,9 @@ TEST(GalleryTest, DrawsEveryEntryOnOnePhoneAndASampleTheSameTwice) {
     const std::string bytes = contentsOf(first / file);
     auto image = platform::graphics::Image::fromPngData(bytes);
     ASSERT_TRUE(image.ok()) << file;
-    EXPECT_EQ(std::make_pair(image.value().pixelWidth(), image.value().pixelHeight()), std::make_pair(640, 1136))
-        << file;
+    // The phone upright, or turned for a landscape-only screen.
+    const std::pair<int, int> size = std::minmax(image.value().pixelWidth(), image.value().pixelHeight());
+    EXPECT_EQ(size, std::make_pair(640, 1136)) << file;
     // Something was drawn over the white window.
     bool drawn = false;
     for (int y = 0; y < image.value().pixelHeight() && !drawn; y += 2) {

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "base/NotificationCenter.h"
 #include "platform/ui/DeviceOrientation.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/Screen.h"
 #include "support/ui/UiWorld.h"
 
@@ -89,6 +94,39 @@ TEST(DeviceOrientationTest, TheTestTurnsThePhoneAndAForcedInterfaceIsRecorded) {
             (std::vector<InterfaceOrientation>{InterfaceOrientation::landscapeRight}));
   EXPECT_EQ(notices, 2);
   base::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST(DeviceOrientationTest, AForcedInterfaceTurnsTheWindowsThatCoverTheScreenAndTheScreensPicture) {
+  using namespace platform::ui;
+  tarlin::test::UiWorld world;
+  auto root = std::make_shared<ViewController>();
+  world.keyWindow()->setRootViewController(root);
+  auto banner = Window::create(Rect::make(0, 0, 375, 40));
+  auto corner = View::create(Rect::make(10, 10, 50, 50));
+  world.keyWindow()->addSubview(corner);
+  world.settle();
+
+  Orientation::forceInterfaceOrientation(InterfaceOrientation::landscapeLeft);
+  world.settle();
+  EXPECT_EQ(world.keyWindow()->frame(), Rect::make(0, 0, 667, 375));
+  EXPECT_EQ(root->view()->frame(), Rect::make(0, 0, 667, 375)) << "the root view fills the turned window";
+  EXPECT_EQ(corner->frame(), Rect::make(10, 10, 50, 50)) << "a view that did not fill the window keeps its frame";
+  EXPECT_EQ(banner->frame(), Rect::make(0, 0, 375, 40)) << "a window that did not cover the screen stays";
+  auto picture = Renderer::imageOfScreen(1, world.now());
+  ASSERT_TRUE(picture.ok());
+  EXPECT_EQ(picture.value().pixelWidth(), 667);
+  EXPECT_EQ(picture.value().pixelHeight(), 375);
+
+  Orientation::forceInterfaceOrientation(InterfaceOrientation::portrait);
+  world.settle();
+  EXPECT_EQ(world.keyWindow()->frame(), Rect::make(0, 0, 375, 667));
+  EXPECT_EQ(root->view()->frame(), Rect::make(0, 0, 375, 667));
+  EXPECT_EQ(Orientation::deviceOrientation(), DeviceOrientation::portrait);
+
+  // Forced from another thread, the windows turn on the main thread.
+  std::thread([] { Orientation::forceInterfaceOrientation(InterfaceOrientation::landscapeRight); }).join();
+  world.settle();
+  EXPECT_EQ(world.keyWindow()->frame(), Rect::make(0, 0, 667, 375));
 }
 
 }  // namespace

@@ -100,3 +100,84 @@ TEST(DisplayLinkTest, TimersFireAtMultiplesOfTheirIntervalAndOnceWhenNotRepeatin
 }
 
 }  // namespace
+
+namespace {
+
+// Timers made unscheduled, fired by hand and moved to a date.
+TEST(TimerTest, AnUnscheduledTimerFiresOnlyOnceAddedToTheMainRunLoop) {
+  auto owner = std::make_shared<int>(0);
+  const tarlin::test::VirtualStopwatch watch;
+  std::vector<double> fired;
+  auto timer = Timer::timerWithTimeInterval(1, true, owner, [&](Timer&) { fired.push_back(watch.elapsed()); });
+  platform::runFor(3);
+  EXPECT_TRUE(fired.empty());
+  EXPECT_FALSE(timer->isScheduled());
+  timer->addToMainRunLoop();
+  timer->addToMainRunLoop();  // a second add changes nothing
+  platform::runFor(2.5);
+  EXPECT_EQ(fired, (std::vector<double>{4, 5})) << "counted from the add, not from the making";
+  timer->invalidate();
+}
+
+TEST(TimerTest, FireCallsAtOnceAndLeavesTheScheduleAsItWas) {
+  auto owner = std::make_shared<int>(0);
+  const tarlin::test::VirtualStopwatch watch;
+  std::vector<double> fired;
+  auto repeating = Timer::scheduled(1, true, owner, [&](Timer&) { fired.push_back(watch.elapsed()); });
+  platform::runFor(0.25);
+  repeating->fire();
+  EXPECT_EQ(fired, (std::vector<double>{0.25}));
+  platform::runFor(1);
+  EXPECT_EQ(fired, (std::vector<double>{0.25, 1})) << "the next firing stays where it was";
+  repeating->invalidate();
+  repeating->fire();
+  EXPECT_EQ(fired.size(), 2u) << "an invalid timer does not fire";
+
+  int once = 0;
+  auto single = Timer::timerWithTimeInterval(1, false, owner, [&](Timer&) { ++once; });
+  single->fire();
+  EXPECT_EQ(once, 1);
+  EXPECT_FALSE(single->isValid()) << "firing a timer that does not repeat ends it";
+
+  auto gone = std::make_shared<int>(0);
+  auto orphan = Timer::timerWithTimeInterval(1, true, gone, [&](Timer&) { ++once; });
+  gone.reset();
+  orphan->fire();
+  EXPECT_EQ(once, 1);
+  EXPECT_FALSE(orphan->isValid()) << "its target is gone";
+}
+
+TEST(TimerTest, AFireDateOfNowOrTheDistantFutureMovesEveryLaterFiring) {
+  auto owner = std::make_shared<int>(0);
+  const tarlin::test::VirtualStopwatch watch;
+  std::vector<double> fired;
+  auto timer = Timer::scheduled(1, true, owner, [&](Timer&) { fired.push_back(watch.elapsed()); });
+  platform::runFor(1.5);
+  timer->setFireDate(Timer::kDistantFuture);
+  EXPECT_EQ(timer->fireDate(), Timer::kDistantFuture);
+  platform::runFor(10);
+  EXPECT_EQ(fired, (std::vector<double>{1})) << "held while its date is in the distant future";
+  EXPECT_TRUE(timer->isValid());
+
+  timer->setFireDate(currentMediaTime());
+  platform::runUntilIdle();
+  EXPECT_EQ(fired, (std::vector<double>{1, 11.5})) << "now: at once, without moving the clock";
+  platform::runFor(2);
+  EXPECT_EQ(fired, (std::vector<double>{1, 11.5, 12.5, 13.5})) << "and every interval from that date";
+
+  // A date set before the add is where the first firing comes.
+  std::vector<double> later;
+  auto deferred = Timer::timerWithTimeInterval(1, true, owner, [&](Timer&) { later.push_back(watch.elapsed()); });
+  deferred->setFireDate(Timer::kDistantFuture);
+  deferred->addToMainRunLoop();
+  platform::runFor(5);
+  EXPECT_TRUE(later.empty());
+  deferred->setFireDate(std::nan(""));
+  deferred->setFireDate(currentMediaTime());
+  platform::runFor(0.5);
+  EXPECT_EQ(later, (std::vector<double>{18.5}));
+  timer->invalidate();
+  deferred->invalidate();
+}
+
+}  // namespace

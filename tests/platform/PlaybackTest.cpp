@@ -7,6 +7,7 @@
 
 #include "base/NotificationCenter.h"
 #include "mediaclips/MediaClips.h"
+#include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
@@ -214,6 +215,41 @@ TEST_F(PlaybackTest, APlayerPlaysItsItemForItsLengthAndNamesItAtTheEnd) {
   ASSERT_EQ(ends_.size(), 2u);
   EXPECT_EQ(ends_[1].item, other) << "the replaced item never ends";
   EXPECT_NEAR(ends_[1].at, 3.5 + 5 + 1 + 1, 1e-6);
+}
+
+TEST_F(PlaybackTest, EveryStartFromTheBeginningIsRecordedWithItsInstantAndVolume) {
+  const std::string clip = file("clip.mp3", mediaclips::silentMpegAudio(1.008));
+  const std::string movie = file("movie.mp4", mediaclips::movie({}));
+  const double origin = platform::Clock::current().monotonicSeconds();
+  auto player = Player::playerWithPlayerItem(PlayerItem::itemWithPath(clip));
+  player->setVolume(0.5);
+  player->play();                                // recorded
+  platform::runFor(0.25);
+  player->pause();
+  player->play();                                // a resume mid-way: not a start
+  platform::runFor(2);
+  player->seekToTime(0);
+  player->setVolume(2);
+  player->play();                                // played again from zero
+  player->pause();
+  player->play();                                // paused at zero and resumed: the same start
+  platform::runFor(0.5);
+  player->replaceCurrentItemWithPlayerItem(PlayerItem::itemWithPath(home() + "/none.mp3"));  // fails: not heard
+  player->replaceCurrentItemWithPlayerItem(PlayerItem::itemWithPath(movie));
+  auto paused = Player::playerWithPlayerItem(PlayerItem::itemWithPath(clip));  // never played
+  (void)paused;
+
+  const auto record = Player::playedItems();
+  ASSERT_EQ(record.size(), 3u);
+  const double at[] = {0, 2.25, 2.75};
+  const char* sources[] = {"clip.mp3", "clip.mp3", "movie.mp4"};
+  const double volumes[] = {0.5, 2, 2};
+  for (size_t i = 0; i < record.size(); ++i) {
+    EXPECT_NEAR(record[i].at - origin, at[i], 1e-6) << i;
+    EXPECT_EQ(record[i].source, home() + "/" + sources[i]) << i;
+    EXPECT_EQ(record[i].volume, volumes[i]) << i;
+    EXPECT_EQ(record[i].hasVideo, i == 2) << i;
+  }
 }
 
 TEST_F(PlaybackTest, AnItemThatDoesNotLoadFailsWhenPlayedAndNeverEnds) {

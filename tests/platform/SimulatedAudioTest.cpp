@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -72,6 +73,12 @@ TEST_F(SimulatedAudioTest, AQueuePlaysEachItemForItsLengthAndPostsItsEndWhileFir
   EXPECT_TRUE(player->items().empty());
   EXPECT_EQ(audio_->finishedItems(), (std::vector<std::string>{a, b}));
   EXPECT_EQ(audio_->failedItems(), (std::vector<std::string>{home() + "/missing.wav"}));
+
+  EXPECT_EQ(player->volume(), 1);
+  player->setVolume(1.5f);
+  player->setVolume(-1);
+  player->setVolume(std::nanf(""));
+  EXPECT_EQ(player->volume(), 1.5f) << "a volume above 1 is taken, a negative or NaN one refused";
 }
 
 TEST_F(SimulatedAudioTest, EmptyingAQueueEndsItsSoundAndInterruptionsReachObservers) {

@@ -105,6 +105,10 @@ class QueuePlayer {
   virtual ~QueuePlayer();
   virtual void play() = 0;
   virtual void removeAllItems() = 0;
+  // Loudness of what it plays, 0 and up (1 at the start); a negative or
+  // non-finite volume is refused with a console line.
+  virtual void setVolume(float volume) = 0;
+  virtual float volume() const = 0;
   // The paths of the items still queued, the playing one first.
   virtual std::vector<std::string> items() const = 0;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
 #include "platform/media/MediaFormats.h"
@@ -62,6 +63,15 @@ class SimulatedQueuePlayer : public QueuePlayer, public std::enable_shared_from_
     ++generation_;
   }
 
+  void setVolume(float volume) override {
+    if (!std::isfinite(volume) || volume < 0) {
+      Console::write("QueuePlayer: a volume of " + std::to_string(volume) + " is refused");
+      return;
+    }
+    volume_ = volume;
+  }
+  float volume() const override { return volume_; }
+
   std::vector<std::string> items() const override {
     std::vector<std::string> names;
     for (const ItemPtr& item : items_) names.push_back(nameOf(*item));
@@ -101,6 +111,7 @@ class SimulatedQueuePlayer : public QueuePlayer, public std::enable_shared_from_
   std::weak_ptr<SimulatedAudioSystem> system_;
   std::deque<ItemPtr> items_;
   bool playing_ = false;
+  float volume_ = 1;
   uint64_t generation_ = 0;  // bumped when the queue is emptied
 };
 

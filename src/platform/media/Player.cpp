@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "base/NotificationCenter.h"
+#include "base/SharedInstance.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
@@ -15,7 +17,25 @@ namespace {
 
 double now() { return Clock::current().monotonicSeconds(); }
 
+struct PlayedRecord {
+  std::mutex mutex;  // guards items
+  std::vector<Player::PlayedItem> items;
+};
+
+PlayedRecord& played() {
+  static auto* record = base::withResetHook(new PlayedRecord, [] {
+    std::lock_guard lock(played().mutex);
+    played().items.clear();
+  });
+  return *record;
+}
+
 }  // namespace
+
+std::vector<Player::PlayedItem> Player::playedItems() {
+  std::lock_guard lock(played().mutex);
+  return played().items;
+}
 
 std::shared_ptr<Player> Player::playerWithPlayerItem(std::shared_ptr<PlayerItem> item) {
   return std::shared_ptr<Player>(new Player(std::move(item)));
@@ -25,6 +45,7 @@ void Player::replaceCurrentItemWithPlayerItem(std::shared_ptr<PlayerItem> item) 
   ++generation_;
   item_ = std::move(item);
   position_ = 0;
+  startRecorded_ = false;
   anchor_ = now();
   schedule();
   showInLayers();
@@ -52,6 +73,7 @@ void Player::seekToTime(double seconds) {
   }
   const double length = item_ ? item_->duration() : 0;
   position_ = std::clamp(seconds, 0.0, length);
+  if (position_ == 0) startRecorded_ = false;
   anchor_ = now();
   schedule();
 }
@@ -80,6 +102,11 @@ void Player::schedule() {
   const uint64_t generation = ++generation_;
   if (rate_ <= 0 || !item_) return;
   if (item_->prepareToPlay() != PlayerItemStatus::readyToPlay) return;
+  if (position_ == 0 && !startRecorded_) {
+    startRecorded_ = true;
+    std::lock_guard lock(played().mutex);
+    played().items.push_back({now(), item_->source(), volume_, item_->hasVideo()});
+  }
   const double left = item_->duration() - position_;
   if (left <= 0) return;
   std::weak_ptr<Player> weak = weak_from_this();

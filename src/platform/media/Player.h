@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/media/PlayerItem.h"
@@ -16,9 +17,23 @@ class PlayerLayer;
 // moves with the clock times the rate, and at the item's end the player
 // pauses (rate 0) and kPlayerItemDidPlayToEndTimeNotification names the item.
 // Starting an item that does not load fails it (PlayerItem::status): its
-// time stays where it is and it never ends. Main thread only.
+// time stays where it is and it never ends. Every item a player starts from
+// its beginning (a new item played, or played again after a seek to zero) is
+// recorded for the process: what was heard and seen, and when. Main thread
+// only, but for playedItems.
 class Player : public std::enable_shared_from_this<Player> {
  public:
+  // One start of an item from its beginning: the clock's monotonic seconds,
+  // the item's source (PlayerItem::source) and the player's volume then.
+  struct PlayedItem {
+    double at = 0;
+    std::string source;
+    double volume = 0;
+    bool hasVideo = false;
+  };
+  // Every start since the process began (or the last reset of shared state), in order. Any thread.
+  static std::vector<PlayedItem> playedItems();
+
   static std::shared_ptr<Player> playerWithPlayerItem(std::shared_ptr<PlayerItem> item);
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
@@ -56,6 +71,7 @@ class Player : public std::enable_shared_from_this<Player> {
   double position_ = 0;
   double anchor_ = 0;  // monotonic seconds at which position_ held
   uint64_t generation_ = 0;
+  bool startRecorded_ = false;  // the current item's start from zero is in the record
   std::vector<std::weak_ptr<PlayerLayer>> layers_;
 };
 

@@ -5,6 +5,7 @@
 #include "base/NotificationCenter.h"
 #include "base/SharedInstance.h"
 #include "platform/Dispatch.h"
+#include "platform/ui/Window.h"
 
 namespace platform::ui {
 
@@ -60,7 +61,15 @@ void Orientation::forceInterfaceOrientation(InterfaceOrientation orientation) {
     std::lock_guard lock(state().mutex);
     state().forced.push_back(orientation);
   }
+  const graphics::Rect former = DeviceProfile::current().screenBounds();
   DeviceProfile::install(DeviceProfile::current().withOrientation(orientation));
+  const graphics::Rect now = DeviceProfile::current().screenBounds();
+  // The windows turn with the screen, on the main thread.
+  if (isMainThread()) {
+    Window::screenBoundsChanged(former, now);
+  } else {
+    mainQueue().async([former, now] { Window::screenBoundsChanged(former, now); });
+  }
   setDeviceOrientation(deviceOrientationFor(orientation));
 }
 

@@ -32,8 +32,9 @@ class Orientation {
   static void setDeviceOrientation(DeviceOrientation orientation);
   // The application asking for an interface orientation (as it does by
   // writing the device's orientation): the installed profile's interface
-  // orientation becomes it, the device orientation follows (a change is
-  // posted) and the request is recorded.
+  // orientation becomes it, the windows that covered the screen turn with
+  // it (Window::screenBoundsChanged, on the main thread), the device
+  // orientation follows (a change is posted) and the request is recorded.
   static void forceInterfaceOrientation(InterfaceOrientation orientation);
   // Every forced orientation, in order.
   static std::vector<InterfaceOrientation> forcedInterfaceOrientations();

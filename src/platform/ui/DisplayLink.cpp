@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/ui/LayerValue.h"
 
@@ -44,10 +45,14 @@ void DisplayLink::invalidate() {
 
 std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, std::weak_ptr<void> target,
                                         Callback callback) {
-  auto timer = std::make_shared<Timer>(interval, repeats, std::move(target), std::move(callback));
-  timer->start_ = currentMediaTime();
-  timer->schedule();
+  auto timer = timerWithTimeInterval(interval, repeats, std::move(target), std::move(callback));
+  timer->addToMainRunLoop();
   return timer;
+}
+
+std::shared_ptr<Timer> Timer::timerWithTimeInterval(double interval, bool repeats, std::weak_ptr<void> target,
+                                                    Callback callback) {
+  return std::make_shared<Timer>(interval, repeats, std::move(target), std::move(callback));
 }
 
 Timer::Timer(double interval, bool repeats, std::weak_ptr<void> target, Callback callback)
@@ -56,25 +61,76 @@ Timer::Timer(double interval, bool repeats, std::weak_ptr<void> target, Callback
       target_(std::move(target)),
       callback_(std::move(callback)) {}
 
+void Timer::addToMainRunLoop() {
+  if (!valid_ || scheduled_) return;
+  scheduled_ = true;
+  if (!dateSet_) {
+    anchor_ = currentMediaTime();
+    steps_ = 1;
+  }
+  schedule();
+}
+
+double Timer::fireDate() const {
+  if (!dateSet_ && !scheduled_) return currentMediaTime() + interval_;
+  return due();
+}
+
+void Timer::setFireDate(double mediaTime) {
+  if (std::isnan(mediaTime)) {
+    Console::write("Timer: a fire date that is not a number is refused");
+    return;
+  }
+  anchor_ = mediaTime;
+  steps_ = 0;
+  dateSet_ = true;
+  if (scheduled_) schedule();
+}
+
 void Timer::schedule() {
-  const double at = start_ + static_cast<double>(fired_ + 1) * interval_;
+  const uint64_t generation = ++generation_;
+  if (!valid_ || !scheduled_) return;
+  const double at = due();
+  if (std::isinf(at)) return;
+  // The main loop holds the timer until that firing.
   std::shared_ptr<Timer> self = shared_from_this();
-  mainQueue().after(at - currentMediaTime(), [self] {
-    if (!self->valid_) return;
-    if (self->target_.expired()) {
-      self->invalidate();
-      return;
-    }
-    ++self->fired_;
-    if (self->repeats_) self->schedule();
-    Callback callback = self->callback_;
-    if (!self->repeats_) self->invalidate();
-    if (callback) callback(*self);
-  });
+  mainQueue().after(at - currentMediaTime(), [self, generation] { self->fireScheduled(generation); });
+}
+
+void Timer::fireScheduled(uint64_t generation) {
+  if (generation != generation_ || !valid_) return;
+  if (target_.expired()) {
+    invalidate();
+    return;
+  }
+  if (repeats_) {
+    const double now = currentMediaTime();
+    do {
+      ++steps_;
+    } while (due() <= now);
+    schedule();
+  }
+  Callback callback = callback_;
+  if (!repeats_) invalidate();
+  if (callback) callback(*this);
+}
+
+void Timer::fire() {
+  if (!valid_) return;
+  if (target_.expired()) {
+    invalidate();
+    return;
+  }
+  // Held through the callback, which may drop the last other reference.
+  std::shared_ptr<Timer> self = shared_from_this();
+  Callback callback = callback_;
+  if (!repeats_) invalidate();
+  if (callback) callback(*this);
 }
 
 void Timer::invalidate() {
   valid_ = false;
+  ++generation_;
   callback_ = nullptr;
 }
 

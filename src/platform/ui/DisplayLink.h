@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace platform::ui {
@@ -46,36 +47,66 @@ class DisplayLink : public std::enable_shared_from_this<DisplayLink> {
   bool valid_ = true;
 };
 
-// A timer on the main queue: fires `interval` seconds after it was made and,
-// when repeating, at every further multiple of the interval from then (no
-// drift). Held by the main loop until invalidated (or after its one firing);
-// the target is weak, and a timer whose target is gone invalidates itself.
-// Main thread only.
+// A timer on the main queue: fires `interval` seconds after it was added to
+// the main run loop and, when repeating, at every further multiple of the
+// interval from then (no drift); a repeating timer that fell behind skips the
+// firings it missed. Held by the main loop while it is scheduled and valid
+// (until invalidated, or after its one firing); the target is weak, and a
+// timer whose target is gone invalidates itself. Main thread only.
 class Timer : public std::enable_shared_from_this<Timer> {
  public:
   using Callback = std::function<void(Timer&)>;
+  // A fire date that never comes.
+  static constexpr double kDistantFuture = std::numeric_limits<double>::infinity();
 
   // An interval that is not positive counts as 0.1 ms, as the platform does.
+  // Made and added to the main run loop at once.
   static std::shared_ptr<Timer> scheduled(double interval, bool repeats, std::weak_ptr<void> target,
                                           Callback callback);
+  // Made but not scheduled: it fires only once added to the main run loop.
+  static std::shared_ptr<Timer> timerWithTimeInterval(double interval, bool repeats, std::weak_ptr<void> target,
+                                                      Callback callback);
+
+  // Schedules the timer: its first firing comes `interval` after now, or at
+  // the fire date set before. An invalid timer or one scheduled already:
+  // nothing.
+  void addToMainRunLoop();
+  bool isScheduled() const { return scheduled_; }
+  // Calls the callback now, whether scheduled or not, without changing when
+  // it fires next; a timer that does not repeat is invalidated by it. An
+  // invalid timer, or one whose target is gone (which invalidates it): nothing.
+  void fire();
+  // The next firing, in media time (currentMediaTime): now or earlier fires
+  // at the next turn of the main loop, kDistantFuture never until it is set
+  // again; a repeating timer goes on every interval from that date. A date
+  // that is not a number is refused with a console line.
+  void setFireDate(double mediaTime);
+  double fireDate() const;
 
   double interval() const { return interval_; }
   bool isValid() const { return valid_; }
   void invalidate();
 
-  // Private to scheduled().
+  // Private to the makers.
   Timer(double interval, bool repeats, std::weak_ptr<void> target, Callback callback);
 
  private:
   void schedule();
+  void fireScheduled(uint64_t generation);
+  double due() const { return anchor_ + static_cast<double>(steps_) * interval_; }
 
   double interval_;
   bool repeats_;
   std::weak_ptr<void> target_;
   Callback callback_;
-  double start_ = 0;
-  int64_t fired_ = 0;
+  // The next firing is anchor_ + steps_ × interval_: counting from one
+  // anchor keeps a repeating timer on its multiples.
+  double anchor_ = 0;
+  int64_t steps_ = 1;
+  bool dateSet_ = false;
+  bool scheduled_ = false;
   bool valid_ = true;
+  uint64_t generation_ = 0;  // bumped whenever the pending firing is replaced
 };
 
 }  // namespace platform::ui

@@ -167,6 +167,20 @@ std::vector<std::shared_ptr<Window>> Window::windows() {
 
 std::shared_ptr<Window> Window::keyWindow() { return registry().key.lock(); }
 
+void Window::screenBoundsChanged(const Rect& former, const Rect& now) {
+  if (former == now) return;
+  for (const auto& window : windows()) {
+    if (window->frame() != former) continue;
+    const Rect filled = window->bounds();
+    window->setFrame(now);
+    for (const auto& view : window->subviews()) {
+      if (view->frame() == filled) view->setFrame(window->bounds());
+    }
+    window->setNeedsLayout();
+  }
+  schedulePasses();
+}
+
 void Window::recognized(Session& session, GestureRecognizer& winner) {
   for (const auto& other : session.recognizers) {
     if (other.get() == &winner || other->isDone()) continue;

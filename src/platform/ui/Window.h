@@ -60,6 +60,13 @@ class Window : public View {
   static std::vector<std::shared_ptr<Window>> windows();
   static std::shared_ptr<Window> keyWindow();
 
+  // The main screen turned with the interface (Orientation forcing a
+  // landscape or portrait interface): every window that covered the screen's
+  // former bounds, and each of its subviews that filled the window (the root
+  // controller's view, a presented one), takes the new bounds. Other
+  // windows and views keep their frames.
+  static void screenBoundsChanged(const Rect& former, const Rect& now);
+
   // One touch event: `touch.id` names the finger; its location is in the
   // window's coordinates. A touch that was not begun is ignored.
   void sendTouch(Touch touch);

@@ -7,15 +7,12 @@
 
 #include "activity/KVDayModel.h"
 #include "activity/KVWeekModel.h"
+#include "base/Bytes.h"
 #include "base/Calendar.h"
 #include "base/Localization.h"
 #include "base/Random.h"
 #include "platform/Clock.h"
-#include "platform/Dispatch.h"
 #include "platform/Preferences.h"
-#include "platform/graphics/Image.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "screens/detail/DetailScreens.h"
 #include "screens/detail/KVDayShareViewController.h"
@@ -84,20 +81,10 @@ struct LanguageSwitch {
 template <class Card, class Picture>
 void coverWithPicture(const std::shared_ptr<Card>& card, const WindowPtr& window, Picture picture) {
   std::weak_ptr<Card> weakCard = card;
-  std::weak_ptr<platform::ui::Window> weakWindow = window;
-  platform::mainQueue().after(0.2, [weakCard, weakWindow, picture] {
+  ui::coverWithPicture(window, [weakCard, picture]() -> std::optional<base::Bytes> {
     auto shown = weakCard.lock();
-    auto host = weakWindow.lock();
-    if (!shown || !host) return;
-    std::optional<base::Bytes> png = ((*shown).*picture)();
-    if (!png) return;
-    auto image = platform::graphics::Image::fromPngData(std::string(png->begin(), png->end()),
-                                                        platform::ui::Screen::main().scale());
-    if (!image.ok()) return;
-    auto view =
-        platform::ui::ImageView::withImage(std::make_shared<const platform::graphics::Image>(std::move(image.value())));
-    view->setBackgroundColor(platform::ui::Color::white());
-    host->addSubview(view);
+    if (!shown) return std::nullopt;
+    return ((*shown).*picture)();
   });
 }
 

@@ -23,6 +23,7 @@
 #include "screens/training/KVTrainingMovementDetailsController.h"
 #include "screens/training/KVTrainingScreenInputs.h"
 #include "screens/training/TrainingScreens.h"
+#include "screens/training/detail/WorkoutGallery.h"
 #include "training/KVTrainingDataManager.h"
 #include "training/TrainingValues.h"
 #include "ui/Gallery.h"
@@ -453,6 +454,7 @@ base::Status addTrainingGalleryEntries(ui::Gallery& gallery) {
                                             m.setMovementDic({{"cellArray", movements()}, {"index", 1}});
                                           }));
                                     })))
+      .keep(addWorkoutGalleryEntries(gallery))
       .status();
 }
 

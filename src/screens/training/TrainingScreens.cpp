@@ -15,6 +15,10 @@
 #include "screens/training/KVTrainingDetailHeaderView.h"
 #include "screens/training/KVTrainingDetailTableViewCell.h"
 #include "screens/training/KVTrainingMovementDetailsController.h"
+#include "screens/training/KVTrainingPlayController.h"
+#include "screens/training/KVTrainingRestController.h"
+#include "screens/training/KVTrainingShareController.h"
+#include "screens/training/KVTrainingVolumeController.h"
 #include "ui/Registrations.h"
 
 namespace screens::training {
@@ -44,6 +48,14 @@ base::Status registerTrainingScreens() {
       .nib(KVMyTrainingController::kNibName, &KVMyTrainingController::buildLayout)
       .nib(KVMyTrainingCell::kNibName, &KVMyTrainingCell::buildLayout)
       .controller<KVMyTrainingController>(KVMyTrainingScreen::kClassName)
+      .nib(KVTrainingPlayController::kNibName, &KVTrainingPlayController::buildLayout)
+      .controller<KVTrainingPlayController>(KVTrainingPlayScreen::kClassName)
+      .nib(KVTrainingRestController::kNibName, &KVTrainingRestController::buildLayout)
+      .controller<KVTrainingRestController>(KVTrainingRestController::kNibName)
+      .nib(KVTrainingVolumeController::kNibName, &KVTrainingVolumeController::buildLayout)
+      .controller<KVTrainingVolumeController>(KVTrainingVolumeController::kNibName)
+      .nib(KVTrainingShareController::kNibName, &KVTrainingShareController::buildLayout)
+      .controller<KVTrainingShareController>(KVTrainingShareController::kNibName)
       .status();
 }
 

@@ -19,6 +19,7 @@
 #include "screens/training/KVMyTrainingController.h"
 #include "screens/training/KVTrainingCenterViewController.h"
 #include "screens/training/KVTrainingDetailController.h"
+#include "screens/training/KVTrainingPlayController.h"
 #include "support/ui/ScreenWorld.h"
 #include "training/KVTrainingDataManager.h"
 #include "ui/navigation/KVTabbarViewController.h"
@@ -80,10 +81,14 @@ TEST(TrainingOnDataWorldTest, TheTabBarRefreshesTheStatisticsAndTheCentreLeadsTo
   detail->startTrainingClicked();
   platform::runUntilIdle();
   world.advance(1);
-  auto player = std::dynamic_pointer_cast<app::TrainingPlayStandIn>(navigation->topViewController());
-  ASSERT_TRUE(player) << "the media landed and the player's stand-in took over";
-  EXPECT_EQ(player->trainingArray().size(), detail->actionPushArray.size());
-  EXPECT_EQ(player->trainingDic()["id"], shown);
+  auto player = std::dynamic_pointer_cast<KVTrainingPlayController>(navigation->topViewController());
+  ASSERT_TRUE(player) << "the media landed and the player took over";
+  EXPECT_EQ(player->trainingArray.size(), detail->actionPushArray.size());
+  EXPECT_EQ(player->trainingDic["id"], shown);
+  EXPECT_TRUE(player->isPlaying());
+  navigation->popViewControllerAnimated(false);
+  player.reset();
+  world.advance(1);
 }
 
 }  // namespace
