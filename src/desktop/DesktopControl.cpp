@@ -22,8 +22,10 @@ std::string trimmed(const std::string& line) {
 }
 
 std::string where(const std::string& name) {
+  // A view a click would not reach (a page still under the one closing over
+  // it) is not there yet for the one asking where to click.
   const auto shown = platform::ui::frontMostShownView(name);
-  if (!shown) return "where " + name + " none";
+  if (!shown || !platform::ui::touchReaches(*shown)) return "where " + name + " none";
   char text[64];
   std::snprintf(text, sizeof text, " %.1f %.1f", shown->frameOnScreen.midX(), shown->frameOnScreen.midY());
   return "where " + name + text;

@@ -18,7 +18,9 @@ class DesktopWindow;
 //   "where NAME" the centre, in screen points, of the front-most shown view
 //               whose accessibility identifier or shown text (a label's
 //               text, a button's current title, a text field's or text
-//               view's text) is NAME: "where NAME X Y", or "where NAME none".
+//               view's text) is NAME: "where NAME X Y", or "where NAME none"
+//               when there is none or a click in its middle would not reach
+//               it (another view or window covers it).
 // Anything else answers "error: unknown command \"...\"". Main thread only.
 class DesktopControl {
  public:

@@ -8,6 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ShownViews.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -325,6 +326,42 @@ TEST_F(HitTestTest, TheDriverNamesTheViewThatTookATouch) {
   target->setFrame(Rect::make(-50, 0, 100, 100));
   EXPECT_EQ(driver.visibleCentre(*target), (Point{25, 50})) << "the part on the screen";
   EXPECT_TRUE(driver.tap(target));
+}
+
+// What the desktop control answers to "where": the view a person would find,
+// and whether a click in its middle reaches it.
+TEST_F(HitTestTest, AShownViewIsReachedUnlessAViewOrAWindowInFrontCoversIt) {
+  auto button = Button::create(Rect::make(20, 100, 200, 44));
+  button->setAccessibilityIdentifier("fill");
+  window->addSubview(button);
+  auto title = Label::create(Rect::make(0, 0, 200, 44));
+  title->setText("Fill in");
+  button->addSubview(title);
+
+  auto shown = frontMostShownView("fill");
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->frameOnScreen, Rect::make(20, 100, 200, 44));
+  EXPECT_TRUE(touchReaches(*shown));
+  auto byText = frontMostShownView("Fill in");
+  ASSERT_TRUE(byText);
+  EXPECT_TRUE(touchReaches(*byText)) << "a label passes the touch to its button";
+
+  // A page over it in the same window, then a window in front.
+  auto page = View::create(window->bounds());
+  window->addSubview(page);
+  EXPECT_FALSE(touchReaches(*frontMostShownView("fill")));
+  page->removeFromSuperview();
+
+  auto front = Window::create(Rect::make(0, 0, 320, 200));
+  front->setWindowLevel(window->windowLevel() + 1);
+  front->addSubview(View::create(Rect::make(0, 0, 320, 200)));
+  front->makeKeyAndVisible();
+  EXPECT_FALSE(touchReaches(*frontMostShownView("fill"))) << "the front window covers it";
+  front->setHidden(true);
+  EXPECT_TRUE(touchReaches(*frontMostShownView("fill"))) << "a hidden window covers nothing";
+  front->setHidden(false);
+  front->setFrame(Rect::make(0, 300, 320, 200));
+  EXPECT_TRUE(touchReaches(*frontMostShownView("fill"))) << "a window elsewhere covers nothing";
 }
 
 }  // namespace

@@ -51,8 +51,15 @@ std::optional<ShownView> frontMostShownView(const std::string& name) {
 }
 
 bool touchReaches(const ShownView& shown) {
-  const Point middle{shown.frameOnScreen.midX() - shown.window->frame().origin.x,
-                     shown.frameOnScreen.midY() - shown.window->frame().origin.y};
+  const Point onScreen{shown.frameOnScreen.midX(), shown.frameOnScreen.midY()};
+  // A shown window in front that takes the touch there covers the view.
+  const auto windows = Window::windows();
+  for (auto it = windows.rbegin(); it != windows.rend() && *it != shown.window; ++it) {
+    const auto& window = *it;
+    if (window->isHidden() || !window->frame().contains(onScreen)) continue;
+    if (window->hitTest({onScreen.x - window->frame().origin.x, onScreen.y - window->frame().origin.y})) return false;
+  }
+  const Point middle{onScreen.x - shown.window->frame().origin.x, onScreen.y - shown.window->frame().origin.y};
   auto hit = shown.window->hitTest(middle);
   if (!hit) return false;
   if (hit == shown.view || hit->isDescendantOf(*shown.view)) return true;

@@ -31,8 +31,9 @@ std::optional<ShownView> frontMostShownView(const std::string& name);
 
 // Whether a touch in the middle of the view reaches it or a view inside it
 // (for a view that takes no touches itself, such as a label, one holding
-// it: its button, its row's cell): not while another view covers it or an
-// animation that blocks touches runs on its way. Main thread.
+// it: its button, its row's cell): not while another view, or a shown window
+// in front, covers it or an animation that blocks touches runs on its way.
+// Main thread.
 bool touchReaches(const ShownView& shown);
 
 // A tap in the middle of the view, through the window's hit testing. Main thread.

@@ -261,7 +261,8 @@ TEST_F(KVStatusViewControllerTest, TheButtonsOpenTheMePageTheDevicesAndTheShownP
   EXPECT_TRUE(KVUserInteractionHistory::shareInstance().boolForKey(KVStatusViewController::kUserHasClickedBigCircle));
   std::vector<std::string> taps = events(from);
   std::erase(taps, "HomeAnimationGuide");  // the return from the Me page is a second appearance
-  EXPECT_EQ(taps, (std::vector<std::string>{"HomeMeButton", "HomeDailyDetail"}));
+  // "MePage" is the Me page's own appearance.
+  EXPECT_EQ(taps, (std::vector<std::string>{"HomeMeButton", "MePage", "HomeDailyDetail"}));
 }
 
 TEST_F(KVStatusViewControllerTest, AfterABindTheSuccessThenTheRecoveryPromptOrTheCallSettingsRewrite) {
