@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
@@ -74,6 +75,65 @@ TEST_F(RendererTest, AWindowRendersAtThePixelSizeOfTheProfileWithSolidAreas) {
   EXPECT_TRUE(solid(image.value(), Rect::make(200, 10, 50, 50), kWhite)) << "hidden views draw nothing";
   EXPECT_TRUE(solid(image.value(), Rect::make(30, 120, 20, 20), kBlue));
   EXPECT_TRUE(solid(image.value(), Rect::make(50, 120, 70, 20), kWhite)) << "clipped to the superview";
+}
+
+// A layer whose opaque plain sublayers hide all of it is not filled; the
+// pixels stay those of the sublayers, and any gap, see-through, rounded or
+// half-pixel edge keeps the fill.
+TEST_F(RendererTest, AFillHiddenByOpaqueSublayersIsSkipped) {
+  const Color green{0, 1, 0, 1};
+  struct Band {
+    double y, height;
+    double alpha = 1;
+    double radius = 0;
+  };
+  struct Case {
+    const char* name;
+    double hostX;
+    std::vector<Band> bands;
+    bool filled;
+  };
+  const Case cases[] = {
+      {"two bands stacked", 0, {{0, 40}, {40, 60}}, false},
+      {"overlapping, out of order", 0, {{30, 70}, {0, 40}}, false},
+      {"a gap", 0, {{0, 40}, {41, 59}}, true},
+      {"see-through", 0, {{0, 40}, {40, 60, 0.5}}, true},
+      {"rounded", 0, {{0, 40}, {40, 60, 1, 4}}, true},
+      {"on a half pixel", 0.25, {{0, 100}}, true},
+  };
+  for (const Case& c : cases) {
+    auto host = View::create(Rect::make(c.hostX, 0, 80, 100));
+    host->setBackgroundColor(Color{1, 0, 0, 1});
+    for (const Band& b : c.bands) {
+      auto band = View::create(Rect::make(0, b.y, 80, b.height));
+      band->setBackgroundColor(green.withAlpha(b.alpha));
+      band->layer()->setCornerRadius(b.radius);
+      host->addSubview(band);
+    }
+    window->addSubview(host);
+    platform::graphics::RecordingContext recording;
+    Renderer::renderInContext(*window->layer(), recording, world.now(), 2);
+    int redFills = 0;
+    for (const auto* op : recording.operationsOfKind(platform::graphics::DrawOperation::Kind::fillPath)) {
+      if (op->state.fillColor == Color{1, 0, 0, 1}) ++redFills;
+    }
+    EXPECT_EQ(redFills, c.filled ? 1 : 0) << c.name;
+    if (!c.filled) {
+      auto image = Renderer::imageOfView(*window, 2, world.now());
+      ASSERT_TRUE(image.ok());
+      EXPECT_TRUE(solid(image.value(), Rect::make(0, 0, 80, 100), Rgba{0, 255, 0, 255})) << c.name;
+    }
+    host->removeFromSuperview();
+  }
+  // The window under a screen that covers it is not filled either.
+  auto screen = View::create(window->bounds());
+  screen->setBackgroundColor(green);
+  window->addSubview(screen);
+  platform::graphics::RecordingContext recording;
+  Renderer::renderInContext(*window->layer(), recording, world.now(), 2);
+  for (const auto* op : recording.operationsOfKind(platform::graphics::DrawOperation::Kind::fillPath)) {
+    EXPECT_EQ(op->state.fillColor, green) << "only the screen is filled";
+  }
 }
 
 TEST_F(RendererTest, RenderingShowsPresentationValuesAtTheInstant) {

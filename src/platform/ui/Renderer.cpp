@@ -53,6 +53,47 @@ Rect gravityRect(const Rect& b, const Size& image, ContentsGravity gravity) {
   return Rect::make(b.midX() - w / 2, b.midY() - h / 2, w, h);
 }
 
+bool whole(double v) {
+  return std::abs(v - std::round(v)) < 1e-6;
+}
+
+// Whether the opaque plain sublayers of `p` hide all of its bounds: a run of
+// them across its width stacked over its height (the way screens fill a
+// window and rows a list). Their own fills then cover the layer's, so it is
+// not drawn; edges between pixels would let the layer's blend through, so
+// only a layer whose bounds fall on whole pixels counts.
+bool hiddenBySublayers(const Layer& model, const Layer& p, const GraphicsContext& c, double time, double scale,
+                       const Color& tint) {
+  const Rect b = p.bounds();
+  const graphics::AffineTransform& m = c.state().ctm;
+  if (model.sublayers().empty() || m.b != 0 || m.c != 0 || c.state().alpha < 1 || tint.alpha < 1 || b.isEmpty()) {
+    return false;
+  }
+  const Rect device = m.apply(b);
+  if (!whole(device.minX() * scale) || !whole(device.minY() * scale) || !whole(device.maxX() * scale) ||
+      !whole(device.maxY() * scale)) {
+    return false;
+  }
+  std::vector<std::pair<double, double>> spans;  // top and bottom of each opaque band across the bounds
+  for (const auto& sub : model.sublayers()) {
+    if (sub->mask()) continue;
+    const std::shared_ptr<Layer> s = sub->presentationLayer(time);
+    if (s->isHidden() || s->opacity() < 1 || s->cornerRadius() > 0 || !s->transform().affine().isIdentity() ||
+        !s->backgroundColor() || s->backgroundColor()->alpha < 1 || s->shadowOpacity() > 0) {
+      continue;
+    }
+    const Rect f = s->frame();
+    if (f.minX() <= b.minX() && f.maxX() >= b.maxX() && f.size.height > 0) spans.emplace_back(f.minY(), f.maxY());
+  }
+  std::sort(spans.begin(), spans.end());
+  double covered = b.minY();
+  for (const auto& [top, bottom] : spans) {
+    if (top > covered) break;
+    covered = std::max(covered, bottom);
+  }
+  return covered >= b.maxY();
+}
+
 class Painter {
  public:
   explicit Painter(double scale) : scale_(scale) {}
@@ -94,7 +135,8 @@ class Painter {
         c.restoreGState();
       }
     }
-    if (p.backgroundColor() && p.backgroundColor()->alpha > 0) {
+    if (p.backgroundColor() && p.backgroundColor()->alpha > 0 &&
+        (shadow || dynamic_cast<const ReplicatorLayer*>(&p) || !hiddenBySublayers(model, p, c, time, scale_, tint))) {
       c.setFillColor(tinted(*p.backgroundColor(), tint));
       c.fillPath(shape);
     }
