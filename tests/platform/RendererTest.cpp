@@ -100,6 +100,7 @@ TEST_F(RendererTest, AFillHiddenByOpaqueSublayersIsSkipped) {
       {"see-through", 0, {{0, 40}, {40, 60, 0.5}}, true},
       {"rounded", 0, {{0, 40}, {40, 60, 1, 4}}, true},
       {"on a half pixel", 0.25, {{0, 100}}, true},
+      {"a seam on a half pixel", 0, {{0, 40.25}, {40.25, 59.75}}, true},
   };
   for (const Case& c : cases) {
     auto host = View::create(Rect::make(c.hostX, 0, 80, 100));

@@ -57,39 +57,44 @@ bool whole(double v) {
   return std::abs(v - std::round(v)) < 1e-6;
 }
 
-// Whether the opaque plain sublayers of `p` hide all of its bounds: a run of
-// them across its width stacked over its height (the way screens fill a
-// window and rows a list). Their own fills then cover the layer's, so it is
-// not drawn; edges between pixels would let the layer's blend through, so
-// only a layer whose bounds fall on whole pixels counts.
-bool hiddenBySublayers(const Layer& model, const Layer& p, const GraphicsContext& c, double time, double scale,
-                       const Color& tint) {
+// Whether the opaque plain sublayers of the layer `p` (model `model`) hide
+// all of its bounds: a run of them across its width stacked over its height
+// (the way a screen fills a window and rows a list). The layer's own fill is
+// then not drawn. `m` maps its bounds to points, `scale` points to pixels:
+// every edge of the layer and every seam between the runs must fall on whole
+// pixels, or the layer's colour would blend through there.
+bool hiddenBySublayers(const Layer& model, const Layer& p, const graphics::AffineTransform& m, double time,
+                       double scale) {
   const Rect b = p.bounds();
-  const graphics::AffineTransform& m = c.state().ctm;
-  if (model.sublayers().empty() || m.b != 0 || m.c != 0 || c.state().alpha < 1 || tint.alpha < 1 || b.isEmpty()) {
-    return false;
-  }
-  const Rect device = m.apply(b);
-  if (!whole(device.minX() * scale) || !whole(device.minY() * scale) || !whole(device.maxX() * scale) ||
-      !whole(device.maxY() * scale)) {
-    return false;
-  }
-  std::vector<std::pair<double, double>> spans;  // top and bottom of each opaque band across the bounds
+  if (model.sublayers().empty() || b.isEmpty() || m.b != 0 || m.c != 0) return false;
+  auto onPixels = [&](double x, double y) {
+    const graphics::Point d = m.apply(graphics::Point{x, y});
+    return whole(d.x * scale) && whole(d.y * scale);
+  };
+  if (!onPixels(b.minX(), b.minY()) || !onPixels(b.maxX(), b.maxY())) return false;
+  std::vector<std::pair<double, double>> spans;  // top and bottom of each opaque run across the bounds
   for (const auto& sub : model.sublayers()) {
     if (sub->mask()) continue;
     const std::shared_ptr<Layer> s = sub->presentationLayer(time);
     if (s->isHidden() || s->opacity() < 1 || s->cornerRadius() > 0 || !s->transform().affine().isIdentity() ||
-        !s->backgroundColor() || s->backgroundColor()->alpha < 1 || s->shadowOpacity() > 0) {
+        !s->backgroundColor() || s->backgroundColor()->alpha < 1 || s->shadowOpacity() > 0 ||
+        dynamic_cast<const ReplicatorLayer*>(s.get())) {
       continue;
     }
     const Rect f = s->frame();
-    if (f.minX() <= b.minX() && f.maxX() >= b.maxX() && f.size.height > 0) spans.emplace_back(f.minY(), f.maxY());
+    if (f.minX() <= b.minX() && f.maxX() >= b.maxX() && f.maxY() > b.minY() && f.minY() < b.maxY()) {
+      spans.emplace_back(f.minY(), f.maxY());
+    }
   }
   std::sort(spans.begin(), spans.end());
   double covered = b.minY();
   for (const auto& [top, bottom] : spans) {
     if (top > covered) break;
-    covered = std::max(covered, bottom);
+    if (bottom <= covered) continue;
+    // A seam inside the bounds: on a whole pixel, or the layer shows along it.
+    if (top > b.minY() && !onPixels(b.minX(), top)) return false;
+    if (bottom < b.maxY() && !onPixels(b.minX(), bottom)) return false;
+    covered = bottom;
   }
   return covered >= b.maxY();
 }
@@ -135,8 +140,10 @@ class Painter {
         c.restoreGState();
       }
     }
+    const bool seeThrough = c.state().alpha < 1 || tint.alpha < 1;
     if (p.backgroundColor() && p.backgroundColor()->alpha > 0 &&
-        (shadow || dynamic_cast<const ReplicatorLayer*>(&p) || !hiddenBySublayers(model, p, c, time, scale_, tint))) {
+        (shadow || seeThrough || dynamic_cast<const ReplicatorLayer*>(&p) ||
+         !hiddenBySublayers(model, p, c.state().ctm, time, scale_))) {
       c.setFillColor(tinted(*p.backgroundColor(), tint));
       c.fillPath(shape);
     }
