@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/graphics/CairoContext.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -57,22 +60,24 @@ bool whole(double v) {
   return std::abs(v - std::round(v)) < 1e-6;
 }
 
-// Whether the opaque plain sublayers of the layer `p` (model `model`) hide
-// all of its bounds: a run of them across its width stacked over its height
-// (the way a screen fills a window and rows a list). The layer's own fill is
-// then not drawn. `m` maps its bounds to points, `scale` points to pixels:
-// every edge of the layer and every seam between the runs must fall on whole
-// pixels, or the layer's colour would blend through there.
-bool hiddenBySublayers(const Layer& model, const Layer& p, const graphics::AffineTransform& m, double time,
-                       double scale) {
+// The parts of the layer `p` (model `model`) its opaque plain sublayers do
+// not hide, as bands across its width (top, bottom): the way a screen fills
+// a window or rows a list, most of a layer's own fill is painted over. None
+// when the layer must be filled whole. `m` maps its bounds to points, `scale`
+// points to pixels: the layer's edges and every edge of a hiding sublayer
+// inside it must fall on whole pixels, or the layer's colour, half covered
+// there, would blend through.
+std::optional<std::vector<std::pair<double, double>>> unhiddenBands(const Layer& model, const Layer& p,
+                                                                    const graphics::AffineTransform& m, double time,
+                                                                    double scale) {
   const Rect b = p.bounds();
-  if (model.sublayers().empty() || b.isEmpty() || m.b != 0 || m.c != 0) return false;
+  if (model.sublayers().empty() || b.isEmpty() || p.cornerRadius() > 0 || m.b != 0 || m.c != 0) return std::nullopt;
   auto onPixels = [&](double x, double y) {
     const graphics::Point d = m.apply(graphics::Point{x, y});
     return whole(d.x * scale) && whole(d.y * scale);
   };
-  if (!onPixels(b.minX(), b.minY()) || !onPixels(b.maxX(), b.maxY())) return false;
-  std::vector<std::pair<double, double>> spans;  // top and bottom of each opaque run across the bounds
+  if (!onPixels(b.minX(), b.minY()) || !onPixels(b.maxX(), b.maxY())) return std::nullopt;
+  std::vector<std::pair<double, double>> hiding;
   for (const auto& sub : model.sublayers()) {
     if (sub->mask()) continue;
     const std::shared_ptr<Layer> s = sub->presentationLayer(time);
@@ -82,21 +87,20 @@ bool hiddenBySublayers(const Layer& model, const Layer& p, const graphics::Affin
       continue;
     }
     const Rect f = s->frame();
-    if (f.minX() <= b.minX() && f.maxX() >= b.maxX() && f.maxY() > b.minY() && f.minY() < b.maxY()) {
-      spans.emplace_back(f.minY(), f.maxY());
-    }
+    if (f.minX() > b.minX() || f.maxX() < b.maxX() || f.maxY() <= b.minY() || f.minY() >= b.maxY()) continue;
+    const double top = std::max(f.minY(), b.minY()), bottom = std::min(f.maxY(), b.maxY());
+    if (onPixels(b.minX(), top) && onPixels(b.minX(), bottom)) hiding.emplace_back(top, bottom);
   }
-  std::sort(spans.begin(), spans.end());
-  double covered = b.minY();
-  for (const auto& [top, bottom] : spans) {
-    if (top > covered) break;
-    if (bottom <= covered) continue;
-    // A seam inside the bounds: on a whole pixel, or the layer shows along it.
-    if (top > b.minY() && !onPixels(b.minX(), top)) return false;
-    if (bottom < b.maxY() && !onPixels(b.minX(), bottom)) return false;
-    covered = bottom;
+  if (hiding.empty()) return std::nullopt;
+  std::sort(hiding.begin(), hiding.end());
+  std::vector<std::pair<double, double>> shown;
+  double from = b.minY();
+  for (const auto& [top, bottom] : hiding) {
+    if (top > from) shown.emplace_back(from, top);
+    from = std::max(from, bottom);
   }
-  return covered >= b.maxY();
+  if (from < b.maxY()) shown.emplace_back(from, b.maxY());
+  return shown;
 }
 
 class Painter {
@@ -140,12 +144,16 @@ class Painter {
         c.restoreGState();
       }
     }
-    const bool seeThrough = c.state().alpha < 1 || tint.alpha < 1;
-    if (p.backgroundColor() && p.backgroundColor()->alpha > 0 &&
-        (shadow || seeThrough || dynamic_cast<const ReplicatorLayer*>(&p) ||
-         !hiddenBySublayers(model, p, c.state().ctm, time, scale_))) {
+    if (p.backgroundColor() && p.backgroundColor()->alpha > 0) {
       c.setFillColor(tinted(*p.backgroundColor(), tint));
-      c.fillPath(shape);
+      // Under a shadow, a see-through drawing or copies the whole shape counts.
+      const bool entire = shadow || c.state().alpha < 1 || tint.alpha < 1 || dynamic_cast<const ReplicatorLayer*>(&p);
+      const auto bands = entire ? std::nullopt : unhiddenBands(model, p, c.state().ctm, time, scale_);
+      if (!bands) {
+        c.fillPath(shape);
+      } else {
+        for (const auto& [top, bottom] : *bands) c.fillPath(Path::rect(Rect::make(b.minX(), top, b.size.width, bottom - top)));
+      }
     }
     if (const auto* g = dynamic_cast<const GradientLayer*>(&p); g && !g->colors.empty()) {
       c.saveGState();
