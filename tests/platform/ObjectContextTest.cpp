@@ -253,6 +253,33 @@ TEST_F(ObjectStoreTest, FaultsHoldTheirSortValuesAndAskedPropertiesUntilAnotherI
   EXPECT_FALSE(scratch->executeFetchRequestError(unknown).ok());
 }
 
+TEST_F(ObjectStoreTest, FaultsLoadedTogetherSeeTheLevelsAboveAndKeepTheirFetchedValuesWhenGone) {
+  for (int64_t id : {1, 2, 3, 4}) insertSummary(*main, id, "phone", id * 10);
+  ASSERT_TRUE(main->save().ok());
+  ASSERT_TRUE(writer->save().ok());
+  // Unsaved in main: one run changed, one deleted.
+  fetch(main, byTrackId(2))[0]->setValue("dis", int64_t{21});
+  main->deleteObject(fetch(main, byTrackId(3))[0]);
+
+  FetchRequest partial = FetchRequest::fetchRequestWithEntityName("Summary");
+  partial.includesPropertyValues = false;
+  partial.sortDescriptors = {{"trackId", true}};
+  auto scratch = child();
+  auto faults = fetch(scratch, partial);
+  ASSERT_EQ(faults.size(), 3u) << "the deleted run is not listed";
+  // The third run deleted since, in the file too: its fault keeps the track id it was fetched with.
+  fetch(writer, byTrackId(4))[0]->setValue("dis", int64_t{40});
+  writer->deleteObject(fetch(writer, byTrackId(4))[0]);
+  ASSERT_TRUE(writer->save().ok());
+  scratch->fulfillFaults(faults);
+  const std::pair<int64_t, Value> expected[] = {{1, int64_t{10}}, {2, int64_t{21}}, {4, Value{}}};
+  for (size_t i = 0; i < faults.size(); ++i) {
+    ASSERT_TRUE(faults[i]->loadedValues()) << i;
+    EXPECT_EQ(faults[i]->value("trackId"), Value{expected[i].first}) << i;
+    EXPECT_EQ(faults[i]->value("dis"), expected[i].second) << i;
+  }
+}
+
 TEST_F(ObjectStoreTest, SortedFetchesPutTiesInKeyOrderWithAndWithoutALimit) {
   // Keys rise with each insert: 0..5 by index 2, 1, 2, 1, 2, 0.
   const int64_t indexes[] = {2, 1, 2, 1, 2, 0};
@@ -335,6 +362,8 @@ TEST_F(ObjectStoreTest, ALazyListCutsSectionsFromItsKeysAndTellsUpdatesOfTheObje
   auto shown = list->objectAtIndexPath({1, 0});
   ASSERT_NE(shown, nullptr);
   ASSERT_TRUE(shown->loadedValues()) << "handed out loaded";
+  EXPECT_TRUE(main->objectWithID(list->sections()[1].objectIDs[1])->loadedValues()) << "the next row, loaded with it";
+  EXPECT_FALSE(main->objectWithID(list->sections()[0].objectIDs[0])->loadedValues()) << "a row before it";
   EXPECT_EQ(shown->value("dis"), Value{int64_t{40}});
   EXPECT_EQ(list->indexPathForObject(shown), (platform::ui::IndexPath{1, 0}));
 

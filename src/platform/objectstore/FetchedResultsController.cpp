@@ -137,6 +137,7 @@ base::Status FetchedResultsController::performFetch() {
   auto fetched = fetch();
   if (!fetched.ok()) return fetched.error();
   sections_ = std::move(fetched.value().sections);
+  loadedAhead_.clear();
   if (request_.includesPropertyValues) {
     objects_ = std::move(fetched.value().objects);
   } else if (!objects_.empty()) {
@@ -152,11 +153,34 @@ ManagedObjectPtr FetchedResultsController::objectAtIndexPath(const ui::IndexPath
   const ObjectID& id = sections_[path.section].objectIDs[path.row];
   auto [held, added] = objects_.try_emplace(id.key);
   if (added) {
+    if (auto ahead = loadedAhead_.find(id.key); ahead != loadedAhead_.end()) {
+      held->second = std::move(ahead->second);
+      loadedAhead_.erase(ahead);
+    } else {
+      loadAhead(path);
+      held->second = std::move(loadedAhead_.at(id.key));
+      loadedAhead_.erase(id.key);
+    }
     // Handed out the first time: its values as they are now, so that a change of them is told.
-    held->second = context_->objectWithID(id);
     values_.insert_or_assign(id.key, held->second->values());
   }
   return held->second;
+}
+
+void FetchedResultsController::loadAhead(const ui::IndexPath& from) {
+  // The object asked for and those after it not made yet, in one read: a
+  // table asks for the rows of a screen one after another.
+  std::vector<ManagedObjectPtr> batch;
+  for (size_t s = from.section, r = from.row; s < sections_.size() && batch.size() < kLoadAhead; ++s, r = 0) {
+    for (; r < sections_[s].objectIDs.size() && batch.size() < kLoadAhead; ++r) {
+      const ObjectID& id = sections_[s].objectIDs[r];
+      if (objects_.count(id.key) && objects_.at(id.key)) continue;
+      if (loadedAhead_.count(id.key)) continue;
+      batch.push_back(context_->objectWithID(id));
+    }
+  }
+  context_->fulfillFaults(batch);
+  for (ManagedObjectPtr& object : batch) loadedAhead_.emplace(object->objectID().key, std::move(object));
 }
 
 std::optional<ui::IndexPath> FetchedResultsController::indexPathForObject(const ManagedObjectPtr& object) const {
@@ -187,6 +211,7 @@ void FetchedResultsController::contextDidChange() {
   if (!fetched.ok()) return;  // the list stays as it was; the next change tries again
   std::vector<FetchedSectionInfo> before = std::move(sections_);
   std::unordered_map<int64_t, ManagedObjectPtr> heldBefore = std::move(objects_);
+  loadedAhead_.clear();
   sections_ = std::move(fetched.value().sections);
   const std::vector<FetchedSectionInfo>& after = sections_;
 

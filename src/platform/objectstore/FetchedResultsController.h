@@ -87,6 +87,9 @@ class FetchedResultsController : public std::enable_shared_from_this<FetchedResu
   };
   base::Result<Fetched> fetch();
   void contextDidChange();
+  // Makes and loads the object at `from` and the next few not made yet into loadedAhead_.
+  void loadAhead(const ui::IndexPath& from);
+  static constexpr size_t kLoadAhead = 16;
   // The object at its place (made for a lazy list if it was not handed out).
   ManagedObjectPtr objectOf(const ObjectID& id) const;
   // The values of the objects held now, by key.
@@ -98,6 +101,9 @@ class FetchedResultsController : public std::enable_shared_from_this<FetchedResu
   std::vector<FetchedSectionInfo> sections_;
   std::unordered_map<int64_t, ManagedObjectPtr> objects_;  // every listed one, or those a lazy list handed out
   std::map<int64_t, Values> values_;  // of the held objects when last fetched or handed out, to tell updates
+  // Of a lazy list: objects loaded with one asked for, not handed out yet
+  // (their changes are not told); dropped at the next fetch.
+  std::unordered_map<int64_t, ManagedObjectPtr> loadedAhead_;
   std::optional<uint64_t> observer_;
 };
 

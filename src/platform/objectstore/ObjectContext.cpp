@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -311,8 +312,10 @@ bool ObjectContext::overlayPending(const Model* model, const StoreFetch& fetch, 
     rows.resize(kept);
     return true;
   };
-  if (fetch.objectKey) {
-    if (auto it = pending_.find(*fetch.objectKey); it != pending_.end()) apply(it->first, it->second);
+  if (!fetch.objectKeys.empty()) {
+    for (int64_t key : fetch.objectKeys) {
+      if (auto it = pending_.find(key); it != pending_.end()) apply(it->first, it->second);
+    }
     return finish();
   }
   // The rows above that this level changed or deleted.
@@ -388,28 +391,51 @@ base::Result<std::vector<StoreRow>> ObjectContext::visibleRows(const StoreFetch&
 }
 
 void ObjectContext::fulfillFault(ManagedObject& object) {
-  StoreFetch fetch;
-  fetch.entity = object.id_.entity;
-  fetch.objectKey = object.id_.key;
-  bool ordered = false;
-  auto rows = visibleRows(fetch, {object.id_.entity}, 0, ordered);
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!object.fault_) return;
-  object.fault_ = false;
-  if (rows.ok()) {
-    for (StoreRow& row : rows.value()) {
-      if (row.id.key != object.id_.key) continue;
-      object.values_ = std::move(row.values);
-      return;
+  fulfillFaults({&object});
+}
+
+void ObjectContext::fulfillFaults(const std::vector<ManagedObject*>& objects) {
+  // One read per entity for all of its objects.
+  std::map<std::string, std::vector<ManagedObject*>> byEntity;
+  for (ManagedObject* object : objects) byEntity[object->id_.entity].push_back(object);
+  for (const auto& [entity, group] : byEntity) {
+    StoreFetch fetch;
+    fetch.entity = entity;
+    for (const ManagedObject* object : group) fetch.objectKeys.push_back(object->id_.key);
+    bool ordered = false;
+    auto rows = visibleRows(fetch, {entity}, 0, ordered);
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::unordered_map<int64_t, StoreRow*> read;
+    if (rows.ok()) {
+      for (StoreRow& row : rows.value()) read.emplace(row.id.key, &row);
+    }
+    for (ManagedObject* object : group) {
+      if (!object->fault_) continue;
+      object->fault_ = false;
+      if (auto it = read.find(object->id_.key); it != read.end()) {
+        object->values_ = std::move(it->second->values);
+        continue;
+      }
+      // Its row could not be read or is gone: the object keeps what its fetch
+      // read, as set values.
+      std::vector<Values::value_type> kept;
+      for (const auto& entry : std::as_const(object->values_)) {
+        if (!isNone(entry.second)) kept.push_back(entry);
+      }
+      object->values_ = Values(std::move(kept));
     }
   }
-  // Its row could not be read or is gone: the object keeps what its fetch
-  // read, as set values.
-  std::vector<Values::value_type> kept;
-  for (const auto& entry : std::as_const(object.values_)) {
-    if (!isNone(entry.second)) kept.push_back(entry);
+}
+
+void ObjectContext::fulfillFaults(const std::vector<ManagedObjectPtr>& objects) {
+  std::vector<ManagedObject*> faults;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const ManagedObjectPtr& object : objects) {
+      if (object && object->fault_ && object->context_.lock().get() == this) faults.push_back(object.get());
+    }
   }
-  object.values_ = Values(std::move(kept));
+  if (!faults.empty()) fulfillFaults(faults);
 }
 
 base::Result<std::vector<StoreRow>> ObjectContext::fetchRows(const FetchRequest& request) {

@@ -140,6 +140,9 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
   // The object registered under the identity, else a fault that loads its
   // values on first read (none when its row is gone).
   ManagedObjectPtr objectWithID(const ObjectID& id);
+  // Loads the values of those of the objects that are faults of this
+  // context, one read per entity (a list shows a screenful at a time).
+  void fulfillFaults(const std::vector<ManagedObjectPtr>& objects);
   // None for an unknown or abstract entity.
   ManagedObjectPtr insertNewObjectForEntityForName(const std::string& entity);
   void deleteObject(const ManagedObjectPtr& object);
@@ -230,6 +233,7 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
   // drops the entries unchanged since; a changed insert is now an update.
   void settleSaved(const std::vector<Saved>& saved);
   void fulfillFault(ManagedObject& object);
+  void fulfillFaults(const std::vector<ManagedObject*>& objects);
   ManagedObjectPtr makeObject(ObjectID id);  // not registered yet
   ManagedObjectPtr registeredObject(int64_t key) const;
   void purgeRegistered();  // with mutex_ held

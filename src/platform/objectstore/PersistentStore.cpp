@@ -274,9 +274,11 @@ base::Result<std::vector<StoreRow>> SqlitePersistentStore::fetch(const StoreFetc
       std::vector<Value> bound;
       std::string where;
       if (request.predicate) request.predicate->appendSql(where, bound);
-      if (request.objectKey) {
-        where += (where.empty() ? "" : " AND ") + std::string(kKeyColumn) + " = ?";
-        bound.push_back(*request.objectKey);
+      if (!request.objectKeys.empty()) {
+        where += (where.empty() ? "" : " AND ") + std::string(kKeyColumn) + " IN (?";
+        for (size_t i = 1; i < request.objectKeys.size(); ++i) where += ", ?";
+        where += ")";
+        for (int64_t key : request.objectKeys) bound.push_back(key);
       }
       if (!where.empty()) sql += " WHERE " + where;
       // Only a limit needs the order in SQL, where it decides which rows make

@@ -22,7 +22,7 @@ struct SortDescriptor {
 struct StoreFetch {
   std::string entity;
   std::optional<Predicate> predicate;
-  std::optional<int64_t> objectKey;  // only the row with this key
+  std::vector<int64_t> objectKeys;  // when not empty: only the rows with these keys
   std::vector<SortDescriptor> sort;
   size_t limit = 0;
   bool includesPropertyValues = true;  // false: the keys, the sort values and `properties` only
