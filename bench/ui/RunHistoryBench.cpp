@@ -243,5 +243,7 @@ void HistoryScrollFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(HistoryFirstLayoutAndRender)->Unit(benchmark::kMillisecond);
-BENCHMARK(HistoryScrollFrame)->Unit(benchmark::kMillisecond);
+// A fixed count, so that the bound is checked on a full sample: the
+// framework's first round of one iteration would otherwise decide alone.
+BENCHMARK(HistoryFirstLayoutAndRender)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(HistoryScrollFrame)->Unit(benchmark::kMillisecond)->Iterations(200);

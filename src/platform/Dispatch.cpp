@@ -207,6 +207,11 @@ void runPoolThread() {
 
 }  // namespace
 
+const std::shared_ptr<DispatchQueue>& LazyDispatchQueue::get() const {
+  std::call_once(made_, [this] { queue_ = DispatchQueue::create(label_); });
+  return queue_;
+}
+
 std::shared_ptr<DispatchQueue> DispatchQueue::create(std::string label) {
   auto core = std::make_shared<QueueCore>(std::move(label), true);
   World::instance().addParticipant();

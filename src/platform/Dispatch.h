@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace platform {
@@ -48,6 +49,20 @@ class DispatchQueue {
   void stop();
 
   std::shared_ptr<detail::QueueCore> core_;
+};
+
+// A serial queue made on its first use, so that an owner which may never post
+// work (a screen's model that reads only stored data) starts no thread. Any
+// thread may ask for it.
+class LazyDispatchQueue {
+ public:
+  explicit LazyDispatchQueue(std::string label) : label_(std::move(label)) {}
+  const std::shared_ptr<DispatchQueue>& get() const;
+
+ private:
+  std::string label_;
+  mutable std::once_flag made_;
+  mutable std::shared_ptr<DispatchQueue> queue_;
 };
 
 // The main queue: work posted to it runs on the main thread while the main thread

@@ -121,7 +121,7 @@ std::shared_ptr<KVSportHistoryHandle> KVSportHistoryHandle::createWithTableView(
 }
 
 KVSportHistoryHandle::KVSportHistoryHandle()
-    : serialQueue_(platform::DispatchQueue::create("com.korva.synchistoryqueue")),
+    : serialQueue_("com.korva.synchistoryqueue"),
       recordManager_(KVSportRecordManager::create()) {}
 
 KVSportHistoryHandle::~KVSportHistoryHandle() = default;
@@ -145,6 +145,8 @@ std::shared_ptr<FetchedResultsController> KVSportHistoryHandle::fetchResultContr
   if (!context) return nullptr;
   auto request = platform::objectstore::FetchRequest::fetchRequestWithEntityName(KVSportTrackSummary::entityName());
   request.sortDescriptors = {{"trackId", false}};
+  // The list holds each run's key, track id and month; a row reads its run as it shows.
+  request.includesPropertyValues = false;
   fetchResultController_ = FetchedResultsController::create(request, context, "month_section");
   fetchResultController_->delegate = listObserver_;
   base::Status fetched = fetchResultController_->performFetch();
@@ -281,7 +283,7 @@ void KVSportHistoryHandle::loadMoreDataCompleteHandler(bool more, PageHandler co
   auto finish = [completeHandler](int64_t count, bool hasMore, const Answer& error) {
     if (completeHandler) onMain([completeHandler, count, hasMore, error] { completeHandler(count, hasMore, error); });
   };
-  serialQueue_->async([self, more, finish] {
+  serialQueue()->async([self, more, finish] {
     self->preparePage(more);
     if (!more) {
       Answer uploaded;
@@ -321,7 +323,7 @@ void KVSportHistoryHandle::deleteItemAtIndexpathCompleteHandle(const IndexPath& 
   auto finish = [completeHandle](const std::optional<KVSportStatItem>& totals, const Answer& error) {
     onMain([completeHandle, totals, error] { completeHandle(totals, error); });
   };
-  serialQueue_->async([self, run = *item, finish] {
+  serialQueue()->async([self, run = *item, finish] {
     auto request = std::make_shared<KVSportRunDeleteSummaryRequest>();
     request->trackid = run.trackId;
     request->source = run.source;
@@ -389,7 +391,7 @@ void KVSportHistoryHandle::autoSyncDataProgressCompleteHandle(Progress progress,
   auto report = [completeHandle](uint64_t stage, const std::optional<KVSportStatItem>& totals, const Answer& error) {
     if (completeHandle) onMain([completeHandle, stage, totals, error] { completeHandle(stage, totals, error); });
   };
-  serialQueue_->async([self, progress, report] {
+  serialQueue()->async([self, progress, report] {
     Answer failure;
     self->syncLocalDataProgressCompleteHandle(progress, [&failure](const Answer& error) { failure = error; });
     if (failure) return report(KVSportHistorySyncStageFailed, std::nullopt, failure);

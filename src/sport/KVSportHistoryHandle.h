@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "base/Error.h"
+#include "platform/Dispatch.h"
 #include "platform/ui/IndexPath.h"
 #include "sport/KVSportRunItem.h"
 #include "sport/KVSportStatItem.h"
 #include "sport/KVSportTrackStore.h"
 
-namespace platform {
-class DispatchQueue;
-}
 namespace platform::objectstore {
 class FetchedResultsController;
 }
@@ -122,7 +120,8 @@ class KVSportHistoryHandle : public std::enable_shared_from_this<KVSportHistoryH
   std::shared_ptr<platform::objectstore::FetchedResultsController> fetchResultController();
   std::shared_ptr<KVSportRunGetHistoryRequest> tarlinHistoryRequest();
   std::shared_ptr<KVSportRunGetHistoryRequest> watchHistoryRequest();
-  const std::shared_ptr<platform::DispatchQueue>& serialQueue() const { return serialQueue_; }
+  // Made on the first job: a screen that only reads stored data starts no thread.
+  const std::shared_ptr<platform::DispatchQueue>& serialQueue() const { return serialQueue_.get(); }
 
  private:
   class ListObserver;
@@ -133,7 +132,7 @@ class KVSportHistoryHandle : public std::enable_shared_from_this<KVSportHistoryH
   static std::string monthsSince(double since);
   void refreshMonthsSince(double since);
 
-  std::shared_ptr<platform::DispatchQueue> serialQueue_;
+  platform::LazyDispatchQueue serialQueue_;
   std::shared_ptr<KVSportRecordManager> recordManager_;
   KVSportTrackStore trackStore_;
   std::shared_ptr<ListObserver> listObserver_;

@@ -70,7 +70,7 @@ std::shared_ptr<KVSportRecordManager> KVSportRecordManager::create() {
 }
 
 KVSportRecordManager::KVSportRecordManager()
-    : serialQueue_(platform::DispatchQueue::create("com.korva.syncstatqueue")) {}
+    : serialQueue_("com.korva.syncstatqueue") {}
 
 KVSportRecordManager::~KVSportRecordManager() = default;
 
@@ -162,7 +162,7 @@ void KVSportRecordManager::getTotalStatUseLocalHandler(bool useLocal, TotalHandl
     return;
   }
   auto self = shared_from_this();
-  serialQueue_->async([self, handler] {
+  serialQueue()->async([self, handler] {
     Fetched fetched = fetchBothSources(KVSportStatTypeAll, "");
     if (fetched.error) {
       onMain([handler, error = fetched.error] { handler(std::nullopt, error); });
@@ -237,7 +237,7 @@ void KVSportRecordManager::getStatWithTypeDateCompleteHandle(int64_t type, const
   if (type != KVSportStatTypeMonth && type != KVSportStatTypeDay) return finish(std::nullopt, kvSport_LocalParamErrorkey("type"));
   if (periods.empty()) return finish(std::nullopt, kvSport_LocalParamErrorkey("date"));
   auto self = shared_from_this();
-  serialQueue_->async([self, type, dates, periods, completeHandle, finish] {
+  serialQueue()->async([self, type, dates, periods, completeHandle, finish] {
     Fetched fetched = fetchBothSources(type, dates);
     if (fetched.error) return finish(std::nullopt, fetched.error);
     KVSportStatStore().insertItems(fetched.items);

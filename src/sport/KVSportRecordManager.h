@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "base/Error.h"
+#include "platform/Dispatch.h"
 #include "sport/KVSportPersonalBestItem.h"
 #include "sport/KVSportRunItem.h"
 #include "sport/KVSportStatItem.h"
 
-namespace platform {
-class DispatchQueue;
-}
 
 // The facade to run records and run statistics: uploads a finished run, gets
 // a run from the run store or else the run service, deletes a run on the
@@ -81,9 +79,10 @@ class KVSportRecordManager : public std::enable_shared_from_this<KVSportRecordMa
   void getStatWithTypeDateCompleteHandle(int64_t type, const std::string& dates, StatsHandle completeHandle);
   void getPersonalBestWithUidCompleteHandle(const std::string& uid, BestsHandle completeHandle);
 
-  const std::shared_ptr<platform::DispatchQueue>& serialQueue() const { return serialQueue_; }
+  // Made on the first job: a screen that only reads stored data starts no thread.
+  const std::shared_ptr<platform::DispatchQueue>& serialQueue() const { return serialQueue_.get(); }
 
  private:
   KVSportRecordManager();
-  std::shared_ptr<platform::DispatchQueue> serialQueue_;
+  platform::LazyDispatchQueue serialQueue_;
 };

@@ -192,6 +192,22 @@ TEST(DispatchQueueTest, ManyQueuesComeAndGo) {
   EXPECT_EQ(ran, 100);
 }
 
+TEST(DispatchQueueTest, ALazyQueueIsMadeOnceByWhicheverThreadAsksFirst) {
+  LazyDispatchQueue lazy("queue.lazy");
+  std::vector<const DispatchQueue*> seen(8, nullptr);
+  std::vector<std::thread> askers;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    askers.push_back(startParticipantThread([&lazy, &seen, i] { seen[i] = lazy.get().get(); }));
+  }
+  for (std::thread& t : askers) t.join();
+  for (const DispatchQueue* queue : seen) EXPECT_EQ(queue, seen[0]);
+  ASSERT_NE(seen[0], nullptr);
+  EXPECT_EQ(lazy.get()->label(), "queue.lazy");
+  std::string ranOn;
+  lazy.get()->sync([&] { ranOn = DispatchQueue::currentLabel(); });
+  EXPECT_EQ(ranOn, "queue.lazy");
+}
+
 TEST(DispatchQueueDeathTest, SyncOnItsOwnQueueIsRefused) {
   EXPECT_DEATH(
       {

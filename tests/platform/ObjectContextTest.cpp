@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "ObjectStoreFixture.h"
 #include "platform/Dispatch.h"
+#include "platform/objectstore/FetchedResultsController.h"
 
 namespace objectstoretest {
 namespace {
@@ -215,6 +217,186 @@ TEST_F(ObjectStoreTest, ObjectsFetchedWithoutValuesLoadThemOnFirstRead) {
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0]->value("dis"), Value{int64_t{55}});
   EXPECT_EQ(found[0]->value("source"), Value{std::string("watch")});
+}
+
+TEST_F(ObjectStoreTest, FaultsHoldTheirSortValuesAndAskedPropertiesUntilAnotherIsRead) {
+  insertSummary(*main, 3, "phone", 30)->setValue("note", std::string("hills"));
+  insertSummary(*main, 1, "watch", 10);  // no note: read as unset, not loaded
+  insertSummary(*main, 2, "phone", 20)->setValue("note", std::string("flat"));
+  ASSERT_TRUE(main->save().ok());
+  ASSERT_TRUE(writer->save().ok());
+
+  FetchRequest partial = FetchRequest::fetchRequestWithEntityName("Summary");
+  partial.includesPropertyValues = false;
+  partial.sortDescriptors = {{"trackId", false}};
+  partial.propertiesToFetch = {"note"};
+  auto scratch = child();
+  auto found = fetch(scratch, partial);
+  ASSERT_EQ(found.size(), 3u);
+  const std::pair<int64_t, Value> expected[] = {{3, std::string("hills")}, {2, std::string("flat")}, {1, Value{}}};
+  for (size_t i = 0; i < found.size(); ++i) {
+    EXPECT_EQ(found[i]->value("trackId"), Value{expected[i].first}) << i;
+    EXPECT_EQ(found[i]->value("note"), expected[i].second) << i;
+    EXPECT_FALSE(found[i]->loadedValues()) << "the fetch's values answer without a load, " << i;
+  }
+  EXPECT_EQ(found[2]->value("dis"), Value{int64_t{10}});
+  ASSERT_TRUE(found[2]->loadedValues());
+  EXPECT_EQ(found[2]->loadedValues()->count("note"), 0u);
+
+  // A loaded object fetched again keeps its values; one changed above reads the change.
+  fetch(main, byTrackId(1))[0]->setValue("dis", int64_t{11});
+  auto again = fetch(scratch, partial);
+  EXPECT_EQ(again[2]->value("dis"), Value{int64_t{11}});
+
+  FetchRequest unknown = partial;
+  unknown.propertiesToFetch = {"nothing"};
+  EXPECT_FALSE(scratch->executeFetchRequestError(unknown).ok());
+}
+
+TEST_F(ObjectStoreTest, FaultsLoadedTogetherSeeTheLevelsAboveAndKeepTheirFetchedValuesWhenGone) {
+  for (int64_t id : {1, 2, 3, 4}) insertSummary(*main, id, "phone", id * 10);
+  ASSERT_TRUE(main->save().ok());
+  ASSERT_TRUE(writer->save().ok());
+  // Unsaved in main: one run changed, one deleted.
+  fetch(main, byTrackId(2))[0]->setValue("dis", int64_t{21});
+  main->deleteObject(fetch(main, byTrackId(3))[0]);
+
+  FetchRequest partial = FetchRequest::fetchRequestWithEntityName("Summary");
+  partial.includesPropertyValues = false;
+  partial.sortDescriptors = {{"trackId", true}};
+  auto scratch = child();
+  auto faults = fetch(scratch, partial);
+  ASSERT_EQ(faults.size(), 3u) << "the deleted run is not listed";
+  // The third run deleted since, in the file too: its fault keeps the track id it was fetched with.
+  fetch(writer, byTrackId(4))[0]->setValue("dis", int64_t{40});
+  writer->deleteObject(fetch(writer, byTrackId(4))[0]);
+  ASSERT_TRUE(writer->save().ok());
+  scratch->fulfillFaults(faults);
+  const std::pair<int64_t, Value> expected[] = {{1, int64_t{10}}, {2, int64_t{21}}, {4, Value{}}};
+  for (size_t i = 0; i < faults.size(); ++i) {
+    ASSERT_TRUE(faults[i]->loadedValues()) << i;
+    EXPECT_EQ(faults[i]->value("trackId"), Value{expected[i].first}) << i;
+    EXPECT_EQ(faults[i]->value("dis"), expected[i].second) << i;
+  }
+}
+
+TEST_F(ObjectStoreTest, SortedFetchesPutTiesInKeyOrderWithAndWithoutALimit) {
+  // Keys rise with each insert: 0..5 by index 2, 1, 2, 1, 2, 0.
+  const int64_t indexes[] = {2, 1, 2, 1, 2, 0};
+  std::vector<int64_t> keys;
+  for (int64_t index : indexes) {
+    auto point = main->insertNewObjectForEntityForName("Point");
+    point->setValue("index", index);
+    keys.push_back(point->objectID().key);
+  }
+  ASSERT_TRUE(main->save().ok());
+  ASSERT_TRUE(writer->save().ok());
+  // One more tie, unsaved in main: a child sees it laid over the file's rows.
+  auto late = main->insertNewObjectForEntityForName("Point");
+  late->setValue("index", int64_t{1});
+  keys.push_back(late->objectID().key);
+
+  struct Case {
+    bool ascending;
+    size_t limit;
+    std::vector<size_t> order;  // positions in `keys`
+  };
+  const Case cases[] = {
+      {true, 0, {5, 1, 3, 6, 0, 2, 4}},
+      {false, 0, {0, 2, 4, 1, 3, 6, 5}},
+      {false, 4, {0, 2, 4, 1}},
+      {true, 3, {5, 1, 3}},
+  };
+  for (const Case& c : cases) {
+    FetchRequest request = FetchRequest::fetchRequestWithEntityName("Point");
+    request.sortDescriptors = {{"index", c.ascending}};
+    request.fetchLimit = c.limit;
+    for (bool lazy : {false, true}) {
+      request.includesPropertyValues = !lazy;
+      std::vector<int64_t> seen, wanted;
+      for (const auto& object : fetch(child(), request)) seen.push_back(object->objectID().key);
+      for (size_t i : c.order) wanted.push_back(keys[i]);
+      EXPECT_EQ(seen, wanted) << (c.ascending ? "ascending" : "descending") << ", limit " << c.limit
+                              << (lazy ? ", without values" : "");
+    }
+  }
+}
+
+// Records what a list tells its delegate.
+class ListRecorder : public FetchedResultsControllerDelegate {
+ public:
+  void controllerDidChangeObject(FetchedResultsController&, const ManagedObjectPtr& object,
+                                 std::optional<platform::ui::IndexPath> path, FetchedResultsChangeType type,
+                                 std::optional<platform::ui::IndexPath> newPath) override {
+    changes.push_back({object->objectID().key, type == FetchedResultsChangeType::Delete ? Value{} : object->value("trackId"),
+                       type, path, newPath});
+  }
+  struct Change {
+    int64_t key;
+    Value trackId;
+    FetchedResultsChangeType type;
+    std::optional<platform::ui::IndexPath> path, newPath;
+  };
+  std::vector<Change> changes;
+};
+
+TEST_F(ObjectStoreTest, ALazyListCutsSectionsFromItsKeysAndTellsUpdatesOfTheObjectsItHandedOut) {
+  for (int64_t id : {1, 2, 3}) insertSummary(*main, id, "phone", id * 10);
+  for (int64_t id : {4, 5}) insertSummary(*main, id, "watch", id * 10);
+  ASSERT_TRUE(main->save().ok());
+  ASSERT_TRUE(writer->save().ok());
+
+  FetchRequest request = FetchRequest::fetchRequestWithEntityName("Summary");
+  request.includesPropertyValues = false;
+  request.sortDescriptors = {{"source", true}, {"trackId", true}};
+  auto list = FetchedResultsController::create(request, main, "source");
+  auto recorder = std::make_shared<ListRecorder>();
+  list->delegate = recorder;
+  ASSERT_TRUE(list->performFetch().ok());
+  ASSERT_EQ(list->sections().size(), 2u);
+  EXPECT_EQ(list->sections()[0].key, Value{std::string("phone")});
+  EXPECT_EQ(list->sections()[0].numberOfObjects(), 3u);
+  EXPECT_EQ(list->sections()[1].numberOfObjects(), 2u);
+  EXPECT_EQ(list->objectAtIndexPath({2, 0}), nullptr);
+
+  auto shown = list->objectAtIndexPath({1, 0});
+  ASSERT_NE(shown, nullptr);
+  ASSERT_TRUE(shown->loadedValues()) << "handed out loaded";
+  EXPECT_TRUE(main->objectWithID(list->sections()[1].objectIDs[1])->loadedValues()) << "the next row, loaded with it";
+  EXPECT_FALSE(main->objectWithID(list->sections()[0].objectIDs[0])->loadedValues()) << "a row before it";
+  EXPECT_EQ(shown->value("dis"), Value{int64_t{40}});
+  EXPECT_EQ(list->indexPathForObject(shown), (platform::ui::IndexPath{1, 0}));
+
+  // A child changes the shown run and one never shown, and adds a phone run.
+  auto scratch = child();
+  scratch->performBlockAndWait([&] {
+    fetch(scratch, byTrackId(4))[0]->setValue("dis", int64_t{41});
+    fetch(scratch, byTrackId(2))[0]->setValue("dis", int64_t{21});
+    insertSummary(*scratch, 0, "phone", 1);
+    ASSERT_TRUE(scratch->save().ok());
+  });
+  platform::runUntilIdle();
+  ASSERT_EQ(recorder->changes.size(), 2u) << "the change of a run never shown is not told";
+  std::map<FetchedResultsChangeType, std::vector<Value>> told;
+  for (const auto& change : recorder->changes) told[change.type].push_back(change.trackId);
+  EXPECT_EQ(told[FetchedResultsChangeType::Update], std::vector<Value>{int64_t{4}});
+  EXPECT_EQ(told[FetchedResultsChangeType::Insert], std::vector<Value>{int64_t{0}});
+  EXPECT_EQ(told[FetchedResultsChangeType::Move].size(), 0u);
+  EXPECT_EQ(list->sections()[0].numberOfObjects(), 4u);
+  EXPECT_EQ(list->objectAtIndexPath({0, 2})->value("dis"), Value{int64_t{21}}) << "the unseen change, read as shown";
+
+  // A delete of a run never handed out is told by its identity and place.
+  recorder->changes.clear();
+  auto gone = fetch(main, byTrackId(5))[0];
+  const int64_t goneKey = gone->objectID().key;
+  main->deleteObject(gone);
+  gone.reset();
+  ASSERT_TRUE(main->save().ok());
+  platform::runUntilIdle();
+  ASSERT_EQ(recorder->changes.size(), 1u);
+  EXPECT_EQ(recorder->changes[0].type, FetchedResultsChangeType::Delete);
+  EXPECT_EQ(recorder->changes[0].key, goneKey);
+  EXPECT_EQ(recorder->changes[0].path, (platform::ui::IndexPath{1, 1}));
 }
 
 TEST_F(ObjectStoreTest, AbstractEntityFetchCoversItsChildrenAndCannotBeInserted) {

@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/graphics/CairoContext.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Label.h"
@@ -74,6 +76,78 @@ TEST_F(RendererTest, AWindowRendersAtThePixelSizeOfTheProfileWithSolidAreas) {
   EXPECT_TRUE(solid(image.value(), Rect::make(200, 10, 50, 50), kWhite)) << "hidden views draw nothing";
   EXPECT_TRUE(solid(image.value(), Rect::make(30, 120, 20, 20), kBlue));
   EXPECT_TRUE(solid(image.value(), Rect::make(50, 120, 70, 20), kWhite)) << "clipped to the superview";
+}
+
+// A layer is filled only where its opaque plain sublayers leave it showing;
+// the pixels stay those of a whole fill painted over, and a see-through or
+// rounded sublayer, or an edge between pixels, hides nothing.
+TEST_F(RendererTest, AFillIsDrawnOnlyWhereOpaqueSublayersLeaveItShowing) {
+  const Color red{1, 0, 0, 1}, green{0, 1, 0, 1};
+  struct Band {
+    double y, height;
+    double alpha = 1;
+    double radius = 0;
+  };
+  struct Case {
+    const char* name;
+    double hostX;
+    std::vector<Band> bands;
+    std::vector<double> filled;  // heights of the host's fills, top down
+  };
+  const Case cases[] = {
+      {"two bands stacked", 0, {{0, 40}, {40, 60}}, {}},
+      {"overlapping, out of order", 0, {{30, 70}, {0, 40}}, {}},
+      {"a gap and a free end", 0, {{0, 40}, {41, 39}}, {1, 20}},
+      {"see-through", 0, {{0, 40}, {40, 60, 0.5}}, {60}},
+      {"rounded", 0, {{0, 40}, {40, 60, 1, 4}}, {60}},
+      {"beyond the host", 0, {{-10, 30}, {90, 30}}, {70}},
+      {"the host on a half pixel", 0.25, {{0, 100}}, {100}},
+      {"band edges on half pixels", 0, {{0, 40.25}, {40.25, 59.75}}, {100}},
+  };
+  for (const Case& c : cases) {
+    auto host = View::create(Rect::make(c.hostX, 0, 80, 100));
+    host->setBackgroundColor(red);
+    for (const Band& b : c.bands) {
+      auto band = View::create(Rect::make(0, b.y, 80, b.height));
+      band->setBackgroundColor(green.withAlpha(b.alpha));
+      band->layer()->setCornerRadius(b.radius);
+      host->addSubview(band);
+    }
+    window->addSubview(host);
+    platform::graphics::RecordingContext recording;
+    Renderer::renderInContext(*window->layer(), recording, world.now(), 2);
+    std::vector<double> filled;
+    for (const auto* op : recording.operationsOfKind(platform::graphics::DrawOperation::Kind::fillPath)) {
+      if (op->state.fillColor == red) filled.push_back(op->path.bounds().size.height);
+    }
+    EXPECT_EQ(filled, c.filled) << c.name;
+    // The pixels: those of the host filled whole, then painted over.
+    auto drawn = Renderer::imageOfView(*window, 2, world.now());
+    auto canvas = platform::graphics::CairoContext::imageContext(window->bounds().size, 2);
+    ASSERT_TRUE(drawn.ok() && canvas.ok());
+    auto& expected = *canvas.value();
+    expected.setFillColor(Color::white());
+    expected.fillPath(platform::graphics::Path::rect(window->bounds()));
+    expected.setFillColor(red);
+    expected.fillPath(platform::graphics::Path::rect(host->frame()));
+    for (const Band& b : c.bands) {
+      const Rect band = Rect::make(c.hostX, b.y, 80, b.height);
+      expected.setFillColor(green.withAlpha(b.alpha));
+      expected.fillPath(b.radius > 0 ? platform::graphics::Path::roundedRect(band, b.radius)
+                                     : platform::graphics::Path::rect(band));
+    }
+    host->removeFromSuperview();
+    EXPECT_EQ(drawn.value().pngData().value(), expected.image().value().pngData().value()) << c.name;
+  }
+  // The window under a screen that covers it is not filled.
+  auto screen = View::create(window->bounds());
+  screen->setBackgroundColor(green);
+  window->addSubview(screen);
+  platform::graphics::RecordingContext recording;
+  Renderer::renderInContext(*window->layer(), recording, world.now(), 2);
+  for (const auto* op : recording.operationsOfKind(platform::graphics::DrawOperation::Kind::fillPath)) {
+    EXPECT_EQ(op->state.fillColor, green) << "only the screen is filled";
+  }
 }
 
 TEST_F(RendererTest, RenderingShowsPresentationValuesAtTheInstant) {

@@ -1,6 +1,8 @@
 #include "platform/objectstore/FetchedResultsController.h"
 
+#include <algorithm>
 #include <map>
+#include <unordered_map>
 
 namespace platform::objectstore {
 
@@ -23,24 +25,24 @@ struct Place {
   size_t commonRank = 0;  // position among the objects in both lists
 };
 
-std::map<int64_t, Place> places(const std::vector<FetchedSectionInfo>& sections) {
-  std::map<int64_t, Place> out;
+using Places = std::unordered_map<int64_t, Place>;
+
+Places places(const std::vector<FetchedSectionInfo>& sections) {
+  Places out;
   for (size_t s = 0; s < sections.size(); ++s) {
-    for (size_t r = 0; r < sections[s].objects.size(); ++r) {
-      out[sections[s].objects[r]->objectID().key] = Place{{s, r}, sections[s].key, 0};
+    for (size_t r = 0; r < sections[s].objectIDs.size(); ++r) {
+      out[sections[s].objectIDs[r].key] = Place{{s, r}, sections[s].key, 0};
     }
   }
   return out;
 }
 
 // Numbers the objects found in both lists in the order of `sections`.
-void rankCommon(const std::vector<FetchedSectionInfo>& sections, std::map<int64_t, Place>& own,
-                const std::map<int64_t, Place>& other) {
+void rankCommon(const std::vector<FetchedSectionInfo>& sections, Places& own, const Places& other) {
   size_t rank = 0;
   for (const auto& section : sections) {
-    for (const auto& object : section.objects) {
-      int64_t key = object->objectID().key;
-      if (other.count(key)) own[key].commonRank = rank++;
+    for (const ObjectID& id : section.objectIDs) {
+      if (other.count(id.key)) own[id.key].commonRank = rank++;
     }
   }
 }
@@ -84,22 +86,44 @@ std::shared_ptr<FetchedResultsController> FetchedResultsController::create(Fetch
 
 FetchedResultsController::FetchedResultsController(FetchRequest request, std::shared_ptr<ObjectContext> context,
                                                    std::string keyPath)
-    : request_(std::move(request)), context_(std::move(context)), sectionNameKeyPath_(std::move(keyPath)) {}
+    : request_(std::move(request)), context_(std::move(context)), sectionNameKeyPath_(std::move(keyPath)) {
+  // A lazy list cuts its sections without loading the objects.
+  std::vector<std::string>& read = request_.propertiesToFetch;
+  if (!request_.includesPropertyValues && !sectionNameKeyPath_.empty() &&
+      std::find(read.begin(), read.end(), sectionNameKeyPath_) == read.end()) {
+    read.push_back(sectionNameKeyPath_);
+  }
+}
 
 FetchedResultsController::~FetchedResultsController() {
   if (observer_ && context_) context_->removeObjectsDidChangeObserver(*observer_);
 }
 
-base::Result<std::vector<FetchedSectionInfo>> FetchedResultsController::fetchSections() {
-  auto found = context_->executeFetchRequestError(request_);
-  if (!found.ok()) return found.error();
-  std::vector<FetchedSectionInfo> sections;
-  for (const ManagedObjectPtr& object : found.value()) {
-    Value key = sectionNameKeyPath_.empty() ? Value{} : object->value(sectionNameKeyPath_);
-    if (sections.empty() || compareValues(sections.back().key, key) != 0) sections.push_back({key, {}});
-    sections.back().objects.push_back(object);
+base::Result<FetchedResultsController::Fetched> FetchedResultsController::fetch() {
+  Fetched out;
+  auto add = [&out](const ObjectID& id, Value key) {
+    if (out.sections.empty() || compareValues(out.sections.back().key, key) != 0) {
+      out.sections.push_back({std::move(key), {}});
+    }
+    out.sections.back().objectIDs.push_back(id);
+  };
+  if (request_.includesPropertyValues) {
+    auto found = context_->executeFetchRequestError(request_);
+    if (!found.ok()) return found.error();
+    out.objects.reserve(found.value().size());
+    for (ManagedObjectPtr& object : found.value()) {
+      add(object->objectID(), sectionNameKeyPath_.empty() ? Value{} : object->value(sectionNameKeyPath_));
+      out.objects.emplace(object->objectID().key, std::move(object));
+    }
+    return out;
   }
-  return sections;
+  auto rows = context_->fetchRows(request_);
+  if (!rows.ok()) return rows.error();
+  for (const StoreRow& row : rows.value()) {
+    auto key = sectionNameKeyPath_.empty() ? row.values.end() : row.values.find(sectionNameKeyPath_);
+    add(row.id, key == row.values.end() ? Value{} : key->second);
+  }
+  return out;
 }
 
 base::Status FetchedResultsController::performFetch() {
@@ -110,48 +134,99 @@ base::Status FetchedResultsController::performFetch() {
       if (auto self = weakSelf.lock()) self->contextDidChange();
     });
   }
-  auto fetched = fetchSections();
+  auto fetched = fetch();
   if (!fetched.ok()) return fetched.error();
-  sections_ = std::move(fetched.value());
-  values_ = snapshot(sections_);
+  sections_ = std::move(fetched.value().sections);
+  loadedAhead_.clear();
+  if (request_.includesPropertyValues) {
+    objects_ = std::move(fetched.value().objects);
+  } else if (!objects_.empty()) {
+    const Places listed = places(sections_);
+    std::erase_if(objects_, [&listed](const auto& held) { return !listed.count(held.first); });
+  }
+  values_ = snapshot();
   return {};
 }
 
-ManagedObjectPtr FetchedResultsController::objectAtIndexPath(const ui::IndexPath& path) const {
-  if (path.section >= sections_.size() || path.row >= sections_[path.section].objects.size()) return nullptr;
-  return sections_[path.section].objects[path.row];
+ManagedObjectPtr FetchedResultsController::objectAtIndexPath(const ui::IndexPath& path) {
+  if (path.section >= sections_.size() || path.row >= sections_[path.section].objectIDs.size()) return nullptr;
+  const ObjectID& id = sections_[path.section].objectIDs[path.row];
+  auto [held, added] = objects_.try_emplace(id.key);
+  if (added) {
+    if (auto ahead = loadedAhead_.find(id.key); ahead != loadedAhead_.end()) {
+      held->second = std::move(ahead->second);
+      loadedAhead_.erase(ahead);
+    } else {
+      loadAhead(path);
+      held->second = std::move(loadedAhead_.at(id.key));
+      loadedAhead_.erase(id.key);
+    }
+    // Handed out the first time: its values as they are now, so that a change of them is told.
+    values_.insert_or_assign(id.key, held->second->values());
+  }
+  return held->second;
+}
+
+void FetchedResultsController::loadAhead(const ui::IndexPath& from) {
+  // The object asked for and those after it not made yet, in one read: a
+  // table asks for the rows of a screen one after another.
+  std::vector<ManagedObjectPtr> batch;
+  for (size_t s = from.section, r = from.row; s < sections_.size() && batch.size() < kLoadAhead; ++s, r = 0) {
+    for (; r < sections_[s].objectIDs.size() && batch.size() < kLoadAhead; ++r) {
+      const ObjectID& id = sections_[s].objectIDs[r];
+      if (objects_.count(id.key) && objects_.at(id.key)) continue;
+      if (loadedAhead_.count(id.key)) continue;
+      batch.push_back(context_->objectWithID(id));
+    }
+  }
+  context_->fulfillFaults(batch);
+  for (ManagedObjectPtr& object : batch) loadedAhead_.emplace(object->objectID().key, std::move(object));
 }
 
 std::optional<ui::IndexPath> FetchedResultsController::indexPathForObject(const ManagedObjectPtr& object) const {
   if (!object) return std::nullopt;
   for (size_t s = 0; s < sections_.size(); ++s) {
-    for (size_t r = 0; r < sections_[s].objects.size(); ++r) {
-      if (sections_[s].objects[r]->objectID() == object->objectID()) return ui::IndexPath{s, r};
+    for (size_t r = 0; r < sections_[s].objectIDs.size(); ++r) {
+      if (sections_[s].objectIDs[r] == object->objectID()) return ui::IndexPath{s, r};
     }
   }
   return std::nullopt;
 }
 
-std::map<int64_t, Values> FetchedResultsController::snapshot(const std::vector<FetchedSectionInfo>& sections) const {
+ManagedObjectPtr FetchedResultsController::objectOf(const ObjectID& id) const {
+  auto held = objects_.find(id.key);
+  return held != objects_.end() ? held->second : context_->objectWithID(id);
+}
+
+std::map<int64_t, Values> FetchedResultsController::snapshot() const {
   std::map<int64_t, Values> out;
-  for (const auto& section : sections) {
-    for (const auto& object : section.objects) out.emplace(object->objectID().key, object->values());
+  for (const auto& [key, object] : objects_) {
+    if (std::optional<Values> loaded = object->loadedValues()) out.emplace(key, std::move(*loaded));
   }
   return out;
 }
 
 void FetchedResultsController::contextDidChange() {
-  auto fetched = fetchSections();
+  auto fetched = fetch();
   if (!fetched.ok()) return;  // the list stays as it was; the next change tries again
   std::vector<FetchedSectionInfo> before = std::move(sections_);
-  sections_ = std::move(fetched.value());
+  std::unordered_map<int64_t, ManagedObjectPtr> heldBefore = std::move(objects_);
+  loadedAhead_.clear();
+  sections_ = std::move(fetched.value().sections);
   const std::vector<FetchedSectionInfo>& after = sections_;
 
-  std::map<int64_t, Place> oldPlaces = places(before), newPlaces = places(after);
+  Places oldPlaces = places(before), newPlaces = places(after);
   rankCommon(before, oldPlaces, newPlaces);
   rankCommon(after, newPlaces, oldPlaces);
+  objects_.clear();
+  if (request_.includesPropertyValues) {
+    objects_ = std::move(fetched.value().objects);
+  } else {
+    for (auto& [key, object] : heldBefore) {
+      if (newPlaces.count(key)) objects_.emplace(key, object);
+    }
+  }
   std::map<int64_t, Values> valuesBefore = std::move(values_);
-  values_ = snapshot(after);
 
   struct SectionChange {
     size_t index;
@@ -172,28 +247,32 @@ void FetchedResultsController::contextDidChange() {
     if (!hasKey(before, after[s].key)) sectionChanges.push_back({s, after[s], FetchedResultsChangeType::Insert});
   }
   for (const auto& section : before) {
-    for (const auto& object : section.objects) {
-      int64_t key = object->objectID().key;
-      if (!newPlaces.count(key)) {
-        objectChanges.push_back({object, oldPlaces[key].path, std::nullopt, FetchedResultsChangeType::Delete});
-      }
+    for (const ObjectID& id : section.objectIDs) {
+      if (newPlaces.count(id.key)) continue;
+      auto held = heldBefore.find(id.key);
+      ManagedObjectPtr object = held != heldBefore.end() ? held->second : context_->objectWithID(id);
+      objectChanges.push_back({object, oldPlaces[id.key].path, std::nullopt, FetchedResultsChangeType::Delete});
     }
   }
   for (const auto& section : after) {
-    for (const auto& object : section.objects) {
-      int64_t key = object->objectID().key;
-      auto old = oldPlaces.find(key);
-      const Place& now = newPlaces[key];
+    for (const ObjectID& id : section.objectIDs) {
+      auto old = oldPlaces.find(id.key);
+      const Place& now = newPlaces[id.key];
       if (old == oldPlaces.end()) {
-        objectChanges.push_back({object, std::nullopt, now.path, FetchedResultsChangeType::Insert});
+        objectChanges.push_back({objectOf(id), std::nullopt, now.path, FetchedResultsChangeType::Insert});
       } else if (compareValues(old->second.sectionKey, now.sectionKey) != 0 ||
                  old->second.commonRank != now.commonRank) {
-        objectChanges.push_back({object, old->second.path, now.path, FetchedResultsChangeType::Move});
-      } else if (!sameReadings(valuesBefore[key], values_[key])) {
-        objectChanges.push_back({object, old->second.path, std::nullopt, FetchedResultsChangeType::Update});
+        objectChanges.push_back({objectOf(id), old->second.path, now.path, FetchedResultsChangeType::Move});
+      } else if (auto seen = valuesBefore.find(id.key); seen != valuesBefore.end()) {
+        // Held before and now: its values as seen then against its values now.
+        auto held = objects_.find(id.key);
+        if (held != objects_.end() && !sameReadings(seen->second, held->second->values())) {
+          objectChanges.push_back({held->second, old->second.path, std::nullopt, FetchedResultsChangeType::Update});
+        }
       }
     }
   }
+  values_ = snapshot();
   if (sectionChanges.empty() && objectChanges.empty()) return;
   auto listener = delegate.lock();
   if (!listener) return;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/Result.h"
@@ -17,11 +18,12 @@ class FetchedResultsController;
 
 enum class FetchedResultsChangeType { Insert = 1, Delete = 2, Move = 3, Update = 4 };
 
-// A run of fetched objects that share the value of the section key.
+// A run of fetched objects that share the value of the section key, by
+// their identities (objectAtIndexPath hands out the objects).
 struct FetchedSectionInfo {
   Value key;
-  std::vector<ManagedObjectPtr> objects;
-  size_t numberOfObjects() const { return objects.size(); }
+  std::vector<ObjectID> objectIDs;
+  size_t numberOfObjects() const { return objectIDs.size(); }
 };
 
 // Told of every batch of changes to the list, in this order: will-change,
@@ -48,6 +50,14 @@ class FetchedResultsControllerDelegate {
 // differ from the last fetch); a notification that changes nothing in the
 // list tells nothing, so hearing a change twice is harmless.
 //
+// A request without property values makes a lazy list: a fetch reads each
+// object's key, sort values and section value only, and the list makes an
+// object and loads its values when objectAtIndexPath first hands it out. An
+// object not handed out yet has no values anybody has seen change: a change
+// of it is told as an update only once it was handed out before the change,
+// and a deleted one never handed out is told by its identity and place (its
+// values went with its row).
+//
 // Threads: main thread only, like its context.
 class FetchedResultsController : public std::enable_shared_from_this<FetchedResultsController> {
  public:
@@ -65,21 +75,35 @@ class FetchedResultsController : public std::enable_shared_from_this<FetchedResu
   std::weak_ptr<FetchedResultsControllerDelegate> delegate;
   const FetchRequest& fetchRequest() const { return request_; }
   const std::vector<FetchedSectionInfo>& sections() const { return sections_; }
-  // Null for a path outside the list.
-  ManagedObjectPtr objectAtIndexPath(const ui::IndexPath& path) const;
+  // Null for a path outside the list. The object comes with its values loaded.
+  ManagedObjectPtr objectAtIndexPath(const ui::IndexPath& path);
   std::optional<ui::IndexPath> indexPathForObject(const ManagedObjectPtr& object) const;
 
  private:
   FetchedResultsController(FetchRequest request, std::shared_ptr<ObjectContext> context, std::string keyPath);
-  base::Result<std::vector<FetchedSectionInfo>> fetchSections();
+  struct Fetched {
+    std::vector<FetchedSectionInfo> sections;
+    std::unordered_map<int64_t, ManagedObjectPtr> objects;  // of a list with values: every one
+  };
+  base::Result<Fetched> fetch();
   void contextDidChange();
-  std::map<int64_t, Values> snapshot(const std::vector<FetchedSectionInfo>& sections) const;
+  // Makes and loads the object at `from` and the next few not made yet into loadedAhead_.
+  void loadAhead(const ui::IndexPath& from);
+  static constexpr size_t kLoadAhead = 16;
+  // The object at its place (made for a lazy list if it was not handed out).
+  ManagedObjectPtr objectOf(const ObjectID& id) const;
+  // The values of the objects held now, by key.
+  std::map<int64_t, Values> snapshot() const;
 
   FetchRequest request_;
   std::shared_ptr<ObjectContext> context_;
   std::string sectionNameKeyPath_;
   std::vector<FetchedSectionInfo> sections_;
-  std::map<int64_t, Values> values_;  // of the listed objects when last fetched, to tell updates
+  std::unordered_map<int64_t, ManagedObjectPtr> objects_;  // every listed one, or those a lazy list handed out
+  std::map<int64_t, Values> values_;  // of the held objects when last fetched or handed out, to tell updates
+  // Of a lazy list: objects loaded with one asked for, not handed out yet
+  // (their changes are not told); dropped at the next fetch.
+  std::unordered_map<int64_t, ManagedObjectPtr> loadedAhead_;
   std::optional<uint64_t> observer_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,12 +19,40 @@ constexpr const char* kDomain = "ObjectContext";
 // never meet a store's keys.
 std::atomic<int64_t> gStorelessKey{0};
 
+// Whether `all` reads as `some` in every value `some` holds (absent as none).
+bool carries(const Values& all, const Values& some) {
+  for (const auto& [name, value] : some) {
+    auto it = all.find(name);
+    if (it == all.end() ? !isNone(value) : it->second != value) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Value ManagedObject::value(const std::string& key) const {
-  const Values all = values();
-  auto it = all.find(key);
-  return it == all.end() ? Value{} : it->second;
+  auto read = [this, &key] {
+    auto it = values_.find(key);
+    return it == values_.end() ? Value{} : it->second;
+  };
+  auto context = context_.lock();
+  if (!context) return read();
+  {
+    std::lock_guard<std::mutex> lock(context->mutex_);
+    // A fault answers for the values its fetch read, unset ones included.
+    if (!fault_ || values_.find(key) != values_.end()) return read();
+  }
+  context->fulfillFault(const_cast<ManagedObject&>(*this));
+  std::lock_guard<std::mutex> lock(context->mutex_);
+  return read();
+}
+
+std::optional<Values> ManagedObject::loadedValues() const {
+  auto context = context_.lock();
+  if (!context) return values_;
+  std::lock_guard<std::mutex> lock(context->mutex_);
+  if (fault_) return std::nullopt;
+  return values_;
 }
 
 Values ManagedObject::values() const {
@@ -163,6 +193,10 @@ bool ObjectContext::hasChanges() const {
   return !pending_.empty();
 }
 
+ManagedObjectPtr ObjectContext::makeObject(ObjectID id) {
+  return std::make_shared<ManagedObject>(ManagedObject::Made{}, std::move(id), weak_from_this());
+}
+
 ManagedObjectPtr ObjectContext::registeredObject(int64_t key) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = registered_.find(key);
@@ -240,26 +274,54 @@ void ObjectContext::refileDirtyOverlay(const Model* model) {
   overlayDirty_.clear();
 }
 
-void ObjectContext::overlayPending(const Model* model, const StoreFetch& fetch, const std::set<std::string>& entities,
-                                   std::map<int64_t, Row>& rows) {
+bool ObjectContext::overlayPending(const Model* model, const StoreFetch& fetch, const std::set<std::string>& entities,
+                                   std::vector<StoreRow>& rows) {
+  if (pending_.empty()) return false;
+  // Where each row above is, and which of them this level removes.
+  std::unordered_map<int64_t, size_t> at;
+  at.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) at.emplace(rows[i].id.key, i);
+  std::vector<bool> removed(rows.size(), false);
+  bool changed = false;
   auto apply = [&](int64_t key, const Pending& pending) {
     if (!entities.count(pending.id.entity)) return;
-    const bool removed = pending.kind == Kind::Delete || !pending.object;
-    if (!removed && (!fetch.predicate || fetch.predicate->evaluate(pending.object->values_))) {
-      rows[key] = Row{pending.id, pending.object->values_, true};
+    const bool gone = pending.kind == Kind::Delete || !pending.object;
+    const bool listed = !gone && (!fetch.predicate || fetch.predicate->evaluate(pending.object->values_));
+    auto it = at.find(key);
+    if (it == at.end()) {
+      if (!listed) return;
+      at.emplace(key, rows.size());
+      rows.push_back(StoreRow{pending.id, pending.object->values_, true});
+      removed.push_back(false);
+    } else if (listed) {
+      rows[it->second] = StoreRow{pending.id, pending.object->values_, true};
+      removed[it->second] = false;
     } else {
-      rows.erase(key);
+      removed[it->second] = true;
     }
+    changed = true;
   };
-  if (fetch.objectKey) {
-    if (auto it = pending_.find(*fetch.objectKey); it != pending_.end()) apply(it->first, it->second);
-    return;
+  auto finish = [&] {
+    if (!changed) return false;
+    size_t kept = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (removed[i]) continue;
+      if (kept != i) rows[kept] = std::move(rows[i]);
+      ++kept;
+    }
+    rows.resize(kept);
+    return true;
+  };
+  if (!fetch.objectKeys.empty()) {
+    for (int64_t key : fetch.objectKeys) {
+      if (auto it = pending_.find(key); it != pending_.end()) apply(it->first, it->second);
+    }
+    return finish();
   }
   // The rows above that this level changed or deleted.
-  std::vector<int64_t> above;
-  above.reserve(rows.size());
-  for (const auto& [key, row] : rows) above.push_back(key);
-  for (int64_t key : above) {
+  const size_t above = rows.size();
+  for (size_t i = 0; i < above; ++i) {
+    const int64_t key = rows[i].id.key;
     if (auto it = pending_.find(key); it != pending_.end()) apply(key, it->second);
   }
   // The rows this level may add: under an equality on an attribute indexed
@@ -283,15 +345,16 @@ void ObjectContext::overlayPending(const Model* model, const StoreFetch& fetch, 
           if (auto it = pending_.find(key); it != pending_.end()) apply(key, it->second);
         }
       }
-      return;
+      return finish();
     }
   }
   for (const auto& [key, pending] : pending_) apply(key, pending);
+  return finish();
 }
 
-base::Result<std::map<int64_t, ObjectContext::Row>> ObjectContext::visibleRows(const StoreFetch& fetch,
-                                                                                const std::set<std::string>& entities,
-                                                                                size_t extraLimit) {
+base::Result<std::vector<StoreRow>> ObjectContext::visibleRows(const StoreFetch& fetch,
+                                                               const std::set<std::string>& entities, size_t extraLimit,
+                                                               bool& ordered) {
   auto model = this->model();
   for (;;) {
     std::shared_ptr<ObjectContext> parent;
@@ -303,18 +366,16 @@ base::Result<std::map<int64_t, ObjectContext::Row>> ObjectContext::visibleRows(c
       store = store_;
       settles = settles_;
     }
-    std::map<int64_t, Row> rows;
+    std::vector<StoreRow> rows;
     if (store) {
       StoreFetch limited = fetch;
       if (limited.limit > 0) limited.limit += extraLimit;
       auto fetched = store->fetch(limited);
       if (!fetched.ok()) return fetched.error();
-      for (StoreRow& row : fetched.value()) {
-        int64_t key = row.id.key;
-        rows.emplace(key, Row{std::move(row.id), std::move(row.values), row.hasValues});
-      }
+      rows = std::move(fetched).value();
+      ordered = true;
     } else if (parent) {
-      auto fetched = parent->visibleRows(fetch, entities, extraLimit);
+      auto fetched = parent->visibleRows(fetch, entities, extraLimit, ordered);
       if (!fetched.ok()) return fetched.error();
       rows = std::move(fetched).value();
     } else {
@@ -324,25 +385,60 @@ base::Result<std::map<int64_t, ObjectContext::Row>> ObjectContext::visibleRows(c
     // A save of this level settled while the level above was read: its
     // changes may have left here before the read saw them. Read again.
     if (settles != settles_) continue;
-    overlayPending(model.get(), fetch, entities, rows);
+    if (overlayPending(model.get(), fetch, entities, rows)) ordered = false;
     return rows;
   }
 }
 
 void ObjectContext::fulfillFault(ManagedObject& object) {
-  StoreFetch fetch;
-  fetch.entity = object.id_.entity;
-  fetch.objectKey = object.id_.key;
-  auto rows = visibleRows(fetch, {object.id_.entity}, 0);
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!object.fault_) return;
-  object.fault_ = false;
-  if (!rows.ok()) return;  // the object stays empty: its row could not be read
-  auto it = rows.value().find(object.id_.key);
-  if (it != rows.value().end()) object.values_ = it->second.values;
+  fulfillFaults({&object});
 }
 
-base::Result<std::vector<ManagedObjectPtr>> ObjectContext::executeFetchRequestError(const FetchRequest& request) {
+void ObjectContext::fulfillFaults(const std::vector<ManagedObject*>& objects) {
+  // One read per entity for all of its objects.
+  std::map<std::string, std::vector<ManagedObject*>> byEntity;
+  for (ManagedObject* object : objects) byEntity[object->id_.entity].push_back(object);
+  for (const auto& [entity, group] : byEntity) {
+    StoreFetch fetch;
+    fetch.entity = entity;
+    for (const ManagedObject* object : group) fetch.objectKeys.push_back(object->id_.key);
+    bool ordered = false;
+    auto rows = visibleRows(fetch, {entity}, 0, ordered);
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::unordered_map<int64_t, StoreRow*> read;
+    if (rows.ok()) {
+      for (StoreRow& row : rows.value()) read.emplace(row.id.key, &row);
+    }
+    for (ManagedObject* object : group) {
+      if (!object->fault_) continue;
+      object->fault_ = false;
+      if (auto it = read.find(object->id_.key); it != read.end()) {
+        object->values_ = std::move(it->second->values);
+        continue;
+      }
+      // Its row could not be read or is gone: the object keeps what its fetch
+      // read, as set values.
+      std::vector<Values::value_type> kept;
+      for (const auto& entry : std::as_const(object->values_)) {
+        if (!isNone(entry.second)) kept.push_back(entry);
+      }
+      object->values_ = Values(std::move(kept));
+    }
+  }
+}
+
+void ObjectContext::fulfillFaults(const std::vector<ManagedObjectPtr>& objects) {
+  std::vector<ManagedObject*> faults;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const ManagedObjectPtr& object : objects) {
+      if (object && object->fault_ && object->context_.lock().get() == this) faults.push_back(object.get());
+    }
+  }
+  if (!faults.empty()) fulfillFaults(faults);
+}
+
+base::Result<std::vector<StoreRow>> ObjectContext::fetchRows(const FetchRequest& request) {
   auto model = this->model();
   if (!model) return base::Error{kDomain, 2, label_ + ": no model for a fetch of " + request.entityName};
   if (!model->entity(request.entityName)) {
@@ -353,9 +449,15 @@ base::Result<std::vector<ManagedObjectPtr>> ObjectContext::executeFetchRequestEr
   fetch.sort = request.sortDescriptors;
   fetch.limit = request.fetchLimit;
   fetch.includesPropertyValues = request.includesPropertyValues;
+  if (!fetch.includesPropertyValues) fetch.properties = request.propertiesToFetch;
   for (const SortDescriptor& d : fetch.sort) {
     if (!model->attribute(request.entityName, d.key)) {
       return base::Error{kDomain, 4, label_ + ": sort key \"" + d.key + "\" not in " + request.entityName};
+    }
+  }
+  for (const std::string& name : fetch.properties) {
+    if (!model->attribute(request.entityName, name)) {
+      return base::Error{kDomain, 6, label_ + ": property \"" + name + "\" not in " + request.entityName};
     }
   }
   if (!request.predicateFormat.empty()) {
@@ -365,16 +467,28 @@ base::Result<std::vector<ManagedObjectPtr>> ObjectContext::executeFetchRequestEr
   }
   auto names = model->concreteEntities(request.entityName);
   std::set<std::string> entities(names.begin(), names.end());
-  auto rows = visibleRows(fetch, entities, fetch.limit > 0 ? pendingCount(entities) : 0);
-  if (!rows.ok()) return rows.error();
+  bool ordered = false;
+  auto fetched = visibleRows(fetch, entities, fetch.limit > 0 ? pendingCount(entities) : 0, ordered);
+  if (!fetched.ok()) return fetched.error();
+  std::vector<StoreRow> rows = std::move(fetched).value();
+  // The store's rows come in order; this level's changes laid over them may not.
+  if (!ordered) sortRows(rows, fetch.sort);
+  if (fetch.limit > 0 && rows.size() > fetch.limit) rows.resize(fetch.limit);
+  return rows;
+}
 
+base::Result<std::vector<ManagedObjectPtr>> ObjectContext::executeFetchRequestError(const FetchRequest& request) {
+  auto rows = fetchRows(request);
+  if (!rows.ok()) return rows.error();
   std::vector<ManagedObjectPtr> objects;
+  objects.reserve(rows.value().size());
   std::lock_guard<std::mutex> lock(mutex_);
-  for (auto& [key, row] : rows.value()) {
+  for (StoreRow& row : rows.value()) {
+    const int64_t key = row.id.key;
     ManagedObjectPtr object;
     if (auto it = registered_.find(key); it != registered_.end()) object = it->second.lock();
     if (!object) {
-      object.reset(new ManagedObject(row.id, weak_from_this()));
+      object = makeObject(row.id);
       registered_[key] = object;
       object->values_ = std::move(row.values);
       object->fault_ = !row.hasValues;
@@ -382,39 +496,28 @@ base::Result<std::vector<ManagedObjectPtr>> ObjectContext::executeFetchRequestEr
       // Unchanged here: take what the levels above hold now.
       object->values_ = std::move(row.values);
       object->fault_ = false;
+    } else if (!pending_.count(key) && (object->fault_ || !carries(object->values_, row.values))) {
+      // Part of a row: a fault takes it as what it holds now; a loaded object
+      // that reads otherwise changed above and loads again on its next read.
+      object->values_ = std::move(row.values);
+      object->fault_ = true;
     }
     objects.push_back(std::move(object));
   }
-  if (!fetch.sort.empty()) {
-    // Each object's sort values looked up once, not at every comparison.
-    struct Keyed {
-      std::vector<Value> keys;
-      ManagedObjectPtr object;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(objects.size());
-    for (ManagedObjectPtr& object : objects) {
-      Keyed k{{}, std::move(object)};
-      k.keys.reserve(fetch.sort.size());
-      const Values& values = k.object->values_;
-      for (const SortDescriptor& d : fetch.sort) {
-        auto it = values.find(d.key);
-        k.keys.push_back(it == values.end() ? Value{} : it->second);
-      }
-      keyed.push_back(std::move(k));
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-      for (size_t i = 0; i < fetch.sort.size(); ++i) {
-        int c = compareValues(a.keys[i], b.keys[i]);
-        if (c != 0) return fetch.sort[i].ascending ? c < 0 : c > 0;
-      }
-      return false;
-    });
-    for (size_t i = 0; i < keyed.size(); ++i) objects[i] = std::move(keyed[i].object);
-  }
-  if (fetch.limit > 0 && objects.size() > fetch.limit) objects.resize(fetch.limit);
   purgeRegistered();
   return objects;
+}
+
+ManagedObjectPtr ObjectContext::objectWithID(const ObjectID& id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto& slot = registered_[id.key];
+  ManagedObjectPtr object = slot.lock();
+  if (object) return object;
+  object = makeObject(id);
+  object->fault_ = true;
+  slot = object;
+  purgeRegistered();
+  return object;
 }
 
 ManagedObjectPtr ObjectContext::insertNewObjectForEntityForName(const std::string& entityName) {
@@ -423,7 +526,7 @@ ManagedObjectPtr ObjectContext::insertNewObjectForEntityForName(const std::strin
   if (!entity || entity->abstract) return nullptr;
   auto store = persistentStoreCoordinator();
   int64_t key = store ? store->newObjectKey() : --gStorelessKey;
-  ManagedObjectPtr object(new ManagedObject(ObjectID{entityName, key}, weak_from_this()));
+  ManagedObjectPtr object = makeObject(ObjectID{entityName, key});
   std::lock_guard<std::mutex> lock(mutex_);
   registered_[key] = object;
   pending_[key] = Pending{Kind::Insert, object->id_, {}, object, nextVersion_++};
@@ -576,7 +679,7 @@ void ObjectContext::merge(std::vector<Change>& changes) {
       switch (change.kind) {
         case Kind::Insert: {
           if (!object) {
-            object.reset(new ManagedObject(change.id, weak_from_this()));
+            object = makeObject(change.id);
             registered_[key] = object;
           }
           object->values_ = std::move(change.values);
@@ -590,7 +693,7 @@ void ObjectContext::merge(std::vector<Change>& changes) {
           auto it = pending_.find(key);
           if (it != pending_.end() && it->second.kind == Kind::Delete) break;  // deleted here: the delete stands
           if (!object) {
-            object.reset(new ManagedObject(change.id, weak_from_this()));
+            object = makeObject(change.id);
             registered_[key] = object;
             object->values_ = std::move(change.values);
           } else if (object->fault_) {

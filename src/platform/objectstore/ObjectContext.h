@@ -31,11 +31,14 @@ class ManagedObject {
  public:
   const ObjectID& objectID() const { return id_; }
   const std::string& entityName() const { return id_.entity; }
-  // None for an unset attribute (or one the entity does not have).
+  // None for an unset attribute (or one the entity does not have). A fault
+  // answers from the values its fetch read and loads the rest for any other.
   Value value(const std::string& key) const;
   // Every value set, by name: what value() reads, unset attributes left
   // out. A copy that shares its entries until either side changes.
   Values values() const;
+  // The same without loading: none while the object is a fault.
+  std::optional<Values> loadedValues() const;
   // Sets an attribute (converted to its kind); an unknown key is ignored.
   void setValue(const std::string& key, Value value);
   // The same for each entry, as one change of the object.
@@ -43,9 +46,16 @@ class ManagedObject {
   bool isDeleted() const;
   std::shared_ptr<ObjectContext> managedObjectContext() const { return context_.lock(); }
 
+  // Objects are made by their context only, which alone can make this key.
+  class Made {
+    friend class ObjectContext;
+    Made() = default;
+  };
+  ManagedObject(Made, ObjectID id, std::weak_ptr<ObjectContext> context)
+      : id_(std::move(id)), context_(std::move(context)) {}
+
  private:
   friend class ObjectContext;
-  ManagedObject(ObjectID id, std::weak_ptr<ObjectContext> context) : id_(std::move(id)), context_(std::move(context)) {}
 
   ObjectID id_;
   std::weak_ptr<ObjectContext> context_;
@@ -63,7 +73,10 @@ struct FetchRequest {
   std::vector<Value> arguments;
   std::vector<SortDescriptor> sortDescriptors;
   size_t fetchLimit = 0;               // 0: all
-  bool includesPropertyValues = true;  // false: values are loaded on first read
+  // false: the objects are faults holding their sort values and
+  // `propertiesToFetch`; the others are loaded on first read.
+  bool includesPropertyValues = true;
+  std::vector<std::string> propertiesToFetch;
 
   static FetchRequest fetchRequestWithEntityName(std::string entity) {
     FetchRequest request;
@@ -121,6 +134,15 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
   base::Status save();
 
   base::Result<std::vector<ManagedObjectPtr>> executeFetchRequestError(const FetchRequest& request);
+  // The same rows as values, without objects: what a list of thousands of
+  // objects keeps while it shows a few of them at a time.
+  base::Result<std::vector<StoreRow>> fetchRows(const FetchRequest& request);
+  // The object registered under the identity, else a fault that loads its
+  // values on first read (none when its row is gone).
+  ManagedObjectPtr objectWithID(const ObjectID& id);
+  // Loads the values of those of the objects that are faults of this
+  // context, one read per entity (a list shows a screenful at a time).
+  void fulfillFaults(const std::vector<ManagedObjectPtr>& objects);
   // None for an unknown or abstract entity.
   ManagedObjectPtr insertNewObjectForEntityForName(const std::string& entity);
   void deleteObject(const ManagedObjectPtr& object);
@@ -183,24 +205,21 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
     Values values;
     NameSet changed;
   };
-  struct Row {
-    ObjectID id;
-    Values values;
-    bool hasValues = true;
-  };
-
   ObjectContext(ConcurrencyType type, std::string label);
   // The rows this context sees for the fetch: the parent's (or the store's)
-  // overlaid with this context's unsaved changes.
-  base::Result<std::map<int64_t, Row>> visibleRows(const StoreFetch& fetch, const std::set<std::string>& entities,
-                                                   size_t extraLimit);
+  // overlaid with this context's unsaved changes; in the store's order while
+  // `ordered` comes back true (nothing laid over them), else in none.
+  base::Result<std::vector<StoreRow>> visibleRows(const StoreFetch& fetch, const std::set<std::string>& entities,
+                                                  size_t extraLimit, bool& ordered);
   size_t pendingCount(const std::set<std::string>& entities) const;
   // With mutex_ held: files the changed objects again under the model's
-  // indexed attributes, then lays this level's changes over `rows`.
+  // indexed attributes.
   void refileDirtyOverlay(const Model* model);
   void markDirty(int64_t key);
-  void overlayPending(const Model* model, const StoreFetch& fetch, const std::set<std::string>& entities,
-                      std::map<int64_t, Row>& rows);
+  // With mutex_ held: lays this level's changes over `rows`; whether any
+  // applied.
+  bool overlayPending(const Model* model, const StoreFetch& fetch, const std::set<std::string>& entities,
+                      std::vector<StoreRow>& rows);
   // Takes the changes' values and names (the caller keeps their ids and kinds).
   void merge(std::vector<Change>& changes);
   void markChangedNames(const ManagedObjectPtr& object, const std::vector<const std::string*>& names);
@@ -214,6 +233,8 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
   // drops the entries unchanged since; a changed insert is now an update.
   void settleSaved(const std::vector<Saved>& saved);
   void fulfillFault(ManagedObject& object);
+  void fulfillFaults(const std::vector<ManagedObject*>& objects);
+  ManagedObjectPtr makeObject(ObjectID id);  // not registered yet
   ManagedObjectPtr registeredObject(int64_t key) const;
   void purgeRegistered();  // with mutex_ held
   void notify(ObjectsDidChange change);

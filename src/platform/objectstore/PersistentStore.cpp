@@ -46,15 +46,6 @@ Value readColumn(const SQLite::Column& column) {
   }
 }
 
-int compareRows(const StoreRow& a, const StoreRow& b, const std::vector<SortDescriptor>& sort) {
-  for (const SortDescriptor& d : sort) {
-    auto ia = a.values.find(d.key), ib = b.values.find(d.key);
-    int c = compareValues(ia == a.values.end() ? Value{} : ia->second, ib == b.values.end() ? Value{} : ib->second);
-    if (c != 0) return d.ascending ? c : -c;
-  }
-  return a.id.key < b.id.key ? -1 : (a.id.key > b.id.key ? 1 : 0);
-}
-
 // The statement text of a change: its entity, kind and the names of its values.
 std::string sqlOf(const StoreChange& change) {
   const std::string table = quoteName(change.id.entity);
@@ -94,13 +85,56 @@ bool sameShape(const StoreChange& a, const StoreChange& b) {
 
 }  // namespace
 
+void sortRows(std::vector<StoreRow>& rows, const std::vector<SortDescriptor>& sort) {
+  // Each row's sort values looked up once, not at every comparison, and the
+  // rows moved once to their places.
+  static const Value kNone;
+  const size_t n = rows.size(), m = sort.size();
+  std::vector<const Value*> keys;
+  keys.reserve(n * m);
+  for (const StoreRow& row : rows) {
+    for (const SortDescriptor& d : sort) {
+      auto it = row.values.find(d.key);
+      keys.push_back(it == row.values.end() ? &kNone : &it->second);
+    }
+  }
+  auto before = [&](size_t a, size_t b) {
+    for (size_t i = 0; i < m; ++i) {
+      int c = compareValues(*keys[a * m + i], *keys[b * m + i]);
+      if (c != 0) return sort[i].ascending ? c < 0 : c > 0;
+    }
+    return rows[a].id.key < rows[b].id.key;
+  };
+  std::vector<size_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = i;
+  if (std::is_sorted(order.begin(), order.end(), before)) return;
+  std::sort(order.begin(), order.end(), before);
+  std::vector<StoreRow> sorted;
+  sorted.reserve(n);
+  for (size_t i : order) sorted.push_back(std::move(rows[i]));
+  rows = std::move(sorted);
+}
+
 PersistentStore::~PersistentStore() = default;
 
 struct SqlitePersistentStore::Impl {
   std::mutex mutex;  // guards db and statements: SQLite connections are not shared across threads
   std::unique_ptr<SQLite::Database> db;
   std::map<std::string, std::unique_ptr<SQLite::Statement>> statements;
+  std::map<std::string, std::vector<Attribute>> columns;  // of each entity, by name
   std::atomic<int64_t> lastKey{0};
+
+  // The entity's attributes, its parents' included, in the order of their
+  // names: the columns read in that order make a row's values sorted.
+  const std::vector<Attribute>& columnsOf(const Model& model, const std::string& entity) {
+    auto [it, added] = columns.try_emplace(entity);
+    if (added) {
+      it->second = model.allAttributes(entity);
+      std::sort(it->second.begin(), it->second.end(),
+                [](const Attribute& a, const Attribute& b) { return a.name < b.name; });
+    }
+    return it->second;
+  }
 
   // A prepared statement for the text, kept for the next call (per-row writes
   // repeat the same few texts).
@@ -223,47 +257,59 @@ base::Result<std::vector<StoreRow>> SqlitePersistentStore::fetch(const StoreFetc
   try {
     for (const std::string& entity : entities) {
       const EntityName name(entity);
-      auto attributes = model_->allAttributes(entity);
-      // The columns read in the order of their names: a row's values come out sorted.
-      std::vector<size_t> byName(attributes.size());
-      for (size_t i = 0; i < byName.size(); ++i) byName[i] = i;
-      std::sort(byName.begin(), byName.end(),
-                [&](size_t a, size_t b) { return attributes[a].name < attributes[b].name; });
-      bool withValues = request.includesPropertyValues || !request.sort.empty();
-      std::string sql = std::string("SELECT ") + kKeyColumn;
-      if (withValues) {
-        for (const Attribute& a : attributes) sql += ", " + quoteName(a.name);
+      const std::vector<Attribute>& attributes = impl_->columnsOf(*model_, entity);
+      const bool withValues = request.includesPropertyValues;
+      auto asked = [&request](const std::string& name) {
+        return std::any_of(request.sort.begin(), request.sort.end(),
+                           [&name](const SortDescriptor& d) { return d.key == name; }) ||
+               std::find(request.properties.begin(), request.properties.end(), name) != request.properties.end();
+      };
+      std::vector<const Attribute*> read;
+      for (const Attribute& a : attributes) {
+        if (withValues || asked(a.name)) read.push_back(&a);
       }
+      std::string sql = std::string("SELECT ") + kKeyColumn;
+      for (const Attribute* a : read) sql += ", " + quoteName(a->name);
       sql += " FROM " + quoteName(entity);
       std::vector<Value> bound;
       std::string where;
       if (request.predicate) request.predicate->appendSql(where, bound);
-      if (request.objectKey) {
-        where += (where.empty() ? "" : " AND ") + std::string(kKeyColumn) + " = ?";
-        bound.push_back(*request.objectKey);
+      if (!request.objectKeys.empty()) {
+        where += (where.empty() ? "" : " AND ") + std::string(kKeyColumn) + " IN (?";
+        for (size_t i = 1; i < request.objectKeys.size(); ++i) where += ", ?";
+        where += ")";
+        for (int64_t key : request.objectKeys) bound.push_back(key);
       }
       if (!where.empty()) sql += " WHERE " + where;
-      if (!request.sort.empty()) {
+      // Only a limit needs the order in SQL, where it decides which rows make
+      // the cut; any other fetch is sorted here, which costs a fraction of
+      // SQLite's walk of an index and its table row by row.
+      if (request.limit > 0) {
         sql += " ORDER BY ";
         for (const SortDescriptor& d : request.sort) sql += quoteName(d.key) + (d.ascending ? " ASC, " : " DESC, ");
-        sql += kKeyColumn;
+        sql += std::string(kKeyColumn) + " LIMIT " + std::to_string(request.limit);
       }
-      if (request.limit > 0) sql += " LIMIT " + std::to_string(request.limit);
       SQLite::Statement& statement = impl_->statement(sql);
       for (size_t i = 0; i < bound.size(); ++i) bindValue(statement, static_cast<int>(i + 1), bound[i]);
+      // A column reads the current row of its statement: made once at the
+      // first row, not for every value of every row.
+      std::vector<SQLite::Column> columns;
       while (statement.executeStep()) {
-        StoreRow row;
-        row.id = ObjectID{name, statement.getColumn(0).getInt64()};
-        row.hasValues = withValues;
-        if (withValues) {
-          std::vector<Values::value_type> values;
-          values.reserve(attributes.size());
-          for (size_t i : byName) {
-            Value v = readColumn(statement.getColumn(static_cast<int>(i + 1)));
-            if (!isNone(v)) values.emplace_back(attributes[i].name, std::move(v));
-          }
-          row.values = Values(std::move(values));
+        if (columns.empty()) {
+          for (int i = 0; i <= static_cast<int>(read.size()); ++i) columns.push_back(statement.getColumn(i));
         }
+        StoreRow row;
+        row.id = ObjectID{name, columns[0].getInt64()};
+        row.hasValues = withValues;
+        std::vector<Values::value_type> values;
+        values.reserve(read.size());
+        for (size_t column = 0; column < read.size(); ++column) {
+          Value v = readColumn(columns[column + 1]);
+          // Part of a row keeps its unset values: a fault tells them from the ones it lacks.
+          if (withValues && isNone(v)) continue;
+          values.emplace_back(read[column]->name, std::move(v));
+        }
+        row.values = Values(std::move(values));
         rows.push_back(std::move(row));
       }
       statement.reset();
@@ -271,11 +317,9 @@ base::Result<std::vector<StoreRow>> SqlitePersistentStore::fetch(const StoreFetc
   } catch (const std::exception& e) {
     return base::Error{kDomain, 22, "fetch of " + request.entity + " from " + path_ + ": " + e.what()};
   }
-  if (entities.size() > 1) {
-    std::stable_sort(rows.begin(), rows.end(),
-                     [&](const StoreRow& a, const StoreRow& b) { return compareRows(a, b, request.sort) < 0; });
-    if (request.limit > 0 && rows.size() > request.limit) rows.resize(request.limit);
-  }
+  // One entity under a limit comes in order from SQL; several are merged here.
+  if (request.limit == 0 || entities.size() > 1) sortRows(rows, request.sort);
+  if (request.limit > 0 && rows.size() > request.limit) rows.resize(request.limit);
   return rows;
 }
 

@@ -22,17 +22,24 @@ struct SortDescriptor {
 struct StoreFetch {
   std::string entity;
   std::optional<Predicate> predicate;
-  std::optional<int64_t> objectKey;  // only the row with this key
+  std::vector<int64_t> objectKeys;  // when not empty: only the rows with these keys
   std::vector<SortDescriptor> sort;
   size_t limit = 0;
-  bool includesPropertyValues = true;  // false: keys only
+  bool includesPropertyValues = true;  // false: the keys, the sort values and `properties` only
+  std::vector<std::string> properties;  // read without the others when includesPropertyValues is false
 };
 
 struct StoreRow {
   ObjectID id;
-  Values values;  // empty when the fetch asked for keys only
+  // Every set value; without property values, every sort key and property
+  // asked for, an unset one as none.
+  Values values;
   bool hasValues = true;
 };
+
+// Puts rows in the order of `sort`, ties (and every row when `sort` is empty)
+// by key.
+void sortRows(std::vector<StoreRow>& rows, const std::vector<SortDescriptor>& sort);
 
 // One change a writer context hands to its store.
 struct StoreChange {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/graphics/CairoContext.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -55,6 +58,53 @@ Rect gravityRect(const Rect& b, const Size& image, ContentsGravity gravity) {
   return Rect::make(b.midX() - w / 2, b.midY() - h / 2, w, h);
 }
 
+bool whole(double v) {
+  return std::abs(v - std::round(v)) < 1e-6;
+}
+
+// The parts of the layer `p` (model `model`) its opaque plain sublayers do
+// not hide, as bands across its width (top, bottom): the way a screen fills
+// a window or rows a list, most of a layer's own fill is painted over. None
+// when the layer must be filled whole. `m` maps its bounds to points, `scale`
+// points to pixels: the layer's edges and every edge of a hiding sublayer
+// inside it must fall on whole pixels, or the layer's colour, half covered
+// there, would blend through.
+std::optional<std::vector<std::pair<double, double>>> unhiddenBands(const Layer& model, const Layer& p,
+                                                                    const graphics::AffineTransform& m, double time,
+                                                                    double scale) {
+  const Rect b = p.bounds();
+  if (model.sublayers().empty() || b.isEmpty() || p.cornerRadius() > 0 || m.b != 0 || m.c != 0) return std::nullopt;
+  auto onPixels = [&](double x, double y) {
+    const graphics::Point d = m.apply(graphics::Point{x, y});
+    return whole(d.x * scale) && whole(d.y * scale);
+  };
+  if (!onPixels(b.minX(), b.minY()) || !onPixels(b.maxX(), b.maxY())) return std::nullopt;
+  std::vector<std::pair<double, double>> hiding;
+  for (const auto& sub : model.sublayers()) {
+    if (sub->mask()) continue;
+    const std::shared_ptr<Layer> s = sub->presentationLayer(time);
+    if (s->isHidden() || s->opacity() < 1 || s->cornerRadius() > 0 || !s->transform().affine().isIdentity() ||
+        !s->backgroundColor() || s->backgroundColor()->alpha < 1 || s->shadowOpacity() > 0 ||
+        dynamic_cast<const ReplicatorLayer*>(s.get())) {
+      continue;
+    }
+    const Rect f = s->frame();
+    if (f.minX() > b.minX() || f.maxX() < b.maxX() || f.maxY() <= b.minY() || f.minY() >= b.maxY()) continue;
+    const double top = std::max(f.minY(), b.minY()), bottom = std::min(f.maxY(), b.maxY());
+    if (onPixels(b.minX(), top) && onPixels(b.minX(), bottom)) hiding.emplace_back(top, bottom);
+  }
+  if (hiding.empty()) return std::nullopt;
+  std::sort(hiding.begin(), hiding.end());
+  std::vector<std::pair<double, double>> shown;
+  double from = b.minY();
+  for (const auto& [top, bottom] : hiding) {
+    if (top > from) shown.emplace_back(from, top);
+    from = std::max(from, bottom);
+  }
+  if (from < b.maxY()) shown.emplace_back(from, b.maxY());
+  return shown;
+}
+
 class Painter {
  public:
   explicit Painter(double scale) : scale_(scale) {}
@@ -98,7 +148,14 @@ class Painter {
     }
     if (p.backgroundColor() && p.backgroundColor()->alpha > 0) {
       c.setFillColor(tinted(*p.backgroundColor(), tint));
-      c.fillPath(shape);
+      // Under a shadow, a see-through drawing or copies the whole shape counts.
+      const bool entire = shadow || c.state().alpha < 1 || tint.alpha < 1 || dynamic_cast<const ReplicatorLayer*>(&p);
+      const auto bands = entire ? std::nullopt : unhiddenBands(model, p, c.state().ctm, time, scale_);
+      if (!bands) {
+        c.fillPath(shape);
+      } else {
+        for (const auto& [top, bottom] : *bands) c.fillPath(Path::rect(Rect::make(b.minX(), top, b.size.width, bottom - top)));
+      }
     }
     if (const auto* g = dynamic_cast<const GradientLayer*>(&p); g && !g->colors.empty()) {
       c.saveGState();
