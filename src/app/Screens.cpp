@@ -85,8 +85,7 @@ const std::vector<StandIn>& standIns() {
       {"KVRunCameraViewController", false, maker<RunCameraStandIn>()},  // run camera (run detail's inputs)
       // The member editor the family list and the member picker open ("Weight III").
       {"KVFamilyProfileViewController", false, maker<FamilyProfileStandIn>()},
-      // Opened from local notifications ("Device pages"; "Day and week screens").
-      {"KVBandViewController", false, maker<NamedStandIn>(std::string("KVBandViewController"))},
+      // Opened from local notifications ("Day and week screens").
       {"KVDayDetailVC", false, maker<DayDetailStandIn>()},
   };
   return list;
