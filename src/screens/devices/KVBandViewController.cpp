@@ -525,7 +525,12 @@ void KVBandViewController::setConnected(bool connected) {
   connected_ = connected;
   showConnectedView(connected);
   if (connected) showBatteryView();
-  if (tableView) tableView->setUserInteractionEnabled(connected);
+  // The rows ignore touches while not connected; the table itself does not,
+  // as the cannot-connect view's button sits in its header.
+  if (tableView) {
+    tableView->allowsSelection = connected;
+    tableView->setScrollEnabled(connected);
+  }
   dataSource_ = KVBandCellModelFactory::sharedInstance()->bandCellModelsWithConnectingState(connected);
   if (tableView) tableView->reloadData();
 }
@@ -714,6 +719,7 @@ std::shared_ptr<platform::ui::TableViewCell> KVBandViewController::tableViewCell
   }
   cell->configureWithModel(model);
   cell->applyStyleAtIndexPathInDataSource(path, rows);
+  cell->setUserInteractionEnabled(connected_);
   return cell;
 }
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "base/Localization.h"
+#include "base/SharedInstance.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -32,7 +33,9 @@ struct ProductPage {
 };
 
 ProductPage& productPage() {
-  static auto* page = new ProductPage();
+  static auto* page = base::withResetHook(new ProductPage(), [] {
+    KVDevicesIntroductionViewController::setProductPageAddress(KVDevicesIntroductionViewController::kShippedProductPage);
+  });
   return *page;
 }
 
