@@ -52,9 +52,14 @@ std::string KVDevicesIntroductionViewController::productPageAddress() {
 }
 
 std::shared_ptr<platform::ui::View> KVDevicesIntroductionViewController::buildLayout() {
-  auto root = platform::ui::View::create(platform::ui::Screen::main().bounds());
+  const Rect screen = platform::ui::Screen::main().bounds();
+  auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(platform::ui::Color::white());
-  auto table = platform::ui::TableView::create({}, platform::ui::TableViewStyle::plain);
+  // At its width from the start: the row is measured when the table first loads.
+  auto table = platform::ui::TableView::create(
+      Rect::make(0, looks::kNavigationBarHeight, screen.size.width,
+                 screen.size.height - looks::kNavigationBarHeight - kBottomHeight),
+      platform::ui::TableViewStyle::plain);
   table->setAccessibilityIdentifier(kTableId);
   table->setClipsToBounds(true);
   root->addSubview(table);

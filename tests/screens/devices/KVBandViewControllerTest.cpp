@@ -19,7 +19,13 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "ble/core/BLEHospital.h"
+#include "devworld/DataWorld.h"
+#include "platform/ble/SimulatedCentral.h"
 #include "screens/devices/KVBandCell.h"
+#include "screens/devices/KVBandPairingModeViewController.h"
+#include "screens/devices/KVBandSearchViewController.h"
+#include "screens/devices/KVReminderRecoverViewController.h"
 #include "screens/devices/KVDevicesUnbindViewController.h"
 #include "screens/devices/KVFirmwareUpdateViewController.h"
 #include "ui/dialogs/KVActionSheet.h"
@@ -475,6 +481,75 @@ TEST_F(KVBandViewControllerTest, AnOlderFirmwareIsOfferedOncePerScreen) {
   world.advance(1);
   EXPECT_EQ(navigation->presentedViewController(), nullptr) << "a run holds the band";
   KVAppCommonInfo::defaultAppCommonInfo()->setAppSignForWithoutUpgradeFW(false);
+}
+
+}  // namespace
+
+namespace {
+
+// The band settings on the signed-in world without a band: the bind through
+// the band search, then the wear position, then the call setting's restore.
+class KVBandViewControllerBindTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    devices::test::startAnalytics();
+    // The world without a band never needed Bluetooth: the phone switches it on.
+    world.data().central()->setState(platform::ble::ManagerState::poweredOn);
+    ASSERT_TRUE(devices::test::runUntil([] { return BLEHospital::defaultInstance()->blueToothHasOpened(); }, 5));
+  }
+  // A bind run still going (waiting for the knock, or between steps) ends
+  // here, in this test's world.
+  void TearDown() override {
+    if (auto search = searching.lock(); search && search->bindLogic()) {
+      auto logic = search->bindLogic();
+      logic->cancelBind();
+      devices::test::runUntil([&] { return !logic->isWorkingOn(); }, 60);
+    }
+    world.keyWindow()->setRootViewController(nullptr);
+    world.advance(1);
+  }
+
+  tarlin::test::ScreenWorld world{tarlin::test::ScreenWorld::Options{.signedInWeek = true, .bandBound = false}};
+  std::weak_ptr<KVBandSearchViewController> searching;
+};
+
+TEST_F(KVBandViewControllerBindTest, ABindGoesOnToTheWearPositionThenTheCallReminderPrompt) {
+  KVBandInfo::defaultBandInfo()->updatePhoneCallNotify(std::string("10"));
+  auto screen = std::make_shared<Band>();
+  auto navigation = world.showInNavigation(screen);
+  world.settle();
+  EXPECT_TRUE(UiQuery::isShown(*screen->notBindContainer));
+  EXPECT_FALSE(UiQuery::isShown(*screen->bindedContainer));
+  EXPECT_EQ(screen->labelNavigationBandState->text(), "");
+
+  ASSERT_TRUE(world.driver().tap(screen->buttonBindNewBand));
+  world.settle();
+  auto presented = std::dynamic_pointer_cast<platform::ui::NavigationController>(navigation->presentedViewController());
+  ASSERT_NE(presented, nullptr);
+  EXPECT_TRUE(presented->isNavigationBarHidden());
+  auto search = std::dynamic_pointer_cast<KVBandSearchViewController>(presented->topViewController());
+  ASSERT_NE(search, nullptr);
+  searching = search;
+  EXPECT_EQ(search->viewType(), 0u);
+
+  ASSERT_TRUE(devices::test::runUntil(
+      [&] { return navigation->topViewController()->isKindOfClass("KVBandPairingModeViewController"); }, 300));
+  auto pairing = std::dynamic_pointer_cast<KVBandPairingModeViewController>(navigation->topViewController());
+  ASSERT_NE(pairing, nullptr);
+  ASSERT_TRUE(devices::test::runUntil([&] { return navigation->presentedViewController() == nullptr; }, 10));
+  EXPECT_TRUE(KVBandInfo::defaultBandInfo()->hasBindedBand());
+
+  pairing->neckClick();
+  world.advance(1);
+  pairing->saveClick();
+  world.advance(0.2);
+  EXPECT_EQ(KVBandInfo::defaultBandInfo()->getWearPosition(), "NECKLACE");
+  EXPECT_EQ(navigation->presentedViewController(), nullptr) << "the prompt waits a quarter second";
+  world.advance(1);
+  EXPECT_NE(std::dynamic_pointer_cast<KVReminderRecoverViewController>(navigation->presentedViewController()), nullptr);
+  EXPECT_EQ(navigation->topViewController(), screen);
+  ASSERT_TRUE(devices::test::runUntil([] { return !KVBandInfo::defaultBandInfo()->isNendWriteBandWearPosition(); }, 60));
+  EXPECT_TRUE(UiQuery::isShown(*screen->bindedContainer));
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "scalecontrol/ScaleLogic.h"
 #include "screens/devices/KVAddDeviceViewController.h"
 #include "screens/devices/KVBandViewController.h"
+#include "screens/devices/KVDevicesIntroductionViewController.h"
 #include "screens/devices/KVDevicesUnbindViewController.h"
 #include "screens/devices/KVMyDevicesManager.h"
 #include "screens/devices/KVMyDevicesTableViewCell.h"
@@ -40,6 +41,7 @@
 #include "support/ui/ScreenWorld.h"
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/style/KVAppColor.h"
+#include "web/KVWebViewController.h"
 #include "DevicesTestSupport.h"
 
 namespace {
@@ -178,6 +180,18 @@ TEST_F(KVMyDevicesViewControllerTest, TheBindingStatusChoosesTheSectionsAndViews
   auto add = std::dynamic_pointer_cast<KVAddDeviceViewController>(navigation->topViewController());
   ASSERT_NE(add, nullptr);
   EXPECT_EQ(add->viewType(), KVAddDeviceViewController::kViewTypePlain);
+
+  // On to the band's product page, on the development cloud.
+  add->supportDevice();
+  world.advance(1);
+  auto introduction = std::dynamic_pointer_cast<KVDevicesIntroductionViewController>(navigation->topViewController());
+  ASSERT_NE(introduction, nullptr);
+  introduction->bottomButtonAction();
+  world.advance(1);
+  auto shop = std::dynamic_pointer_cast<KVWebViewController>(navigation->topViewController());
+  ASSERT_NE(shop, nullptr);
+  EXPECT_EQ(shop->urlString(), cloud().baseUrl() + "/web/shop/zentrix-band");
+  EXPECT_TRUE(devices::test::runUntil([&] { return cloud().lastRequest("/web/shop/zentrix-band").has_value(); }, 30));
 }
 
 // The watch flag is the cloud's bind list's: a failed request or a list of
