@@ -57,6 +57,8 @@ class KVDevicesUnbindViewControllerTest : public devices::test::BandScreensTest 
     binding.mac = bandAddress();
     deviceId = KVBandInfo::defaultBandInfo()->currentPeripheralDeviceID();
     service->setBinding(deviceId, binding);
+    // The usage events are the process's: a test reads those after its start.
+    from = platform::analytics::UsageAnalytics::shared()->events().size();
     // As the launch does: the reachable answer is the monitor's.
     platform::Reachability::sharedManager().startMonitoring();
     world.settle();
@@ -82,8 +84,9 @@ class KVDevicesUnbindViewControllerTest : public devices::test::BandScreensTest 
     return hudShows() && label ? label->text() : "";
   }
   bool unbound() {
-    return runUntil([&] { return lastEvent("UnbundBandSuccess").has_value(); }, 120);
+    return runUntil([&] { return lastEvent("UnbundBandSuccess", from).has_value(); }, 120);
   }
+  std::optional<Attributes> event(const std::string& name) const { return lastEvent(name, from); }
   bool screenGone() {
     return runUntil([&] { return navigation->topViewController() != screen; }, 5);
   }
@@ -91,6 +94,7 @@ class KVDevicesUnbindViewControllerTest : public devices::test::BandScreensTest 
   std::shared_ptr<devcloud::BandDataService> service;
   std::string deviceId;
   std::shared_ptr<Unbind> screen;
+  size_t from = 0;
 };
 
 struct Path {
@@ -118,13 +122,13 @@ TEST_P(KVDevicesUnbindPathTest, EachAlertUnbindsAndTheSuccessNamesIt) {
   if (p.connected) connectBand();
   if (p.syncFails) band_->setMisbehaviour({.corruptRecords = true});
   open();
-  const size_t before = platform::analytics::UsageAnalytics::shared()->events().size();
   tap(screen->buttonUnbind);
   if (p.connected) {
     EXPECT_EQ(hudText(), base::localized("band_unBind_loadingData"));
     EXPECT_EQ(screen->unbindStatus(), Unbind::kSynchronising);
   }
   ASSERT_TRUE(alertShows(p.alert));
+  world.advance(ZRProgressHUD::kFadeDuration + 0.05);
   EXPECT_FALSE(hudShows());
   EXPECT_EQ(screen->unbindStatus(), Unbind::kIdle);
   // The user takes a while to decide.
@@ -132,7 +136,7 @@ TEST_P(KVDevicesUnbindPathTest, EachAlertUnbindsAndTheSuccessNamesIt) {
   ASSERT_TRUE(devices::test::answerAlert(1));
   EXPECT_EQ(screen->linkBand(), p.linkBand);
   ASSERT_TRUE(unbound());
-  const Attributes success = *lastEvent("UnbundBandSuccess", before);
+  const Attributes success = *event("UnbundBandSuccess");
   EXPECT_EQ(success.at("LinkBand"), std::to_string(p.linkBand));
   const double time = std::atof(success.at("Time").c_str());
   const double onSync = std::atof(success.at("TimeOnSync").c_str());
@@ -195,7 +199,7 @@ TEST_F(KVDevicesUnbindViewControllerTest, TheButtonChecksTheNetworkBluetoothAndT
   }
   // Cancelling the connection-failure alert records that and starts nothing.
   EXPECT_EQ(screen->linkBand(), Unbind::kLinkConnectFailed);
-  EXPECT_EQ(lastEvent("UnbundBandFailOnConnect").value_or(Attributes{}), (Attributes{{"ContinueUnbundBand", "0"}}));
+  EXPECT_EQ(event("UnbundBandFailOnConnect").value_or(Attributes{}), (Attributes{{"ContinueUnbundBand", "0"}}));
   EXPECT_TRUE(KVBandInfo::defaultBandInfo()->hasBindedBand());
 }
 
@@ -210,19 +214,19 @@ TEST_F(KVDevicesUnbindViewControllerTest, StatesOutsideTheirStepAreIgnored) {
   }
   world.settle();
   EXPECT_EQ(alertMessage(), "") << "idle";
-  EXPECT_EQ(lastEvent("UnbundBandFailOnServer"), std::nullopt);
+  EXPECT_EQ(event("UnbundBandFailOnServer"), std::nullopt);
 
   tap(screen->buttonUnbind);
   ASSERT_EQ(screen->unbindStatus(), Unbind::kSynchronising);
   logic_->sendBandStateSingal(kBandStateUnbindFailed);
   EXPECT_EQ(screen->unbindStatus(), Unbind::kSynchronising);
-  EXPECT_TRUE(lastEvent("UnbundBandFailOnServer").has_value()) << "recorded before the test";
+  EXPECT_TRUE(event("UnbundBandFailOnServer").has_value()) << "recorded before the test";
   EXPECT_TRUE(hudShows());
   logic_->sendBandStateSingal(kBandStateUnbound);
   EXPECT_EQ(screen->unbindStatus(), Unbind::kSynchronising);
   world.advance(ZRProgressHUD::kFadeDuration + 0.05);
   EXPECT_FALSE(hudShows()) << "dismissed before the test";
-  EXPECT_EQ(lastEvent("UnbundBandSuccess"), std::nullopt);
+  EXPECT_EQ(event("UnbundBandSuccess"), std::nullopt);
 
   ASSERT_TRUE(alertShows("band_unBind_isDisCon"));
   // Answered, the unbind starts; what arrives before its own outcome is ignored.
@@ -232,7 +236,7 @@ TEST_F(KVDevicesUnbindViewControllerTest, StatesOutsideTheirStepAreIgnored) {
   logic_->sendBandStateSingal(kBandStateConnectFailed);
   EXPECT_EQ(screen->unbindStatus(), Unbind::kUnbinding);
   ASSERT_TRUE(unbound());
-  EXPECT_EQ(lastEvent("UnbundBandSuccess")->at("LinkBand"), "1");
+  EXPECT_EQ(event("UnbundBandSuccess")->at("LinkBand"), "1");
 }
 
 // The cloud refuses: the failure alert, or the network error when the
@@ -247,7 +251,7 @@ TEST_F(KVDevicesUnbindViewControllerTest, ARefusedUnbindKeepsTheBandAndCanBeTrie
   ASSERT_TRUE(alertShows("band_unBind_disConError"));
   EXPECT_EQ(devices::test::shownAlert()->buttonTitleAtIndex(0), base::localized("public_Iknow"));
   EXPECT_EQ(screen->unbindStatus(), Unbind::kIdle);
-  EXPECT_TRUE(lastEvent("UnbundBandFailOnServer").has_value());
+  EXPECT_TRUE(event("UnbundBandFailOnServer").has_value());
   ASSERT_TRUE(devices::test::answerAlert(0));
   EXPECT_EQ(screen->linkBand(), Unbind::kLinkConfirmed);
   EXPECT_TRUE(KVBandInfo::defaultBandInfo()->hasBindedBand());
