@@ -119,16 +119,8 @@ void KVAddDeviceViewController::viewDidLoad() {
   bottomButtonView = outlet<platform::ui::View>(root, kBottomViewId);
   supportButton = outlet<platform::ui::Button>(root, kSupportButtonId);
   auto weak = weakSelfAs<KVAddDeviceViewController>();
-  if (backButton) {
-    backButton->addAction([weak] {
-      if (auto self = weak.lock()) self->back();
-    });
-  }
-  if (supportButton) {
-    supportButton->addAction([weak] {
-      if (auto self = weak.lock()) self->supportDevice();
-    });
-  }
+  looks::onTap(backButton, weak, &KVAddDeviceViewController::back);
+  looks::onTap(supportButton, weak, &KVAddDeviceViewController::supportDevice);
   auto self = selfAs<KVAddDeviceViewController>();
   tableView->registerCellForReuseIdentifier(kCellIdentifier, [](const std::string& identifier) {
     return platform::ui::TableViewCell::make<AddDeviceCell>(platform::ui::TableViewCellStyle::plain, identifier);

@@ -259,15 +259,10 @@ void KVBandViewController::viewDidLoad() {
   KVBaseViewController::viewDidLoad();
   connectOutlets();
   auto weak = weakSelfAs<KVBandViewController>();
-  auto action = [weak](void (KVBandViewController::*method)()) {
-    return [weak, method] {
-      if (auto self = weak.lock()) ((*self).*method)();
-    };
-  };
-  if (buttonBack) buttonBack->addAction(action(&KVBandViewController::buttonBackTapped));
-  if (unconnectButton) unconnectButton->addAction(action(&KVBandViewController::buttonUnbindTapped));
-  if (buttonBindNewBand) buttonBindNewBand->addAction(action(&KVBandViewController::buttonBindNewBandTapped));
-  if (buttonReConnected) buttonReConnected->addAction(action(&KVBandViewController::reConnectedBand));
+  looks::onTap(buttonBack, weak, &KVBandViewController::buttonBackTapped);
+  looks::onTap(unconnectButton, weak, &KVBandViewController::buttonUnbindTapped);
+  looks::onTap(buttonBindNewBand, weak, &KVBandViewController::buttonBindNewBandTapped);
+  looks::onTap(buttonReConnected, weak, &KVBandViewController::reConnectedBand);
 
   // The header: s(300) + 20 high, collapsing over the collapse distance and
   // never pulled down. The kit's table takes offsets strictly inside its
@@ -508,7 +503,7 @@ void KVBandViewController::handleBandState(int64_t state) {
     case kBandStateConnected:
       stateLine("band_connect_state");
       stopTipsTimer();
-      readBatteryWithNotify();
+      looks::readBatteryWithNotify();
       setConnected(true);
       break;
     default:
@@ -548,14 +543,7 @@ void KVBandViewController::subscribeBatteryInfo() {
       });
   if (!logic->isConnectedBand()) return;
   showBatteryInfoAnimated(KVBandInfo::defaultBandInfo()->currentBatteryInfo(), false);
-  readBatteryWithNotify();
-}
-
-void KVBandViewController::readBatteryWithNotify() {
-  BandLogicBase::bandQueue()->async([] {
-    auto logic = BandLogic::shareInstance();
-    if (logic->isConnectedBand()) logic->setupLogic()->readBatteryWithNeedNotify(true);
-  });
+  looks::readBatteryWithNotify();
 }
 
 void KVBandViewController::showBatteryView() {

@@ -163,7 +163,6 @@ class KVBandViewController : public KVBaseViewController,
  private:
   void connectOutlets();
   void styleViews();
-  void readBatteryWithNotify();
   // The connected or the not-connected view in the header; `connected_` stays.
   void showConnectedView(bool connected);
   void showBatteryView();

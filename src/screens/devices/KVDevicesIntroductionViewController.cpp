@@ -85,16 +85,8 @@ void KVDevicesIntroductionViewController::viewDidLoad() {
   tableView = outlet<platform::ui::TableView>(root, kTableId);
   bottomButton = outlet<platform::ui::Button>(root, kBottomButtonId);
   auto weak = weakSelfAs<KVDevicesIntroductionViewController>();
-  if (backButton) {
-    backButton->addAction([weak] {
-      if (auto self = weak.lock()) self->back();
-    });
-  }
-  if (bottomButton) {
-    bottomButton->addAction([weak] {
-      if (auto self = weak.lock()) self->bottomButtonAction();
-    });
-  }
+  looks::onTap(backButton, weak, &KVDevicesIntroductionViewController::back);
+  looks::onTap(bottomButton, weak, &KVDevicesIntroductionViewController::bottomButtonAction);
   dataSource_ = {{KVMyDevicesCellModel::initWithIconNameItemNameItemDetailNameItemTypeAccessoryType(
       "discovery_default", base::localized("mydevice_zentrix_band"), base::localized("mydeice_instruction_zentrix"),
       kIntroductionItemType, KVMyDevicesCellModel::kAccessoryArrow)}};

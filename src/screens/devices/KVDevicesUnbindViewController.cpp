@@ -79,16 +79,8 @@ void KVDevicesUnbindViewController::viewDidLoad() {
   labelBottomTip = outlet<platform::ui::Label>(root, kBottomTipId);
   buttonUnbind = outlet<platform::ui::Button>(root, kUnbindId);
   auto weak = weakSelfAs<KVDevicesUnbindViewController>();
-  if (buttonBack) {
-    buttonBack->addAction([weak] {
-      if (auto self = weak.lock()) self->buttonBackTapped();
-    });
-  }
-  if (buttonUnbind) {
-    buttonUnbind->addAction([weak] {
-      if (auto self = weak.lock()) self->buttonUnbindTapped();
-    });
-  }
+  looks::onTap(buttonBack, weak, &KVDevicesUnbindViewController::buttonBackTapped);
+  looks::onTap(buttonUnbind, weak, &KVDevicesUnbindViewController::buttonUnbindTapped);
   if (labelBottomTip) {
     labelBottomTip->setAttributedText(platform::graphics::AttributedString(
         base::localized("band_disConnect_stop_work"), KVMDStyleHelper::multiLineStyleAttributes()));

@@ -1,6 +1,5 @@
 #include "screens/devices/KVMyDevicesCellModel.h"
 
-#include "banddata/bandconfig/KVBandInfo.h"
 #include "base/Format.h"
 #include "base/Localization.h"
 #include "screens/devices/KVFunctionReminderHelper.h"
@@ -71,9 +70,7 @@ KVMyDevicesCellModelFactory::Sections KVMyDevicesCellModelFactory::myDevicesCell
   auto watch = Model::initWithIconNameItemNameItemDetailNameItemTypeAccessoryType(
       "set_shoubiao_icon", base::localized("watch_zentrix_sport_watch"),
       base::localized("watch_need_watch_app_bind_synchronize"), Model::kItemWatch, Model::kAccessoryArrow);
-  // No stored delay, or one of 0 or less (off), shows the default.
-  int64_t delay = KVFunctionReminderHelper::integerValue(KVBandInfo::defaultBandInfo()->getPhoneCallNotify());
-  if (delay <= 0) delay = KVFunctionReminderHelper::kDefaultDelay;
+  const int64_t delay = KVFunctionReminderHelper::shownCallDelay();
   auto call = Model::initWithIconNameItemNameItemDetailNameItemTypeAccessoryType(
       "remind_callreminder_icon_n", base::localized("functionRemind_callReminder"),
       base::stringWithFormat(base::localized("functionRemind_callReminderText"), static_cast<long>(delay)),

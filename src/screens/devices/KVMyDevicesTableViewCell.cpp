@@ -151,18 +151,8 @@ void KVMyDevicesTableViewCell::configureWithModelEnable(const KVMyDevicesCellMod
 }
 
 void KVMyDevicesTableViewCell::setEnabledAnimated(bool enabled, bool /*animated*/) {
-  if (labelItemName) {
-    labelItemName->setTextColor(enabled ? KVAppColor::kvDarkTextColor() : KVAppColor::kvDisabledLightGrayTextColor());
-  }
-  if (labelItemDetailName) {
-    labelItemDetailName->setTextColor(enabled ? KVAppColor::kvLightGrayTextColor()
-                                              : KVAppColor::kvDisabledLightGrayTextColor());
-  }
-  const double alpha = enabled ? 1 : kDisabledAlpha;
-  if (imageViewArrow) imageViewArrow->setAlpha(alpha);
-  if (imageViewIcon) imageViewIcon->setAlpha(alpha);
-  if (switchReminder) switchReminder->setAlpha(alpha);
-  setUserInteractionEnabled(enabled);
+  screens::devices::detail::applyReminderRowLook(*this, enabled, labelItemName.get(), labelItemDetailName.get(),
+                                                 {imageViewArrow.get(), imageViewIcon.get(), switchReminder.get()});
 }
 
 void KVMyDevicesTableViewCell::updateBatteryImageViewWithNameEnable(const std::optional<std::string>& name,

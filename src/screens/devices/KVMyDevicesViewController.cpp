@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "band/control/BandLogicBase.h"
 #include "band/sync/BandLogic.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "base/Format.h"
@@ -26,6 +25,7 @@
 #include "screens/devices/KVAddDeviceViewController.h"
 #include "screens/devices/KVMyDevicesManager.h"
 #include "screens/devices/KVMyDevicesTableViewCell.h"
+#include "screens/devices/detail/BannerSteps.h"
 #include "screens/devices/detail/DeviceLooks.h"
 #include "screens/devices/detail/Looks.h"
 #include "social/ZRStat.h"
@@ -142,16 +142,8 @@ void KVMyDevicesViewController::viewDidLoad() {
   auto self = selfAs<KVMyDevicesViewController>();
   auto weak = weakSelfAs<KVMyDevicesViewController>();
   if (errorView) errorView->setDelegate(std::static_pointer_cast<KVFunctionReminderErrorDelegate>(self));
-  if (buttonBack) {
-    buttonBack->addAction([weak] {
-      if (auto screen = weak.lock()) screen->back();
-    });
-  }
-  if (addDeviceToUnbindButton) {
-    addDeviceToUnbindButton->addAction([weak] {
-      if (auto screen = weak.lock()) screen->addDevices();
-    });
-  }
+  looks::onTap(buttonBack, weak, &KVMyDevicesViewController::back);
+  looks::onTap(addDeviceToUnbindButton, weak, &KVMyDevicesViewController::addDevices);
   for (int64_t accessory = 0; accessory < 3; ++accessory) {
     deviceTableView->registerCellForReuseIdentifier(
         KVMyDevicesTableViewCell::reuseIdentifierForAccessoryType(accessory), [](const std::string& identifier) {
@@ -378,30 +370,15 @@ void KVMyDevicesViewController::setConnectingContainerHiddenAnimated(bool hidden
   connectedZentrix_ = hidden;
   dataSource_ = KVMyDevicesCellModelFactory::myDevicesCellModels();
   if (deviceTableView) deviceTableView->reloadData();
-  const double offset = hidden ? -kContainerHeight : 0;
-  const double alpha = hidden ? 0 : 1;
   if (!connectingContainer) return;
-  if (!animated) {
-    connectingContainer->setAlpha(alpha);
-    connectingContainerTopConstraint = offset;
-    view()->setNeedsLayout();
-    return;
-  }
+  // The container's place is the top of the device view, under the title bar.
   auto weak = weakSelfAs<KVMyDevicesViewController>();
-  const double width = connectingContainer->bounds().size.width;
-  const double height = platform::ui::Screen::main().bounds().size.height;
-  platform::ui::View::animate(
-      kSlideDuration,
-      [this, offset, alpha, width, height] {
-        connectingContainer->setFrame(Rect::make(0, offset, width, kContainerHeight));
-        connectingContainer->setAlpha(alpha);
-        if (deviceTableView) {
-          deviceTableView->setFrame(Rect::make(0, offset + kContainerHeight, width, height - 108 - offset));
-        }
-      },
-      [weak, offset](bool) {
-        if (auto self = weak.lock()) self->connectingContainerTopConstraint = offset;
-      });
+  looks::slideConnectingContainer(connectingContainer, deviceTableView, 0, hidden, animated, [weak](double offset) {
+    if (auto self = weak.lock()) {
+      self->connectingContainerTopConstraint = offset;
+      self->view()->setNeedsLayout();
+    }
+  });
 }
 
 void KVMyDevicesViewController::subscribeBandState() {
@@ -485,14 +462,7 @@ void KVMyDevicesViewController::subscribeBatteryInfo() {
       });
   if (!logic->isConnectedBand()) return;
   refreshBandBatteryIcon();
-  readBatteryWithNotify();
-}
-
-void KVMyDevicesViewController::readBatteryWithNotify() {
-  BandLogicBase::bandQueue()->async([] {
-    auto logic = BandLogic::shareInstance();
-    if (logic->isConnectedBand()) logic->setupLogic()->readBatteryWithNeedNotify(true);
-  });
+  looks::readBatteryWithNotify();
 }
 
 void KVMyDevicesViewController::refreshBandBatteryIcon() {

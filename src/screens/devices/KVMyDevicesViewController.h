@@ -108,7 +108,6 @@ class KVMyDevicesViewController : public KVBaseViewController,
   void connectOutlets();
   void showDeviceView(bool show);
   void refreshBandBatteryIcon();
-  void readBatteryWithNotify();
 
   KVMyDevicesCellModelFactory::Sections dataSource_;
   bool connectedZentrix_ = false;

@@ -53,16 +53,8 @@ void KVWatchGuideController::viewDidLoad() {
   tableView = outlet<platform::ui::TableView>(root, kTableId);
   launchWatchAppButton = outlet<platform::ui::Button>(root, kLaunchId);
   auto weak = weakSelfAs<KVWatchGuideController>();
-  if (backButton) {
-    backButton->addAction([weak] {
-      if (auto self = weak.lock()) self->backButtonAction();
-    });
-  }
-  if (launchWatchAppButton) {
-    launchWatchAppButton->addAction([weak] {
-      if (auto self = weak.lock()) self->launchWatchAppButtonAction();
-    });
-  }
+  looks::onTap(backButton, weak, &KVWatchGuideController::backButtonAction);
+  looks::onTap(launchWatchAppButton, weak, &KVWatchGuideController::launchWatchAppButtonAction);
   guideData_ = KVWatchGuideCellModelFactory::guideCellModels();
   tableView->registerCellForReuseIdentifier(KVWatchGuideCell::kNibName, [](const std::string& identifier) {
     return platform::ui::TableViewCell::make<KVWatchGuideCell>(platform::ui::TableViewCellStyle::plain, identifier);

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "band/control/BandLogicBase.h"
+#include "band/sync/BandLogic.h"
 #include "foundation/KVLogger.h"
+#include "platform/Dispatch.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -27,6 +30,17 @@ constexpr const char* kHairlineId = "titleBar.hairline";
 }  // namespace
 
 int64_t shownBatteryLevel(int64_t level) { return std::clamp<int64_t>(level, 0, 100); }
+
+void addTapAction(platform::ui::Button* button, std::function<void()> action) {
+  if (button) button->addAction(std::move(action));
+}
+
+void readBatteryWithNotify() {
+  BandLogicBase::bandQueue()->async([] {
+    auto logic = BandLogic::shareInstance();
+    if (logic->isConnectedBand()) logic->setupLogic()->readBatteryWithNeedNotify(true);
+  });
+}
 
 std::shared_ptr<platform::ui::Button> imageButton(const char* identifier, const std::string& image) {
   auto button = platform::ui::Button::create(Rect::make(0, 0, kButtonSide, kButtonSide));

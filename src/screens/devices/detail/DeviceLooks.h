@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,22 @@ inline constexpr const char* kWhiteBackImage = "band_appbar_back_icon_white";
 
 // A battery level as the pages show it: within 0 to 100.
 int64_t shownBatteryLevel(int64_t level);
+
+// Runs `action` on the screen when `button` (may be null) is tapped, while
+// the screen lives.
+void addTapAction(platform::ui::Button* button, std::function<void()> action);
+template <class Screen>
+void onTap(const std::shared_ptr<platform::ui::Button>& button, std::weak_ptr<Screen> screen,
+           void (Screen::*action)()) {
+  addTapAction(button.get(), [screen, action] {
+    if (auto shown = screen.lock()) ((*shown).*action)();
+  });
+}
+
+// Queues on "queue.band" the battery read that also turns the band's
+// battery notices on, when the band is still connected then; the records
+// arrive on the band controller's battery signal.
+void readBatteryWithNotify();
 
 // A 44-point square button showing `image`, without an action yet.
 std::shared_ptr<platform::ui::Button> imageButton(const char* identifier, const std::string& image);
