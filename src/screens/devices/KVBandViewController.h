@@ -88,6 +88,10 @@ class KVBandViewController : public KVBaseViewController,
   static constexpr const char* kNavigationContainerId = "navigationContainer";
   static constexpr const char* kNavigationStateId = "labelNavigationBandState";
   static constexpr const char* kBackId = "buttonBack";
+  static constexpr const char* kTitleId = "band.title";
+  static constexpr const char* kNotBindImageId = "band.notBindImage";
+  static constexpr const char* kNotBindTipId = "band.notBindTip";
+  static constexpr double kPercentFontSize = 16;
 
   KVBandViewController() : KVBaseViewController(kNibName) {}
   ~KVBandViewController() override;
