@@ -31,6 +31,8 @@
 #include "platform/ui/NibRegistry.h"
 #include "scalecontrol/ScaleLogic.h"
 #include "screens/devices/KVAddDeviceViewController.h"
+#include "screens/devices/KVBandPairingModeViewController.h"
+#include "screens/devices/KVBandSearchViewController.h"
 #include "screens/devices/KVBandViewController.h"
 #include "screens/devices/KVDevicesIntroductionViewController.h"
 #include "screens/devices/KVDevicesUnbindViewController.h"
@@ -40,6 +42,7 @@
 #include "support/ui/RecordingController.h"
 #include "support/ui/ScreenWorld.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/KVNavigationController.h"
 #include "ui/style/KVAppColor.h"
 #include "web/KVWebViewController.h"
 #include "DevicesTestSupport.h"
@@ -368,10 +371,24 @@ TEST_F(KVMyDevicesViewControllerTest, RowTapsOpenTheirScreensByName) {
   }
 }
 
-// The walk: the band's row, its settings, the unbind; back on this page the
-// notice has rebuilt the rows, with nothing bound left.
-TEST_F(KVMyDevicesViewControllerTest, UnbindingFromTheBandSettingsLeavesThePageWithNothingBound) {
-  open();
+// The walk as the home screen opens it: the page made by its class name on
+// a stack without the platform's bar; the band's row, its settings, the
+// unbind; back on the page the notice has rebuilt the rows with nothing
+// bound; the band settings bind the band again, through the search and the
+// wear position.
+TEST_F(KVMyDevicesViewControllerTest, AWalkUnbindsTheBandAndBindsItAgain) {
+  auto made = platform::ui::ClassRegistry::shared().makeController(Page::kNibName);
+  ASSERT_TRUE(made.ok());
+  page = std::dynamic_pointer_cast<Page>(*made);
+  ASSERT_NE(page, nullptr) << "the page itself, not a stand-in";
+  page->hidesBottomBarWhenPushed = true;
+  auto home = platform::ui::ViewController::create();
+  navigation = platform::ui::NavigationController::withRootViewController<KVNavigationController>(home);
+  navigation->setNavigationBarHidden(true);
+  world.setRoot(navigation);
+  navigation->pushViewController(page, false);
+  settleRefresh();
+
   ASSERT_TRUE(world.driver().selectRow(page->deviceTableView, {0, 0}));
   world.advance(1);
   auto settings = std::dynamic_pointer_cast<KVBandViewController>(navigation->topViewController());
@@ -396,6 +413,44 @@ TEST_F(KVMyDevicesViewControllerTest, UnbindingFromTheBandSettingsLeavesThePageW
   EXPECT_EQ(navigation->topViewController(), page);
   EXPECT_TRUE(UiQuery::isShown(*page->addDeviceView));
   EXPECT_FALSE(UiQuery::isShown(*page->deviceView));
+
+  // Bound again from the band settings the add-device page leads to.
+  ASSERT_TRUE(world.driver().tap(page->addDeviceView));
+  world.advance(1);
+  auto add = std::dynamic_pointer_cast<KVAddDeviceViewController>(navigation->topViewController());
+  ASSERT_NE(add, nullptr);
+  ASSERT_TRUE(world.driver().selectRow(add->tableView, {0, 0}));
+  world.advance(1);
+  settings = std::dynamic_pointer_cast<KVBandViewController>(navigation->topViewController());
+  ASSERT_NE(settings, nullptr);
+  ASSERT_TRUE(world.driver().tap(settings->buttonBindNewBand));
+  world.settle();
+  auto presented = std::dynamic_pointer_cast<platform::ui::NavigationController>(navigation->presentedViewController());
+  ASSERT_NE(presented, nullptr);
+  auto search = std::dynamic_pointer_cast<KVBandSearchViewController>(presented->topViewController());
+  ASSERT_NE(search, nullptr);
+  const bool paired = devices::test::runUntil(
+      [&] { return navigation->topViewController()->isKindOfClass("KVBandPairingModeViewController"); }, 300);
+  if (!paired && search->bindLogic()) {
+    // A run still going ends in this world.
+    search->bindLogic()->cancelBind();
+    devices::test::runUntil([&] { return !search->bindLogic()->isWorkingOn(); }, 60);
+  }
+  ASSERT_TRUE(paired);
+  auto pairing = std::dynamic_pointer_cast<KVBandPairingModeViewController>(navigation->topViewController());
+  pairing->wristClick();
+  world.advance(1);
+  pairing->saveClick();
+  world.advance(1);
+  EXPECT_EQ(navigation->topViewController(), settings);
+  EXPECT_TRUE(KVBandInfo::defaultBandInfo()->hasBindedBand());
+  ASSERT_TRUE(devices::test::runUntil([&] { return settings->isConnected(); }, 60));
+  EXPECT_TRUE(UiQuery::isShown(*settings->bindedContainer));
+
+  ASSERT_TRUE(world.driver().tap(settings->buttonBack));
+  settleRefresh();
+  EXPECT_EQ(navigation->topViewController(), page);
+  EXPECT_EQ(rowNames(), (Names{{band()}, {call(), alarms()}}));
 }
 
 }  // namespace
