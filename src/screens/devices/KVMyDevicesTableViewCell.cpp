@@ -26,6 +26,9 @@ constexpr double kRight = 16;
 constexpr double kArrowSide = 16;
 constexpr double kBatteryWidth = 24;
 constexpr double kBatteryHeight = 12;
+constexpr double kNameHeight = 22;
+constexpr double kTextGap = 4;
+constexpr double kDetailLineHeight = 16;
 
 std::shared_ptr<platform::ui::View> variant(size_t kind) {
   auto row = platform::ui::View::create();
@@ -42,6 +45,7 @@ std::shared_ptr<platform::ui::View> variant(size_t kind) {
     auto detail = platform::ui::Label::create();
     detail->setAccessibilityIdentifier(KVMyDevicesTableViewCell::kDetailId);
     detail->setFont(KVAppFonts::systemFontOfSize(13));
+    detail->setNumberOfLines(2);
     row->addSubview(detail);
   }
   if (kind == KVMyDevicesCellModel::kAccessorySwitch) {
@@ -129,14 +133,18 @@ void KVMyDevicesTableViewCell::layoutSubviews() {
     if (labelItemName) labelItemName->setFrame(Rect::make(textLeft, 0, textWidth, h));
     return;
   }
-  // The battery picture follows the name on its line.
+  // The name with the battery picture after it, over the detail (two lines
+  // at most on narrow phones), the pair centred in the row.
   const double nameWidth = labelItemName ? std::min(labelItemName->sizeThatFits({0, 0}).width, textWidth) : 0;
-  if (labelItemName) labelItemName->setFrame(Rect::make(textLeft, h / 2 - 24, nameWidth, 22));
+  const double detailHeight =
+      std::min(labelItemDetailName->sizeThatFits({textWidth, 0}).height, 2 * kDetailLineHeight);
+  const double top = (h - kNameHeight - kTextGap - detailHeight) / 2;
+  if (labelItemName) labelItemName->setFrame(Rect::make(textLeft, top, nameWidth, kNameHeight));
   if (imageViewBattery) {
-    imageViewBattery->setFrame(Rect::make(textLeft + nameWidth + 8, h / 2 - 13 - kBatteryHeight / 2, kBatteryWidth,
-                                          kBatteryHeight));
+    imageViewBattery->setFrame(Rect::make(textLeft + nameWidth + 8, top + (kNameHeight - kBatteryHeight) / 2,
+                                          kBatteryWidth, kBatteryHeight));
   }
-  labelItemDetailName->setFrame(Rect::make(textLeft, h / 2 + 4, textWidth, 18));
+  labelItemDetailName->setFrame(Rect::make(textLeft, top + kNameHeight + kTextGap, textWidth, detailHeight));
 }
 
 void KVMyDevicesTableViewCell::configureWithModelEnable(const KVMyDevicesCellModelFactory::Row& model, bool enabled) {
