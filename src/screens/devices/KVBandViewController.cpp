@@ -25,17 +25,16 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Outlets.h"
-#include "platform/ui/Screen.h"
+#include "shell/KVBandBoundHooks.h"
 #include "screens/devices/KVBandCell.h"
 #include "screens/devices/KVBandPairingModeViewController.h"
 #include "screens/devices/KVBandSearchViewController.h"
 #include "screens/devices/KVDevicesUnbindViewController.h"
 #include "screens/devices/KVFirmwareUpdateViewController.h"
+#include "screens/devices/KVFunctionReminderHelper.h"
 #include "screens/devices/KVReminderRecoverViewController.h"
 #include "screens/devices/detail/DeviceLooks.h"
 #include "screens/devices/detail/Looks.h"
-#include "shell/KVBandBoundHooks.h"
-#include "screens/devices/KVFunctionReminderHelper.h"
 #include "social/ZRStat.h"
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/lists/KVLimitTableView.h"
@@ -464,9 +463,10 @@ void KVBandViewController::updatePowerLevel(int64_t level) {
   } else {
     needToAnimatePowerNumberWhenAppear_ = true;
   }
-  lowPowerShown_ = level <= kLowPowerLevel;
-  if (connectedLowPowerContainer) connectedLowPowerContainer->setHidden(!lowPowerShown_);
-  if (labelConnectedChargeDay) labelConnectedChargeDay->setHidden(lowPowerShown_);
+  // The notice takes the charge text's place.
+  const bool low = level <= kLowPowerLevel;
+  if (connectedLowPowerContainer) connectedLowPowerContainer->setHidden(!low);
+  if (labelConnectedChargeDay) labelConnectedChargeDay->setHidden(low);
 }
 
 void KVBandViewController::setFindRowEnabled(bool enabled) {

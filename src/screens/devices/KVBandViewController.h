@@ -191,8 +191,6 @@ class KVBandViewController : public KVBaseViewController,
   std::shared_ptr<platform::ui::Timer> tipsTimer_;
   int tipsIndex_ = 0;
   int tipsCountdown_ = kTipsCountdown;
-  // Spacings the layout reads: under the status text and the tip line, and
-  // whether the low-battery notice takes the charge text's place.
+  // The spacing under the status text and the tip line, for the layout.
   double statusBottomSpacing_ = 44;
-  bool lowPowerShown_ = false;
 };

@@ -97,14 +97,15 @@ ui::GalleryEntry bandEntry(std::string name, std::string state, bool onDataWorld
       });
 }
 
-ui::GalleryEntry unboundBandEntry(std::string name, std::string state, std::vector<double> instants) {
-  auto made = entry("band-settings-" + name, "band-settings", std::move(state), false, std::move(instants),
-                    [](const WindowPtr& window) -> std::shared_ptr<void> {
-                      bindPictureBand();
-                      return ui::showInNavigation(window, std::make_shared<KVBandViewController>());
-                    },
-                    [] { KVBandInfo::defaultBandInfo()->clear(); });
-  return made;
+// The band settings before sign-in, over the band bound in the store only.
+ui::GalleryEntry pictureBandEntry(std::string name, std::string state, std::vector<double> instants) {
+  return entry(
+      "band-settings-" + name, "band-settings", std::move(state), false, std::move(instants),
+      [](const WindowPtr& window) -> std::shared_ptr<void> {
+        bindPictureBand();
+        return ui::showInNavigation(window, std::make_shared<KVBandViewController>());
+      },
+      [] { KVBandInfo::defaultBandInfo()->clear(); });
 }
 
 void showRecord(KVBandViewController& screen, int64_t level, int64_t status, double hoursAgo) {
@@ -125,14 +126,11 @@ ui::GalleryEntry unbindEntry(std::string name, std::string state, bool onDataWor
         return navigation;
       },
       [onDataWorld] {
-        for (auto alert = std::shared_ptr<KVAlertView>();;) {
-          alert.reset();
-          for (const auto& window : platform::ui::Window::windows()) {
-            auto root = window->rootViewController();
-            if (auto shown = root ? std::dynamic_pointer_cast<KVAlertView>(root->view()) : nullptr) alert = shown;
-          }
-          if (!alert || !alert->isVisible()) break;
-          alert->dismissWithClickedButtonIndexAnimated(alert->cancelButtonIndex(), false);
+        // The alerts the entry left, each in a window of its own.
+        for (const auto& window : platform::ui::Window::windows()) {
+          auto root = window->rootViewController();
+          auto alert = root ? std::dynamic_pointer_cast<KVAlertView>(root->view()) : nullptr;
+          if (alert && alert->isVisible()) alert->dismissWithClickedButtonIndexAnimated(alert->cancelButtonIndex(), false);
         }
         if (!onDataWorld) KVBandInfo::defaultBandInfo()->clear();
       });
@@ -240,8 +238,8 @@ base::Status addDevicePagesGalleryEntries(ui::Gallery& gallery) {
                                [](const WindowPtr& window) -> std::shared_ptr<void> {
                                  return ui::showInNavigation(window, std::make_shared<KVBandViewController>());
                                })));
-  added.keep(gallery.add(unboundBandEntry("reading", "reading the battery, dots", {1.7})));
-  added.keep(gallery.add(unboundBandEntry("cannot-connect", "cannot connect after 60 s", {61})));
+  added.keep(gallery.add(pictureBandEntry("reading", "reading the battery, dots", {1.7})));
+  added.keep(gallery.add(pictureBandEntry("cannot-connect", "cannot connect after 60 s", {61})));
   // On the development world, with the band connected.
   added.keep(gallery.add(bandEntry("80", "connected, 80 %, charged 5 hours ago", true, {kAfterConnecting + 1},
                                    [](KVBandViewController& s) { showRecord(s, 80, 0, 5); })));
