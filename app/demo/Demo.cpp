@@ -97,7 +97,7 @@ bool runSteps(Narrator& story, const DemoOptions& options) {
          showHousehold(stage) && devworld::weighOnScale(stage) && weighOnWeightScreen(stage) && showWeightCards(stage) &&
          registerForPush(stage) && pushOverLongConnection(stage) &&
          findNewCampaign(stage) && signInToPartner(stage) && devworld::recordRun(stage) && syncRunHistory(stage) &&
-         exchangeEnergy(stage) && upgradeBand(stage) && unbindBand(stage) && shareToPlatforms(stage) &&
+         pullToSyncOnHome(stage) && exchangeEnergy(stage) && upgradeBand(stage) && unbindBand(stage) && shareToPlatforms(stage) &&
          uploadBeforeSignOut(stage) && signOut(stage) && signInSecondUser(stage) && showUsageEvents(stage) &&
          fetchWithBluetoothOff(stage) && runOnRunningScreen(stage) && firstStartOnScreens(stage);
 }

@@ -26,7 +26,7 @@ namespace {
 
 // A screen comes within a few seconds of the reply it waits for; the band
 // search and the upload take longer on a loaded machine.
-constexpr double kScreenLimitSeconds = 60;
+constexpr double kScreenLimitSeconds = 120;
 // After a tap: the pushes, sheets and keyboard moves of the screens settle.
 constexpr double kSettleSeconds = 1;
 constexpr double kPollSeconds = 0.1;
@@ -59,13 +59,15 @@ bool tap(const std::string& name) {
   return false;
 }
 
-// Waits until one of the views shows; the first of them that does, or none.
+// Waits until one of the views shows and takes touches (the screen has
+// settled); the first of them that does, or none.
 std::optional<std::string> firstShown(std::initializer_list<std::string> names) {
   for (double waited = 0; waited < kScreenLimitSeconds; waited += kPollSeconds) {
     std::optional<std::string> found;
     platform::mainQueue().sync([&] {
       for (const std::string& name : names) {
-        if (!found && platform::ui::frontMostShownView(name)) found = name;
+        auto shown = found ? std::nullopt : platform::ui::frontMostShownView(name);
+        if (shown && platform::ui::touchReaches(*shown)) found = name;
       }
     });
     if (found) return found;
@@ -132,9 +134,9 @@ bool firstStartOnScreens(Stage& stage) {
   if (!tap(KVWelcomeViewController::kFillId)) return failed("the welcome page");
   const std::string male = base::localized("public_male");
   if (!tap(base::localized("profileDetail_sex")) || !tap(male)) return failed("the sex sheet");
-  for (const char* row : {"profileDetail_birthDay", "profileDetail_height", "profileDetail_weight"}) {
-    if (!tap(base::localized(row))) return failed(std::string("the form's row ") + row);
-  }
+  if (!tap(base::localized("profileDetail_birthDay"))) return failed("the form's birthday row");
+  if (!tap(base::localized("profileDetail_height"))) return failed("the form's height row");
+  if (!tap(base::localized("profileDetail_weight"))) return failed("the form's weight row");
   scrollFormToTheEnd();
   if (!tap(base::localized("profileDetail_stepsTarget"))) return failed("the form's step target row");
   if (!tap(KVProfileDetailViewController::kFinishId)) return failed("the form's finish button");

@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/StandIns.h"
 #include "band/control/BandLogicBase.h"
 #include "band/sync/BandLogic.h"
 #include "banddata/query/KVBandDataManager.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "screens/detail/KVDayDetailVC.h"
 #include "shell/KVAppDelegate.h"
 #include "shell/KVLocalNotificationCommon.h"
 
@@ -95,8 +95,8 @@ std::string openTenThousandNotice() {
     auto navigation = delegate && delegate->window() ? std::dynamic_pointer_cast<platform::ui::NavigationController>(
                                                            delegate->window()->rootViewController())
                                                      : nullptr;
-    auto detail = navigation ? std::dynamic_pointer_cast<app::DayDetailStandIn>(navigation->topViewController()) : nullptr;
-    if (detail && detail->currentDate() == base::Calendar::startOfDay(platform::Clock::current().now())) {
+    auto detail = navigation ? std::dynamic_pointer_cast<KVDayDetailVC>(navigation->topViewController()) : nullptr;
+    if (detail && detail->currentDate == base::Calendar::startOfDay(platform::Clock::current().now())) {
       opened = navigation->topViewController()->className();
     }
   });

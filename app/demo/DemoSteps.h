@@ -50,6 +50,9 @@ bool syncRunHistory(Stage& stage);     // the recorded run uploaded, pulled into
 // The running screen: countdown, a stretch of the route, finish, save, upload, detail; told in the log
 // (the story is full), a story line only on failure.
 bool runOnRunningScreen(Stage& stage);
+// The home screen: a walk, a pull to synchronise with the percentage on the ring, the timeline rebuilt,
+// the diagnostics at the cloud, the energy bar converted; a line each.
+bool pullToSyncOnHome(Stage& stage);
 bool exchangeEnergy(Stage& stage);     // today's steps and run as energy, exchanged for credit on the cloud
 bool upgradeBand(Stage& stage);        // the band on an older firmware takes the carried image and restarts
 bool unbindBand(Stage& stage);         // the band is unbound through the cloud; the phone counts the steps

@@ -10,19 +10,14 @@
 #include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 
 #include <nlohmann/json.hpp>
 
-#include "base/Localization.h"
+#include "BenchWorld.h"
 #include "desktop/DesktopWindow.h"
-#include "devworld/AppRun.h"
 #include "devworld/DataWorld.h"
-#include "platform/Clock.h"
 #include "platform/Dispatch.h"
-#include "platform/Files.h"
-#include "platform/Preferences.h"
 #include "platform/ui/LayerValue.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
@@ -49,27 +44,8 @@ Stage& stage() {
   static Stage* made = [] {
     auto* s = new Stage;
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    platform::Clock::install(std::make_shared<platform::VirtualClock>(base::Date{1700000000}));
-    std::string home = (std::filesystem::temp_directory_path() / "tarlin-bench-XXXXXX").string();
-    if (::mkdtemp(home.data()) == nullptr) {
-      s->failure = "no home folder";
-      return s;
-    }
-    platform::Files::setRoot(home);
-    platform::Preferences::standard().setObjectForKey(base::json::array({"zh-Hans"}), "AppleLanguages");
-    base::setLocalizationLanguage("zh-Hans");
-    devworld::WorldOptions options;
-    options.startUp.homeFolder = home;
-    options.startUp.requestHealthSharing = false;
-    auto world = devworld::DataWorld::start(std::move(options));
-    if (!world.ok()) {
-      s->failure = world.error().message;
-      return s;
-    }
-    s->world = std::move(world.value());
-    platform::runFor(3);  // the sign-in's own routing first
-    devworld::showMainScreen();
-    platform::runFor(1);
+    s->world = startBenchWorld("zh-Hans", s->failure);
+    if (!s->world) return s;
     auto window = desktop::DesktopWindow::open({});
     if (!window.ok()) {
       s->failure = window.error().message;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "ReferenceCard.h"
@@ -51,7 +52,15 @@ void openStoreWithRuns() {
   if (opened) return;
   opened = true;
   std::string pattern = (std::filesystem::temp_directory_path() / "run-history-bench-XXXXXX").string();
-  const std::string folder = ::mkdtemp(pattern.data());
+  // The store's folder goes with the process.
+  static struct Folder {
+    std::string path;
+    ~Folder() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } made{::mkdtemp(pattern.data())};
+  const std::string& folder = made.path;
   KVSportPersistenceStack::sharedInstance()->setupStoreDirectoryURLFileNameModelURL(folder, KVSportModel::kName,
                                                                                    KVSportModel::bundleModelURL());
   std::vector<KVSportRunSummaryItem> runs;

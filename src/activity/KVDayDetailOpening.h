@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "base/Date.h"
@@ -20,3 +21,9 @@ class KVDayDetailOpening {
                              std::shared_ptr<const KVDayModel> middle, std::shared_ptr<const KVDayModel> right,
                              DisplayType displayType) = 0;
 };
+
+// Opens the day detail on today (the local midnight of the clock's now) with
+// the models `load` gives for yesterday, today and tomorrow, asked in that
+// order (none where it gives none). Main thread.
+void openDayDetailOnToday(KVDayDetailOpening& opening, KVDayDetailOpening::DisplayType displayType,
+                          const std::function<std::shared_ptr<const KVDayModel>(base::Date day)>& load);

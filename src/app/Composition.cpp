@@ -53,6 +53,7 @@
 #include "scalecontrol/ScaleInfoBoundScaleReceiver.h"
 #include "scalecontrol/ScaleLogic.h"
 #include "screens/debug/KVLaboratoryDataSource.h"
+#include "screens/detail/KVCalendarDayProgressCache.h"
 #include "screens/debug/KVLaboratoryViewController.h"
 #include "screens/devices/KVDevicesIntroductionViewController.h"
 #include "screens/partner/ZRRVHandler.h"
@@ -72,6 +73,7 @@
 #include "social/ZRTwitterHandler.h"
 #include "social/ZRWeChatHandler.h"
 #include "sport/KVSportUnitsTool.h"
+#include "training/KVTrainingDataManager.h"
 #include "ui/navigation/KVTabbarViewController.h"
 #include "ui/style/DistanceTextProvider.h"
 #include "ui/views/UIViewEnlargeEdge.h"
@@ -187,6 +189,8 @@ base::Status Composition::startCloud() {
 void Composition::startBandData() {
   // The goal history behind the day analysis, and the unit settings reader.
   KVUserGoalHistorySource::registerAtStartUp();
+  // The day and week calendars' goal rings: the cache the query layer fills.
+  KVDayProgressCache::registerCache(KVCalendarDayProgressCache::shared());
   registerUserStores();
   if (options_.requestHealthSharing) KVAppleHealth::shared()->requestSharing();
 }
@@ -336,6 +340,9 @@ KVTabbarServices tabbarServices() {
   services.setIsNewUserLogin = [](bool isNew) { KVDiscoveryNetWorkLogic::sharedLogic()->setIsNewUserLogin(isNew); };
   services.makeDiscoveryRedDotView = [](const platform::ui::Rect& frame) {
     return std::static_pointer_cast<platform::ui::View>(KVDiscoveryRedDotView::create(frame));
+  };
+  services.getNetworkDataUserTrainingStatistics = [] {
+    KVTrainingDataManager::shareInstance()->getNetworkDataUserTrainingStatistics();
   };
   services.runHomeTransitionWithTypeDurationFrame = [](int type, double duration, const platform::ui::Rect& frame) {
     return std::static_pointer_cast<platform::ui::AnimatedTransitioning>(

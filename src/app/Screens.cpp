@@ -36,6 +36,7 @@
 #include "screens/profile/ProfileScreens.h"
 #include "screens/run/KVRunSettingsInfo.h"
 #include "screens/run/RunScreens.h"
+#include "screens/training/TrainingScreens.h"
 #include "screens/weight/WeightScreens.h"
 #include "shell/Shell.h"
 #include "shell/KVBandBoundHooks.h"
@@ -79,14 +80,13 @@ base::Status registerStandIns() {
 const std::vector<StandIn>& standIns() {
   // Stand-ins; each entry goes with the change that builds its screen.
   static const std::vector<StandIn> list = {
-      {"KVStatusViewController", true, {}},          // the home tab (home screen)
       {"KVDiscoveryViewController", false, {}},      // the discovery tab (discovery screen)
-      {"KVMakeWatermarkViewController", false, {}},  // after the photo crop (run camera)
-      {"KVRunCameraViewController", false, maker<RunCameraStandIn>()},  // run camera (run detail's inputs)
       // The member editor the family list and the member picker open ("Weight III").
       {"KVFamilyProfileViewController", false, maker<FamilyProfileStandIn>()},
-      // Opened from local notifications ("Day and week screens").
-      {"KVDayDetailVC", false, maker<DayDetailStandIn>()},
+      // Opened from the home screen.
+      {"KVProfileViewController", true, {}},            // the avatar button (Me page)
+      // The workout player a training's detail starts ("Training III").
+      {KVTrainingPlayScreen::kClassName, false, maker<TrainingPlayStandIn>()},
   };
   return list;
 }
@@ -114,6 +114,7 @@ base::Status registerScreens() {
       .keep(screens::weight::registerWeightScreens())
       .keep(screens::energy::registerEnergyScreens())
       .keep(registerServiceWebPage())
+      .keep(screens::training::registerTrainingScreens())
       .status();
 }
 
@@ -150,6 +151,7 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(screens::detail::addDetailGalleryEntries(gallery))
       .keep(screens::weight::addWeightGalleryEntries(gallery))
       .keep(screens::energy::addEnergyGalleryEntries(gallery))
+      .keep(screens::training::addTrainingGalleryEntries(gallery))
       .status();
 }
 

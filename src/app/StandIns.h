@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "activity/KVDayDetailOpening.h"
 #include "base/Result.h"
 #include "platform/ui/ViewController.h"
 #include "screens/common/KVProfileAvatarSource.h"
 #include "screens/weight/KVFamilyProfileInputs.h"
-#include "shell/KVRunCameraInputs.h"
+#include "screens/training/KVTrainingScreenInputs.h"
 #include "sport/KVSportRunItem.h"
+#include "training/KVTrainingActionModel.h"
 
 namespace app {
 
@@ -39,34 +39,6 @@ class NamedStandIn : public StandInScreen {
   const char* className() const override { return standsFor().c_str(); }
 };
 
-// The day detail screen's stand-in: keeps the day it was opened on and the
-// three models it was given.
-class DayDetailStandIn final : public NamedStandIn, public KVDayDetailOpening {
- public:
-  DayDetailStandIn() : NamedStandIn("KVDayDetailVC") {}
-  void openDayDetail(base::Date currentDate, std::shared_ptr<const KVDayModel> left,
-                     std::shared_ptr<const KVDayModel> middle, std::shared_ptr<const KVDayModel> right,
-                     DisplayType displayType) override {
-    currentDate_ = currentDate;
-    left_ = std::move(left);
-    middle_ = std::move(middle);
-    right_ = std::move(right);
-    displayType_ = displayType;
-  }
-  std::optional<base::Date> currentDate() const { return currentDate_; }
-  const std::shared_ptr<const KVDayModel>& leftDayModel() const { return left_; }
-  const std::shared_ptr<const KVDayModel>& middleDayModel() const { return middle_; }
-  const std::shared_ptr<const KVDayModel>& rightDayModel() const { return right_; }
-  DisplayType displayType() const { return displayType_; }
-
- private:
-  std::optional<base::Date> currentDate_;
-  std::shared_ptr<const KVDayModel> left_;
-  std::shared_ptr<const KVDayModel> middle_;
-  std::shared_ptr<const KVDayModel> right_;
-  DisplayType displayType_ = kDisplayConsume;
-};
-
 // The profile form's avatar source until the avatar capture is built: it
 // records the sheets asked for and the photos to store, and takes photos as
 // they come.
@@ -88,20 +60,6 @@ class RecordingAvatarSource final : public KVProfileAvatarSource {
   std::vector<std::shared_ptr<const platform::graphics::Image>> saved_;
 };
 
-// The run photo screen's stand-in: keeps what the run detail gave it.
-class RunCameraStandIn final : public NamedStandIn, public KVRunCameraInputs {
- public:
-  RunCameraStandIn() : NamedStandIn(KVRunCameraInputs::kClassName) {}
-  void setShareInfo(const ShareInfo& shareInfo) override { shareInfo_ = shareInfo; }
-  void setType(uint64_t type) override { type_ = type; }
-  const ShareInfo& shareInfo() const { return shareInfo_; }
-  std::optional<uint64_t> type() const { return type_; }
-
- private:
-  ShareInfo shareInfo_;
-  std::optional<uint64_t> type_;
-};
-
 // The family member editor's stand-in: keeps what the family list and the
 // member picker gave it.
 class FamilyProfileStandIn final : public NamedStandIn, public KVFamilyProfileInputs {
@@ -118,6 +76,23 @@ class FamilyProfileStandIn final : public NamedStandIn, public KVFamilyProfileIn
   std::optional<KVFamilyMember> member_;
   std::optional<int64_t> viewType_;
   std::optional<int64_t> fromType_;
+};
+
+// The workout player's stand-in: keeps the actions and the training summary
+// the detail page gave it.
+class TrainingPlayStandIn final : public NamedStandIn, public KVTrainingPlayScreen {
+ public:
+  TrainingPlayStandIn() : NamedStandIn(KVTrainingPlayScreen::kClassName) {}
+  void setTrainingArray(const std::vector<KVTrainingActionModel>& trainingArray) override {
+    trainingArray_ = trainingArray;
+  }
+  void setTrainingDic(const base::json& trainingDic) override { trainingDic_ = trainingDic; }
+  const std::vector<KVTrainingActionModel>& trainingArray() const { return trainingArray_; }
+  const base::json& trainingDic() const { return trainingDic_; }
+
+ private:
+  std::vector<KVTrainingActionModel> trainingArray_;
+  base::json trainingDic_;
 };
 
 }  // namespace app

@@ -273,6 +273,8 @@ base::Status new_data_post_process(KVBandDataModel& dayRecord, std::span<const u
 
   if (!dayRecord.summaryOfBand) dayRecord.summaryOfBand = KVBandSummary();
   KVBandSummary& summary = *dayRecord.summaryOfBand;
+  // The summary is rebuilt in the current layout, whatever layout it was stored in.
+  summary.version = KVBandSummary::kCurrentVersion;
   // Today as the calendar day of the one reading of the clock the scaling
   // below uses: the day's text need not be made for it.
   base::DateComponents now = base::Calendar::components(platform::Clock::current().now());

@@ -1,8 +1,10 @@
 #include "base/Calendar.h"
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unicode/datefmt.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/gregocal.h>
@@ -10,6 +12,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
+#include <vector>
 
 namespace base {
 namespace {
@@ -217,6 +220,37 @@ long Calendar::wholeMonthsBetween(Date from, Date to) {
   return U_FAILURE(status) ? 0 : months;
 }
 
+long Calendar::daysBetween(Date from, Date to) {
+  // Two local midnights lie whole days apart, give or take the change of the
+  // zone's offset between them, which is always well under half a day.
+  return std::lround(startOfDay(to).timeIntervalSinceDate(startOfDay(from)) / 86400);
+}
+
+bool Calendar::isSameDay(Date a, Date b) { return startOfDay(a) == startOfDay(b); }
+
+Date Calendar::startOfWeek(Date date) {
+  const int weekday = components(date).weekday;  // 1 Sunday .. 7 Saturday
+  return dateByAddingDays(startOfDay(date), -((weekday + 5) % 7));
+}
+
+long Calendar::weeksBetween(Date from, Date to) { return daysBetween(startOfWeek(from), startOfWeek(to)) / 7; }
+
+Date Calendar::startOfMonth(Date date) {
+  const Date day = startOfDay(date);
+  return dateByAddingDays(day, 1 - components(day).day);
+}
+
+Date Calendar::lastDayOfMonth(Date date) { return dateByAddingDays(dateByAddingMonths(startOfMonth(date), 1), -1); }
+
+bool Calendar::isSameMonth(Date a, Date b) {
+  const DateComponents x = components(a), y = components(b);
+  return x.year == y.year && x.month == y.month;
+}
+
+int Calendar::weeksInMonth(Date date) {
+  return static_cast<int>(weeksBetween(startOfMonth(date), lastDayOfMonth(date))) + 1;
+}
+
 std::string Calendar::format(Date date, const std::string& pattern, DateLocale locale, const std::string& zoneId) {
   UErrorCode status = U_ZERO_ERROR;
   icu::SimpleDateFormat* fmt = formatterFor(pattern, locale, zoneId, status);
@@ -243,34 +277,57 @@ Result<Date> Calendar::parse(const std::string& text, const std::string& pattern
   return fromUDate(ms);
 }
 
-std::string Calendar::shortTimeString(Date date) {
-  std::unique_ptr<icu::DateFormat> fmt(
-      icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, localeFor(DateLocale::Default)));
+namespace {
+
+// The short time or date style of the default locale and zone, kept per
+// thread as formatterFor keeps patterns: the clock style is asked for every
+// date a list shows.
+icu::DateFormat* shortStyleFormatter(bool time) {
+  thread_local std::map<std::string, std::unique_ptr<icu::DateFormat>> formatters;
+  const icu::Locale where = localeFor(DateLocale::Default);
+  const std::string zone = Calendar::defaultTimeZone();
+  std::string key = std::string(time ? "time" : "date") + '\n' + where.getName() + '\n' + zone;
+  if (auto found = formatters.find(key); found != formatters.end()) return found->second.get();
+  std::unique_ptr<icu::DateFormat> fmt(time ? icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, where)
+                                            : icu::DateFormat::createDateInstance(icu::DateFormat::kShort, where));
+  if (!fmt) return nullptr;
+  fmt->adoptTimeZone(zoneFor(zone).release());
+  if (formatters.size() >= kMaxFormatters) formatters.clear();
+  return formatters.emplace(std::move(key), std::move(fmt)).first->second.get();
+}
+
+std::string shortStyleString(bool time, Date date) {
+  icu::DateFormat* fmt = shortStyleFormatter(time);
   if (!fmt) return {};
-  fmt->adoptTimeZone(zoneFor({}).release());
   icu::UnicodeString out;
   fmt->format(toUDate(date), out);
   return toUtf8(out);
 }
 
-std::string Calendar::shortDateString(Date date) {
-  std::unique_ptr<icu::DateFormat> fmt(
-      icu::DateFormat::createDateInstance(icu::DateFormat::kShort, localeFor(DateLocale::Default)));
-  if (!fmt) return {};
-  fmt->adoptTimeZone(zoneFor({}).release());
-  icu::UnicodeString out;
-  fmt->format(toUDate(date), out);
-  return toUtf8(out);
-}
+}  // namespace
+
+std::string Calendar::shortTimeString(Date date) { return shortStyleString(true, date); }
+
+std::string Calendar::shortDateString(Date date) { return shortStyleString(false, date); }
 
 namespace {
+// A locale's symbols cost a resource lookup each: each thread keeps the
+// day-part words of the locales it asked for.
 std::string amPm(int index) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::DateFormatSymbols symbols(localeFor(DateLocale::Default), status);
-  if (U_FAILURE(status)) return {};
-  int32_t count = 0;
-  const icu::UnicodeString* strings = symbols.getAmPmStrings(count);
-  return index < count ? toUtf8(strings[index]) : std::string();
+  thread_local std::map<std::string, std::vector<std::string>> byLocale;
+  const icu::Locale where = localeFor(DateLocale::Default);
+  auto found = byLocale.find(where.getName());
+  if (found == byLocale.end()) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::DateFormatSymbols symbols(where, status);
+    if (U_FAILURE(status)) return {};
+    int32_t count = 0;
+    const icu::UnicodeString* strings = symbols.getAmPmStrings(count);
+    std::vector<std::string> words;
+    for (int32_t i = 0; i < count; ++i) words.push_back(toUtf8(strings[i]));
+    found = byLocale.emplace(where.getName(), std::move(words)).first;
+  }
+  return index < static_cast<int>(found->second.size()) ? found->second[static_cast<size_t>(index)] : std::string();
 }
 }  // namespace
 

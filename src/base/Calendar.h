@@ -53,6 +53,24 @@ class Calendar {
   // Whole calendar months from `from` to `to` (negative when `to` is earlier).
   static long wholeMonthsBetween(Date from, Date to);
 
+  // Calendar days and Monday-first weeks in the default time zone. A day
+  // here is a date of the calendar, not 86,400 s: across a change of
+  // daylight saving a day is 23 or 25 hours long.
+  // Calendar days from the day of `from` to the day of `to` (negative when
+  // `to` is earlier), whatever the times of day.
+  static long daysBetween(Date from, Date to);
+  static bool isSameDay(Date a, Date b);
+  // 00:00 of the Monday of the week holding `date`.
+  static Date startOfWeek(Date date);
+  // Weeks from the week of `from` to the week of `to` (Monday-first weeks).
+  static long weeksBetween(Date from, Date to);
+  // 00:00 of the first and of the last day of the month holding `date`.
+  static Date startOfMonth(Date date);
+  static Date lastDayOfMonth(Date date);
+  static bool isSameMonth(Date a, Date b);
+  // The Monday-first weeks that hold a day of the month of `date`: 4 to 6.
+  static int weeksInMonth(Date date);
+
   // ICU patterns ("yyyy-MM-dd HH:mm:ss.SSS", "yyyyMMdd_HHmmss", "yyyy-MM").
   // An empty zone means the default time zone.
   static std::string format(Date date, const std::string& pattern, DateLocale locale = DateLocale::Fixed,

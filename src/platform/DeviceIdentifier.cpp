@@ -1,10 +1,10 @@
 #include "platform/DeviceIdentifier.h"
 
-#include <sys/random.h>
-
 #include <mutex>
+#include <optional>
 
 #include "platform/Files.h"
+#include "platform/detail/RandomHex.h"
 
 namespace platform {
 
@@ -15,13 +15,7 @@ constexpr size_t kIdentifierBytes = 20;
 
 }  // namespace
 
-bool DeviceIdentifier::isWellFormed(const std::string& text) {
-  if (text.size() != kIdentifierBytes * 2) return false;
-  for (char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
+bool DeviceIdentifier::isWellFormed(const std::string& text) { return detail::isLowerHex(text, kIdentifierBytes * 2); }
 
 std::string DeviceIdentifier::persistentIdentifier() {
   // Two first calls at once must not make two identifiers.
@@ -30,16 +24,9 @@ std::string DeviceIdentifier::persistentIdentifier() {
   std::string path = Files::libraryDirectory() + kIdentifierFile;
   base::Result<std::string> stored = Files::readFile(path);
   if (stored.ok() && isWellFormed(stored.value())) return stored.value();
-  unsigned char bytes[kIdentifierBytes];
-  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return {};
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string fresh;
-  for (unsigned char b : bytes) {
-    fresh.push_back(kHex[b >> 4]);
-    fresh.push_back(kHex[b & 0x0f]);
-  }
-  if (!Files::writeFileAtomically(path, fresh).ok()) return {};
-  return fresh;
+  std::optional<std::string> fresh = detail::randomLowerHex(kIdentifierBytes);
+  if (!fresh || !Files::writeFileAtomically(path, *fresh).ok()) return {};
+  return *fresh;
 }
 
 }  // namespace platform

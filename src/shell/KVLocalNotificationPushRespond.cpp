@@ -80,11 +80,8 @@ void KVLocalNotificationPushRespond::localNotificationNeedDayDetailViewControlle
   auto controller = makeScreen(kDayDetailClass);
   if (!controller) return;
   controller->hidesBottomBarWhenPushed = true;
-  const base::Date today = base::Calendar::startOfDay(platform::Clock::current().now());
   if (auto opening = std::dynamic_pointer_cast<KVDayDetailOpening>(controller)) {
-    opening->openDayDetail(today, getDayModelWithDate(base::Calendar::dateByAddingDays(today, -1)),
-                           getDayModelWithDate(today), getDayModelWithDate(base::Calendar::dateByAddingDays(today, 1)),
-                           KVDayDetailOpening::kDisplayConsume);
+    openDayDetailOnToday(*opening, KVDayDetailOpening::kDisplayConsume, &getDayModelWithDate);
   } else {
     platform::Console::write(std::string("KVLocalNotificationPushRespond: ") + kDayDetailClass +
                              " takes no day to open");

@@ -37,7 +37,7 @@ class KVLocalNotificationPushRespond : public KVLocalNotificationCommon {
   void localNotificationLoadViewController(const std::shared_ptr<platform::ui::ViewController>& controller);
   // The day's model read synchronously from the stored data; none when the
   // query answers no model.
-  std::shared_ptr<const KVDayModel> getDayModelWithDate(base::Date date);
+  static std::shared_ptr<const KVDayModel> getDayModelWithDate(base::Date date);
   // The window's root controller; null before there is a window.
   std::shared_ptr<platform::ui::ViewController> rootViewController();
 

@@ -22,10 +22,10 @@ std::string kvSport_GeoHash(const platform::location::Location& location) {
 }
 
 std::string kvSport_PlaceText(const platform::location::Placemark& placemark) {
-  std::string text = placemark.country;
-  for (const std::string* part :
+  std::string text = placemark.country.value_or("");
+  for (const std::optional<std::string>* part :
        {&placemark.locality, &placemark.subLocality, &placemark.thoroughfare, &placemark.subThoroughfare}) {
-    if (!part->empty()) text += "," + *part;
+    if (part->has_value() && !(*part)->empty()) text += "," + **part;
   }
   return text;
 }

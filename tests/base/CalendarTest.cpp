@@ -128,3 +128,80 @@ TEST_F(CalendarTest, FirstWeekdayAndWeekdayNamesFollowTheLocale) {
 }
 
 }  // namespace
+
+// Berlin moves its clocks on 29 March 2026 (a 23-hour Sunday) and on 25
+// October 2026 (25 hours): counting 86,400 s steps goes wrong on both.
+class CalendarDaysTest : public CalendarTest {
+ protected:
+  void SetUp() override {
+    CalendarTest::SetUp();
+    ASSERT_TRUE(Calendar::setDefaultTimeZone("Europe/Berlin"));
+  }
+  static Date at(int year, int month, int day, int hour = 0, int minute = 0) {
+    return *Calendar::dateFromComponents(DateComponents{year, month, day, hour, minute, 0, 0, 0});
+  }
+};
+
+TEST_F(CalendarDaysTest, DaysBetweenCountsCalendarDaysAcrossBothChanges) {
+  struct Case {
+    Date from, to;
+    long days;
+  };
+  const Case cases[] = {
+      {at(2026, 3, 28, 23, 30), at(2026, 3, 29, 0, 10), 1},  // half an hour apart, another day
+      {at(2026, 3, 29), at(2026, 3, 30), 1},                   // a 23-hour day
+      {at(2026, 3, 1), at(2026, 4, 1, 12), 31},
+      {at(2026, 10, 25), at(2026, 10, 26), 1},                 // a 25-hour day
+      {at(2026, 10, 26, 0, 30), at(2026, 10, 25, 23, 0), -1},
+      {at(2026, 1, 1), at(2026, 12, 31, 23, 59), 364},
+      {at(2026, 5, 5, 8), at(2026, 5, 5, 20), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Calendar::format(c.from, "yyyy-MM-dd HH:mm") + " to " + Calendar::format(c.to, "yyyy-MM-dd HH:mm"));
+    EXPECT_EQ(Calendar::daysBetween(c.from, c.to), c.days);
+    EXPECT_EQ(Calendar::isSameDay(c.from, c.to), c.days == 0);
+  }
+  // 23 hours after the start of the short day is already the next one.
+  EXPECT_EQ(Calendar::daysBetween(at(2026, 3, 29), at(2026, 3, 29).dateByAddingTimeInterval(23 * 3600)), 1);
+}
+
+TEST_F(CalendarDaysTest, EveryWeekStartsOnItsMondayAtMidnight) {
+  // Every day of the year, the summer and the winter change included.
+  for (Date day = at(2026, 1, 1, 12); day < at(2027, 1, 1); day = Calendar::dateByAddingDays(day, 1)) {
+    const Date monday = Calendar::startOfWeek(day);
+    const DateComponents c = Calendar::components(monday);
+    ASSERT_EQ(c.weekday, 2) << Calendar::format(day, "yyyy-MM-dd");
+    ASSERT_EQ(c.hour, 0) << Calendar::format(day, "yyyy-MM-dd");
+    ASSERT_GE(Calendar::daysBetween(monday, day), 0);
+    ASSERT_LE(Calendar::daysBetween(monday, day), 6);
+  }
+  EXPECT_EQ(Calendar::startOfWeek(at(2026, 3, 29, 23)), at(2026, 3, 23));  // a Sunday belongs to the week before
+  EXPECT_EQ(Calendar::startOfWeek(at(2026, 3, 30, 1)), at(2026, 3, 30));
+  EXPECT_EQ(Calendar::weeksBetween(at(2026, 3, 22), at(2026, 3, 23)), 1);
+  EXPECT_EQ(Calendar::weeksBetween(at(2026, 3, 23), at(2026, 3, 29, 23)), 0);
+  EXPECT_EQ(Calendar::weeksBetween(at(2026, 1, 5), at(2026, 11, 2)), 43);
+  EXPECT_EQ(Calendar::weeksBetween(at(2026, 11, 2), at(2026, 1, 5)), -43);
+}
+
+TEST_F(CalendarDaysTest, MonthsTheirDaysAndTheirWeeks) {
+  struct Case {
+    Date day;
+    Date first, last;
+    int weeks;
+  };
+  const Case cases[] = {
+      {at(2026, 3, 29, 12), at(2026, 3, 1), at(2026, 3, 31), 6},   // starts on a Sunday
+      {at(2026, 2, 14), at(2026, 2, 1), at(2026, 2, 28), 5},
+      {at(2027, 2, 3), at(2027, 2, 1), at(2027, 2, 28), 4},        // Monday 1st to Sunday 28th
+      {at(2028, 2, 29, 23), at(2028, 2, 1), at(2028, 2, 29), 5},   // a leap day
+      {at(2026, 10, 25, 12), at(2026, 10, 1), at(2026, 10, 31), 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Calendar::format(c.day, "yyyy-MM-dd"));
+    EXPECT_EQ(Calendar::startOfMonth(c.day), c.first);
+    EXPECT_EQ(Calendar::lastDayOfMonth(c.day), c.last);
+    EXPECT_EQ(Calendar::weeksInMonth(c.day), c.weeks);
+    EXPECT_TRUE(Calendar::isSameMonth(c.day, c.first));
+    EXPECT_FALSE(Calendar::isSameMonth(c.day, Calendar::dateByAddingDays(c.last, 1)));
+  }
+}

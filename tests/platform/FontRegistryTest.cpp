@@ -64,7 +64,7 @@ TEST(FontRegistryTest, EveryApplicationFontNameLoadsItsPinnedFace) {
       {"STHeitiTC-Light", "WenQuanYi Micro Hei", 400},
       {"PingFang-SC-Light", "WenQuanYi Micro Hei", 400},
       {"Norwester", "Liberation Sans Narrow", 700},
-      {"Captureit", "Liberation Sans", 700},
+      {"Captureit", "Liberation Sans Narrow", 700},
       {"NoSuchFont-Regular", "Liberation Sans", 400},
   };
   const FontRegistry& registry = FontRegistry::shared();

@@ -238,3 +238,37 @@ TEST(GraphicsContextTest, DrawnTextBreaksWhereTheMeasurerSaid) {
 }
 
 }  // namespace
+
+namespace {
+
+// The highest and lowest rows with ink among the pixel columns [from, to).
+std::pair<int, int> inkRows(const Image& image, int from, int to) {
+  int top = image.pixelHeight(), bottom = -1;
+  for (int y = 0; y < image.pixelHeight(); ++y) {
+    for (int x = from; x < to; ++x) {
+      if (image.pixel(x, y).a == 0) continue;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  return {top, bottom};
+}
+
+TEST(GraphicsContextTest, ABaselineOffsetMovesItsGlyphsOffTheLinesBaseline) {
+  const Font font = Font::systemFontOfSize(20);
+  const double split = PangoTextMeasurer().lines(AttributedString("8", {.font = font}), 0).front().width;
+  for (double offset : {-2.0, -4.0, 3.0, 0.0}) {
+    AttributedString text("8", {.font = font});
+    text.append(AttributedString("8", {.font = font, .baselineOffset = offset}));
+    auto c = canvas(60, 60, 2);
+    c->drawText(text, Rect::make(0, 10, 60, 40));
+    const Image image = c->image().value();
+    const int middle = static_cast<int>(std::lround(split * 2));
+    const auto plain = inkRows(image, 0, middle), moved = inkRows(image, middle, image.pixelWidth());
+    ASSERT_GE(plain.second, 0);
+    EXPECT_NEAR(moved.first - plain.first, -offset * 2, 1) << offset;
+    EXPECT_NEAR(moved.second - plain.second, -offset * 2, 1) << offset;
+  }
+}
+
+}  // namespace

@@ -255,6 +255,64 @@ TEST_F(HitTestTest, DelegatesDecideBeginningAndRecognisingTogether) {
   EXPECT_EQ(outerPans, 2) << "a refused recogniser leaves the gesture to the next";
 }
 
+// A view that turns its parent's pan off when a finger lands on it, as a
+// draggable part of a scroll view does, and logs the touches it keeps.
+class Grabber : public View {
+ public:
+  using View::View;
+  std::shared_ptr<GestureRecognizer> parentPan;
+  std::vector<std::string> log;
+  void touchesBegan(const std::vector<Touch>&) override {
+    parentPan->setEnabled(false);
+    log.push_back("began");
+  }
+  void touchesMoved(const std::vector<Touch>&) override {
+    if (log.back() != "moved") log.push_back("moved");
+  }
+  void touchesEnded(const std::vector<Touch>&) override { log.push_back("ended"); }
+  void touchesCancelled(const std::vector<Touch>&) override { log.push_back("cancelled"); }
+};
+
+TEST_F(HitTestTest, ARecognizerTurnedOffDuringATouchLetsItGo) {
+  using State = GestureRecognizer::State;
+  auto outer = View::create(Rect::make(0, 0, 300, 300));
+  auto grabber = std::make_shared<Grabber>(Rect::make(50, 50, 100, 100));
+  window->addSubview(outer);
+  outer->addSubview(grabber);
+  int pans = 0;
+  auto pan = PanGestureRecognizer::create();
+  pan->addAction([&pans](GestureRecognizer&) { ++pans; });
+  outer->addGestureRecognizer(pan);
+  grabber->parentPan = pan;
+
+  driver.pan({60, 60}, {160, 60});
+  EXPECT_EQ(pans, 0);
+  EXPECT_EQ(pan->state(), State::failed);
+  EXPECT_EQ(grabber->log, (std::vector<std::string>{"began", "moved", "ended"})) << "the view kept its touch";
+
+  // Off in the middle of a pan it has begun: cancelled, its owner told.
+  pan->setEnabled(true);
+  grabber->parentPan = PanGestureRecognizer::create();
+  std::vector<State> states;
+  pan->addAction([&states](GestureRecognizer& g) { states.push_back(g.state()); });
+  auto spot = View::create(Rect::make(160, 160, 100, 100));
+  outer->addSubview(spot);
+  ASSERT_TRUE(driver.pressAndHold(spot, 0));
+  driver.moveFinger({270, 210});
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(states.front(), State::began);
+  pan->setEnabled(false);
+  EXPECT_EQ(states.back(), State::cancelled);
+  driver.moveFinger({280, 210});
+  driver.liftFinger();
+  EXPECT_EQ(states.back(), State::cancelled) << "nothing after the cancel";
+
+  // Off while nothing touches it: nothing to let go.
+  auto idle = PanGestureRecognizer::create();
+  idle->setEnabled(false);
+  EXPECT_EQ(idle->state(), State::possible);
+}
+
 TEST_F(HitTestTest, TheDriverNamesTheViewThatTookATouch) {
   auto target = View::create(Rect::make(0, 0, 100, 100));
   target->setAccessibilityIdentifier("target");

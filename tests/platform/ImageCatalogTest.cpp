@@ -182,6 +182,31 @@ TEST_F(ImageCatalogTest, UnmappedNamesBadEntriesAndMissingGlyphsKeepThePlacehold
   EXPECT_EQ(again.lines().size(), 1u) << "a list that is no object is said once";
 }
 
+TEST_F(ImageCatalogTest, ACountRepeatsTheGlyphInEqualCellsAcross) {
+  writeSizes(R"({"stars": [60, 20], "one": [20, 20]})");
+  writeGlyphs(R"({"stars": {"glyph": "f005", "count": 3}, "one": {"glyph": "f005"},
+                  "none": {"glyph": "f005", "count": 0}, "many": {"glyph": "f005", "count": 6},
+                  "text": {"glyph": "f005", "count": "2"}})");
+  ImageCatalog catalog(folder_);
+  const auto capture = platform::Console::capture();
+  auto stars = catalog.named("stars", 2);
+  auto one = catalog.named("one", 2);
+  ASSERT_EQ(stars->pixelWidth(), 120);
+  for (int cell = 0; cell < 3; ++cell) {
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        EXPECT_EQ(stars->pixel(cell * 40 + x, y), one->pixel(x, y)) << cell << " at " << x << ", " << y;
+      }
+    }
+  }
+  for (const char* refused : {"none", "many", "text"}) {
+    EXPECT_EQ(catalog.named(refused, 1)->pngData().value(),
+              ImageCatalog::placeholder(refused, {30, 30}, 1).value().pngData().value())
+        << refused;
+  }
+  EXPECT_EQ(capture.lines().size(), 3u);
+}
+
 // The kit's own table: every entry names a glyph the face has.
 TEST_F(ImageCatalogTest, EveryGlyphOfTheBundleTableIsDrawn) {
   const std::string table = Files::bundleResourceDirectory() + "/images/placeholder-glyphs.json";

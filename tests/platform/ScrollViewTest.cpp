@@ -302,3 +302,37 @@ TEST(ScrollViewTest, ZoomNeedsAViewAndStaysInItsRange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScrollViewTest, NestedViewsOfCrossedDirectionsEachTakeTheirOwnDrags) {
+  struct Case {
+    const char* name;
+    Size innerContent;
+    Point fingerMove;
+    Point outerEnd, innerEnd;
+  };
+  // A sideways pager of three pages holding a list on its middle page.
+  const Case cases[] = {
+      {"sideways turns the pager", {375, 2000}, {-120, 10}, {495, 0}, {0, 0}},
+      {"up scrolls the list", {375, 2000}, {8, -120}, {375, 0}, {0, 120}},
+      {"mostly sideways, a little down", {375, 2000}, {-100, 60}, {475, 0}, {0, 0}},
+      {"a list that scrolls both ways takes every drag", {800, 2000}, {-120, 10}, {375, 0}, {120, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    auto outer = f.make(Size{3 * 375, 600});
+    outer->setContentOffset({375, 0});
+    auto inner = std::make_shared<ScrollView>(Rect::make(375, 0, 375, 600));
+    inner->setContentSize(c.innerContent);
+    inner->setBounces(false);
+    outer->addSubview(inner);
+    f.world.settle();
+    ASSERT_TRUE(f.driver.drag(outer, c.fingerMove));
+    EXPECT_EQ(outer->contentOffset(), c.outerEnd);
+    EXPECT_EQ(inner->contentOffset(), c.innerEnd);
+  }
+}
+
+}  // namespace

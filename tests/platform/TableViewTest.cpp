@@ -169,6 +169,49 @@ TEST(TableViewTest, HeightsHeadersAndFootersPlaceTheRows) {
   EXPECT_EQ(table->headerViewForSection(1)->frame(), Rect::make(0, 222, 375, 30));
 }
 
+TEST(TableViewTest, SectionViewsAreAskedWhenTheirSectionFirstShows) {
+  class Headers : public Rows {
+   public:
+    std::vector<size_t> headersAsked, footersAsked;
+    std::optional<double> tableViewHeightForHeaderInSection(TableView&, size_t) override { return 30; }
+    std::optional<std::shared_ptr<View>> tableViewViewForHeaderInSection(TableView&, size_t s) override {
+      headersAsked.push_back(s);
+      return View::create();
+    }
+    std::optional<std::shared_ptr<View>> tableViewViewForFooterInSection(TableView&, size_t s) override {
+      footersAsked.push_back(s);
+      return std::shared_ptr<View>();
+    }
+  };
+  UiWorld world;
+  UiDriver driver{world.keyWindow()};
+  auto rows = std::make_shared<Headers>();
+  // 20 sections of 10 rows: 470 points each.
+  rows->sections.assign(20, std::vector<std::string>(10, "row"));
+  auto table = TableView::create(Rect::make(0, 0, 375, 667));
+  table->dataSource = rows;
+  table->delegate = rows;
+  world.keyWindow()->addSubview(table);
+  world.settle();
+  EXPECT_EQ(rows->headersAsked, (std::vector<size_t>{0, 1})) << "the sections in view";
+  EXPECT_EQ(rows->footersAsked, (std::vector<size_t>{0, 1}));
+  EXPECT_EQ(table->headerViewForSection(5), nullptr) << "never shown";
+  EXPECT_EQ(table->contentSize().height, 20 * 470) << "every height is known";
+
+  table->setContentOffset({0, 5 * 470 + 100}, false);
+  world.settle();
+  EXPECT_EQ(rows->headersAsked, (std::vector<size_t>{0, 1, 5, 6})) << "the sections scrolled past are not asked";
+  ASSERT_TRUE(table->headerViewForSection(5));
+  EXPECT_EQ(table->headerViewForSection(5)->frame(), table->rectForHeaderInSection(5));
+  table->setContentOffset({0, 0}, false);
+  world.settle();
+  EXPECT_EQ(rows->headersAsked.size(), 4u) << "asked once";
+
+  table->reloadData();
+  world.settle();
+  EXPECT_EQ(rows->headersAsked, (std::vector<size_t>{0, 1, 5, 6, 0, 1})) << "a reload asks again";
+}
+
 TEST(TableViewTest, DequeueByIdentifier) {
   Fixture f(3);
   EXPECT_EQ(f.table->dequeueReusableCellWithIdentifier("other"), nullptr);

@@ -237,9 +237,11 @@ TEST_F(KVAppDelegateTest, TheLifeCycleTable) {
   platform::runFor(0.2);
   EXPECT_EQ(notices(), std::vector<int64_t>{6});
 
+  // The home screen the sign-in showed checks the version too, on each appearance and on return.
+  const size_t checked = requestsTo("/v1/upgrade/upgrade.json").size();
   application.post(Application::Notice::willEnterForeground);
   application.post(Application::Notice::didBecomeActive);
-  EXPECT_TRUE(pumpUntil([this] { return requestsTo("/v1/upgrade/upgrade.json").size() == 1; }))
+  EXPECT_TRUE(pumpUntil([&] { return requestsTo("/v1/upgrade/upgrade.json").size() > checked; }))
       << "the version check";
   application.post(Application::Notice::willTerminate);
   EXPECT_EQ(notices(), (std::vector<int64_t>{6, 9}));

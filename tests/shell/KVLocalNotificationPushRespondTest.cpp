@@ -9,13 +9,13 @@
 
 #include "NotificationWorld.h"
 #include "activity/KVDayModel.h"
-#include "app/StandIns.h"
 #include "base/Calendar.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "screens/detail/KVDayDetailVC.h"
 #include "shell/KVAppDelegate.h"
 #include "shell/KVLocalNotificationRegister.h"
 #include "ui/navigation/KVTabbarViewController.h"
@@ -83,17 +83,18 @@ TEST_F(KVLocalNotificationPushRespondTest, EachKindOpensItsScreen) {
 
 TEST_F(KVLocalNotificationPushRespondTest, TheDayDetailOpensOnTodayWithItsNeighbours) {
   ASSERT_EQ(open(userInfo(3, userId(), today())), "KVDayDetailVC");
-  auto detail = std::dynamic_pointer_cast<app::DayDetailStandIn>(navigation_->topViewController());
+  auto detail = std::dynamic_pointer_cast<KVDayDetailVC>(navigation_->topViewController());
   ASSERT_NE(detail, nullptr);
   EXPECT_TRUE(detail->hidesBottomBarWhenPushed);
   const base::Date midnight = base::Calendar::startOfDay(platform::Clock::current().now());
-  EXPECT_EQ(detail->currentDate(), midnight);
-  ASSERT_TRUE(detail->leftDayModel() && detail->middleDayModel() && detail->rightDayModel());
-  EXPECT_EQ(detail->leftDayModel()->dataDate, base::Calendar::dateByAddingDays(midnight, -1));
-  EXPECT_EQ(detail->middleDayModel()->dataDate, midnight);
-  EXPECT_EQ(detail->rightDayModel()->dataDate, base::Calendar::dateByAddingDays(midnight, 1));
-  EXPECT_EQ(detail->middleDayModel()->type, 0) << "today's stored data";
-  EXPECT_EQ(detail->rightDayModel()->type, 1) << "tomorrow has none";
+  EXPECT_EQ(detail->currentDate, midnight);
+  ASSERT_TRUE(detail->leftDayModel && detail->middleDayModel && detail->rightDayModel);
+  EXPECT_EQ(detail->leftDayModel->dataDate, base::Calendar::dateByAddingDays(midnight, -1));
+  EXPECT_EQ(detail->middleDayModel->dataDate, midnight);
+  EXPECT_EQ(detail->rightDayModel->dataDate, base::Calendar::dateByAddingDays(midnight, 1));
+  EXPECT_EQ(detail->middleDayModel->type, 0) << "today's stored data";
+  EXPECT_EQ(detail->rightDayModel->type, 1) << "tomorrow has none";
+  EXPECT_EQ(detail->preDisplayType, KVDayDetailOpening::kDisplayConsume);
   // A second opening replaces it rather than stacking another.
   EXPECT_EQ(open(userInfo(5, userId(), today())), "KVDayDetailVC");
   EXPECT_EQ(navigation_->viewControllers().size(), 2u);

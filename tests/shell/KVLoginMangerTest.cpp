@@ -141,9 +141,9 @@ TEST_F(KVLoginMangerTest, ACompleteProfileGoesToTheMainScreensWithOneNoticeAndTh
                                       "setWindowRootViewController KVNavigationController",
                                       "registerRvPushParametersToServer"}));
   // In English the main screen is the home screen alone, without the tab bar.
-  auto home = std::dynamic_pointer_cast<app::StandInScreen>(shownRoot());
+  auto home = shownRoot();
   ASSERT_NE(home, nullptr);
-  EXPECT_EQ(home->standsFor(), "KVStatusViewController");
+  EXPECT_STREQ(home->className(), "KVStatusViewController");
 
   // The sign-in starts the phone's steps; their fetch starts the scheduler's timer.
   auto scheduler = KVMainLogic::shareInstance();

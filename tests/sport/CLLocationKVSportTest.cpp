@@ -95,10 +95,19 @@ TEST(PlaceTextTest, CountryThenEachPresentPartAfterAComma) {
     const char* text;
   };
   const Case cases[] = {
-      {{"China", "Beijing", "", "", ""}, "China,Beijing"},
-      {{"", "Beijing", "", "", ""}, ",Beijing"},
-      {{"China", "Shanghai", "Pudong", "Century Avenue", "88"}, "China,Shanghai,Pudong,Century Avenue,88"},
-      {{"China", "", "", "Century Avenue", ""}, "China,Century Avenue"},
+      {{.country = "China", .locality = "Beijing", .subLocality = "", .thoroughfare = "", .subThoroughfare = ""},
+       "China,Beijing"},
+      {{.country = "China", .locality = "Beijing"}, "China,Beijing"},  // absent parts read as empty ones
+      {{.country = "", .locality = "Beijing"}, ",Beijing"},
+      {{.country = "China",
+        .locality = "Shanghai",
+        .subLocality = "Pudong",
+        .thoroughfare = "Century Avenue",
+        .subThoroughfare = "88",
+        .administrativeArea = "Shanghai",
+        .name = "Tower"},
+       "China,Shanghai,Pudong,Century Avenue,88"},
+      {{.country = "China", .locality = "", .thoroughfare = "Century Avenue"}, "China,Century Avenue"},
       {{}, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(kvSport_PlaceText(c.placemark), c.text);
@@ -118,7 +127,8 @@ class GeocoderTest : public ::testing::Test {
 };
 
 TEST_F(GeocoderTest, AnswersThePlaceAndIgnoresRequestsWhileBusy) {
-  services_->setGeocodeAnswer({{"China", "Beijing", "Dongcheng", "", ""}, {"China", "Elsewhere", "", "", ""}});
+  services_->setGeocodeAnswer({{.country = "China", .locality = "Beijing", .subLocality = "Dongcheng"},
+                              {.country = "China", .locality = "Elsewhere"}});
   std::vector<std::string> places;
   kvSport_GeocoderCompletionHandler(at(39.9, 116.4), [&places](const std::string& p) { places.push_back(p); });
   kvSport_GeocoderCompletionHandler(at(31.2, 121.5), [&places](const std::string& p) { places.push_back(p); });
@@ -141,14 +151,14 @@ TEST_F(GeocoderTest, FailuresNoPlaceAndTimeOutsCallNothing) {
   services_->setGeocodeAnswer({});
   kvSport_GeocoderCompletionHandler(at(39.9, 116.4), count);
   platform::runFor(1);
-  services_->setGeocodeAnswer({{"China", "Beijing", "", "", ""}}, std::nullopt, 45);
+  services_->setGeocodeAnswer({{.country = "China", .locality = "Beijing"}}, std::nullopt, 45);
   tarlin::test::VirtualStopwatch watch;
   kvSport_GeocoderCompletionHandler(at(39.9, 116.4), count);
   platform::runFor(31);
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(services_->geocodeRequests().size(), 3u);
   // The timed-out geocoder is gone by the limit, so a new request is served.
-  services_->setGeocodeAnswer({{"China", "Beijing", "", "", ""}});
+  services_->setGeocodeAnswer({{.country = "China", .locality = "Beijing"}});
   kvSport_GeocoderCompletionHandler(at(39.9, 116.4), count);
   platform::runFor(1);
   EXPECT_EQ(calls, 1);

@@ -1,6 +1,7 @@
 #include "devworld/Steps.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -55,6 +56,13 @@ class BindListener : public BandBindDelegate {
   Narrator& story_;
 };
 
+// `minutes` of brisk walking up to the current minute, as 3-byte band minutes.
+base::Bytes briskWalk(int minutes) {
+  base::Bytes walk;
+  for (int m = 0; m < minutes; ++m) walk.insert(walk.end(), {DayBuffer::kWalkCategory, kWalkIntensity, kWalkStepsPerMinute});
+  return walk;
+}
+
 // The week as a band last synchronised a week ago holds it, the last day cut
 // at the current minute; answers the first day.
 base::Date storeBacklog(Narrator& story, blesim::SimulatedBand& band, int walkMinutes, int walkEndedMinutesAgo) {
@@ -67,11 +75,8 @@ base::Date storeBacklog(Narrator& story, blesim::SimulatedBand& band, int walkMi
   if (upToNow < minutes.size()) minutes.resize(upToNow);
   const size_t walkEnd = minutes.size() - std::min(minutes.size(), static_cast<size_t>(walkEndedMinutesAgo) * 3);
   const size_t walkFrom = walkEnd - std::min(walkEnd, static_cast<size_t>(walkMinutes) * 3);
-  for (size_t at = walkFrom; at + 3 <= walkEnd; at += 3) {
-    minutes[at] = DayBuffer::kWalkCategory;
-    minutes[at + 1] = kWalkIntensity;
-    minutes[at + 2] = kWalkStepsPerMinute;
-  }
+  const base::Bytes walk = briskWalk(static_cast<int>((walkEnd - walkFrom) / 3));
+  std::copy(walk.begin(), walk.end(), minutes.begin() + static_cast<std::ptrdiff_t>(walkFrom));
   band.storeMinutes(first, minutes);
   auto info = KVBandInfo::defaultBandInfo();
   info->updateLastSyncDate(first);
@@ -116,6 +121,18 @@ std::vector<std::vector<uint8_t>> weekDays() {
       DayBuffer::awake().night(0, 479).walk(480, 509, 105).run(720, 749, 165).walk(1080, 1109).bytes(),
       DayBuffer::awake().night(0, 419).walk(480, 509, 105).run(720, 749, 165).walk(1080, 1109).bytes(),
   };
+}
+
+void storeWalkEndingNow(blesim::SimulatedBand& band, int minutes) {
+  const base::Date now = platform::Clock::current().now();
+  const base::Date start{std::floor(now.timeIntervalSince1970() / 60) * 60 - 60.0 * minutes};
+  band.storeMinutes(start, briskWalk(minutes));
+  // The band's data since its last synchronisation starts with the walk.
+  auto info = KVBandInfo::defaultBandInfo();
+  if (info->getLastSyncDate().timeIntervalSinceDate(start) > 0) {
+    info->updateLastSyncDate(start);
+    info->saveToFile();
+  }
 }
 
 bool bindBand(Stage& stage) {

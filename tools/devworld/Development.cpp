@@ -12,6 +12,7 @@
 #include "devcloud/FamilyService.h"
 #include "devcloud/FrontPageService.h"
 #include "devcloud/HomePageService.h"
+#include "devcloud/MobileActivityService.h"
 #include "devcloud/GoalEncourageService.h"
 #include "devcloud/PassportService.h"
 #include "devcloud/ProfileService.h"
@@ -20,6 +21,7 @@
 #include "devcloud/PushStreamServer.h"
 #include "devcloud/RunService.h"
 #include "devcloud/SocialApiService.h"
+#include "devcloud/TrainingService.h"
 #include "devcloud/UserSettingsService.h"
 #include "devcloud/UsersRouter.h"
 #include "devcloud/WebPageService.h"
@@ -78,6 +80,8 @@ base::Status Development::startCloud() {
   auto users = devcloud::UsersRouter::install(*cloud_);
   devcloud::FamilyService::install(*cloud_, *users);
   devcloud::CreditService::install(*cloud_, *users);
+  mobileActivities_ = devcloud::MobileActivityService::install(*users);
+  trainingService_ = devcloud::TrainingService::install(*cloud_, *users);
   devcloud::WebPageService::install(*cloud_);
   discoveryService_ = devcloud::DiscoveryService::install(*cloud_);
   socialApi_ = devcloud::SocialApiService::install(*cloud_);

@@ -245,6 +245,16 @@ base::Date KVBandInfo::getOldSyncDate() const {
   return peripheralSyncOldTime_.value_or(startOfToday());
 }
 
+std::optional<base::Date> KVBandInfo::peripheralSyncOldTime() const {
+  std::lock_guard lock(storeMutex());
+  return peripheralSyncOldTime_;
+}
+
+std::optional<base::Date> KVBandInfo::peripheralSyncNewTime() const {
+  std::lock_guard lock(storeMutex());
+  return peripheralSyncNewTime_;
+}
+
 void KVBandInfo::updateNewSyncDate(base::Date date) {
   std::lock_guard lock(storeMutex());
   peripheralSyncNewTime_ = date;

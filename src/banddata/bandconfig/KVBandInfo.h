@@ -136,6 +136,10 @@ class KVBandInfo : public KVBaseConfigStore {
   std::optional<int64_t> timeOfDelay() const;
   std::optional<int64_t> rebootCount() const;
   std::optional<base::Date> lastSyncDate() const;
+  // The band clock before and after its setting at the last connection; none
+  // when never read.
+  std::optional<base::Date> peripheralSyncOldTime() const;
+  std::optional<base::Date> peripheralSyncNewTime() const;
 
  private:
   void recordAlarms();  // storeMutex() held

@@ -13,11 +13,6 @@ base::SharedInstance<KVDayProgressCache>& slot() {
   return *made;
 }
 
-base::Date mondayOf(base::Date date) {
-  const int weekday = base::Calendar::components(date).weekday;  // 1 Sunday .. 7 Saturday
-  return base::Calendar::dateByAddingDays(base::Calendar::startOfDay(date), -((weekday + 5) % 7));
-}
-
 }  // namespace
 
 KVDayProgressCache::~KVDayProgressCache() = default;
@@ -42,7 +37,7 @@ void KVInMemoryDayProgressCache::refreshProgress() {
 }
 
 int64_t KVInMemoryDayProgressCache::numberOfWeekWhichHasProgess(base::Date date) {
-  const base::Date monday = mondayOf(date);
+  const base::Date monday = base::Calendar::startOfWeek(date);
   std::lock_guard lock(mutex_);
   int64_t days = 0;
   for (int i = 0; i < 7; ++i) {

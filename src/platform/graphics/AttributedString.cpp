@@ -74,6 +74,7 @@ TextAttributes TextAttributes::mergedWith(const TextAttributes& other) const {
   if (other.underlineColor) out.underlineColor = other.underlineColor;
   if (other.paragraphStyle) out.paragraphStyle = other.paragraphStyle;
   if (other.attachment) out.attachment = other.attachment;
+  if (other.baselineOffset) out.baselineOffset = other.baselineOffset;
   return out;
 }
 
@@ -257,6 +258,7 @@ std::ostream& operator<<(std::ostream& out, const AttributedString& text) {
       out << " attachment " << a->bounds.size.width << "x" << a->bounds.size.height << "@" << a->bounds.origin.x << ","
           << a->bounds.origin.y;
     }
+    if (run.attributes.baselineOffset) out << " baseline " << *run.attributes.baselineOffset;
   }
   return out;
 }

@@ -54,6 +54,8 @@ struct TextAttributes {
   std::optional<ParagraphStyle> paragraphStyle = std::nullopt;
   // Only on the attachment character.
   std::optional<TextAttachment> attachment = std::nullopt;
+  // Points the glyphs stand above the line's baseline (negative: below).
+  std::optional<double> baselineOffset = std::nullopt;
   bool operator==(const TextAttributes&) const = default;
 
   static Font defaultFont() { return Font::systemFontOfSize(12); }

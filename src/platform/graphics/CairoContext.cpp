@@ -156,9 +156,9 @@ void drawImage(cairo_t* cr, const DrawOperation& op) {
 void drawText(cairo_t* cr, const DrawOperation& op) {
   const FontRegistry& registry = FontRegistry::shared();
   std::lock_guard lock(detail::textMutex());
-  detail::PangoTextLayout layout(registry, op.text, op.rect.size.width);
+  const std::shared_ptr<const detail::PangoTextLayout> layout = detail::cachedLayout(registry, op.text, op.rect.size.width);
   const double boxWidth = op.rect.size.width;
-  for (const auto& line : layout.lines()) {
+  for (const auto& line : layout->lines()) {
     double x = op.rect.origin.x;
     if (boxWidth > 0 && std::isfinite(boxWidth)) {
       if (line.alignment == TextAlignment::center) x += (boxWidth - line.box.width) / 2;
@@ -167,7 +167,7 @@ void drawText(cairo_t* cr, const DrawOperation& op) {
     cairo_set_source_rgba(cr, 0, 0, 0, 1);
     cairo_move_to(cr, x, op.rect.origin.y + line.baseline);
     pango_cairo_show_layout_line(cr, line.line);
-    for (const auto& placed : layout.attachmentsOn(line)) {
+    for (const auto& placed : layout->attachmentsOn(line)) {
       const Rect& b = placed.attachment.bounds;
       if (!placed.attachment.image) continue;
       DrawOperation image;
@@ -337,18 +337,35 @@ void CairoContext::draw(const DrawOperation& op) {
   cairo_save(cr);
   applyClips(cr, s);
   if (op.kind != DrawOperation::Kind::clearRect && s.shadow && s.shadow->color.alpha > 0) {
+    // The shade covers only what can show: the clipped area moved back by
+    // the shadow's offset, widened by the blur's reach (three box passes of
+    // its radius), within the surface. What lies further out cannot reach a
+    // visible pixel, and a whole-surface shade per shadow made shadowed
+    // drawing the cost of a frame.
     cairo_surface_t* target = impl_->surface.get();
-    Surface shade(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(target),
-                                             cairo_image_surface_get_height(target)));
-    cairo_surface_set_device_scale(shade.get(), impl_->scale, impl_->scale);
-    {
-      Cairo scr(cairo_create(shade.get()));
-      render(scr.get(), op);
+    const double scale = impl_->scale;
+    const int radius = static_cast<int>(std::lround(s.shadow->blur * scale / 2));
+    const int reach = 3 * std::max(radius, 0) + 1;
+    double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    const double dx = s.shadow->offset.width * scale, dy = s.shadow->offset.height * scale;
+    const int x0 = std::max(0, static_cast<int>(std::floor(cx0 * scale - dx)) - reach);
+    const int y0 = std::max(0, static_cast<int>(std::floor(cy0 * scale - dy)) - reach);
+    const int x1 = std::min(cairo_image_surface_get_width(target), static_cast<int>(std::ceil(cx1 * scale - dx)) + reach);
+    const int y1 = std::min(cairo_image_surface_get_height(target), static_cast<int>(std::ceil(cy1 * scale - dy)) + reach);
+    if (x1 > x0 && y1 > y0) {
+      Surface shade(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0));
+      cairo_surface_set_device_scale(shade.get(), scale, scale);
+      cairo_surface_set_device_offset(shade.get(), -x0, -y0);
+      {
+        Cairo scr(cairo_create(shade.get()));
+        render(scr.get(), op);
+      }
+      blurAlpha(shade.get(), radius);
+      const Color c = s.shadow->color;
+      cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * s.alpha);
+      cairo_mask_surface(cr, shade.get(), s.shadow->offset.width, s.shadow->offset.height);
     }
-    blurAlpha(shade.get(), static_cast<int>(std::lround(s.shadow->blur * impl_->scale / 2)));
-    const Color c = s.shadow->color;
-    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * s.alpha);
-    cairo_mask_surface(cr, shade.get(), s.shadow->offset.width, s.shadow->offset.height);
   }
   if (s.alpha < 1 && op.kind != DrawOperation::Kind::clearRect) {
     cairo_push_group(cr);

@@ -45,7 +45,7 @@ const std::map<std::string, FontFace, std::less<>>& faceTable() {
       {"PingFang-SC-Light", {FontRegistry::kFallbackFamily, 400}},
       {"RTWSShangGoG0v1-Bold", {FontRegistry::kFallbackFamily, 700}},
       {"Norwester", {kNarrow, 700}},
-      {"Captureit", {kSans, 700}},
+      {"Captureit", {kNarrow, 700}},
   };
   return table;
 }

@@ -100,7 +100,7 @@ std::vector<std::string> ImageCatalog::missingNames() const {
 Image ImageCatalog::standIn(const std::string& name, double scale) {
   const Size size = placeholderSize(name);
   if (const std::optional<Glyph> mapped = placeholderGlyph(name)) {
-    base::Result<Image> drawn = glyph(name, mapped->codePoint, mapped->color, size, scale);
+    base::Result<Image> drawn = glyphRow(name, *mapped, size, scale);
     if (drawn.ok()) return std::move(drawn).value();
     Console::write("ImageCatalog: \"" + name + "\": " + drawn.error().message);
   }
@@ -151,11 +151,14 @@ std::optional<ImageCatalog::Glyph> ImageCatalog::placeholderGlyph(const std::str
       const std::optional<char32_t> codePoint = parseCodePoint(text("glyph"));
       const bool coloured = v.is_object() && v.contains("color");
       const std::optional<Color> color = coloured ? parseColor(text("color")) : kDefaultGlyphColor;
-      if (codePoint && color) {
-        placeholderGlyphs_[it.key()] = {*codePoint, *color};
+      const bool counted = v.is_object() && v.contains("count");
+      const int count = !counted ? 1 : v["count"].is_number_integer() ? v["count"].get<int>() : 0;
+      if (codePoint && color && count >= 1 && count <= kMaxGlyphCount) {
+        placeholderGlyphs_[it.key()] = {*codePoint, *color, count};
       } else {
         Console::write("ImageCatalog: the glyph of \"" + it.key() +
-                       "\" in placeholder-glyphs.json is not {\"glyph\": hex code point, \"color\": \"#RRGGBB[AA]\"}");
+                       "\" in placeholder-glyphs.json is not {\"glyph\": hex code point, \"color\": \"#RRGGBB[AA]\","
+                       " \"count\": 1 to 5}");
       }
     }
   }
@@ -187,6 +190,27 @@ base::Result<Image> ImageCatalog::placeholder(std::string_view name, const Size&
   }
   image.setName(std::string(name));
   image.setPlaceholder(true);
+  return made;
+}
+
+base::Result<Image> ImageCatalog::glyphRow(std::string_view name, const Glyph& mapped, const Size& size, double scale) {
+  if (mapped.count == 1) return glyph(name, mapped.codePoint, mapped.color, size, scale);
+  base::Result<Image> made = Image::filled(Color::clear(), size, scale);
+  if (!made.ok()) return made;
+  Image& row = made.value();
+  const Size cell{size.width / mapped.count, size.height};
+  base::Result<Image> one = glyph(name, mapped.codePoint, mapped.color, cell, scale);
+  if (!one.ok()) return one;
+  for (int i = 0; i < mapped.count; ++i) {
+    const int left = static_cast<int>(std::lround(i * row.pixelWidth() / static_cast<double>(mapped.count)));
+    for (int y = 0; y < std::min(one.value().pixelHeight(), row.pixelHeight()); ++y) {
+      for (int x = 0; x < one.value().pixelWidth() && left + x < row.pixelWidth(); ++x) {
+        row.setPixel(left + x, y, one.value().pixel(x, y));
+      }
+    }
+  }
+  row.setName(std::string(name));
+  row.setPlaceholder(true);
   return made;
 }
 

@@ -27,7 +27,9 @@ namespace platform::graphics {
 // points; else 30 x 30). A name listed in placeholder-glyphs.json of the
 // folder ({"name": {"glyph": "f015", "color": "#151515"}}: a code point of
 // the icon face in hex, and an optional colour "#RRGGBB" or "#RRGGBBAA",
-// grey when left out) is drawn as that glyph in that colour (see glyph());
+// grey when left out, and an optional "count" of 1 to 5, the glyph repeated
+// in as many equal cells side by side) is drawn as that glyph in that colour
+// (see glyph());
 // any other name, or a glyph the face lacks, is filled with a colour from a
 // hash of the name, with a border and a diagonal. Either is the same pixels
 // every run. A name that is empty or holds "/", "\" or ".." never reads a
@@ -55,6 +57,7 @@ class ImageCatalog {
   static base::Result<Image> glyph(std::string_view name, char32_t codePoint, const Color& color, const Size& size,
                                    double scale);
   static constexpr Color kDefaultGlyphColor{0.5, 0.5, 0.5, 1};
+  static constexpr int kMaxGlyphCount = 5;
   // An image from a file path; null when the file is missing or not a PNG.
   static std::shared_ptr<const Image> contentsOfFile(const std::string& path);
 
@@ -62,7 +65,10 @@ class ImageCatalog {
   struct Glyph {
     char32_t codePoint;
     Color color;
+    int count = 1;
   };
+  // A listed glyph drawn `count` times in equal cells across the size.
+  static base::Result<Image> glyphRow(std::string_view name, const Glyph& mapped, const Size& size, double scale);
   // The glyph or the drawn placeholder of a missing asset (mutex_ held).
   Image standIn(const std::string& name, double scale);
   Size placeholderSize(const std::string& name);

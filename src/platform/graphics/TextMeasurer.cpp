@@ -66,10 +66,10 @@ std::shared_ptr<const TextMeasurer> TextMeasurer::install(std::shared_ptr<const 
 std::vector<TextLine> PangoTextMeasurer::lines(const AttributedString& text, double width) const {
   const FontRegistry& registry = FontRegistry::shared();
   std::lock_guard lock(detail::textMutex());
-  detail::PangoTextLayout layout(registry, text, width);
+  const std::shared_ptr<const detail::PangoTextLayout> layout = detail::cachedLayout(registry, text, width);
   std::vector<TextLine> out;
-  out.reserve(layout.lines().size());
-  for (const auto& line : layout.lines()) out.push_back(line.box);
+  out.reserve(layout->lines().size());
+  for (const auto& line : layout->lines()) out.push_back(line.box);
   return out;
 }
 

@@ -98,13 +98,17 @@ class LocationManager {
   virtual std::optional<Location> location() const = 0;
 };
 
-// A place as the geocoder names it; empty texts are absent.
+// A place as the geocoder names it. A part the geocoder did not name is
+// absent; a part it named may still be an empty text.
 struct Placemark {
-  std::string country;
-  std::string locality;
-  std::string subLocality;
-  std::string thoroughfare;
-  std::string subThoroughfare;
+  std::optional<std::string> country;
+  std::optional<std::string> locality;
+  std::optional<std::string> subLocality;
+  std::optional<std::string> thoroughfare;
+  std::optional<std::string> subThoroughfare;
+  std::optional<std::string> administrativeArea;  // province or state
+  std::optional<std::string> subAdministrativeArea;
+  std::optional<std::string> name;
   bool operator==(const Placemark&) const = default;
 };
 

@@ -129,6 +129,9 @@ class VideoPreviewLayer : public ui::Layer {
   std::shared_ptr<CaptureSession> session() const { return session_.lock(); }
   VideoGravity videoGravity() const { return gravity_; }
   void setVideoGravity(VideoGravity gravity);
+  // The link from the session's camera to the preview; the application sets
+  // its video orientation for a phone held in landscape.
+  CaptureConnection& connection() { return connection_; }
 
   // Called by the session: the camera shown now, or none.
   void showCamera(std::optional<CaptureDevicePosition> camera);
@@ -136,6 +139,7 @@ class VideoPreviewLayer : public ui::Layer {
  private:
   std::weak_ptr<CaptureSession> session_;
   VideoGravity gravity_ = VideoGravity::resizeAspect;
+  CaptureConnection connection_;
 };
 
 }  // namespace platform::media

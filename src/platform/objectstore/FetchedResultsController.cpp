@@ -45,6 +45,27 @@ void rankCommon(const std::vector<FetchedSectionInfo>& sections, std::map<int64_
   }
 }
 
+// Whether every attribute reads the same in both, an absent value reading
+// as none. Values left unchanged share their entries, which settles most.
+bool sameReadings(const Values& a, const Values& b) {
+  if (a == b) return true;
+  auto ia = a.begin(), ib = b.begin();
+  while (ia != a.end() || ib != b.end()) {
+    if (ib == b.end() || (ia != a.end() && ia->first < ib->first)) {
+      if (!isNone(ia->second)) return false;
+      ++ia;
+    } else if (ia == a.end() || ib->first < ia->first) {
+      if (!isNone(ib->second)) return false;
+      ++ib;
+    } else {
+      if (ia->second != ib->second) return false;
+      ++ia;
+      ++ib;
+    }
+  }
+  return true;
+}
+
 bool hasKey(const std::vector<FetchedSectionInfo>& sections, const Value& key) {
   for (const auto& section : sections) {
     if (compareValues(section.key, key) == 0) return true;
@@ -113,15 +134,8 @@ std::optional<ui::IndexPath> FetchedResultsController::indexPathForObject(const 
 
 std::map<int64_t, Values> FetchedResultsController::snapshot(const std::vector<FetchedSectionInfo>& sections) const {
   std::map<int64_t, Values> out;
-  auto model = context_->model();
   for (const auto& section : sections) {
-    for (const auto& object : section.objects) {
-      Values& values = out[object->objectID().key];
-      if (!model) continue;
-      for (const Attribute& attribute : model->allAttributes(object->entityName())) {
-        values[attribute.name] = object->value(attribute.name);
-      }
-    }
+    for (const auto& object : section.objects) out.emplace(object->objectID().key, object->values());
   }
   return out;
 }
@@ -175,7 +189,7 @@ void FetchedResultsController::contextDidChange() {
       } else if (compareValues(old->second.sectionKey, now.sectionKey) != 0 ||
                  old->second.commonRank != now.commonRank) {
         objectChanges.push_back({object, old->second.path, now.path, FetchedResultsChangeType::Move});
-      } else if (valuesBefore[key] != values_[key]) {
+      } else if (!sameReadings(valuesBefore[key], values_[key])) {
         objectChanges.push_back({object, old->second.path, std::nullopt, FetchedResultsChangeType::Update});
       }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <utility>
+#include <vector>
 
 #include "platform/Dispatch.h"
 
@@ -19,11 +20,14 @@ std::atomic<int64_t> gStorelessKey{0};
 }  // namespace
 
 Value ManagedObject::value(const std::string& key) const {
+  const Values all = values();
+  auto it = all.find(key);
+  return it == all.end() ? Value{} : it->second;
+}
+
+Values ManagedObject::values() const {
   auto context = context_.lock();
-  if (!context) {
-    auto it = values_.find(key);
-    return it == values_.end() ? Value{} : it->second;
-  }
+  if (!context) return values_;
   bool fault;
   {
     std::lock_guard<std::mutex> lock(context->mutex_);
@@ -31,8 +35,7 @@ Value ManagedObject::value(const std::string& key) const {
   }
   if (fault) context->fulfillFault(const_cast<ManagedObject&>(*this));
   std::lock_guard<std::mutex> lock(context->mutex_);
-  auto it = values_.find(key);
-  return it == values_.end() ? Value{} : it->second;
+  return values_;
 }
 
 void ManagedObject::setValue(const std::string& key, Value value) {
@@ -383,16 +386,31 @@ base::Result<std::vector<ManagedObjectPtr>> ObjectContext::executeFetchRequestEr
     objects.push_back(std::move(object));
   }
   if (!fetch.sort.empty()) {
-    std::stable_sort(objects.begin(), objects.end(), [&](const ManagedObjectPtr& a, const ManagedObjectPtr& b) {
+    // Each object's sort values looked up once, not at every comparison.
+    struct Keyed {
+      std::vector<Value> keys;
+      ManagedObjectPtr object;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(objects.size());
+    for (ManagedObjectPtr& object : objects) {
+      Keyed k{{}, std::move(object)};
+      k.keys.reserve(fetch.sort.size());
+      const Values& values = k.object->values_;
       for (const SortDescriptor& d : fetch.sort) {
-        const Values& va = a->values_;
-        const Values& vb = b->values_;
-        auto ia = va.find(d.key), ib = vb.find(d.key);
-        int c = compareValues(ia == va.end() ? Value{} : ia->second, ib == vb.end() ? Value{} : ib->second);
-        if (c != 0) return d.ascending ? c < 0 : c > 0;
+        auto it = values.find(d.key);
+        k.keys.push_back(it == values.end() ? Value{} : it->second);
+      }
+      keyed.push_back(std::move(k));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+      for (size_t i = 0; i < fetch.sort.size(); ++i) {
+        int c = compareValues(a.keys[i], b.keys[i]);
+        if (c != 0) return fetch.sort[i].ascending ? c < 0 : c > 0;
       }
       return false;
     });
+    for (size_t i = 0; i < keyed.size(); ++i) objects[i] = std::move(keyed[i].object);
   }
   if (fetch.limit > 0 && objects.size() > fetch.limit) objects.resize(fetch.limit);
   purgeRegistered();

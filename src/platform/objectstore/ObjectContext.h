@@ -33,6 +33,9 @@ class ManagedObject {
   const std::string& entityName() const { return id_.entity; }
   // None for an unset attribute (or one the entity does not have).
   Value value(const std::string& key) const;
+  // Every value set, by name: what value() reads, unset attributes left
+  // out. A copy that shares its entries until either side changes.
+  Values values() const;
   // Sets an attribute (converted to its kind); an unknown key is ignored.
   void setValue(const std::string& key, Value value);
   // The same for each entry, as one change of the object.

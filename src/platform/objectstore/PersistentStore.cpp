@@ -125,7 +125,9 @@ base::Result<std::shared_ptr<SqlitePersistentStore>> SqlitePersistentStore::open
   bool exists = std::filesystem::exists(file, ec);
   auto impl = std::make_unique<Impl>();
   try {
-    int flags = SQLite::OPEN_READWRITE | (exists ? 0 : SQLite::OPEN_CREATE);
+    // The connection is used under the store's own mutex only: SQLite's
+    // lock around every call would be taken for nothing.
+    int flags = SQLite::OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (exists ? 0 : SQLite::OPEN_CREATE);
     impl->db = std::make_unique<SQLite::Database>(path, flags);
     impl->db->setBusyTimeout(5000);
     // Read before writing anything: a damaged file fails here, untouched.

@@ -16,6 +16,12 @@ void GestureRecognizer::addTarget(std::weak_ptr<void> target, Action action) {
   if (action) targets_.push_back({true, std::move(target), std::move(action)});
 }
 
+void GestureRecognizer::setEnabled(bool enabled) {
+  enabled_ = enabled;
+  // Only a recogniser that a touch began on has something to let go.
+  if (!enabled && onRecognized_) cancel();
+}
+
 void GestureRecognizer::begin(const Touch& touch, std::function<void(GestureRecognizer&)> onRecognized) {
   reset();
   start_ = current_ = touch;
@@ -140,7 +146,14 @@ void PanGestureRecognizer::touchBegan(const Touch& touch) {
 
 void PanGestureRecognizer::touchMoved(const Touch&) {
   if (state() == State::possible) {
-    if (distanceMoved() >= minimumDistance) recognize();
+    if (distanceMoved() < minimumDistance) return;
+    const Point moved{currentTouch().locationInWindow.x - startTouch().locationInWindow.x,
+                      currentTouch().locationInWindow.y - startTouch().locationInWindow.y};
+    if (beginsAlong(moved)) {
+      recognize();
+    } else {
+      setState(State::failed);
+    }
   } else {
     setState(State::changed);
   }

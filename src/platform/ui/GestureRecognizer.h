@@ -49,7 +49,9 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   State state() const { return state_; }
   std::shared_ptr<View> view() const { return view_.lock(); }
   bool isEnabled() const { return enabled_; }
-  void setEnabled(bool enabled) { enabled_ = enabled; }
+  // Turned off during a touch it lets the touch go: a gesture under way is
+  // cancelled, one not yet recognised fails.
+  void setEnabled(bool enabled);
   bool cancelsTouchesInView = true;
   std::weak_ptr<GestureRecognizerDelegate> delegate;
 
@@ -157,6 +159,10 @@ class PanGestureRecognizer : public GestureRecognizer {
   void touchEnded(const Touch& touch) override;
   // Whether a touch that begins here may become a pan.
   virtual bool startsHere(const Touch& /*touch*/) const { return true; }
+  // Whether a finger that has moved `minimumDistance` by `translation`
+  // (window points) becomes a pan; when not, the recogniser fails and leaves
+  // the touch to the others.
+  virtual bool beginsAlong(const Point& /*translation*/) const { return true; }
 
  private:
   Point origin_;  // window point where translation is zero

@@ -128,29 +128,26 @@ graphics::AttributedString Label::truncated(graphics::AttributedString laid, dou
 
 void Label::drawRect(graphics::GraphicsContext& context, const Rect& rect) {
   if (text_.empty()) return;
-  const graphics::AttributedString text = truncated(laidText(), rect.size.width);
-  const Size size = graphics::TextMeasurer::installed()->sizeFor(text, rect.size.width);
   if (attributedText_) {
+    const graphics::AttributedString text = truncated(laidText(), rect.size.width);
+    const Size size = graphics::TextMeasurer::installed()->sizeFor(text, rect.size.width);
     context.drawText(text, Rect::make(rect.origin.x, rect.origin.y + (rect.size.height - size.height) / 2,
                                       rect.size.width, size.height));
     return;
   }
-  const double top = rect.origin.y + (rect.size.height - size.height) / 2;
-  if (alignment_ != TextAlignment::left &&
-      graphics::TextMeasurer::installed()->lines(text, rect.size.width).size() > 1) {
-    // Wrapped lines are each aligned in the label's width.
-    graphics::AttributedString aligned = text;
+  // Lines are aligned in the label's width as they are drawn, so the text is
+  // measured, cut and drawn in that one width (one layout of it, not two).
+  graphics::AttributedString laid = laidText();
+  if (alignment_ != TextAlignment::left) {
     graphics::ParagraphStyle paragraph;
     paragraph.alignment = alignment_ == TextAlignment::center ? graphics::TextAlignment::center
                                                               : graphics::TextAlignment::right;
-    (void)aligned.addAttributes({.paragraphStyle = paragraph}, {0, aligned.length()});
-    context.drawText(aligned, Rect::make(rect.origin.x, top, rect.size.width, size.height));
-    return;
+    (void)laid.addAttributes({.paragraphStyle = paragraph}, {0, laid.length()});
   }
-  double x = rect.origin.x;
-  if (alignment_ == TextAlignment::center) x += (rect.size.width - size.width) / 2;
-  if (alignment_ == TextAlignment::right) x += rect.size.width - size.width;
-  context.drawText(text, Rect::make(x, top, size.width, size.height));
+  const graphics::AttributedString text = truncated(std::move(laid), rect.size.width);
+  const Size size = graphics::TextMeasurer::installed()->sizeFor(text, rect.size.width);
+  const double top = rect.origin.y + (rect.size.height - size.height) / 2;
+  context.drawText(text, Rect::make(rect.origin.x, top, rect.size.width, size.height));
 }
 
 }  // namespace platform::ui

@@ -18,6 +18,28 @@ double easeOut(double t) { return 1 - (1 - t) * (1 - t); }
 
 }  // namespace
 
+// A scroll view's pan: a scroll view that moves along one axis only lets a
+// finger going mostly along the other pass on to the views around it, so a
+// list in a sideways pager scrolls up and down while the pager turns.
+class ScrollView::Pan : public PanGestureRecognizer {
+ public:
+  explicit Pan(std::weak_ptr<ScrollView> scrollView) : scrollView_(std::move(scrollView)) {}
+  const char* className() const override { return "ScrollViewPanGestureRecognizer"; }
+
+ protected:
+  bool beginsAlong(const Point& translation) const override {
+    auto view = scrollView_.lock();
+    if (!view) return true;
+    const bool canX = view->scrollsHorizontally(), canY = view->scrollsVertically();
+    if (canX == canY) return true;
+    const bool sideways = std::abs(translation.x) > std::abs(translation.y);
+    return canX ? sideways : !sideways;
+  }
+
+ private:
+  std::weak_ptr<ScrollView> scrollView_;
+};
+
 ScrollView::ScrollView(const Rect& frame) : View(frame) {}
 
 ScrollView::~ScrollView() = default;
@@ -96,6 +118,14 @@ Point ScrollView::pagedOffset(const Point& offset, const Point& velocity) const 
   return clampedOffset({snap(offset.x, page.width, velocity.x, min.x), snap(offset.y, page.height, velocity.y, min.y)});
 }
 
+bool ScrollView::scrollsHorizontally() const {
+  return alwaysBounceHorizontal || contentSize_.width + contentInset_.left + contentInset_.right > bounds().size.width;
+}
+
+bool ScrollView::scrollsVertically() const {
+  return alwaysBounceVertical || contentSize_.height + contentInset_.top + contentInset_.bottom > bounds().size.height;
+}
+
 void ScrollView::setScrollEnabled(bool enabled) {
   scrollEnabled_ = enabled;
   if (pan_) pan_->setEnabled(enabled);
@@ -109,7 +139,7 @@ void ScrollView::didMoveToWindow() {
 void ScrollView::installPan() {
   // Made here, not in the constructor: the recogniser holds the view weakly.
   if (pan_ || !window()) return;
-  pan_ = PanGestureRecognizer::create();
+  pan_ = std::make_shared<Pan>(weakSelfAs<ScrollView>());
   pan_->setEnabled(scrollEnabled_);
   pan_->cancelsTouchesInView = true;
   pan_->addTarget(weak_from_this(), [this](GestureRecognizer&) { handlePan(); });
@@ -134,9 +164,8 @@ void ScrollView::handlePan() {
     }
     case GestureRecognizer::State::changed: {
       const Point t = pan_->translationInView(nullptr);
-      const Size size = bounds().size;
-      const bool canX = alwaysBounceHorizontal || contentSize_.width + contentInset_.left + contentInset_.right > size.width;
-      const bool canY = alwaysBounceVertical || contentSize_.height + contentInset_.top + contentInset_.bottom > size.height;
+      const bool canX = scrollsHorizontally();
+      const bool canY = scrollsVertically();
       Point wanted{canX ? dragStartOffset_.x - t.x : contentOffset().x,
                    canY ? dragStartOffset_.y - t.y : contentOffset().y};
       const Point inRange = clampedOffset(wanted);

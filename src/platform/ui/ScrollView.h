@@ -54,7 +54,10 @@ class ScrollViewDelegate {
 //
 // Dragging: a pan recogniser of the view's own moves the content with the
 // finger; beyond the scrollable range the content follows at half the
-// distance when it bounces and stops at the edge when not. There is no
+// distance when it bounces and stops at the edge when not. A view that
+// scrolls along one axis only takes no drag that starts mostly along the
+// other (the recogniser fails), so nested views of crossed directions each
+// take their own drags. There is no
 // physics: when the finger lifts, the content decelerates only to where the
 // test said (setNextDecelerationTarget), to the nearest page when paging, or
 // back into range after a bounce; that glide runs in steps on the clock.
@@ -111,6 +114,10 @@ class ScrollView : public View {
   void setBounces(bool bounces) { bounces_ = bounces; }
   bool alwaysBounceVertical = false;
   bool alwaysBounceHorizontal = false;
+  // Whether a drag moves the content along that axis: the content (with its
+  // insets) is larger than the bounds there, or the view always bounces.
+  bool scrollsHorizontally() const;
+  bool scrollsVertically() const;
   // Kept for the screens that set them; the renderer draws no indicators.
   bool showsVerticalScrollIndicator = true;
   bool showsHorizontalScrollIndicator = true;
@@ -149,6 +156,7 @@ class ScrollView : public View {
   virtual void contentOffsetDidChange() {}
 
  private:
+  class Pan;
   void installPan();
   void handlePan();
   Point clampedOffset(const Point& offset) const;

@@ -233,10 +233,6 @@ void TableView::loadModel() {
   sections_.resize(count);
   for (size_t s = 0; s < count; ++s) {
     Section& section = sections_[s];
-    if (d) {
-      section.headerView = d->tableViewViewForHeaderInSection(*this, s).value_or(nullptr);
-      section.footerView = d->tableViewViewForFooterInSection(*this, s).value_or(nullptr);
-    }
     section.headerHeight = (d ? d->tableViewHeightForHeaderInSection(*this, s) : std::nullopt)
                                .value_or(sectionHeaderHeight);
     section.footerHeight = (d ? d->tableViewHeightForFooterInSection(*this, s) : std::nullopt)
@@ -250,7 +246,34 @@ void TableView::loadModel() {
   }
   loaded_ = true;
   placeHeadersAndFooters();
+  showSectionViews();
   loadSectionIndex(*source);
+}
+
+void TableView::showSectionViews() {
+  auto d = tableDelegate();
+  const double top = contentOffset().y, bottom = top + bounds().size.height;
+  if (!d || bounds().size.height <= 0) return;
+  double end = sectionTop(0);
+  for (size_t s = 0; s < sections_.size(); ++s) {
+    Section& section = sections_[s];
+    const double start = end;
+    end += section.headerHeight + section.footerHeight;
+    for (double h : section.rowHeights) end += h;
+    if (start >= bottom) break;
+    if (section.viewsAsked || (end <= top && start < top)) continue;
+    section.viewsAsked = true;
+    section.headerView = d->tableViewViewForHeaderInSection(*this, s).value_or(nullptr);
+    section.footerView = d->tableViewViewForFooterInSection(*this, s).value_or(nullptr);
+    if (section.headerView) {
+      section.headerView->setFrame(rectForHeaderInSection(s));
+      addSubview(section.headerView);
+    }
+    if (section.footerView) {
+      section.footerView->setFrame(rectForFooterInSection(s));
+      addSubview(section.footerView);
+    }
+  }
 }
 
 void TableView::loadSectionIndex(TableViewDataSource& source) {
@@ -369,6 +392,7 @@ std::shared_ptr<TableViewCell> TableView::makeCell(const IndexPath& path) {
 void TableView::tile() {
   if (!loaded_) return;
   placeSectionIndex();
+  showSectionViews();
   const double top = contentOffset().y, bottom = top + bounds().size.height;
   for (auto it = visible_.begin(); it != visible_.end();) {
     const Rect rect = rectForRowAtIndexPath(it->first);

@@ -113,7 +113,9 @@ class TableViewDelegate : public ScrollViewDelegate {
 // A vertical list of sections of rows. Heights of every row, header and
 // footer are asked when the data is (re)loaded; cells are asked only for the
 // rows that intersect the visible bounds, and a cell that leaves them goes to
-// the reuse pool of its identifier. The content: the table header view, then
+// the reuse pool of its identifier. A section's header and footer views are
+// asked the first time the section comes into the visible bounds (and again
+// after a reload), so a section never shown has none. The content: the table header view, then
 // per section its header, rows and footer, then the table footer view.
 // Section headers scroll with the content.
 //
@@ -258,6 +260,7 @@ class TableView : public ScrollView {
     std::vector<double> rowHeights;
     std::shared_ptr<View> headerView;
     std::shared_ptr<View> footerView;
+    bool viewsAsked = false;  // header and footer views are asked once the section shows
   };
   struct Update : detail::ListUpdate {
     TableViewRowAnimation animation = TableViewRowAnimation::automatic;
@@ -265,6 +268,9 @@ class TableView : public ScrollView {
 
   void loadModel();
   void placeHeadersAndFooters();
+  // Asks the delegate for the header and footer views of the sections that
+  // reach into the visible bounds and have not had theirs.
+  void showSectionViews();
   void loadSectionIndex(TableViewDataSource& source);
   void placeSectionIndex();
   void tile();

@@ -20,6 +20,8 @@
 #include "screens/detail/DetailScreens.h"
 #include "screens/detail/KVDayShareViewController.h"
 #include "screens/detail/KVWeekShareViewController.h"
+#include "screens/detail/detail/Galleries.h"
+#include "screens/detail/DetailSamples.h"
 #include "ui/Gallery.h"
 #include "ui/Registrations.h"
 
@@ -30,38 +32,16 @@ namespace {
 using WindowPtr = std::shared_ptr<platform::ui::Window>;
 constexpr const char* kLanguagesKey = "AppleLanguages";
 
-// Hourly steps of a working day with a run at noon.
-base::json daySteps() {
-  static const double kSteps[] = {0,    0,   0,    0,   0,    0,    120,  2400, 3100, 800, 400, 650,
-                                  5200, 900, 300,  420, 650,  1800, 2900, 700,  350,  220, 90,  0};
-  base::json out = base::json::array();
-  for (int h = 0; h < 24; ++h) {
-    out.push_back({{"startTime", h * 60}, {"stopTime", h * 60 + 59}, {"stepsNum", kSteps[h]},
-                   {"calories", kSteps[h] / 25 + 60}});
-  }
-  return out;
-}
-
-// A night from 22:40 to 06:55.
-base::json night() {
-  const int stages[][3] = {{-80, -21, 0}, {-20, 50, 1}, {51, 140, 0}, {146, 200, 1}, {201, 290, 0}, {296, 350, 1},
-                           {351, 415, 0}};
-  base::json out = base::json::array();
-  for (const auto& s : stages) out.push_back({{"startTime", s[0]}, {"stopTime", s[1]}, {"isDeepSleep", s[2]}});
-  return out;
-}
-
 std::shared_ptr<const KVDayModel> galleryDay() {
-  const base::Date day = base::Calendar::startOfDay(platform::Clock::current().now());
   return KVDayModel::initWithDicWithTypeWithDataDate(
-      base::json{{"stepsArray", daySteps()},
-                 {"sleepArray", night()},
+      base::json{{"stepsArray", samples::daySteps()},
+                 {"sleepArray", samples::night()},
                  {"dayStepsNum", 20550},
                  {"targetStepsNum", 8000},
                  {"sleepAllTime", 476},
                  {"sleepStartTime", -80},
                  {"sleepStopTime", 415}},
-      0, day);
+      0, base::Calendar::startOfDay(platform::Clock::current().now()));
 }
 
 std::shared_ptr<const KVWeekModel> galleryWeek() {
@@ -170,6 +150,8 @@ ui::GalleryEntry weekCard(std::string name, std::string state, int64_t type, con
 base::Status addDetailGalleryEntries(ui::Gallery& gallery) {
   using Week = KVWeekShareViewController;
   return ui::Registrations()
+      .keep(addPageGalleryEntries(gallery))
+      .keep(addScreenGalleryEntries(gallery))
       .keep(gallery.add(dayCard("detail-day-share", "on screen with its buttons", false)))
       .keep(gallery.add(dayCard("detail-day-share-shared", "as shared, with the QR strip", true)))
       .keep(gallery.add(weekCard("detail-week-share-steps-zh", "activity, two title lines", Week::kTypeActivity,

@@ -251,9 +251,7 @@ void KVWeekShareViewController::fillCard() {
 
   // The week runs Monday to Sunday.
   const base::Date first = weekModel && weekModel->dataDate ? *weekModel->dataDate : base::Date{};
-  const base::DateComponents parts = base::Calendar::components(first);
-  const base::Date monday =
-      base::Calendar::dateByAddingDays(base::Calendar::startOfDay(first), -((parts.weekday + 5) % 7));
+  const base::Date monday = base::Calendar::startOfWeek(first);
   const base::Date last = base::Calendar::dateByAddingDays(monday, 6);
   setTitleLabel();
   fillFigures(first, last);

@@ -10,6 +10,7 @@
 #include "screens/home/KVRotationView.h"
 #include "screens/home/KVStatusBigCircleView.h"
 #include "screens/home/KVStatusGoalView.h"
+#include "screens/home/detail/StatusGallery.h"
 #include "screens/home/detail/TimelineGallery.h"
 #include "ui/Gallery.h"
 #include "ui/style/KVDeviceHelper.h"
@@ -188,7 +189,8 @@ base::Status addHomeGalleryEntries(ui::Gallery& gallery) {
   for (auto& entry : entries) {
     if (base::Status added = gallery.add(std::move(entry)); !added.ok()) return added;
   }
-  return addTimelineGalleryEntries(gallery);
+  if (base::Status timeline = addTimelineGalleryEntries(gallery); !timeline.ok()) return timeline;
+  return detail::addStatusGalleryEntries(gallery);
 }
 
 }  // namespace screens::home

@@ -6,6 +6,7 @@
 #include "screens/home/KVStatusGoalShareVC.h"
 #include "screens/home/KVStatusGoalView.h"
 #include "screens/home/KVStatusSleepCell.h"
+#include "screens/home/KVStatusViewController.h"
 #include "ui/Registrations.h"
 
 namespace screens::home {
@@ -25,6 +26,9 @@ base::Status registerHomeScreens() {
       .nib(KVStatusSleepCell::kIdentifier, &KVStatusSleepCell::buildLayout)
       .nib(KVStatusGoalShareVC::kNibName, &KVStatusGoalShareVC::buildLayout)
       .controller<KVStatusGoalShareVC>("KVStatusGoalShareVC")
+      .nib(KVStatusViewController::kStoryboardName, &KVStatusViewController::buildLayout)
+      .storyboard(KVStatusViewController::kStoryboardName,
+                  [] { return std::shared_ptr<platform::ui::ViewController>(std::make_shared<KVStatusViewController>()); })
       .status();
 }
 

@@ -12,10 +12,11 @@ class Gallery;
 // the goal-reached share screen.
 namespace screens::home {
 
-// Registers the interface files "KVStatusGoalView", the fold header's, the
-// timeline cells' and the sleep card's, and makes the rotation HUD use the
-// pull-to-sync ring (KVRotationHUDRing::setMaker). Main thread; refused (the
-// first error) when something is registered already.
+// Registers the home screen (the storyboard and interface file
+// "KVStatusViewController"), the interface files "KVStatusGoalView", the fold
+// header's, the timeline cells' and the sleep card's, and makes the rotation
+// HUD use the pull-to-sync ring (KVRotationHUDRing::setMaker). Main thread;
+// refused (the first error) when something is registered already.
 [[nodiscard]] base::Status registerHomeScreens();
 
 // The ring at four pulls, spinning, at a percentage and in its check mark;

@@ -1,5 +1,6 @@
 #include "screens/home/KVFoldHeaderView.h"
 
+#include <algorithm>
 #include <numbers>
 
 #include "foundation/KVLogger.h"
@@ -11,11 +12,12 @@
 #include "platform/ui/Screen.h"
 #include "screens/home/KVStatusCellModel.h"
 #include "ui/style/KVAppFonts.h"
+#include "screens/home/detail/HomeImages.h"
 
 namespace {
 
 std::shared_ptr<const platform::graphics::Image> image(const std::string& name) {
-  return platform::graphics::ImageCatalog::shared().named(name, platform::ui::Screen::main().scale());
+  return screens::home::detail::namedImage(name);
 }
 
 }  // namespace
@@ -65,10 +67,12 @@ void KVFoldHeaderView::layoutSubviews() {
   View::layoutSubviews();
   const double w = bounds().size.width;
   const double h = bounds().size.height;
+  // A header taller than its content (the home screen's are 80 or 105 high) centres it.
+  const double top = std::max(0.0, (h - kHeight) / 2);
   if (auto line = topLine.lock()) line->setFrame({{72, 0}, {w - 72, 0.5}});
-  if (auto icon = itemImageView.lock()) icon->setFrame({{20, 12}, {32, 32}});
-  if (auto title = titleLabel.lock()) title->setFrame({{72, 8}, {w - 72 - 44, 18}});
-  if (auto detail = detailLabel.lock()) detail->setFrame({{72, 28}, {w - 72 - 44, 20}});
+  if (auto icon = itemImageView.lock()) icon->setFrame({{20, top + 12}, {32, 32}});
+  if (auto title = titleLabel.lock()) title->setFrame({{72, top + 8}, {w - 72 - 44, 18}});
+  if (auto detail = detailLabel.lock()) detail->setFrame({{72, top + 28}, {w - 72 - 44, 20}});
   if (auto arrow = arrowImageView.lock()) arrow->setFrame({{w - 36, (h - 16) / 2}, {16, 16}});
   if (auto button = btn.lock()) button->setFrame(bounds());
 }

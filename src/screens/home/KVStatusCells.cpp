@@ -15,6 +15,7 @@
 #include "screens/home/KVStatusCellModel.h"
 #include "ui/lists/CellHeightCache.h"
 #include "ui/style/KVAppFonts.h"
+#include "screens/home/detail/HomeImages.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ constexpr double kMinimumHeight = 64;
 constexpr double kDetailImageHeight = 64;
 
 std::shared_ptr<const platform::graphics::Image> image(const std::string& name) {
-  return platform::graphics::ImageCatalog::shared().named(name, platform::ui::Screen::main().scale());
+  return screens::home::detail::namedImage(name);
 }
 
 std::string localized(const char* key) { return base::localized(key, "Localizable"); }

@@ -28,6 +28,7 @@
 #include "ui/style/UIColorExtension.h"
 #include "ui/views/KVAppAvatar.h"
 #include "ui/views/UIViewSnapshots.h"
+#include "screens/home/detail/HomeImages.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ using platform::ui::View;
 constexpr int kQRSide = 53;
 
 std::shared_ptr<const platform::graphics::Image> image(const std::string& name) {
-  return platform::graphics::ImageCatalog::shared().named(name, platform::ui::Screen::main().scale());
+  return screens::home::detail::namedImage(name);
 }
 
 std::shared_ptr<Label> label(const char* id, double size) {

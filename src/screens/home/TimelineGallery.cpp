@@ -64,34 +64,6 @@ std::shared_ptr<ActivitySingleWord> word(const std::string& key, const std::stri
   return made;
 }
 
-// The last day of the simulated week, latest first, as the builder orders it.
-std::vector<ActivityTimelineItem> weekEndTimeline() {
-  auto sleep = item<ActivitySleeps>(-50, 422);
-  sleep->sleepTime = 452;
-  sleep->sleepDeepTime = 160;
-  sleep->sleepLightTime = 262;
-  auto gps = item<ActivityRunWithGPS>(1140, 1172);
-  gps->runDistance = 5210;
-  gps->paceStr = "6'09\"";
-  gps->runCalories = 318;
-  auto mission = item<ActivityEventFinish>(1101.5f, 0);
-  mission->event = TLEnergyEvent::initWithEventId("1000003");
-  auto band = item<ActivityRunWithBand>(720, 749);
-  band->runStepCount = 4950;
-  band->runDistance = 4120;
-  band->runCalories = 246;
-  return {sleep,
-          item<ActivityBurnReachGoal>(1173.4f, 0),
-          gps,
-          item<ActivityStepsReachGoal>(1110.2f, 0),
-          mission,
-          walk(1080, 1109, 3150, 2280, 98),
-          walk(1000, 1019, 2100, 1515, 64),
-          band,
-          walk(480, 509, 3150, 2290, 97),
-          word("Welcome_Monday", "state_index_newsay_icon", "state_timeline_pic_newday")};
-}
-
 struct Shown {
   std::shared_ptr<HomeTimelineTable> table;
 };
@@ -196,6 +168,33 @@ ui::GalleryEntry goalCard(std::string name, std::string state, bool step, bool s
 }
 
 }  // namespace
+
+std::vector<ActivityTimelineItem> weekEndTimeline() {
+  auto sleep = item<ActivitySleeps>(-50, 422);
+  sleep->sleepTime = 452;
+  sleep->sleepDeepTime = 160;
+  sleep->sleepLightTime = 262;
+  auto gps = item<ActivityRunWithGPS>(1140, 1172);
+  gps->runDistance = 5210;
+  gps->paceStr = "6'09\"";
+  gps->runCalories = 318;
+  auto mission = item<ActivityEventFinish>(1101.5f, 0);
+  mission->event = TLEnergyEvent::initWithEventId("1000003");
+  auto band = item<ActivityRunWithBand>(720, 749);
+  band->runStepCount = 4950;
+  band->runDistance = 4120;
+  band->runCalories = 246;
+  return {sleep,
+          item<ActivityBurnReachGoal>(1173.4f, 0),
+          gps,
+          item<ActivityStepsReachGoal>(1110.2f, 0),
+          mission,
+          walk(1080, 1109, 3150, 2280, 98),
+          walk(1000, 1019, 2100, 1515, 64),
+          band,
+          walk(480, 509, 3150, 2290, 97),
+          word("Welcome_Monday", "state_index_newsay_icon", "state_timeline_pic_newday")};
+}
 
 base::Status addTimelineGalleryEntries(ui::Gallery& gallery) {
   ui::GalleryEntry held;

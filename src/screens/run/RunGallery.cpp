@@ -26,6 +26,7 @@
 #include "screens/run/KVSportTrackThumbnail.h"
 #include "screens/run/KVTrackAnnotation.h"
 #include "screens/run/detail/RunScreenGallery.h"
+#include "screens/run/detail/WatermarkGallery.h"
 #include "sport/KVSportDetailDecoder.h"
 #include "sport/KVSportTrackStore.h"
 #include "ui/Gallery.h"
@@ -352,6 +353,7 @@ base::Status addRunGalleryEntries(ui::Gallery& gallery) {
   entries.push_back(onRun("run-movie-first-frame", "run-movie", "the first frame, turned",
                           [] { return std::make_shared<MovieFrameScreen>(); }));
   detail::addRunScreenEntries(entries);
+  detail::addWatermarkEntries(entries);
   for (ui::GalleryEntry& entry : entries) {
     if (base::Status added = gallery.add(std::move(entry)); !added.ok()) return added;
   }

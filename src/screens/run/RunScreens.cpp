@@ -1,5 +1,7 @@
 #include "screens/run/RunScreens.h"
 
+#include "screens/run/KVMakeWatermarkViewController.h"
+#include "screens/run/KVRunCameraViewController.h"
 #include "screens/run/KVRunDetailBasicViewController.h"
 #include "screens/run/KVRunDetailMoreViewController.h"
 #include "screens/run/KVRunHistoryTableViewHeader.h"
@@ -10,6 +12,8 @@
 #include "screens/run/KVRunningViewController.h"
 #include "screens/run/KVSportHelpHeadView.h"
 #include "screens/run/KVSportHistoryTableViewCell.h"
+#include "screens/run/KVWatermarkCell.h"
+#include "screens/run/KVWatermarkShareViewController.h"
 #include "ui/Registrations.h"
 
 namespace screens::run {
@@ -35,6 +39,13 @@ base::Status registerRunScreens() {
       .nib(KVRunDetailMoreTableViewCell::kNibName, &KVRunDetailMoreTableViewCell::buildLayout)
       .nib(KVRunDetailMoreTableViewHeader::kNibName, &KVRunDetailMoreTableViewHeader::buildLayout)
       .controller<KVRunDetailBasicViewController>("KVRunDetailBasicViewController")
+      .nib(KVRunCameraViewController::kNibName, &KVRunCameraViewController::buildLayout)
+      .controller<KVRunCameraViewController>("KVRunCameraViewController")
+      .nib(KVMakeWatermarkViewController::kNibName, &KVMakeWatermarkViewController::buildLayout)
+      .nib(KVWatermarkCell::kNibName, &KVWatermarkCell::buildLayout)
+      .controller<KVMakeWatermarkViewController>("KVMakeWatermarkViewController")
+      .nib(KVWatermarkShareViewController::kNibName, &KVWatermarkShareViewController::buildLayout)
+      .controller<KVWatermarkShareViewController>("KVWatermarkShareViewController")
       .status();
 }
 

@@ -12,10 +12,12 @@ class Gallery;
 namespace screens::run {
 
 // The classes "KVRunHomeViewController", "KVRunningViewController",
-// "KVRunSettingsViewController", "KVRunHistoryViewController" and
-// "KVRunDetailBasicViewController" with their interface files, and the
-// interface files of their parts (info panel, help head, history rows and
-// header, splits screen, row and header). Main thread; refused (the first error) when
+// "KVRunSettingsViewController", "KVRunHistoryViewController",
+// "KVRunDetailBasicViewController", "KVRunCameraViewController",
+// "KVMakeWatermarkViewController" and "KVWatermarkShareViewController" with
+// their interface files, and the interface files of their parts (info panel,
+// help head, history rows and header, splits screen, row and header, the
+// watermark strip's cell). Main thread; refused (the first error) when
 // something is registered already.
 [[nodiscard]] base::Status registerRunScreens();
 
@@ -24,7 +26,8 @@ namespace screens::run {
 // each camera and the first frame of the bundle's demonstration movie; the
 // run home's looks and transition, the pause ring, the countdown, the
 // running screen, the history and its notices, the run detail, the splits
-// (on screen and shared), the settings and the sport help.
+// (on screen and shared), the settings, the sport help, and the run photo's
+// watermark styles, editor, camera and share screen.
 [[nodiscard]] base::Status addRunGalleryEntries(ui::Gallery& gallery);
 
 }  // namespace screens::run

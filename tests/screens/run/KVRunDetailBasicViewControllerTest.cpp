@@ -18,9 +18,14 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NibRegistry.h"
 #include "platform/ui/Screen.h"
+#include "screens/run/KVLocalStyleThreeView.h"
+#include "screens/run/KVLocalWatermarkView.h"
+#include "screens/run/KVMakeWatermarkViewController.h"
+#include "screens/run/KVRunCameraViewController.h"
 #include "screens/run/KVRunDetailMoreViewController.h"
 #include "screens/run/KVSportHelpContentViewController.h"
 #include "screens/run/KVTrackAnnotation.h"
+#include "screens/run/KVWatermarkShareViewController.h"
 #include "social/KVShareOperation.h"
 #include "social/ZRStat.h"
 #include "sport/KVSportTrackStore.h"
@@ -69,6 +74,12 @@ class KVRunDetailBasicViewControllerTest : public ::testing::Test {
     std::vector<std::string> names;
     for (const auto& record : platform::analytics::UsageAnalytics::shared()->events()) names.push_back(record.name);
     return names;
+  }
+  // The run photo's camera, as the camera button opens it.
+  std::shared_ptr<KVRunCameraViewController> openCamera() {
+    if (!world.driver().tap(screen->cameraBtn.lock())) return nullptr;
+    world.advance(1);
+    return std::dynamic_pointer_cast<KVRunCameraViewController>(navigation->topViewController());
   }
   std::vector<std::shared_ptr<KVTrackAnnotation>> markers() const {
     std::vector<std::shared_ptr<KVTrackAnnotation>> found;
@@ -268,9 +279,7 @@ TEST_F(KVRunDetailBasicViewControllerTest, AMissingRunLeavesTheMapBareAndThePhot
   world.advance(1);
   EXPECT_EQ(map->region(), region) << "nothing to return to";
 
-  ASSERT_TRUE(world.driver().tap(screen->cameraBtn.lock()));
-  world.advance(1);
-  auto camera = std::dynamic_pointer_cast<app::RunCameraStandIn>(navigation->topViewController());
+  auto camera = openCamera();
   ASSERT_TRUE(camera);
   std::vector<std::string> keys;
   for (const auto& entry : camera->shareInfo()) keys.push_back(entry.key);
@@ -326,11 +335,9 @@ TEST_F(KVRunDetailBasicViewControllerTest, HugeAndNegativeSummaryValuesGiveDefin
 TEST_F(KVRunDetailBasicViewControllerTest, ThePhotoGetsTheTrackPicturesAndTheFirstPlace) {
   screen = withSummary(recorded);
   open(screen);
-  ASSERT_TRUE(world.driver().tap(screen->cameraBtn.lock()));
-  world.advance(1);
-  auto camera = std::dynamic_pointer_cast<app::RunCameraStandIn>(navigation->topViewController());
+  auto camera = openCamera();
   ASSERT_TRUE(camera);
-  EXPECT_EQ(camera->type(), 0u);
+  EXPECT_EQ(camera->cameraType, 0);
   const auto& info = camera->shareInfo();
   std::vector<std::string> keys;
   for (const auto& entry : info) keys.push_back(entry.key);
@@ -344,6 +351,31 @@ TEST_F(KVRunDetailBasicViewControllerTest, ThePhotoGetsTheTrackPicturesAndTheFir
   EXPECT_NEAR(info[4].location->coordinate.latitude, 31.2304, 0.01);
   EXPECT_TRUE(info[5].image && info[6].image && info[5].image != info[6].image);
   EXPECT_TRUE(screen->cameraBtn.lock()->isUserInteractionEnabled());
+}
+
+// The run photo's whole road as the application registers it: the camera
+// (asking for the camera first), the editor, the share screen, and back.
+TEST_F(KVRunDetailBasicViewControllerTest, ThePhotosRoadEndsBackOnTheDetail) {
+  screen = withSummary(recorded);
+  open(screen);
+  auto camera = openCamera();
+  ASSERT_TRUE(camera);
+  EXPECT_TRUE(camera->captureSession->isRunning()) << "allowed when asked";
+  ASSERT_TRUE(world.driver().tap(camera->takePhotoBtn.lock()));
+  world.advance(1);
+  auto editor = std::dynamic_pointer_cast<KVMakeWatermarkViewController>(navigation->topViewController());
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->markViewsAry[2]->styleThreeView->trackImgView->image()->size(),
+            camera->shareInfo()[5].image->size())
+      << "the track picture came through";
+  ASSERT_TRUE(world.driver().tap(editor->finishedBtn.lock()));
+  world.advance(1);
+  auto share = std::dynamic_pointer_cast<KVWatermarkShareViewController>(navigation->topViewController());
+  ASSERT_TRUE(share);
+  EXPECT_EQ(share->image->pixelWidth(), 750);
+  ASSERT_TRUE(world.driver().tap(share->backBtn.lock()));
+  world.advance(2);
+  EXPECT_EQ(navigation->topViewController(), screen);
 }
 
 TEST_F(KVRunDetailBasicViewControllerTest, AShareCountsOnItsStartAndEarnsEnergyOnSuccess) {

@@ -299,7 +299,8 @@ bool UiDriver::drag(const std::shared_ptr<platform::ui::ScrollView>& scrollView,
   // The pan starts once the finger has moved its minimum distance; the
   // translation counts from there.
   const double length = std::hypot(translation.x, translation.y);
-  const double slop = platform::ui::PanGestureRecognizer().minimumDistance;
+  // A hair beyond it, so that a slanted first move is not lost to rounding.
+  const double slop = platform::ui::PanGestureRecognizer().minimumDistance + 1e-6;
   const Point start = length > 0 ? Point{from.x + translation.x / length * slop, from.y + translation.y / length * slop}
                                  : from;
   const int steps = 8;

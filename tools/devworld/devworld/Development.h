@@ -11,6 +11,7 @@ class DevCloud;
 class DiscoveryService;
 class FrontPageService;
 class HomePageService;
+class MobileActivityService;
 class GoalEncourageService;
 class PassportService;
 class ProfileService;
@@ -18,6 +19,7 @@ class PushChannelServer;
 class PushService;
 class PushStreamServer;
 class SocialApiService;
+class TrainingService;
 }  // namespace devcloud
 
 namespace devworld {
@@ -56,6 +58,10 @@ class Development {
   devcloud::HomePageService& homePage() const { return *homePage_; }
   // The goal cards' comparison pictures.
   devcloud::GoalEncourageService& goalEncourage() const { return *goalEncourage_; }
+  // The mobile-app activities (the home screen's diagnostics).
+  devcloud::MobileActivityService& mobileActivities() const { return *mobileActivities_; }
+  // The guided-training catalogue and the users' training records.
+  devcloud::TrainingService& trainingService() const { return *trainingService_; }
   // Channel 5 of the loopback push server.
   devcloud::PushChannelServer& pushChannelServer() const { return *pushChannelServer_; }
 
@@ -75,6 +81,8 @@ class Development {
   std::shared_ptr<devcloud::FrontPageService> frontPage_;
   std::shared_ptr<devcloud::HomePageService> homePage_;
   std::shared_ptr<devcloud::GoalEncourageService> goalEncourage_;
+  std::shared_ptr<devcloud::MobileActivityService> mobileActivities_;
+  std::shared_ptr<devcloud::TrainingService> trainingService_;
   std::unique_ptr<devcloud::PushStreamServer> pushStreamServer_;
   std::unique_ptr<devcloud::PushChannelServer> pushChannelServer_;
   std::unique_ptr<app::Composition> composition_;

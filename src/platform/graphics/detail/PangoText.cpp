@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <list>
 #include <string_view>
 #include <string>
+#include <unordered_map>
 
 namespace platform::graphics::detail {
 
@@ -11,6 +14,10 @@ namespace {
 
 // Pango takes widths in whole units of 1/1024 point and as an int.
 constexpr double kWidestWrap = 1e6;
+// Enough for every text of a few screens, each measured and drawn.
+constexpr size_t kCachedLayouts = 512;
+
+bool wraps(double width) { return width > 0 && width < kWidestWrap; }
 
 }  // namespace
 
@@ -57,6 +64,9 @@ PangoAttrList* attributeList(const AttributedString& text) {
     // The layout engine colours an underline without alpha.
     if (const auto& u = run.attributes.underlineColor) {
       add(pango_attr_underline_color_new(channel(u->red), channel(u->green), channel(u->blue)));
+    }
+    if (const auto& offset = run.attributes.baselineOffset; offset && std::isfinite(*offset)) {
+      add(pango_attr_rise_new(static_cast<int>(std::lround(std::clamp(*offset, -1000.0, 1000.0) * PANGO_SCALE))));
     }
     if (const auto& a = run.attributes.attachment) {
       // One shape per attachment character: the engine reserves its box, the renderer draws the image.
@@ -108,7 +118,7 @@ PangoTextLayout::PangoTextLayout(const FontRegistry& registry, const AttributedS
   pango_layout_set_font_description(layout_, d);
   pango_font_description_free(d);
   pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
-  if (width > 0 && width < kWidestWrap) pango_layout_set_width(layout_, static_cast<int>(width * PANGO_SCALE));
+  if (wraps(width)) pango_layout_set_width(layout_, static_cast<int>(width * PANGO_SCALE));
 
   double top = 0;
   double spacingAfterPrevious = 0;
@@ -150,6 +160,65 @@ std::vector<PangoTextLayout::Placed> PangoTextLayout::attachmentsOn(const Line& 
 
 PangoTextLayout::~PangoTextLayout() {
   if (layout_) g_object_unref(layout_);
+}
+
+namespace {
+
+struct CachedLayout {
+  const FontRegistry* registry;
+  AttributedString text;
+  double width;  // 0 for every width that does not wrap
+  std::shared_ptr<const PangoTextLayout> layout;
+};
+
+// Most recently used first; guarded by textMutex().
+struct LayoutCache {
+  std::list<CachedLayout> entries;
+  std::unordered_multimap<size_t, std::list<CachedLayout>::iterator> byHash;
+};
+
+LayoutCache& layoutCache() {
+  static auto* cache = new LayoutCache;
+  return *cache;
+}
+
+size_t hashOf(const FontRegistry* registry, const AttributedString& text, double width) {
+  size_t h = std::hash<std::string>{}(text.string());
+  for (size_t part : {std::hash<double>{}(width), std::hash<const void*>{}(registry), text.runs().size()}) {
+    h ^= part + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  }
+  return h;
+}
+
+}  // namespace
+
+std::shared_ptr<const PangoTextLayout> cachedLayout(const FontRegistry& registry, const AttributedString& text,
+                                                    double width) {
+  LayoutCache& cache = layoutCache();
+  const double key = wraps(width) ? width : 0;
+  const size_t hash = hashOf(&registry, text, key);
+  for (auto [at, end] = cache.byHash.equal_range(hash); at != end; ++at) {
+    const CachedLayout& entry = *at->second;
+    if (entry.registry == &registry && entry.width == key && entry.text == text) {
+      cache.entries.splice(cache.entries.begin(), cache.entries, at->second);
+      return entry.layout;
+    }
+  }
+  auto layout = std::make_shared<const PangoTextLayout>(registry, text, key);
+  cache.entries.push_front({&registry, text, key, layout});
+  cache.byHash.emplace(hash, cache.entries.begin());
+  if (cache.entries.size() > kCachedLayouts) {
+    const CachedLayout& oldest = cache.entries.back();
+    const size_t oldHash = hashOf(oldest.registry, oldest.text, oldest.width);
+    for (auto [at, end] = cache.byHash.equal_range(oldHash); at != end; ++at) {
+      if (at->second == std::prev(cache.entries.end())) {
+        cache.byHash.erase(at);
+        break;
+      }
+    }
+    cache.entries.pop_back();
+  }
+  return layout;
 }
 
 }  // namespace platform::graphics::detail

@@ -7,6 +7,7 @@
 #include <pango/pangocairo.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -58,6 +59,14 @@ class PangoTextLayout {
   std::vector<Line> lines_;
   std::map<size_t, TextAttachment> attachments_;  // by byte offset
 };
+
+// The layout of `text` in `width`, kept among the layouts made lately: one
+// text in one width always lays out the same, and a label measures, cuts
+// and draws its text several times a frame while a screen shows the same
+// texts frame after frame. Hold textMutex() while calling and while using
+// the layout.
+std::shared_ptr<const PangoTextLayout> cachedLayout(const FontRegistry& registry, const AttributedString& text,
+                                                    double width);
 
 }  // namespace detail
 }  // namespace platform::graphics

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <vector>
+
+#include "activity/ActivityTimelineItems.h"
 #include "base/Result.h"
 
 namespace ui {
@@ -13,5 +16,10 @@ namespace screens::home {
 // chart with a bar held, and the goal cards (built-in and stored comparison)
 // as shown and as shared.
 [[nodiscard]] base::Status addTimelineGalleryEntries(ui::Gallery& gallery);
+
+// The last day of the simulated week, latest first, as the builder orders it:
+// the night, the goals reached, a phone run, a mission, two walks in a row, a
+// band run, a walk and the greeting.
+std::vector<ActivityTimelineItem> weekEndTimeline();
 
 }  // namespace screens::home

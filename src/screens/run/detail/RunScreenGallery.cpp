@@ -106,12 +106,7 @@ ui::GalleryEntry runHome(std::string name, std::string state, double instant, Ph
                [then](const WindowPtr& window) -> std::shared_ptr<void> {
                  auto screen = std::make_shared<KVRunHomeViewController>();
                  auto navigation = inNavigation(window, screen);
-                 if (then) {
-                   std::weak_ptr<KVRunHomeViewController> weak = screen;
-                   platform::mainQueue().after(0.8, [weak, then] {
-                     if (auto shown = weak.lock()) then(*shown);
-                   });
-                 }
+                 later(screen, 0.8, then);
                  return navigation;
                });
 }
@@ -127,12 +122,7 @@ ui::GalleryEntry running(std::string name, std::string state, std::vector<double
                  auto navigation = inNavigation(window, std::make_shared<ViewController>());
                  navigation->setNavigationBarHidden(true);
                  navigation->pushViewController(screen, false);
-                 if (then) {
-                   std::weak_ptr<KVRunningViewController> weak = screen;
-                   platform::mainQueue().after(after, [weak, then] {
-                     if (auto shown = weak.lock()) then(*shown);
-                   });
-                 }
+                 later(screen, after, then);
                  return navigation;
                });
 }

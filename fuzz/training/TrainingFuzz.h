@@ -1,0 +1,51 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/KVUserInfo.h"
+#include "foundation/StoreCoder.h"
+#include "platform/Files.h"
+
+// What the guided-training fuzz targets share: a home of their own with a
+// signed-in user, and the archive of a record as values to compare.
+namespace trainingfuzz {
+
+inline void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// Once per process: a fresh temporary home named after the target.
+inline void setUpOnce(const char* name) {
+  static const bool done = [name] {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
+    check(mkdtemp(pattern.data()) != nullptr);
+    platform::Files::setRoot(pattern);
+    KVUserInfo::defaultUserInfo()->updateUserId("1000000001");
+    return true;
+  }();
+  (void)done;
+}
+
+template <class Record>
+nlohmann::json archived(Record record) {
+  foundation::StoreCoder coder;
+  record.kvArchive_encodeWithCoder(&coder);
+  return coder.values();
+}
+
+template <class Record>
+nlohmann::json archivedList(const std::vector<Record>& list) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const Record& record : list) out.push_back(archived(record));
+  return out;
+}
+
+}  // namespace trainingfuzz

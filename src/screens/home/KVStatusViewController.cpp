@@ -1,0 +1,555 @@
+// The home screen's life cycle, its timeline table and the screens it opens.
+#include "screens/home/KVStatusViewController.h"
+#include "screens/home/detail/StatusIds.h"
+
+#include <string>
+
+#include "activity/KVDayDetailOpening.h"
+#include "activity/KVDayModel.h"
+#include "activity/KVReachGoalObserver.h"
+#include "band/control/BandLogicBase.h"
+#include "band/schedule/KVMainLogic.h"
+#include "band/sync/BandLogic.h"
+#include "banddata/bandconfig/KVBandInfo.h"
+#include "banddata/health/KVAppleHealth.h"
+#include "banddata/query/KVBandDataManager.h"
+#include "base/Calendar.h"
+#include "base/Format.h"
+#include "base/Localization.h"
+#include "base/NotificationCenter.h"
+#include "cloud/user/KVUserGoalHandler.h"
+#include "cloud/user/KVUserInteractionHistory.h"
+#include "foundation/KVAPPLanguage.h"
+#include "foundation/KVLogger.h"
+#include "platform/Clock.h"
+#include "platform/Console.h"
+#include "platform/Dispatch.h"
+#include "platform/Preferences.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NibRegistry.h"
+#include "platform/ui/Outlets.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "screens/home/HomeTimelineTable.h"
+#include "screens/home/KVRotationView.h"
+#include "screens/home/KVStatusBigCircleView.h"
+#include "screens/home/KVStatusCells.h"
+#include "screens/home/KVStatusGoalShareVC.h"
+#include "screens/home/KVStatusGoalView.h"
+#include "screens/home/KVStatusImageConfig.h"
+#include "screens/home/KVStatusSleepCell.h"
+#include "screens/home/detail/HomeImages.h"
+#include "screens/home/detail/OpenLatch.h"
+#include "shell/KVAPPUpgradeInfo.h"
+#include "shell/KVApplicationSettingNetworkTask.h"
+#include "shell/KVBandBoundHooks.h"
+#include "shell/KVLocalNotificationPushRespond.h"
+#include "shell/KVRunDetailInputs.h"
+#include "social/ZRStat.h"
+#include "sport/KVSportRunItem.h"
+#include "ui/hud/ZRProgressHUD.h"
+#include "ui/lists/KVLimitTableView.h"
+#include "ui/navigation/KVNavigationController.h"
+#include "ui/style/KVDeviceHelper.h"
+#include "ui/style/KVMDStyleHelper.h"
+#include "ui/views/KVAppAvatar.h"
+#include "ui/views/KVDrawnViews.h"
+#include "web/KVWebViewController.h"
+
+namespace detail = screens::home::detail;
+
+namespace {
+
+using platform::ui::IndexPath;
+using platform::ui::outlet;
+
+constexpr const char* kClockChangedNotification = "NSSystemClockDidChangeNotification";
+constexpr double kAvatarBorderAlpha = 0.24;
+constexpr double kPageControlScale = 0.8;
+
+bool littleScreen() { return KVDeviceHelper::deviceHas4InchScreen() || KVDeviceHelper::deviceHas3Point5InchScreen(); }
+
+std::shared_ptr<platform::ui::ViewController> madeClass(const char* name) {
+  auto made = platform::ui::ClassRegistry::shared().makeController(name);
+  if (made.ok()) return made.value();
+  KVERR(made.error().message);
+  return nullptr;
+}
+
+std::shared_ptr<platform::ui::ViewController> madeStoryboard(const char* name) {
+  auto made = platform::ui::NibRegistry::shared().instantiateInitialViewController(name);
+  if (made.ok()) return made.value();
+  KVERR(made.error().message);
+  return nullptr;
+}
+
+bool interfaceIsSimplifiedChinese() { return KVAPPLanguage::isSimplifiedChinese(); }
+
+}  // namespace
+
+KVStatusViewController::KVStatusViewController()
+    : KVBaseViewController(kStoryboardName),
+      layout_(KVStatusHeaderLayout::onScreen()),
+      sem_(std::make_shared<screens::home::detail::OpenLatch>()) {}
+
+KVStatusViewController::~KVStatusViewController() {
+  base::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+// --- loading
+
+void KVStatusViewController::viewDidLoad() {
+  KVBaseViewController::viewDidLoad();
+  const auto& root = view();
+  tableView = outlet<KVLimitTableView>(root, detail::kTableId);
+  statusHeaderView = outlet<platform::ui::View>(root, detail::kHeaderId);
+  backgroundView = outlet<platform::ui::View>(root, detail::kBackgroundId);
+  backgroundImage = outlet<platform::ui::ImageView>(root, detail::kBackgroundImageId);
+  goalScrollView = outlet<platform::ui::ScrollView>(root, detail::kGoalScrollId);
+  helpScrollView = outlet<platform::ui::ScrollView>(root, detail::kHelpScrollId);
+  buttonEnterStatusDetail = outlet<platform::ui::Button>(root, detail::kCircleButtonId);
+  pageControl = outlet<platform::ui::PageControl>(root, detail::kPageControlId);
+  viewBottom = outlet<platform::ui::View>(root, detail::kViewBottomId);
+  navigationContainer = outlet<platform::ui::View>(root, detail::kNavigationId);
+  navigationTitle = outlet<platform::ui::Label>(root, detail::kNavigationTitleId);
+  blurImageView = outlet<platform::ui::ImageView>(root, detail::kBlurImageId);
+  imageViewAvatarContainer = outlet<platform::ui::View>(root, detail::kAvatarContainerId);
+  imageViewAvatar = outlet<KVImageView>(root, detail::kAvatarId);
+  buttonAvatar = outlet<platform::ui::Button>(root, detail::kAvatarButtonId);
+  buttonMessage = outlet<platform::ui::Button>(root, detail::kMessageButtonId);
+  toastViewContainer_ = outlet<platform::ui::View>(root, detail::kFailureToastId);
+  labelFailReasonContent = outlet<platform::ui::Label>(root, detail::kFailureTextId);
+  toastViewContainerForBattery_ = outlet<platform::ui::View>(root, detail::kBatteryToastId);
+  labelFailForBattery = outlet<platform::ui::Label>(root, detail::kBatteryTextId);
+  notBindViewContainer = outlet<platform::ui::View>(root, detail::kNotBindToastId);
+  auto self = selfAs<KVStatusViewController>();
+  std::weak_ptr<KVStatusViewController> weak = self;
+
+  // 1
+  KVReachGoalObserver::shareInstance();
+  KVApplicationSettingNetworkTask::getGreetings();
+  KVApplicationSettingNetworkTask::getEncorage();
+  KVApplicationSettingNetworkTask::getDayDetailModel();
+  KVApplicationSettingNetworkTask::getDayDetailSuggestion();
+  KVApplicationSettingNetworkTask::getBodyfatSuggestion();
+  // 2, 3
+  base::NotificationCenter::defaultCenter().addObserver(
+      this, platform::ui::kApplicationWillEnterForegroundNotification, [weak](const base::Notification&) {
+        if (auto screen = weak.lock()) screen->enterForeground();
+      });
+  setAllowLeftSwipe(false);
+  // 4
+  styleToasts();
+  configureForDifferentScreens();
+  // 5
+  screens::home::registerTimelineCells(*tableView);
+  tableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
+  tableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  helpScrollView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  // 6
+  imageViewAvatarContainer->layer()->setBorderColor(platform::ui::Color::fromWhite(1, kAvatarBorderAlpha));
+  imageViewAvatarContainer->layer()->setBorderWidth(1);
+  buttonAvatar->addTarget(weak, [weak](platform::ui::Control&) { if (auto s = weak.lock()) s->buttonAvatarTouchDown(); },
+                          platform::ui::kTouchDown);
+  buttonAvatar->addTarget(
+      weak, [weak](platform::ui::Control&) { if (auto s = weak.lock()) s->buttonAvatarTouchDragInside(); },
+      platform::ui::kTouchDragInside);
+  buttonAvatar->addTarget(
+      weak, [weak](platform::ui::Control&) { if (auto s = weak.lock()) s->buttonAvatarTouchDragOutSide(); },
+      platform::ui::kTouchDragOutside);
+  buttonAvatar->addTarget(
+      weak, [weak](platform::ui::Control&) { if (auto s = weak.lock()) s->buttonAvatarTouchUpOutSide(); },
+      platform::ui::kTouchUpOutside);
+  buttonAvatar->addTarget(weak, [weak](platform::ui::Control&) { if (auto s = weak.lock()) s->buttonAvatarTapped(); },
+                          platform::ui::kTouchUpInside);
+  buttonMessage->addTarget(weak, [weak](platform::ui::Control&) { if (auto s = weak.lock()) s->buttonMessageTapped(); },
+                           platform::ui::kTouchUpInside);
+  buttonEnterStatusDetail->addTarget(
+      weak, [weak](platform::ui::Control&) { if (auto s = weak.lock()) s->buttonEnterStatusDetailTapped(); },
+      platform::ui::kTouchUpInside);
+  // 7
+  if (interfaceIsSimplifiedChinese()) {
+    tableView->scrollIndicatorInsets = platform::ui::EdgeInsets{0, 0, kTabBarIndicatorInset, 0};
+    tableView->setContentInset(platform::ui::EdgeInsets{0, 0, kTabBarContentInset, 0});
+  } else {
+    tableView->scrollIndicatorInsets = platform::ui::EdgeInsets{};
+    tableView->setContentInset(platform::ui::EdgeInsets{});
+  }
+  // 8
+  initGoalViews();
+  initRotationView();
+  initProgressView();
+  initEnergyBar();
+  subScribeFitSignal();
+  // 9
+  activityLogic_ = std::make_shared<ActivityLogic>(std::static_pointer_cast<ActivitiyLogicDelegate>(self));
+  base::NotificationCenter::defaultCenter().addObserver(this, kClockChangedNotification,
+                                                        [](const base::Notification& notification) {
+                                                          platform::Console::write(base::stringWithFormat(
+                                                              "[system clock] did changed with notification: %@",
+                                                              notification.name()));
+                                                        });
+  // 10
+  const std::string title = base::localized("public_state");
+  setTitle(title);
+  navigationTitle->setText(title);
+  if (auto picture = KVStatusImageConfig::statusBGImage()) backgroundImage->setImage(picture);
+  // 11
+  pageControl->setTransform(platform::graphics::AffineTransform::scaling(kPageControlScale, kPageControlScale));
+  view()->layoutIfNeeded();
+  helpScrollView->setContentSize({2 * helpScrollView->bounds().size.width, helpScrollView->bounds().size.height});
+  openPage(KVUserGoalHandler::defaultGoalOnDate(platform::Clock::current().now()) != 0 ? 1 : 0);
+  // 12
+  buttonMessage->setImage(screens::home::detail::namedImage(screens::home::detail::kDeviceButtonImage),
+                          platform::ui::ControlState::normal);
+  buttonMessage->setImage(screens::home::detail::namedImage(screens::home::detail::kDeviceButtonPressedImage),
+                          platform::ui::ControlState::highlighted);
+}
+
+// --- appearance
+
+void KVStatusViewController::viewWillAppear(bool animated) {
+  KVBaseViewController::viewWillAppear(animated);
+  reloadAtViewWillAppear(false);
+  if (!KVBandInfo::defaultBandInfo()->hasBindedBand() && toastViewContainerForBattery_) {
+    toastViewContainerForBattery_->setAlpha(0);
+  }
+}
+
+void KVStatusViewController::reloadAtViewWillAppear(bool fromForeground) {
+  KVAPPUpgradeInfo::defaultAppUpgradeInfo()->checkVersionUpdate();
+  if (imageViewAvatar) KVAppAvatar::setImageViewAvatar(imageViewAvatar);
+  if (!fromForeground) {
+    platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::lightContent, false);
+  }
+  auto observer = KVReachGoalObserver::shareInstance();
+  observer->updateTimeLineBurnReachGoalIfNeed();
+  observer->updateTimeLineStepReachGoalIfNeed();
+  auto scheduler = KVMainLogic::shareInstance();
+  scheduler->setMainPageLogic(activityLogic_);
+  if (activityLogic_) activityLogic_->reloadActivityData();
+  scheduler->syncDataWithForce(false);
+  if ((isSyncZenTrixData_ || BandLogic::shareInstance()->isConnectedBand())) setFailureToastAlpha(0, false);
+  if (!isViewLoaded()) return;
+  setHeadView();
+  restoreGoalPager();
+}
+
+void KVStatusViewController::viewDidAppear(bool animated) {
+  KVBaseViewController::viewDidAppear(animated);
+  // The swipe area's pan exists once it is in a window.
+  if (const auto& pan = helpScrollView ? helpScrollView->panGestureRecognizer() : nullptr) {
+    pan->delegate = std::static_pointer_cast<platform::ui::GestureRecognizerDelegate>(selfAs<KVStatusViewController>());
+  }
+  KVAppleHealth::shared()->requestSharing();
+  sem_->open();
+  auto& history = KVUserInteractionHistory::shareInstance();
+  if (!history.boolForKey(kUserHasClickedBigCircle) && !history.boolForKey(kUserHasSeenWaveAnimation) &&
+      history.boolForKey(kMainVCHasAppeared) && KVBandInfo::defaultBandInfo()->hasBindedBand() && rotationView &&
+      rotationView->rotationStatus() == KVRotationView::kIdle) {
+    ZRStat::logCountEventID("HomeAnimationGuide");
+    if (progressView) progressView->startWaveAnimation();
+    history.setBoolForKey(true, kUserHasSeenWaveAnimation);
+  }
+  history.setBoolForKey(true, kMainVCHasAppeared);
+}
+
+void KVStatusViewController::viewDidDisappear(bool animated) {
+  KVBaseViewController::viewDidDisappear(animated);
+  batteryInfoDisposable_.unsubscribe();
+  failureToastAlphaObserver_ = nullptr;
+  KVMainLogic::shareInstance()->setMainPageLogic({});
+}
+
+void KVStatusViewController::enterForeground() {
+  if (isViewLoaded() && view()->window()) reloadAtViewWillAppear(true);
+}
+
+// --- the timeline
+
+void KVStatusViewController::reloadTimeLineData(const std::vector<ActivityTimelineItem>& items) {
+  dataSource_ = KVStatusCellModelFactory::sharedInstance().statusCellModelsWithData(items);
+  platform::Preferences& folds = platform::Preferences::standard();
+  base::json flags = base::json::object();
+  for (size_t i = 0; i < dataSource_.size(); ++i) flags[foldKey(i)] = folds.boolForKey(foldKey(i));
+  folds.setObjectsForKeys(flags);
+  if (tableView) tableView->reloadData();
+}
+
+std::string KVStatusViewController::foldKey(size_t section) { return std::to_string(section); }
+
+bool KVStatusViewController::isSectionOpen(size_t section) const {
+  if (section >= dataSource_.size()) return false;
+  if (dataSource_[section].size() == 1) return true;
+  return platform::Preferences::standard().boolForKey(foldKey(section));
+}
+
+std::optional<size_t> KVStatusViewController::numberOfSectionsInTableView(platform::ui::TableView&) {
+  return dataSource_.size();
+}
+
+size_t KVStatusViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&, size_t section) {
+  if (section >= dataSource_.size()) return 0;
+  return isSectionOpen(section) ? dataSource_[section].size() : 0;
+}
+
+namespace {
+
+// The table starts with last night's card.
+bool cardOnTop(const KVStatusViewController::Sections& sections) {
+  return !sections.empty() && !sections.front().empty() && sections.front().front()->itemType == KVStatusCellModel::kSleep;
+}
+
+}  // namespace
+
+std::shared_ptr<platform::ui::TableViewCell> KVStatusViewController::tableViewCellForRowAtIndexPath(
+    platform::ui::TableView& table, const IndexPath& path) {
+  const KVStatusCellModelPtr& model = dataSource_[path.section][path.row];
+  const bool card = cardOnTop(dataSource_);
+  if (model->itemType == KVStatusCellModel::kSleep) {
+    auto cell = std::dynamic_pointer_cast<KVStatusSleepCell>(
+        table.dequeueReusableCellWithIdentifierForIndexPath(KVStatusSleepCell::kIdentifier, path));
+    if (!cell) return nullptr;
+    std::weak_ptr<KVStatusSleepCell> weakCell = cell;
+    std::weak_ptr<KVStatusCellModel> weakModel = model;
+    KVBandDataManager::shared()->dataOnDayWithCallbackIsSynchronous(
+        platform::Clock::current().now(),
+        dayModelCallback([weakCell, weakModel](std::shared_ptr<const KVDayModel> day) {
+          if (!day) return;
+          platform::mainQueue().async([weakCell, weakModel, day] {
+            auto cell = weakCell.lock();
+            auto row = weakModel.lock();
+            if (!cell || !row) return;
+            row->sleepModel = day->dayDetailSleepModel;
+            cell->configureWithModel(*row);
+          });
+        }),
+        false);
+    return cell;
+  }
+  if (dataSource_[path.section].size() > 1) {
+    const char* id = littleScreen() ? KVStatusFoldCellLittleScreen::kIdentifier : KVStatusFoldCell::kIdentifier;
+    auto cell = std::dynamic_pointer_cast<KVStatusFoldCell>(table.dequeueReusableCellWithIdentifierForIndexPath(id, path));
+    if (!cell) return nullptr;
+    cell->configureWithModel(*model);
+    cell->applyStyleAtRowDataSourceCount(path.row, dataSource_[path.section].size());
+    return cell;
+  }
+  auto cell = std::dynamic_pointer_cast<KVStatusNewCell>(
+      table.dequeueReusableCellWithIdentifierForIndexPath(KVStatusNewCell::kIdentifier, path));
+  if (!cell) return nullptr;
+  cell->configureWithModel(*model);
+  const size_t offset = card ? 1 : 0;
+  cell->applyStyleAtRowDataSourceCount(path.section - offset, dataSource_.size() - offset);
+  return cell;
+}
+
+std::optional<double> KVStatusViewController::tableViewHeightForRowAtIndexPath(platform::ui::TableView& table,
+                                                                               const IndexPath& path) {
+  if (path.section >= dataSource_.size() || path.row >= dataSource_[path.section].size()) return 0;
+  if (dataSource_[path.section].size() > 1) return littleScreen() ? kFoldRowHeightLittleScreen : kFoldRowHeight;
+  return KVStatusNewCell::tableviewHeightWithModelForIndexPath(table, *dataSource_[path.section][path.row], path);
+}
+
+std::optional<double> KVStatusViewController::tableViewHeightForHeaderInSection(platform::ui::TableView&,
+                                                                                size_t section) {
+  if (section >= dataSource_.size() || dataSource_[section].size() <= 1) return 0;
+  return interfaceIsSimplifiedChinese() || KVDeviceHelper::deviceHas5Point5InchScreen() ? kFoldHeaderHeightCompact
+                                                                                         : kFoldHeaderHeight;
+}
+
+std::optional<std::shared_ptr<platform::ui::View>> KVStatusViewController::tableViewViewForHeaderInSection(
+    platform::ui::TableView&, size_t section) {
+  if (section >= dataSource_.size() || dataSource_[section].empty()) return std::shared_ptr<platform::ui::View>();
+  auto header = KVFoldHeaderView::headerView();
+  if (!header) return std::shared_ptr<platform::ui::View>();
+  const auto& first = *dataSource_[section].front();
+  header->setItemImageWithCellModel(first);
+  header->setFold(platform::Preferences::standard().boolForKey(foldKey(section)));
+  header->setFoldSectionHeaderViewWithTypeSectionCanFold(1, section, dataSource_[section].size() > 1);
+  header->delegate = std::static_pointer_cast<KVFoldHeaderViewDelegate>(selfAs<KVStatusViewController>());
+  // A section of one row has a header of no height: nothing of it shows.
+  header->setClipsToBounds(true);
+  if (section == 1 && cardOnTop(dataSource_)) {
+    if (auto line = header->topLine.lock()) line->setHidden(true);
+  }
+  return std::shared_ptr<platform::ui::View>(header);
+}
+
+void KVStatusViewController::foldHeaderInSection(size_t section) {
+  platform::Preferences& folds = platform::Preferences::standard();
+  folds.setObjectForKey(!folds.boolForKey(foldKey(section)), foldKey(section));
+  if (tableView) tableView->reloadSections({section}, platform::ui::TableViewRowAnimation::none);
+  auto weak = weakSelfAs<KVStatusViewController>();
+  platform::mainQueue().async([weak] {
+    auto self = weak.lock();
+    if (self && self->tableView) self->scrollViewDidScroll(*self->tableView);
+  });
+}
+
+void KVStatusViewController::tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table, const IndexPath& path) {
+  table.deselectRowAtIndexPath(path, true);
+  if (path.section >= dataSource_.size() || path.row >= dataSource_[path.section].size()) return;
+  const KVStatusCellModel& model = *dataSource_[path.section][path.row];
+  switch (model.itemType) {
+    case KVStatusCellModel::kSingleWord: {
+      // A link without a scheme, or with another one, does nothing.
+      const size_t colon = model.wordLinkURL.find(':');
+      if (colon == std::string::npos) return;
+      const std::string scheme = model.wordLinkURL.substr(0, colon);
+      if (scheme == "https") {
+        auto web = std::make_shared<KVWebViewController>();
+        web->setUrlString(model.wordLinkURL);
+        web->setTitleText(model.wordLinkTitle);
+        web->hidesBottomBarWhenPushed = true;
+        pushScreen(web);
+      } else if (scheme == "bind") {
+        openBandSearch();
+      }
+      return;
+    }
+    case KVStatusCellModel::kWalk:
+    case KVStatusCellModel::kBandRun:
+      return gotoDayDetailVC(KVDayDetailOpening::kDisplayStep);
+    case KVStatusCellModel::kPhoneRun:
+      return pushDetailWithActivity(model.timeLineObject);
+    case KVStatusCellModel::kSleep:
+      return gotoDayDetailVC(KVDayDetailOpening::kDisplaySleep);
+    case KVStatusCellModel::kStepGoal:
+      if (interfaceIsSimplifiedChinese()) gotoGoalShareVC(true);
+      return;
+    case KVStatusCellModel::kBurnGoal:
+      if (interfaceIsSimplifiedChinese()) gotoGoalShareVC(false);
+      return;
+    case KVStatusCellModel::kMission:
+      return gotoEnergy();
+    default:
+      return;
+  }
+}
+
+// --- buttons
+
+void KVStatusViewController::buttonAvatarTouchDown() { imageViewAvatar->setSelected(true); }
+void KVStatusViewController::buttonAvatarTouchDragInside() { imageViewAvatar->setSelected(true); }
+void KVStatusViewController::buttonAvatarTouchDragOutSide() { imageViewAvatar->setSelected(false); }
+void KVStatusViewController::buttonAvatarTouchUpOutSide() { imageViewAvatar->setSelected(false); }
+
+void KVStatusViewController::buttonAvatarTapped() {
+  imageViewAvatar->setSelected(false);
+  ZRStat::logCountEventID("HomeMeButton");
+  if (auto profile = madeStoryboard(kProfileStoryboard)) {
+    profile->hidesBottomBarWhenPushed = true;
+    pushScreen(profile);
+  }
+}
+
+void KVStatusViewController::buttonMessageTapped() {
+  if (auto devices = madeClass(kMyDevicesClass)) {
+    devices->hidesBottomBarWhenPushed = true;
+    pushScreen(devices);
+  }
+}
+
+void KVStatusViewController::buttonEnterStatusDetailTapped() {
+  ZRStat::logCountEventID("HomeDailyDetail");
+  KVUserInteractionHistory::shareInstance().setBoolForKey(true, kUserHasClickedBigCircle);
+  gotoDayDetailVCPreDisplay();
+}
+
+// --- navigation
+
+void KVStatusViewController::pushScreen(const std::shared_ptr<platform::ui::ViewController>& screen, bool animated) {
+  auto navigation = navigationController();
+  if (!navigation) {
+    KVERR(std::string("no navigation stack to push ") + screen->className());
+    return;
+  }
+  navigation->pushViewController(screen, animated);
+}
+
+void KVStatusViewController::gotoDayDetailVCPreDisplay() {
+  if (progressView) progressView->endWaveAnimation();
+  gotoDayDetailVC(pageControl && pageControl->currentPage() == 0 ? KVDayDetailOpening::kDisplayStep
+                                                                 : KVDayDetailOpening::kDisplayConsume);
+}
+
+void KVStatusViewController::gotoDayDetailVC(int64_t displayType) {
+  auto screen = madeClass(kDayDetailClass);
+  if (!screen) return;
+  screen->hidesBottomBarWhenPushed = true;
+  if (auto opening = std::dynamic_pointer_cast<KVDayDetailOpening>(screen)) {
+    openDayDetailOnToday(*opening, static_cast<KVDayDetailOpening::DisplayType>(displayType), &getDayModelWithDate);
+  } else {
+    KVERR(std::string(kDayDetailClass) + " takes no day to open");
+  }
+  pushScreen(screen);
+}
+
+std::shared_ptr<const KVDayModel> KVStatusViewController::getDayModelWithDate(base::Date date) {
+  platform::Console::write(base::stringWithFormat("开始请求日详情的数据date:%@", base::Calendar::format(date, "yyyy-MM-dd HH:mm:ss")));
+  return KVLocalNotificationPushRespond::getDayModelWithDate(date);
+}
+
+void KVStatusViewController::gotoGoalShareVC(bool isStep) {
+  auto screen = std::make_shared<KVStatusGoalShareVC>();
+  screen->setIsStep(isStep);
+  screen->hidesBottomBarWhenPushed = true;
+  pushScreen(screen);
+}
+
+void KVStatusViewController::gotoEnergy() {
+  auto screen = madeClass(kEnergyMissionClass);
+  if (!screen) return;
+  screen->hidesBottomBarWhenPushed = true;
+  pushScreen(screen);
+}
+
+void KVStatusViewController::pushDetailWithActivity(const ActivityTimelineItem& item) {
+  auto run = std::dynamic_pointer_cast<ActivityRunWithGPS>(item);
+  auto screen = madeClass(KVRunDetailInputs::kClassName);
+  if (!run || !screen) return;
+  if (auto inputs = std::dynamic_pointer_cast<KVRunDetailInputs>(screen)) {
+    inputs->setTrackId(std::strtoll(run->trackID.c_str(), nullptr, 10));
+    inputs->setSource(run->source);
+    inputs->setFromType(0);
+  }
+  screen->hidesBottomBarWhenPushed = true;
+  pushScreen(screen);
+}
+
+void KVStatusViewController::openBandSearch() {
+  auto search = madeClass(kBandSearchClass);
+  auto screen = std::dynamic_pointer_cast<KVBandSearchScreen>(search);
+  if (!search || !screen) return;
+  screen->setViewType(0);
+  screen->setDelegate(std::static_pointer_cast<KVBandSearchDelegate>(selfAs<KVStatusViewController>()));
+  auto navigation = platform::ui::NavigationController::withRootViewController<KVNavigationController>(search);
+  navigation->setNavigationBarHidden(true);
+  // The current context is the window's: the platform presents from the root.
+  presentViewController(navigation, false);
+}
+
+void KVStatusViewController::bandSearchViewControllerDidDismiss(KVBandSearchScreen&) {
+  auto info = KVBandInfo::defaultBandInfo();
+  if (!info->hasBindedBand()) return;
+  ZRProgressHUD::showSucessWithStatus(base::localized("bind_successful"));
+  if (std::strtoll(info->getPhoneCallNotify().c_str(), nullptr, 10) > 0) {
+    auto weak = weakSelfAs<KVStatusViewController>();
+    platform::mainQueue().after(kRecoverPromptDelay, [weak] {
+      auto self = weak.lock();
+      if (!self) return;
+      if (auto prompt = madeClass(kReminderRecoverClass)) self->presentViewController(prompt, true);
+    });
+    return;
+  }
+  KVBandBoundHooks::rewritePhoneCallSetting();
+}
+
+KVTabbarGoalView* KVStatusViewController::stepGoalView() { return stepGoalView_.get(); }
+KVTabbarGoalView* KVStatusViewController::consumeGoalView() { return consumeGoalView_.get(); }

@@ -1,0 +1,136 @@
+#include "screens/training/KVMyTrainingController.h"
+
+#include <algorithm>
+
+#include "base/Localization.h"
+#include "platform/Reachability.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Outlets.h"
+#include "platform/ui/Screen.h"
+#include "screens/training/KVMyTrainingCell.h"
+#include "screens/training/detail/TrainingNavigation.h"
+#include "screens/training/detail/TrainingViews.h"
+#include "training/KVTrainingCenterNetwork.h"
+#include "ui/hud/ZRProgressHUD.h"
+#include "ui/style/KVAppColor.h"
+#include "ui/style/KVAppFonts.h"
+
+using platform::ui::Button;
+using platform::ui::Color;
+using platform::ui::IndexPath;
+using platform::ui::Label;
+using platform::ui::Rect;
+using platform::ui::TableView;
+using platform::ui::View;
+using screens::training::detail::namedImage;
+
+KVMyTrainingController::~KVMyTrainingController() { screens::training::detail::releaseTable(tableView); }
+
+std::shared_ptr<View> KVMyTrainingController::buildLayout() {
+  const Rect screen = platform::ui::Screen::main().bounds();
+  const double w = screen.size.width, h = screen.size.height;
+  auto root = View::create(screen);
+  root->setBackgroundColor(Color::white());
+  screens::training::detail::addTopBar(*root, kBackId)->setText("我的训练");
+  // The table's top inset of -20 takes its first row up to here: nothing hides
+  // under the bar.
+  const double top = 64 - kTopInset;
+  auto table = TableView::create(Rect::make(0, top, w, h - top));
+  table->setAccessibilityIdentifier(kTableId);
+  table->setBackgroundColor(Color::white());
+  root->addSubview(table);
+  screens::training::detail::addEmptyNotice(*root, Rect::make(0, 64, w, h - 64), kNoCellId, "没有任何训练");
+  return root;
+}
+
+void KVMyTrainingController::viewDidLoad() {
+  KVBaseViewController::viewDidLoad();
+  const auto& root = view();
+  using platform::ui::outlet;
+  auto table = outlet<TableView>(root, kTableId);
+  tableView = table;
+  noCellView = outlet<View>(root, kNoCellId);
+  auto weak = weakSelfAs<KVMyTrainingController>();
+  screens::training::detail::connectButtons<KVMyTrainingController>(
+      root, weak, {{kBackId, &KVMyTrainingController::backButtonClicked}});
+  if (table) {
+    table->setContentInset(platform::ui::EdgeInsets{kTopInset, 0, 0, 0});
+    table->setTableHeaderView(nullptr);
+    screens::training::detail::registerCellNib<KVMyTrainingCell>(*table);
+    screens::training::detail::serveTable(*table, *this);
+  }
+  if (auto none = noCellView.lock()) none->setHidden(true);
+  loadData();
+}
+
+void KVMyTrainingController::viewWillAppear(bool animated) {
+  KVBaseViewController::viewWillAppear(animated);
+  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
+  platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, false);
+}
+
+void KVMyTrainingController::loadData() {
+  if (cells) return;
+  cells.emplace();
+  for (const KVTrainingCenterModel& entry : cellArray) cells->push_back(KVMyTrainingModel::modelWithDict(entry));
+  if (auto table = tableView.lock()) table->reloadData();
+}
+
+void KVMyTrainingController::backButtonClicked() {
+  if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+}
+
+size_t KVMyTrainingController::tableViewNumberOfRowsInSection(TableView&, size_t) { return cells ? cells->size() : 0; }
+
+std::shared_ptr<platform::ui::TableViewCell> KVMyTrainingController::tableViewCellForRowAtIndexPath(
+    TableView& table, const IndexPath& indexPath) {
+  auto cell = std::dynamic_pointer_cast<KVMyTrainingCell>(
+      table.dequeueReusableCellWithIdentifierForIndexPath(KVMyTrainingCell::kIdentifier, indexPath));
+  if (!cell) return std::make_shared<platform::ui::TableViewCell>();
+  if (cells && indexPath.row < cells->size()) cell->setModel((*cells)[indexPath.row]);
+  return cell;
+}
+
+void KVMyTrainingController::tableViewCommitEditingStyleForRowAtIndexPath(TableView&,
+                                                                          platform::ui::TableViewCellEditingStyle style,
+                                                                          const IndexPath& indexPath) {
+  if (style != platform::ui::TableViewCellEditingStyle::remove || !cells || indexPath.row >= cells->size()) return;
+  if (!platform::Reachability::sharedManager().isReachable()) {
+    ZRProgressHUD::showErrorWithStatus(base::localized("public_netError"));
+    return;
+  }
+  ZRProgressHUD::showHUDWithStatus("删除中...");
+  const std::string trainingId = (*cells)[indexPath.row].trainingId;
+  auto weak = weakSelfAs<KVMyTrainingController>();
+  KVTrainingCenterNetwork::defaultNetWorkTask()->showUserHistoriesTrainingIdIsShowCompeletion(
+      trainingId, false, [weak, trainingId](const base::json&, const std::optional<base::Error>& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (error) {
+          ZRProgressHUD::showErrorWithStatus("删除失败，请重试");
+          return;
+        }
+        // The swiped item, wherever it is now.
+        auto& rows = *self->cells;
+        auto it = std::find_if(rows.begin(), rows.end(),
+                               [&trainingId](const KVMyTrainingModel& m) { return m.trainingId == trainingId; });
+        if (it != rows.end()) rows.erase(it);
+        if (rows.empty()) {
+          if (auto none = self->noCellView.lock()) none->setHidden(false);
+        }
+        if (auto table = self->tableView.lock()) table->reloadData();
+        ZRProgressHUD::dismiss();
+      });
+}
+
+void KVMyTrainingController::tableViewDidSelectRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
+  table.deselectRowAtIndexPath(indexPath, true);
+  if (!cells || indexPath.row >= cells->size()) return;
+  const std::string id = (*cells)[indexPath.row].trainingId;
+  screens::training::detail::pushScreen<KVTrainingDetailScreen>(
+      *this, KVTrainingDetailScreen::kClassName, [&id](KVTrainingDetailScreen& detail) { detail.setTrainingID(id); },
+      true);
+}
