@@ -76,6 +76,8 @@ std::shared_ptr<platform::ui::View> KVBandViewController::buildLayout() {
   auto bound = container(kBindedContainerId);
   auto table = KVLimitTableView::create({}, platform::ui::TableViewStyle::grouped);
   table->setAccessibilityIdentifier(kTableId);
+  // The list ends above the unbind button; rows past it scroll into view, never under it.
+  table->setClipsToBounds(true);
   auto header = container(kHeaderId);
   header->setBackgroundColor(KVAppColor::kvBackgroundGradientStartColor());
   header->setClipsToBounds(true);
