@@ -55,6 +55,7 @@
 #include "screens/debug/KVLaboratoryDataSource.h"
 #include "screens/detail/KVCalendarDayProgressCache.h"
 #include "screens/debug/KVLaboratoryViewController.h"
+#include "screens/devices/KVDevicesIntroductionViewController.h"
 #include "screens/partner/ZRRVHandler.h"
 #include "screens/profile/KVThirdPlatformConnectionTask.h"
 #include "screens/run/KVRunHomeTransitioning.h"
@@ -84,6 +85,9 @@ namespace {
 constexpr const char* kErrorDomain = "app.startup";
 // The patch service's name for this application.
 constexpr const char* kPatchAppKey = "7d1f0c3a9b2e4f60";
+// The band's product page under a cloud's address (the development cloud
+// serves every page under "/web/").
+constexpr const char* kBandProductPagePath = "/web/shop/zentrix-band";
 
 // Work the platform wants on the main thread; start-up may run elsewhere
 // (the demo starts on a queue of its own).
@@ -172,6 +176,8 @@ base::Status Composition::startCloud() {
       return base::Error{kErrorDomain, 3, "the app server address " + host + " was refused"};
     }
     KVNetworkCommon::setEnv(KVApiEnvironmentCustom);
+    // The shop's product page of the band, on the same cloud.
+    KVDevicesIntroductionViewController::setProductPageAddress(url + kBandProductPagePath);
   }
   platform::net::WebImageHttpLoader::registerAtStartUp();
   // Web views fetch their pages over a session of their own, with the jar.

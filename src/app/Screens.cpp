@@ -4,7 +4,6 @@
 
 #include "app/ProfileStores.h"
 #include "app/ServiceWebPage.h"
-#include "app/StandIns.h"
 #include "activity/ActivityGallery.h"
 #include "activity/KVDayDetailPanels.h"
 #include "activity/KVReachGoalObserver.h"
@@ -56,46 +55,16 @@ namespace app {
 
 namespace {
 
-template <class Screen, class... Args>
-StandIn::Maker maker(Args... args) {
-  return [args...] { return std::shared_ptr<platform::ui::ViewController>(std::make_shared<Screen>(args...)); };
-}
-
 void dropGoalItems() {
   if (auto observer = KVReachGoalObserver::existingInstance()) observer->dropItems();
 }
 
-base::Status registerStandIns() {
-  ui::Registrations registrations;
-  for (const StandIn& standIn : standIns()) {
-    StandIn::Maker make = standIn.make ? standIn.make : maker<StandInScreen>(standIn.name);
-    if (standIn.storyboard) {
-      registrations.storyboard(standIn.name, make);
-    } else {
-      registrations.keep(platform::ui::ClassRegistry::shared().registerClass(standIn.name, make));
-    }
-  }
-  return registrations.status();
-}
-
 }  // namespace
-
-const std::vector<StandIn>& standIns() {
-  // Stand-ins; each entry goes with the change that builds its screen.
-  static const std::vector<StandIn> list = {
-      // Opened from local notifications ("Device pages").
-      {"KVBandViewController", false, maker<NamedStandIn>(std::string("KVBandViewController"))},
-      // Opened from the home screen.
-      {"KVMyDevicesViewController", false, {}},         // the device button (device pages)
-  };
-  return list;
-}
 
 base::Status registerScreens() {
   KVProfileAvatarSource::setCurrent(std::make_shared<KVProfileAvatarCapture>());
   return ui::Registrations()
       .keep(ui::registerKit())
-      .keep(registerStandIns())
       .keep(shell::registerShellScreens())
       .keep(social::registerInterfaceFiles())
       // Screen areas, one line each.

@@ -20,19 +20,11 @@ class Registrations {
   Registrations& controller(const std::string& name) {
     return keep(platform::ui::ClassRegistry::shared().registerClassOf<T>(name));
   }
-  // The real screen in place of the composition root's stand-in.
-  template <class T>
-  Registrations& replacingController(const std::string& name) {
-    return keep(platform::ui::ClassRegistry::shared().replaceClassOf<T>(name));
-  }
   Registrations& nib(const std::string& name, platform::ui::NibRegistry::ViewBuilder builder) {
     return keep(platform::ui::NibRegistry::shared().registerNib(name, std::move(builder)));
   }
   Registrations& storyboard(const std::string& name, platform::ui::NibRegistry::ControllerBuilder builder) {
     return keep(platform::ui::NibRegistry::shared().registerStoryboard(name, std::move(builder)));
-  }
-  Registrations& replacingStoryboard(const std::string& name, platform::ui::NibRegistry::ControllerBuilder builder) {
-    return keep(platform::ui::NibRegistry::shared().replaceStoryboard(name, std::move(builder)));
   }
   // Any other registration's outcome.
   Registrations& keep(base::Status status) {

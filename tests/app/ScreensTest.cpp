@@ -1,5 +1,4 @@
 #include "app/Screens.h"
-#include "app/StandIns.h"
 
 #include <gtest/gtest.h>
 
@@ -17,26 +16,6 @@ using platform::ui::ClassRegistry;
 using platform::ui::NibRegistry;
 
 class ScreensTest : public tarlin::test::TempHome {};
-
-TEST_F(ScreensTest, EveryStandInIsRegisteredMarkedAndGivesWayToItsScreen) {
-  ASSERT_TRUE(app::registerScreens().ok());
-  ASSERT_FALSE(app::standIns().empty());
-  std::set<std::string> names;
-  for (const app::StandIn& standIn : app::standIns()) {
-    SCOPED_TRACE(standIn.name);
-    EXPECT_TRUE(names.insert(standIn.name).second) << "listed twice";
-    auto made = standIn.storyboard ? NibRegistry::shared().instantiateInitialViewController(standIn.name)
-                                   : ClassRegistry::shared().makeController(standIn.name);
-    ASSERT_TRUE(made.ok()) << made.error().message;
-    EXPECT_NE(std::dynamic_pointer_cast<app::StandInScreen>(made.value()), nullptr) << "marked as a stand-in";
-    EXPECT_EQ(made.value()->view()->accessibilityIdentifier(), "stand-in " + standIn.name);
-  }
-  // A built screen takes over only by replacing its stand-in.
-  auto real = platform::ui::ViewController::create();
-  EXPECT_FALSE(ClassRegistry::shared().registerClass("KVBandViewController", [real] { return real; }).ok());
-  ASSERT_TRUE(ClassRegistry::shared().replaceClass("KVBandViewController", [real] { return real; }).ok());
-  EXPECT_EQ(ClassRegistry::shared().makeController("KVBandViewController").value(), real);
-}
 
 TEST_F(ScreensTest, ASecondRegistrationIsRefusedAndTheAreasAddTheirGalleryEntries) {
   ASSERT_TRUE(app::registerScreens().ok());

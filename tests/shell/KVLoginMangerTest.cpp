@@ -12,7 +12,6 @@
 
 #include "AccountWorld.h"
 #include "shell/KVAppDelegate.h"
-#include "app/StandIns.h"
 #include "band/schedule/KVMainLogic.h"
 #include "base/Calendar.h"
 #include "base/NotificationCenter.h"
@@ -434,8 +433,7 @@ TEST_F(KVLoginMangerTest, RoutingMakesEachScreenByItsClassName) {
       EXPECT_EQ(search->viewType(), c.viewType);
       continue;
     }
-    auto standIn = std::dynamic_pointer_cast<app::StandInScreen>(top);
-    EXPECT_EQ(standIn ? standIn->standsFor() : std::string(top->className()), c.pushed);
+    EXPECT_EQ(std::string(top->className()), c.pushed);
     if (auto form = std::dynamic_pointer_cast<KVProfileDetailViewController>(top)) EXPECT_EQ(form->viewType, c.viewType);
   }
   // The sign-in screen as the window's root with the animation type given (0

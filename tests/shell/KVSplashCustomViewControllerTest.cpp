@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "AccountWorld.h"
-#include "app/StandIns.h"
 #include "base/NotificationCenter.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"

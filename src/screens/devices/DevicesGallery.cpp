@@ -11,6 +11,7 @@
 #include "screens/devices/KVBandSearchViewController.h"
 #include "screens/devices/KVBindErrorViewController.h"
 #include "screens/devices/KVFirmwareUpdateViewController.h"
+#include "screens/devices/detail/DevicePagesGallery.h"
 #include "screens/devices/detail/ReminderGallery.h"
 #include "screens/devices/detail/ReminderScreensGallery.h"
 #include "ui/Gallery.h"
@@ -148,6 +149,7 @@ base::Status addDevicesGalleryEntries(ui::Gallery& gallery) {
                                        [](KVFirmwareUpdateViewController& s) { s.showFailedContainer(); })));
   added.keep(detail::addReminderGalleryEntries(gallery));
   added.keep(detail::addReminderScreensGalleryEntries(gallery));
+  added.keep(detail::addDevicePagesGalleryEntries(gallery));
   return added.status();
 }
 

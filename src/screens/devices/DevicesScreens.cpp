@@ -1,6 +1,16 @@
 #include "screens/devices/DevicesScreens.h"
 
 #include "screens/devices/KVALarmClockTipsViewController.h"
+#include "screens/devices/KVAddDeviceViewController.h"
+#include "screens/devices/KVBandCell.h"
+#include "screens/devices/KVBandViewController.h"
+#include "screens/devices/KVDevicesIntroductionCell.h"
+#include "screens/devices/KVDevicesIntroductionViewController.h"
+#include "screens/devices/KVDevicesUnbindViewController.h"
+#include "screens/devices/KVMyDevicesTableViewCell.h"
+#include "screens/devices/KVMyDevicesViewController.h"
+#include "screens/devices/KVWatchGuideCell.h"
+#include "screens/devices/KVWatchGuideController.h"
 #include "screens/devices/KVAlarmClockCell.h"
 #include "screens/devices/KVAlarmClockDetailCell.h"
 #include "screens/devices/KVAlarmClockDetailViewController.h"
@@ -70,6 +80,23 @@ base::Status registerDevicesScreens() {
                     return std::shared_ptr<platform::ui::ViewController>(
                         std::make_shared<KVBandRemindViewController>());
                   })
+      // The device pages.
+      .nib(KVBandViewController::kNibName, &KVBandViewController::buildLayout)
+      .nib(KVBandCellModel::kArrowLayout, &KVBandCell::buildArrowLayout)
+      .nib(KVBandCellModel::kSwitchLayout, &KVBandCell::buildSwitchLayout)
+      .nib(KVBandCellModel::kTextOnlyLayout, &KVBandCell::buildTextOnlyLayout)
+      .nib(KVBandCellModel::kUnbindLayout, &KVBandCell::buildUnbindLayout)
+      .nib(KVDevicesUnbindViewController::kNibName, &KVDevicesUnbindViewController::buildLayout)
+      .nib(KVMyDevicesViewController::kNibName, &KVMyDevicesViewController::buildLayout)
+      .nib(KVMyDevicesTableViewCell::kNibName, &KVMyDevicesTableViewCell::buildLayout)
+      .nib(KVAddDeviceViewController::kNibName, &KVAddDeviceViewController::buildLayout)
+      .nib(KVDevicesIntroductionViewController::kNibName, &KVDevicesIntroductionViewController::buildLayout)
+      .nib(KVDevicesIntroductionCell::kNibName, &KVDevicesIntroductionCell::buildLayout)
+      .nib(KVWatchGuideController::kNibName, &KVWatchGuideController::buildLayout)
+      .nib(KVWatchGuideCell::kNibName, &KVWatchGuideCell::buildLayout)
+      .controller<KVBandViewController>(KVBandViewController::kNibName)
+      .controller<KVMyDevicesViewController>(KVMyDevicesViewController::kNibName)
+      .controller<KVWatchGuideController>(KVWatchGuideController::kNibName)
       .status();
 }
 

@@ -15,8 +15,10 @@ namespace screens::devices {
 // "KVBandPairingModeViewController", "KVFirmwareUpdateViewController",
 // "KVBluetoothIgnoreHintViewController", "KVAlarmClockViewController",
 // "KVPhoneReminderViewController" and "KVReminderRecoverViewController", the
-// interface files of the reminder screens, their banner and rows, and the
-// storyboards "KVFunctionReminderViewController" and "KVBandRemindViewController".
+// interface files of the reminder screens, their banner and rows, the
+// storyboards "KVFunctionReminderViewController" and "KVBandRemindViewController",
+// and the device pages' interface files with the classes
+// "KVBandViewController", "KVMyDevicesViewController" and "KVWatchGuideController".
 // Main thread; the first failure.
 [[nodiscard]] base::Status registerDevicesScreens();
 
@@ -25,7 +27,8 @@ namespace screens::devices {
 // wear position choosing, mid-choice, wrist and neck chosen; the firmware
 // update at 0 and 37 %, low battery and failure; the reminder banner, hub
 // and Bluetooth ignore hint; the alarm, call reminder and older reminder
-// screens.
+// screens; the band settings, unbind, my devices, add device, introduction
+// and watch guide pages.
 [[nodiscard]] base::Status addDevicesGalleryEntries(ui::Gallery& gallery);
 
 }  // namespace screens::devices

@@ -108,18 +108,8 @@ void KVFunctionReminderCell::configureWithModel(const KVFunctionReminderCellMode
 }
 
 void KVFunctionReminderCell::setEnabledAnimated(bool enabled, bool /*animated*/) {
-  if (labelItemName) {
-    labelItemName->setTextColor(enabled ? KVAppColor::kvDarkTextColor() : KVAppColor::kvDisabledLightGrayTextColor());
-  }
-  if (labelItemDetailName) {
-    labelItemDetailName->setTextColor(enabled ? KVAppColor::kvLightGrayTextColor()
-                                              : KVAppColor::kvDisabledLightGrayTextColor());
-  }
-  const double alpha = enabled ? 1 : kDisabledAlpha;
-  if (imageViewArrow) imageViewArrow->setAlpha(alpha);
-  if (imageViewIcon) imageViewIcon->setAlpha(alpha);
-  if (switchFunctionReminder) switchFunctionReminder->setAlpha(alpha);
-  setUserInteractionEnabled(enabled);
+  screens::devices::detail::applyReminderRowLook(*this, enabled, labelItemName.get(), labelItemDetailName.get(),
+                                                 {imageViewArrow.get(), imageViewIcon.get(), switchFunctionReminder.get()});
 }
 
 void KVFunctionReminderCell::switchFunctionReminderValueChanged(platform::ui::Switch* sender) {

@@ -1,6 +1,5 @@
 #include "screens/devices/KVFunctionReminderCellModel.h"
 
-#include "banddata/bandconfig/KVBandInfo.h"
 #include "base/Format.h"
 #include "base/Localization.h"
 #include "base/SharedInstance.h"
@@ -21,8 +20,7 @@ std::shared_ptr<KVFunctionReminderCellModelFactory> KVFunctionReminderCellModelF
 
 const KVFunctionReminderCellModelFactory::Sections& KVFunctionReminderCellModelFactory::functionReminderCellModels() {
   if (sections_) return *sections_;
-  int64_t delay = KVFunctionReminderHelper::integerValue(KVBandInfo::defaultBandInfo()->getPhoneCallNotify());
-  if (delay <= 0) delay = KVFunctionReminderHelper::kDefaultDelay;
+  const int64_t delay = KVFunctionReminderHelper::shownCallDelay();
   auto call = std::make_shared<KVFunctionReminderCellModel>();
   call->iconName = "remind_callreminder_icon_n";
   call->disableIconName = "remind_callreminder_icon_dis";

@@ -85,3 +85,8 @@ bool KVFunctionReminderHelper::isPhoneCallSettingNeedReWrite() {
 bool KVFunctionReminderHelper::waitPhoneCallSubscribeNotify() {
   return BandLogic::shareInstance()->setupLogic()->waitPhoneCallSubscribeNotify();
 }
+
+int64_t KVFunctionReminderHelper::shownCallDelay() {
+  const int64_t delay = integerValue(KVBandInfo::defaultBandInfo()->getPhoneCallNotify());
+  return delay > 0 ? delay : kDefaultDelay;
+}

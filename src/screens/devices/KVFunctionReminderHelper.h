@@ -29,6 +29,9 @@ class KVFunctionReminderHelper {
   // "%02x%02lx" of the enabled flag and the delay of a stored text
   // ("-1" -> "0000", "10" -> "010a", "" -> "0100").
   static std::string phoneCallNotifyKey(const std::string& stored);
+  // The delay the reminder rows name: the stored one, 3 when none is stored
+  // or it is 0 or less (off).
+  static int64_t shownCallDelay();
   // The leading integer of a text, as the platform reads it: blanks skipped,
   // an optional sign, digits up to the first other character; 0 when none.
   static int64_t integerValue(const std::string& text);

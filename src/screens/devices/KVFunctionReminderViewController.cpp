@@ -119,32 +119,14 @@ void KVFunctionReminderViewController::setConnectingContainerHiddenAnimated(bool
   dataSource_ = factory->functionReminderCellModels();
   factory->setFunctionReminderCellModelsEnabled(hidden);
   if (tableView) tableView->reloadData();
-  const double offset = hidden ? -kContainerHeight : 0;
-  const double alpha = hidden ? 0 : 1;
   if (!connectingContainer) return;
-  if (!animated) {
-    connectingContainer->setAlpha(alpha);
-    connectingContainerTopConstraint = offset;
-    view()->setNeedsLayout();
-    return;
-  }
   auto weak = weakSelfAs<KVFunctionReminderViewController>();
-  const double width = connectingContainer->bounds().size.width;
-  const double height = view()->bounds().size.height;
-  const double bar = barHeight();
-  platform::ui::View::animate(
-      kSlideDuration,
-      [this, offset, alpha, width, height, bar] {
-        connectingContainer->setFrame(Rect::make(0, bar + offset, width, kContainerHeight));
-        connectingContainer->setAlpha(alpha);
-        if (tableView) {
-          tableView->setFrame(
-              Rect::make(0, bar + offset + kContainerHeight, width, height - bar - offset - kContainerHeight));
-        }
-      },
-      [weak, offset](bool) {
-        if (auto self = weak.lock()) self->connectingContainerTopConstraint = offset;
-      });
+  looks::slideConnectingContainer(connectingContainer, tableView, barHeight(), hidden, animated, [weak](double offset) {
+    if (auto self = weak.lock()) {
+      self->connectingContainerTopConstraint = offset;
+      self->view()->setNeedsLayout();
+    }
+  });
 }
 
 void KVFunctionReminderViewController::subscribeBandState() {

@@ -11,7 +11,6 @@
 #include "StatusWorld.h"
 #include "activity/KVDayDetailOpening.h"
 #include "activity/KVDayModel.h"
-#include "app/StandIns.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "base/Calendar.h"
 #include "cloud/user/KVUserInteractionHistory.h"
@@ -84,9 +83,8 @@ class KVStatusViewControllerTest : public StatusScreenTest {
     if (navigation()->presentedViewController()) navigation()->dismissViewControllerAnimated(false);
     finish();
   }
-  static std::string standsFor(const std::shared_ptr<platform::ui::ViewController>& screen) {
-    auto standIn = std::dynamic_pointer_cast<app::StandInScreen>(screen);
-    return standIn ? standIn->standsFor() : (screen ? screen->className() : "none");
+  static std::string classNameOf(const std::shared_ptr<platform::ui::ViewController>& screen) {
+    return screen ? screen->className() : "none";
   }
   static size_t rows(KVStatusViewController& screen) {
     size_t count = 0;
@@ -195,7 +193,7 @@ TEST_F(KVStatusViewControllerTest, RowsOpenTheirScreensByRegisteredNameWithTheir
     ASSERT_TRUE(world().driver().selectRow(screen->tableView, {c.section, 0}));
     finish();
     EXPECT_EQ(navigation()->viewControllers().size(), std::string(c.pushed).empty() ? 1u : 2u);
-    if (!std::string(c.pushed).empty()) EXPECT_EQ(standsFor(top()), c.pushed);
+    if (!std::string(c.pushed).empty()) EXPECT_EQ(classNameOf(top()), c.pushed);
     if (auto day = std::dynamic_pointer_cast<RecordingDayDetail>(top())) {
       EXPECT_EQ(day->displayType(), c.section == 0 ? KVDayDetailOpening::kDisplaySleep : KVDayDetailOpening::kDisplayStep);
       EXPECT_EQ(day->currentDate(), today);
@@ -244,12 +242,12 @@ TEST_F(KVStatusViewControllerTest, TheButtonsOpenTheMePageTheDevicesAndTheShownP
   const size_t from = eventCount();
   ASSERT_TRUE(world().driver().tap(screen->buttonAvatar));
   finish();
-  EXPECT_EQ(standsFor(top()), "KVProfileViewController");
+  EXPECT_EQ(classNameOf(top()), "KVProfileViewController");
   EXPECT_FALSE(screen->imageViewAvatar->selected());
   backToHome();
   ASSERT_TRUE(world().driver().tap(screen->buttonMessage));
   finish();
-  EXPECT_EQ(standsFor(top()), "KVMyDevicesViewController");
+  EXPECT_EQ(classNameOf(top()), "KVMyDevicesViewController");
   backToHome();
 
   ASSERT_TRUE(world().driver().tap(screen->buttonEnterStatusDetail));
@@ -281,9 +279,9 @@ TEST_F(KVStatusViewControllerTest, AfterABindTheSuccessThenTheRecoveryPromptOrTh
   ASSERT_NE(ZRProgressHUD::sharedView()->existingStatusLabel(), nullptr);
   EXPECT_EQ(ZRProgressHUD::sharedView()->existingStatusLabel()->text(), "bind_successful");
   world().advance(0.2);
-  EXPECT_EQ(standsFor(navigation()->presentedViewController()), "none") << "the prompt comes 0.25 s after the message";
+  EXPECT_EQ(classNameOf(navigation()->presentedViewController()), "none") << "the prompt comes 0.25 s after the message";
   world().advance(0.1);
-  EXPECT_EQ(standsFor(navigation()->presentedViewController()), "KVReminderRecoverViewController");
+  EXPECT_EQ(classNameOf(navigation()->presentedViewController()), "KVReminderRecoverViewController");
   EXPECT_EQ(rewrites, 0);
   backToHome();
 

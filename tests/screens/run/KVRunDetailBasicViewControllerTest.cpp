@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/StandIns.h"
 #include "base/Calendar.h"
 #include "energy/TLEnergyEventManager.h"
 #include "foundation/KVUserInfo.h"
@@ -430,8 +429,7 @@ TEST_F(KVRunDetailBasicViewControllerTest, OnlyThePhotoScreensMoveLikeAModalShee
   screen = withSummary(recorded);
   open(screen);
   const auto make = [](const char* name) -> std::shared_ptr<ViewController> {
-    auto made = platform::ui::ClassRegistry::shared().makeController(name);
-    return made.ok() ? *made : std::make_shared<app::NamedStandIn>(std::string(name));
+    return platform::ui::ClassRegistry::shared().makeController(name).value();
   };
   using Op = platform::ui::NavigationControllerOperation;
   struct Case {

@@ -7,7 +7,6 @@
 
 #include <memory>
 
-#include "app/StandIns.h"
 #include "devcloud/TrainingService.h"
 #include "devworld/DataWorld.h"
 #include "devworld/Development.h"

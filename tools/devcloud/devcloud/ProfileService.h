@@ -57,6 +57,9 @@ class ProfileService {
   };
 
   // --- state, for tests and the demo
+  // The band routes whose bindings "bindinfo" lists; a test seeds a watch
+  // there (device type 4, source 400) to have it listed.
+  const std::shared_ptr<BandDataService>& bandService() const { return band_; }
   void setUserInfo(const std::string& userId, const base::json& userInfo);
   std::optional<base::json> userInfo(const std::string& userId) const;
   void setDeviceInfo(const std::string& userId, const base::json& deviceInfo);

@@ -1,10 +1,28 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "screens/devices/KVFunctionReminderErrorView.h"
 
+namespace platform::ui {
+class View;
+}
+
 namespace screens::devices::detail {
+
+inline constexpr double kConnectingContainerHeight = 44;
+inline constexpr double kConnectingSlideDuration = 0.382;
+
+// Moves a screen's connecting container to its shown place (`top`, alpha 1)
+// or its hidden one (`top` - 44, alpha 0), the table under it filling the
+// container's superview below it: at once, or over 0.382 s. `placed` gets
+// the container's offset (0 or -44) once it is there, for the screen's
+// layout. Main thread.
+void slideConnectingContainer(const std::shared_ptr<platform::ui::View>& container,
+                              const std::shared_ptr<platform::ui::View>& table, double top, bool hidden, bool animated,
+                              std::function<void(double offset)> placed);
 
 // What a screen with the connection banner does on a band state; the
 // reminder hub and the alarm list follow the same table.

@@ -60,6 +60,18 @@ std::shared_ptr<platform::ui::Label> setUpNavigationBar(platform::ui::ViewContro
   return label;
 }
 
+void applyReminderRowLook(platform::ui::View& row, bool enabled, platform::ui::Label* name, platform::ui::Label* detail,
+                          std::initializer_list<platform::ui::View*> faded) {
+  if (name) name->setTextColor(enabled ? KVAppColor::kvDarkTextColor() : KVAppColor::kvDisabledLightGrayTextColor());
+  if (detail) {
+    detail->setTextColor(enabled ? KVAppColor::kvLightGrayTextColor() : KVAppColor::kvDisabledLightGrayTextColor());
+  }
+  for (platform::ui::View* view : faded) {
+    if (view) view->setAlpha(enabled ? 1 : kDisabledRowAlpha);
+  }
+  row.setUserInteractionEnabled(enabled);
+}
+
 void defaultStatusBar() {
   platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, false);
 }

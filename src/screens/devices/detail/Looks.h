@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@ class Image;
 namespace platform::ui {
 class Button;
 class Label;
+class View;
 class ViewController;
 }  // namespace platform::ui
 
@@ -40,5 +42,13 @@ std::shared_ptr<platform::ui::Label> setUpNavigationBar(platform::ui::ViewContro
 
 // The default (dark) status bar style, without animation.
 void defaultStatusBar();
+
+// The reminder rows' enabled look (the hub's and the my-devices page's):
+// name dark and detail secondary grey, or both the disabled grey; the
+// `faded` views (arrow, icon, switch) at alpha 1 or 0.54; a disabled row
+// takes no touches. Null views are skipped.
+inline constexpr double kDisabledRowAlpha = 0.54;
+void applyReminderRowLook(platform::ui::View& row, bool enabled, platform::ui::Label* name, platform::ui::Label* detail,
+                          std::initializer_list<platform::ui::View*> faded);
 
 }  // namespace screens::devices::detail

@@ -1,0 +1,104 @@
+#include "screens/devices/detail/DeviceLooks.h"
+
+#include <algorithm>
+
+#include "band/control/BandLogicBase.h"
+#include "band/sync/BandLogic.h"
+#include "foundation/KVLogger.h"
+#include "platform/Dispatch.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NibRegistry.h"
+#include "platform/ui/Outlets.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
+#include "screens/devices/detail/Looks.h"
+#include "ui/style/KVAppColor.h"
+#include "ui/style/KVAppFonts.h"
+
+using platform::ui::Rect;
+
+namespace screens::devices::detail {
+
+namespace {
+
+constexpr double kStatusBarHeight = 20;
+constexpr double kButtonSide = 44;
+constexpr const char* kHairlineId = "titleBar.hairline";
+
+}  // namespace
+
+int64_t shownBatteryLevel(int64_t level) { return std::clamp<int64_t>(level, 0, 100); }
+
+void addTapAction(platform::ui::Button* button, std::function<void()> action) {
+  if (button) button->addAction(std::move(action));
+}
+
+void readBatteryWithNotify() {
+  BandLogicBase::bandQueue()->async([] {
+    auto logic = BandLogic::shareInstance();
+    if (logic->isConnectedBand()) logic->setupLogic()->readBatteryWithNeedNotify(true);
+  });
+}
+
+std::shared_ptr<platform::ui::Button> imageButton(const char* identifier, const std::string& image) {
+  auto button = platform::ui::Button::create(Rect::make(0, 0, kButtonSide, kButtonSide));
+  button->setAccessibilityIdentifier(identifier);
+  button->setImage(imageNamed(image), platform::ui::ControlState::normal);
+  return button;
+}
+
+std::shared_ptr<platform::ui::View> buildTitleBar(const char* barId, const char* titleId, const char* backId,
+                                                  const std::string& title) {
+  auto bar = platform::ui::View::create();
+  bar->setAccessibilityIdentifier(barId);
+  bar->setBackgroundColor(platform::ui::Color::white());
+  bar->addSubview(imageButton(backId, kBackImage));
+  auto label = navigationTitleLabel(title);
+  label->setAccessibilityIdentifier(titleId);
+  label->setTextAlignment(platform::ui::TextAlignment::center);
+  bar->addSubview(label);
+  auto line = platform::ui::View::create();
+  line->setAccessibilityIdentifier(kHairlineId);
+  line->setBackgroundColor(KVAppColor::kvLightSeperatorColor());
+  bar->addSubview(line);
+  return bar;
+}
+
+void layoutTitleBar(platform::ui::View& bar, double width) {
+  bar.setFrame(Rect::make(0, 0, width, kNavigationBarHeight));
+  const double barHeight = kNavigationBarHeight - kStatusBarHeight;
+  for (const auto& part : bar.subviews()) {
+    if (std::dynamic_pointer_cast<platform::ui::Button>(part)) {
+      part->setFrame(Rect::make(0, kStatusBarHeight, kButtonSide, barHeight));
+    } else if (std::dynamic_pointer_cast<platform::ui::Label>(part)) {
+      part->setFrame(Rect::make(kButtonSide + 8, kStatusBarHeight, width - 2 * (kButtonSide + 8), barHeight));
+    } else if (part->accessibilityIdentifier() == kHairlineId) {
+      const double hairline = 1 / platform::ui::Screen::main().scale();
+      part->setFrame(Rect::make(0, kNavigationBarHeight - hairline, width, hairline));
+    }
+  }
+}
+
+void hidePlatformBar(platform::ui::ViewController& screen, bool animated) {
+  if (auto navigation = screen.navigationController()) navigation->setNavigationBarHidden(true, animated);
+}
+
+bool pushClassNamed(platform::ui::ViewController& screen, const std::string& className, bool animated) {
+  auto made = platform::ui::ClassRegistry::shared().makeController(className);
+  if (!made.ok()) {
+    KVERR("no screen " + className + ": " + made.error().message);
+    return false;
+  }
+  auto navigation = screen.navigationController();
+  if (!navigation) {
+    KVERR("no navigation stack to push " + className);
+    return false;
+  }
+  (*made)->hidesBottomBarWhenPushed = true;
+  navigation->pushViewController(*made, animated);
+  return true;
+}
+
+}  // namespace screens::devices::detail

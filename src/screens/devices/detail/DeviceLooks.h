@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform::ui {
+class Button;
+class Label;
+class View;
+class ViewController;
+}  // namespace platform::ui
+
+// What the device pages (band settings, unbind, my devices, add device, the
+// introduction and the watch guide) share: they draw their own title bar in
+// their view, so the platform's bar is hidden while they show.
+namespace screens::devices::detail {
+
+// The back arrow on the band settings' coloured header.
+inline constexpr const char* kWhiteBackImage = "band_appbar_back_icon_white";
+
+// A battery level as the pages show it: within 0 to 100.
+int64_t shownBatteryLevel(int64_t level);
+
+// Runs `action` on the screen when `button` (may be null) is tapped, while
+// the screen lives.
+void addTapAction(platform::ui::Button* button, std::function<void()> action);
+template <class Screen>
+void onTap(const std::shared_ptr<platform::ui::Button>& button, std::weak_ptr<Screen> screen,
+           void (Screen::*action)()) {
+  addTapAction(button.get(), [screen, action] {
+    if (auto shown = screen.lock()) ((*shown).*action)();
+  });
+}
+
+// Queues on "queue.band" the battery read that also turns the band's
+// battery notices on, when the band is still connected then; the records
+// arrive on the band controller's battery signal.
+void readBatteryWithNotify();
+
+// A 44-point square button showing `image`, without an action yet.
+std::shared_ptr<platform::ui::Button> imageButton(const char* identifier, const std::string& image);
+
+// A white title bar, kNavigationBarHeight high with the status bar: the back
+// button `backId` at the left, the title `titleId` (bold 17 points, dark) in
+// the middle and a hairline at the bottom.
+std::shared_ptr<platform::ui::View> buildTitleBar(const char* barId, const char* titleId, const char* backId,
+                                                  const std::string& title);
+// Places the bar at the top of a view `width` wide, with its parts.
+void layoutTitleBar(platform::ui::View& bar, double width);
+
+// Hides the platform's bar of the screen's stack (the page draws its own).
+void hidePlatformBar(platform::ui::ViewController& screen, bool animated);
+
+// Makes the screen registered under `className` and pushes it on `screen`'s
+// stack; false (with a log line) when no class of that name is registered
+// or there is no stack.
+bool pushClassNamed(platform::ui::ViewController& screen, const std::string& className, bool animated);
+
+}  // namespace screens::devices::detail
