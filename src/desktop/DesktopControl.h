@@ -10,15 +10,18 @@ class DesktopWindow;
 // The test control of a desktop window, off unless asked for: a line of text
 // in, one line out for each.
 //   "idle"      answered at a later poll of the window than the one it was
-//               read in, once no animation runs and the main queue is idle,
-//               after presenting what changed: "idle N", N the number of the
-//               last presented frame.
+//               read in, once no animation that ends runs (a pulse repeating
+//               forever does not count) and the main queue is idle, after
+//               presenting what changed: "idle N", N the number of the last
+//               presented frame.
 //   "png PATH"  writes the renderer's PNG of the last presented frame:
 //               "png N PATH", or "error: ..." with none or a failed write.
 //   "where NAME" the centre, in screen points, of the front-most shown view
 //               whose accessibility identifier or shown text (a label's
 //               text, a button's current title, a text field's or text
 //               view's text) is NAME: "where NAME X Y", or "where NAME none".
+//   "shown"     the class name of the controller a person sees in the
+//               front-most window: "shown NAME", or "shown none".
 // Anything else answers "error: unknown command \"...\"". Main thread only.
 class DesktopControl {
  public:
