@@ -576,45 +576,40 @@ TEST_F(AppWindowTest, ASignedInWalkOverTheDayWeekEnergyAndRunPagesComesBackHome)
     ::localtime_r(&now, &local);
     return std::to_string(local.tm_mon + 1) + "月" + std::to_string(local.tm_mday) + "日";
   };
-  ASSERT_TRUE(showsScreen(app, "KVStatusViewController", "状态"));
-  keep("home");
-
-  ASSERT_TRUE(tapOn(app, window, "status.circleButton"));
-  ASSERT_TRUE(showsScreen(app, "KVDayDetailVC", dayTitle(0)));
-  keep("today");
+  // A tap on a view by name (or none), then the page it leads to, kept as
+  // a picture when named.
+  struct Step {
+    std::string tap, controller, visible, picture;
+  };
+  auto walk = [&](const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+      if (!step.tap.empty() && !tapOn(app, window, step.tap)) return false;
+      ::testing::AssertionResult shows = showsScreen(app, step.controller, step.visible);
+      EXPECT_TRUE(shows) << "after a tap on \"" << step.tap << "\"";
+      if (!shows) return false;
+      if (!step.picture.empty()) keep(step.picture);
+    }
+    return true;
+  };
+  ASSERT_TRUE(walk({{"", "KVStatusViewController", "状态", "home"},
+                    {"status.circleButton", "KVDayDetailVC", dayTitle(0), "today"}}));
   // A finger across the page from the left shows the day before.
   window.drag(40, 520, 335, 520);
-  ASSERT_TRUE(showsScreen(app, "KVDayDetailVC", dayTitle(1)));
-  keep("yesterday");
-  ASSERT_TRUE(tapOn(app, window, "weekButton"));
-  ASSERT_TRUE(showsScreen(app, "KVWeekDetailVC", "dayButton"));
-  keep("week");
-  // The week's back goes to the root of the stack: home.
-  ASSERT_TRUE(tapOn(app, window, "backButton"));
-  ASSERT_TRUE(showsScreen(app, "KVStatusViewController", "状态"));
-
-  // The bound band's mission, done, opens the missions.
-  ASSERT_TRUE(tapOn(app, window, "完成 掌上明珠 任务，可获得10能量"));
-  ASSERT_TRUE(showsScreen(app, "KVEnergyMissionViewController", "我的能量"));
-  keep("missions");
-  ASSERT_TRUE(tapOn(app, window, "energy.mission.back"));
-  ASSERT_TRUE(showsScreen(app, "KVStatusViewController", "状态"));
-
+  // The week's back goes to the root of the stack: home. The bound band's
+  // mission, done, opens the missions.
+  ASSERT_TRUE(walk({{"", "KVDayDetailVC", dayTitle(1), "yesterday"},
+                    {"weekButton", "KVWeekDetailVC", "dayButton", "week"},
+                    {"backButton", "KVStatusViewController", "状态", ""},
+                    {"完成 掌上明珠 任务，可获得10能量", "KVEnergyMissionViewController", "我的能量", "missions"},
+                    {"energy.mission.back", "KVStatusViewController", "状态", ""}}));
   // The run button, the history, the run the world recorded.
   window.click(kPointsWide / 2.0, kPointsHigh - kTabBarPoints / 2.0);
-  ASSERT_TRUE(showsScreen(app, "KVRunHomeViewController", "run.home.history"));
-  ASSERT_TRUE(tapOn(app, window, "run.home.history"));
-  ASSERT_TRUE(showsScreen(app, "KVRunHistoryViewController", "跑步历史"));
-  keep("history");
-  ASSERT_TRUE(tapOn(app, window, "跑步"));
-  ASSERT_TRUE(showsScreen(app, "KVRunDetailBasicViewController", "平均配速(/公里)"));
-  keep("run");
-  ASSERT_TRUE(tapOn(app, window, "run.detail.back"));
-  ASSERT_TRUE(showsScreen(app, "KVRunHistoryViewController", "跑步历史"));
-  ASSERT_TRUE(tapOn(app, window, "run.history.back"));
-  ASSERT_TRUE(showsScreen(app, "KVRunHomeViewController", "run.home.close"));
-  ASSERT_TRUE(tapOn(app, window, "run.home.close"));
-  ASSERT_TRUE(showsScreen(app, "KVStatusViewController", "状态"));
+  ASSERT_TRUE(walk({{"", "KVRunHomeViewController", "run.home.history", ""},
+                    {"run.home.history", "KVRunHistoryViewController", "跑步历史", "history"},
+                    {"跑步", "KVRunDetailBasicViewController", "平均配速(/公里)", "run"},
+                    {"run.detail.back", "KVRunHistoryViewController", "跑步历史", ""},
+                    {"run.history.back", "KVRunHomeViewController", "run.home.close", ""},
+                    {"run.home.close", "KVStatusViewController", "状态", ""}}));
   const Frame home = checkWindowShowsTheFrame(app, window);
   if (!homeTabBar.empty()) EXPECT_TRUE(tabBar(home) == homeTabBar) << "the tab bar, home selected";
   // The walk is the last to use the signed-in application.
