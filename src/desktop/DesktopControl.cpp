@@ -9,6 +9,7 @@
 #include "desktop/DesktopWindow.h"
 #include "platform/Files.h"
 #include "platform/ui/ShownViews.h"
+#include "platform/ui/ViewController.h"
 
 namespace desktop {
 
@@ -29,6 +30,11 @@ std::string where(const std::string& name) {
   char text[64];
   std::snprintf(text, sizeof text, " %.1f %.1f", shown->frameOnScreen.midX(), shown->frameOnScreen.midY());
   return "where " + name + text;
+}
+
+std::string shown() {
+  const auto controller = platform::ui::frontMostShownController();
+  return std::string("shown ") + (controller ? controller->className() : "none");
 }
 
 }  // namespace
@@ -91,6 +97,7 @@ void DesktopControl::handleLine(const std::string& raw) {
     return answer_("png " + std::to_string(window_.frameNumber()) + " " + path);
   }
   if (line.rfind("where ", 0) == 0) return answer_(where(trimmed(line.substr(6))));
+  if (line == "shown") return answer_(shown());
   answer_("error: unknown command \"" + line + "\"");
 }
 

@@ -10,9 +10,10 @@ class DesktopWindow;
 // The test control of a desktop window, off unless asked for: a line of text
 // in, one line out for each.
 //   "idle"      answered at a later poll of the window than the one it was
-//               read in, once no animation runs and the main queue is idle,
-//               after presenting what changed: "idle N", N the number of the
-//               last presented frame.
+//               read in, once no animation that ends runs (a pulse repeating
+//               forever does not count) and the main queue is idle, after
+//               presenting what changed: "idle N", N the number of the last
+//               presented frame.
 //   "png PATH"  writes the renderer's PNG of the last presented frame:
 //               "png N PATH", or "error: ..." with none or a failed write.
 //   "where NAME" the centre, in screen points, of the front-most shown view
@@ -21,6 +22,8 @@ class DesktopWindow;
 //               view's text) is NAME: "where NAME X Y", or "where NAME none"
 //               when there is none or a click in its middle would not reach
 //               it (another view or window covers it).
+//   "shown"     the class name of the controller a person sees in the
+//               front-most window: "shown NAME", or "shown none".
 // Anything else answers "error: unknown command \"...\"". Main thread only.
 class DesktopControl {
  public:

@@ -33,11 +33,18 @@ bool windowOpen = false;  // main thread
 
 double now() { return platform::Clock::current().monotonicSeconds(); }
 
-bool layerAnimates(const platform::ui::Layer& layer) {
+bool layerAnimates(const platform::ui::Layer& layer, bool endingOnly) {
   if (layer.isHidden()) return false;
-  if (platform::ui::layerHasRunningAnimation(layer)) return true;
+  if (platform::ui::layerHasRunningAnimation(layer) && (!endingOnly || layer.hasEndingAnimation())) return true;
   return std::any_of(layer.sublayers().begin(), layer.sublayers().end(),
-                     [](const auto& sublayer) { return layerAnimates(*sublayer); });
+                     [endingOnly](const auto& sublayer) { return layerAnimates(*sublayer, endingOnly); });
+}
+
+bool anyWindowAnimates(bool endingOnly) {
+  for (const auto& window : platform::ui::Window::windows()) {
+    if (!window->isHidden() && layerAnimates(*window->layer(), endingOnly)) return true;
+  }
+  return false;
 }
 
 // The front shown window that takes a touch at `point` (screen points).
@@ -228,14 +235,10 @@ Placement DesktopWindow::placement() const {
   return Placement::fit(Size{double(width), double(height)}, contentPixels_);
 }
 
-bool DesktopWindow::animationRuns() {
-  for (const auto& window : platform::ui::Window::windows()) {
-    if (!window->isHidden() && layerAnimates(*window->layer())) return true;
-  }
-  return false;
-}
+bool DesktopWindow::animationRuns() { return anyWindowAnimates(false); }
 
-bool DesktopWindow::isSettled() { return !animationRuns() && platform::mainQueueIsIdle(); }
+// A pulse or a spinner that repeats forever never settles: it is left out.
+bool DesktopWindow::isSettled() { return !anyWindowAnimates(true) && platform::mainQueueIsIdle(); }
 
 void DesktopWindow::handle(const void* raw) {
   const SDL_Event& event = *static_cast<const SDL_Event*>(raw);

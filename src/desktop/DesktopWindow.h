@@ -88,7 +88,8 @@ class DesktopWindow {
   const std::optional<platform::graphics::Image>& lastFrame() const { return lastFrame_; }
   // Whether an animation runs in a shown window.
   static bool animationRuns();
-  // Nothing left to draw: no animation runs and the main queue is idle.
+  // Nothing left to draw but what repeats forever: no animation that ends
+  // runs and the main queue is idle.
   static bool isSettled();
   bool isClosed() const { return closed_; }
   platform::graphics::Size contentPixels() const { return contentPixels_; }

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -446,9 +448,82 @@ class AppWindowTest : public ::testing::Test {
     return strip;
   }
 
+  // The class name of the controller the application shows in front.
+  static std::string shownController(Child& app) {
+    app.send("shown");
+    auto answer = app.waitFor("shown ", kStepSeconds);
+    return answer ? answer->substr(6) : "(no answer)";
+  }
+  // Waits until the screen settles, then answers whether the controller in
+  // front is `controller` and the text or identifier `visible` is shown.
+  ::testing::AssertionResult showsScreen(Child& app, const std::string& controller, const std::string& visible) {
+    app.send("idle");
+    if (!app.waitFor("idle ", kStepSeconds)) return ::testing::AssertionFailure() << "no idle answer";
+    const std::string shown = shownController(app);
+    if (shown != controller) {
+      return ::testing::AssertionFailure() << "in front: " << shown << ", not " << controller << app.recentLines();
+    }
+    if (!whereIs(app, visible, 0)) {
+      return ::testing::AssertionFailure() << controller << " shows no \"" << visible << "\"" << app.recentLines();
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // `tarlin app` signed in on the development week world, started once for
+  // the tests that use it (the world takes minutes to fill), on its own X
+  // server, its standard error in the suite's folder.
+  struct SignedIn {
+    XServer x;
+    std::optional<Child> app;
+    std::optional<AppWindow> window;
+    std::filesystem::path folder;
+  };
+  static SignedIn* signedInApp() {
+    if (signedIn_) return signedIn_->window ? signedIn_.get() : nullptr;
+    signedIn_ = std::make_unique<SignedIn>();
+    SignedIn& s = *signedIn_;
+    s.folder = std::filesystem::temp_directory_path() / ("tarlin-app-test-" + std::to_string(::getpid()) + "-signed-in");
+    std::filesystem::create_directories(s.folder);
+    if (!s.x.start()) {
+      ADD_FAILURE() << "Xvfb did not start";
+      return nullptr;
+    }
+    std::vector<std::string> env{"ASAN_OPTIONS=detect_leaks=0", "DISPLAY=" + s.x.name()};
+    s.app.emplace(Child::spawn({TARLIN_EXECUTABLE, "app", "--control"}, env, (s.folder / "errors.log").string()));
+    if (s.app->pid <= 0 || !s.app->waitFor("tarlin app: signed in", kStartSeconds)) {
+      ADD_FAILURE() << "the application did not sign in" << s.app->recentLines();
+      return nullptr;
+    }
+    s.window.emplace(s.x.display());
+    if (!s.window->find()) {
+      ADD_FAILURE() << "no window named tarlin";
+      s.window.reset();
+      return nullptr;
+    }
+    return &s;
+  }
+  // Closing the window ends the application.
+  static void closeSignedInApp() {
+    if (!signedIn_) return;
+    if (signedIn_->app && signedIn_->app->pid > 0) {
+      Child& app = *signedIn_->app;
+      ::kill(app.pid, SIGINT);
+      EXPECT_TRUE(app.waitFor("tarlin app: closed", kStepSeconds)) << app.recentLines();
+      EXPECT_EQ(app.finish(kStepSeconds), 0);
+    }
+    const bool keep = ::testing::Test::HasFailure() || ::testing::UnitTest::GetInstance()->failed_test_count() > 0;
+    if (keep) std::printf("the signed-in application's standard error is in %s\n", signedIn_->folder.c_str());
+    const std::filesystem::path folder = signedIn_->folder;
+    signedIn_.reset();
+    std::error_code ignored;
+    if (!keep) std::filesystem::remove_all(folder, ignored);
+  }
+  static void TearDownTestSuite() { closeSignedInApp(); }
+
   std::filesystem::path folder;
   // The home tab's strip as the signed-in run showed it, for the first start.
   static inline std::vector<platform::graphics::Rgba> homeTabBar;
+  static inline std::unique_ptr<SignedIn> signedIn_;
 };
 
 TEST_F(AppWindowTest, WithoutADisplayItSaysSoAndStartsNothing) {
@@ -467,13 +542,10 @@ TEST_F(AppWindowTest, WithoutADisplayItSaysSoAndStartsNothing) {
 }
 
 TEST_F(AppWindowTest, ClicksOnTheTabBarShowTheDiscoveryAndHomeTabsPixelForPixel) {
-  XServer x;
-  ASSERT_TRUE(x.start()) << "Xvfb did not start";
-  Child app = startApp(x.name(), {});
-  ASSERT_GT(app.pid, 0);
-  ASSERT_TRUE(app.waitFor("tarlin app: signed in", kStartSeconds)) << app.recentLines();
-  AppWindow window(x.display());
-  ASSERT_TRUE(window.find()) << "no window named tarlin";
+  SignedIn* signedIn = signedInApp();
+  ASSERT_TRUE(signedIn);
+  Child& app = *signedIn->app;
+  AppWindow& window = *signedIn->window;
   ASSERT_EQ(window.width(), kPointsWide * 2);
   ASSERT_EQ(window.height(), kPointsHigh * 2);
 
@@ -486,13 +558,70 @@ TEST_F(AppWindowTest, ClicksOnTheTabBarShowTheDiscoveryAndHomeTabsPixelForPixel)
   const Frame homeAgain = checkWindowShowsTheFrame(app, window);
   EXPECT_TRUE(tabBar(homeAgain) == tabBar(home)) << "the home tab is selected again";
   homeTabBar = tabBar(home);
+}
 
-  app.send("png " + (folder / "last.png").string());
-  ASSERT_TRUE(app.waitFor("png ", kStepSeconds));
-  // Closing the window ends the application.
-  ::kill(app.pid, SIGINT);
-  EXPECT_TRUE(app.waitFor("tarlin app: closed", kStepSeconds));
-  EXPECT_EQ(app.finish(kStepSeconds), 0);
+// A signed-in user's walk over the main pages and back, each page checked
+// by the controller in front and a text it shows: the day page from the
+// home header (today, then the day before by a swipe), the week; the
+// energy missions from their timeline row; the run history, a run.
+TEST_F(AppWindowTest, ASignedInWalkOverTheDayWeekEnergyAndRunPagesComesBackHome) {
+  SignedIn* signedIn = signedInApp();
+  ASSERT_TRUE(signedIn);
+  Child& app = *signedIn->app;
+  AppWindow& window = *signedIn->window;
+  // A page as it looks, for a person to see when the walk fails (or in
+  // TARLIN_KEEP_RENDERINGS, as the screen tests keep theirs).
+  const char* kept = std::getenv("TARLIN_KEEP_RENDERINGS");
+  const std::filesystem::path pages = kept != nullptr && *kept != 0 ? std::filesystem::path(kept) : folder;
+  auto keep = [&](const std::string& name) {
+    app.send("png " + (pages / ("walk-" + name + ".png")).string());
+    EXPECT_TRUE(app.waitFor("png ", kStepSeconds));
+  };
+  // The day page's title: "12月19日" for a day `back` days before today.
+  auto dayTitle = [](int back) {
+    const std::time_t now = std::time(nullptr) - std::time_t{back} * 24 * 3600;
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    return std::to_string(local.tm_mon + 1) + "月" + std::to_string(local.tm_mday) + "日";
+  };
+  // A tap on a view by name (or none), then the page it leads to, kept as
+  // a picture when named.
+  struct Step {
+    std::string tap, controller, visible, picture;
+  };
+  auto walk = [&](const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+      if (!step.tap.empty() && !tapOn(app, window, step.tap)) return false;
+      ::testing::AssertionResult shows = showsScreen(app, step.controller, step.visible);
+      EXPECT_TRUE(shows) << "after a tap on \"" << step.tap << "\"";
+      if (!shows) return false;
+      if (!step.picture.empty()) keep(step.picture);
+    }
+    return true;
+  };
+  ASSERT_TRUE(walk({{"", "KVStatusViewController", "状态", "home"},
+                    {"status.circleButton", "KVDayDetailVC", dayTitle(0), "today"}}));
+  // A finger across the page from the left shows the day before.
+  window.drag(40, 520, 335, 520);
+  // The week's back goes to the root of the stack: home. The bound band's
+  // mission, done, opens the missions.
+  ASSERT_TRUE(walk({{"", "KVDayDetailVC", dayTitle(1), "yesterday"},
+                    {"weekButton", "KVWeekDetailVC", "dayButton", "week"},
+                    {"backButton", "KVStatusViewController", "状态", ""},
+                    {"完成 掌上明珠 任务，可获得10能量", "KVEnergyMissionViewController", "我的能量", "missions"},
+                    {"energy.mission.back", "KVStatusViewController", "状态", ""}}));
+  // The run button, the history, the run the world recorded.
+  window.click(kPointsWide / 2.0, kPointsHigh - kTabBarPoints / 2.0);
+  ASSERT_TRUE(walk({{"", "KVRunHomeViewController", "run.home.history", ""},
+                    {"run.home.history", "KVRunHistoryViewController", "跑步历史", "history"},
+                    {"跑步", "KVRunDetailBasicViewController", "平均配速(/公里)", "run"},
+                    {"run.detail.back", "KVRunHistoryViewController", "跑步历史", ""},
+                    {"run.history.back", "KVRunHomeViewController", "run.home.close", ""},
+                    {"run.home.close", "KVStatusViewController", "状态", ""}}));
+  const Frame home = checkWindowShowsTheFrame(app, window);
+  if (!homeTabBar.empty()) EXPECT_TRUE(tabBar(home) == homeTabBar) << "the tab bar, home selected";
+  // The walk is the last to use the signed-in application.
+  closeSignedInApp();
 }
 
 // A first start, as a person does it: the sign-in screen, the partner

@@ -14,12 +14,16 @@
 #include "platform/ui/Label.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
+#include "support/ui/RecordingController.h"
 #include "support/ui/UiWorld.h"
 
 namespace {
@@ -358,6 +362,19 @@ TEST_F(DesktopControlTest, IdleWaitsForTheAnimationsAndGivesTheLastFrame) {
   world.advance(0.05);
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_EQ(answers[1], "idle " + std::to_string(before + 1));
+
+  // A pulse repeating forever never ends: it is drawn, but not waited for.
+  auto pulse = platform::ui::BasicAnimation::withKeyPath("opacity");
+  pulse->fromValue = 1.0;
+  pulse->toValue = 0.0;
+  pulse->duration = 0.5;
+  pulse->repeatCount = platform::ui::Animation::kForever;
+  log->layer()->addAnimation(pulse, "pulse");
+  const uint64_t pulsing = window->frameNumber();
+  send("idle\n");
+  world.advance(0.2);
+  ASSERT_EQ(answers.size(), 3u) << "a pulse is no animation to wait for";
+  EXPECT_GT(window->frameNumber(), pulsing) << "but its frames are presented";
 }
 
 // A click that reaches the window's connection just after the request was
@@ -435,6 +452,25 @@ TEST_F(DesktopControlTest, WhereAnswersTheCentreOfTheFrontMostShownView) {
   cover->removeFromSuperview();
   control->handleLine("where Tap");
   EXPECT_EQ(answers.back(), "where Tap 70.0 62.0") << "a button by its title";
+}
+
+// "shown" names the controller a person sees: through what is presented,
+// the selected tab and the top of its navigation stack.
+TEST_F(DesktopControlTest, ShownNamesTheControllerInFront) {
+  auto log = std::make_shared<tarlin::test::CallbackLog>();
+  control->handleLine("shown");
+  auto tabs = std::make_shared<platform::ui::TabBarController>();
+  auto stack = platform::ui::NavigationController::withRootViewController(
+      tarlin::test::RecordingController::make("Second", log));
+  tabs->setViewControllers({tarlin::test::RecordingController::make("First", log), stack});
+  tabs->setSelectedIndex(1);
+  screen->presentViewController(tabs, false);
+  world.settle();
+  control->handleLine("shown");
+  stack->pushViewController(tarlin::test::RecordingController::make("Third", log), false);
+  world.settle();
+  control->handleLine("shown");
+  EXPECT_EQ(answers, (std::vector<std::string>{"shown ViewController", "shown Second", "shown Third"}));
 }
 
 }  // namespace

@@ -55,6 +55,13 @@ TEST_F(IdServiceTest, SignInAnswersTheLoginShapeAndKnowsTheUserAgain) {
   EXPECT_EQ(again["regist_info"]["is_new_user"], 0);
   EXPECT_NE(again["token_info"]["login_token"], token["login_token"]);
 
+  // Accounts made once an age is set count as registered that long before.
+  cloud.accounts().setRegistrationAge(7 * 24 * 3600);
+  EXPECT_EQ(login("wechat", "wx-access", "openid-8")["regist_info"]["regist_date"], "2023-11-07 22:13:20");
+  EXPECT_EQ(login("wechat", "wx-access", "openid-7")["regist_info"]["regist_date"], "2023-11-14 22:13:20")
+      << "an account made before keeps its date";
+  cloud.accounts().setRegistrationAge(0);
+
   // Without a token id the credential itself names the provider user.
   EXPECT_EQ(login("qq", "same-token")["token_info"]["user_id"], login("qq", "same-token")["token_info"]["user_id"]);
   EXPECT_NE(login("qq", "same-token")["token_info"]["user_id"], login("qq", "other-token")["token_info"]["user_id"]);

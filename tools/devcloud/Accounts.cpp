@@ -129,6 +129,7 @@ struct Accounts::State {
   std::string appName;
   std::string emailProviderName = "email";
   bool mutexLogin = true;
+  std::int64_t registrationAge = 0;
   std::vector<IssuedToken> tokens;            // in issue order
   std::map<std::string, size_t> tokenIndex;   // token text -> position in tokens
   std::vector<IdAccount> idAccounts;
@@ -199,7 +200,8 @@ struct Accounts::State {
     if (auto it = idByProvider.find(key); it != idByProvider.end()) return {idAccounts[it->second], false};
     char number[16];
     std::snprintf(number, sizeof number, "%09llu", static_cast<unsigned long long>(++issuedUsers));
-    IdAccount account{std::string(us ? "2" : "1") + number, profile, us ? "us" : "cn", now()};
+    const base::Date registered{now().timeIntervalSince1970() - static_cast<double>(registrationAge)};
+    IdAccount account{std::string(us ? "2" : "1") + number, profile, us ? "us" : "cn", registered};
     idByProvider[key] = idAccounts.size();
     idAccounts.push_back(account);
     return {account, true};
@@ -324,6 +326,11 @@ void Accounts::setEmailProviderName(std::string thirdName) {
 void Accounts::setMutexLogin(bool on) {
   std::lock_guard lock(mutex_);
   state_->mutexLogin = on;
+}
+
+void Accounts::setRegistrationAge(std::int64_t seconds) {
+  std::lock_guard lock(mutex_);
+  state_->registrationAge = std::max<std::int64_t>(seconds, 0);
 }
 
 void Accounts::setProviderCheck(std::string thirdName, ProviderCheck check) {

@@ -8,6 +8,8 @@
 
 #include "blesim/SimulatedBand.h"
 #include "blesim/SimulatedScale.h"
+#include "devcloud/Accounts.h"
+#include "devcloud/DevCloud.h"
 #include "devworld/Development.h"
 #include "devworld/Steps.h"
 #include "foundation/KVRealTimeLogger.h"
@@ -111,6 +113,9 @@ bool DataWorld::fill(bool bandBound, std::string& failure) {
   // itself starts no live feed).
   KVRealTimeLogger::logger().startSaveLog();
   Stage stage{story, *development_, central_, band_, scale_};
+  // The demo user has used the band for the week it holds: the day and
+  // week pages reach back to the account's registration.
+  development_->cloud().accounts().setRegistrationAge(int64_t{kWeekDays} * 24 * 3600);
   bool ok = signInDemoUser(stage) && completeProfile(stage);
   if (ok && bandBound) {
     ok = bindBand(stage) && synchroniseWeek(stage) && bindScale(stage) && weighOnScale(stage) && recordRun(stage);

@@ -33,9 +33,11 @@
 #include "push/DLSmartHost.h"
 #include "push/RvPushNetWorkBaseUtils.h"
 #include "push/RvPushSDKCoreParam.h"
+#include "scale/KVDayDetailSuggestPercentDispose.h"
 #include "screens/profile/KVFeedbackViewController.h"
 #include "screens/profile/KVProfileViewController.h"
 #include "screens/profile/KVThirdPlatformConnectionTask.h"
+#include "shell/KVApplicationSettingNetworkTask.h"
 #include "social/PartnerNetwork.h"
 
 namespace devworld {
@@ -43,6 +45,20 @@ namespace devworld {
 namespace {
 
 constexpr const char* kErrorDomain = "devworld.startup";
+
+
+// The day pages' percentile tables, as the makers' cloud serves them (the
+// same as the application's own): without them every day beats 0 % of users.
+void servePercentileTables(devcloud::ApplicationSettingsService& settings) {
+  const KVStandardModel tables = KVDayDetailSuggestPercentDispose::builtInStandardModel();
+  const std::pair<const char*, const std::optional<KVStandardModel::Table>&> entries[] = {
+      {KVApplicationSettingNetworkTask::kModelCaloryKey, tables.calory()},
+      {KVApplicationSettingNetworkTask::kModelSleepKey, tables.sleep()},
+      {KVApplicationSettingNetworkTask::kModelStepKey, tables.step()}};
+  for (const auto& [name, table] : entries) {
+    if (table) settings.setEntry(name, nlohmann::json(*table).dump());
+  }
+}
 
 }  // namespace
 
@@ -81,6 +97,7 @@ base::Status Development::startCloud() {
   }
   devcloud::UserSettingsService::install(*cloud_);
   applicationSettings_ = devcloud::ApplicationSettingsService::install(*cloud_);
+  servePercentileTables(*applicationSettings_);
   profileService_ = devcloud::ProfileService::install(*cloud_, devcloud::BandDataService::install(*cloud_));
   devcloud::RunService::install(*cloud_);
   // The per-user routes share one router for "/users/{id}/...".

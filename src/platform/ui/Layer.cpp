@@ -482,6 +482,13 @@ std::optional<LayerValue> Layer::presentationValue(std::string_view keyPath, dou
   return presentationLayer(time)->valueForKeyPath(keyPath);
 }
 
+bool Layer::hasEndingAnimation() const {
+  assertUiThread("Layer::hasEndingAnimation");
+  return std::any_of(links_.animations.begin(), links_.animations.end(), [](const Attached& a) {
+    return !a.stopped && !(a.animation->repeatCount == Animation::kForever);
+  });
+}
+
 bool Layer::blocksInteraction() const {
   assertUiThread("Layer::blocksInteraction");
   return std::any_of(links_.animations.begin(), links_.animations.end(),

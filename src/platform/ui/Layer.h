@@ -170,6 +170,9 @@ class Layer : public std::enable_shared_from_this<Layer> {
   };
   void addAnimation(std::shared_ptr<Animation> animation, const std::string& key, AttachOptions options);
   bool blocksInteraction() const;
+  // Whether an attached animation that has not stopped ends by itself (one
+  // repeating forever, such as a pulse, does not).
+  bool hasEndingAnimation() const;
   // Set by View and Window.
   void setView(View* view) { view_ = view; }
   void setIsWindowRoot(bool root) { windowRoot_ = root; }

@@ -3,6 +3,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayerValue.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/UiPasses.h"
@@ -48,6 +50,31 @@ std::optional<ShownView> frontMostShownView(const std::string& name) {
     }
   }
   return std::nullopt;
+}
+
+std::shared_ptr<ViewController> shownController(const Window& window) {
+  auto shown = window.rootViewController();
+  while (shown && shown->presentedViewController()) shown = shown->presentedViewController();
+  while (shown) {
+    std::shared_ptr<ViewController> inner;
+    if (shown->isKindOfClass("NavigationController")) {
+      inner = static_cast<NavigationController&>(*shown).topViewController();
+    } else if (shown->isKindOfClass("TabBarController")) {
+      inner = static_cast<TabBarController&>(*shown).selectedViewController();
+    }
+    if (!inner) break;
+    shown = inner;
+  }
+  return shown;
+}
+
+std::shared_ptr<ViewController> frontMostShownController() {
+  const auto windows = Window::windows();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    if ((*it)->isHidden() || !(*it)->rootViewController()) continue;
+    return shownController(**it);
+  }
+  return nullptr;
 }
 
 bool touchReaches(const ShownView& shown) {

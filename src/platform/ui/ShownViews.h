@@ -9,6 +9,7 @@
 namespace platform::ui {
 
 class View;
+class ViewController;
 class Window;
 
 // The text a view shows: a label's text, a button's current title, a text
@@ -28,6 +29,13 @@ struct ShownView {
 // is a view whose middle lies outside its window. Runs the pending layout
 // passes first. Main thread.
 std::optional<ShownView> frontMostShownView(const std::string& name);
+
+// The controller a person sees in the window: the last one presented from
+// its root (else the root), then repeatedly the top of its navigation stack
+// or its selected tab. Null without a root.
+std::shared_ptr<ViewController> shownController(const Window& window);
+// The same in the front-most shown window that has a root. Main thread.
+std::shared_ptr<ViewController> frontMostShownController();
 
 // Whether a touch in the middle of the view reaches it or a view inside it
 // (for a view that takes no touches itself, such as a label, one holding

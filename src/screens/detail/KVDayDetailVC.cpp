@@ -147,6 +147,8 @@ void KVDayDetailVC::viewDidLoad() {
   dayCollectionView->delegate = std::static_pointer_cast<platform::ui::CollectionViewDelegateFlowLayout>(self);
   dayCollectionView->setContentOffset({screen.width * static_cast<double>(firstOffset), 0});
   dayCollectionView->setPagingEnabled(true);
+  // A page's list scrolls up under the header, which must hide it.
+  dayCollectionView->setClipsToBounds(true);
   dayCollectionView->setBounces(true);
   dayCollectionView->showsHorizontalScrollIndicator = false;
   dayCollectionView->showsVerticalScrollIndicator = false;

@@ -64,6 +64,8 @@ std::shared_ptr<View> KVWeekDetailVC::buildLayout() {
   auto pager = platform::ui::CollectionView::create({{0, kPagerTop}, {screen.width, screen.height - kPagerTop}},
                                                     std::make_shared<KVWeekDetailColLayout>());
   pager->setAccessibilityIdentifier("weekDetailCollectionView");
+  // A page's list scrolls up under the header, which must hide it.
+  pager->setClipsToBounds(true);
   header.root->addSubview(pager);
   return header.root;
 }

@@ -18,6 +18,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ShownViews.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Slider.h"
@@ -270,19 +271,7 @@ bool UiDriver::tapTab(platform::ui::TabBarController& tabs, size_t index) {
 }
 
 std::shared_ptr<platform::ui::ViewController> UiDriver::shownController() const {
-  auto chain = presentedControllers();
-  auto shown = chain.empty() ? window_->rootViewController() : chain.back();
-  while (shown) {
-    std::shared_ptr<platform::ui::ViewController> inner;
-    if (shown->isKindOfClass("NavigationController")) {
-      inner = static_cast<platform::ui::NavigationController&>(*shown).topViewController();
-    } else if (shown->isKindOfClass("TabBarController")) {
-      inner = static_cast<platform::ui::TabBarController&>(*shown).selectedViewController();
-    }
-    if (!inner) break;
-    shown = inner;
-  }
-  return shown;
+  return platform::ui::shownController(*window_);
 }
 
 }  // namespace tarlin::test

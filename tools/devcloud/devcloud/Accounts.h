@@ -55,6 +55,9 @@ class Accounts {
   void setAppName(std::string appName);  // the one app name accepted; "" accepts any (default)
   void setEmailProviderName(std::string thirdName);
   void setMutexLogin(bool on);  // default on
+  // Accounts made from now on count as registered that long before their
+  // first sign-in (default 0): a world whose data starts days back.
+  void setRegistrationAge(std::int64_t seconds);
   // A provider whose credentials another service of the cloud issues: its
   // check answers the provider user a credential stands for, or none to
   // refuse it (0106). Called with this object's mutex held: it must not call

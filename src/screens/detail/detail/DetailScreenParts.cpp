@@ -26,6 +26,9 @@ using platform::ui::Button;
 using platform::ui::View;
 
 constexpr double kTitleWidth = 140;
+// The week's title holds two dates ("12月14日-12月20日"); its bar has room
+// for them, with only the day button on the right.
+constexpr double kWeekTitleWidth = 176;
 
 std::shared_ptr<const platform::graphics::Image> image(const char* name) {
   return platform::graphics::ImageCatalog::shared().named(name, platform::ui::Screen::main().scale());
@@ -56,9 +59,10 @@ Header buildHeader(bool dayScreen) {
   bar->addSubview(back);
   auto title = makeLabel(dayScreen ? "dateNavLabel" : "navLabel", KVAppFonts::boldSystemFontOfSize(17),
                          KVAppColor::kvDarkTextColor());
-  title->setFrame({{48, 20}, {kTitleWidth, 44}});
+  const double titleWidth = dayScreen ? kTitleWidth : kWeekTitleWidth;
+  title->setFrame({{48, 20}, {titleWidth, 44}});
   bar->addSubview(title);
-  auto calendarButton = std::make_shared<HighlightImageView>(platform::ui::Rect{{48 + kTitleWidth + 4, 31}, {22, 22}});
+  auto calendarButton = std::make_shared<HighlightImageView>(platform::ui::Rect{{48 + titleWidth + 4, 31}, {22, 22}});
   calendarButton->setAccessibilityIdentifier("calendarBtn");
   calendarButton->normalImage = image("daydetail_calendar_icon");
   calendarButton->highlightedImage = image("daydetail_calendar_icon_highlighted");
