@@ -146,7 +146,7 @@ TEST_F(KVSyncDataHandleTest, TheUploadCheckAnswersTheFirstThingThatWaits) {
   };
   const Case cases[] = {
       {"nothing", [] {}, "no synced data."},
-      {"a run", [this] { addUnsyncedRun(); }, "synced run data."},
+      {"a run", [] { addUnsyncedRun(); }, "synced run data."},
       {"a band setting", [] { KVBandInfo::defaultBandInfo()->updateWearPosition("HAND"); }, "synced device info."},
       {"a profile change", [] { KVUserInfo::defaultUserInfo()->updateUserHeight(171); }, "synced profile info."},
       {"a band day", [] { addUnsyncedDay(); }, "synced band data."},
