@@ -350,7 +350,13 @@ TEST_F(HitTestTest, AShownViewIsReachedUnlessAViewOrAWindowInFrontCoversIt) {
   auto page = View::create(window->bounds());
   window->addSubview(page);
   EXPECT_FALSE(touchReaches(*frontMostShownView("fill")));
+  EXPECT_FALSE(touchReaches(*frontMostShownView("Fill in"))) << "nor its title";
   page->removeFromSuperview();
+  auto caption = Label::create(Rect::make(20, 100, 200, 44));
+  caption->setText("over the button");
+  window->addSubview(caption);
+  EXPECT_TRUE(touchReaches(*frontMostShownView("over the button"))) << "a label passes touches to what is behind";
+  caption->removeFromSuperview();
 
   auto front = Window::create(Rect::make(0, 0, 320, 200));
   front->setWindowLevel(window->windowLevel() + 1);

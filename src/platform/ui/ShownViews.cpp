@@ -1,5 +1,8 @@
 #include "platform/ui/ShownViews.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayerValue.h"
@@ -25,6 +28,28 @@ std::shared_ptr<View> find(const std::shared_ptr<View>& view, const std::string&
   const Point middle{inWindow.midX(), inWindow.midY()};
   if (!window.bounds().contains(middle)) return nullptr;
   return view;
+}
+
+// The views from the window down to `view`.
+std::vector<const View*> chainTo(const View& view) {
+  std::vector<const View*> chain;
+  for (const View* at = &view; at != nullptr; at = at->superview().get()) chain.push_back(at);
+  std::reverse(chain.begin(), chain.end());
+  return chain;
+}
+
+// Whether `a` is drawn over `b`: below their common holder, a's branch comes
+// later among its subviews. A view holding the other is drawn under it.
+bool drawnAfter(const View& a, const View& b) {
+  const auto chainA = chainTo(a), chainB = chainTo(b);
+  size_t common = 0;
+  while (common < chainA.size() && common < chainB.size() && chainA[common] == chainB[common]) ++common;
+  if (common == 0 || common == chainA.size() || common == chainB.size()) return false;
+  const auto& siblings = chainA[common - 1]->subviews();
+  const auto indexOf = [&siblings](const View* view) {
+    return std::find_if(siblings.begin(), siblings.end(), [view](const auto& s) { return s.get() == view; });
+  };
+  return indexOf(chainA[common]) > indexOf(chainB[common]);
 }
 
 }  // namespace
@@ -90,8 +115,9 @@ bool touchReaches(const ShownView& shown) {
   auto hit = shown.window->hitTest(middle);
   if (!hit) return false;
   if (hit == shown.view || hit->isDescendantOf(*shown.view)) return true;
-  // A view that takes no touches itself (a label) passes them to the one holding it.
-  return !shown.view->isUserInteractionEnabled() && shown.view->isDescendantOf(*hit);
+  // A view that takes no touches itself (a label) passes them to the one
+  // holding it or to one behind it; it is covered only by one in front.
+  return !shown.view->isUserInteractionEnabled() && !drawnAfter(*hit, *shown.view);
 }
 
 void tapInTheMiddle(const ShownView& shown) {

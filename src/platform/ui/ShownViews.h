@@ -38,10 +38,10 @@ std::shared_ptr<ViewController> shownController(const Window& window);
 std::shared_ptr<ViewController> frontMostShownController();
 
 // Whether a touch in the middle of the view reaches it or a view inside it
-// (for a view that takes no touches itself, such as a label, one holding
-// it: its button, its row's cell): not while another view, or a shown window
-// in front, covers it or an animation that blocks touches runs on its way.
-// Main thread.
+// (for a view that takes no touches itself, such as a label, one holding it
+// or behind it: its button, its row's cell): not while another view in front
+// of it, or a shown window in front, takes the touch, nor while an animation
+// that blocks touches runs on its way. Main thread.
 bool touchReaches(const ShownView& shown);
 
 // A tap in the middle of the view, through the window's hit testing. Main thread.
