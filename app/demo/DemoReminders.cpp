@@ -1,4 +1,5 @@
 #include "DemoSteps.h"
+#include "DemoWindow.h"
 
 #include <functional>
 #include <memory>
@@ -31,7 +32,6 @@
 #include "screens/devices/KVPhoneReminderViewController.h"
 #include "ui/dialogs/KVAlertView.h"
 #include "ui/hud/ZRProgressHUD.h"
-#include "ui/navigation/KVNavigationController.h"
 
 namespace demo {
 namespace {
@@ -79,28 +79,6 @@ bool hudShown() {
   return hud && hud->superview();
 }
 
-// A window of the screens' own, key while the step runs.
-struct Screens {
-  std::shared_ptr<platform::ui::Window> window, former;
-  std::shared_ptr<platform::ui::NavigationController> navigation;
-
-  void open(std::shared_ptr<platform::ui::ViewController> screen) {
-    former = platform::ui::Window::keyWindow();
-    window = platform::ui::Window::create();
-    navigation = platform::ui::NavigationController::withRootViewController<KVNavigationController>(
-        platform::ui::ViewController::create());
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
-    navigation->pushViewController(std::move(screen), false);
-  }
-  void close() {
-    navigation.reset();
-    if (window) window->setRootViewController(nullptr);
-    window.reset();
-    if (former) former->makeKeyAndVisible();
-  }
-};
-
 // The row of the slot, or none (main queue).
 std::shared_ptr<KVAlarmClockCell> cellOfSlot(KVAlarmClockViewController& list, uint8_t index) {
   const auto& rows = KVAlarmClockCellModelFactory::sharedInstance()->alarmClockCellModels().front();
@@ -114,14 +92,14 @@ std::shared_ptr<KVAlarmClockCell> cellOfSlot(KVAlarmClockViewController& list, u
 
 // The screen on top once the navigation has settled (main queue).
 template <class Screen>
-std::shared_ptr<Screen> settledTop(const Screens& screens) {
+std::shared_ptr<Screen> settledTop(const StepWindow& screens) {
   if (screens.navigation->isTransitioning()) return nullptr;
   return std::dynamic_pointer_cast<Screen>(screens.navigation->topViewController());
 }
 
 // Adds a 07:00 alarm for Monday to Friday as a user would: the add screen,
 // the day picker, the time, save; then closes the tips page of the first save.
-bool addWeekdayAlarm(const std::shared_ptr<KVAlarmClockViewController>& list, Screens& screens) {
+bool addWeekdayAlarm(const std::shared_ptr<KVAlarmClockViewController>& list, StepWindow& screens) {
   onMain([&] { list->buttonAddTapped(); });
   if (!waitOnMain([&] { return settledTop<KVAlarmClockDetailViewController>(screens) != nullptr; })) return false;
   onMain([&] {
@@ -163,7 +141,7 @@ bool addWeekdayAlarm(const std::shared_ptr<KVAlarmClockViewController>& list, Sc
 
 bool setBandAlarms(Stage& stage) {
   std::shared_ptr<KVAlarmClockViewController> list;
-  Screens screens;
+  StepWindow screens;
   onMain([&] {
     list = std::make_shared<KVAlarmClockViewController>();
     screens.open(list);
@@ -259,7 +237,7 @@ bool setBandAlarms(Stage& stage) {
 
 bool setCallReminder(Stage& stage) {
   std::shared_ptr<KVPhoneReminderViewController> screen;
-  Screens screens;
+  StepWindow screens;
   onMain([&] {
     screen = std::make_shared<KVPhoneReminderViewController>();
     screens.open(screen);

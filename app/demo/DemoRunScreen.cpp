@@ -1,4 +1,5 @@
 #include "DemoSteps.h"
+#include "DemoWindow.h"
 
 #include <algorithm>
 #include <memory>
@@ -14,7 +15,6 @@
 #include "platform/ui/Window.h"
 #include "screens/run/KVRunningViewController.h"
 #include "shell/KVRunDetailInputs.h"
-#include "ui/navigation/KVNavigationController.h"
 
 namespace demo {
 namespace {
@@ -38,19 +38,11 @@ bool runOnRunningScreen(Stage& stage) {
   route.legs = {{platform::location::RouteLeg::Kind::Move, 60, 4.5, 30, 5}};
   location->playRoute(route);
   platform::ConsoleCapture console = platform::Console::capture();
-  std::shared_ptr<platform::ui::Window> window, former;
-  std::shared_ptr<platform::ui::NavigationController> navigation;
+  StepWindow shown;
   std::shared_ptr<KVRunningViewController> screen;
   platform::mainQueue().sync([&] {
-    former = platform::ui::Window::keyWindow();
-    window = platform::ui::Window::create();
     screen = std::make_shared<KVRunningViewController>();
-    navigation = platform::ui::NavigationController::withRootViewController<KVNavigationController>(
-        std::make_shared<platform::ui::ViewController>());
-    navigation->setNavigationBarHidden(true);
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
-    navigation->pushViewController(screen, false);
+    shown.open(screen, true);
   });
   platform::Event clock;  // never set: waits on the clock
   clock.waitFor(kCountdownSeconds + kRunningSeconds);
@@ -63,15 +55,13 @@ bool runOnRunningScreen(Stage& stage) {
   for (double waited = 0; waited < kSaveLimitSeconds && !detailShown; waited += 0.2) {
     clock.waitFor(0.2);
     platform::mainQueue().sync([&] {
-      detailShown = dynamic_cast<KVRunDetailInputs*>(navigation->topViewController().get()) != nullptr;
+      detailShown = dynamic_cast<KVRunDetailInputs*>(shown.navigation->topViewController().get()) != nullptr;
       metres = screen->trackManager->summaryItem().dis;
     });
   }
   platform::mainQueue().sync([&] {
-    navigation.reset();
     screen.reset();
-    window.reset();
-    if (former) former->makeKeyAndVisible();
+    shown.close();
   });
   const auto lines = console.lines();
   const auto steps = std::count_if(lines.begin(), lines.end(),

@@ -1,4 +1,5 @@
 #include "DemoSteps.h"
+#include "DemoWindow.h"
 
 #include <memory>
 #include <optional>
@@ -21,7 +22,6 @@
 #include "scalecontrol/KVFamilyMemberHandler.h"
 #include "scalecontrol/KVScaleWeightLogic.h"
 #include "screens/weight/KVWeightViewController.h"
-#include "ui/navigation/KVNavigationController.h"
 
 namespace demo {
 namespace {
@@ -64,8 +64,7 @@ std::string joined(const std::vector<std::string>& texts) {
 // latest weighing lies within 3 kg, and the record is stored and uploaded.
 bool weighOnWeightScreen(Stage& stage) {
   const std::string ownerId = KVUserInfo::defaultUserInfo()->getUserId();
-  std::shared_ptr<platform::ui::Window> window, former;
-  std::shared_ptr<platform::ui::NavigationController> navigation;
+  StepWindow steps;
   std::shared_ptr<KVWeightViewController> screen;
   auto watched = std::make_shared<Watched>();
   const size_t uploadsBefore = ownerUploads(stage, ownerId);
@@ -79,16 +78,11 @@ bool weighOnWeightScreen(Stage& stage) {
       if (latest.memberid() == ownerId) ownerLatestKg = latest.weight();
     }
     before = KVBodyfatHandler::bodyfatsWithMemberID(ownerId).size();
-    former = platform::ui::Window::keyWindow();
-    window = platform::ui::Window::create();
-    navigation = platform::ui::NavigationController::withRootViewController<KVNavigationController>(
-        std::make_shared<platform::ui::ViewController>());
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
+    steps.open();
     auto made = platform::ui::ClassRegistry::shared().makeController("KVWeightViewController");
     screen = made.ok() ? std::dynamic_pointer_cast<KVWeightViewController>(made.value()) : nullptr;
     if (!screen) return;
-    navigation->pushViewController(screen, false);
+    steps.navigation->pushViewController(screen, false);
     // After the screen's own subscription: the pop-up has the reading already.
     std::weak_ptr<KVWeightViewController> weak = screen;
     watch = KVScaleWeightLogic::shareLogic()->scaleRealtimeSignal().subscribeNext(
@@ -126,10 +120,8 @@ bool weighOnWeightScreen(Stage& stage) {
   platform::mainQueue().sync([&] {
     watch.unsubscribe();
     seen = *watched;
-    navigation.reset();
     screen.reset();
-    window.reset();
-    if (former) former->makeKeyAndVisible();
+    steps.close();
   });
   postApplicationNotice(platform::ui::Application::Notice::willResignActive);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DemoSteps.h"
+#include "DemoWindow.h"
 #include "base/Format.h"
 #include "devcloud/DevCloud.h"
 #include "devworld/Development.h"
@@ -23,7 +24,6 @@
 #include "platform/ui/Window.h"
 #include "screens/training/KVTrainingPlayController.h"
 #include "training/KVTrainingActionModel.h"
-#include "ui/navigation/KVNavigationController.h"
 
 namespace demo {
 namespace {
@@ -96,20 +96,14 @@ bool runWorkout(Stage& stage) {
   const auto requests = cloud.requests();
   const size_t reportsBefore = std::count_if(requests.begin(), requests.end(),
                                              [&](const devcloud::Request& r) { return r.path == report; });
-  std::shared_ptr<platform::ui::Window> window, former;
-  std::shared_ptr<platform::ui::NavigationController> navigation;
+  StepWindow steps;
   std::shared_ptr<KVTrainingPlayController> player;
   size_t playedBefore = 0;
   size_t finishBefore = 0;
   double origin = 0;
   platform::mainQueue().sync([&] {
     if (audio) finishBefore = audio->startedItems().size();
-    former = platform::ui::Window::keyWindow();
-    window = platform::ui::Window::create();
-    navigation = platform::ui::NavigationController::withRootViewController<KVNavigationController>(
-        std::make_shared<platform::ui::ViewController>());
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
+    steps.open();
     auto made = platform::ui::ClassRegistry::shared().makeController(KVTrainingPlayScreen::kClassName);
     if (made.ok()) player = std::dynamic_pointer_cast<KVTrainingPlayController>(made.value());
     if (!player) return;
@@ -118,7 +112,7 @@ bool runWorkout(Stage& stage) {
                             {"cellNumber", "3"}, {"time", "300000"}});
     playedBefore = platform::media::Player::playedItems().size();
     origin = platform::Clock::current().monotonicSeconds();
-    navigation->pushViewController(player, false);
+    steps.navigation->pushViewController(player, false);
   });
   if (!player) {
     stage.story.say("Workout: the player is not registered");
@@ -130,7 +124,7 @@ bool runWorkout(Stage& stage) {
   for (double waited = 0; waited < kWorkoutLimitSeconds && !finished; waited += 0.5) {
     clock.waitFor(0.5);
     platform::mainQueue().sync([&] {
-      finished = navigation->presentedViewController() != nullptr;
+      finished = steps.navigation->presentedViewController() != nullptr;
       took = platform::Clock::current().monotonicSeconds() - origin;
     });
   }
@@ -141,11 +135,9 @@ bool runWorkout(Stage& stage) {
     for (size_t i = finishBefore; audio && i < audio->startedItems().size(); ++i) {
       finishClips += (finishClips.empty() ? "" : ", ") + stem(audio->startedItems()[i]);
     }
-    if (auto page = navigation->presentedViewController()) page->dismissViewControllerAnimated(false);
-    navigation.reset();
+    if (auto page = steps.navigation->presentedViewController()) page->dismissViewControllerAnimated(false);
     player.reset();
-    window.reset();
-    if (former) former->makeKeyAndVisible();
+    steps.close();
   });
   const auto played = platform::media::Player::playedItems();
   const std::vector<std::string> lines = clipLines(played, playedBefore, origin);
