@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   manager->removeSavedTrainingDataTrainingIdKey(7, Manager::kUnUploadCompleteKey);
-  if (auto pending = manager->getTrainingDataKey<json>(Manager::kUnUploadCompleteKey)) {
+  // Only a list is a pending list: the manager leaves anything else alone.
+  if (auto pending = manager->getTrainingDataKey<json>(Manager::kUnUploadCompleteKey); pending && pending->is_array()) {
     for (const json& id : *pending) check(!Manager::sameIdentifier(id, 7));
   }
   for (const auto& entry : fs::directory_iterator(fs::path(folder).parent_path())) {
