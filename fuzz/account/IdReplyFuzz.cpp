@@ -12,7 +12,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/MemoryStores.h"
 #include "base/JsonParse.h"
 #include "cloud/account/KVIDErrorItem.h"
 #include "cloud/account/KVIDKeyChainStore.h"
@@ -20,14 +19,12 @@
 #include "cloud/account/KVIDSignInRequests.h"
 #include "cloud/account/KVIDTokenRequests.h"
 #include "platform/Dispatch.h"
+#include "support/FuzzCheck.h"
+#include "support/MemoryStores.h"
 
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 // The request's one completion.
 KVIDErrorItemPtr answer(const std::shared_ptr<KVIDBaseRequest>& request, const std::string& body) {

@@ -22,7 +22,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/MemoryStores.h"
 #include "base/JsonParse.h"
 #include "cloud/account/KVIDHandler.h"
 #include "cloud/account/KVIDHostManager.h"
@@ -30,16 +29,14 @@
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/net/HttpTransport.h"
+#include "support/FuzzCheck.h"
+#include "support/MemoryStores.h"
 
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
 namespace {
 
 constexpr const char* kGlobalHost = "https://global.korva.example";
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 struct Sent {
   std::string method;

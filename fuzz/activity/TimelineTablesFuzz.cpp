@@ -14,14 +14,11 @@
 #include "activity/KVReachGoalRows.h"
 #include "base/Calendar.h"
 #include "foundation/KVActivityfeedsGreetings.h"
+#include "support/FuzzCheck.h"
 
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 std::vector<std::string> lines(const uint8_t* data, size_t size) {
   std::vector<std::string> out(1);

@@ -36,16 +36,13 @@
 #include "pushproto/QnPushActionUnSubscription.h"
 #include "pushproto/QnPushActionUnSubscriptionResult.h"
 #include "pushproto/Target.h"
+#include "support/FuzzCheck.h"
 
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
 namespace {
 
 using pushproto::KeyedArchive;
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 // Every field name of the structures, and one no structure has.
 constexpr std::array<const char*, 53> kKeys = {

@@ -10,14 +10,7 @@
 #include "banddata/KVBandData.h"
 #include "banddata/KVBandSummary.h"
 #include "base/Bytes.h"
-
-namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
+#include "support/FuzzCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

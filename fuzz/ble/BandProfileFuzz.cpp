@@ -24,7 +24,6 @@ extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print
 
 namespace {
 
-using fuzzing::check;
 using platform::ble::Uuid;
 
 std::vector<platform::ble::SimulatedService> bandTable() {

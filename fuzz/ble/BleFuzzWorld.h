@@ -18,6 +18,7 @@
 #include "base/Bytes.h"
 #include "ble/core/BLETaskOptions.h"
 #include "platform/ble/ScriptedPeripheral.h"
+#include "support/FuzzCheck.h"
 
 class BLETask;
 class BLEPeripheralModal;
@@ -31,10 +32,6 @@ class SimulatedCentral;
 }  // namespace platform
 
 namespace fuzzing {
-
-inline void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 // Input bytes read front to back; past the end everything reads as zero.
 class Bytes {

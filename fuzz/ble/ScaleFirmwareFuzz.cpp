@@ -34,7 +34,6 @@ extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print
 
 namespace {
 
-using fuzzing::check;
 using G = ScaleGatt;
 using Control = ScaleFirmwareControl;
 using platform::ble::GattReply;

@@ -15,12 +15,9 @@
 #include "cloud/email/KVUSRequestTask.h"
 #include "cloud/network/KVBaseNetworkTask.h"
 #include "cloud/network/KVJSONResponseSerializer.h"
+#include "support/FuzzCheck.h"
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 struct QueryReader : KVUSRequestTask {
   using KVUSRequestTask::integerValueOf;

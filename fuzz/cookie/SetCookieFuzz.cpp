@@ -7,12 +7,9 @@
 #include <string>
 
 #include "platform/net/CookieStorage.h"
+#include "support/FuzzCheck.h"
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 bool hasControlCharacter(const std::string& text) {
   return std::any_of(text.begin(), text.end(), [](char c) {

@@ -19,14 +19,11 @@
 #include "foundation/KVUserInfo.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
+#include "support/FuzzCheck.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 void setUp() {
   static const bool done = [] {

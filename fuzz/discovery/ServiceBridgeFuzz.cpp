@@ -10,14 +10,7 @@
 #include "discovery/KVDiscoveryUtility.h"
 #include "discovery/KVServiceBridge.h"
 #include "platform/Console.h"
-
-namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
+#include "support/FuzzCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -26,6 +26,7 @@
 #include "platform/Console.h"
 #include "platform/Files.h"
 #include "platform/Preferences.h"
+#include "support/FuzzCheck.h"
 #include "support/MemoryStores.h"
 
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
@@ -33,10 +34,6 @@ extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print
 namespace {
 
 namespace fs = std::filesystem;
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 // Suites in memory, one per name: the target checks the records, not the disk.
 using fuzzing::MemoryPreferences;

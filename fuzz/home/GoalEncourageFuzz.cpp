@@ -13,17 +13,10 @@
 
 #include "base/JsonParse.h"
 #include "screens/home/KVGoalEncourageRule.h"
+#include "support/FuzzCheck.h"
 #include "ui/style/KVAppFonts.h"
 
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
-
-namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8) return 0;

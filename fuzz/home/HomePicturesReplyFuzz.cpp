@@ -12,14 +12,11 @@
 
 #include "base/JsonParse.h"
 #include "screens/home/KVStatusImageConfig.h"
+#include "support/FuzzCheck.h"
 
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 bool same(const std::vector<KVStatusImageConfigItem>& a, const std::vector<KVStatusImageConfigItem>& b) {
   if (a.size() != b.size()) return false;

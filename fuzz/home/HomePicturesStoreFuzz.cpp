@@ -11,16 +11,9 @@
 
 #include "base/JsonParse.h"
 #include "screens/home/KVStatusImageConfig.h"
+#include "support/FuzzCheck.h"
 
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
-
-namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const base::json stored = base::parseJson(std::string(reinterpret_cast<const char*>(data), size));

@@ -9,12 +9,9 @@
 #include <string_view>
 
 #include "platform/media/MediaFormats.h"
+#include "support/FuzzCheck.h"
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 void checkInfo(const base::Result<platform::media::MediaInfo>& info) {
   if (!info.ok()) {

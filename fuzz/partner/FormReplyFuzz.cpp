@@ -12,16 +12,9 @@
 
 #include "screens/partner/ZRRVErrorTool.h"
 #include "screens/partner/ZRRVRequestHandle.h"
+#include "support/FuzzCheck.h"
 
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
-
-namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::string body(reinterpret_cast<const char*>(bytes), size);

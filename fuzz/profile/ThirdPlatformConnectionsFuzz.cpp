@@ -20,16 +20,13 @@
 #include "platform/Preferences.h"
 #include "screens/profile/KVThirdAppViewController.h"
 #include "screens/profile/KVThirdPlatformConnectionsInfo.h"
+#include "support/FuzzCheck.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using Record = KVThirdPlatformConnectionsInfo;
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 void setUp() {
   static const bool done = [] {

@@ -21,6 +21,7 @@
 #include "push/RvPushXmppCategoryNSData.h"
 #include "push/RvPushXmppChannel.h"
 #include "push/XMPPElement.h"
+#include "support/FuzzCheck.h"
 
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
@@ -34,10 +35,6 @@ using Crypto = RvPushXmppCategoryNSData;
 constexpr const char* kUserId = "100000001";
 constexpr const char* kSecret = "c2VjcmV0LWZvci1mdXp6";  // "secret-for-fuzz"
 constexpr const char* kStanzaId = "Fuzz1772409600000";
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 RvPushXmppChannel& channel() {
   static std::shared_ptr<RvPushXmppChannel> made = [] {

@@ -19,16 +19,13 @@
 
 #include "platform/Dispatch.h"
 #include "push/XMPPStream.h"
+#include "support/FuzzCheck.h"
 
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
 namespace {
 
 constexpr int kCutChunks = 4;
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 // The disconnections the stream reported.
 class Outcome {

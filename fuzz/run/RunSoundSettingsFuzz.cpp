@@ -18,14 +18,11 @@
 #include "platform/Files.h"
 #include "platform/Preferences.h"
 #include "screens/run/KVRunSettingsInfo.h"
+#include "support/FuzzCheck.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 void setUp() {
   static const bool done = [] {

@@ -16,12 +16,9 @@
 
 #include "sport/KVSportDetailDecoder.h"
 #include "sport/algorithm/sensor_algo_log.h"
+#include "support/FuzzCheck.h"
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 std::vector<std::string> lines(std::string_view text) {
   std::vector<std::string> out;

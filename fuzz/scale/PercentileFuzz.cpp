@@ -14,16 +14,13 @@
 #include "base/JsonParse.h"
 #include "foundation/KVStandardModel.h"
 #include "scale/KVDayDetailSuggestPercentDispose.h"
+#include "support/FuzzCheck.h"
 
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
 namespace {
 
 using Dispose = KVDayDetailSuggestPercentDispose;
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 // An element as a whole number, ends of the range kept (no overflowing cast).
 int64_t whole(double v) {

@@ -8,12 +8,9 @@
 #include <string>
 
 #include "ble/profile/ScaleDeviceInformation.h"
+#include "support/FuzzCheck.h"
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 bool hasZero(const std::string& s) { return s.find('\0') != std::string::npos; }
 

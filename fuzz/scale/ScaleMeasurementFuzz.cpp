@@ -11,6 +11,7 @@
 #include "ble/profile/ScaleReading.h"
 #include "scale/ScaleDataModel.h"
 #include "scale/ScaleEnvironment.h"
+#include "support/FuzzCheck.h"
 
 namespace {
 
@@ -22,10 +23,6 @@ void installFixedWorld() {
   env.now = [] { return base::Date{1772409600}; };  // a fixed now keeps runs reproducible
   env.log = [](const std::string&) {};
   scale::installEnvironment(std::move(env));
-}
-
-void check(bool ok) {
-  if (!ok) std::abort();
 }
 
 void checkModel(const ScaleDataModel& m, size_t size) {

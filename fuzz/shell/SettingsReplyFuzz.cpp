@@ -17,6 +17,7 @@
 #include "base/JsonParse.h"
 #include "platform/Console.h"
 #include "shell/KVApplicationSettingNetworkTask.h"
+#include "support/FuzzCheck.h"
 
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
@@ -25,10 +26,6 @@ namespace {
 using Task = KVApplicationSettingNetworkTask;
 
 constexpr uint64_t kLanguage = 2;
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 // One built-in text per type and metric, as the suggestion helper gives them.
 class BuiltIn final : public KVApplicationSettingAdvice {

@@ -23,14 +23,11 @@
 #include "social/PartnerNetwork.h"
 #include "social/QNPassport.h"
 #include "social/QNPassportRequest.h"
+#include "support/FuzzCheck.h"
 
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 // Keeps the addresses asked for and answers none of them.
 class SilentTransport : public platform::net::HttpTransport {

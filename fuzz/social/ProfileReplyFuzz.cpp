@@ -18,14 +18,11 @@
 #include "social/ZRSoicalRequestHandler.h"
 #include "social/ZRTencentHandler.h"
 #include "social/ZRUserInfoItem.h"
+#include "support/FuzzCheck.h"
 
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 void checkQQ(const platform::net::HttpResponse& response) {
   const auto read = platform::social::QQSDK::apiResponseWithReply(response, std::nullopt);

@@ -15,14 +15,11 @@
 #include "base/JsonParse.h"
 #include "social/ZRSocialHandlerProtocol.h"
 #include "social/ZRUserInfoItem.h"
+#include "support/FuzzCheck.h"
 
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 // The field is empty or the text under one of the keys of `object`.
 bool fromKeys(const std::string& field, const base::json& object, std::initializer_list<const char*> keys) {

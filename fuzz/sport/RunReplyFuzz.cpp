@@ -16,12 +16,9 @@
 #include "sport/KVSportRunItem.h"
 #include "sport/KVSportRunRequest.h"
 #include "sport/KVSportStatRequest.h"
+#include "support/FuzzCheck.h"
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 // The app-token refusal asks the ID service again: not a reply to read here.
 bool asksTheIdService(const std::string& body) {

@@ -28,16 +28,13 @@
 #include "stats/RvANetworkUtils.h"
 #include "stats/RvAPSBase.h"
 #include "stats/RvStatSDKController.h"
+#include "support/FuzzCheck.h"
 
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 // The machine's file system, with every sync left out.
 class UnsyncedFileSystem final : public platform::ForwardingFileSystem {

@@ -19,14 +19,11 @@
 #include "platform/Files.h"
 #include "platform/Keychain.h"
 #include "platform/Preferences.h"
+#include "support/FuzzCheck.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 const std::string& root() {
   static const std::string path = [] {

@@ -12,14 +12,7 @@
 #include "base/JsonParse.h"
 #include "foundation/NSStringHex.h"
 #include "foundation/NSStringURLCoder.h"
-
-namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
+#include "support/FuzzCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -18,12 +18,9 @@
 #include "screens/run/KVSportTrackThumbnail.h"
 #include "sport/KVSportDetailDecoder.h"
 #include "sport/KVSportRunItem.h"
+#include "support/FuzzCheck.h"
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 void checkPicture(const std::shared_ptr<const platform::graphics::Image>& image) {
   check(image != nullptr);

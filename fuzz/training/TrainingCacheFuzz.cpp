@@ -27,7 +27,6 @@ using Manager = KVTrainingDataManager;
 
 using trainingfuzz::archived;
 using trainingfuzz::archivedList;
-using trainingfuzz::check;
 
 }  // namespace
 

@@ -12,14 +12,11 @@
 #include "foundation/KVUserInfo.h"
 #include "foundation/StoreCoder.h"
 #include "platform/Files.h"
+#include "support/FuzzCheck.h"
 
 // What the guided-training fuzz targets share: a home of their own with a
 // signed-in user, and the archive of a record as values to compare.
 namespace trainingfuzz {
-
-inline void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 // Once per process: a fresh temporary home named after the target.
 inline void setUpOnce(const char* name) {

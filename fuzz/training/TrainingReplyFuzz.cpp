@@ -32,7 +32,6 @@ namespace {
 using base::json;
 
 using trainingfuzz::archived;
-using trainingfuzz::check;
 
 template <class Record>
 void checkArchive(const Record& record) {

@@ -18,6 +18,7 @@
 #include "cloud/user/KVUserSettingNetworkTask.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
+#include "support/FuzzCheck.h"
 
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
@@ -26,10 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUserId = "100042";
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 void root() {
   static const bool made = [] {

@@ -5,15 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/FuzzCheck.h"
 #include "web/CreditUrlFilter.h"
-
-namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view url(reinterpret_cast<const char*>(data), size);
