@@ -121,7 +121,9 @@ double KVBodyFatScaleWeightChartView::dashLineTopConstant(double height, double 
   } else if (pointMin > 0) {
     b = lineSpaceTopHeight + lineSpaceHeight * dashLineNumber / pointMin;
   }
-  return height - (b + 2) - 10;
+  // A goal far from the weighings would put its line over the figures above
+  // the chart: it stays inside, at the nearer edge.
+  return std::clamp(height - (b + 2) - 10, 0.0, std::max(0.0, height - kDashViewHeight));
 }
 
 Point KVBodyFatScaleWeightChartView::pointAtIndex(size_t index) const {

@@ -40,7 +40,8 @@ class KVBodyFatScaleWeightChartView : public platform::ui::View {
   static std::vector<double> pointsForArray(const std::vector<double>& values, double* largest, double* smallest);
   // The top constant of the goal line for a chart `height` high: H − (b + 2)
   // − 10 with b = top + space·(goal − min)/(max − min), or top + space·goal/min
-  // when max = min > 0, or top + space when max = min ≤ 0.
+  // when max = min > 0, or top + space when max = min ≤ 0; kept between 0
+  // and H − kDashViewHeight, so the line never leaves the chart.
   static double dashLineTopConstant(double height, double lineSpaceTopHeight, double lineSpaceHeight,
                                     double dashLineNumber, double pointMax, double pointMin);
 

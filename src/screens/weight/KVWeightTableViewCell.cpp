@@ -80,6 +80,8 @@ double cardValue(const KVWeightModel& model, size_t cardIndex) {
   }
 }
 
+bool hasBMI(const KVWeightModel& model) { return std::isfinite(model.BMIValue) && model.BMIValue > 0; }
+
 double latestKg(const KVWeightModel& model) {
   return model.allWeightRecords.empty() ? 0 : model.allWeightRecords.front();
 }
@@ -325,15 +327,22 @@ void KVWeightTableViewCell::configLabelContent(const KVWeightModel& model) {
   lastWeightImageView->setImage(image(model.weightCompareLastTime >= 0 ? "weight_icon_up" : "weight_icon_down"));
   weightGoalImageView->setImage(image(model.weightCompareGoal >= 0 ? "weight_icon_up" : "weight_icon_down"));
 
-  BMIContentLabel->setAttributedText(kpiLabelAttributedWithContentUnit(base::stringWithFormat("%.1f", model.BMIValue), ""));
   const auto contents = contentLabels();
+  // Back to the layout's texts: a weight-only record has no composition.
+  auto showEmpty = [](Label& label) {
+    label.setText(kEmptyValueText);
+    label.setFont(KVAppFonts::avenirNextCondensedDemiBoldOfSize(24));
+    label.setTextColor(KVAppColor::kvDisabledLightGrayTextColor());
+  };
+  // A record without a height or an age has no BMI: 0 is none, not thin.
+  if (hasBMI(model)) {
+    BMIContentLabel->setAttributedText(
+        kpiLabelAttributedWithContentUnit(base::stringWithFormat("%.1f", model.BMIValue), ""));
+  } else {
+    showEmpty(*BMIContentLabel);
+  }
   if (onlyWeightData) {
-    // Back to the layout's texts: a weight-only record has no composition.
-    for (int i = 1; i < kIndexCount; ++i) {
-      contents[i]->setText(kEmptyValueText);
-      contents[i]->setFont(KVAppFonts::avenirNextCondensedDemiBoldOfSize(24));
-      contents[i]->setTextColor(KVAppColor::kvDisabledLightGrayTextColor());
-    }
+    for (int i = 1; i < kIndexCount; ++i) showEmpty(*contents[i]);
     return;
   }
   BFRContentLabel->setAttributedText(kpiLabelAttributedWithContentUnit(base::stringWithFormat("%.1f", model.BFRValue), "%"));
@@ -350,7 +359,7 @@ void KVWeightTableViewCell::configLabelContent(const KVWeightModel& model) {
 void KVWeightTableViewCell::configLabelState(const KVWeightModel& model) {
   const auto states = stateLabels();
   for (int i = 0; i < kIndexCount; ++i) {
-    if (i > 0 && onlyWeightData) {
+    if ((i > 0 && onlyWeightData) || (i == 0 && !hasBMI(model))) {
       states[i]->setText("");
       continue;
     }

@@ -98,11 +98,14 @@ TEST_F(KVBodyFatScaleWeightChartViewTest, TheGoalLineConstantFollowsItsThreeCase
     double goal;
     double b;
   };
+  // Lines that would leave the chart (62 high, the line 20) stop at its edges.
   const Case cases[] = {
       {"a range", {60, 70}, 65, 43.5},
-      {"equal values above 0", {60, 60}, 55, 29 + 29 * 55.0 / 60},
-      {"equal values at 0", {0, 0}, 55, 58},
-      {"a goal below the range", {60, 70}, 50, 29 - 29.0},
+      {"equal values above 0", {60, 60}, 12, 29 + 29 * 12.0 / 60},
+      {"equal values above 0, the goal above them: the top edge", {60, 60}, 55, 50},
+      {"equal values at 0: the top edge", {0, 0}, 55, 50},
+      {"a goal below the range: the bottom edge", {60, 70}, 50, 8},
+      {"a goal far above the range: the top edge", {24.6, 25}, 60, 50},
   };
   constexpr double kHeight = 62;
   for (const Case& c : cases) {

@@ -308,12 +308,16 @@ TEST_F(KVWeightTableViewCellTest, BandColoursFollowTheMatchCode) {
   }
 }
 
-TEST_F(KVWeightTableViewCellTest, AMemberWithHeightZeroShowsBmiZeroWithoutCrashing) {
+// A record with BMI 0 (no height, or stored without an age) has none: the
+// placeholder and no band, never "0.0" labelled thin.
+TEST_F(KVWeightTableViewCellTest, ARecordWithoutABmiShowsThePlaceholderAndNoBand) {
   storeMember("m-zero", "Zed");
   storeWeighings("m-zero", {{.kg = 70, .fat = 20, .bmi = 0}}, newestTime());
   auto cell = show("m-zero");
   ASSERT_TRUE(cell);
-  EXPECT_EQ(cell->BMIContentLabel->text(), "0.0 ");
+  EXPECT_EQ(cell->BMIContentLabel->text(), KVWeightTableViewCell::kEmptyValueText);
+  EXPECT_EQ(cell->BMIStateLabel->text(), "");
+  EXPECT_NE(cell->BFRContentLabel->text(), KVWeightTableViewCell::kEmptyValueText) << "the rest of the record shows";
 }
 
 TEST_F(KVWeightTableViewCellTest, ThePagerGivesEachMemberACardOfTheScreensHeightLessBars) {
