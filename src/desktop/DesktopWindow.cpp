@@ -335,6 +335,12 @@ void DesktopWindow::cancelTouch() {
 }
 
 void DesktopWindow::key(int keycode) {
+  if (keycode >= SDLK_F1 && keycode <= SDLK_F12) {
+    if (!options_.onFunctionKey) return;
+    inputSeen_ = true;
+    options_.onFunctionKey(keycode - SDLK_F1 + 1);
+    return;
+  }
   platform::ui::TextInput* input = platform::ui::TextInput::current();
   if (input == nullptr) return;
   if (keycode == SDLK_BACKSPACE) {

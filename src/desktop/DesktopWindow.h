@@ -35,9 +35,10 @@ struct Placement {
 // touches there; leaving the window or losing the focus mid-drag cancels it.
 // Typed text goes to the first responder's insertText, Backspace to
 // deleteBackward, Return to insertReturn; with no first responder keys are
-// dropped. Closing the window posts will-terminate to the application object
-// and runs `onClose` (which stops the main loop unless replaced); events
-// after that are dropped.
+// dropped. The function keys go to `onFunctionKey` whatever has the focus.
+// Closing the window posts will-terminate to the application object and
+// runs `onClose` (which stops the main loop unless replaced); events after
+// that are dropped.
 //
 // A frame is presented only when it differs from the last one. It is drawn
 // after input, after the layout and display passes ran, while an animation
@@ -62,6 +63,9 @@ class DesktopWindow {
     platform::graphics::Size points;
     // After a close: platform::stopMainLoop when empty.
     std::function<void()> onClose;
+    // F1 to F12 pressed, as 1 to 12: controls of the world around the phone
+    // (a phone has no such keys). Dropped when empty.
+    std::function<void(int number)> onFunctionKey;
   };
 
   // The window, not yet polled. No display (DISPLAY and WAYLAND_DISPLAY

@@ -226,11 +226,7 @@ class AppWindow {
 
   // A click at a point of the phone's screen (the window shows it at 2x).
   void click(double x, double y) {
-    Window child = 0;
-    int rootX = 0, rootY = 0;
-    XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), int(x * 2), int(y * 2), &rootX, &rootY,
-                          &child);
-    XTestFakeMotionEvent(display_, -1, rootX, rootY, CurrentTime);
+    moveTo(x, y);
     XTestFakeButtonEvent(display_, 1, True, CurrentTime);
     XTestFakeButtonEvent(display_, 1, False, CurrentTime);
     XSync(display_, False);
@@ -238,14 +234,6 @@ class AppWindow {
   // A finger moved from one point to another over about half a second, in
   // steps, as a person drags a ruler or a list.
   void drag(double fromX, double fromY, double toX, double toY) {
-    auto moveTo = [this](double x, double y) {
-      Window child = 0;
-      int rootX = 0, rootY = 0;
-      XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), int(x * 2), int(y * 2), &rootX, &rootY,
-                            &child);
-      XTestFakeMotionEvent(display_, -1, rootX, rootY, CurrentTime);
-      XSync(display_, False);
-    };
     moveTo(fromX, fromY);
     XTestFakeButtonEvent(display_, 1, True, CurrentTime);
     XSync(display_, False);
@@ -255,6 +243,15 @@ class AppWindow {
       moveTo(fromX + (toX - fromX) * i / kSteps, fromY + (toY - fromY) * i / kSteps);
     }
     ::usleep(200 * 1000);  // held still before the release: no fling
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+  }
+  // A finger held still on a point for `seconds`, then lifted.
+  void press(double x, double y, double seconds) {
+    moveTo(x, y);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XSync(display_, False);
+    ::usleep(useconds_t(seconds * 1e6));
     XTestFakeButtonEvent(display_, 1, False, CurrentTime);
     XSync(display_, False);
   }
@@ -298,6 +295,16 @@ class AppWindow {
   }
 
  private:
+  // The pointer onto a point of the phone's screen.
+  void moveTo(double x, double y) {
+    Window child = 0;
+    int rootX = 0, rootY = 0;
+    XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), int(x * 2), int(y * 2), &rootX, &rootY,
+                          &child);
+    XTestFakeMotionEvent(display_, -1, rootX, rootY, CurrentTime);
+    XSync(display_, False);
+  }
+
   Display* display_;
   Window window_ = 0;
   int width_ = 0;
@@ -620,7 +627,50 @@ TEST_F(AppWindowTest, ASignedInWalkOverTheDayWeekEnergyAndRunPagesComesBackHome)
                     {"run.home.close", "KVStatusViewController", "状态", ""}}));
   const Frame home = checkWindowShowsTheFrame(app, window);
   if (!homeTabBar.empty()) EXPECT_TRUE(tabBar(home) == homeTabBar) << "the tab bar, home selected";
-  // The walk is the last to use the signed-in application.
+}
+
+// The debug menu a long press on the about page opens, its weight screen,
+// and the owner stepping onto the simulated scale (F2): the measuring dial
+// follows the readings, the stable weight lies within 3 kg of the owner's
+// weighings and is stored for the owner, and the card shows it (138.2 jin).
+TEST_F(AppWindowTest, TheDebugMenusWeightScreenStoresTheOwnersWeighingFromTheScale) {
+  SignedIn* signedIn = signedInApp();
+  ASSERT_TRUE(signedIn);
+  Child& app = *signedIn->app;
+  AppWindow& window = *signedIn->window;
+  ASSERT_TRUE(tapOn(app, window, "status.avatarButton"));
+  ASSERT_TRUE(showsScreen(app, "KVProfileViewController", "我的目标"));
+  window.drag(kPointsWide / 2.0, 500, kPointsWide / 2.0, 300);
+  ASSERT_TRUE(tapOn(app, window, "关于"));
+  ASSERT_TRUE(showsScreen(app, "KVAboutViewController", "隐私政策"));
+  window.press(kPointsWide / 2.0, 400, 1.2);
+  ASSERT_TRUE(tapOn(app, window, "weightScreen"));
+  // The weight screen never settles in the window (something keeps a task
+  // or an animation going): it is read without waiting for idle.
+  ASSERT_TRUE(whereIs(app, "历史", kStepSeconds)) << app.recentLines();
+  EXPECT_EQ(shownController(app), "KVWeightViewController");
+  ASSERT_FALSE(whereIs(app, "138.2 斤", 0)) << "no weighing of 69.1 kg yet";
+
+  window.pressKey(XK_F2);
+  ASSERT_TRUE(app.waitFor("tarlin app: someone steps onto the simulated scale at 69.1 kg", kStepSeconds));
+  EXPECT_TRUE(whereIs(app, "正在测量…", kStepSeconds)) << "the dial follows the readings" << app.recentLines();
+  auto log = [&] {
+    std::ifstream file(signedIn->folder / "errors.log");
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  };
+  const std::string stored = "save member = 2000000001,1";
+  const auto deadline = Clock::now() + std::chrono::duration<double>(kStepSeconds);
+  while (log().find(stored) == std::string::npos && Clock::now() < deadline) ::usleep(500 * 1000);
+  ASSERT_NE(log().find(stored), std::string::npos) << "stored for the owner" << app.recentLines();
+  EXPECT_EQ(log().find("select member"), std::string::npos) << "the owner matched without the picker";
+  EXPECT_TRUE(whereIs(app, "138.2 斤", kStepSeconds)) << "the card shows the weighing" << app.recentLines();
+  EXPECT_EQ(shownController(app), "KVWeightViewController");
+  const auto closed = Clock::now() + std::chrono::duration<double>(kStepSeconds);
+  while (whereIs(app, "正在测量…", 0) && Clock::now() < closed) ::usleep(500 * 1000);
+  EXPECT_FALSE(whereIs(app, "正在测量…", 0)) << "the dial closed";
+  app.send("png " + (folder / "weighed.png").string());
+  EXPECT_TRUE(app.waitFor("png ", kStepSeconds));
+  // The last to use the signed-in application.
   closeSignedInApp();
 }
 

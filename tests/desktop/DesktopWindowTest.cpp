@@ -104,6 +104,7 @@ class DesktopWindowTest : public ::testing::Test {
     world.settle();
     DesktopWindow::Options options;
     options.onClose = [this] { ++closes; };
+    options.onFunctionKey = [this](int number) { functionKeys.push_back(number); };
     auto opened = DesktopWindow::open(options);
     ASSERT_TRUE(opened.ok()) << opened.error().toString();
     window = std::move(opened.value());
@@ -164,6 +165,7 @@ class DesktopWindowTest : public ::testing::Test {
   std::unique_ptr<DesktopWindow> window;
   int taps = 0;
   int closes = 0;
+  std::vector<int> functionKeys;
 };
 
 TEST_F(DesktopWindowTest, AClickTapsTheButtonItLandsOnThroughHitTesting) {
@@ -250,6 +252,20 @@ TEST_F(DesktopWindowTest, TypedTextAndKeysGoToTheFirstResponder) {
   world.advance(0.05);
   EXPECT_EQ(notes->text(), "1\n2\n");
   EXPECT_EQ(field->text(), "abc");
+}
+
+TEST_F(DesktopWindowTest, FunctionKeysGoToTheirHookAndNeverToTheFocusedField) {
+  key(SDLK_F1);
+  mouse(SDL_MOUSEBUTTONDOWN, {170, 140});
+  mouse(SDL_MOUSEBUTTONUP, {170, 140});
+  world.advance(0.05);
+  ASSERT_TRUE(field->isFirstResponder());
+  key(SDLK_F2);
+  key(SDLK_F12);
+  key(SDLK_F13);  // past the twelve
+  world.advance(0.05);
+  EXPECT_EQ(functionKeys, (std::vector<int>{1, 2, 12}));
+  EXPECT_EQ(field->text(), "");
 }
 
 TEST_F(DesktopWindowTest, ClosingPostsWillTerminateOnceAndDropsWhatFollows) {

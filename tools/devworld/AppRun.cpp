@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "base/Calendar.h"
+#include "base/Format.h"
 #include "base/Localization.h"
+#include "blesim/SimulatedScale.h"
 #include "desktop/DesktopControl.h"
 #include "desktop/DesktopWindow.h"
 #include "devworld/DataWorld.h"
@@ -39,6 +41,23 @@ std::optional<platform::ui::DeviceProfile> profileNamed(const std::string& name)
   if (name == "4.7in") return platform::ui::DeviceProfile::phone4Point7Inch();
   if (name == "5.5in") return platform::ui::DeviceProfile::phone5Point5Inch();
   return std::nullopt;
+}
+
+// Someone stepping onto the simulated scale, at a function key of the window.
+struct ScaleKey {
+  int key;
+  double kilograms;
+  const char* who;
+};
+constexpr ScaleKey kScaleKeys[] = {{2, kOwnerLiveKg, "the owner"}, {3, 52.4, "someone else"}};
+
+std::string scaleKeysText() {
+  std::string text;
+  for (const ScaleKey& key : kScaleKeys) {
+    text += base::stringWithFormat("%sF%d%s at %.1f kg (%s)", text.empty() ? "" : ", ", key.key,
+                                   text.empty() ? " steps on" : "", key.kilograms, key.who);
+  }
+  return text;
 }
 
 std::string makeHome() {
@@ -79,8 +98,18 @@ int runApp(const AppRunOptions& options, const std::function<void(std::string_vi
   }
   platform::ui::DeviceProfile::install(*profile);
 
+  // The world's scale, while the world runs.
+  std::shared_ptr<blesim::SimulatedScale> scale;
+  desktop::DesktopWindow::Options windowOptions;
+  windowOptions.onFunctionKey = [&scale, &tell](int number) {
+    for (const ScaleKey& key : kScaleKeys) {
+      if (key.key != number || !scale) continue;
+      tell(base::stringWithFormat("tarlin app: someone steps onto the simulated scale at %.1f kg", key.kilograms));
+      scale->stepOn(key.kilograms, kOwnerImpedance);
+    }
+  };
   // The window first: without a display nothing else starts.
-  auto opened = desktop::DesktopWindow::open({});
+  auto opened = desktop::DesktopWindow::open(std::move(windowOptions));
   if (!opened.ok()) return refuse(opened.error().message, 1);
   std::unique_ptr<desktop::DesktopWindow> window = std::move(opened.value());
   std::unique_ptr<desktop::DesktopControl> control;
@@ -111,6 +140,7 @@ int runApp(const AppRunOptions& options, const std::function<void(std::string_vi
       status = refuse("the development world did not start: " + started.error().message, 1);
     } else {
       platform::ui::Application::sharedApplication().post(platform::ui::Application::Notice::didBecomeActive);
+      scale = started.value()->scale();
       if (options.signedOut) {
         addWalkerAccount(started.value()->development());
       } else {
@@ -120,7 +150,9 @@ int runApp(const AppRunOptions& options, const std::function<void(std::string_vi
                                    kWalkerAccount.user + " (password " + kWalkerAccount.password +
                                    ", captcha " + kWalkerAccount.captcha + ", code " + kWalkerAccount.code + ")"
                              : "tarlin app: signed in");
+      tell("tarlin app: the simulated scale's keys: " + scaleKeysText());
       platform::runMainLoop();
+      scale.reset();
       tell("tarlin app: closed");
     }
     control.reset();

@@ -23,10 +23,7 @@ namespace {
 constexpr double kLimitSeconds = 120;
 // Weighings the scale kept while no phone was near, close to the owner's 68.4 kg.
 constexpr double kStoredKg[] = {68.9, 69.3};
-constexpr double kLiveKg = 69.1;
 constexpr const char* kOwnerBirthday = "1990-05";
-// 520 ohms, packed as the scale sends it.
-constexpr uint16_t kImpedance = 0x5200;
 
 // The application object belongs to the main thread.
 void postApplicationNotice(platform::ui::Application::Notice notice) {
@@ -46,7 +43,7 @@ bool weighOnScale(Stage& stage) {
   const size_t before = KVBodyfatHandler::bodyfatsWithMemberID(ownerId).size();
   const double now = platform::Clock::current().now().secondsSince1970;
   double hoursAgo = 3;
-  for (double kg : kStoredKg) stage.scale->storeWeighing({base::Date{now - 3600 * hoursAgo--}, kg, kImpedance});
+  for (double kg : kStoredKg) stage.scale->storeWeighing({base::Date{now - 3600 * hoursAgo--}, kg, kOwnerImpedance});
 
   auto facade = KVScaleWeightLogic::shareLogic();
   auto liveKg = std::make_shared<std::atomic<float>>(0);
@@ -65,7 +62,7 @@ bool weighOnScale(Stage& stage) {
 
   // The application becomes active: the controller's background scan starts.
   postApplicationNotice(platform::ui::Application::Notice::didBecomeActive);
-  stage.scale->stepOn(kLiveKg, kImpedance, {.unstableSteps = 2, .interval = 0.2, .holdStable = 5});
+  stage.scale->stepOn(kOwnerLiveKg, kOwnerImpedance, {.unstableSteps = 2, .interval = 0.2, .holdStable = 5});
   const bool heard = firstStable->waitFor(kLimitSeconds);
   const bool read = heard && synced->waitFor(kLimitSeconds);
   postApplicationNotice(platform::ui::Application::Notice::willResignActive);

@@ -8,6 +8,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/NibRegistry.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "screens/debug/AppDebugChangeTestServerVC.h"
@@ -98,6 +99,31 @@ void AppDebugRootVC::viewDidLoad() {
       platform::ui::BarButtonItem::Style::done));
 }
 
+void AppDebugRootVC::openDevelopmentScreen(const std::shared_ptr<platform::ui::ViewController>& screen) {
+  auto menu = navigationController();
+  if (!menu) return;
+  // The innermost stack a person sees under the menu: through each stack's
+  // top and the tab bar's selected tab.
+  std::shared_ptr<platform::ui::NavigationController> stack;
+  for (auto under = menu->presentingViewController(); under;) {
+    if (auto tabs = std::dynamic_pointer_cast<platform::ui::TabBarController>(under)) {
+      under = tabs->selectedViewController();
+    } else if (auto found = std::dynamic_pointer_cast<platform::ui::NavigationController>(under)) {
+      stack = found;
+      under = found->topViewController();
+    } else {
+      break;
+    }
+  }
+  if (!stack) {
+    menu->pushViewController(screen, true);
+    return;
+  }
+  menu->dismissViewControllerAnimated(false);
+  screen->hidesBottomBarWhenPushed = true;
+  stack->pushViewController(screen, true);
+}
+
 void AppDebugRootVC::dismiss() {
   if (auto navigation = navigationController()) navigation->dismissViewControllerAnimated(true);
 }
@@ -121,8 +147,7 @@ void AppDebugRootVC::tableViewDidSelectRowAtIndexPath(platform::ui::TableView& t
   if (row == kAppSettingsRow) identifier = "AppDebugSettingsVC";
   if (const char* className = developmentClass(row)) {
     auto made = platform::ui::ClassRegistry::shared().makeController(className);
-    auto navigation = navigationController();
-    if (navigation && made.ok() && made.value()) navigation->pushViewController(made.value(), true);
+    if (made.ok() && made.value()) openDevelopmentScreen(made.value());
     return;
   }
   if (identifier.empty()) return;

@@ -12,10 +12,14 @@
 // signed-in user's id, one row per text of dataArr, a Done button that
 // closes the menu. "changeTestHost" and "appSettings" push the storyboard's
 // screens of those names; the version row does nothing; the development
-// entries "emailLogin", "weightScreen", "scaleSearch" and "scalePage" push
+// entries "emailLogin", "weightScreen", "scaleSearch" and "scalePage" open
 // the classes registered as "KVUSLoginViewController",
 // "KVWeightViewController", "KVSearchScaleViewController" and
-// "KVScaleViewController". Main thread only.
+// "KVScaleViewController" where a screen of the application would push them:
+// the menu closes and the screen goes onto the stack under it (the selected
+// tab's, hiding the tab bar), so that the screen's own way back or home
+// leads into the application; with no stack under the menu it is pushed in
+// the menu. Main thread only.
 class AppDebugRootVC : public platform::ui::ViewController,
                        public platform::ui::TableViewDataSource,
                        public platform::ui::TableViewDelegate {
@@ -52,6 +56,8 @@ class AppDebugRootVC : public platform::ui::ViewController,
                                         const platform::ui::IndexPath& indexPath) override;
 
  private:
+  void openDevelopmentScreen(const std::shared_ptr<platform::ui::ViewController>& screen);
+
   std::vector<std::string> dataArr_;
   std::shared_ptr<platform::ui::TableView> tableView_;
 };

@@ -13,6 +13,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/NibRegistry.h"
 #include "platform/ui/Switch.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "screens/debug/AppDebugChangeTestServerVC.h"
@@ -165,6 +166,17 @@ class AppDebugTest : public LaboratoryTest {
     world.advance(1);
     return std::dynamic_pointer_cast<NavigationController>(world.keyWindow()->rootViewController()->presentedViewController());
   }
+  // Registers a recording controller under the class `name`; its class name.
+  std::string recordUnder(const char* name) {
+    auto& classes = platform::ui::ClassRegistry::shared();
+    auto log = std::make_shared<tarlin::test::CallbackLog>();
+    const std::string standIn = std::string(name) + "StandIn";
+    auto maker = [log, standIn] {
+      return std::shared_ptr<ViewController>(tarlin::test::RecordingController::make(standIn, log));
+    };
+    EXPECT_TRUE((classes.hasClass(name) ? classes.replaceClass(name, maker) : classes.registerClass(name, maker)).ok());
+    return standIn;
+  }
 };
 
 TEST_F(AppDebugTest, MenuShowsUserIdAndRowsAndDoneDismissesIt) {
@@ -195,13 +207,7 @@ TEST_F(AppDebugTest, TheDevelopmentEntriesPushTheClassesOfTheirNames) {
                                                     {5, "KVSearchScaleViewController"},
                                                     {6, "KVScaleViewController"}};
   for (const auto& [row, name] : entries) {
-    auto& classes = platform::ui::ClassRegistry::shared();
-    auto log = std::make_shared<tarlin::test::CallbackLog>();
-    const std::string standIn = std::string(name) + "StandIn";
-    auto maker = [log, standIn] {
-      return std::shared_ptr<ViewController>(tarlin::test::RecordingController::make(standIn, log));
-    };
-    ASSERT_TRUE((classes.hasClass(name) ? classes.replaceClass(name, maker) : classes.registerClass(name, maker)).ok());
+    const std::string standIn = recordUnder(name);
     auto menuNav = presentMenu();
     auto menu = std::static_pointer_cast<AppDebugRootVC>(menuNav->topViewController());
     ASSERT_TRUE(driver.selectRow(menu->tableView(), {0, row}));
@@ -210,6 +216,35 @@ TEST_F(AppDebugTest, TheDevelopmentEntriesPushTheClassesOfTheirNames) {
     menuNav->dismissViewControllerAnimated(false);
     world.settle();
   }
+}
+
+// Over the application's tab bar the menu closes and the screen goes onto
+// the selected tab's stack, as the application's own screens push it, not
+// onto the stack around the tab bar, whose screens the home tab never reaches.
+TEST_F(AppDebugTest, OverATabBarADevelopmentEntryOpensOnTheSelectedTabsStack) {
+  const std::string standIn = recordUnder("KVSearchScaleViewController");
+  auto tabs = std::make_shared<platform::ui::TabBarController>();
+  auto first = NavigationController::withRootViewController(ViewController::create());
+  auto second = NavigationController::withRootViewController(ViewController::create());
+  tabs->setViewControllers({first, second});
+  tabs->setSelectedIndex(1);
+  // The application's root: a stack around the tab bar.
+  auto root = NavigationController::withRootViewController(tabs);
+  world.keyWindow()->setRootViewController(root);
+  world.settle();
+  AppDebugRootVC::presentAppDebugRootVC();
+  world.advance(1);
+  auto menuNav = std::dynamic_pointer_cast<NavigationController>(root->presentedViewController());
+  ASSERT_NE(menuNav, nullptr);
+  auto menu = std::static_pointer_cast<AppDebugRootVC>(menuNav->topViewController());
+  ASSERT_TRUE(driver.selectRow(menu->tableView(), {0, 5}));
+  world.advance(1);
+  EXPECT_EQ(root->presentedViewController(), nullptr) << "the menu closed";
+  EXPECT_EQ(root->viewControllers().size(), 1u);
+  ASSERT_EQ(second->viewControllers().size(), 2u);
+  EXPECT_EQ(second->topViewController()->className(), standIn);
+  EXPECT_TRUE(second->topViewController()->hidesBottomBarWhenPushed);
+  EXPECT_EQ(first->viewControllers().size(), 1u);
 }
 
 TEST_F(AppDebugTest, TestHostIsStoredWithSlashAndAnnounced) {

@@ -34,8 +34,11 @@ inline constexpr const char* kAppProfiles = "4in, 4.7in, 5.5in";
 // a complete profile, the band bound and a week synchronised (no band with
 // `bandUnbound`). Signed out, nobody signs in: the launch opens the sign-in
 // screen, where the walker's partner account signs in and the first start
-// follows (welcome, profile form, band search). Runs the main loop until the
-// window closes; the world and its cloud stop before it returns.
+// follows (welcome, profile form, band search). The window's F2 and F3 have
+// someone step onto the simulated scale (F2 the owner, close to the
+// weighings the world keeps, F3 someone more than 3 kg lighter), as the
+// story's last line says. Runs the main loop
+// until the window closes; the world and its cloud stop before it returns.
 //
 // `say` gets the story and the control's answers, `fail` one line for an
 // error. Answers the exit status: 0 after a close, 1 when something could not

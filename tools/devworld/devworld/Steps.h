@@ -56,6 +56,11 @@ struct Stage {
   int walkEndedMinutesAgo = 0;
 };
 
+// The owner on the simulated scale now, close to the weighings it kept:
+// 69.1 kg and 520 ohms, the impedance packed as the scale sends it.
+inline constexpr double kOwnerLiveKg = 69.1;
+inline constexpr uint16_t kOwnerImpedance = 0x5200;
+
 // The demo user's e-mail account.
 inline constexpr const char* kDemoAddress = "demo@mail.example.com";
 inline constexpr const char* kDemoPassword = "demo-password-1";
