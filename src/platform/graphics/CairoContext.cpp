@@ -162,6 +162,21 @@ void drawImage(cairo_t* cr, const DrawOperation& op) {
   drawPixels(cr, surface.get(), image.orientation(), op.rect);
 }
 
+// A premultiplied channel `c` of alpha `a` (above 0) taken out of
+// premultiplication, rounded as Image does: unpremultiplied[a][c].
+const std::vector<uint8_t>& unpremultiplied() {
+  static const std::vector<uint8_t>* table = [] {
+    auto* t = new std::vector<uint8_t>(256 * 256, 0);
+    for (uint32_t a = 1; a < 256; ++a) {
+      for (uint32_t c = 0; c < 256; ++c) {
+        (*t)[a * 256 + c] = static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a));
+      }
+    }
+    return t;
+  }();
+  return *table;
+}
+
 // The content's premultiplied pixels, each alpha multiplied by the mask's,
 // rounded as through an Image: the colour out of premultiplication, the
 // alpha scaled (rounded down), premultiplied again.
@@ -172,6 +187,7 @@ void multiplyAlpha(cairo_surface_t* content, cairo_surface_t* mask) {
   unsigned char* data = cairo_image_surface_get_data(content);
   const unsigned char* maskData = cairo_image_surface_get_data(mask);
   const int stride = cairo_image_surface_get_stride(content), maskStride = cairo_image_surface_get_stride(mask);
+  const uint8_t* straight = unpremultiplied().data();
   for (int y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
     const auto* maskRow = reinterpret_cast<const uint32_t*>(maskData + static_cast<size_t>(y) * maskStride);
@@ -181,10 +197,14 @@ void multiplyAlpha(cairo_surface_t* content, cairo_surface_t* mask) {
       // An opaque pixel under an opaque mask comes back as it was.
       if (a == 255 && m == 255) continue;
       const uint32_t scaled = a * m / 255;
+      if (scaled == 0) {
+        row[x] = 0;
+        continue;
+      }
+      const uint8_t* channel = straight + a * 256;
       uint32_t out = scaled << 24;
-      for (int shift = 0; shift < 24 && scaled > 0; shift += 8) {
-        const uint32_t straight = std::min<uint32_t>(255, (((word >> shift) & 0xFF) * 255 + a / 2) / a);
-        out |= ((straight * scaled + 127) / 255) << shift;
+      for (int shift = 0; shift < 24; shift += 8) {
+        out |= ((channel[(word >> shift) & 0xFF] * scaled + 127) / 255) << shift;
       }
       row[x] = out;
     }
@@ -270,16 +290,27 @@ void render(cairo_t* cr, const DrawOperation& op, cairo_surface_t* pixels) {
 // (rounded down) of the 2 * radius + 1 around it, zeros standing beyond the
 // edges. `divide` holds sum / (2 * radius + 1) for every possible sum.
 void boxRows(const uint8_t* in, uint8_t* out, int w, int h, int radius, const std::vector<uint8_t>& divide) {
+  // Where the box reaches past neither edge the sum only slides: that middle
+  // runs without a test a pixel.
+  const int head = std::min(radius + 1, w), tail = std::max(head, w - radius - 1);
   for (int y = 0; y < h; ++y) {
     const uint8_t* row = in + static_cast<size_t>(y) * w;
     uint8_t* to = out + static_cast<size_t>(y) * w;
     uint32_t sum = 0;
     for (int i = 0; i <= radius && i < w; ++i) sum += row[i];
-    for (int i = 0; i < w; ++i) {
+    const auto step = [&](int i) {
       to[i] = divide[sum];
       if (i - radius >= 0) sum -= row[i - radius];
       if (i + radius + 1 < w) sum += row[i + radius + 1];
+    };
+    int i = 0;
+    for (; i < head; ++i) step(i);
+    for (; i < tail; ++i) {
+      to[i] = divide[sum];
+      sum += row[i + radius + 1];
+      sum -= row[i - radius];
     }
+    for (; i < w; ++i) step(i);
   }
 }
 
