@@ -238,6 +238,51 @@ TEST(GraphicsContextTest, ABlurredShadowIsThreeBoxPassesOfTheShape) {
   }
 }
 
+// A see-through drawing is blended from a group of its own: every pixel an
+// opaque one inks (the tip of a sharp mitred corner, the soft edges of a
+// box off the pixel grid, the edge of a turned shape) is blended, and no
+// other pixel changes.
+TEST(GraphicsContextTest, ASeeThroughDrawingLandsWhereTheOpaqueOneDoes) {
+  const auto draw = [](double alpha) {
+    auto c = canvas(80, 60, 2);
+    c->setFillColor(Color{0.9, 0.95, 1, 1});
+    c->fillRect(Rect::make(0, 0, 80, 60));
+    c->setAlpha(alpha);
+    Path corner;
+    corner.moveTo({25.3, 50});
+    corner.lineTo({40, 12.2});
+    corner.lineTo({54.7, 50});
+    c->setStrokeColor(kBlue);
+    c->setLineWidth(5);
+    c->setLineJoin(LineJoin::miter);
+    c->setMiterLimit(10);
+    c->strokePath(corner);
+    c->setFillColor(kRed);
+    c->fillRect(Rect::make(3.3, 52.2, 20.6, 3.1));
+    c->translateCTM(40, 30);
+    c->rotateCTM(0.4);
+    c->setFillColor(kRed);
+    c->fillEllipseInRect(Rect::make(-12.3, 2.2, 17.5, 9.1));
+    return c->image().value();
+  };
+  const Image background = [] {
+    auto c = canvas(80, 60, 2);
+    c->setFillColor(Color{0.9, 0.95, 1, 1});
+    c->fillRect(Rect::make(0, 0, 80, 60));
+    return c->image().value();
+  }();
+  const Image opaque = draw(1), seeThrough = draw(0.5);
+  int inked = 0;
+  for (int y = 0; y < opaque.pixelHeight(); ++y) {
+    for (int x = 0; x < opaque.pixelWidth(); ++x) {
+      const bool ink = opaque.pixel(x, y) != background.pixel(x, y);
+      inked += ink;
+      EXPECT_EQ(seeThrough.pixel(x, y) != background.pixel(x, y), ink) << "pixel " << x << ", " << y;
+    }
+  }
+  EXPECT_GT(inked, 1000);
+}
+
 TEST(GraphicsContextTest, ImagesAreDrawnUprightInTheirOrientation) {
   Image picture = Image::blank(2, 1).value();
   picture.setPixel(0, 0, kRedPixel);

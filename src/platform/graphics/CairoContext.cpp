@@ -240,6 +240,62 @@ void drawText(cairo_t* cr, const DrawOperation& op) {
   }
 }
 
+void setStroke(cairo_t* cr, const GraphicsState& s) {
+  cairo_set_line_width(cr, s.lineWidth);
+  cairo_set_line_cap(cr, s.lineCap == LineCap::round    ? CAIRO_LINE_CAP_ROUND
+                         : s.lineCap == LineCap::square ? CAIRO_LINE_CAP_SQUARE
+                                                        : CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(cr, s.lineJoin == LineJoin::round   ? CAIRO_LINE_JOIN_ROUND
+                          : s.lineJoin == LineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                          : CAIRO_LINE_JOIN_MITER);
+  cairo_set_miter_limit(cr, s.miterLimit);
+  cairo_set_dash(cr, s.dash.lengths.data(), static_cast<int>(s.dash.lengths.size()), s.dash.phase);
+}
+
+// Clips to the whole pixels a fill or a stroke can touch, and one more all
+// round: a see-through drawing goes through a group of what is clipped, and
+// a group of the whole surface for one small shape cost most of a frame.
+// The group's pixels outside the shape are clear and leave the surface as it
+// was, so the clip changes no pixel. Other operations are left unclipped.
+void clipToInk(cairo_t* cr, const DrawOperation& op, double scale) {
+  const bool fill = op.kind == DrawOperation::Kind::fillPath;
+  if (!fill && op.kind != DrawOperation::Kind::strokePath) return;
+  setMatrix(cr, op.state.ctm);
+  addPath(cr, op.path);
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  cairo_path_extents(cr, &x0, &y0, &x1, &y1);
+  if (!fill) {
+    // The engine's own stroke extents leave out the tips of sharp mitres: a
+    // stroke reaches at most half its width from the path, times the mitre
+    // limit at a mitred join and the diagonal at a square cap.
+    const GraphicsState& s = op.state;
+    double reach = s.lineWidth / 2 * (s.lineCap == LineCap::square ? std::sqrt(2.0) : 1.0);
+    if (s.lineJoin == LineJoin::miter) reach = std::max(reach, s.lineWidth / 2 * s.miterLimit);
+    x0 -= reach;
+    y0 -= reach;
+    x1 += reach;
+    y1 += reach;
+  }
+  cairo_new_path(cr);
+  double left = kFar, top = kFar, right = -kFar, bottom = -kFar;
+  for (Point corner : {Point{x0, y0}, Point{x1, y0}, Point{x0, y1}, Point{x1, y1}}) {
+    cairo_user_to_device(cr, &corner.x, &corner.y);
+    left = std::min(left, corner.x);
+    top = std::min(top, corner.y);
+    right = std::max(right, corner.x);
+    bottom = std::max(bottom, corner.y);
+  }
+  // In pixels: the transform with no user part is points.
+  cairo_identity_matrix(cr);
+  cairo_scale(cr, 1 / scale, 1 / scale);
+  if (right > left && bottom > top) {
+    const double l = std::floor(left * scale) - 1, t = std::floor(top * scale) - 1;
+    cairo_rectangle(cr, l, t, std::ceil(right * scale) + 1 - l, std::ceil(bottom * scale) + 1 - t);
+  }
+  cairo_clip(cr);
+  cairo_identity_matrix(cr);
+}
+
 // Draws what the operation covers, without alpha, shadow or clips; an image
 // operation draws `pixels` in place of its image when they are given.
 void render(cairo_t* cr, const DrawOperation& op, cairo_surface_t* pixels) {
@@ -254,15 +310,7 @@ void render(cairo_t* cr, const DrawOperation& op, cairo_surface_t* pixels) {
       break;
     case DrawOperation::Kind::strokePath:
       addPath(cr, op.path);
-      cairo_set_line_width(cr, s.lineWidth);
-      cairo_set_line_cap(cr, s.lineCap == LineCap::round    ? CAIRO_LINE_CAP_ROUND
-                             : s.lineCap == LineCap::square ? CAIRO_LINE_CAP_SQUARE
-                                                            : CAIRO_LINE_CAP_BUTT);
-      cairo_set_line_join(cr, s.lineJoin == LineJoin::round   ? CAIRO_LINE_JOIN_ROUND
-                              : s.lineJoin == LineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
-                                                              : CAIRO_LINE_JOIN_MITER);
-      cairo_set_miter_limit(cr, s.miterLimit);
-      cairo_set_dash(cr, s.dash.lengths.data(), static_cast<int>(s.dash.lengths.size()), s.dash.phase);
+      setStroke(cr, s);
       setColor(cr, s.strokeColor);
       cairo_stroke(cr);
       break;
@@ -509,6 +557,7 @@ void CairoContext::Impl::draw(const DrawOperation& op, cairo_surface_t* pixels) 
     }
   }
   if (s.alpha < 1 && op.kind != DrawOperation::Kind::clearRect) {
+    clipToInk(cr, op, scale);
     cairo_push_group(cr);
     render(cr, op, pixels);
     cairo_pop_group_to_source(cr);
