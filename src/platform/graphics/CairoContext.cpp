@@ -132,13 +132,16 @@ void drawRadial(cairo_t* cr, const DrawOperation& op) {
   cairo_pattern_destroy(pattern);
 }
 
+// Scaling by zero would leave the context in an error state that silently
+// drops everything drawn after it.
+bool coversArea(const Rect& rect) {
+  const Size size = rect.size;
+  return size.width > 0 && size.height > 0 && std::isfinite(size.width) && std::isfinite(size.height);
+}
+
 // `pixels` (a bitmap, turned by `orientation`) stretched over `rect`.
 void drawPixels(cairo_t* cr, cairo_surface_t* pixels, Image::Orientation orientation, const Rect& rect) {
-  // Scaling by zero would leave the context in an error state that silently
-  // drops everything drawn after it.
-  const Size size = rect.size;
-  if (!(size.width > 0) || !(size.height > 0) || !std::isfinite(size.width) || !std::isfinite(size.height)) return;
-  if (cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) return;
+  if (!coversArea(rect) || cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) return;
   const int width = cairo_image_surface_get_width(pixels), height = cairo_image_surface_get_height(pixels);
   if (width <= 0 || height <= 0) return;
   cairo_translate(cr, rect.origin.x, rect.origin.y);
@@ -155,9 +158,7 @@ void drawPixels(cairo_t* cr, cairo_surface_t* pixels, Image::Orientation orienta
 
 void drawImage(cairo_t* cr, const DrawOperation& op) {
   const Image& image = *op.image;
-  if (image.pixelWidth() <= 0 || image.pixelHeight() <= 0) return;
-  const Size size = op.rect.size;
-  if (!(size.width > 0) || !(size.height > 0) || !std::isfinite(size.width) || !std::isfinite(size.height)) return;
+  if (!coversArea(op.rect) || image.pixelWidth() <= 0 || image.pixelHeight() <= 0) return;
   Surface surface = detail::ImagePixels::surfaceOf(image);
   drawPixels(cr, surface.get(), image.orientation(), op.rect);
 }

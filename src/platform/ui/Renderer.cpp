@@ -220,6 +220,7 @@ class Painter {
       cairo->drawMasked(*content.value(), *mask.value(), b);
       return;
     }
+    // Any other context (a recording) keeps the masked layer as an image.
     auto contentImage = content.value()->image();
     auto maskImage = mask.value()->image();
     if (!contentImage.ok() || !maskImage.ok()) return;
