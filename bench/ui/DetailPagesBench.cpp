@@ -4,7 +4,9 @@
 // ring cells (and its neighbours, as the calendar keeps them) and drawn, as
 // when the month opens. The target for each is one 60 Hz frame, 16.7 ms (an
 // error past it); "replay_ms" is the reference card's replay in the same
-// iterations, for scale.
+// iterations, for scale, and "first_ms" the first frame of the run (in a
+// fresh process the cold one: fonts opened, the user database checked, the
+// bitmaps' memory touched for the first time).
 
 #include <benchmark/benchmark.h>
 
@@ -46,12 +48,14 @@ template <class Fill>
 void timed(benchmark::State& state, platform::ui::Window& window, Fill fill) {
   platform::graphics::RecordingContext card;
   bench::drawReferenceCard(card);
-  double frame = 0, replay = 0;
+  double frame = 0, replay = 0, first = -1;
   for (auto _ : state) {
-    frame += bench::secondsOf([&] {
+    const double one = bench::secondsOf([&] {
       fill();
       bench::renderOneFrame(window);
     });
+    if (first < 0) first = one;
+    frame += one;
     replay += bench::secondsOf([&] {
       auto canvas = platform::graphics::CairoContext::imageContext({320, 200}, 2);
       card.replay(*canvas.value());
@@ -61,6 +65,7 @@ void timed(benchmark::State& state, platform::ui::Window& window, Fill fill) {
   const double n = static_cast<double>(state.iterations());
   state.counters["frame_ms"] = frame / n * 1e3;
   state.counters["replay_ms"] = replay / n * 1e3;
+  state.counters["first_ms"] = first * 1e3;
   if (frame / n * 1e3 > kFrameMs) {
     state.SkipWithError(base::stringWithFormat("the page took %.1f ms, longer than one 60 Hz frame", frame / n * 1e3).c_str());
   }
@@ -119,5 +124,9 @@ void MonthPageOf42Rings(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(DayPageWithThreeCards)->Unit(benchmark::kMillisecond);
-BENCHMARK(MonthPageOf42Rings)->Unit(benchmark::kMillisecond);
+// A fixed count, so that the bound is checked on a full sample with the first
+// frame in it: the framework's first round of one iteration would otherwise
+// decide alone, and in a fresh process that is the cold frame (which made the
+// month pass only after the day page had warmed the process).
+BENCHMARK(DayPageWithThreeCards)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(MonthPageOf42Rings)->Unit(benchmark::kMillisecond)->Iterations(60);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 #include "platform/graphics/CairoContext.h"
 #include "platform/graphics/Image.h"
@@ -186,6 +187,100 @@ TEST(GraphicsContextTest, ShadowFallsAtItsOffsetUnderTheShape) {
   EXPECT_EQ(image.pixel(5, 5), kRedPixel);
   EXPECT_EQ(image.pixel(15, 15), (Rgba{0, 0, 0, 255}));
   EXPECT_EQ(image.pixel(25, 25), kClearPixel);
+}
+
+// A blurred shadow is three box passes (horizontal, then vertical) of the
+// shape's coverage, each the mean of the 2r + 1 values around, rounded down,
+// r being half the blur in pixels. Checked against that rule written plainly,
+// for a shape on whole pixels (coverage 0 or 1) at two scales.
+TEST(GraphicsContextTest, ABlurredShadowIsThreeBoxPassesOfTheShape) {
+  for (const double scale : {1.0, 2.0}) {
+    const double blur = 6;
+    const int r = static_cast<int>(std::lround(blur * scale / 2));
+    const int side = static_cast<int>(60 * scale);
+    auto c = canvas(60, 60, scale);
+    c->setShadow(Shadow{{12, 9}, blur, Color{0, 0, 0, 1}});
+    c->setFillColor(kRed);
+    c->fillRect(Rect::make(14, 12, 11, 8));
+    const Image image = c->image().value();
+
+    std::vector<int> alpha(static_cast<size_t>(side) * side, 0);
+    const auto at = [&](int x, int y) -> int& { return alpha[static_cast<size_t>(y) * side + x]; };
+    for (int y = static_cast<int>(21 * scale); y < static_cast<int>(29 * scale); ++y) {
+      for (int x = static_cast<int>(26 * scale); x < static_cast<int>(37 * scale); ++x) at(x, y) = 255;
+    }
+    for (int pass = 0; pass < 6; ++pass) {
+      const bool across = pass % 2 == 0;
+      std::vector<int> out(alpha.size());
+      for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+          int sum = 0;
+          for (int d = -r; d <= r; ++d) {
+            const int u = across ? x + d : x, v = across ? y : y + d;
+            if (u >= 0 && u < side && v >= 0 && v < side) sum += at(u, v);
+          }
+          out[static_cast<size_t>(y) * side + x] = sum / (2 * r + 1);
+        }
+      }
+      alpha.swap(out);
+    }
+    int compared = 0, shaded = 0;
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < side; ++x) {
+        if (x < 25 * scale && y < 20 * scale) continue;  // the shape itself
+        ASSERT_EQ(image.pixel(x, y).a, at(x, y)) << "pixel " << x << ", " << y << " at scale " << scale;
+        ++compared;
+        shaded += at(x, y) > 0 && at(x, y) < 255;
+      }
+    }
+    EXPECT_GT(shaded, 100) << "the edges are soft at scale " << scale;
+    EXPECT_GT(compared, side * side / 2);
+  }
+}
+
+// A see-through drawing is blended from a group of its own: every pixel an
+// opaque one inks (the tip of a sharp mitred corner, the soft edges of a
+// box off the pixel grid, the edge of a turned shape) is blended, and no
+// other pixel changes.
+TEST(GraphicsContextTest, ASeeThroughDrawingLandsWhereTheOpaqueOneDoes) {
+  const auto draw = [](double alpha) {
+    auto c = canvas(80, 60, 2);
+    c->setFillColor(Color{0.9, 0.95, 1, 1});
+    c->fillRect(Rect::make(0, 0, 80, 60));
+    c->setAlpha(alpha);
+    Path corner;
+    corner.moveTo({25.3, 50});
+    corner.lineTo({40, 12.2});
+    corner.lineTo({54.7, 50});
+    c->setStrokeColor(kBlue);
+    c->setLineWidth(5);
+    c->setLineJoin(LineJoin::miter);
+    c->setMiterLimit(10);
+    c->strokePath(corner);
+    c->setFillColor(kRed);
+    c->fillRect(Rect::make(3.3, 52.2, 20.6, 3.1));
+    c->translateCTM(40, 30);
+    c->rotateCTM(0.4);
+    c->setFillColor(kRed);
+    c->fillEllipseInRect(Rect::make(-12.3, 2.2, 17.5, 9.1));
+    return c->image().value();
+  };
+  const Image background = [] {
+    auto c = canvas(80, 60, 2);
+    c->setFillColor(Color{0.9, 0.95, 1, 1});
+    c->fillRect(Rect::make(0, 0, 80, 60));
+    return c->image().value();
+  }();
+  const Image opaque = draw(1), seeThrough = draw(0.5);
+  int inked = 0;
+  for (int y = 0; y < opaque.pixelHeight(); ++y) {
+    for (int x = 0; x < opaque.pixelWidth(); ++x) {
+      const bool ink = opaque.pixel(x, y) != background.pixel(x, y);
+      inked += ink;
+      EXPECT_EQ(seeThrough.pixel(x, y) != background.pixel(x, y), ink) << "pixel " << x << ", " << y;
+    }
+  }
+  EXPECT_GT(inked, 1000);
 }
 
 TEST(GraphicsContextTest, ImagesAreDrawnUprightInTheirOrientation) {

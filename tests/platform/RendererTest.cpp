@@ -7,6 +7,7 @@
 #include "platform/graphics/CairoContext.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/GradientLayer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/ReplicatorLayer.h"
@@ -221,6 +222,56 @@ TEST_F(RendererTest, ShapesMasksCornersAndReplicators) {
     EXPECT_TRUE(solid(image.value(), Rect::make(x, 100, 10, 10), kRed)) << "instance at " << x;
   }
   EXPECT_TRUE(solid(image.value(), Rect::make(190, 100, 10, 10), kClear)) << "three instances only";
+}
+
+// A bitmap draws a masked layer straight from its offscreen pixels; a
+// recording keeps it as an image. Both must give the same pixels, down to
+// the rounding of see-through colours and of the mask's soft edge, and at
+// the layer's place in a scaled bitmap.
+TEST_F(RendererTest, AMaskedLayerDrawsTheSamePixelsAsItsRecordedImage) {
+  auto host = View::create(Rect::make(0, 0, 120, 100));
+  host->setBackgroundColor(Color{0.9, 0.95, 1, 1});
+  window->addSubview(host);
+  auto gradient = GradientLayer::create();
+  gradient->setFrame(Rect::make(13.5, 21.25, 90, 60));
+  gradient->colors = {Color{0.2, 0.4, 0.9, 0.8}, Color{0.9, 0.3, 0.1, 0.15}};
+  gradient->setOpacity(0.7);
+  auto mask = ShapeLayer::create();
+  mask->setFrame(Rect::make(0, 0, 90, 60));
+  platform::graphics::Path hill;
+  hill.moveTo({0, 60});
+  hill.curveTo({20, -10}, {50, 70}, {90, 5});
+  hill.lineTo({90, 60});
+  hill.closeSubpath();
+  mask->setPath(hill);
+  mask->setFillColor(Color{1, 1, 1, 0.6});
+  gradient->setMask(mask);
+  host->layer()->addSublayer(gradient);
+
+  constexpr double kScale = 2;
+  auto drawn = Renderer::imageOfView(*host, kScale, world.now());
+  ASSERT_TRUE(drawn.ok());
+  platform::graphics::RecordingContext recording;
+  Renderer::renderInContext(*host->layer(), recording, world.now(), kScale);
+  ASSERT_EQ(recording.operationsOfKind(platform::graphics::DrawOperation::Kind::image).size(), 1u);
+  auto canvas = platform::graphics::CairoContext::imageContext(host->bounds().size, kScale);
+  ASSERT_TRUE(canvas.ok());
+  recording.replay(*canvas.value());
+  auto replayed = canvas.value()->image();
+  ASSERT_TRUE(replayed.ok());
+  keep(drawn.value(), "masked");
+
+  const Image& a = drawn.value();
+  const Image& b = replayed.value();
+  ASSERT_EQ(a.pixelWidth(), b.pixelWidth());
+  ASSERT_EQ(a.pixelHeight(), b.pixelHeight());
+  int differing = 0;
+  for (int y = 0; y < a.pixelHeight(); ++y) {
+    for (int x = 0; x < a.pixelWidth(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_NE(a.pixel(200, 150), a.pixel(200, 60)) << "the mask leaves the top of the layer out";
+  EXPECT_NE(a.pixel(200, 150), a.pixel(10, 10)) << "the layer shows under the hill";
 }
 
 TEST_F(RendererTest, ViewsReplayTheirLastDrawing) {

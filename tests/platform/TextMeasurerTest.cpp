@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 #include "platform/graphics/CairoContext.h"
 #include "platform/graphics/FontRegistry.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/detail/PangoText.h"
 #include "support/FixedMetricsMeasurer.h"
 
 namespace {
@@ -103,6 +106,57 @@ TEST(TextMeasurerTest, BreaksAtWordsThenInsideAWordTooLongForTheLine) {
   const auto narrow = measurer.lines(emoji, 1);
   EXPECT_EQ(narrow.size(), 4u);
   expectWholeCharacters(emoji, narrow);
+}
+
+// A text is laid out once unbounded (as a one-line label measures it), then
+// asked for in widths about its own: where it fits, the same layout comes
+// back; where it does not, a new one; either way its lines are exactly those
+// of laying it out afresh in that width.
+TEST(TextMeasurerTest, ALayoutServesOtherWidthsOnlyWhereItLaysOutAlike) {
+  const FontRegistry& registry = FontRegistry::shared();
+  AttributedString styled("Cache check: more than ", {.font = Font::systemFontOfSize(15)});
+  styled.append(AttributedString("100%", {.font = Font::boldSystemFontOfSize(15)}));
+  styled.append(AttributedString(" of users", {.font = Font::systemFontOfSize(15)}));
+  ParagraphStyle centred;
+  centred.alignment = TextAlignment::center;
+  centred.lineSpacing = 4;
+  const AttributedString texts[] = {
+      text("Cache check: Calorie goal reached"),
+      styled,
+      text("缓存检查 卡路里目标已达成 Cache", 16, "STHeitiSC-Medium"),
+      text("Cache check: two\nparagraphs here", 13, Font::kSystemFontName, centred),
+      text("Cache check: trailing spaces   ", 12),
+  };
+  std::lock_guard lock(detail::textMutex());
+  for (const AttributedString& t : texts) {
+    const auto unbounded = detail::cachedLayout(registry, t, 0);
+    double widest = 0;
+    for (const auto& line : unbounded->lines()) widest = std::max(widest, line.box.width);
+    ASSERT_GT(widest, 20) << t.string();
+    const double unit = 1.0 / PANGO_SCALE;
+    struct Width {
+      double points;
+      bool sameLayout;
+    } widths[] = {{widest + 40, true}, {widest, true}, {widest + 0.5, true},
+                  {kUnbounded, true}, {widest - unit, false}, {widest * 0.6, false}};
+    for (const Width& w : widths) {
+      const auto cached = detail::cachedLayout(registry, t, w.points);
+      const detail::PangoTextLayout fresh(registry, t, std::isfinite(w.points) ? w.points : 0);
+      EXPECT_EQ(cached == unbounded, w.sameLayout) << t.string() << " in " << w.points;
+      ASSERT_EQ(cached->lines().size(), fresh.lines().size()) << t.string() << " in " << w.points;
+      for (size_t i = 0; i < fresh.lines().size(); ++i) {
+        EXPECT_EQ(cached->lines()[i].box, fresh.lines()[i].box) << t.string() << " in " << w.points << ", line " << i;
+        EXPECT_EQ(cached->lines()[i].baseline, fresh.lines()[i].baseline) << t.string() << " line " << i;
+        EXPECT_EQ(cached->lines()[i].alignment, fresh.lines()[i].alignment) << t.string() << " line " << i;
+      }
+    }
+    // Laid out broken in a narrow width first, a text is not taken for that
+    // layout in a wide one.
+    const AttributedString once = text("Cache check: narrow first " + std::to_string(widest));
+    const auto narrow = detail::cachedLayout(registry, once, 40);
+    ASSERT_GT(narrow->lines().size(), 1u);
+    EXPECT_EQ(detail::cachedLayout(registry, once, 1000)->lines().size(), 1u);
+  }
 }
 
 TEST(TextMeasurerTest, ParagraphHeightsClampEachLineAndAddSpacingBetweenLines) {

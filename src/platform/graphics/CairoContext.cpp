@@ -132,25 +132,85 @@ void drawRadial(cairo_t* cr, const DrawOperation& op) {
   cairo_pattern_destroy(pattern);
 }
 
-void drawImage(cairo_t* cr, const DrawOperation& op) {
-  const Image& image = *op.image;
-  // Scaling by zero would leave the context in an error state that silently
-  // drops everything drawn after it.
-  const Size size = op.rect.size;
-  if (!(size.width > 0) || !(size.height > 0) || !std::isfinite(size.width) || !std::isfinite(size.height)) return;
-  if (image.pixelWidth() <= 0 || image.pixelHeight() <= 0) return;
-  Surface surface = detail::ImagePixels::surfaceOf(image);
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return;
-  cairo_translate(cr, op.rect.origin.x, op.rect.origin.y);
-  cairo_scale(cr, op.rect.size.width, op.rect.size.height);
-  const cairo_matrix_t orientation = orientationMatrix(image.orientation());
-  cairo_transform(cr, &orientation);
-  cairo_scale(cr, 1.0 / image.pixelWidth(), 1.0 / image.pixelHeight());
-  cairo_set_source_surface(cr, surface.get(), 0, 0);
+// Scaling by zero would leave the context in an error state that silently
+// drops everything drawn after it.
+bool coversArea(const Rect& rect) {
+  const Size size = rect.size;
+  return size.width > 0 && size.height > 0 && std::isfinite(size.width) && std::isfinite(size.height);
+}
+
+// `pixels` (a bitmap, turned by `orientation`) stretched over `rect`.
+void drawPixels(cairo_t* cr, cairo_surface_t* pixels, Image::Orientation orientation, const Rect& rect) {
+  if (!coversArea(rect) || cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) return;
+  const int width = cairo_image_surface_get_width(pixels), height = cairo_image_surface_get_height(pixels);
+  if (width <= 0 || height <= 0) return;
+  cairo_translate(cr, rect.origin.x, rect.origin.y);
+  cairo_scale(cr, rect.size.width, rect.size.height);
+  const cairo_matrix_t turn = orientationMatrix(orientation);
+  cairo_transform(cr, &turn);
+  cairo_scale(cr, 1.0 / width, 1.0 / height);
+  cairo_set_source_surface(cr, pixels, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-  cairo_rectangle(cr, 0, 0, image.pixelWidth(), image.pixelHeight());
+  cairo_rectangle(cr, 0, 0, width, height);
   cairo_fill(cr);
+}
+
+void drawImage(cairo_t* cr, const DrawOperation& op) {
+  const Image& image = *op.image;
+  if (!coversArea(op.rect) || image.pixelWidth() <= 0 || image.pixelHeight() <= 0) return;
+  Surface surface = detail::ImagePixels::surfaceOf(image);
+  drawPixels(cr, surface.get(), image.orientation(), op.rect);
+}
+
+// A premultiplied channel `c` of alpha `a` (above 0) taken out of
+// premultiplication, rounded as Image does: unpremultiplied[a][c].
+const std::vector<uint8_t>& unpremultiplied() {
+  static const std::vector<uint8_t>* table = [] {
+    auto* t = new std::vector<uint8_t>(256 * 256, 0);
+    for (uint32_t a = 1; a < 256; ++a) {
+      for (uint32_t c = 0; c < 256; ++c) {
+        (*t)[a * 256 + c] = static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a));
+      }
+    }
+    return t;
+  }();
+  return *table;
+}
+
+// The content's premultiplied pixels, each alpha multiplied by the mask's,
+// rounded as through an Image: the colour out of premultiplication, the
+// alpha scaled (rounded down), premultiplied again.
+void multiplyAlpha(cairo_surface_t* content, cairo_surface_t* mask) {
+  cairo_surface_flush(content);
+  cairo_surface_flush(mask);
+  const int width = cairo_image_surface_get_width(content), height = cairo_image_surface_get_height(content);
+  unsigned char* data = cairo_image_surface_get_data(content);
+  const unsigned char* maskData = cairo_image_surface_get_data(mask);
+  const int stride = cairo_image_surface_get_stride(content), maskStride = cairo_image_surface_get_stride(mask);
+  const uint8_t* straight = unpremultiplied().data();
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+    const auto* maskRow = reinterpret_cast<const uint32_t*>(maskData + static_cast<size_t>(y) * maskStride);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t word = row[x];
+      const uint32_t a = word >> 24, m = maskRow[x] >> 24;
+      // An opaque pixel under an opaque mask comes back as it was.
+      if (a == 255 && m == 255) continue;
+      const uint32_t scaled = a * m / 255;
+      if (scaled == 0) {
+        row[x] = 0;
+        continue;
+      }
+      const uint8_t* channel = straight + a * 256;
+      uint32_t out = scaled << 24;
+      for (int shift = 0; shift < 24; shift += 8) {
+        out |= ((channel[(word >> shift) & 0xFF] * scaled + 127) / 255) << shift;
+      }
+      row[x] = out;
+    }
+  }
+  cairo_surface_mark_dirty(content);
 }
 
 void drawText(cairo_t* cr, const DrawOperation& op) {
@@ -181,8 +241,65 @@ void drawText(cairo_t* cr, const DrawOperation& op) {
   }
 }
 
-// Draws what the operation covers, without alpha, shadow or clips.
-void render(cairo_t* cr, const DrawOperation& op) {
+void setStroke(cairo_t* cr, const GraphicsState& s) {
+  cairo_set_line_width(cr, s.lineWidth);
+  cairo_set_line_cap(cr, s.lineCap == LineCap::round    ? CAIRO_LINE_CAP_ROUND
+                         : s.lineCap == LineCap::square ? CAIRO_LINE_CAP_SQUARE
+                                                        : CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(cr, s.lineJoin == LineJoin::round   ? CAIRO_LINE_JOIN_ROUND
+                          : s.lineJoin == LineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                          : CAIRO_LINE_JOIN_MITER);
+  cairo_set_miter_limit(cr, s.miterLimit);
+  cairo_set_dash(cr, s.dash.lengths.data(), static_cast<int>(s.dash.lengths.size()), s.dash.phase);
+}
+
+// Clips to the whole pixels a fill or a stroke can touch, and one more all
+// round: a see-through drawing goes through a group of what is clipped, and
+// a group of the whole surface for one small shape cost most of a frame.
+// The group's pixels outside the shape are clear and leave the surface as it
+// was, so the clip changes no pixel. Other operations are left unclipped.
+void clipToInk(cairo_t* cr, const DrawOperation& op, double scale) {
+  const bool fill = op.kind == DrawOperation::Kind::fillPath;
+  if (!fill && op.kind != DrawOperation::Kind::strokePath) return;
+  setMatrix(cr, op.state.ctm);
+  addPath(cr, op.path);
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  cairo_path_extents(cr, &x0, &y0, &x1, &y1);
+  if (!fill) {
+    // The engine's own stroke extents leave out the tips of sharp mitres: a
+    // stroke reaches at most half its width from the path, times the mitre
+    // limit at a mitred join and the diagonal at a square cap.
+    const GraphicsState& s = op.state;
+    double reach = s.lineWidth / 2 * (s.lineCap == LineCap::square ? std::sqrt(2.0) : 1.0);
+    if (s.lineJoin == LineJoin::miter) reach = std::max(reach, s.lineWidth / 2 * s.miterLimit);
+    x0 -= reach;
+    y0 -= reach;
+    x1 += reach;
+    y1 += reach;
+  }
+  cairo_new_path(cr);
+  double left = kFar, top = kFar, right = -kFar, bottom = -kFar;
+  for (Point corner : {Point{x0, y0}, Point{x1, y0}, Point{x0, y1}, Point{x1, y1}}) {
+    cairo_user_to_device(cr, &corner.x, &corner.y);
+    left = std::min(left, corner.x);
+    top = std::min(top, corner.y);
+    right = std::max(right, corner.x);
+    bottom = std::max(bottom, corner.y);
+  }
+  // In pixels: the transform with no user part is points.
+  cairo_identity_matrix(cr);
+  cairo_scale(cr, 1 / scale, 1 / scale);
+  if (right > left && bottom > top) {
+    const double l = std::floor(left * scale) - 1, t = std::floor(top * scale) - 1;
+    cairo_rectangle(cr, l, t, std::ceil(right * scale) + 1 - l, std::ceil(bottom * scale) + 1 - t);
+  }
+  cairo_clip(cr);
+  cairo_identity_matrix(cr);
+}
+
+// Draws what the operation covers, without alpha, shadow or clips; an image
+// operation draws `pixels` in place of its image when they are given.
+void render(cairo_t* cr, const DrawOperation& op, cairo_surface_t* pixels) {
   setMatrix(cr, op.state.ctm);
   const GraphicsState& s = op.state;
   switch (op.kind) {
@@ -194,15 +311,7 @@ void render(cairo_t* cr, const DrawOperation& op) {
       break;
     case DrawOperation::Kind::strokePath:
       addPath(cr, op.path);
-      cairo_set_line_width(cr, s.lineWidth);
-      cairo_set_line_cap(cr, s.lineCap == LineCap::round    ? CAIRO_LINE_CAP_ROUND
-                             : s.lineCap == LineCap::square ? CAIRO_LINE_CAP_SQUARE
-                                                            : CAIRO_LINE_CAP_BUTT);
-      cairo_set_line_join(cr, s.lineJoin == LineJoin::round   ? CAIRO_LINE_JOIN_ROUND
-                              : s.lineJoin == LineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
-                                                              : CAIRO_LINE_JOIN_MITER);
-      cairo_set_miter_limit(cr, s.miterLimit);
-      cairo_set_dash(cr, s.dash.lengths.data(), static_cast<int>(s.dash.lengths.size()), s.dash.phase);
+      setStroke(cr, s);
       setColor(cr, s.strokeColor);
       cairo_stroke(cr);
       break;
@@ -215,46 +324,93 @@ void render(cairo_t* cr, const DrawOperation& op) {
     case DrawOperation::Kind::linearGradient: drawLinear(cr, op); break;
     case DrawOperation::Kind::radialGradient: drawRadial(cr, op); break;
     case DrawOperation::Kind::image:
-      if (op.image) drawImage(cr, op);
+      if (pixels) {
+        drawPixels(cr, pixels, Image::Orientation::up, op.rect);
+      } else if (op.image) {
+        drawImage(cr, op);
+      }
       break;
     case DrawOperation::Kind::text: drawText(cr, op); break;
   }
   cairo_identity_matrix(cr);
 }
 
-// Three box passes over the alpha channel approximate a gaussian blur.
+// Box passes of `radius` over rows of bytes: each value becomes the mean
+// (rounded down) of the 2 * radius + 1 around it, zeros standing beyond the
+// edges. `divide` holds sum / (2 * radius + 1) for every possible sum.
+void boxRows(const uint8_t* in, uint8_t* out, int w, int h, int radius, const std::vector<uint8_t>& divide) {
+  // Where the box reaches past neither edge the sum only slides: that middle
+  // runs without a test a pixel.
+  const int head = std::min(radius + 1, w), tail = std::max(head, w - radius - 1);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = in + static_cast<size_t>(y) * w;
+    uint8_t* to = out + static_cast<size_t>(y) * w;
+    uint32_t sum = 0;
+    for (int i = 0; i <= radius && i < w; ++i) sum += row[i];
+    const auto step = [&](int i) {
+      to[i] = divide[sum];
+      if (i - radius >= 0) sum -= row[i - radius];
+      if (i + radius + 1 < w) sum += row[i + radius + 1];
+    };
+    int i = 0;
+    for (; i < head; ++i) step(i);
+    for (; i < tail; ++i) {
+      to[i] = divide[sum];
+      sum += row[i + radius + 1];
+      sum -= row[i - radius];
+    }
+    for (; i < w; ++i) step(i);
+  }
+}
+
+// The same down the columns, a row at a time so memory is read in order.
+void boxColumns(const uint8_t* in, uint8_t* out, int w, int h, int radius, const std::vector<uint8_t>& divide,
+                std::vector<uint32_t>& sums) {
+  sums.assign(static_cast<size_t>(w), 0);
+  for (int i = 0; i <= radius && i < h; ++i) {
+    const uint8_t* row = in + static_cast<size_t>(i) * w;
+    for (int x = 0; x < w; ++x) sums[x] += row[x];
+  }
+  for (int y = 0; y < h; ++y) {
+    uint8_t* to = out + static_cast<size_t>(y) * w;
+    for (int x = 0; x < w; ++x) to[x] = divide[sums[x]];
+    if (y - radius >= 0) {
+      const uint8_t* row = in + static_cast<size_t>(y - radius) * w;
+      for (int x = 0; x < w; ++x) sums[x] -= row[x];
+    }
+    if (y + radius + 1 < h) {
+      const uint8_t* row = in + static_cast<size_t>(y + radius + 1) * w;
+      for (int x = 0; x < w; ++x) sums[x] += row[x];
+    }
+  }
+}
+
+// Three box passes over the alpha channel approximate a gaussian blur; the
+// colour channels are left clear.
 void blurAlpha(cairo_surface_t* surface, int radius) {
   if (radius < 1) return;
   cairo_surface_flush(surface);
   const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   unsigned char* data = cairo_image_surface_get_data(surface);
-  std::vector<int> alpha(static_cast<size_t>(w) * h), tmp(alpha.size());
+  const uint32_t span = 2 * static_cast<uint32_t>(radius) + 1;
+  std::vector<uint8_t> divide(255 * span + 1);
+  for (size_t sum = 0; sum < divide.size(); ++sum) divide[sum] = static_cast<uint8_t>(sum / span);
+  std::vector<uint8_t> alpha(static_cast<size_t>(w) * h), tmp(alpha.size());
+  std::vector<uint32_t> sums;
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) alpha[static_cast<size_t>(y) * w + x] = reinterpret_cast<uint32_t*>(data + y * stride)[x] >> 24;
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+    uint8_t* to = alpha.data() + static_cast<size_t>(y) * w;
+    for (int x = 0; x < w; ++x) to[x] = static_cast<uint8_t>(row[x] >> 24);
   }
-  auto pass = [&](bool horizontal) {
-    const int lines = horizontal ? h : w, length = horizontal ? w : h;
-    for (int l = 0; l < lines; ++l) {
-      auto at = [&](int i) -> size_t { return horizontal ? size_t(l) * w + i : size_t(i) * w + l; };
-      int sum = 0;
-      for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < length) ? alpha[at(i)] : 0;
-      for (int i = 0; i < length; ++i) {
-        tmp[at(i)] = sum / (2 * radius + 1);
-        const int out = i - radius, in = i + radius + 1;
-        if (out >= 0) sum -= alpha[at(out)];
-        if (in < length) sum += alpha[at(in)];
-      }
-    }
-    alpha.swap(tmp);
-  };
   for (int k = 0; k < 3; ++k) {
-    pass(true);
-    pass(false);
+    boxRows(alpha.data(), tmp.data(), w, h, radius, divide);
+    boxColumns(tmp.data(), alpha.data(), w, h, radius, divide, sums);
   }
   for (int y = 0; y < h; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-    for (int x = 0; x < w; ++x) row[x] = static_cast<uint32_t>(alpha[static_cast<size_t>(y) * w + x]) << 24;
+    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+    const uint8_t* from = alpha.data() + static_cast<size_t>(y) * w;
+    for (int x = 0; x < w; ++x) row[x] = static_cast<uint32_t>(from[x]) << 24;
   }
   cairo_surface_mark_dirty(surface);
 }
@@ -306,6 +462,8 @@ struct CairoContext::Impl {
   Surface surface;
   Cairo cr;
   double scale = 1;
+
+  void draw(const DrawOperation& op, cairo_surface_t* pixels);
 };
 
 CairoContext::CairoContext(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -331,8 +489,28 @@ base::Result<std::unique_ptr<CairoContext>> CairoContext::imageContext(const Siz
   return std::unique_ptr<CairoContext>(new CairoContext(std::move(impl)));
 }
 
-void CairoContext::draw(const DrawOperation& op) {
-  cairo_t* cr = impl_->cr.get();
+void CairoContext::draw(const DrawOperation& op) { impl_->draw(op, nullptr); }
+
+void CairoContext::drawMasked(CairoContext& content, const CairoContext& mask, const Rect& rect) {
+  cairo_surface_t* pixels = content.impl_->surface.get();
+  cairo_surface_t* alpha = mask.impl_->surface.get();
+  if (cairo_image_surface_get_width(pixels) != cairo_image_surface_get_width(alpha) ||
+      cairo_image_surface_get_height(pixels) != cairo_image_surface_get_height(alpha)) {
+    return;
+  }
+  multiplyAlpha(pixels, alpha);
+  // Drawn as a bitmap of pixels, as an image would be: without the scale the
+  // content was drawn at.
+  cairo_surface_set_device_scale(pixels, 1, 1);
+  DrawOperation op;
+  op.kind = DrawOperation::Kind::image;
+  op.state = state();
+  op.rect = rect;
+  impl_->draw(op, pixels);
+}
+
+void CairoContext::Impl::draw(const DrawOperation& op, cairo_surface_t* pixels) {
+  cairo_t* cr = this->cr.get();
   const GraphicsState& s = op.state;
   cairo_save(cr);
   applyClips(cr, s);
@@ -341,8 +519,7 @@ void CairoContext::draw(const DrawOperation& op) {
     // blur's reach (three box passes of its radius), within the clipped area
     // moved back by the shadow's offset and within the surface. A shade of
     // the whole surface per shadowed drawing made shadows most of a frame.
-    cairo_surface_t* target = impl_->surface.get();
-    const double scale = impl_->scale;
+    cairo_surface_t* target = surface.get();
     const int radius = static_cast<int>(std::lround(s.shadow->blur * scale / 2));
     const int reach = 3 * std::max(radius, 0) + 1;
     // Recorded once: its ink extents (in pixels) bound the shade, and it is
@@ -351,7 +528,7 @@ void CairoContext::draw(const DrawOperation& op) {
     cairo_surface_set_device_scale(ink.get(), scale, scale);
     {
       Cairo rcr(cairo_create(ink.get()));
-      render(rcr.get(), op);
+      render(rcr.get(), op, pixels);
     }
     double ix = 0, iy = 0, iw = 0, ih = 0;
     cairo_recording_surface_ink_extents(ink.get(), &ix, &iy, &iw, &ih);
@@ -381,12 +558,13 @@ void CairoContext::draw(const DrawOperation& op) {
     }
   }
   if (s.alpha < 1 && op.kind != DrawOperation::Kind::clearRect) {
+    clipToInk(cr, op, scale);
     cairo_push_group(cr);
-    render(cr, op);
+    render(cr, op, pixels);
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, s.alpha);
   } else {
-    render(cr, op);
+    render(cr, op, pixels);
   }
   cairo_restore(cr);
 }

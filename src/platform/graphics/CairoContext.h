@@ -27,6 +27,13 @@ class CairoContext : public GraphicsContext {
   // with the radius, so a large blur costs about what a small one does.
   void blurBackdrop(const Rect& rect, double radius);
 
+  // Draws what `content` drew, each pixel's alpha multiplied by the alpha of
+  // what `mask` drew there, into `rect` with the current state: the same
+  // pixels as drawImage of content's image so masked, without the copies
+  // (a masked layer is drawn this way every frame). Both contexts must have
+  // the same pixel size, or nothing is drawn; `content` is changed.
+  void drawMasked(CairoContext& content, const CairoContext& mask, const Rect& rect);
+
  private:
   struct Impl;
   explicit CairoContext(std::unique_ptr<Impl> impl);

@@ -216,26 +216,32 @@ class Painter {
     auto content = offscreen(b, [&](GraphicsContext& off) { own(model, p, off, time, tint); });
     auto mask = offscreen(b, [&](GraphicsContext& off) { sublayer(*model.mask(), off, time, Color::white()); });
     if (!content.ok() || !mask.ok()) return;
-    graphics::Image image = content.value();
-    for (int y = 0; y < image.pixelHeight(); ++y) {
-      for (int x = 0; x < image.pixelWidth(); ++x) {
-        graphics::Rgba px = image.pixel(x, y);
-        px.a = static_cast<uint8_t>(px.a * mask.value().pixel(x, y).a / 255);
-        image.setPixel(x, y, px);
-      }
+    if (auto* cairo = dynamic_cast<graphics::CairoContext*>(&c)) {
+      cairo->drawMasked(*content.value(), *mask.value(), b);
+      return;
     }
+    // Any other context (a recording) keeps the masked layer as an image.
+    auto contentImage = content.value()->image();
+    auto maskImage = mask.value()->image();
+    if (!contentImage.ok() || !maskImage.ok()) return;
+    graphics::Image image = std::move(contentImage).value();
+    uint8_t* pixels = image.mutableRgbaBytes();
+    const uint8_t* alpha = maskImage.value().rgbaBytes();
+    const size_t bytes = static_cast<size_t>(image.pixelWidth()) * image.pixelHeight() * 4;
+    for (size_t i = 3; i < bytes; i += 4) pixels[i] = static_cast<uint8_t>(pixels[i] * alpha[i] / 255);
     c.drawImage(std::make_shared<const graphics::Image>(std::move(image)), b);
   }
 
  private:
+  // A bitmap context over `b` at the painter's scale, drawn by `draw`.
   template <class Draw>
-  base::Result<graphics::Image> offscreen(const Rect& b, Draw draw) {
+  base::Result<std::unique_ptr<graphics::CairoContext>> offscreen(const Rect& b, Draw draw) {
     auto context = graphics::CairoContext::imageContext(b.size, scale_);
     if (!context.ok()) return context.error();
     auto& off = *context.value();
     off.translateCTM(-b.origin.x, -b.origin.y);
     draw(off);
-    return off.image();
+    return context;
   }
 
   double scale_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <list>
+#include <optional>
 #include <string_view>
 #include <string>
 #include <unordered_map>
@@ -140,7 +141,14 @@ PangoTextLayout::PangoTextLayout(const FontRegistry& registry, const AttributedS
     lines_.push_back({line, {{start, end - start}, logical.width / double(PANGO_SCALE), top, height}, baseline,
                       style.alignment});
     spacingAfterPrevious = std::max(0.0, style.lineSpacing);
+    widestUnits_ = std::max(widestUnits_, logical.width);
   }
+  wrapped_ = pango_layout_is_wrapped(layout_);
+}
+
+bool PangoTextLayout::laysOutAlikeIn(double width) const {
+  if (wrapped_) return false;
+  return !wraps(width) || widestUnits_ <= static_cast<int>(width * PANGO_SCALE);
 }
 
 std::vector<PangoTextLayout::Placed> PangoTextLayout::attachmentsOn(const Line& line) const {
@@ -182,9 +190,10 @@ LayoutCache& layoutCache() {
   return *cache;
 }
 
-size_t hashOf(const FontRegistry* registry, const AttributedString& text, double width) {
+// Of the text alone: the layouts of one text in every width share a chain.
+size_t hashOf(const FontRegistry* registry, const AttributedString& text) {
   size_t h = std::hash<std::string>{}(text.string());
-  for (size_t part : {std::hash<double>{}(width), std::hash<const void*>{}(registry), text.runs().size()}) {
+  for (size_t part : {std::hash<const void*>{}(registry), text.runs().size()}) {
     h ^= part + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
   }
   return h;
@@ -196,20 +205,27 @@ std::shared_ptr<const PangoTextLayout> cachedLayout(const FontRegistry& registry
                                                     double width) {
   LayoutCache& cache = layoutCache();
   const double key = wraps(width) ? width : 0;
-  const size_t hash = hashOf(&registry, text, key);
+  const size_t hash = hashOf(&registry, text);
+  std::optional<std::list<CachedLayout>::iterator> alike;
   for (auto [at, end] = cache.byHash.equal_range(hash); at != end; ++at) {
     const CachedLayout& entry = *at->second;
-    if (entry.registry == &registry && entry.width == key && entry.text == text) {
+    if (entry.registry != &registry || !(entry.text == text)) continue;
+    if (entry.width == key) {
       cache.entries.splice(cache.entries.begin(), cache.entries, at->second);
       return entry.layout;
     }
+    if (!alike && entry.layout->laysOutAlikeIn(key)) alike = at->second;
+  }
+  if (alike) {
+    cache.entries.splice(cache.entries.begin(), cache.entries, *alike);
+    return (*alike)->layout;
   }
   auto layout = std::make_shared<const PangoTextLayout>(registry, text, key);
   cache.entries.push_front({&registry, text, key, layout});
   cache.byHash.emplace(hash, cache.entries.begin());
   if (cache.entries.size() > kCachedLayouts) {
     const CachedLayout& oldest = cache.entries.back();
-    const size_t oldHash = hashOf(oldest.registry, oldest.text, oldest.width);
+    const size_t oldHash = hashOf(oldest.registry, oldest.text);
     for (auto [at, end] = cache.byHash.equal_range(oldHash); at != end; ++at) {
       if (at->second == std::prev(cache.entries.end())) {
         cache.byHash.erase(at);

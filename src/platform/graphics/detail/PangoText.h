@@ -46,6 +46,10 @@ class PangoTextLayout {
   PangoTextLayout& operator=(const PangoTextLayout&) = delete;
 
   const std::vector<Line>& lines() const { return lines_; }
+  // Whether laying the same text out in `width` gives these very lines: no
+  // paragraph was broken here, and the widest fits in `width` (or nothing
+  // bounds it), so the engine breaks nothing there either.
+  bool laysOutAlikeIn(double width) const;
 
   // An attachment on a line, `x` points from the line's start.
   struct Placed {
@@ -57,14 +61,18 @@ class PangoTextLayout {
  private:
   PangoLayout* layout_ = nullptr;
   std::vector<Line> lines_;
+  bool wrapped_ = false;
+  int widestUnits_ = 0;  // the widest line, in the engine's units
   std::map<size_t, TextAttachment> attachments_;  // by byte offset
 };
 
 // The layout of `text` in `width`, kept among the layouts made lately: one
 // text in one width always lays out the same, and a label measures, cuts
 // and draws its text several times a frame while a screen shows the same
-// texts frame after frame. Hold textMutex() while calling and while using
-// the layout.
+// texts frame after frame. A text that broke no line in one width is the
+// same layout in any width it fits (a label measured unbounded, then drawn
+// in its frame), so that one is handed out. Hold textMutex() while calling
+// and while using the layout.
 std::shared_ptr<const PangoTextLayout> cachedLayout(const FontRegistry& registry, const AttributedString& text,
                                                     double width);
 
