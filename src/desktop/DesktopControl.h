@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace desktop {
 
@@ -24,7 +26,9 @@ class DesktopWindow;
 //               it (another view or window covers it).
 //   "shown"     the class name of the controller a person sees in the
 //               front-most window: "shown NAME", or "shown none".
-// Anything else answers "error: unknown command \"...\"". Main thread only.
+// The world around the phone adds commands of its own (addCommand): what a
+// simulated device holds, say. Anything else answers
+// "error: unknown command \"...\"". Main thread only.
 class DesktopControl {
  public:
   // Installs itself as the window's after-poll hook; the window outlives it.
@@ -37,6 +41,9 @@ class DesktopControl {
   // every whole line; at the end of input it stops reading.
   void readFrom(int fd);
   void handleLine(const std::string& line);
+  // A command of the world: a line that is `name`, or `name` and a blank and
+  // arguments, answers what `answer` gives for the arguments.
+  void addCommand(std::string name, std::function<std::string(const std::string& arguments)> answer);
   // Answers the waiting "idle" lines once settled; after every poll.
   void poll();
 
@@ -46,6 +53,7 @@ class DesktopControl {
   int fd_ = -1;
   std::string partial_;
   int idleWaiting_ = 0;
+  std::vector<std::pair<std::string, std::function<std::string(const std::string&)>>> commands_;
 };
 
 }  // namespace desktop
