@@ -12,7 +12,9 @@
 #include "activity/KVDayDetailOpening.h"
 #include "activity/KVDayModel.h"
 #include "banddata/bandconfig/KVBandInfo.h"
+#include "banddata/query/KVBandDataManager.h"
 #include "base/Calendar.h"
+#include "base/Localization.h"
 #include "cloud/user/KVUserInteractionHistory.h"
 #include "devcloud/DevCloud.h"
 #include "devworld/DataWorld.h"
@@ -30,10 +32,12 @@
 #include "screens/home/KVStatusCells.h"
 #include "screens/home/KVStatusGoalShareVC.h"
 #include "screens/home/KVStatusGoalView.h"
+#include "screens/home/KVStatusSleepCell.h"
 #include "screens/run/KVRunDetailBasicViewController.h"
 #include "sport/KVSportRunItem.h"
 #include "screens/devices/KVBandSearchViewController.h"
 #include "shell/KVBandBoundHooks.h"
+#include "support/ui/UiQuery.h"
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/lists/KVLimitTableView.h"
 #include "ui/views/KVDrawnViews.h"
@@ -233,6 +237,25 @@ TEST_F(KVStatusViewControllerTest, RowsOpenTheirScreensByRegisteredNameWithTheir
   ASSERT_NE(card, nullptr);
   EXPECT_TRUE(card->isStep);
   backToHome();
+}
+
+// Right after a first bind nothing is synchronised: the sleep card is empty
+// and says that no sleep was recorded yet.
+TEST_F(KVStatusViewControllerTest, BeforeAnySleepTheEmptySleepCardSaysThereIsNoneYet) {
+  open({.bandBound = false});
+  auto store = KVBandInfo::defaultBandInfo();
+  store->updateDeviceIDCurrentMACIDCurrentUUID("D-0001", "C80F10000001", "");
+  ASSERT_TRUE(store->saveToFile());
+  ASSERT_EQ(KVBandDataManager::shared()->sleepTimeLastNight(), 0) << "no night synchronised";
+  auto screen = show();
+  world().advance(1);
+  ASSERT_GE(screen->tableView->numberOfSections(), 1u);
+  auto card = std::dynamic_pointer_cast<KVStatusSleepCell>(screen->tableView->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(card) << "the timeline opens with the sleep card";
+  EXPECT_TRUE(tarlin::test::UiQuery::isShown(*card->emptyView));
+  EXPECT_TRUE(tarlin::test::UiQuery::isShown(*card->emptyLabel));
+  EXPECT_EQ(card->emptyLabel->text(), base::localized("status_sleep_empty", "Localizable"));
+  EXPECT_FALSE(card->emptyLabel->text().empty());
 }
 
 TEST_F(KVStatusViewControllerTest, TheButtonsOpenTheMePageTheDevicesAndTheShownPagesDayDetail) {
