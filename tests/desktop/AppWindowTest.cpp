@@ -786,10 +786,8 @@ TEST_F(AppWindowTest, TheDebugMenusWeightScreenStoresTheOwnersWeighingFromTheSca
   ASSERT_TRUE(showsScreen(app, "KVAboutViewController", "隐私政策"));
   window.press(kPointsWide / 2.0, 400, 1.2);
   ASSERT_TRUE(tapOn(app, window, "weightScreen"));
-  // The weight screen never settles in the window (something keeps a task
-  // or an animation going): it is read without waiting for idle.
-  ASSERT_TRUE(whereIs(app, "历史", kStepSeconds)) << app.recentLines();
-  EXPECT_EQ(shownController(app), "KVWeightViewController");
+  // The weight screen settles like any other: the control answers idle.
+  ASSERT_TRUE(showsScreen(app, "KVWeightViewController", "历史")) << app.recentLines();
   ASSERT_FALSE(whereIs(app, "138.2 斤", 0)) << "no weighing of 69.1 kg yet";
 
   window.pressKey(XK_F2);
@@ -809,6 +807,8 @@ TEST_F(AppWindowTest, TheDebugMenusWeightScreenStoresTheOwnersWeighingFromTheSca
   const auto closed = Clock::now() + std::chrono::duration<double>(kStepSeconds);
   while (whereIs(app, "正在测量…", 0) && Clock::now() < closed) ::usleep(500 * 1000);
   EXPECT_FALSE(whereIs(app, "正在测量…", 0)) << "the dial closed";
+  app.send("idle");
+  EXPECT_TRUE(app.waitFor("idle ", kStepSeconds)) << "settled after the weighing" << app.recentLines();
   app.send("png " + (folder / "weighed.png").string());
   EXPECT_TRUE(app.waitFor("png ", kStepSeconds));
   // The last to use the signed-in application.
