@@ -645,9 +645,10 @@ TEST_F(AppWindowTest, ASignedInWalkOverTheDayWeekEnergyAndRunPagesComesBackHome)
   if (!homeTabBar.empty()) EXPECT_TRUE(tabBar(home) == homeTabBar) << "the tab bar, home selected";
 }
 
-// The development cloud's first training and its first movement.
-constexpr const char* kFirstTraining = "核心稳定";
-constexpr const char* kFirstMovement = "平板支撑 40 秒";
+// The training the development cloud puts first for the demo user (born in
+// 1990, a BMI of 22), and its first movement.
+constexpr const char* kFirstTraining = "腹肌撕裂者";
+constexpr const char* kFirstMovement = "卷腹 15 次";
 
 // The workout player is a landscape screen: the window turns with it, shows
 // the player's own frame and takes clicks in the landscape layout; the quit
