@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/graphics/AttributedString.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 
@@ -85,10 +86,16 @@ void DisplayList::draw(graphics::GraphicsContext& context, const graphics::Rect&
           context.fillRect(op->bounds);
         }
         break;
-      case Operation::Kind::text:
+      case Operation::Kind::text: {
+        // Made only for what shows: a page records thousands of words.
+        graphics::TextAttributes attributes;
+        attributes.font = op->font;
+        attributes.foregroundColor = op->color;
         // Width 0: one line, as the layout measured the word.
-        context.drawText(op->text, graphics::Rect::make(op->textOrigin.x, op->textOrigin.y, 0, op->bounds.size.height));
+        context.drawText(graphics::AttributedString(op->text, attributes),
+                         graphics::Rect::make(op->textOrigin.x, op->textOrigin.y, 0, op->bounds.size.height));
         break;
+      }
       case Operation::Kind::image: context.drawImage(op->image, op->bounds); break;
     }
     if (op->clip) context.restoreGState();

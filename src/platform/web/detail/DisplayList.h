@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "platform/graphics/AttributedString.h"
 #include "platform/graphics/Color.h"
+#include "platform/graphics/Font.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Path.h"
 
@@ -28,10 +29,11 @@ class DisplayList {
     Kind kind = Kind::fill;
     graphics::Rect bounds;                  // what it covers (a text's box, an image's rectangle)
     std::optional<graphics::Rect> clip;
-    graphics::Color color;                  // fill
+    graphics::Color color;                  // fill, text
     std::optional<graphics::Path> shape;    // fill: a path instead of the bounds (rounded corners, rings)
     graphics::FillRule rule = graphics::FillRule::nonZero;
-    graphics::AttributedString text;        // text: one word in its font and colour
+    std::string text;                       // text: one word, in `font` and `color`
+    graphics::Font font;
     graphics::Point textOrigin;             // text: the top-left its one line is drawn from
     std::shared_ptr<const graphics::Image> image;  // image
   };

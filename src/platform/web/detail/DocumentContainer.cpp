@@ -154,10 +154,9 @@ void DocumentContainer::draw_text(litehtml::uint_ptr, const litehtml::tchar_t* t
   op.kind = Operation::Kind::text;
   op.bounds = rectOf(pos);
   op.clip = currentClip();
-  graphics::TextAttributes attributes;
-  attributes.font = entry->font;
-  attributes.foregroundColor = colorOf(color);
-  op.text = graphics::AttributedString(text, attributes);
+  op.text = text;
+  op.font = entry->font;
+  op.color = colorOf(color);
   op.textOrigin = {static_cast<double>(pos.x), baseline - entry->metrics.ascent};
   recording_->add(std::move(op));
   const double size = entry->font.pointSize;
