@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -108,6 +109,28 @@ TEST(WebDocumentTest, DrawsEachWordInItsPinnedFaceOnItsLinesBaseline) {
                   r.origin.y > link->rect.origin.y + 10 && r.origin.y < link->rect.origin.y + 20;
   }
   EXPECT_TRUE(underlined);
+}
+
+TEST(WebDocumentTest, AListsNumberSitsOnTheBaselineOfItsItemsWords) {
+  // The engine hands a number its whole line, taller than the font here.
+  auto document = parsed("<ol style=\"line-height: 2\"><li>first</li><li>second</li></ol>"
+                         "<ol style=\"line-height: 1.5\"><li>third</li></ol>");
+  ASSERT_TRUE(document);
+  document->layout(kPhone);
+  const RecordingContext recording = drawn(*document);
+  for (const auto& [number, text] : {std::pair{"1.", "first"}, std::pair{"2.", "second"}}) {
+    ASSERT_NE(word(recording, text), nullptr) << text;
+    ASSERT_NE(word(recording, number), nullptr) << number;
+    EXPECT_DOUBLE_EQ(word(recording, number)->rect.origin.y, word(recording, text)->rect.origin.y) << number;
+    EXPECT_LT(word(recording, number)->rect.origin.x, word(recording, text)->rect.origin.x);
+  }
+  // The second list's "1.": the last of the page.
+  const DrawOperation* third = word(recording, "third");
+  ASSERT_NE(third, nullptr);
+  const auto numbers = recording.operationsOfKind(DrawOperation::Kind::text);
+  const auto last = std::find_if(numbers.rbegin(), numbers.rend(), [](const DrawOperation* op) { return op->text.string() == "1."; });
+  ASSERT_NE(last, numbers.rend());
+  EXPECT_DOUBLE_EQ((*last)->rect.origin.y, third->rect.origin.y);
 }
 
 TEST(WebDocumentTest, WordsAreMeasuredAsLabelsMeasureThem) {

@@ -149,7 +149,10 @@ void DocumentContainer::draw_text(litehtml::uint_ptr, const litehtml::tchar_t* t
                                   litehtml::web_color color, const litehtml::position& pos) {
   const FontEntry* entry = fontOf(handle);
   if (recording_ == nullptr || entry == nullptr || text == nullptr) return;
-  const double baseline = pos.y + entry->ascent;
+  // A box taller than the font (a list's number, given its whole line) holds
+  // the text in its middle, as the line's own words sit.
+  const int extra = std::max(0, pos.height - (entry->ascent + static_cast<int>(std::lround(entry->metrics.descent))));
+  const double baseline = pos.y + (extra + 1) / 2 + entry->ascent;
   Operation op;
   op.kind = Operation::Kind::text;
   op.bounds = rectOf(pos);
