@@ -184,7 +184,9 @@ std::string mallItem(const MallItem& item) {
 }
 
 std::string mallExchanged(const MallItem& item) {
-  const std::string body = "<div class=\"page\"><h1>兑换成功</h1><p>" + std::string(item.name) + "已兑换，花费 " +
+  // The mall's pages lie under its translucent bar: each starts with its picture.
+  const std::string body = picture("mall-item-" + std::to_string(item.number)) + "<div class=\"page\"><h1>兑换成功</h1><p>" +
+                           std::string(item.name) + "已兑换，花费 " +
                            std::to_string(item.price) +
                            " 积分。</p><ul class=\"links\"><li><a href=\"/web/mall/?dbbackroot\">回到商城首页</a></li>"
                            "</ul></div>";
