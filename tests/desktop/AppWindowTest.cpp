@@ -656,16 +656,20 @@ TEST_F(AppWindowTest, TheHelpCentreFromTheMePageShowsItsPageAndFollowsALink) {
   ASSERT_TRUE(showsScreen(app, "KVStatusViewController", "状态"));
 }
 
-// The points mall from the missions screen: the development cloud's entry
-// page with the user's credits and the share button its share element
-// brings; an item opened by its link, with a share button of its own; the
-// mall's back and its close, then home again.
+// The points mall from the missions screen (opened from the Me page): the
+// development cloud's entry page with the user's credits and the share
+// button its share element brings; an item opened by its link, with a share
+// button of its own; the mall's back and its close, then home again.
 TEST_F(AppWindowTest, ThePointsMallFromTheMissionsScreenShowsItsPageAndItsShareButton) {
   SignedIn* signedIn = signedInApp();
   ASSERT_TRUE(signedIn);
   Child& app = *signedIn->app;
   AppWindow& window = *signedIn->window;
-  ASSERT_TRUE(tapOn(app, window, "完成 掌上明珠 任务，可获得10能量"));
+  // The missions from the Me page's row (the home timeline's mission row
+  // changes once the missions were reconciled).
+  ASSERT_TRUE(tapOn(app, window, "status.avatarButton"));
+  ASSERT_TRUE(showsScreen(app, "KVProfileViewController", "我的任务"));
+  ASSERT_TRUE(tapOn(app, window, "我的任务"));
   ASSERT_TRUE(showsScreen(app, "KVEnergyMissionViewController", "我的能量"));
   ASSERT_TRUE(tapOn(app, window, "energy.mission.mall"));
   ASSERT_TRUE(showsScreen(app, "CreditWebViewController", "我的积分")) << "the mall's entry page";
@@ -681,6 +685,8 @@ TEST_F(AppWindowTest, ThePointsMallFromTheMissionsScreenShowsItsPageAndItsShareB
   ASSERT_TRUE(tapOn(app, window, "返回"));
   ASSERT_TRUE(showsScreen(app, "KVEnergyMissionViewController", "我的能量")) << "the mall closed";
   ASSERT_TRUE(tapOn(app, window, "energy.mission.back"));
+  ASSERT_TRUE(showsScreen(app, "KVProfileViewController", "我的任务"));
+  ASSERT_TRUE(tapOn(app, window, "me.back"));
   ASSERT_TRUE(showsScreen(app, "KVStatusViewController", "状态"));
 }
 
