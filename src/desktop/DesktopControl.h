@@ -21,7 +21,9 @@ class DesktopWindow;
 //   "where NAME" the centre, in screen points, of the front-most shown view
 //               whose accessibility identifier or shown text (a label's
 //               text, a button's current title, a text field's or text
-//               view's text) is NAME: "where NAME X Y", or "where NAME none"
+//               view's text) is NAME, or of the part of a view's drawing
+//               it names so (a web page's heading or link): "where NAME X
+//               Y", or "where NAME none"
 //               when there is none or a click in its middle would not reach
 //               it (another view or window covers it).
 //   "shown"     the class name of the controller a person sees in the

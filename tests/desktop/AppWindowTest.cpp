@@ -771,6 +771,67 @@ TEST_F(AppWindowTest, AnAlarmSetByTurningTheWheelsReachesTheBand) {
   ASSERT_TRUE(showsScreen(app, "KVStatusViewController", "状态"));
 }
 
+// The help centre from the Me page as the development cloud serves it, drawn
+// in the window: a heading of the page is where a person sees it, a tap on
+// a topic's link shows that topic's page in its place, and back leaves help.
+TEST_F(AppWindowTest, TheHelpCentreFromTheMePageShowsItsPageAndFollowsALink) {
+  SignedIn* signedIn = signedInApp();
+  ASSERT_TRUE(signedIn);
+  Child& app = *signedIn->app;
+  AppWindow& window = *signedIn->window;
+  ASSERT_TRUE(tapOn(app, window, "status.avatarButton"));
+  ASSERT_TRUE(showsScreen(app, "KVProfileViewController", "我的目标"));
+  window.drag(kPointsWide / 2.0, 500, kPointsWide / 2.0, 300);
+  ASSERT_TRUE(tapOn(app, window, "帮助"));
+  ASSERT_TRUE(showsScreen(app, "KVWebViewController", "数据同步")) << "a heading of the help centre";
+  EXPECT_TRUE(whereIs(app, "常见问题", 0)) << "the page's own title";
+  app.send("png " + (folder / "help-centre.png").string());
+  EXPECT_TRUE(app.waitFor("png ", kStepSeconds));
+  ASSERT_TRUE(tapOn(app, window, "同步失败怎么办"));
+  ASSERT_TRUE(showsScreen(app, "KVWebViewController", "同步失败时请这样做")) << "the topic's page";
+  EXPECT_FALSE(whereIs(app, "数据同步", 0)) << "in place of the help centre";
+  app.send("png " + (folder / "help-topic.png").string());
+  EXPECT_TRUE(app.waitFor("png ", kStepSeconds));
+  ASSERT_TRUE(tapOn(app, window, "web.back"));
+  ASSERT_TRUE(showsScreen(app, "KVProfileViewController", "帮助"));
+  ASSERT_TRUE(tapOn(app, window, "me.back"));
+  ASSERT_TRUE(showsScreen(app, "KVStatusViewController", "状态"));
+}
+
+// The points mall from the missions screen (opened from the Me page): the
+// development cloud's entry page with the user's credits and the share
+// button its share element brings; an item opened by its link, with a share
+// button of its own; the mall's back and its close, then home again.
+TEST_F(AppWindowTest, ThePointsMallFromTheMissionsScreenShowsItsPageAndItsShareButton) {
+  SignedIn* signedIn = signedInApp();
+  ASSERT_TRUE(signedIn);
+  Child& app = *signedIn->app;
+  AppWindow& window = *signedIn->window;
+  // The missions from the Me page's row (the home timeline's mission row
+  // changes once the missions were reconciled).
+  ASSERT_TRUE(tapOn(app, window, "status.avatarButton"));
+  ASSERT_TRUE(showsScreen(app, "KVProfileViewController", "我的任务"));
+  ASSERT_TRUE(tapOn(app, window, "我的任务"));
+  ASSERT_TRUE(showsScreen(app, "KVEnergyMissionViewController", "我的能量"));
+  ASSERT_TRUE(tapOn(app, window, "energy.mission.mall"));
+  ASSERT_TRUE(showsScreen(app, "CreditWebViewController", "我的积分")) << "the mall's entry page";
+  EXPECT_TRUE(whereIs(app, "分享", kStepSeconds)) << "the share button of the page's share element" << app.recentLines();
+  app.send("png " + (folder / "mall.png").string());
+  EXPECT_TRUE(app.waitFor("png ", kStepSeconds));
+  ASSERT_TRUE(tapOn(app, window, "运动腕带"));
+  ASSERT_TRUE(showsScreen(app, "CreditWebViewController", "立即兑换")) << "the item's page, pushed";
+  EXPECT_TRUE(whereIs(app, "分享", kStepSeconds)) << "its own share button";
+  EXPECT_FALSE(whereIs(app, "我的积分", 0));
+  ASSERT_TRUE(tapOn(app, window, "back")) << "the pushed page's back button, titled \"< 返回\"";
+  ASSERT_TRUE(showsScreen(app, "CreditWebViewController", "我的积分")) << "back on the entry page";
+  ASSERT_TRUE(tapOn(app, window, "返回"));
+  ASSERT_TRUE(showsScreen(app, "KVEnergyMissionViewController", "我的能量")) << "the mall closed";
+  ASSERT_TRUE(tapOn(app, window, "energy.mission.back"));
+  ASSERT_TRUE(showsScreen(app, "KVProfileViewController", "我的任务"));
+  ASSERT_TRUE(tapOn(app, window, "me.back"));
+  ASSERT_TRUE(showsScreen(app, "KVStatusViewController", "状态"));
+}
+
 // The debug menu a long press on the about page opens, its weight screen,
 // and the owner stepping onto the simulated scale (F2): the measuring dial
 // follows the readings, the stable weight lies within 3 kg of the owner's

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 namespace platform::graphics::detail {
@@ -29,9 +30,30 @@ PangoFontDescription* describe(const Font& font) {
   PangoFontDescription* d = pango_font_description_new();
   pango_font_description_set_family(d, (face.family + "," + fallback).c_str());
   pango_font_description_set_weight(d, static_cast<PangoWeight>(face.weight));
+  if (face.italic) pango_font_description_set_style(d, PANGO_STYLE_ITALIC);
   const double size = std::isfinite(font.pointSize) ? std::clamp(font.pointSize, 0.0, 10000.0) : 0.0;
   pango_font_description_set_absolute_size(d, size * PANGO_SCALE);
   return d;
+}
+
+FontMetrics fontMetrics(const FontRegistry& registry, const Font& font) {
+  // A page asks for a handful of fonts, many times each.
+  static auto* known = new std::map<std::tuple<const FontRegistry*, std::string, double>, FontMetrics>;
+  const auto key = std::make_tuple(&registry, font.name, font.pointSize);
+  if (auto found = known->find(key); found != known->end()) return found->second;
+  PangoLayout* layout = pango_layout_new(registry.impl().context);
+  PangoFontDescription* d = describe(font);
+  pango_layout_set_font_description(layout, d);
+  pango_font_description_free(d);
+  pango_layout_set_text(layout, "x", 1);
+  PangoRectangle ink, logical;
+  pango_layout_get_extents(layout, &ink, &logical);
+  const double baseline = pango_layout_get_baseline(layout) / double(PANGO_SCALE);
+  g_object_unref(layout);
+  FontMetrics metrics{baseline - logical.y / double(PANGO_SCALE),
+                      (logical.y + logical.height) / double(PANGO_SCALE) - baseline, ink.height / double(PANGO_SCALE)};
+  if (known->size() < 256) known->emplace(key, metrics);
+  return metrics;
 }
 
 namespace {
