@@ -98,6 +98,7 @@ void DesktopControl::handleLine(const std::string& raw) {
   }
   if (line.rfind("where ", 0) == 0) return answer_(where(trimmed(line.substr(6))));
   if (line == "shown") return answer_(shown());
+  if (line == "busy") return answer_("busy " + DesktopWindow::unsettledReason());
   for (const auto& [name, command] : commands_) {
     if (line == name) return answer_(command(""));
     if (line.rfind(name + " ", 0) == 0) return answer_(command(trimmed(line.substr(name.size()))));

@@ -40,6 +40,20 @@ bool layerAnimates(const platform::ui::Layer& layer, bool endingOnly) {
                      [endingOnly](const auto& sublayer) { return layerAnimates(*sublayer, endingOnly); });
 }
 
+// The name (or the animation keys) of the first layer with an ending animation.
+std::string endingAnimationAt(const platform::ui::Layer& layer) {
+  if (layer.isHidden()) return {};
+  if (platform::ui::layerHasRunningAnimation(layer) && layer.hasEndingAnimation()) {
+    std::string keys;
+    for (const auto& key : layer.animationKeys()) keys += (keys.empty() ? "" : ",") + key;
+    return (layer.name.empty() ? std::string("a layer") : layer.name) + " (" + keys + ")";
+  }
+  for (const auto& sublayer : layer.sublayers()) {
+    if (auto found = endingAnimationAt(*sublayer); !found.empty()) return found;
+  }
+  return {};
+}
+
 bool anyWindowAnimates(bool endingOnly) {
   for (const auto& window : platform::ui::Window::windows()) {
     if (!window->isHidden() && layerAnimates(*window->layer(), endingOnly)) return true;
@@ -264,6 +278,18 @@ bool DesktopWindow::animationRuns() { return platform::ui::motionsRunning() > 0 
 // A pulse or a spinner that repeats forever never settles: it is left out.
 bool DesktopWindow::isSettled() {
   return platform::ui::motionsRunning() == 0 && !anyWindowAnimates(true) && platform::mainQueueIsIdle();
+}
+
+std::string DesktopWindow::unsettledReason() {
+  std::string reason;
+  auto add = [&reason](const std::string& part) { reason += (reason.empty() ? "" : "; ") + part; };
+  if (const int motions = platform::ui::motionsRunning(); motions > 0) add(std::to_string(motions) + " motions run");
+  for (const auto& window : platform::ui::Window::windows()) {
+    if (window->isHidden()) continue;
+    if (auto layer = endingAnimationAt(*window->layer()); !layer.empty()) add("an animation runs on " + layer);
+  }
+  if (!platform::mainQueueIsIdle()) add("the main queue is busy");
+  return reason.empty() ? "none" : reason;
 }
 
 void DesktopWindow::handle(const void* raw) {

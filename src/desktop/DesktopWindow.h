@@ -100,6 +100,9 @@ class DesktopWindow {
   // Nothing left to draw but what repeats forever: no animation that ends
   // and no motion runs, and the main queue is idle.
   static bool isSettled();
+  // What keeps the window from settling, for a test that waited in vain:
+  // "none", or the motions, the animating layer and the busy main queue.
+  static std::string unsettledReason();
   bool isClosed() const { return closed_; }
   platform::graphics::Size contentPixels() const { return contentPixels_; }
   // Runs at the end of every poll while the window is open (the test

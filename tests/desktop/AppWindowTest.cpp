@@ -369,7 +369,9 @@ class AppWindowTest : public ::testing::Test {
       app.send("idle");
       auto idle = app.waitFor("idle ", kStepSeconds);
       if (!idle) {
-        ADD_FAILURE() << "no idle answer" << app.recentLines();
+        app.send("busy");
+        ADD_FAILURE() << "no idle answer: " << app.waitFor("busy ", kStepSeconds).value_or("(no busy answer)")
+                      << app.recentLines();
         return std::nullopt;
       }
       const std::vector<uint8_t> shown = window.pixels();
@@ -946,6 +948,14 @@ TEST_F(AppWindowTest, AFirstStartSignsInCompletesTheProfileBindsAndUpdatesTheBan
   const auto deadline = Clock::now() + std::chrono::duration<double>(kStartSeconds);
   while (whereIs(app, "normalContainer", 0) && Clock::now() < deadline) ::usleep(500 * 1000);
   EXPECT_FALSE(whereIs(app, "normalContainer", 0)) << "the update ended" << app.recentLines();
+  // The first synchronisation of the bound band follows; on a loaded machine
+  // it takes longer than a step.
+  app.send("idle");
+  if (!app.waitFor("idle ", kStartSeconds)) {
+    app.send("busy");
+    ADD_FAILURE() << "the first synchronisation never settles: "
+                  << app.waitFor("busy ", kStepSeconds).value_or("(no busy answer)") << app.recentLines();
+  }
   const Frame main = checkWindowShowsTheFrame(app, window);
   if (!homeTabBar.empty()) EXPECT_TRUE(tabBar(main) == homeTabBar) << "the tab bar, home selected";
   ::kill(app.pid, SIGINT);

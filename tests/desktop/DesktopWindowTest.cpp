@@ -404,13 +404,22 @@ class DesktopControlTest : public DesktopWindowTest {
 };
 
 TEST_F(DesktopControlTest, IdleWaitsForTheAnimationsAndGivesTheLastFrame) {
+  log->layer()->name = "log";
   platform::ui::View::animate(0.5, [this] { log->setAlpha(0.2); });
   send("idle\n");
   world.advance(0.2);
   EXPECT_TRUE(answers.empty()) << "an animation runs";
+  // What holds it back is named, without taking the idle request's place.
+  control->handleLine("busy");
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0], "busy an animation runs on log (opacity)");
+  answers.clear();
   world.advance(0.5);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0], "idle " + std::to_string(window->frameNumber()));
+  control->handleLine("busy");
+  EXPECT_EQ(answers.back(), "busy none");
+  answers.pop_back();
 
   // A change made just before is presented before the answer.
   screen->view()->setBackgroundColor(platform::ui::Color::black());
