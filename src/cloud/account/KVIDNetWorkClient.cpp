@@ -14,11 +14,12 @@
 
 namespace {
 
-// What the diagnostics show of a request's parameters: credentials and the
-// phone's identifier masked (the console travels with bug reports).
+// What the diagnostics show of a request's parameters: credentials, the
+// account's identifiers and the phone's masked (the console travels with bug
+// reports).
 base::json diagnosticParameters(const base::json& parameters) {
   return cloud::maskKeys(parameters, [](std::string_view key) {
-    return cloud::detail::isCredentialKey(key) || key == "device_id";
+    return cloud::detail::isCredentialKey(key) || cloud::detail::isAccountIdentifierKey(key) || key == "device_id";
   });
 }
 
