@@ -2,13 +2,10 @@
 // document, a mark file and a cache-time file of the signed-in user. Each is
 // read as the screens and the poller read it; a document that reads must
 // write back to the same list, and nothing may crash or write elsewhere.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -19,6 +16,7 @@
 #include "foundation/KVUserInfo.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
+#include "support/FastFiles.h"
 #include "support/FuzzCheck.h"
 
 namespace fs = std::filesystem;
@@ -27,9 +25,7 @@ namespace {
 
 void setUp() {
   static const bool done = [] {
-    std::string pattern = (fs::temp_directory_path() / "discovery-list-fuzz-XXXXXX").string();
-    check(mkdtemp(pattern.data()) != nullptr);
-    platform::Files::setRoot(pattern);
+    fuzzing::fastRoot("discovery-list-fuzz");
     KVUserInfo::defaultUserInfo()->updateUserId("1000000001");
     return true;
   }();
@@ -55,10 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* key = KVDiscoveryActivityItem::kListKey;
   for (const char* folder : {KVDiscoveryDataManager::kDataFolder, KVDiscoveryDataManager::kRedDotFolder,
                              KVDiscoveryDataManager::kCacheTimeFolder}) {
-    // Written plainly: a synced write per run would slow the search down.
-    const fs::path path = fs::path(store.dataDocumentFilePathWithKey(folder).value()) / key;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    fuzzing::putFile((fs::path(store.dataDocumentFilePathWithKey(folder).value()) / key).string(), bytes);
   }
   auto list = store.getRecoveryDataConfigWithKey(key);
   check(!list || discovery::listSize(*list) > 0);

@@ -2,12 +2,9 @@
 // preferences, the keychain and a configuration store's keyed archive — and
 // has each read them, use a value and write back. A file that cannot be read
 // must be moved aside, never crash the reader.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -19,37 +16,17 @@
 #include "platform/Files.h"
 #include "platform/Keychain.h"
 #include "platform/Preferences.h"
+#include "support/FastFiles.h"
 #include "support/FuzzCheck.h"
 
-namespace fs = std::filesystem;
-
-namespace {
-
-const std::string& root() {
-  static const std::string path = [] {
-    std::string pattern = (fs::temp_directory_path() / "store-files-fuzz-XXXXXX").string();
-    check(mkdtemp(pattern.data()) != nullptr);
-    platform::Files::setRoot(pattern);
-    return pattern;
-  }();
-  return path;
-}
-
-void put(const std::string& path, std::string_view bytes) {
-  std::error_code ignored;
-  fs::remove_all(fs::path(path).parent_path(), ignored);
-  fs::create_directories(fs::path(path).parent_path(), ignored);
-  check(platform::Files::writeFileAtomically(path, bytes).ok());
-}
-
-}  // namespace
+using fuzzing::putFile;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  root();
+  const std::string& root = fuzzing::fastRoot("store-files-fuzz");
   platform::ConsoleCapture quiet = platform::Console::capture();
 
-  put(root() + "/Library/Preferences/standard.json", bytes);
+  putFile(root + "/Library/Preferences/standard.json", bytes);
   platform::Preferences::resetAll();
   platform::Preferences& prefs = platform::Preferences::standard();
   (void)prefs.objectForKey("TARLIN_USERINFO_SAVE_STR");
@@ -59,12 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(prefs.integerForKey("k") == 1);
 
   platform::FileKeychain keychain;
-  put(keychain.path(), bytes);
+  putFile(keychain.path(), bytes);
   (void)keychain.data("service", "account", "");
   (void)keychain.setString("value", "service", "account", "");
 
   const std::string archive = KVBaseConfigStore::getFilePath(KVAppCommonInfo::storeFileName());
-  put(archive, bytes);
+  putFile(archive, bytes);
   auto store = KVBaseConfigStore::loadFromFile<KVAppCommonInfo>();
   (void)store->isFetchSuccessAllBandData();
   store->updateFetchAllBandData(true);

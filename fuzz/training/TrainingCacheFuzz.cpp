@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes as files of the training cache of the signed-in
 // user: the statistics, a centre list, the catalogue, a detail and a pending
-// list. Each is read as the screens read it; whatever reads must save and
-// read back unchanged, and nothing may crash or reach outside the folder.
+// list. The first byte picks the file that is read as the screens read it
+// (every one holds the rest of the bytes); whatever reads must save and read
+// back unchanged, the pending list is pruned, and nothing may crash or reach
+// outside the folder.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,7 +33,8 @@ using trainingfuzz::archivedList;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  if (size < 1) return 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   trainingfuzz::setUpOnce("training-cache-fuzz");
   platform::ConsoleCapture quiet = platform::Console::capture();
   auto manager = Manager::shareInstance();
@@ -42,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Written plainly: a synced write per run would slow the search down.
   for (const std::string& key : keys) std::ofstream(folder + "/" + key, std::ios::binary | std::ios::trunc) << bytes;
 
-  for (const std::string& key : keys) {
+  // One file read four ways an input: parsing every file every way cost most of a run.
+  for (const std::string& key : {keys[data[0] % std::size(keys)]}) {
     if (auto statistics = manager->getTrainingDataKey<KVTrainingStatisticsModel>(key)) {
       check(manager->saveTrainingDataKey(*statistics, "again"));
       check(archived(*manager->getTrainingDataKey<KVTrainingStatisticsModel>("again")) == archived(*statistics));
