@@ -148,14 +148,18 @@ bool holdsDeviceUuid(const std::string& line) {
 }
 
 // The development ID service numbers its users from 1000000001 (China) and
-// 2000000001 (elsewhere), the partner's service its authorisation codes
-// "ac_<n>"; an account's identifier at its provider follows "thirdId:".
+// 2000000001 (elsewhere); the partner's service numbers its users in the
+// thousands and millions and hands out codes and tokens "ac_<n>", "at_<n>",
+// "pt_<n>" and "st_<n>"; an account's identifier at its provider follows
+// "thirdId:" or "third_id". A user's or member's number is caught wherever
+// it is named, the partner's short ones included.
 bool holdsAccountIdentifier(const std::string& line) {
   static const std::regex kUserId(R"((^|[^0-9])[12]0{5}[0-9]{4}([^0-9]|$))");
-  static const std::regex kAuthorisationCode(R"(\bac_[0-9]+)");
-  static const std::regex kThirdId(R"(thirdId:(?!\*{6}|\(null\)))");
-  return std::regex_search(line, kUserId) || std::regex_search(line, kAuthorisationCode) ||
-         std::regex_search(line, kThirdId);
+  static const std::regex kNamedUser(R"(\b(user|member)[ _]?(id)?["']?\s*[:=]?\s*["']?[0-9]{3,})", std::regex::icase);
+  static const std::regex kPartnerCode(R"(\b(ac|at|pt|st)_[0-9]+)");
+  static const std::regex kThirdId(R"(\bthird_?id["']?\s*[:=]\s*["']?(?!\*{6}|\(null\))[0-9A-Za-z])", std::regex::icase);
+  return std::regex_search(line, kUserId) || std::regex_search(line, kNamedUser) ||
+         std::regex_search(line, kPartnerCode) || std::regex_search(line, kThirdId);
 }
 
 // Every line of `text` that shows one of the demo devices' identities (the
@@ -349,11 +353,19 @@ TEST_F(DemoTest, TheLogAndTheConsoleHoldNoIdentities) {
       "OAuth2 code ac_18 for that user",
       "thirdId:07023674443a84c1a8e168f67e881298",
       "thirdId:1005",
+      "{\"third_id\":\"tp5c0ffee5c0ffee5c0ffee5c\"}",
+      "signed profile: user 1002 \"Ravonia user\"; OAuth2 code ****** for that user",
+      "Cookie: passToken=******; userId=1002",
+      "{\"data\":{\"userId\":3000001}}",
+      "save member = 2000000001,1",
+      "serviceToken st_4 for the profile",
   };
   for (const std::string& probe : probes) EXPECT_EQ(linesWithIdentities(probe).size(), 1u) << probe;
   EXPECT_TRUE(linesWithIdentities("service 0000FEE0-0000-1000-8000-00805F9B34FB").empty());
   for (const char* masked : {"userId:******", "thirdId:******", "thirdId:(null)", "OAuth2 code ****** for that user",
-                             "at 1772409600000 ms", "12000000001 steps"}) {
+                             "at 1772409600000 ms", "12000000001 steps",
+                             "signed profile: user ****** \"Ravonia user\"", "save member = ******,1",
+                             "[Band Logic] room message: 1002", "user id.: 0", "format_12"}) {
     EXPECT_TRUE(linesWithIdentities(masked).empty()) << masked;
   }
 }
