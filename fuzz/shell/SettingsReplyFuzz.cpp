@@ -1,8 +1,9 @@
-// Feeds arbitrary bytes to the mapping of the cloud's application settings:
-// after a first byte that picks the entry, as that entry's text (the form the
-// service sends) and, when the bytes are a JSON object, as the reply's entries
-// themselves. One entry an input: every entry is parsed again by each mapping
-// that reads it, which cost most of a run when all held the bytes. Checks that every
+// Feeds arbitrary bytes to the mapping of the cloud's application settings.
+// The first byte's top bit picks the form: clear, the rest is the text of
+// the entry the byte's other bits pick (the form the service sends); set,
+// the rest is the reply's entries themselves, as a JSON object. One entry
+// and one form an input: every entry is parsed again by each mapping that
+// reads it, which cost most of a run when all held the bytes. Checks that every
 // advice row carries a known type with the metric and language the refill
 // set, unread, that illustrations are lists of dictionaries, that no list
 // yields more rows than it has items (plus the built-in advice), and that the
@@ -104,7 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Task::kModelSleepKey,      Task::kModelStepKey,       Task::kSuggestionStepKey,    Task::kSuggestionSleepKey,
       Task::kSuggestionCaloryKey, Task::kSuggestionBadSleepKey, Task::kBodyfatEntry};
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  mapEntries(base::json{{kKeys[data[0] % std::size(kKeys)], text}});
+  if ((data[0] & 0x80) == 0) {
+    mapEntries(base::json{{kKeys[data[0] % std::size(kKeys)], text}});
+    return 0;
+  }
   base::json parsed = base::parseJson(text);
   if (parsed.is_object()) mapEntries(parsed);
   return 0;
