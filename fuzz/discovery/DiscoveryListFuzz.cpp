@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::putFile(path, bytes);
     return path;
   };
-  switch (data[0] % 3) {
+  const int file = data[0] % 3;
+  switch (file) {
     case 0: {
       const std::string path = put(KVDiscoveryDataManager::kDataFolder, listKey);
       auto list = store.getRecoveryDataConfigWithKey(listKey);
@@ -78,9 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)store.getSaveCacheTimeInDocumentsWithKey(key);
       break;
   }
-  // The poller's save replaces whatever was there.
-  check(store.saveDiscoveryDataConfigInfoWithKeyWithComparedStatus(nlohmann::json::array({{{"activity_id", 1}}}),
-                                                                   key, 1));
-  check(store.getRecoveryShowRedDotStatus(key));
+  // The poller's save replaces whatever was there: after a fed mark or
+  // campaigns' document, which it reads and compares (the others it never
+  // reads).
+  if (file == 1 || (file == 0 && std::string_view(listKey) == key)) {
+    check(store.saveDiscoveryDataConfigInfoWithKeyWithComparedStatus(nlohmann::json::array({{{"activity_id", 1}}}),
+                                                                     key, 1));
+    check(store.getRecoveryShowRedDotStatus(key));
+  }
   return 0;
 }
