@@ -40,8 +40,10 @@ using platform::ble::GattReply;
 using platform::ble::Uuid;
 using platform::ble::WriteType;
 
-// Lengths around the packet and confirmation sizes.
-constexpr size_t kImageSizes[] = {1, 19, 20, 21, 99, 100, 101, 200, 239, 1000};
+// Lengths around the packet and confirmation sizes; three confirmations at
+// most, since every packet is a task of its own and the search wants many
+// transfers a second rather than long ones.
+constexpr size_t kImageSizes[] = {1, 19, 20, 21, 99, 100, 101, 200, 239, 300};
 
 // A write as the scale saw it, with how it answered a control-point write.
 struct Seen {
@@ -194,7 +196,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::ConsoleCapture quiet = platform::Console::capture();
   bool upgraded = false;
   w.ble.onWorker([&] { upgraded = w.logic->upgradeFW(w.paths[which]); });
-  w.ble.onWorker([&] { (void)w.logic->setupFwNotifyAndWatch(false); });
   w.ble.settle();
   const std::vector<Seen> seen = w.scale->seen();
   w.scale->load(nullptr, 0, 0);  // the input's bytes are not kept past it

@@ -3,12 +3,9 @@
 // giving the defaults) and give the same record back after a save; a reply
 // must leave the record connected exactly when it keeps a nickname, with a
 // head-image address that is empty or a web address.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -20,9 +17,8 @@
 #include "platform/Preferences.h"
 #include "screens/profile/KVThirdAppViewController.h"
 #include "screens/profile/KVThirdPlatformConnectionsInfo.h"
+#include "support/FastFiles.h"
 #include "support/FuzzCheck.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -30,9 +26,7 @@ using Record = KVThirdPlatformConnectionsInfo;
 
 void setUp() {
   static const bool done = [] {
-    std::string pattern = (fs::temp_directory_path() / "third-platform-connections-fuzz-XXXXXX").string();
-    check(mkdtemp(pattern.data()) != nullptr);
-    platform::Files::setRoot(pattern);
+    fuzzing::fastRoot("third-platform-connections-fuzz");
     platform::Preferences::standard().setObjectForKey("fuzz-user", "TARLIN_USERINFO_SAVE_STR");
     return true;
   }();
@@ -59,11 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setUp();
   platform::ConsoleCapture quiet = platform::Console::capture();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::string path = KVBaseConfigStore::getFilePath(Record::storeFileName());
-  std::error_code ignored;
-  fs::remove_all(fs::path(path).parent_path(), ignored);
-  fs::create_directories(fs::path(path).parent_path(), ignored);
-  check(platform::Files::writeFileAtomically(path, bytes).ok());
+  fuzzing::putFile(KVBaseConfigStore::getFilePath(Record::storeFileName()), bytes);
 
   Record::reLoad();
   auto loaded = Record::sharedInstance();

@@ -1,6 +1,9 @@
-// Feeds arbitrary bytes to the mapping of the cloud's application settings:
-// as the text of every entry (the form the service sends) and, when the bytes
-// are a JSON object, as the reply's entries themselves. Checks that every
+// Feeds arbitrary bytes to the mapping of the cloud's application settings.
+// The first byte's top bit picks the form: clear, the rest is the text of
+// the entry the byte's other bits pick (the form the service sends); set,
+// the rest is the reply's entries themselves, as a JSON object. One entry
+// and one form an input: every entry is parsed again by each mapping that
+// reads it, which cost most of a run when all held the bytes. Checks that every
 // advice row carries a known type with the metric and language the refill
 // set, unread, that illustrations are lists of dictionaries, that no list
 // yields more rows than it has items (plus the built-in advice), and that the
@@ -8,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,16 +98,17 @@ void mapEntries(const base::json& entries) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
   platform::ConsoleCapture quiet = platform::Console::capture();
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  base::json asText = base::json::object();
-  for (const char* key : {Task::kEncourageCaloryKey, Task::kEncourageStepKey, Task::kGreetingsEntry,
-                          Task::kModelCaloryKey, Task::kModelSleepKey, Task::kModelStepKey, Task::kSuggestionStepKey,
-                          Task::kSuggestionSleepKey, Task::kSuggestionCaloryKey, Task::kSuggestionBadSleepKey,
-                          Task::kBodyfatEntry}) {
-    asText[key] = text;
+  static constexpr const char* kKeys[] = {
+      Task::kEncourageCaloryKey, Task::kEncourageStepKey,   Task::kGreetingsEntry,       Task::kModelCaloryKey,
+      Task::kModelSleepKey,      Task::kModelStepKey,       Task::kSuggestionStepKey,    Task::kSuggestionSleepKey,
+      Task::kSuggestionCaloryKey, Task::kSuggestionBadSleepKey, Task::kBodyfatEntry};
+  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  if ((data[0] & 0x80) == 0) {
+    mapEntries(base::json{{kKeys[data[0] % std::size(kKeys)], text}});
+    return 0;
   }
-  mapEntries(asText);
   base::json parsed = base::parseJson(text);
   if (parsed.is_object()) mapEntries(parsed);
   return 0;

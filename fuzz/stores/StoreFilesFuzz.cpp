@@ -1,13 +1,12 @@
 // Feeds arbitrary bytes as the files the application keeps on disk — the
 // preferences, the keychain and a configuration store's keyed archive — and
-// has each read them, use a value and write back. A file that cannot be read
-// must be moved aside, never crash the reader.
-#include <unistd.h>
-
+// has the reader read them, use a value and write back. The first byte picks
+// the file (its value modulo 3, in that order), the rest are its bytes: one
+// file an input, so each costs one read and one write. A file that cannot be
+// read must be moved aside, never crash the reader.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -19,55 +18,48 @@
 #include "platform/Files.h"
 #include "platform/Keychain.h"
 #include "platform/Preferences.h"
+#include "support/FastFiles.h"
 #include "support/FuzzCheck.h"
 
-namespace fs = std::filesystem;
-
-namespace {
-
-const std::string& root() {
-  static const std::string path = [] {
-    std::string pattern = (fs::temp_directory_path() / "store-files-fuzz-XXXXXX").string();
-    check(mkdtemp(pattern.data()) != nullptr);
-    platform::Files::setRoot(pattern);
-    return pattern;
-  }();
-  return path;
-}
-
-void put(const std::string& path, std::string_view bytes) {
-  std::error_code ignored;
-  fs::remove_all(fs::path(path).parent_path(), ignored);
-  fs::create_directories(fs::path(path).parent_path(), ignored);
-  check(platform::Files::writeFileAtomically(path, bytes).ok());
-}
-
-}  // namespace
+using fuzzing::putFile;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  root();
+  if (size < 1) return 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::string& root = fuzzing::fastRoot("store-files-fuzz");
   platform::ConsoleCapture quiet = platform::Console::capture();
 
-  put(root() + "/Library/Preferences/standard.json", bytes);
-  platform::Preferences::resetAll();
-  platform::Preferences& prefs = platform::Preferences::standard();
-  (void)prefs.objectForKey("TARLIN_USERINFO_SAVE_STR");
-  (void)prefs.integerForKey("k");
-  prefs.setObjectForKey(1, "k");
-  (void)prefs.synchronize();
-  check(prefs.integerForKey("k") == 1);
-
-  platform::FileKeychain keychain;
-  put(keychain.path(), bytes);
-  (void)keychain.data("service", "account", "");
-  (void)keychain.setString("value", "service", "account", "");
-
-  const std::string archive = KVBaseConfigStore::getFilePath(KVAppCommonInfo::storeFileName());
-  put(archive, bytes);
-  auto store = KVBaseConfigStore::loadFromFile<KVAppCommonInfo>();
-  (void)store->isFetchSuccessAllBandData();
-  store->updateFetchAllBandData(true);
-  (void)store->saveToFile();
+  switch (data[0] % 3) {
+    case 0: {
+      putFile(root + "/Library/Preferences/standard.json", bytes);
+      platform::Preferences::resetAll();
+      platform::Preferences& prefs = platform::Preferences::standard();
+      (void)prefs.objectForKey("TARLIN_USERINFO_SAVE_STR");
+      (void)prefs.integerForKey("k");
+      prefs.setObjectForKey(1, "k");
+      (void)prefs.synchronize();
+      check(prefs.integerForKey("k") == 1);
+      break;
+    }
+    case 1: {
+      platform::FileKeychain keychain;
+      putFile(keychain.path(), bytes);
+      (void)keychain.data("service", "account", "");
+      if (keychain.setString("value", "service", "account", "").ok()) {
+        const base::Result<std::string> kept = keychain.string("service", "account", "");
+        check(kept.ok() && *kept == "value");
+      }
+      break;
+    }
+    default: {
+      const std::string archive = KVBaseConfigStore::getFilePath(KVAppCommonInfo::storeFileName());
+      putFile(archive, bytes);
+      auto store = KVBaseConfigStore::loadFromFile<KVAppCommonInfo>();
+      (void)store->isFetchSuccessAllBandData();
+      store->updateFetchAllBandData(true);
+      (void)store->saveToFile();
+      break;
+    }
+  }
   return 0;
 }

@@ -14,6 +14,7 @@
 
 #include "platform/Dispatch.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/DeviceProfile.h"
 #include "screens/run/FSPolylinesImageMaker.h"
 #include "screens/run/KVSportTrackThumbnail.h"
 #include "sport/KVSportDetailDecoder.h"
@@ -31,6 +32,15 @@ void checkPicture(const std::shared_ptr<const platform::graphics::Image>& image)
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // A screen of one pixel a point: a quarter of the pixels to draw and copy,
+  // the same arithmetic and drawing calls.
+  static const bool oneToOne = [] {
+    platform::ui::DeviceProfile profile = platform::ui::DeviceProfile::phone4Point7Inch();
+    profile.scale = 1;
+    platform::ui::DeviceProfile::install(profile);
+    return true;
+  }();
+  (void)oneToOne;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const size_t newline = text.find('\n');
   KVSportRunDetailItem detail;

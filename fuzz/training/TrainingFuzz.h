@@ -1,9 +1,6 @@
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,20 +8,17 @@
 
 #include "foundation/KVUserInfo.h"
 #include "foundation/StoreCoder.h"
-#include "platform/Files.h"
+#include "support/FastFiles.h"
 #include "support/FuzzCheck.h"
 
 // What the guided-training fuzz targets share: a home of their own with a
 // signed-in user, and the archive of a record as values to compare.
 namespace trainingfuzz {
 
-// Once per process: a fresh temporary home named after the target.
+// Once per process: a fresh home named after the target, written without syncs.
 inline void setUpOnce(const char* name) {
   static const bool done = [name] {
-    namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
-    check(mkdtemp(pattern.data()) != nullptr);
-    platform::Files::setRoot(pattern);
+    fuzzing::fastRoot(name);
     KVUserInfo::defaultUserInfo()->updateUserId("1000000001");
     return true;
   }();

@@ -11,6 +11,7 @@
 
 #include "base/JsonParse.h"
 #include "foundation/DamagedDatabase.h"
+#include "platform/Files.h"
 
 namespace foundation {
 
@@ -251,6 +252,8 @@ base::Result<std::shared_ptr<ModelDatabase>> ModelDatabase::open(
       // Other connections to the same file (the band-data tables keep their own
       // for transactions) may hold it briefly: wait for them rather than fail.
       constexpr int kBusyTimeoutMs = 10000;
+      // The user's alone, journal included; a failure here shows in the open below.
+      (void)platform::Files::preparePrivateFile(path);
       impl->db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                                                     kBusyTimeoutMs);
     } catch (const SQLite::Exception& e) {

@@ -222,6 +222,22 @@ base::Status Files::writeFileAtomically(const std::string& path, std::string_vie
   return files.syncDirectory(folder);
 }
 
+base::Status Files::preparePrivateFile(const std::string& path) {
+  base::Result<std::unique_ptr<WritableFile>> created = fileSystem().createFile(path, kPrivateFileMode);
+  if (created.ok()) return created.value()->close();
+  if (created.error().code != EEXIST) return created.error();
+  // Written by an older version, or by another program: taken back for the user.
+  for (const char* companion : {"", "-journal", "-wal", "-shm"}) {
+    const std::string file = path + companion;
+    struct stat info{};
+    if (::stat(file.c_str(), &info) != 0 || (info.st_mode & 077) == 0) continue;
+    if (::chmod(file.c_str(), info.st_mode & 0700) != 0) {
+      return base::Error{kErrorDomain, errno, "cannot make " + file + " private: " + std::strerror(errno)};
+    }
+  }
+  return {};
+}
+
 base::Result<std::string> Files::readFile(const std::string& path) { return fileSystem().readFile(path); }
 
 base::Result<std::string> Files::moveAside(const std::string& path) {

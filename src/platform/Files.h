@@ -37,6 +37,10 @@ class Files {
   // resources/ folder); never created.
   static std::string bundleResourceDirectory();
 
+  // The mode of every file the application writes for its user: the user's
+  // alone (the folders may be shared with other programs of that user).
+  static constexpr unsigned kPrivateFileMode = 0600;
+
   // Writes `contents` to `path` so that readers see the old file or the new one,
   // never a part: a temporary file in the same folder with `mode`, synced, then
   // renamed over `path` and the folder synced. Creates the parent folders.
@@ -46,7 +50,13 @@ class Files {
   // the rename is reported too, so the caller writes again rather than trust
   // a replacement that may not survive a crash.
   [[nodiscard]] static base::Status writeFileAtomically(const std::string& path, std::string_view contents,
-                                                        unsigned mode = 0644);
+                                                        unsigned mode = kPrivateFileMode);
+  // Readies `path` for a store that creates its files itself (a SQLite
+  // database, whose journal, WAL and shared-memory companions take its
+  // mode): an empty file of kPrivateFileMode unless one is there; an
+  // existing one and its companions lose any access of others. Its parent
+  // folder must exist.
+  [[nodiscard]] static base::Status preparePrivateFile(const std::string& path);
   // The whole file; a missing file is an error with code kErrorNotFound.
   [[nodiscard]] static base::Result<std::string> readFile(const std::string& path);
   // Renames a damaged file to "<path>.corrupt-<n>" with the first free n >= 1,

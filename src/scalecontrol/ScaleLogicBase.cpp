@@ -16,6 +16,7 @@
 #include "cloud/account/KVAccountSDK.h"
 #include "foundation/KVCRC.h"
 #include "foundation/KVLogger.h"
+#include "foundation/LogMask.h"
 #include "foundation/KVUserInfo.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
@@ -244,6 +245,6 @@ std::string ScaleLogicBase::getCurrentUserIDCRC8() {
                             static_cast<uint8_t>(number >> 16), static_cast<uint8_t>(number >> 24)};
   std::string crc = base::stringWithFormat("%02X", KVCRC8(bytes, 4));
   for (char& c : crc) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  KVLOG(base::stringWithFormat("current user id = %@ ==> crc = %@", userId, crc));
+  KVLOG(base::stringWithFormat("current user id = %@ ==> crc = %@", foundation::maskedIdentity(userId), crc));
   return crc;
 }

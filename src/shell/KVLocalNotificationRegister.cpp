@@ -8,6 +8,7 @@
 #include "base/Localization.h"
 #include "foundation/KVLogger.h"
 #include "foundation/KVUserInfo.h"
+#include "foundation/LogMask.h"
 #include "foundation/MinuteStrings.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
@@ -69,10 +70,11 @@ void KVLocalNotificationRegister::registerLocalNotificationWithRegisterTypeWithL
   notification.soundName = notifications::kDefaultSoundName;
   notification.alertBody = localNotificationAlertBodyWithType(type).value_or("");
   notification.applicationIconBadgeNumber = 0;
-  notification.userInfo = {{kUserIdKey, KVUserInfo::defaultUserInfo()->getUserId()},
-                           {kDateKey, today()},
-                           {kTypeKey, type}};
-  KVLogger::logWithFormat("%@", notification.userInfo.dump());
+  const std::string userId = KVUserInfo::defaultUserInfo()->getUserId();
+  notification.userInfo = {{kUserIdKey, userId}, {kDateKey, today()}, {kTypeKey, type}};
+  base::json logged = notification.userInfo;
+  logged[kUserIdKey] = foundation::maskedIdentity(userId);
+  KVLogger::logWithFormat("%@", logged.dump());
   notifications::LocalNotificationCenter::shared().scheduleLocalNotification(std::move(notification));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/Error.h"
@@ -41,5 +42,10 @@ class PartnerError {
   base::json userInfo_;
   std::shared_ptr<const platform::graphics::Image> captImage_;
 };
+
+// A partner reply's "code" as a whole number: a JSON integer or a number with
+// no fraction, within ±9e15. None for anything else (a text, true, null, a
+// list, an object, a fraction, 1e300): no such reply says it succeeded.
+std::optional<long> replyCodeOf(const base::json& code);
 
 }  // namespace social

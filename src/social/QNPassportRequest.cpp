@@ -36,18 +36,6 @@ std::string pathOf(const std::string& address) {
 
 const std::string* textOf(const QNPassportParamValue& value) { return std::get_if<std::string>(&value); }
 
-// A reply's "code" as a whole number: none when it is something else.
-std::optional<long> wholeCode(const base::json& code) {
-  if (code.is_number_integer()) return code.get<long>();
-  if (code.is_number_float()) {
-    const double number = code.get<double>();
-    if (std::isfinite(number) && std::floor(number) == number && std::fabs(number) < 9e15) {
-      return static_cast<long>(number);
-    }
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 QNPassportParams::QNPassportParams(std::initializer_list<std::pair<std::string, std::string>> texts) {
@@ -306,7 +294,7 @@ QNPassportRequest::Parsed QNPassportRequest::parseJsonResponseError(const std::s
   if (reply.is_object() && !reply.empty()) {
     auto code = reply.find("code");
     if (code != reply.end()) {
-      std::optional<long> whole = wholeCode(*code);
+      std::optional<long> whole = social::replyCodeOf(*code);
       if (!whole) {
         base::json info = reply;
         info[social::PartnerError::kLocalizedDescriptionKey] = "the reply's code is not a whole number";

@@ -93,16 +93,18 @@ std::optional<base::Bytes> UIImageZoom::imageDataMaxBytesType(const base::Bytes&
   }
   const bool image = type == kTypeImage;
   const double limit = std::min(maxBytes, image ? kImageMaxBytes : kThumbnailMaxBytes);
-  if (static_cast<double>(data.size()) < limit) return data;
-
   const int longSide = image ? kImageLongSide : kThumbnailLongSide;
-  // Decoded no larger than needed: a photo is shrunk while it is read.
+  // Decoded no larger than needed: a photo is shrunk while it is read. Small
+  // data is decoded too, though handed on as it is: bytes that are no
+  // picture must not reach a platform as one.
   base::Result<platform::graphics::DecodedImage> decoded =
       platform::graphics::decodeShrinking(viewOf(data), longSide);
   if (!decoded.ok()) {
     platform::Console::write("UIImageZoom: the share image cannot be sized: " + decoded.error().message);
     return std::nullopt;
   }
+  if (static_cast<double>(data.size()) < limit) return data;
+
   const Image::Orientation orientation = decoded.value().image.orientation();
   double w = decoded.value().fileWidth, h = decoded.value().fileHeight;
   if (quarterTurned(orientation)) std::swap(w, h);

@@ -18,8 +18,9 @@
 // any other kind the thumbnail (at most 32 KB, long side 180).
 //
 // Data that cannot be sized (undecodable, empty, cut short, larger than the
-// decoder takes) gives no bytes and a console line. Any thread; the encoder
-// seam is process-wide.
+// decoder takes) gives no bytes and a console line, small data included: it
+// is decoded before it passes through, so no platform is handed bytes that
+// are no picture. Any thread; the encoder seam is process-wide.
 class UIImageZoom {
  public:
   using Image = platform::graphics::Image;
@@ -34,8 +35,8 @@ class UIImageZoom {
   static constexpr double kLowestQuality = 0.6;
   static constexpr const char* kTooLargeLine = "图片太大无法完成分享，缩略图不应超过32k 原始图不应超过1M";
 
-  // The sized bytes: `data` itself when shorter than the effective limit (the
-  // smaller of `maxBytes` and the kind's cap), else the JPEG of the sharpened
+  // The sized bytes: `data` itself when it decodes and is shorter than the
+  // effective limit (the smaller of `maxBytes` and the kind's cap), else the JPEG of the sharpened
   // picture at 1.0, then of the resized one at 0.8, 0.6 and 0.4 while longer
   // than the limit. The 0.4 step ends it with kTooLargeLine, fitting or not.
   // None for none, and for data that cannot be sized.

@@ -23,8 +23,9 @@ TEST_F(KVIDLoginItemTest, ReadsTheThreePartsOfASignInReply) {
   EXPECT_EQ(item->userItem->avatarURL, "http://i/a.png");
   EXPECT_EQ(item->userItem->thirdId, "wx-9");
   EXPECT_EQ(item->registItem->description(), "\nnewUser:YES\n registDate:2026-03-02 08:00:00\n region:CN\n");
-  EXPECT_EQ(item->userItem->description(), "\nnickname:小明+1\navatarURL:http://i/a.png\nthirdId:wx-9\n");
-  EXPECT_EQ(item->description().find("tokenInfo:userId:2000007"), 0u);
+  // The descriptions go to the log: the identifiers are masked.
+  EXPECT_EQ(item->userItem->description(), "\nnickname:小明+1\navatarURL:http://i/a.png\nthirdId:******\n");
+  EXPECT_EQ(item->description().find("tokenInfo:userId:******"), 0u);
 }
 
 TEST_F(KVIDLoginItemTest, WithoutARegionTheUserIdDecides) {

@@ -284,6 +284,9 @@ TEST_F(IdServiceTest, NoCredentialReachesTheConsoleOrAnErrorDescription) {
   auto issued = cloud.accounts().issuedTokens();
   ASSERT_FALSE(issued.empty());
   for (const auto& token : issued) EXPECT_EQ(console.find(token.token), std::string::npos);
+  // So are the account's identifiers, the ID service's and the provider's.
+  for (const auto& token : issued) EXPECT_EQ(console.find(token.userId), std::string::npos) << token.userId;
+  EXPECT_EQ(console.find("provider-user-7"), std::string::npos);
 }
 
 }  // namespace

@@ -165,12 +165,13 @@ TEST_F(TokenItemsTest, AnAppTokenThatMissesTheKeychainIsNotReportedSaved) {
   EXPECT_FALSE(item->save());
 }
 
-TEST_F(TokenItemsTest, TheAppTokensDescriptionNeverShowsTheToken) {
+TEST_F(TokenItemsTest, TheAppTokensDescriptionNeverShowsTheTokenNorTheUser) {
   auto item =
       KVIDAppTokenItem::initWithAppTokenDict({{"app_token", "secret-at"}, {"app_ttl", 7200}, {"user_id", "1001"}});
   std::string description = item->description();
   EXPECT_EQ(description.find("secret-at"), std::string::npos);
-  EXPECT_NE(description.find("1001"), std::string::npos);
+  EXPECT_EQ(description.find("1001"), std::string::npos);
+  EXPECT_NE(description.find("userId:******"), std::string::npos);
   EXPECT_NE(description.find("7200"), std::string::npos);
   EXPECT_NE(description.find("2026-03-02"), std::string::npos);
 }

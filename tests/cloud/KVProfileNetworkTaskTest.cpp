@@ -144,8 +144,10 @@ TEST(KVProfileNetworkTaskPure, DeviceSettingsTakeOnlyWellFormedMembers) {
 
 TEST(KVProfileNetworkTaskPure, DeviceIdentifiersAreMaskedForLogs) {
   base::json masked = KVProfileNetworkTask::maskedForLog(base::json::parse(R"({
-      "bindinfo": [{"deviceid": "D-123", "mac": "AABBCCDDEEFF", "device_type": 0}], "imei": "phone-9"})"));
+      "bindinfo": [{"deviceid": "D-123", "mac": "AABBCCDDEEFF", "device_type": 0}], "imei": "phone-9",
+      "userid": "2000000001"})"));
   const std::string text = masked.dump();
+  EXPECT_EQ(text.find("2000000001"), std::string::npos);
   EXPECT_EQ(text.find("D-123"), std::string::npos);
   EXPECT_EQ(text.find("AABBCCDDEEFF"), std::string::npos);
   EXPECT_EQ(text.find("phone-9"), std::string::npos);

@@ -43,7 +43,9 @@ TEST_F(KVUSLoginToolTest, AddressesMustMatchThePatternWholeWithATopLevelDomainOf
            Case{" ann@example.com", false},
            Case{"ann@example.com\n", false},
            Case{"änn@example.com", false},
-           Case{std::string(100000, 'a') + "@example.com", true},
+           Case{std::string(242, 'a') + "@example.com", true},
+           Case{std::string(243, 'a') + "@example.com", false},
+           Case{std::string(10 << 20, 'a') + "@example.com", false},
        }) {
     EXPECT_EQ(KVUSLoginTool::isValidateEmail(c.email), c.valid) << c.email.substr(0, 40);
   }
@@ -68,6 +70,11 @@ TEST_F(KVUSLoginToolTest, PasswordAndNickNameLengthsCountUtf16Units) {
            Case{emoji + emoji + emoji + emoji, true, true},
            Case{emoji + emoji + emoji + "a", false, true},
            Case{"密码密码密码密码", true, true},
+           Case{"Zo\u00eb \U0001F468\u200D\U0001F469\u200D\U0001F467", true, true},
+           Case{std::string("nick\0name", 9), true, false},
+           Case{"nick\u202Eeman", true, false},
+           Case{"nick\u200Bname", true, false},
+           Case{"nick\nname", true, false},
        }) {
     EXPECT_EQ(KVUSLoginTool::isValidatePassword(c.text), c.password) << c.text;
     EXPECT_EQ(KVUSLoginTool::isValidateNickName(c.text), c.nickName) << c.text;

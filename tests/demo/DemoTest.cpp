@@ -147,10 +147,26 @@ bool holdsDeviceUuid(const std::string& line) {
   return false;
 }
 
+// The development ID service numbers its users from 1000000001 (China) and
+// 2000000001 (elsewhere); the partner's service numbers its users in the
+// thousands and millions and hands out codes and tokens "ac_<n>", "at_<n>",
+// "pt_<n>" and "st_<n>"; an account's identifier at its provider follows
+// "thirdId:" or "third_id". A user's or member's number is caught wherever
+// it is named, the partner's short ones included.
+bool holdsAccountIdentifier(const std::string& line) {
+  static const std::regex kUserId(R"((^|[^0-9])[12]0{5}[0-9]{4}([^0-9]|$))");
+  static const std::regex kNamedUser(R"(\b(user|member)[ _]?(id)?["']?\s*[:=]?\s*["']?[0-9]{3,})", std::regex::icase);
+  static const std::regex kPartnerCode(R"(\b(ac|at|pt|st)_[0-9]+)");
+  static const std::regex kThirdId(R"(\bthird_?id["']?\s*[:=]\s*["']?(?!\*{6}|\(null\))[0-9A-Za-z])", std::regex::icase);
+  return std::regex_search(line, kUserId) || std::regex_search(line, kNamedUser) ||
+         std::regex_search(line, kPartnerCode) || std::regex_search(line, kThirdId);
+}
+
 // Every line of `text` that shows one of the demo devices' identities (the
 // band's device id, the band's and the scale's addresses, in either byte
-// order), a Bluetooth identifier (a UUID that is not a GATT one) or an e-mail
-// address, plain or percent-encoded.
+// order), a Bluetooth identifier (a UUID that is not a GATT one), an e-mail
+// address, plain or percent-encoded, a user's identifier or an authorisation
+// code.
 std::vector<std::string> linesWithIdentities(const std::string& text) {
   auto band = blesim::SimulatedBand::create();
   auto scale = blesim::SimulatedScale::create();
@@ -168,7 +184,7 @@ std::vector<std::string> linesWithIdentities(const std::string& text) {
   std::vector<std::string> found;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
-    bool leaks = holdsEmailAddress(line) || holdsDeviceUuid(line);
+    bool leaks = holdsEmailAddress(line) || holdsDeviceUuid(line) || holdsAccountIdentifier(line);
     const std::string run = hexRun(line);
     for (const std::string& needle : needles) leaks = leaks || run.find(needle) != std::string::npos;
     if (leaks) found.push_back(line.substr(0, 300));
@@ -305,8 +321,10 @@ TEST_F(DemoTest, TellsTheRunAsTheRunServiceKeepsIt) {
 }
 
 // The log travels with feedback and the console with bug reports: neither
-// holds the band's device id, an address, a Bluetooth identifier or the
-// e-mail address the demo signs up with; the log is the user's alone.
+// holds the band's device id, an address, a Bluetooth identifier, the e-mail
+// address the demo signs up with, the users' identifiers (the ID service's,
+// the partner's, a provider's) or an authorisation code; the log is the
+// user's alone.
 TEST_F(DemoTest, TheLogAndTheConsoleHoldNoIdentities) {
   runDemo();
   const std::string log = fileText(logFile());
@@ -330,9 +348,26 @@ TEST_F(DemoTest, TheLogAndTheConsoleHoldNoIdentities) {
       "[ID]5E1A0000-0000-4000-8000-000000000001",
       "URL:http://h/registrations/demo%40mail.example.com",
       "signed up as demo@mail.example.com",
+      "KVAccountSDK login Success LoginInfo:tokenInfo:userId:2000000001",
+      "upload login tag paramters: {\"userid\":\"1000000003\"}",
+      "OAuth2 code ac_18 for that user",
+      "thirdId:07023674443a84c1a8e168f67e881298",
+      "thirdId:1005",
+      "{\"third_id\":\"tp5c0ffee5c0ffee5c0ffee5c\"}",
+      "signed profile: user 1002 \"Ravonia user\"; OAuth2 code ****** for that user",
+      "Cookie: passToken=******; userId=1002",
+      "{\"data\":{\"userId\":3000001}}",
+      "save member = 2000000001,1",
+      "serviceToken st_4 for the profile",
   };
   for (const std::string& probe : probes) EXPECT_EQ(linesWithIdentities(probe).size(), 1u) << probe;
   EXPECT_TRUE(linesWithIdentities("service 0000FEE0-0000-1000-8000-00805F9B34FB").empty());
+  for (const char* masked : {"userId:******", "thirdId:******", "thirdId:(null)", "OAuth2 code ****** for that user",
+                             "at 1772409600000 ms", "12000000001 steps",
+                             "signed profile: user ****** \"Ravonia user\"", "save member = ******,1",
+                             "[Band Logic] room message: 1002", "user id.: 0", "format_12"}) {
+    EXPECT_TRUE(linesWithIdentities(masked).empty()) << masked;
+  }
 }
 
 // The demo's steps place the phone's walks, the band's week and the run

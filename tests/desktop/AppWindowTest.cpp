@@ -861,7 +861,8 @@ TEST_F(AppWindowTest, TheDebugMenusWeightScreenStoresTheOwnersWeighingFromTheSca
     std::ifstream file(signedIn->folder / "errors.log");
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   };
-  const std::string stored = "save member = 2000000001,1";
+  // The owner's member id is the user's, masked on the console.
+  const std::string stored = "save member = ******,1";
   const auto deadline = Clock::now() + std::chrono::duration<double>(kStepSeconds);
   while (log().find(stored) == std::string::npos && Clock::now() < deadline) ::usleep(500 * 1000);
   ASSERT_NE(log().find(stored), std::string::npos) << "stored for the owner" << app.recentLines();

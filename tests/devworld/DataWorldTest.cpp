@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "banddata/MinuteSample.h"
 #include "banddata/bandconfig/KVBandInfo.h"
@@ -67,6 +71,27 @@ TEST_F(DataWorldTest, TheScaleIsBoundWithItsWeighingsAndTheDaysAreInTheCloud) {
   const std::string user = KVUserInfo::defaultUserInfo()->getUserId();
   EXPECT_GE(KVBodyfatHandler::bodyfatsWithMemberID(user).size(), 2u);
   EXPECT_NE(world().development().cloud().lastRequest("/v1/data/band.json"), std::nullopt);
+}
+
+// The home folder holds the band's and the scale's addresses, the e-mail
+// address, tokens and the user's days: every file in it is the user's alone,
+// whichever store wrote it, whatever the process's umask.
+TEST_F(DataWorldTest, EveryFileOfTheHomeIsTheUsersAlone) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> open;
+  size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(world().homeFolder())) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    const fs::perms others = fs::perms::group_all | fs::perms::others_all;
+    if ((entry.status().permissions() & others) != fs::perms::none) {
+      open.push_back(fs::relative(entry.path(), world().homeFolder()).string());
+    }
+  }
+  EXPECT_GT(files, 20u) << "a signed-in world with a band, a scale and a run stores much";
+  std::string shown;
+  for (const std::string& path : open) shown += "\n  " + path;
+  EXPECT_TRUE(open.empty()) << open.size() << " files others may read:" << shown;
 }
 
 }  // namespace

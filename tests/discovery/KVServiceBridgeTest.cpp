@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -25,6 +27,20 @@ TEST(KVServiceBridgeTest, EscapesDecodeAsUtf8OrTheAddressIsNoText) {
       {"latin1%E9", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(KVServiceBridge::decodedAddress(c.address), c.decoded) << c.address;
+}
+
+// An escape cut short at the very end is no escape, and nothing past the
+// address is read: the bytes after it in memory would complete it.
+TEST(KVServiceBridgeTest, AnEscapeCutShortAtTheEndIsRefusedWithoutReadingPastTheAddress) {
+  const std::string longer = "bracelet://za.zev.iv.adivor/set_title_content?t=%41";
+  for (size_t cut : {1, 2}) {
+    const std::string_view address(longer.data(), longer.size() - cut);
+    EXPECT_EQ(KVServiceBridge::decodedAddress(address), std::nullopt) << address;
+    // The same bytes alone on the heap, so that a read past them is caught.
+    const std::vector<char> exact(address.begin(), address.end());
+    EXPECT_EQ(KVServiceBridge::decodedAddress(std::string_view(exact.data(), exact.size())), std::nullopt) << address;
+  }
+  EXPECT_EQ(KVServiceBridge::decodedAddress(longer), "bracelet://za.zev.iv.adivor/set_title_content?t=A");
 }
 
 TEST(KVServiceBridgeTest, ACommandIsTheExactAddressBeforeTheFirstQuestionMark) {

@@ -200,6 +200,61 @@ TEST_F(CookieJarTest, StoresEverySetCookieOfAReplyAndSkipsRefusedOnes) {
   EXPECT_EQ(names(jar.cookies()), (std::vector<std::string>{"a", "c"}));
 }
 
+TEST_F(CookieJarTest, ADomainKeepsItsNewestCookiesUpToItsBound) {
+  constexpr size_t kBound = CookieStorage::kMaxCookiesPerDomain;
+  set("neighbour=1", "http://other.org/");
+  // Host and domain cookies count together; a burst far past the bound keeps the newest.
+  for (size_t i = 0; i < 50000; ++i) {
+    set("c" + std::to_string(i) + (i % 2 ? "=1; Domain=example.com" : "=1"), "http://example.com/");
+  }
+  const std::vector<std::string> sent = sentTo("http://example.com/");
+  ASSERT_EQ(sent.size(), kBound);
+  EXPECT_EQ(sent.front(), "c" + std::to_string(50000 - kBound));
+  EXPECT_EQ(sent.back(), "c49999");
+  EXPECT_EQ(sentTo("http://other.org/"), (std::vector<std::string>{"neighbour"}));
+  EXPECT_EQ(jar.cookies().size(), kBound + 1);
+
+  // Replacing a kept cookie adds none and keeps its place.
+  set("c49900=2", "http://example.com/");
+  EXPECT_EQ(sentTo("http://example.com/"), sent);
+  jar.deleteCookiesForDomain("example.com");
+  EXPECT_EQ(names(jar.cookies()), (std::vector<std::string>{"neighbour"}));
+}
+
+TEST_F(CookieJarTest, ExpiredCookiesMakeRoomBeforeTheOldest) {
+  set("oldest=1", "http://example.com/");
+  set("brief=1; Max-Age=10", "http://example.com/");
+  for (size_t i = 2; i < CookieStorage::kMaxCookiesPerDomain; ++i) set("c" + std::to_string(i) + "=1", "http://example.com/");
+  tarlin::test::virtualClock().advance(11);
+  set("new=1", "http://example.com/");
+  const std::vector<std::string> sent = sentTo("http://example.com/");
+  ASSERT_EQ(sent.size(), CookieStorage::kMaxCookiesPerDomain);
+  EXPECT_EQ(sent.front(), "oldest");
+  EXPECT_EQ(sent.back(), "new");
+}
+
+TEST_F(CookieJarTest, TheWholeJarKeepsItsNewestCookiesUpToItsBound) {
+  constexpr size_t kBound = CookieStorage::kMaxCookies;
+  for (size_t i = 0; i < kBound + 10; ++i) set("c=" + std::to_string(i), "http://h" + std::to_string(i) + ".example/");
+  const std::vector<HTTPCookie> kept = jar.cookies();
+  ASSERT_EQ(kept.size(), kBound);
+  EXPECT_EQ(kept.front().domain, "h10.example");
+  EXPECT_EQ(kept.back().domain, "h" + std::to_string(kBound + 9) + ".example");
+  EXPECT_TRUE(sentTo("http://h9.example/").empty());
+  EXPECT_EQ(sentTo("http://h10.example/"), (std::vector<std::string>{"c"}));
+}
+
+TEST_F(CookieJarTest, TheCookieHeaderStaysWithinItsBound) {
+  const std::string big(4000, 'v');
+  set("first=" + big, "http://example.com/");
+  set("second=" + big, "http://example.com/");
+  set("third=" + big, "http://example.com/");
+  set("small=1", "http://example.com/");
+  const std::string header = CookieStorage::cookieHeaderForCookies(jar.cookiesForURL("http://example.com/"));
+  EXPECT_LE(header.size(), CookieStorage::kMaxCookieHeaderBytes);
+  EXPECT_EQ(header, "first=" + big + "; second=" + big + "; small=1") << "the one past the bound is left out";
+}
+
 TEST(CookieStorageSharedTest, TheSharedJarStartsEmptyInEveryTest) {
   // Run twice in one process (the test main resets shared state), each
   // finds nothing left by the other.

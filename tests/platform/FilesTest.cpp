@@ -44,6 +44,33 @@ TEST_F(FilesTest, AtomicWriteReplacesTheFileWithTheModeAskedAndLeavesNothingBehi
   EXPECT_EQ(std::distance(fs::directory_iterator(home() + "/deep/er"), fs::directory_iterator()), 1);
 }
 
+unsigned modeOf(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
+TEST_F(FilesTest, StoredFilesAreTheUsersAloneWhateverTheUmask) {
+  const mode_t previous = ::umask(0);
+  const std::string written = home() + "/written";
+  EXPECT_TRUE(Files::writeFileAtomically(written, "x").ok());
+  EXPECT_EQ(modeOf(written), 0600u) << "by default";
+
+  // A database's file is made before the database makes it, and older ones are taken back.
+  const std::string fresh = home() + "/fresh.db";
+  EXPECT_TRUE(Files::preparePrivateFile(fresh).ok());
+  EXPECT_EQ(modeOf(fresh), 0600u);
+  EXPECT_EQ(fs::file_size(fresh), 0u);
+  const std::string older = home() + "/older.db";
+  for (const char* companion : {"", "-wal", "-shm"}) {
+    ASSERT_TRUE(Files::writeFileAtomically(older + companion, "kept", 0644).ok());
+  }
+  EXPECT_TRUE(Files::preparePrivateFile(older).ok());
+  for (const char* companion : {"", "-wal", "-shm"}) EXPECT_EQ(modeOf(older + companion), 0600u) << companion;
+  EXPECT_EQ(Files::readFile(older).value(), "kept") << "its contents stay";
+  EXPECT_FALSE(fs::exists(older + "-journal"));
+  ::umask(previous);
+}
+
 TEST_F(FilesTest, AFailedWriteKeepsTheOldFileAndNamesThePath) {
   std::string path = home() + "/blocked";
   fs::create_directories(path + "/inside");

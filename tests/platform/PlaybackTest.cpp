@@ -67,6 +67,38 @@ TEST(MediaFormatsTest, MpegAudioLastsItsWholeFrames) {
   }
 }
 
+// A RIFF WAVE file: a format chunk of `byteRate` bytes a second, then a data
+// chunk that declares `declared` bytes and holds `held`.
+std::string wave(uint32_t byteRate, uint32_t declared, size_t held) {
+  auto le32 = [](uint32_t value) {
+    std::string out;
+    for (int i = 0; i < 4; ++i) out += static_cast<char>(value >> (8 * i));
+    return out;
+  };
+  std::string format = std::string("\x01\x00\x01\x00", 4) + le32(byteRate / 2) + le32(byteRate) +
+                       std::string("\x02\x00\x10\x00", 4);
+  return "RIFF" + le32(0) + "WAVE" + "fmt " + le32(16) + format + "data" + le32(declared) + std::string(held, '\0');
+}
+
+TEST(MediaFormatsTest, AWaveLastsTheDataItHoldsNotWhatItDeclares) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    double seconds;
+  };
+  const Case cases[] = {
+      {"whole", wave(8000, 16000, 16000), 2.0},
+      {"cut short: the data chunk declares more than the file holds", wave(8000, 16000, 4000), 0.5},
+      {"declaring four gigabytes", wave(8000, 0xFFFFFFFFu, 800), 0.1},
+      {"declaring nothing", wave(8000, 0, 0), 0.0},
+  };
+  for (const Case& c : cases) {
+    const base::Result<double> seconds = waveDuration(c.bytes);
+    ASSERT_TRUE(seconds.ok()) << c.name << ": " << seconds.error().message;
+    EXPECT_DOUBLE_EQ(*seconds, c.seconds) << c.name;
+  }
+}
+
 TEST(MediaFormatsTest, BrokenMpegAudioIsAnErrorNamingTheFault) {
   struct Case {
     const char* name;

@@ -140,6 +140,41 @@ TEST(TextInputTest, TypingAsksWithUtf16RangesAndComposedInputDoesNot) {
   EXPECT_EQ(f.field->selectedRange(), (TextRange{11, 0}));
 }
 
+TEST(TextInputTest, AFieldHoldsAtMostItsBoundAndCutsWhatPassesIt) {
+  Fixture f;
+  constexpr size_t kBound = TextField::kMaxLength;
+  f.field->setText(std::string(1 << 20, 'p'));
+  EXPECT_EQ(f.field->text().size(), kBound) << "a text set in code is cut to the bound";
+  EXPECT_EQ(f.field->selectedRange(), (TextRange{kBound, 0}));
+
+  // A paste takes what still fits, cut before a character that would not
+  // fit whole; the delegate is asked about the cut text.
+  f.field->setText(std::string(kBound - 3, 'a'));
+  ASSERT_TRUE(f.driver.tap(f.field));
+  f.delegate->asked.clear();
+  f.driver.paste("b\U0001F600\U0001F600" + std::string(100000, 'c'));
+  EXPECT_EQ(f.field->text(), std::string(kBound - 3, 'a') + "b\U0001F600");
+  EXPECT_EQ(utf16Length(f.field->text()), kBound);
+  EXPECT_EQ(f.delegate->asked, (std::vector<std::string>{"change {" + std::to_string(kBound - 3) + ",0} \"b\U0001F600\""}));
+
+  // A full field takes nothing more, without asking; replacing a part still works.
+  f.delegate->asked.clear();
+  f.events.clear();
+  f.driver.type("x");
+  EXPECT_EQ(utf16Length(f.field->text()), kBound);
+  EXPECT_TRUE(f.delegate->asked.empty());
+  EXPECT_TRUE(f.events.empty());
+  f.field->setSelectedRange({0, 2});
+  f.driver.paste("xyz");
+  EXPECT_EQ(f.field->text().substr(0, 3), "xya") << "two replaced, room for two";
+  EXPECT_EQ(utf16Length(f.field->text()), kBound);
+
+  // A text view is not bounded.
+  auto view = TextView::create(Rect::make(20, 160, 335, 80));
+  view->setText(std::string(kBound * 2, 'v'));
+  EXPECT_EQ(view->text().size(), kBound * 2);
+}
+
 TEST(TextInputTest, RangesOutsideTheTextChangeNothing) {
   Fixture f;
   f.field->setText("a\U0001F600");
@@ -424,6 +459,41 @@ TEST(TextInputTest, FieldsDrawTextPlaceholderBulletsAndTheCaret) {
   field->resignFirstResponder();
   world.settle();
   EXPECT_EQ(drawnText(*field)->rect.minX(), 0) << "from the start again once done";
+}
+
+TEST(TextInputTest, SecureFieldsShowABulletPerUnitAndDrawOnlyThoseInView) {
+  UiWorld world(DeviceProfile::phone4Point7Inch(), std::make_shared<tarlin::test::FixedMetricsMeasurer>());
+  UiDriver driver(world.keyWindow());
+  auto field = TextField::create(Rect::make(20, 100, 335, 40));
+  field->setSecureTextEntry(true);
+  world.keyWindow()->addSubview(field);
+  // A bullet per UTF-16 unit, not per byte: two-byte, three-byte and four-byte characters.
+  field->setText("\u00e9\u20ac\U0001F600x");
+  EXPECT_EQ(field->displayedText(), "\u2022\u2022\u2022\u2022\u2022");
+  world.settle();
+  EXPECT_EQ(drawnText(*field)->text.string(), field->displayedText());
+
+  // A full field of bullets draws the bullets in view, the last ones while
+  // editing, with the caret after the last.
+  field->setText(std::string(TextField::kMaxLength, 's'));
+  ASSERT_TRUE(driver.tap(field));
+  world.settle();
+  const auto* text = drawnText(*field);
+  ASSERT_NE(text, nullptr);
+  const size_t drawn = utf16Length(text->text.string());
+  EXPECT_GE(drawn * 8.5, 335.0);
+  EXPECT_LE(drawn, 335 / 8.5 + 2);
+  EXPECT_LE(text->rect.minX(), 0);
+  EXPECT_GE(text->rect.maxX(), 335 - 2 - 8.5);
+  EXPECT_EQ(filled(*field, TextField::kCaretColor).at(0).maxX(), 334) << "the caret at the right edge";
+
+  // With letter spacing each bullet is drawn alone: still only those in view.
+  field->setKerning(1.5);
+  world.settle();
+  const auto texts = field->layer()->drawing()->operationsOfKind(platform::graphics::DrawOperation::Kind::text);
+  EXPECT_GE(texts.size(), 30u);
+  EXPECT_LE(texts.size(), 335 / 10.0 + 2);
+  EXPECT_LE(texts.back()->rect.maxX(), 335 - 2 + 0.001);
 }
 
 TEST(TextInputTest, TextViewsDrawTheLinesInViewAndTheCaret) {

@@ -488,5 +488,23 @@ TEST_F(FetchingWebEngineTest, ARequestsTimeOutGoesWithItsFetch) {
   EXPECT_EQ(recording->timeouts, (std::vector<std::optional<double>>{30, std::nullopt}));
 }
 
+// Going back and then loading a new page drops the pages that were ahead,
+// as a browser's history does: going back again reaches the page before.
+TEST_F(WebEngineTest, ANewPageAfterGoingBackDropsThePagesAhead) {
+  auto view = classicView();
+  WebDriver driver(*view);
+  view->loadRequest(URLRequest::requestWithURL("https://a.example/1"));
+  EXPECT_TRUE(driver.navigate("https://a.example/2"));
+  EXPECT_TRUE(driver.navigate("https://a.example/3"));
+  view->goBack();
+  EXPECT_EQ(driver.page().url, "https://a.example/2");
+  EXPECT_TRUE(driver.navigate("https://a.example/new"));
+  view->goBack();
+  EXPECT_EQ(driver.page().url, "https://a.example/2") << "back from the new page, not to the dropped one";
+  view->goBack();
+  EXPECT_EQ(driver.page().url, "https://a.example/1");
+  EXPECT_FALSE(view->canGoBack());
+}
+
 }  // namespace
 }  // namespace platform::web

@@ -21,6 +21,43 @@ platform::graphics::Image photo(int width, int height) {
   return image;
 }
 
+namespace {
+
+uint32_t crc32Of(const uint8_t* bytes, size_t size) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= bytes[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void appendBigEndian(base::Bytes& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void appendChunk(base::Bytes& out, const char* type, const base::Bytes& body) {
+  appendBigEndian(out, static_cast<uint32_t>(body.size()));
+  const size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), body.begin(), body.end());
+  appendBigEndian(out, crc32Of(out.data() + start, out.size() - start));
+}
+
+}  // namespace
+
+base::Bytes pngDeclaring(uint32_t width, uint32_t height) {
+  base::Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  base::Bytes header;
+  appendBigEndian(header, width);
+  appendBigEndian(header, height);
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, no interlace
+  appendChunk(png, "IHDR", header);
+  appendChunk(png, "IDAT", {0x78, 0x9C, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});
+  appendChunk(png, "IEND", {});
+  return png;
+}
+
 base::Bytes photoJpeg(int width, int height, size_t padTo) {
   const std::string jpeg = photo(width, height).jpegData(0.9).value();
   base::Bytes bytes(jpeg.begin(), jpeg.end());

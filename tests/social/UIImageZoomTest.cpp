@@ -168,6 +168,9 @@ TEST_F(UIImageZoomTest, DataThatCannotBeSizedGivesNoBytesAndALine) {
   };
   const Row rows[] = {
       {"undecodable", base::Bytes(40000, 0x5A)},
+      {"a few undecodable bytes, under the limit", base::Bytes(100, 0x5A)},
+      {"a small PNG declaring 65500 x 65500", social::test::pngDeclaring(65500, 65500)},
+      {"a small PNG declaring 64 x 64 without its pixels", social::test::pngDeclaring(64, 64)},
       {"empty", {}},
       {"truncated", truncated},
       {"JPEG wider than the decoder takes", tooWideJpeg},

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "PlatformHandlerFixture.h"
+#include "TestPictures.h"
 #include "platform/Dispatch.h"
 #include "platform/social/WeChatSDK.h"
 #include "platform/ui/ViewController.h"
@@ -167,6 +168,10 @@ TEST_F(ZRWeChatHandlerTest, SharesThatCannotStartFailAfterTheCallWithTheirReason
   emptyText->text = "";
   auto undecodable = std::make_shared<ImageContent>();
   undecodable->imageData = base::Bytes(2 * 1024 * 1024, 0x5A);  // 2 MB that are no picture
+  auto smallUndecodable = std::make_shared<ImageContent>();
+  smallUndecodable->imageData = base::Bytes(100, 0x5A);  // under every limit, still no picture
+  auto declaredHuge = std::make_shared<ImageContent>();
+  declaredHuge->imageData = social::test::pngDeclaring(65500, 65500);
   struct Row {
     const char* what;
     uint64_t kind;
@@ -204,6 +209,18 @@ TEST_F(ZRWeChatHandlerTest, SharesThatCannotStartFailAfterTheCallWithTheirReason
       {"an undecodable image",
        ZRShareContentTypeImage,
        undecodable,
+       false,
+       true,
+       {"WeChat Local Share Error", -1, conditions}},
+      {"a few bytes that are no picture",
+       ZRShareContentTypeImage,
+       smallUndecodable,
+       false,
+       true,
+       {"WeChat Local Share Error", -1, conditions}},
+      {"a small PNG declaring 65500 x 65500",
+       ZRShareContentTypeImage,
+       declaredHuge,
        false,
        true,
        {"WeChat Local Share Error", -1, conditions}},

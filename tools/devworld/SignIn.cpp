@@ -19,6 +19,7 @@
 #include "devcloud/PassportService.h"
 #include "devworld/Development.h"
 #include "foundation/KVUserInfo.h"
+#include "foundation/LogMask.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/Sync.h"
@@ -132,10 +133,10 @@ bool signInByEmail(Stage& stage, const EmailUser& user) {
   }
   // The routing comes a second after the pull.
   platform::Clock::current().sleepFor(KVLoginManger::kRoutingDelay + 0.5);
-  // The story goes to the log too: the address stays out of it.
+  // The story goes to the log too: the address and the user's identifier stay out of it.
   stage.story.say(base::stringWithFormat("Sign-in by e-mail as user %@: the login manager reported %@, then routed "
                                          "to the %@",
-                                         KVAccountSDK::userId(), joined(reported),
+                                         foundation::maskedIdentity(KVAccountSDK::userId()), joined(reported),
                                          KVLoginManger::needPerfectProfile() ? "welcome screen" : "main screens"));
   std::vector<devcloud::Request> requests = cloud.requests();
   requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(std::min(before, requests.size())));

@@ -11,6 +11,7 @@
 #include "foundation/KVLogger.h"
 #include "foundation/UserDatabaseSchema.h"
 #include "platform/Dispatch.h"
+#include "platform/Files.h"
 
 namespace banddata::detail {
 
@@ -53,6 +54,8 @@ base::Result<std::shared_ptr<BandDatabase>> BandDatabase::open(const std::string
   base::Result<uint64_t> generation = foundation::openDatabaseFile(path, [&]() -> base::Status {
     db.reset();
     try {
+      // The user's alone, log included; a failure here shows in the open below.
+      (void)platform::Files::preparePrivateFile(path);
       auto opened = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                                                        kBusyTimeoutMs);
       base::Status checked = foundation::checkDatabaseFile(*opened, path);

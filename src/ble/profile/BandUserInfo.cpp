@@ -1,11 +1,13 @@
 #include "ble/profile/BandUserInfo.h"
 
+#include <algorithm>
 #include "base/Format.h"
 #include "ble/profile/BandDeviceInfo.h"
 #include "ble/profile/BleProfileError.h"
 #include "ble/profile/detail/ProfileSupport.h"
 #include "foundation/KVCRC.h"
 #include "foundation/KVLogger.h"
+#include "foundation/LogMask.h"
 
 namespace {
 
@@ -63,8 +65,12 @@ base::Result<base::Bytes> BandUserInfo::getUserInfoDataWithDeviceInfoForceClearF
   base::Bytes record = w.take();
   record.resize(kLength, 0);
   record[kCheckedLength] = checkByte(record, deviceInfo->m_MacAddressMask());
-  KVLOG(base::stringWithFormat("[BLE] user info :%d -> data:%@ -> fore clear: %d, force Pair: %d", uid_,
-                               base::describeBytes(record), forceClear ? 1 : 0, forcePair ? 1 : 0));
+  // The record opens with the user's identifier: the log shows neither.
+  base::Bytes shown = record;
+  std::fill(shown.begin(), shown.begin() + 4, uint8_t{0});
+  KVLOG(base::stringWithFormat("[BLE] user info :%@ -> data:%@ -> fore clear: %d, force Pair: %d",
+                               foundation::maskedIdentity(std::to_string(uid_)), base::describeBytes(shown),
+                               forceClear ? 1 : 0, forcePair ? 1 : 0));
   return record;
 }
 

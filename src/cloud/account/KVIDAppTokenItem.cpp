@@ -8,6 +8,7 @@
 #include "cloud/account/KVIDKeyChainStore.h"
 #include "cloud/account/detail/JsonValues.h"
 #include "cloud/account/detail/TokenClock.h"
+#include "foundation/LogMask.h"
 #include "platform/Preferences.h"
 
 namespace {
@@ -171,6 +172,7 @@ std::string KVIDAppTokenItem::description() {
   std::string userId = userid();
   int64_t ttl = appTokenTTL();
   base::Date expiry{static_cast<double>(appTokenExpiresIn())};
-  return base::stringWithFormat("userId:%@\nappTokenTTL:%lld\nappTokenExpiresIn:%@", userId, ttl,
+  // Written to the log: the user's identifier stays out, as the tokens do.
+  return base::stringWithFormat("userId:%@\nappTokenTTL:%lld\nappTokenExpiresIn:%@", foundation::maskedIdentity(userId), ttl,
                                 base::Calendar::format(expiry, "yyyy-MM-dd HH:mm:ss ZZZZZ"));
 }

@@ -89,7 +89,9 @@ void KVIDBaseRequest::complateHandleWithDataError(const std::optional<std::strin
                     base::stringWithFormat("%@: the reply is JSON but not an object", className())}));
     return;
   }
-  KVIDDebugManager::log(base::stringWithFormat("\nresponseJson:%@\n", cloud::detail::maskCredentials(body)));
+  if (KVIDDebugManager::enableDebug()) {
+    KVIDDebugManager::log(base::stringWithFormat("\nresponseJson:%@\n", cloud::detail::maskCredentials(body)));
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     responseJson_ = std::make_shared<const base::json>(body);

@@ -6,6 +6,7 @@
 
 #include "base/Format.h"
 #include "cloud/account/detail/JsonValues.h"
+#include "foundation/LogMask.h"
 
 namespace {
 
@@ -92,8 +93,9 @@ std::shared_ptr<KVIDUserInfoItem> KVIDUserInfoItem::initWithDict(const base::jso
 }
 
 std::string KVIDUserInfoItem::description() const {
+  // Written to the log: the account's identifier at its provider stays out.
   return base::stringWithFormat("\nnickname:%@\navatarURL:%@\nthirdId:%@\n", orNull(nickname), orNull(avatarURL),
-                                orNull(thirdId));
+                                thirdId ? foundation::maskedIdentity(*thirdId) : orNull(thirdId));
 }
 
 std::shared_ptr<KVIDLoginItem> KVIDLoginItem::initWithDict(const base::json& dict) {

@@ -14,11 +14,12 @@
 
 namespace {
 
-// What the diagnostics show of a request's parameters: credentials and the
-// phone's identifier masked (the console travels with bug reports).
+// What the diagnostics show of a request's parameters: credentials, the
+// account's identifiers and the phone's masked (the console travels with bug
+// reports).
 base::json diagnosticParameters(const base::json& parameters) {
   return cloud::maskKeys(parameters, [](std::string_view key) {
-    return cloud::detail::isCredentialKey(key) || key == "device_id";
+    return cloud::detail::isCredentialKey(key) || cloud::detail::isAccountIdentifierKey(key) || key == "device_id";
   });
 }
 
@@ -141,10 +142,13 @@ std::string KVIDNetWorkClient::loadRequest(const std::shared_ptr<KVIDBaseRequest
   platform::net::HttpRequest http =
       requestWithMethodUrlStringParameters(method, request->requestUrlString(), parameters);
 
-  KVIDDebugManager::log(base::stringWithFormat("\n%@ \nmethod:%@ \nurl:%@ \n header:%@ \nparam:%@\n",
-                                               request->className(), http.method,
-                                               cloud::detail::maskCredentialsInUrl(http.url),
-                                               headersJson(http.headers), diagnosticParameters(parameters)));
+  // Dumped only when debugging: masking and formatting a request costs more than sending it here.
+  if (KVIDDebugManager::enableDebug()) {
+    KVIDDebugManager::log(base::stringWithFormat("\n%@ \nmethod:%@ \nurl:%@ \n header:%@ \nparam:%@\n",
+                                                 request->className(), http.method,
+                                                 cloud::detail::maskCredentialsInUrl(http.url),
+                                                 headersJson(http.headers), diagnosticParameters(parameters)));
+  }
 
   auto requestId = std::make_shared<std::string>();
   std::weak_ptr<KVIDNetWorkClient> weakSelf = weak_from_this();
@@ -175,9 +179,11 @@ void KVIDNetWorkClient::handleReply(const std::shared_ptr<KVIDBaseRequest>& requ
 void KVIDNetWorkClient::handleReplyOf(const std::shared_ptr<KVIDBaseRequest>& request,
                                       const platform::net::HttpResponse& response,
                                       const std::optional<base::Error>& error) {
-  KVIDDebugManager::log(base::stringWithFormat("\nNSURLResponse:%@\nerror:%@\n",
-                                               error ? std::string("(null)") : responseText(response),
-                                               error ? error->toString() : std::string("(null)")));
+  if (KVIDDebugManager::enableDebug()) {
+    KVIDDebugManager::log(base::stringWithFormat("\nNSURLResponse:%@\nerror:%@\n",
+                                                 error ? std::string("(null)") : responseText(response),
+                                                 error ? error->toString() : std::string("(null)")));
+  }
   std::optional<base::Error> failure = error;
   if (!failure && response.status != 200) {
     failure = base::Error{"HTTP ERROR", response.status, responseText(response)};

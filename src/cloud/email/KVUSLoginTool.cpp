@@ -12,6 +12,7 @@
 #include "base/Calendar.h"
 #include "base/Format.h"
 #include "base/Localization.h"
+#include "base/TextChecks.h"
 #include "foundation/KVKeyChainStore.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
@@ -62,7 +63,8 @@ std::string cloud::StyledText::string() const {
 
 bool KVUSLoginTool::isValidateEmail(const std::string& email) {
   const icu::RegexPattern* pattern = emailPattern();
-  if (email.empty() || pattern == nullptr) return false;
+  // The pattern takes ASCII alone, so bytes are characters here.
+  if (email.empty() || email.size() > kEmailMaxLength || pattern == nullptr) return false;
   UErrorCode status = U_ZERO_ERROR;
   icu::UnicodeString input = icu::UnicodeString::fromUTF8(email);
   std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(input, status));
@@ -78,7 +80,7 @@ bool KVUSLoginTool::isValidatePassword(const std::string& password) {
 
 bool KVUSLoginTool::isValidateNickName(const std::string& nickName) {
   int32_t length = utf16Length(nickName);
-  return length >= 1 && length <= kNickNameMaxLength;
+  return length >= 1 && length <= kNickNameMaxLength && !base::hasControlOrInvisibleCharacter(nickName);
 }
 
 std::string KVUSLoginTool::urlEncode(const std::string& value) {

@@ -60,13 +60,16 @@ class KVUSLoginTool {
   static constexpr long kPasswordMinLength = 8;
   static constexpr long kPasswordMaxLength = 60;
   static constexpr long kNickNameMaxLength = 30;
+  // The longest address a mail path carries (RFC 5321).
+  static constexpr size_t kEmailMaxLength = 254;
 
-  // Not empty, and the whole text matches
+  // Not empty, at most kEmailMaxLength characters, and the whole text matches
   // "[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,4}".
   static bool isValidateEmail(const std::string& email);
   // 8 to 60 UTF-16 units.
   static bool isValidatePassword(const std::string& password);
-  // 1 to 30 UTF-16 units.
+  // 1 to 30 UTF-16 units, with no control or invisible formatting character
+  // (base::hasControlOrInvisibleCharacter): a name shows as it reads.
   static bool isValidateNickName(const std::string& nickName);
   // Percent escapes of everything outside the characters allowed in a URL
   // host ("@" becomes %40, "+" stays).

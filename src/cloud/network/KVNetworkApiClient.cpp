@@ -1,5 +1,9 @@
 #include "cloud/network/KVNetworkApiClient.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +18,7 @@
 #include "base/SharedInstance.h"
 #include "platform/net/CurlHttpTransport.h"
 #include "platform/Dispatch.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -104,8 +109,13 @@ class DownloadFile {
   }
 
   bool open() {
-    file_ = std::fopen(path_.c_str(), "wb");
-    if (file_ == nullptr) error_ = writeError(path_, errno);
+    // A download is the user's alone, as every store is.
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, platform::Files::kPrivateFileMode);
+    if (fd >= 0 && ::fchmod(fd, platform::Files::kPrivateFileMode) == 0) file_ = ::fdopen(fd, "wb");
+    if (file_ == nullptr) {
+      error_ = writeError(path_, errno);
+      if (fd >= 0) ::close(fd);
+    }
     return file_ != nullptr;
   }
 

@@ -52,8 +52,10 @@ bool isObjectWithKeys(const base::json& data, const char* key) {
   return found != data.end() && found->is_object() && !found->empty();
 }
 
-bool isDeviceIdentifier(std::string_view key) {
-  return key == "deviceid" || key == "mac" || key == "imei" || key == "deviceID" || key == "deviceMacAddr";
+// The device's identifiers and addresses, and the user's identifier.
+bool isIdentifierKey(std::string_view key) {
+  return key == "deviceid" || key == "mac" || key == "imei" || key == "deviceID" || key == "deviceMacAddr" ||
+         key == "userid" || key == "userId" || key == "user_id";
 }
 
 void updateWatchInfo(KVProfileBandStores& stores, const std::optional<KVBoundDeviceRecord>& watch) {
@@ -349,5 +351,5 @@ int64_t KVProfileNetworkTask::versionCodeOf(const std::string& version) {
 int64_t KVProfileNetworkTask::getVersionCode() { return versionCodeOf(KVNetworkCommon::appShortVersion()); }
 
 base::json KVProfileNetworkTask::maskedForLog(const base::json& value) {
-  return cloud::maskKeys(value, &isDeviceIdentifier);
+  return cloud::maskKeys(value, &isIdentifierKey);
 }

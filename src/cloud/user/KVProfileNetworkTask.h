@@ -69,6 +69,7 @@ class KVProfileNetworkTask : public KVBaseNetworkTask {
   // growing at the largest 64-bit value.
   static int64_t versionCodeOf(const std::string& version);
   static int64_t getVersionCode();
-  // A copy with device identifiers and addresses masked, for logs.
+  // A copy with device identifiers and addresses and the user's identifier
+  // masked, for logs.
   static base::json maskedForLog(const base::json& value);
 };

@@ -171,27 +171,47 @@ base::Result<Image> Image::blank(int pixelWidth, int pixelHeight, double scale) 
 
 namespace {
 
+// A fuzzing build's comparison callbacks on every pixel made a picture's copy
+// cost more than its drawing; these loops hold no branch worth a fuzzer's eye.
+#if defined(__clang__)
+#define TARLIN_PIXEL_LOOP __attribute__((no_sanitize("coverage")))
+#else
+#define TARLIN_PIXEL_LOOP
+#endif
+
 // Cairo keeps premultiplied native-endian ARGB words.
-void copyFromSurface(cairo_surface_t* surface, std::vector<uint8_t>& rgba, int width, int height) {
+TARLIN_PIXEL_LOOP void copyFromSurface(cairo_surface_t* surface, std::vector<uint8_t>& rgba, int width, int height) {
   cairo_surface_flush(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
-  int stride = cairo_image_surface_get_stride(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  uint8_t* out = rgba.data();
   for (int y = 0; y < height; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-    for (int x = 0; x < width; ++x) {
-      uint32_t word = row[x];
-      uint32_t a = word >> 24;
-      uint8_t* out = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+    for (int x = 0; x < width; ++x, out += 4) {
+      const uint32_t word = row[x];
+      const uint32_t a = word >> 24;
+      // Clear and opaque pixels, most of a picture, need no division.
+      if (a == 0) {
+        out[0] = out[1] = out[2] = out[3] = 0;
+        continue;
+      }
+      if (a == 255) {
+        out[0] = static_cast<uint8_t>(word >> 16);
+        out[1] = static_cast<uint8_t>(word >> 8);
+        out[2] = static_cast<uint8_t>(word);
+        out[3] = 255;
+        continue;
+      }
       for (int c = 0; c < 3; ++c) {
-        uint32_t premultiplied = (word >> (16 - 8 * c)) & 0xFF;
-        out[c] = a == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(255, (premultiplied * 255 + a / 2) / a));
+        const uint32_t premultiplied = (word >> (16 - 8 * c)) & 0xFF;
+        out[c] = static_cast<uint8_t>(std::min<uint32_t>(255, (premultiplied * 255 + a / 2) / a));
       }
       out[3] = static_cast<uint8_t>(a);
     }
   }
 }
 
-void copyToSurface(const std::vector<uint8_t>& rgba, int width, int height, cairo_surface_t* surface) {
+TARLIN_PIXEL_LOOP void copyToSurface(const std::vector<uint8_t>& rgba, int width, int height, cairo_surface_t* surface) {
   cairo_surface_flush(surface);
   unsigned char* data = cairo_image_surface_get_data(surface);
   int stride = cairo_image_surface_get_stride(surface);

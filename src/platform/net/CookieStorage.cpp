@@ -118,8 +118,21 @@ base::Error refusal(long code, const std::string& message) {
   return base::Error{CookieStorage::kErrorDomain, code, message};
 }
 
-bool sameCookie(const HTTPCookie& a, const HTTPCookie& b) {
-  return a.name == b.name && a.domain == b.domain && a.path == b.path;
+// What knows a cookie: its name, domain and path, each led by its length so
+// that no two triples give the same key.
+std::string keyOf(const HTTPCookie& cookie) {
+  std::string key;
+  for (const std::string* part : {&cookie.name, &cookie.domain, &cookie.path}) {
+    key += std::to_string(part->size());
+    key += ':';
+    key += *part;
+  }
+  return key;
+}
+
+// The domain a cookie is counted under: ".example.com" and "example.com" alike.
+std::string_view bareDomain(std::string_view domain) {
+  return !domain.empty() && domain.front() == '.' ? domain.substr(1) : domain;
 }
 
 bool expired(const HTTPCookie& cookie, base::Date now) {
@@ -141,7 +154,7 @@ std::vector<HTTPCookie> CookieStorage::cookies() const {
   const base::Date now = Clock::current().now();
   std::lock_guard lock(mutex_);
   std::vector<HTTPCookie> out;
-  for (const HTTPCookie& cookie : cookies_) {
+  for (const auto& [sequence, cookie] : bySequence_) {
     if (!expired(cookie, now)) out.push_back(cookie);
   }
   return out;
@@ -151,12 +164,30 @@ std::vector<HTTPCookie> CookieStorage::cookiesForURL(const std::string& url) con
   const UrlParts parts = urlParts(url);
   if (parts.host.empty()) return {};
   const bool secureScheme = parts.scheme == "https";
-  std::vector<HTTPCookie> out;
-  for (HTTPCookie& cookie : cookies()) {
-    if (cookie.secure && !secureScheme) continue;
-    if (!domainMatches(parts.host, cookie.domain) || !pathMatches(parts.path, cookie.path)) continue;
-    out.push_back(std::move(cookie));
+  const base::Date now = Clock::current().now();
+  std::vector<std::pair<Sequence, HTTPCookie>> found;
+  {
+    std::lock_guard lock(mutex_);
+    // Only the host's own domain and its parents can match it.
+    std::string_view domain = parts.host;
+    for (;;) {
+      if (auto group = sequencesOfDomain_.find(std::string(domain)); group != sequencesOfDomain_.end()) {
+        for (Sequence sequence : group->second) {
+          const HTTPCookie& cookie = bySequence_.at(sequence);
+          if (expired(cookie, now) || (cookie.secure && !secureScheme)) continue;
+          if (!domainMatches(parts.host, cookie.domain) || !pathMatches(parts.path, cookie.path)) continue;
+          found.emplace_back(sequence, cookie);
+        }
+      }
+      const size_t dot = domain.find('.');
+      if (isIpAddress(parts.host) || dot == std::string_view::npos) break;
+      domain.remove_prefix(dot + 1);
+    }
   }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<HTTPCookie> out;
+  out.reserve(found.size());
+  for (auto& [sequence, cookie] : found) out.push_back(std::move(cookie));
   std::stable_sort(out.begin(), out.end(),
                    [](const HTTPCookie& a, const HTTPCookie& b) { return a.path.size() > b.path.size(); });
   return out;
@@ -164,16 +195,62 @@ std::vector<HTTPCookie> CookieStorage::cookiesForURL(const std::string& url) con
 
 void CookieStorage::setCookie(HTTPCookie cookie) {
   cookie.domain = lowered(cookie.domain);
-  const bool gone = expired(cookie, Clock::current().now());
+  const base::Date now = Clock::current().now();
+  const bool gone = expired(cookie, now);
   std::lock_guard lock(mutex_);
-  auto it = std::find_if(cookies_.begin(), cookies_.end(),
-                         [&cookie](const HTTPCookie& kept) { return sameCookie(kept, cookie); });
-  if (gone) {
-    if (it != cookies_.end()) cookies_.erase(it);
-  } else if (it != cookies_.end()) {
-    *it = std::move(cookie);
-  } else {
-    cookies_.push_back(std::move(cookie));
+  auto it = sequenceOfKey_.find(keyOf(cookie));
+  if (it != sequenceOfKey_.end()) {
+    const Sequence sequence = it->second;
+    if (gone) {
+      eraseLocked(sequence);
+      return;
+    }
+    HTTPCookie& kept = bySequence_.at(sequence);
+    if (kept.expiresDate) expiries_.erase({kept.expiresDate->timeIntervalSince1970(), sequence});
+    if (cookie.expiresDate) expiries_.insert({cookie.expiresDate->timeIntervalSince1970(), sequence});
+    kept = std::move(cookie);
+    return;
+  }
+  if (gone) return;
+  const std::string domain(bareDomain(cookie.domain));
+  insertLocked(std::move(cookie));
+  if (sequencesOfDomain_[domain].size() > kMaxCookiesPerDomain) {
+    dropExpiredLocked(now);
+    // The new cookie is the domain's newest: never the one to go.
+    auto& group = sequencesOfDomain_[domain];
+    while (group.size() > kMaxCookiesPerDomain) eraseLocked(*group.begin());
+  }
+  if (bySequence_.size() > kMaxCookies) {
+    dropExpiredLocked(now);
+    while (bySequence_.size() > kMaxCookies) eraseLocked(bySequence_.begin()->first);
+  }
+}
+
+void CookieStorage::insertLocked(HTTPCookie cookie) {
+  const Sequence sequence = nextSequence_++;
+  sequenceOfKey_.emplace(keyOf(cookie), sequence);
+  sequencesOfDomain_[std::string(bareDomain(cookie.domain))].insert(sequence);
+  if (cookie.expiresDate) expiries_.insert({cookie.expiresDate->timeIntervalSince1970(), sequence});
+  bySequence_.emplace(sequence, std::move(cookie));
+}
+
+void CookieStorage::eraseLocked(Sequence sequence) {
+  auto it = bySequence_.find(sequence);
+  if (it == bySequence_.end()) return;
+  const HTTPCookie& cookie = it->second;
+  sequenceOfKey_.erase(keyOf(cookie));
+  auto group = sequencesOfDomain_.find(std::string(bareDomain(cookie.domain)));
+  if (group != sequencesOfDomain_.end()) {
+    group->second.erase(sequence);
+    if (group->second.empty()) sequencesOfDomain_.erase(group);
+  }
+  if (cookie.expiresDate) expiries_.erase({cookie.expiresDate->timeIntervalSince1970(), sequence});
+  bySequence_.erase(it);
+}
+
+void CookieStorage::dropExpiredLocked(base::Date now) {
+  while (!expiries_.empty() && expiries_.begin()->first <= now.timeIntervalSince1970()) {
+    eraseLocked(expiries_.begin()->second);
   }
 }
 
@@ -181,22 +258,24 @@ void CookieStorage::deleteCookie(const HTTPCookie& cookie) {
   HTTPCookie key = cookie;
   key.domain = lowered(key.domain);
   std::lock_guard lock(mutex_);
-  std::erase_if(cookies_, [&key](const HTTPCookie& kept) { return sameCookie(kept, key); });
+  if (auto it = sequenceOfKey_.find(keyOf(key)); it != sequenceOfKey_.end()) eraseLocked(it->second);
 }
 
 void CookieStorage::deleteCookiesForDomain(std::string_view domain) {
-  std::string bare = lowered(domain);
-  if (!bare.empty() && bare.front() == '.') bare.erase(0, 1);
+  const std::string bare(bareDomain(lowered(domain)));
   std::lock_guard lock(mutex_);
-  std::erase_if(cookies_, [&bare](const HTTPCookie& kept) {
-    return kept.domain == bare || (kept.domain.size() == bare.size() + 1 && kept.domain.front() == '.' &&
-                                   std::string_view(kept.domain).substr(1) == bare);
-  });
+  auto group = sequencesOfDomain_.find(bare);
+  if (group == sequencesOfDomain_.end()) return;
+  const std::set<Sequence> sequences = group->second;
+  for (Sequence sequence : sequences) eraseLocked(sequence);
 }
 
 void CookieStorage::deleteAllCookies() {
   std::lock_guard lock(mutex_);
-  cookies_.clear();
+  bySequence_.clear();
+  sequenceOfKey_.clear();
+  sequencesOfDomain_.clear();
+  expiries_.clear();
 }
 
 size_t CookieStorage::setCookiesFromResponseHeaders(const HttpHeaders& headers, const std::string& url) {
@@ -217,8 +296,12 @@ std::string CookieStorage::hostOfURL(const std::string& url) { return urlParts(u
 std::string CookieStorage::cookieHeaderForCookies(const std::vector<HTTPCookie>& cookies) {
   std::string header;
   for (const HTTPCookie& cookie : cookies) {
-    if (!header.empty()) header += "; ";
-    header += cookie.name + "=" + cookie.value;
+    const size_t separator = header.empty() ? 0 : 2;
+    if (header.size() + separator + cookie.name.size() + 1 + cookie.value.size() > kMaxCookieHeaderBytes) continue;
+    if (separator != 0) header += "; ";
+    header += cookie.name;
+    header += '=';
+    header += cookie.value;
   }
   return header;
 }

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/Date.h"
@@ -35,8 +40,16 @@ struct HTTPCookie {
 // The process's cookie jar: what every CurlHttpTransport sends in "Cookie"
 // (when the request carries none) and where it keeps each "Set-Cookie" of a
 // reply. A cookie is known by its name, domain and path; setting one of the
-// same three replaces it. Expired cookies are never handed out. All members
-// may be called from any thread; the shared jar is emptied between tests.
+// same three replaces it, keeping its place in the order set. Expired cookies
+// are never handed out.
+//
+// Bounded as browsers bound their jars: at most kMaxCookiesPerDomain cookies
+// share a domain (with and without its leading "." alike) and at most
+// kMaxCookies are kept in all. A new cookie past either bound first drops the
+// expired ones, then the oldest set of that domain, or of the whole jar.
+// Storing, replacing and looking up take logarithmic time, so a server that
+// sends thousands of cookies costs no more than it sends. All members may be
+// called from any thread; the shared jar is emptied between tests.
 class CookieStorage {
  public:
   // Errors of a refused "Set-Cookie": domain and codes.
@@ -49,6 +62,13 @@ class CookieStorage {
   static constexpr size_t kMaxNameValueBytes = 4096;
   // A longer attribute value is ignored (the attribute, not the cookie).
   static constexpr size_t kMaxAttributeBytes = 1024;
+  // RFC 6265 asks a jar to keep at least 50 a domain and 3000 in all; these
+  // are the browsers' figures.
+  static constexpr size_t kMaxCookiesPerDomain = 180;
+  static constexpr size_t kMaxCookies = 3000;
+  // The most a "Cookie" header carries: what common servers read of one
+  // header line.
+  static constexpr size_t kMaxCookieHeaderBytes = 8192;
 
   static CookieStorage& sharedHTTPCookieStorage();
 
@@ -77,7 +97,9 @@ class CookieStorage {
   // The host of `url` as the jar reads it, lower case; "" when it has none.
   static std::string hostOfURL(const std::string& url);
 
-  // The "Cookie" header value of `cookies`: "a=1; b=2"; "" for none.
+  // The "Cookie" header value of `cookies`: "a=1; b=2"; "" for none. A cookie
+  // that would carry it past kMaxCookieHeaderBytes is left out (the later,
+  // smaller ones may still go), so no server refuses the whole request.
   static std::string cookieHeaderForCookies(const std::vector<HTTPCookie>& cookies);
 
   // One "Set-Cookie" value received from `url` at `now`, as the jar reads it.
@@ -92,8 +114,21 @@ class CookieStorage {
   static base::Result<HTTPCookie> parseSetCookie(std::string_view header, const std::string& url, base::Date now);
 
  private:
-  mutable std::mutex mutex_;  // guards cookies_
-  std::vector<HTTPCookie> cookies_;
+  using Sequence = uint64_t;
+  void insertLocked(HTTPCookie cookie);
+  void eraseLocked(Sequence sequence);
+  void dropExpiredLocked(base::Date now);
+
+  mutable std::mutex mutex_;  // guards the fields below
+  // Every cookie by the order it was first set in: the oldest first.
+  std::map<Sequence, HTTPCookie> bySequence_;
+  // Name, domain and path to the cookie's sequence.
+  std::unordered_map<std::string, Sequence> sequenceOfKey_;
+  // The sequences of each domain, without its leading ".".
+  std::unordered_map<std::string, std::set<Sequence>> sequencesOfDomain_;
+  // Cookies with an expiry, the soonest first.
+  std::set<std::pair<double, Sequence>> expiries_;
+  Sequence nextSequence_ = 0;
 };
 
 }  // namespace platform::net

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <set>
 
+#include "platform/Files.h"
+
 namespace platform::objectstore {
 
 namespace {
@@ -157,6 +159,8 @@ base::Result<std::shared_ptr<SqlitePersistentStore>> SqlitePersistentStore::open
     return base::Error{kDomain, 11, "store folder missing: " + file.parent_path().string()};
   }
   bool exists = std::filesystem::exists(file, ec);
+  // The user's alone, log included; a failure here shows in the open below.
+  (void)Files::preparePrivateFile(path);
   auto impl = std::make_unique<Impl>();
   try {
     // The connection is used under the store's own mutex only: SQLite's

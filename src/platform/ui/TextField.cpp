@@ -1,6 +1,9 @@
 #include "platform/ui/TextField.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/graphics/AttributedString.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -15,6 +18,14 @@ namespace {
 constexpr Color kPlaceholderColor{0.78, 0.78, 0.80, 1};
 constexpr Color kBorderColor{0.8, 0.8, 0.8, 1};
 constexpr double kBorderInset = 7;
+constexpr std::string_view kBullet = "\u2022";
+
+std::string bullets(size_t count) {
+  std::string out;
+  out.reserve(count * kBullet.size());
+  for (size_t i = 0; i < count; ++i) out += kBullet;
+  return out;
+}
 
 }  // namespace
 
@@ -97,9 +108,7 @@ void TextField::showClearButton() {
 
 std::string TextField::displayedText() const {
   if (!secure_) return text();
-  std::string bullets;
-  for (size_t i = 0; i < utf16Length(text()); ++i) bullets += "\u2022";
-  return bullets;
+  return bullets(utf16Length(text()));
 }
 
 bool TextField::becomeFirstResponder() {
@@ -184,25 +193,30 @@ void TextField::drawRect(graphics::GraphicsContext& context, const Rect& rect) {
   }
   const bool empty = text().empty();
   const bool editing = isEditing();
-  const std::string shown = empty ? placeholder_ : displayedText();
-  if (shown.empty() && !editing) return;
+  if (empty && placeholder_.empty() && !editing) return;
   const auto measurer = graphics::TextMeasurer::installed();
   const double inset = borderStyle == TextBorderStyle::none ? 0 : kBorderInset;
   const double right = clearButton_->isHidden() ? inset : kClearButtonSize + 12;
   const Rect area = Rect::make(inset, 0, std::max(rect.size.width - inset - right, 0.0), rect.size.height);
-  const graphics::AttributedString laid(shown, {.font = font_, .foregroundColor = empty ? kPlaceholderColor : textColor_});
-  const Size size = measurer->sizeFor(laid, 0);
+  const graphics::TextAttributes attributes{.font = font_, .foregroundColor = empty ? kPlaceholderColor : textColor_};
+  const double kern = empty ? 0 : kerning_;
+  // Bullets all have one width: their places are counted, not measured, and
+  // only those in view are drawn.
+  const bool bulleted = secure_ && !empty;
+  const size_t bulletCount = bulleted ? utf16Length(text()) : 0;
+  const graphics::AttributedString laid(bulleted ? std::string(kBullet) : empty ? placeholder_ : text(), attributes);
+  Size size = measurer->sizeFor(laid, 0);
+  const double bulletWidth = bulleted ? measurer->lineWidth(laid) : 0;
+  if (bulleted) size.width = bulletWidth * static_cast<double>(bulletCount);
   const double lineHeight = measurer->sizeFor(graphics::AttributedString(" ", {.font = font_}), 0).height;
   double x = area.minX();
   if (alignment_ == TextAlignment::center) x += (area.size.width - size.width) / 2;
   if (alignment_ == TextAlignment::right) x += area.size.width - size.width;
   // Where a UTF-16 offset of the shown text falls (bullets count as the text's units).
-  const double kern = empty ? 0 : kerning_;
-  const size_t units = laid.length();
   const auto offsetX = [&](size_t offset) {
     if (empty) return x;
-    const auto& string = laid.string();
-    const graphics::AttributedString prefix(string.substr(0, laid.byteOffset(offset)), {.font = font_});
+    if (bulleted) return x + (bulletWidth + kern) * static_cast<double>(offset);
+    const graphics::AttributedString prefix(laid.string().substr(0, laid.byteOffset(offset)), {.font = font_});
     return x + measurer->lineWidth(prefix) + kern * static_cast<double>(offset);
   };
   const TextRange selection = selectedRange();
@@ -214,26 +228,53 @@ void TextField::drawRect(graphics::GraphicsContext& context, const Rect& rect) {
   context.saveGState();
   context.clipToRect(area);
   const double top = area.midY() - std::max(size.height, lineHeight) / 2;
+  const double textTop = area.midY() - size.height / 2;
   if (editing && selection.length > 0) {
     const double from = offsetX(selection.location), to = offsetX(selection.location + selection.length);
     context.setFillColor(caretColor_.withAlpha(0.2));
     context.fillRect(Rect::make(from, top, to - from, lineHeight));
   }
-  if (!shown.empty() && kern == 0) {
-    context.drawText(laid, Rect::make(x, area.midY() - size.height / 2, size.width, size.height));
-  } else if (!shown.empty()) {
-    // Letter spacing: each character at its own offset.
-    const auto& string = laid.string();
-    for (size_t unit = 0; unit < units;) {
-      const size_t from = laid.byteOffset(unit);
-      size_t next = unit + 1;
-      while (next < units && laid.byteOffset(next) == from) ++next;
-      const size_t to = next < units ? laid.byteOffset(next) : string.size();
-      const graphics::AttributedString one(string.substr(from, to - from),
-                                           {.font = font_, .foregroundColor = textColor_});
-      const Size oneSize = measurer->sizeFor(one, 0);
-      context.drawText(one, Rect::make(offsetX(unit), area.midY() - size.height / 2, oneSize.width, size.height));
-      unit = next;
+  if (bulleted) {
+    const double step = bulletWidth + kern;
+    const size_t first = step > 0 ? static_cast<size_t>(std::clamp(std::floor((area.minX() - x) / step), 0.0,
+                                                                    static_cast<double>(bulletCount)))
+                                  : 0;
+    const size_t last = step > 0 ? static_cast<size_t>(std::clamp(std::ceil((area.maxX() - x) / step) + 1, 0.0,
+                                                                   static_cast<double>(bulletCount)))
+                                 : bulletCount;
+    if (kern == 0 && last > first) {
+      const graphics::AttributedString shown(bullets(last - first), attributes);
+      context.drawText(shown, Rect::make(offsetX(first), textTop, bulletWidth * static_cast<double>(last - first),
+                                         size.height));
+    } else {
+      for (size_t i = first; i < last; ++i) {
+        context.drawText(laid, Rect::make(offsetX(i), textTop, bulletWidth, size.height));
+      }
+    }
+  } else if (!laid.string().empty() && kern == 0) {
+    context.drawText(laid, Rect::make(x, textTop, size.width, size.height));
+  } else if (!laid.string().empty()) {
+    // Letter spacing: each character at its own offset, in one pass; a
+    // character's width is measured once per draw.
+    const std::string& string = laid.string();
+    std::unordered_map<std::string, double> widths;
+    double at = x;
+    for (size_t from = 0; from < string.size();) {
+      size_t to = from + 1;
+      while (to < string.size() && (static_cast<unsigned char>(string[to]) & 0xC0) == 0x80) ++to;
+      const std::string character = string.substr(from, to - from);
+      auto known = widths.find(character);
+      if (known == widths.end()) {
+        known = widths.emplace(character, measurer->lineWidth(graphics::AttributedString(character, {.font = font_})))
+                    .first;
+      }
+      if (at > area.maxX()) break;
+      if (at + known->second >= area.minX()) {
+        context.drawText(graphics::AttributedString(character, attributes),
+                         Rect::make(at, textTop, known->second, size.height));
+      }
+      at += known->second + kern * (to - from == 4 ? 2.0 : 1.0);
+      from = to;
     }
   }
   if (editing && selection.length == 0) {

@@ -49,13 +49,20 @@ enum class TextBorderStyle { none, line, bezel, roundedRect };
 // style, aligned, clipped before the clear button. While editing, the caret
 // (kCaretWidth, in the tint) stands at the insertion point, a selection is
 // shaded instead, and a text wider than the field is scrolled left to keep
-// the caret in view. The caret does not blink. Main thread only.
+// the caret in view. The caret does not blink. Secure entry shows one bullet
+// per UTF-16 unit, and only the bullets in view are laid out.
+//
+// A field holds at most kMaxLength UTF-16 units: a longer text typed, pasted
+// or set is cut to fit (see TextInput), so no paste can make a frame slow.
+// Main thread only.
 class TextField : public Control, public TextInput {
  public:
   UI_VIEW_CLASS(TextField, Control)
   static constexpr double kClearButtonSize = 19;
   static constexpr double kCaretWidth = 2;
   static constexpr Color kCaretColor{0, 0.478, 1, 1};
+  // A one-line field has no use for more: the longest address or token fits.
+  static constexpr size_t kMaxLength = 4096;
 
   // Use create(), which also adds the subviews.
   explicit TextField(const Rect& frame = {});
@@ -103,6 +110,7 @@ class TextField : public Control, public TextInput {
   // What create() adds to a new field (the clear button, tap to edit);
   // subclasses' makers call it.
   static void setUp(const std::shared_ptr<TextField>& field);
+  size_t maximumLength() const override { return kMaxLength; }
   bool shouldChangeTextInRange(const TextRange& range, const std::string& replacement) override;
   void textDidChange() override;
   void selectionDidChange() override { setNeedsDisplay(); }

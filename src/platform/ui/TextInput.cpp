@@ -32,6 +32,20 @@ size_t utf8Length(unsigned char lead) {
 
 std::string n(size_t value) { return std::to_string(value); }
 
+// The longest start of `text` of at most `units` UTF-16 units that ends at a
+// character boundary.
+std::string_view prefixOfUnits(std::string_view text, size_t units) {
+  size_t taken = 0, i = 0;
+  while (i < text.size()) {
+    const size_t bytes = utf8Length(static_cast<unsigned char>(text[i]));
+    const size_t width = bytes == 4 ? 2 : 1;
+    if (taken + width > units) break;
+    taken += width;
+    i += bytes;
+  }
+  return text.substr(0, std::min(i, text.size()));
+}
+
 }  // namespace
 
 size_t utf16Length(std::string_view text) {
@@ -73,6 +87,15 @@ void TextInput::setSelectedRange(const TextRange& range) {
   selectionDidChange();
 }
 
+std::string TextInput::fitted(const TextRange& range, const std::string& text) const {
+  const size_t bound = maximumLength();
+  if (bound == static_cast<size_t>(-1)) return text;
+  const size_t kept = utf16Length(text_) - std::min(range.length, utf16Length(text_));
+  const size_t room = kept >= bound ? 0 : bound - kept;
+  if (utf16Length(text) <= room) return text;
+  return std::string(prefixOfUnits(text, room));
+}
+
 void TextInput::apply(const TextRange& range, const std::string& text) {
   const size_t from = *utf8OffsetOfUtf16(text_, range.location);
   const size_t to = *utf8OffsetOfUtf16(text_, range.location + range.length);
@@ -81,6 +104,8 @@ void TextInput::apply(const TextRange& range, const std::string& text) {
 }
 
 void TextInput::assignText(std::string text) {
+  const size_t bound = maximumLength();
+  if (bound != static_cast<size_t>(-1) && utf16Length(text) > bound) text.resize(prefixOfUnits(text, bound).size());
   text_ = std::move(text);
   markedRange_.reset();
   selectedRange_ = {utf16Length(text_), 0};
@@ -88,8 +113,10 @@ void TextInput::assignText(std::string text) {
 
 bool TextInput::replaceRange(const TextRange& range, const std::string& text) {
   if (!validRange(range, "replaceRange")) return false;
-  if (!shouldChangeTextInRange(range, text)) return false;
-  apply(range, text);
+  const std::string fits = fitted(range, text);
+  if (fits.empty() && !text.empty()) return false;  // full: nothing of it fits
+  if (!shouldChangeTextInRange(range, fits)) return false;
+  apply(range, fits);
   textDidChange();
   return true;
 }
@@ -99,7 +126,7 @@ void TextInput::insertText(const std::string& text) {
     // Committing a composition replaces it without asking again.
     const TextRange marked = *markedRange_;
     markedRange_.reset();
-    apply(marked, text);
+    apply(marked, fitted(marked, text));
     textDidChange();
     return;
   }
@@ -124,8 +151,9 @@ void TextInput::deleteBackward() {
 void TextInput::setMarkedText(const std::string& text) {
   const TextRange range = markedRange_.value_or(selectedRange_);
   if (!validRange(range, "setMarkedText")) return;
-  apply(range, text);
-  markedRange_ = text.empty() ? std::nullopt : std::optional<TextRange>(TextRange{range.location, utf16Length(text)});
+  const std::string fits = fitted(range, text);
+  apply(range, fits);
+  markedRange_ = fits.empty() ? std::nullopt : std::optional<TextRange>(TextRange{range.location, utf16Length(fits)});
   textDidChange();
 }
 

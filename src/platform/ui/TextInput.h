@@ -37,6 +37,11 @@ std::optional<size_t> utf8OffsetOfUtf16(std::string_view text, size_t offset);
 // does not, as on the platform. A range outside the text writes a console
 // error and changes nothing.
 //
+// An input may bound its text (maximumLength, in UTF-16 units): a typed,
+// pasted, composed or assigned text is then cut at a character boundary to
+// what still fits, before anyone is asked; an edit left with nothing to
+// insert changes nothing.
+//
 // One text input at a time is the first responder: it takes the keyboard's
 // input while the keyboard is shown. Main thread only.
 class TextInput {
@@ -68,7 +73,9 @@ class TextInput {
   static std::shared_ptr<View> currentView();
 
  protected:
-  // Sets the text without asking; the caret goes to the end.
+  // The most UTF-16 units the text may hold; unbounded unless overridden.
+  virtual size_t maximumLength() const { return static_cast<size_t>(-1); }
+  // Sets the text without asking (cut to the bound); the caret goes to the end.
   void assignText(std::string text);
   // Asked before a keyboard edit; yes unless a delegate says no.
   virtual bool shouldChangeTextInRange(const TextRange& range, const std::string& replacement) = 0;
@@ -87,6 +94,8 @@ class TextInput {
 
  private:
   bool validRange(const TextRange& range, const char* what) const;
+  // `text` cut to what fits in place of `range` under maximumLength.
+  std::string fitted(const TextRange& range, const std::string& text) const;
   void apply(const TextRange& range, const std::string& text);
 
   std::string text_;

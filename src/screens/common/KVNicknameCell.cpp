@@ -1,6 +1,7 @@
 #include "screens/common/KVNicknameCell.h"
 
 #include "base/Localization.h"
+#include "base/TextChecks.h"
 #include "platform/graphics/AttributedString.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -101,13 +102,14 @@ void KVNicknameCell::showNickname(const std::shared_ptr<KVNicknameCellController
 std::optional<bool> KVNicknameCell::textFieldShouldChangeCharactersInRangeReplacementString(
     platform::ui::TextField& field, const platform::ui::TextRange& range, const std::string& string) {
   if (string.empty()) return true;
+  if (base::hasControlOrInvisibleCharacter(string)) return false;
   const size_t current = platform::ui::utf16Length(field.text());
   const size_t inserted = platform::ui::utf16Length(string);
   return current + inserted <= kMaxLength + range.length;
 }
 
 void KVNicknameCell::textFieldDidChange(platform::ui::TextField& field) {
-  if (platform::ui::utf16Length(field.text()) <= kMaxLength) {
+  if (platform::ui::utf16Length(field.text()) <= kMaxLength && !base::hasControlOrInvisibleCharacter(field.text())) {
     preTextFieldText = field.text();
   } else {
     field.setText(preTextFieldText);

@@ -29,10 +29,11 @@ class KVNicknameCellController {
   virtual std::shared_ptr<platform::ui::Button> btnSave() const = 0;
 };
 
-// The nickname row: a title and a text field of at most 20 UTF-16 units.
-// A keyboard edit that would pass the limit is refused whole (deletions
-// always pass); a change that passes it anyway (composed input) puts the
-// last accepted text back. After each change the controller's save button
+// The nickname row: a title and a text field of at most 20 UTF-16 units,
+// none of them a control or invisible formatting character. A keyboard edit
+// that would pass the limit or bring such a character is refused whole
+// (deletions always pass); a change that does anyway (composed input) puts
+// the last accepted text back. After each change the controller's save button
 // is enabled exactly when the text trimmed of white space and line breaks
 // (U+00A0 and U+3000 included) is not empty. Make it with
 // TableViewCell::make<KVNicknameCell>(style, "KVNicknameCell"). Main thread.

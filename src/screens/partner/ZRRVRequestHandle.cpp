@@ -22,6 +22,12 @@ PartnerError describedError(const std::string& domain, long code, const std::str
   return PartnerError(domain, code, {{PartnerError::kLocalizedDescriptionKey, description}});
 }
 
+// No "code" (read as 0), or one that is a whole number.
+bool hasWholeCodeOrNone(const base::json& reply) {
+  auto code = reply.find("code");
+  return code == reply.end() || social::replyCodeOf(*code).has_value();
+}
+
 PartnerError structureError() {
   return describedError(ZRRVRequestHandle::kUnknownErrorDomain, ZRRVRequestHandle::kStructureErrorCode,
                         "service returns structure errors");
@@ -114,6 +120,8 @@ std::pair<std::optional<base::json>, std::optional<PartnerError>> ZRRVRequestHan
   base::json reply = base::parseJson(text, &problem);
   if (reply.is_discarded()) return {std::nullopt, jsonError(problem)};
   if (!reply.is_object()) return {std::nullopt, structureError()};
+  // A "code" that is no whole number says nothing of success: refused as the passport refuses it.
+  if (!hasWholeCodeOrNone(reply)) return {std::nullopt, structureError()};
   const long code = ZRRVErrorTool::replyCode(PartnerError("", 0, reply));
   if (code != 0) {
     // A reply without its "reason" still fails, under the module's own domain.
@@ -235,7 +243,7 @@ void ZRRVRequestHandle::requestDidLoadRawResponse(QNPassportRequest& request, co
     requestDidFailWithError(&request, jsonError(problem));
     return;
   }
-  if (!reply.is_object()) {
+  if (!reply.is_object() || !hasWholeCodeOrNone(reply)) {
     requestDidFailWithError(&request, structureError());
     return;
   }

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "base/TextChecks.h"
+
 namespace {
 
 // A compiled case-insensitive pattern; null when ICU refuses it (never for
@@ -51,6 +53,8 @@ bool ZRRVVerifyPasswordTool::isAllSigns(const std::string& text) { return found(
 
 bool ZRRVVerifyPasswordTool::verifyPasswordString(const std::optional<std::string>& password) {
   if (!password || password->empty()) return false;
+  // A control or invisible character cannot be checked by eye nor typed again at sign-in.
+  if (base::hasControlOrInvisibleCharacter(*password)) return false;
   if (isChinese(*password)) return false;
   if (isAllDigitals(*password) || isAllLetters(*password) || isAllSigns(*password)) return false;
   int allowed = 0;

@@ -8,8 +8,9 @@
 // The password rule of a new partner account: a text, with no CJK symbol,
 // ideograph or full-width form (per UTF-16 unit), not of one kind only (all
 // digits, all letters or all signs, by case-insensitive Unicode patterns),
-// and of 8 to 16 characters from 0x21 to 0x7E (other characters neither
-// count nor refuse; the password is used as typed). Pure; any thread.
+// and of 8 to 16 characters from 0x21 to 0x7E (other characters do not
+// count; the password is used as typed), with no control or invisible
+// formatting character (base::hasControlOrInvisibleCharacter). Pure; any thread.
 class ZRRVVerifyPasswordTool {
  public:
   static constexpr int kMinimumLength = 8;

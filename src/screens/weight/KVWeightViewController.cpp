@@ -7,6 +7,8 @@
 #include "base/Localization.h"
 #include "base/NotificationCenter.h"
 #include "foundation/KVLogger.h"
+#include "foundation/KVUserInfo.h"
+#include "foundation/LogMask.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/graphics/ImageCatalog.h"
@@ -446,7 +448,11 @@ void KVWeightViewController::saveWeightWithMemberId(const std::string& memberId)
     }
   }
   const bool stored = KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(reading, figures, memberId);
-  platform::Console::write(base::stringWithFormat("save member = %@,%d", memberId, stored ? 1 : 0));
+  // The owner's member id is the user's identifier, which the console does not show.
+  const bool owner = memberId == KVUserInfo::defaultUserInfo()->getUserId();
+  platform::Console::write(base::stringWithFormat("save member = %@,%d",
+                                                  owner ? foundation::maskedIdentity(memberId) : memberId,
+                                                  stored ? 1 : 0));
   if (stored) {
     storedTimestamp_ = static_cast<int64_t>(reading.time);
     uploadRecord(memberId, *storedTimestamp_);

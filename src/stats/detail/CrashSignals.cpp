@@ -198,7 +198,8 @@ void writeRecord(int signal) {
   const size_t framesSize = captureFrames();
   const size_t size = composeSignalRecord(recordBuffer, kRecordCapacity, signal, framesBuffer, framesSize);
   if (size == 0) return;
-  const int fd = ::open(prepared.partPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // The record holds what the process held: the user's alone, as every store is.
+  const int fd = ::open(prepared.partPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return;
   const bool written = writeAll(fd, recordBuffer, size);
   ::close(fd);

@@ -223,4 +223,43 @@ TEST_F(KVEnergyMissionViewControllerTest, TheCallReminderTurnedOnAtItsFirstOpeni
   EXPECT_EQ(screen->datasAry[index].status, 1) << "done and claimable";
 }
 
+// The claim flag holds one claim at a time, not one a visit: it clears with
+// each answer, a refused claim included.
+TEST_F(KVEnergyMissionViewControllerTest, EachClaimOfAVisitGoesOutOnceTheOneBeforeIsAnswered) {
+  ScreenWorld world{{.signedInWeek = true}};
+  TLEnergyEventManager::eventFinished("1000001");
+  TLEnergyEventManager::eventFinished("1100001");
+  auto screen = push(world);
+  auto& cloud = world.data().development().cloud();
+  const std::string credit = "/users/" + KVUserInfo::defaultUserInfo()->getUserId() + "/credit";
+  auto claims = [&] {
+    const auto requests = cloud.requests();
+    return std::count_if(requests.begin(), requests.end(),
+                         [&](const devcloud::Request& r) { return r.method == "POST" && r.path == credit; });
+  };
+  auto claimAndWait = [&](IndexPath path, size_t index, int64_t status) {
+    // What the row's claim button calls (the second section's rows lie below the screen).
+    screen->onGetBtn(path);
+    for (int turn = 0; turn < 100 && (screen->isClaiming() || screen->datasAry[index].status != status); ++turn) {
+      world.advance(0.1);
+    }
+  };
+  for (int turn = 0; turn < 100 && screen->datasAry[6].status != 1; ++turn) world.advance(0.1);
+  ASSERT_EQ(statuses(screen->datasAry), (std::vector<int64_t>{1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}));
+
+  cloud.setHandler("POST", credit, [](const devcloud::Request&) { return devcloud::Reply::json(500, {}); });
+  claimAndWait({0, 0}, 0, 1);
+  EXPECT_EQ(claims(), 1);
+  EXPECT_FALSE(screen->isClaiming()) << "a refused claim clears the flag";
+  EXPECT_EQ(screen->datasAry[0].status, 1);
+
+  cloud.restoreHandler("POST", credit);
+  claimAndWait({0, 0}, 0, 2);
+  EXPECT_EQ(claims(), 2) << "the same mission again";
+  EXPECT_EQ(screen->datasAry[0].status, 2);
+  claimAndWait({1, 1}, 6, 2);
+  EXPECT_EQ(claims(), 3) << "a second mission in the same visit";
+  EXPECT_EQ(screen->datasAry[6].status, 2);
+}
+
 }  // namespace

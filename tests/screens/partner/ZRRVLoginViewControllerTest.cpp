@@ -337,7 +337,7 @@ TEST_F(ZRRVLoginViewControllerTest, TheKeyboardLiftsTheContentOnlyWhenItWouldCov
 
 TEST_F(ZRRVLoginViewControllerTest, AccountTextsTravelIntact) {
   showLogin();
-  const std::string longAccount(10000, 'a');
+  const std::string longAccount(TextField::kMaxLength, 'a');  // all a field holds
   for (const std::string& account : {std::string("😀 user"), std::string("line\tbreak"), longAccount}) {
     one<TextField>(Login::kAccountFieldId)->setText(account);
     one<TextField>(Login::kPasswordFieldId)->setText("pw");

@@ -182,6 +182,7 @@ TEST_F(ZRRVRequestHandleTest, JudgesEachShapeOfFormReply) {
     std::string outcome;
   };
   const std::string marker = kMarker;
+  std::vector<Case> all;
   const Case cases[] = {
       {"marked success", marker + R"({"code":0,"data":1})", R"(reply {"code":0,"data":1})"},
       {"markers anywhere", marker + R"({"code":0,)" + marker + R"("a":1})", R"(reply {"a":1,"code":0})"},
@@ -193,8 +194,17 @@ TEST_F(ZRRVRequestHandleTest, JudgesEachShapeOfFormReply) {
       {"not JSON", "<html>busy</html>", "error NSCocoaErrorDomain 3840 type 13"},
       {"an array", "[0]", "error Unkown Error 13 type 13 service returns structure errors(13)"},
       {"not UTF-8", "{\"code\":0,\"a\":\"\xff\"}", "error Unkown Error 13 type 13 service returns structure errors(13)"},
+      {"no code", R"({"data":1})", R"(reply {"data":1})"},
+      {"a negative code", R"({"code":-2,"reason":"closed","desc":"停用"})", "error closed -2 type 13 停用(-2)"},
+      {"a whole code written as a fraction", R"({"code":0.0})", R"(reply {"code":0.0})"},
   };
-  for (const Case& c : cases) {
+  // A code that is no whole number is refused, as the passport refuses it.
+  for (const char* code : {R"("0")", R"("ok")", "true", "null", "[0]", "{}", "0.5", "1e300", "-1e300"}) {
+    all.push_back({std::string("code ") + code, std::string(R"({"code":)") + code + "}",
+                   "error Unkown Error 13 type 13 service returns structure errors(13)"});
+  }
+  all.insert(all.begin(), std::begin(cases), std::end(cases));
+  for (const Case& c : all) {
     auto [reply, error] = ZRRVRequestHandle::formReply(c.body);
     std::string outcome;
     if (reply) outcome = "reply " + reply->dump();
@@ -279,6 +289,16 @@ TEST_F(ZRRVRequestHandleTest, TheProfileComesOnceThroughTheSignedRequest) {
   platform::runUntilIdle();
   EXPECT_EQ(outcome->calls, 1);
   EXPECT_EQ(outcome->line, "error 服务器错误 96008");
+
+  // A code that is no whole number is no success: the profile is refused, once.
+  partner->cloud().setHandler("GET", "/user/profile", [](const devcloud::Request&) {
+    return devcloud::Reply::json(200, {{"code", "0"}, {"data", {{"userId", 1001}}}});
+  });
+  outcome->calls = 0;
+  EXPECT_TRUE(handle->getProfileWithAccessTokenClientIdCompleteHandler("T", "C", record));
+  platform::runUntilIdle();
+  EXPECT_EQ(outcome->calls, 1);
+  EXPECT_EQ(outcome->line, "error Unkown Error 13");
 }
 
 }  // namespace

@@ -68,6 +68,21 @@ TEST_F(KVNicknameViewControllerTest, TheFieldHoldsAtMostTwentyUtf16UnitsWhatever
   EXPECT_EQ(fieldText(), "名字e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301");
 }
 
+TEST_F(KVNicknameViewControllerTest, ControlAndInvisibleCharactersAreRefused) {
+  profile()->setNickName("Bo");
+  auto screen = open(0);
+  ASSERT_TRUE(screen->textFieldNickname()->isFirstResponder());
+  for (const std::string& hidden : {std::string("\0", 1), std::string("\u202E"), std::string("\u200B"),
+                                    std::string("\n"), std::string("x\uFEFF")}) {
+    ASSERT_TRUE(world.driver().paste(hidden));
+    EXPECT_EQ(fieldText(), "Bo") << "pasted " << hidden.size() << " bytes";
+  }
+  ASSERT_TRUE(world.driver().compose("b", "b\u202E"));
+  EXPECT_EQ(fieldText(), "Bob") << "composed input is put back to the last accepted text, its marked part";
+  ASSERT_TRUE(world.driver().paste("\U0001F468\u200D\U0001F469"));
+  EXPECT_EQ(fieldText(), "Bob\U0001F468\u200D\U0001F469") << "an emoji sequence is no hidden character";
+}
+
 TEST_F(KVNicknameViewControllerTest, OnlyBlankNicknamesKeepSaveOffAndSavingTrims) {
   profile()->setNickName("Ann");
   auto screen = open(1);

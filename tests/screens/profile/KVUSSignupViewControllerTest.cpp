@@ -52,7 +52,9 @@ TEST_F(KVUSSignupViewControllerTest, ChecksNameThenAddressThenPasswordAndStopsAt
   };
   const std::vector<Case> cases = {
       {std::string(31, 'n'), "not an address", "short", "Nick name must be no longer than 30 characters."},
+      {"Ann\u202Enna", "ann@mail.example.com", "secret-123", "Nick name must be no longer than 30 characters."},
       {"Ann", "not an address", "short", "Email invalid"},
+      {"Ann", std::string(300, 'a') + "@mail.example.com", "secret-123", "Email invalid"},
       {"Ann", "ann@mail.example.com", "short",
        "Password must contain 8-60 characters of letter, number, puctuation mark or any combination of them."},
       {"   ", "ann@mail.example.com", "secret-123", ""},  // blanks pass: only the length counts

@@ -21,8 +21,16 @@ bool isCredentialKey(std::string_view key) {
   return false;
 }
 
-base::json maskCredentials(const base::json& value) { return maskKeys(value, isCredentialKey); }
+bool isAccountIdentifierKey(std::string_view key) { return key == "user_id" || key == "third_id"; }
 
-std::string maskCredentialsInUrl(const std::string& url) { return maskKeysInUrl(url, isCredentialKey); }
+namespace {
+
+bool isMaskedKey(std::string_view key) { return isCredentialKey(key) || isAccountIdentifierKey(key); }
+
+}  // namespace
+
+base::json maskCredentials(const base::json& value) { return maskKeys(value, isMaskedKey); }
+
+std::string maskCredentialsInUrl(const std::string& url) { return maskKeysInUrl(url, isMaskedKey); }
 
 }  // namespace cloud::detail
