@@ -6,7 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential g++ cmake ninja-build pkg-config ccache python3
-  clang libclang-rt-14-dev lld
+  clang libclang-rt-14-dev lld clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
   libsqlite3-dev libsqlitecpp-dev

@@ -135,12 +135,9 @@ platform::ui::Rect KVDayDetailChartSleepView::rectForItemWithIndex(int64_t mode,
   return {{x, bounds().size.height - h}, {kCapWidth, h}};
 }
 
-std::optional<platform::ui::Color> KVDayDetailChartSleepView::colorForStageModeSelected(CStageView& bar, int64_t mode,
-                                                                                        bool selected) {
-  static const char* const kColours[] = {"9348DC", "7D23D4", "C55AFD"};
-  if (mode < 0 || mode > 2) return std::nullopt;
+void KVDayDetailChartSleepView::addShadowToViewSelectedSleeoMode(CStageView& bar, bool selected, int64_t sleeoMode) {
   auto layer = bar.layer();
-  layer->setShadowColor(selected ? platform::ui::Color::fromWhite(0, bar.mode == 1 ? 0.28 : 0.21)
+  layer->setShadowColor(selected ? platform::ui::Color::fromWhite(0, sleeoMode == 1 ? 0.28 : 0.21)
                                  : platform::ui::Color::clear());
   layer->setShadowOffset({0, 0});
   layer->setShadowOpacity(1);
@@ -148,6 +145,13 @@ std::optional<platform::ui::Color> KVDayDetailChartSleepView::colorForStageModeS
   const platform::ui::Rect b = bar.bounds();
   bar.shadowPath = platform::graphics::Path::rect(
       {{b.origin.x - kShadowRadius, b.origin.y}, {b.size.width + 2 * kShadowRadius, b.size.height}});
+}
+
+std::optional<platform::ui::Color> KVDayDetailChartSleepView::colorForStageModeSelected(CStageView& bar, int64_t mode,
+                                                                                        bool selected) {
+  static const char* const kColours[] = {"9348DC", "7D23D4", "C55AFD"};
+  if (mode < 0 || mode > 2) return std::nullopt;
+  addShadowToViewSelectedSleeoMode(bar, selected, bar.mode);
   if (selected) {
     const bool end = bar.index == 0 || bar.index == static_cast<int64_t>(bars_.size()) - 1;
     if (end) {

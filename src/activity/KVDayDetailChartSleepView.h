@@ -89,6 +89,10 @@ class KVDayDetailChartSleepView : public KVDayDetailChartBase, public CStageView
   // the known codes and, when selected, brings it forward (the first and last
   // stage bars go behind their siblings instead).
   std::optional<platform::ui::Color> colorForStageModeSelected(CStageView& bar, int64_t mode, bool selected);
+  // The bar's shadow: dark around a selected bar (darker for deep sleep,
+  // stage code 1), clear otherwise; its outline the bounds widened 4 pt left
+  // and right.
+  static void addShadowToViewSelectedSleeoMode(CStageView& bar, bool selected, int64_t sleeoMode);
   void showPopViewWithTageViewAutoHide(int64_t index, CStageView& bar, bool autoHide);
   void hidePopView();
   platform::ui::Rect rectForItemWithIndex(int64_t mode, int64_t index) const;

@@ -156,19 +156,25 @@ void KVDayHistogramView::drawHistogramViewWithStepsArrayWithSleepArray(const bas
   std::vector<KVHistogramModel> stepModels = stepsArrayConvertToChartBaseModel(steps);
   models.insert(models.end(), stepModels.begin(), stepModels.end());
 
-  auto startOf = [](const base::json& entry) { return numberOf(entry, "startTime"); };
   std::vector<base::json> all = sleepsDayArray;
   all.insert(all.end(), stepsDayArray.begin(), stepsDayArray.end());
-  allDayModelArray = exchangeSorted(all, startOf);
-  sleepsModelArray = exchangeSorted(sleepsDayArray, startOf);
+  allDayModelArray = sortOutModelArray(all);
+  sleepsModelArray = sortOutModelArray(sleepsDayArray);
 
-  auto bars = KVHistogramView::initWithFrameDataList(
-      {{0, 0}, {screenWidth() - 32, bounds().size.height}},
-      exchangeSorted(models, [](const KVHistogramModel& m) { return m.startTime; }));
+  auto bars = KVHistogramView::initWithFrameDataList({{0, 0}, {screenWidth() - 32, bounds().size.height}},
+                                                     sortOutKVHistogramModelArray(models));
   bars->delegate = std::static_pointer_cast<KVHistogramViewDelegate>(selfAs<KVDayHistogramView>());
   center->addSubview(bars);
   histogramView = bars;
   bringSubviewToFront(kvDayDetailSelecctedVC);
+}
+
+std::vector<base::json> KVDayHistogramView::sortOutModelArray(std::vector<base::json> entries) {
+  return exchangeSorted(std::move(entries), [](const base::json& entry) { return numberOf(entry, "startTime"); });
+}
+
+std::vector<KVHistogramModel> KVDayHistogramView::sortOutKVHistogramModelArray(std::vector<KVHistogramModel> models) {
+  return exchangeSorted(std::move(models), [](const KVHistogramModel& m) { return m.startTime; });
 }
 
 void KVDayHistogramView::drawTimeLabel(View& center) {
@@ -265,34 +271,37 @@ std::vector<KVHistogramModel> KVDayHistogramView::stepsArrayConvertToChartBaseMo
   for (const base::json& entry : stepsArray) stepMax = std::max(stepMax, numberOf(entry, "stepsNum"));
   const double inset = stepInset(totalTimeLine);
   std::vector<KVHistogramModel> models;
-  for (const base::json& entry : stepsArray) {
-    const double n = numberOf(entry, "stepsNum");
-    const double s = numberOf(entry, "startTime");
-    const double e = numberOf(entry, "stopTime");
-    // A day of no steps (or none above 0) scales every bar to 0, not by a zero quotient.
-    double height = stepMax > 0 ? n / stepMax * maxHeight : 0;
-    if (!(height > 0)) height = 0;
-    if (n > 0 && height < 5) height = 5;
-    KVHistogramModel model;
-    model.height = height;
-    model.placeX = x(s) + inset;
-    model.width = std::max(0.0, x(e) - model.placeX - inset);
-    if (s >= sleepStartTime && e <= sleepEndTime) {
-      model.detailStyle = 4;
-    } else if ((s > sleepStartTime && s < sleepEndTime) || (e > sleepStartTime && e < sleepEndTime)) {
-      model.detailStyle = 5;
-    } else {
-      model.detailStyle = 6;
-    }
-    model.startTime = s;
-    model.endTime = e;
-    model.placeY = centerPlaceY;
-    model.color = Color::white();
-    model.alpha = stepsColorAlpha;
-    model.pillarDirection = 0;
-    models.push_back(model);
-  }
+  for (const base::json& entry : stepsArray) models.push_back(stepKVHistogramModelWithStepDictionary(entry, inset));
   return models;
+}
+
+KVHistogramModel KVDayHistogramView::stepKVHistogramModelWithStepDictionary(const base::json& entry,
+                                                                            double inset) const {
+  const double n = numberOf(entry, "stepsNum");
+  const double s = numberOf(entry, "startTime");
+  const double e = numberOf(entry, "stopTime");
+  // A day of no steps (or none above 0) scales every bar to 0, not by a zero quotient.
+  double height = stepMax > 0 ? n / stepMax * maxHeight : 0;
+  if (!(height > 0)) height = 0;
+  if (n > 0 && height < 5) height = 5;
+  KVHistogramModel model;
+  model.height = height;
+  model.placeX = x(s) + inset;
+  model.width = std::max(0.0, x(e) - model.placeX - inset);
+  if (s >= sleepStartTime && e <= sleepEndTime) {
+    model.detailStyle = 4;
+  } else if ((s > sleepStartTime && s < sleepEndTime) || (e > sleepStartTime && e < sleepEndTime)) {
+    model.detailStyle = 5;
+  } else {
+    model.detailStyle = 6;
+  }
+  model.startTime = s;
+  model.endTime = e;
+  model.placeY = centerPlaceY;
+  model.color = Color::white();
+  model.alpha = stepsColorAlpha;
+  model.pillarDirection = 0;
+  return model;
 }
 
 void KVDayHistogramView::runPillarActionWithAnimate(bool animate) {
@@ -301,22 +310,32 @@ void KVDayHistogramView::runPillarActionWithAnimate(bool animate) {
 
 Text KVDayHistogramView::descriptionOf(const std::vector<KVHistogramModel>& models,
                                        const std::vector<base::json>& entries) {
+  if (models.size() == 1) {
+    return setPillarContentLabelTapOneWithIndex(models[0], entries.empty() ? base::json::object() : entries[0]);
+  }
+  return setPillarContentLabelSlideNeedMergeWithArray(models, entries);
+}
+
+Text KVDayHistogramView::setPillarContentLabelTapOneWithIndex(const KVHistogramModel& model, const base::json& entry) {
+  Text text;
+  const auto start = wholeOf(numberOf(entry, "startTime"));
+  const auto stop = wholeOf(numberOf(entry, "stopTime"));
+  const auto steps = wholeOf(numberOf(entry, "stepsNum"));
+  text.append(periodPiece(start, stop));
+  const uint64_t style = model.detailStyle;
+  if (isSleepStyle(style) || (style == 3 && steps == 0)) {
+    text.append(statusPiece(kvDayDetailStyleStatus(style)));
+    text.append(durationPieces(stop - start));
+  } else {
+    text.append(piece(std::string("走了"), base::stringWithFormat("%ld", steps), std::string("步"), 2));
+  }
+  return text;
+}
+
+Text KVDayHistogramView::setPillarContentLabelSlideNeedMergeWithArray(const std::vector<KVHistogramModel>& models,
+                                                                      const std::vector<base::json>& entries) {
   auto stepsOf = [&](size_t k) { return k < entries.size() ? wholeOf(numberOf(entries[k], "stepsNum")) : 0; };
   Text text;
-  if (models.size() == 1) {
-    const base::json entry = entries.empty() ? base::json::object() : entries[0];
-    const auto start = wholeOf(numberOf(entry, "startTime"));
-    const auto stop = wholeOf(numberOf(entry, "stopTime"));
-    text.append(periodPiece(start, stop));
-    const uint64_t style = models[0].detailStyle;
-    if (isSleepStyle(style) || (style == 3 && stepsOf(0) == 0)) {
-      text.append(statusPiece(kvDayDetailStyleStatus(style)));
-      text.append(durationPieces(stop - start));
-    } else {
-      text.append(piece(std::string("走了"), base::stringWithFormat("%ld", stepsOf(0)), std::string("步"), 2));
-    }
-    return text;
-  }
   int64_t steps = 0;
   bool gap = false;
   std::optional<std::string> status;
@@ -401,11 +420,7 @@ void KVDayHistogramView::setHightLightViewArray(const std::vector<std::shared_pt
     highLightViewShadowArray.push_back(bar.layer()->mask());
     bar.setAlpha(1);
     if (models[k].detailStyle == 3) continue;
-    bar.layer()->setMask(nullptr);
-    bar.layer()->setShadowColor(UIColorExtension::colorWithHEXStr("CA4545"));
-    bar.layer()->setShadowOffset({0, 0});
-    bar.layer()->setShadowOpacity(0.5);
-    bar.layer()->setShadowRadius(4);
+    addShadowToViewWithSoberStyle(bar);
     auto cover = View::create(bar.bounds());
     cover->setBackgroundColor(Color::white());
     cover->setUserInteractionEnabled(false);
@@ -413,6 +428,14 @@ void KVDayHistogramView::setHightLightViewArray(const std::vector<std::shared_pt
     activity::HistogramBars::setRoundCornerDirection(*cover, models[k].pillarDirection);
     bar.setBackgroundColor(Color::clear());
   }
+}
+
+void KVDayHistogramView::addShadowToViewWithSoberStyle(View& bar) {
+  bar.layer()->setMask(nullptr);
+  bar.layer()->setShadowColor(UIColorExtension::colorWithHEXStr("CA4545"));
+  bar.layer()->setShadowOffset({0, 0});
+  bar.layer()->setShadowOpacity(0.5);
+  bar.layer()->setShadowRadius(4);
 }
 
 void KVDayHistogramView::resetHighlightStateviewsWithNormalViewsAlpha() {

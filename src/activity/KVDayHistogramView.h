@@ -52,6 +52,14 @@ class KVDayHistogramView : public platform::ui::View, public KVHistogramViewDele
   static std::string kvDayDetailStyleStatus(uint64_t style);
   // The description of a selected group (1 to 3 bars) from its models and entries.
   static Text descriptionOf(const std::vector<KVHistogramModel>& models, const std::vector<base::json>& entries);
+  // The description of one bar: its period, then its status and duration or its steps.
+  static Text setPillarContentLabelTapOneWithIndex(const KVHistogramModel& model, const base::json& entry);
+  // The description of two or three bars merged: one period, steps, status and duration.
+  static Text setPillarContentLabelSlideNeedMergeWithArray(const std::vector<KVHistogramModel>& models,
+                                                           const std::vector<base::json>& entries);
+  // The exchange sort both lists use, by start, so that entry i and bar i describe the same span.
+  static std::vector<base::json> sortOutModelArray(std::vector<base::json> entries);
+  static std::vector<KVHistogramModel> sortOutKVHistogramModelArray(std::vector<KVHistogramModel> models);
 
   double centerPlaceY = 0;
   double maxHeight = 0;
@@ -77,6 +85,10 @@ class KVDayHistogramView : public platform::ui::View, public KVHistogramViewDele
  private:
   std::vector<KVHistogramModel> sleepArrayConvertToChartBaseModel(const base::json& sleepArray);
   std::vector<KVHistogramModel> stepsArrayConvertToChartBaseModel(const base::json& stepsArray);
+  // One step entry's bar; stepMax must be set.
+  KVHistogramModel stepKVHistogramModelWithStepDictionary(const base::json& entry, double inset) const;
+  // The highlight's red glow around a bar (the sober style, never used by the day chart, is not drawn).
+  static void addShadowToViewWithSoberStyle(platform::ui::View& bar);
   void drawTimeLabel(platform::ui::View& center);
   void select(const std::vector<std::shared_ptr<platform::ui::View>>& views, const std::vector<size_t>& indexes,
               const std::vector<KVHistogramModel>& models);

@@ -89,6 +89,7 @@ std::shared_ptr<const KVDayModel> KVDayModel::initWithDicWithTypeWithDataDate(co
     made->initDataWithDic(*dic, *dataDate);
     return made;
   }
+  made->nullData();
   if (type == KVDetailModelTypeData || type == KVDetailModelTypeNoData || type == KVDetailModelTypeFailed) {
     made->type = type == KVDetailModelTypeData ? KVDetailModelTypeNoData : type;
     made->dataDate = dataDate;
@@ -96,6 +97,22 @@ std::shared_ptr<const KVDayModel> KVDayModel::initWithDicWithTypeWithDataDate(co
   }
   made->type = KVDetailModelTypeLoading;
   return made;
+}
+
+void KVDayModel::nullData() {
+  dataDate.reset();
+  stepsArray = base::json::array();
+  sleepArray = base::json::array();
+  dayStepsNum = targetStepsNum = distanceNum = caloriesNum = 0;
+  walkCaloriesNum = runCaloriesNum = basalCaloriesNum = 0;
+  sleepStartTime = sleepStopTime = sleepAllTime = deepSleepTime = lightSleepTime = 0;
+  awakeTime = sleepQualityIndex = 0;
+  sleepDurationScore = sleepStartScore = deepSleepRatioScore = awakeDurationScore = 0;
+  awakeNumScore = remRatioScore = questionaireScore = 0;
+  dayDetailStepModel.reset();
+  dayDetailConsumeModel.reset();
+  dayDetailSleepModel.reset();
+  fillerCount = 0;
 }
 
 void KVDayModel::initDataWithDic(const base::json& dic, base::Date date) {

@@ -56,6 +56,8 @@ class KVDayModel {
 
  private:
   void initDataWithDic(const base::json& dic, base::Date date);
+  // No lists, zero numbers, no card models: what kinds 1 to 3 hold besides their date.
+  void nullData();
 };
 
 // The band data query layer's answer (KVBandDataManager::ModelCallback's arguments) as a

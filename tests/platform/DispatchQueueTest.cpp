@@ -1,3 +1,6 @@
+#include <pthread.h>
+#include <time.h>
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -170,15 +173,27 @@ TEST(DispatchQueueTest, DestroyingAQueueWaitsForTheRunningWorkAndDropsTheRest) {
 }
 
 TEST(DispatchQueueTest, WorkThatDropsTheLastReferenceToItsQueueEndsCleanly) {
+  // Tells when the queue's thread lets go of the work still waiting behind.
+  struct SetOnRelease {
+    explicit SetOnRelease(Event& e) : released(e) {}
+    ~SetOnRelease() { released.set(); }
+    Event& released;
+  };
   auto holder = std::make_shared<std::shared_ptr<DispatchQueue>>(DispatchQueue::create("self"));
-  Event done;
+  std::weak_ptr<DispatchQueue> watch = *holder;
+  Event done, released;
+  bool laterRan = false;
   (*holder)->async([holder, &done] {
     holder->reset();
     done.set();
   });
+  (*holder)->async([&laterRan, keep = std::make_shared<SetOnRelease>(released)] { laterRan = true; });
   holder.reset();
 
   done.wait();
+  EXPECT_TRUE(watch.expired());
+  ASSERT_TRUE(released.waitFor(5));
+  EXPECT_FALSE(laterRan);
 }
 
 TEST(DispatchQueueTest, ManyQueuesComeAndGo) {
@@ -238,18 +253,38 @@ TEST(DispatchQueueTest, MainLoopRunsUntilStopped) {
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
+double threadCpuSeconds(clockid_t cpu) {
+  timespec t{};
+  clock_gettime(cpu, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // On the machine's clock a timer set for "never" (seconds past what the
 // standard clocks count in nanoseconds) must not overflow the thread's wait.
 TEST(DispatchQueueTest, OnTheRealClockAQueueWaitsForATimerFarInTheFuture) {
   Clock::install(nullptr);
+  std::atomic<bool> farRan{false};
+  double spent = -1;
   {
     auto queue = DispatchQueue::create("far");
-    queue->after(1e19, [] {});
+    queue->after(1e19, [&] { farRan = true; });
     Event ran;
-    queue->async([&] { ran.set(); });
+    pthread_t runner{};
+    queue->async([&] {
+      runner = pthread_self();
+      ran.set();
+    });
     ran.wait();
-    Clock::current().sleepFor(0.05);  // the queue's thread parks on the far timer
+    clockid_t cpu{};
+    EXPECT_EQ(pthread_getcpuclockid(runner, &cpu), 0);
+    double before = threadCpuSeconds(cpu);
+    Clock::current().sleepFor(0.2);  // the queue's thread parks on the far timer
+    spent = threadCpuSeconds(cpu) - before;
   }
+  EXPECT_FALSE(farRan);
+  // Parked, the thread uses next to no processor time; a wait that does not
+  // sleep spins through the whole pause.
+  EXPECT_LT(spent, 0.1);
   // The test world's clock again; the non-owning handle leaves it to the test main.
   Clock::install(std::shared_ptr<Clock>(std::shared_ptr<Clock>{}, &tarlin::test::virtualClock()));
 }

@@ -129,7 +129,7 @@ void KVRotationView::setProgress(double percent) {
   redraw();
 }
 
-void KVRotationView::prepareForProgressBlock(bool increasing, Completion block) {
+void KVRotationView::prepareForProgress(bool increasing, Completion block) {
   parkRotationTimer();
   rotationStatus_ = kFinishing;
   increasing_ = increasing;
@@ -142,7 +142,7 @@ void KVRotationView::prepareForProgressBlock(bool increasing, Completion block) 
   });
 }
 
-void KVRotationView::animateToProgressBlock(double /*target*/, Completion block) {
+void KVRotationView::animateToProgress(double /*target*/, Completion block) {
   setAlpha(hostRotationViewAlpha());
   startAngle_ = endAngle_ = 0;
   rotationStatus_ = kProgress;

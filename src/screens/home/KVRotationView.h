@@ -59,9 +59,9 @@ class KVRotationView : public KVRotationHUDRing, public KVPathAnimationViewDeleg
   void setProgress(double percent);
   // Parks the rotation timer and glides the arcs to a stop (state 2), then
   // calls `block`.
-  void prepareForProgressBlock(bool increasing, Completion block);
+  void prepareForProgress(bool increasing, Completion block);
   // Fills 0 to 99 % in 1 s whatever `target` is, then calls `block`.
-  void animateToProgressBlock(double target, Completion block);
+  void animateToProgress(double target, Completion block);
   // Success: check mark and fade-out; failure: shrinks away. `block` runs
   // once at the end.
   void closeWithBlockIsSuccess(Completion block, bool success);

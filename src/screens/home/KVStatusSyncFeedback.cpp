@@ -217,10 +217,10 @@ void KVStatusViewController::updateSyncSuccess() {
     return closeRing(true, closed);
   }
   auto ring = rotationView;
-  ring->prepareForProgressBlock(ring->increasing(), [weak, closed] {
+  ring->prepareForProgress(ring->increasing(), [weak, closed] {
     auto self = weak.lock();
     if (!self || !self->rotationView) return;
-    self->rotationView->animateToProgressBlock(100, [weak, closed] {
+    self->rotationView->animateToProgress(100, [weak, closed] {
       if (auto self = weak.lock()) self->closeRing(true, closed);
     });
   });

@@ -61,15 +61,15 @@ std::shared_ptr<KVUSVerifyEmailView> KVUSVerifyEmailView::verifyEmailView(int me
   resend->addAction([weak] {
     if (auto self = weak.lock()) self->resentButtonAction();
   });
-  auto border = [weak](double alpha) {
-    return [weak, alpha](platform::ui::Control&) {
-      auto self = weak.lock();
-      auto button = self ? self->resentButton.lock() : nullptr;
-      if (button) button->layer()->setBorderColor(platform::ui::Color::black().withAlpha(alpha));
+  auto handler = [weak](void (KVUSVerifyEmailView::*touch)()) {
+    return [weak, touch](platform::ui::Control&) {
+      if (auto self = weak.lock()) (self.get()->*touch)();
     };
   };
-  resend->addAction(border(0.36), platform::ui::kTouchDown | platform::ui::kTouchDragInside);
-  resend->addAction(border(0.54), platform::ui::kTouchDragOutside | platform::ui::kTouchUpOutside);
+  resend->addAction(handler(&KVUSVerifyEmailView::resentButtonTouchDown), platform::ui::kTouchDown);
+  resend->addAction(handler(&KVUSVerifyEmailView::resentButtonDraginside), platform::ui::kTouchDragInside);
+  resend->addAction(handler(&KVUSVerifyEmailView::resentButtonDragoutside), platform::ui::kTouchDragOutside);
+  resend->addAction(handler(&KVUSVerifyEmailView::resentButtonTouchUpOutSide), platform::ui::kTouchUpOutside);
   skip->addAction([weak] {
     if (auto self = weak.lock()) self->skipButtonAction();
   });
@@ -88,6 +88,10 @@ void KVUSVerifyEmailView::awakeFromNib() {
     resend->layer()->setBorderColor(platform::ui::Color::black().withAlpha(0.54));
     resend->setClipsToBounds(true);
   }
+}
+
+void KVUSVerifyEmailView::setResendBorderAlpha(double alpha) {
+  if (auto resend = resentButton.lock()) resend->layer()->setBorderColor(platform::ui::Color::black().withAlpha(alpha));
 }
 
 void KVUSVerifyEmailView::layoutSubviews() {

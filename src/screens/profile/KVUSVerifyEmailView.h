@@ -40,8 +40,15 @@ class KVUSVerifyEmailView : public platform::ui::View {
   void dismiss();
   void skipButtonAction() { dismiss(); }
   void resentButtonAction();
+  // The resend border darkens while a finger is on the button and comes back
+  // when it leaves.
+  void resentButtonTouchDown() { setResendBorderAlpha(0.36); }
+  void resentButtonDraginside() { setResendBorderAlpha(0.36); }
+  void resentButtonDragoutside() { setResendBorderAlpha(0.54); }
+  void resentButtonTouchUpOutSide() { setResendBorderAlpha(0.54); }
   void layoutSubviews() override;
 
  private:
   void awakeFromNib();
+  void setResendBorderAlpha(double alpha);
 };

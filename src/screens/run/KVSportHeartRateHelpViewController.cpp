@@ -162,9 +162,12 @@ std::shared_ptr<platform::ui::TableViewCell> KVSportHeartRateHelpChartTableViewC
     platform::ui::TableView& table, const IndexPath& path) {
   const char* identifier = path.row == 0 ? kTitleRow : kNumberRow;
   auto cell = std::dynamic_pointer_cast<KVSportHeartRateHelpChartRowCell>(table.dequeueReusableCellWithIdentifier(identifier));
-  if (!cell) {
-    cell = platform::ui::TableViewCell::make<KVSportHeartRateHelpChartRowCell>(platform::ui::TableViewCellStyle::plain,
-                                                                                identifier);
+  if (!cell && path.row == 0) {
+    cell = platform::ui::TableViewCell::make<KVSportHeartRateHelpChartTextTableViewCell>(
+        platform::ui::TableViewCellStyle::plain, identifier);
+  } else if (!cell) {
+    cell = platform::ui::TableViewCell::make<KVSportHeartRateHelpChartNumberTableViewCell>(
+        platform::ui::TableViewCellStyle::plain, identifier);
   }
   if (path.row < data.size()) cell->updateWithFirstTitleSecondTitle(data[path.row].first, data[path.row].second);
   const Color text = path.row == 0 ? Color::fromWhite(0, 0.54) : Color::fromWhite(0, 0.87);

@@ -95,3 +95,17 @@ class KVSportHeartRateHelpChartRowCell : public platform::ui::TableViewCell {
  protected:
   void layoutSubviews() override;
 };
+
+// The chart's first row: the column titles.
+class KVSportHeartRateHelpChartTextTableViewCell : public KVSportHeartRateHelpChartRowCell {
+ public:
+  UI_VIEW_CLASS(KVSportHeartRateHelpChartTextTableViewCell, KVSportHeartRateHelpChartRowCell)
+  using KVSportHeartRateHelpChartRowCell::KVSportHeartRateHelpChartRowCell;
+};
+
+// Every later row: an age and its range.
+class KVSportHeartRateHelpChartNumberTableViewCell : public KVSportHeartRateHelpChartRowCell {
+ public:
+  UI_VIEW_CLASS(KVSportHeartRateHelpChartNumberTableViewCell, KVSportHeartRateHelpChartRowCell)
+  using KVSportHeartRateHelpChartRowCell::KVSportHeartRateHelpChartRowCell;
+};

@@ -237,17 +237,17 @@ void KVWeightHistoryCell::setScrollGraphView() {
 }
 
 void KVWeightHistoryCell::setupGraphViewsWithModel() {
-  for (int64_t g = 0; g < kGraphCount; ++g) configWeightGraphViewWithType(g);
+  for (int64_t g = 0; g < kGraphCount; ++g) configWeightGraphViewWithTypeDataModel(g, *weightModel);
 }
 
-void KVWeightHistoryCell::configWeightGraphViewWithType(int64_t graphType) {
+void KVWeightHistoryCell::configWeightGraphViewWithTypeDataModel(int64_t graphType, const KVWeightModel& model) {
   const Graph& graph = kGraphs[graphType];
   auto chart = KVBodyFatScaleWeightChartView::create(cureViews[graphType]->bounds());
   chart->lineSpaceTopHeight = 29;
   chart->lineSpaceHeight = 29;
   chart->marginWidth = kColumnInset;
   chart->pointDistanceWidth = pointDistance(bounds().size.width);
-  chart->setDataArray(curveValues(*weightModel, graphType));
+  chart->setDataArray(curveValues(model, graphType));
   chart->setFillColor(UIColorExtension::colorWithHEXStrAlpha(graph.hex, 0.24));
   chart->setLineColor(UIColorExtension::colorWithHEXStrAlpha(graph.hex, 1));
   pointViews[graphType]->setBackgroundColor(UIColorExtension::colorWithHEXStrAlpha(graph.hex, 1));
@@ -256,9 +256,9 @@ void KVWeightHistoryCell::configWeightGraphViewWithType(int64_t graphType) {
   charts[graphType] = chart;
   cureViews[graphType]->addSubview(chart);
   if (graphType == kWeightGraph) {
-    dashView->setContentText(base::stringWithFormat(
-        "%.1f%@", KVWeightUnitHelper::getVerifyScaleWeightWithKGWeight(weightModel->weightGoal),
-        KVWeightUnitHelper::getWeightUnitString()));
+    dashView->setContentText(
+        base::stringWithFormat("%.1f%@", KVWeightUnitHelper::getVerifyScaleWeightWithKGWeight(model.weightGoal),
+                               KVWeightUnitHelper::getWeightUnitString()));
     dashView->setLineColor(UIColorExtension::colorWithHEXStrAlpha("00BA8B", 0.64));
   }
 }
@@ -294,11 +294,12 @@ void KVWeightHistoryCell::resetpositionWithTypeScrollOffsetX(int64_t graphType, 
       const double top = p.y + dot->frame().size.height / 2;
       line->setFrame(Rect::make(line->frame().origin.x, top, 1, std::max(0.0, kCurveHeight - top)));
     });
-    configWeightContentLabelForGraphType(graphType, i);
+    configWeightContentLabelStateForLabelGraphTypeDataArrayAtIndex(graphType, i);
   }
 }
 
-void KVWeightHistoryCell::configWeightContentLabelForGraphType(int64_t graphType, size_t index) {
+void KVWeightHistoryCell::configWeightContentLabelStateForLabelGraphTypeDataArrayAtIndex(int64_t graphType,
+                                                                                         size_t index) {
   if (!weightModel) return;
   const KVWeightModel& model = *weightModel;
   auto inUnit = [](double kg) { return KVWeightUnitHelper::getVerifyScaleWeightWithKGWeight(kg); };
@@ -327,16 +328,21 @@ void KVWeightHistoryCell::configWeightContentLabelForGraphType(int64_t graphType
     }
   } else {
     showKPIZeroViewWityKpiTypeEnable(graphType, false);
-    const std::string band = KVScaleIndexStandard::getIndexStandardTitleWithGenderAgeWeightItemTypeNumber(
-                                 model.memberGender, model.memberAge, at(model.allWeightRecords, index),
-                                 kpiTypeWithGraphType(graphType), value)
-                                 .value_or("");
+    const std::string band = kpiStateWithMemberGenderMemberAgeMemberWeightKpiTypeKpiValue(
+        model.memberGender, model.memberAge, at(model.allWeightRecords, index), kpiTypeWithGraphType(graphType), value);
     stateLabels[graphType]->setText(graphType == kWeightGraph ? base::stringWithFormat("BMI%.1f %@", value, band)
                                                               : band);
   }
   if (auto listener = delegate.lock()) {
     if (index < model.allCreateTime.size()) listener->createTimeForCurrentWeightRecord(model.allCreateTime[index]);
   }
+}
+
+std::string KVWeightHistoryCell::kpiStateWithMemberGenderMemberAgeMemberWeightKpiTypeKpiValue(
+    int64_t memberGender, int64_t memberAge, double memberWeight, int64_t kpiType, double kpiValue) {
+  return KVScaleIndexStandard::getIndexStandardTitleWithGenderAgeWeightItemTypeNumber(memberGender, memberAge,
+                                                                                      memberWeight, kpiType, kpiValue)
+      .value_or("");
 }
 
 void KVWeightHistoryCell::showKPIZeroViewWityKpiTypeEnable(int64_t graphType, bool enable) {

@@ -68,7 +68,14 @@ class KVWeightHistoryCell : public platform::ui::TableViewCell, public platform:
   void showKPIZeroViewWityKpiTypeEnable(int64_t graphType, bool enable);
   void showKPIZeroGraphView();
   void resetpositionWithTypeScrollOffsetX(int64_t graphType, double offsetX);
-  void configWeightContentLabelForGraphType(int64_t graphType, size_t index);
+  // The value and band labels of graph type `graphType` for the weighing at
+  // `index` of the model's series.
+  void configWeightContentLabelStateForLabelGraphTypeDataArrayAtIndex(int64_t graphType, size_t index);
+  // The band name of a body-index value for the member (empty when none).
+  static std::string kpiStateWithMemberGenderMemberAgeMemberWeightKpiTypeKpiValue(int64_t memberGender,
+                                                                                  int64_t memberAge,
+                                                                                  double memberWeight, int64_t kpiType,
+                                                                                  double kpiValue);
   void setLastPoint();
 
   std::shared_ptr<platform::ui::ScrollView> curveScrollView;
@@ -83,6 +90,25 @@ class KVWeightHistoryCell : public platform::ui::TableViewCell, public platform:
   std::array<std::shared_ptr<platform::ui::View>, kGraphCount> zeroViews;
   std::array<std::shared_ptr<platform::ui::Label>, kGraphCount> zeroLabels;
   std::array<std::shared_ptr<platform::ui::ImageView>, kGraphCount> zeroGraphs;
+  // The line, empty state and empty picture of each curve by their layout names.
+  const std::shared_ptr<platform::ui::View>& line_BMI() const { return lines[0]; }
+  const std::shared_ptr<platform::ui::View>& line_BFR() const { return lines[1]; }
+  const std::shared_ptr<platform::ui::View>& line_MR() const { return lines[2]; }
+  const std::shared_ptr<platform::ui::View>& line_BR() const { return lines[3]; }
+  const std::shared_ptr<platform::ui::View>& line_WR() const { return lines[4]; }
+  const std::shared_ptr<platform::ui::View>& line_VR() const { return lines[5]; }
+  const std::shared_ptr<platform::ui::View>& zero_BMI() const { return zeroViews[0]; }
+  const std::shared_ptr<platform::ui::View>& zero_BFR() const { return zeroViews[1]; }
+  const std::shared_ptr<platform::ui::View>& zero_MR() const { return zeroViews[2]; }
+  const std::shared_ptr<platform::ui::View>& zero_BR() const { return zeroViews[3]; }
+  const std::shared_ptr<platform::ui::View>& zero_WR() const { return zeroViews[4]; }
+  const std::shared_ptr<platform::ui::View>& zero_VR() const { return zeroViews[5]; }
+  const std::shared_ptr<platform::ui::ImageView>& zero_graph_BMI() const { return zeroGraphs[0]; }
+  const std::shared_ptr<platform::ui::ImageView>& zero_graph_BFR() const { return zeroGraphs[1]; }
+  const std::shared_ptr<platform::ui::ImageView>& zero_graph_MR() const { return zeroGraphs[2]; }
+  const std::shared_ptr<platform::ui::ImageView>& zero_graph_BR() const { return zeroGraphs[3]; }
+  const std::shared_ptr<platform::ui::ImageView>& zero_graph_WR() const { return zeroGraphs[4]; }
+  const std::shared_ptr<platform::ui::ImageView>& zero_graph_VR() const { return zeroGraphs[5]; }
   std::shared_ptr<KVBodyFatScaleDashedView> dashView;
   std::array<std::vector<platform::ui::Point>, kGraphCount> pointArrays;
   std::optional<KVWeightModel> weightModel;
@@ -95,7 +121,7 @@ class KVWeightHistoryCell : public platform::ui::TableViewCell, public platform:
  private:
   void setScrollGraphView();
   void setupGraphViewsWithModel();
-  void configWeightGraphViewWithType(int64_t graphType);
+  void configWeightGraphViewWithTypeDataModel(int64_t graphType, const KVWeightModel& model);
   // The overlays over each curve area that hold the dot and line.
   std::array<std::shared_ptr<platform::ui::View>, kGraphCount> overlays_;
   std::array<std::shared_ptr<platform::ui::Label>, kGraphCount> captions_;

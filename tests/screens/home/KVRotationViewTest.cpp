@@ -159,7 +159,7 @@ TEST_F(KVRotationViewTest, SpinsWithTheSlowStartAfterEachTurnAround) {
 TEST_F(KVRotationViewTest, TheFinishingGlideFadesByAThirtyFifthATickAndStopsAtSixOClock) {
   ring->appearing(kThreshold);
   int finished = 0;
-  ring->prepareForProgressBlock(false, [&] { ++finished; });
+  ring->prepareForProgress(false, [&] { ++finished; });
   EXPECT_EQ(ring->rotationStatus(), KVRotationView::kFinishing);
   world.settle();
   EXPECT_NEAR(ring->startAngle(), 0.94, 1e-12) << "its first tick after 0.02 s";
@@ -195,7 +195,7 @@ TEST_F(KVRotationViewTest, TheFinishingGlideFadesByAThirtyFifthATickAndStopsAtSi
 
 TEST_F(KVRotationViewTest, AFinishingLengtheningArcFirstTurnsWithoutARedraw) {
   ring->appearing(kThreshold);  // the longest arc
-  ring->prepareForProgressBlock(true, nullptr);
+  ring->prepareForProgress(true, nullptr);
   world.settle();
   const int draws = ring->displayCount();
   tick();
@@ -210,7 +210,7 @@ TEST_F(KVRotationViewTest, TheFillStopsAtNinetyNineAfterOneSecond) {
   ring->appearing(kThreshold);
   ring->startRotate();
   int filled = 0;
-  ring->animateToProgressBlock(100, [&] { ++filled; });
+  ring->animateToProgress(100, [&] { ++filled; });
   EXPECT_EQ(ring->rotationStatus(), KVRotationView::kProgress);
   EXPECT_NEAR(ring->alpha(), 0.8, 1e-12) << "the screen's ring alpha";
   world.advance(0.5);

@@ -207,6 +207,35 @@ TEST_F(KVUSPasswordScreensTest, ThePromptFitsItsMessageAndResendsOnlyOnRequest) 
   EXPECT_NE(paths.back().find("ann"), std::string::npos) << "the signed-in account, not the prefill";
 }
 
+TEST_F(KVUSPasswordScreensTest, TheResendBorderDarkensUnderTheFingerAndComesBackWhenItLeaves) {
+  auto host = show(platform::ui::ViewController::create());
+  const size_t sent = requestsUnder("/registrations/");
+  auto prompt = KVUSVerifyEmailView::verifyEmailView();
+  prompt->showInViewWithEmail(host->view(), kAddress);
+  world.advance(0.3);
+  auto resend = prompt->resentButton.lock();
+  ASSERT_TRUE(resend);
+  auto border = [&] { return resend->layer()->borderColor().alpha; };
+  const auto centre = world.driver().visibleCentre(*resend);
+  ASSERT_TRUE(centre);
+  const platform::ui::Point away{centre->x, centre->y - 200};
+  EXPECT_EQ(border(), 0.54);
+
+  ASSERT_TRUE(world.driver().pressAndHold(resend, 0.1));
+  EXPECT_EQ(border(), 0.36) << "touch down";
+  world.driver().moveFinger(away);
+  EXPECT_EQ(border(), 0.54) << "dragged out";
+  world.driver().moveFinger(*centre);
+  EXPECT_EQ(border(), 0.36) << "dragged back in";
+  world.driver().moveFinger(away);
+  // Dragging out already lightened it: darken it again so the lift alone is seen.
+  resend->layer()->setBorderColor(platform::ui::Color::black().withAlpha(0.36));
+  world.driver().liftFinger();
+  EXPECT_EQ(border(), 0.54) << "lifted outside";
+  world.advance(1);
+  EXPECT_EQ(requestsUnder("/registrations/"), sent) << "a finger lifted outside resends nothing";
+}
+
 TEST_F(KVUSPasswordScreensTest, TheAgeNoticeAnswersOnlyThroughItsAcceptingButtons) {
   auto host = show(platform::ui::ViewController::create());
   auto& application = platform::ui::Application::sharedApplication();

@@ -86,6 +86,12 @@ TEST_F(KVSportHelpContentViewControllerTest, TheHeartRateTableAndAnEmptyShop) {
   EXPECT_EQ(chart->data[1], (std::pair<std::string, std::string>{"20", "120-160"}));
   EXPECT_EQ(chart->data[11], (std::pair<std::string, std::string>{"70", "90-120"}));
   EXPECT_EQ(chart->chartTable->layer()->borderWidth(), 0.5);
+  // The titles row and the age rows are cells of their own classes.
+  auto titles = chart->chartTable->cellForRowAtIndexPath({0, 0});
+  auto ages = chart->chartTable->cellForRowAtIndexPath({0, 1});
+  ASSERT_TRUE(titles && ages);
+  EXPECT_STREQ(titles->className(), "KVSportHeartRateHelpChartTextTableViewCell");
+  EXPECT_STREQ(ages->className(), "KVSportHeartRateHelpChartNumberTableViewCell");
   EXPECT_EQ(page->tableViewHeightForRowAtIndexPath(*page->myTableView, {0, 0}), 194);
   EXPECT_EQ(page->tableViewHeightForRowAtIndexPath(*page->myTableView, {0, 1}), 647);
 
