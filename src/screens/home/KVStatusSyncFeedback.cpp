@@ -89,7 +89,7 @@ void KVStatusViewController::subScribeFitSignal() {
     if (auto self = weak.lock()) self->showSyncRing(state);
   });
   dayChangedDisposable_ = syncModel_->dayChanged().subscribeNext([weak](const HomeSyncModel::DayChange&) {
-    if (auto self = weak.lock(); self && self->activityLogic_) self->activityLogic_->reloadActivityData();
+    if (auto self = weak.lock()) self->reloadDay();
   });
   syncModel_->start();
   logoutStatus_ = 0;

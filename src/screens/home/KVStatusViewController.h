@@ -201,6 +201,9 @@ class KVStatusViewController : public KVBaseViewController,
   void setHeadView();
   void restoreGoalPager();
   void loadProgress();
+  // The day again: the timeline, the totals and both goal pages' figures,
+  // then the goal circle drawn once, whichever figure came last.
+  void reloadDay();
   void makeNavigationBackgroundImage();
   static std::optional<platform::graphics::Image> imageFromViewRect(platform::ui::View& view,
                                                                     const platform::ui::Rect& rect);
