@@ -207,6 +207,11 @@ void KVStatusViewController::reloadCalorieTargetcalorie(int64_t calories, int64_
     consumeGoalView_->setOldProgress(0);
   }
   lastConsumeGoal_ = targetCalorie;
+}
+
+void KVStatusViewController::reloadDay() {
+  if (!activityLogic_) return;
+  activityLogic_->reloadActivityData();
   loadProgress();
 }
 

@@ -1,11 +1,10 @@
-// The home screen's synchronisation feedback: the band's and the phone step
-// counter's states on the ring, the percentage, the toasts, the firmware
-// prompt and pull-to-sync.
+// The home screen's synchronisation feedback: what the sync model publishes
+// on the ring, the percentage, the toasts, the firmware prompt and
+// pull-to-sync.
 #include <cstdlib>
 
 #include "band/control/BandLogicBase.h"
 #include "band/firmware/PeripheralFirmware.h"
-#include "activity/KVReachGoalObserver.h"
 #include "band/sync/BandLogic.h"
 #include "banddata/KVBandDataModel.h"
 #include "banddata/bandconfig/KVBandInfo.h"
@@ -32,10 +31,6 @@
 
 namespace {
 
-// The phone step counter's signal.
-constexpr int64_t kPhoneFailed = 0;
-constexpr int64_t kPhoneStarted = 1;
-constexpr int64_t kPhoneSucceeded = 2;
 constexpr const char* kPrefix = "首页同步--->";
 
 void say(const std::string& line) { platform::Console::write(kPrefix + line); }
@@ -88,17 +83,15 @@ void KVStatusViewController::setFailureToastAlpha(double alpha, bool animated) {
 
 void KVStatusViewController::subScribeFitSignal() {
   auto weak = weakSelfAs<KVStatusViewController>();
-  auto logic = BandLogic::shareInstance();
+  syncModel_ = std::make_shared<HomeSyncModel>(HomeSyncModel::deviceSources());
   // Weakly, as every subscription here: the screen owns them.
-  bandStateDisposable_ = logic->bandStateSignal().subscribeNext([weak](const int64_t& state) {
-    if (auto self = weak.lock()) self->handleBandState(state);
+  ringDisposable_ = syncModel_->ring().subscribeNext([weak](const HomeSyncModel::RingState& state) {
+    if (auto self = weak.lock()) self->showSyncRing(state);
   });
-  syncDisposable_ = logic->syncSignal().subscribeNext([weak](const double& progress) {
-    if (auto self = weak.lock()) self->updateSyncWithProgress(progress);
+  dayChangedDisposable_ = syncModel_->dayChanged().subscribeNext([weak](const HomeSyncModel::DayChange&) {
+    if (auto self = weak.lock()) self->reloadDay();
   });
-  coreMotionDisposable_ = CoreMotionController::defaultController()->syncSignal().subscribeNext([weak](const int64_t& state) {
-    if (auto self = weak.lock()) self->handlePhoneState(state);
-  });
+  syncModel_->start();
   logoutStatus_ = 0;
   logoutDisposable_ = KVLoginManger::sharedInstance()->logoutProcessSignal().subscribeNext([weak](const int64_t& x) {
     platform::Console::write(base::stringWithFormat("logout x = %ld", static_cast<long>(x)));
@@ -107,15 +100,18 @@ void KVStatusViewController::subScribeFitSignal() {
 }
 
 void KVStatusViewController::handleBandState(int64_t state) {
-  platform::Console::write(base::stringWithFormat("state vc, received sigal = %@", state));
-  auto logic = BandLogic::shareInstance();
-  if (logic->curOperType() != kBandOperSync) {
-    say("not sync operate type???");
-    return;
-  }
+  if (syncModel_) syncModel_->bandState(state);
+}
+
+void KVStatusViewController::handlePhoneState(int64_t state) {
+  if (syncModel_) syncModel_->phoneState(state);
+}
+
+void KVStatusViewController::showSyncRing(const HomeSyncModel::RingState& state) {
+  using Ring = HomeSyncModel::Ring;
   auto stepTitle = stepGoalView_ ? stepGoalView_->labelTitle() : nullptr;
-  switch (state) {
-    case kBandStateConnecting:
+  switch (state.ring) {
+    case Ring::connecting:
       if (rotationView) {
         rotationView->appearing(layout_.syncOffsetY);
         rotationView->startRotate();
@@ -126,14 +122,14 @@ void KVStatusViewController::handleBandState(int64_t state) {
       mirrorStepPage();
       say("开始连接");
       return;
-    case kBandStateConnectFailed:
+    case Ring::connectFailed:
       say("连接失败");
       return updateSyncFailWithReason();
-    case kBandStateConnected:
+    case Ring::connected:
       say("连接成功");
       batteryInfoDisposable_.unsubscribe();
       return startSyncZenTrixBattery();
-    case kBandStateSyncStarted:
+    case Ring::syncStarted:
       if (rotationView) rotationView->startRotate();
       setFailureToastAlpha(0, false);
       isSyncZenTrixData_ = true;
@@ -141,43 +137,30 @@ void KVStatusViewController::handleBandState(int64_t state) {
       mirrorStepPage();
       say("同步开始");
       return;
-    case kBandStateSyncFailed:
+    case Ring::syncFailed:
       say("同步失败");
       return updateSyncFailWithReason();
-    case kBandStateSyncSucceeded:
+    case Ring::syncSucceeded:
       updateSyncSuccess();
       say("同步成功");
       syncDeviceDiagnosticsToServer();
       if (BandLogicBase::hasLogin()) showFirmwareUpgradeIfNeeded();
       return;
-    default:
-      return;
-  }
-}
-
-void KVStatusViewController::handlePhoneState(int64_t state) {
-  switch (state) {
-    case kPhoneStarted:
+    case Ring::progress:
+      return updateSyncWithProgress(state.percent);
+    case Ring::phoneStarted:
       if (rotationView) rotationView->startRotate();
       mirrorStepPage();
       isSyncZenTrixData_ = true;
       say("同步开始");
       setFailureToastAlpha(0, false);
       return;
-    case kPhoneSucceeded: {
+    case Ring::phoneSucceeded:
       say("同步成功");
-      updateSyncSuccess();
-      auto observer = KVReachGoalObserver::shareInstance();
-      observer->updateTimeLineBurnReachGoalIfNeed();
-      observer->updateTimeLineStepReachGoalIfNeed();
-      if (activityLogic_) activityLogic_->reloadActivityData();
-      return;
-    }
-    case kPhoneFailed:
+      return updateSyncSuccess();
+    case Ring::phoneFailed:
       say("同步失败");
       return showSyncFailWithCoreMotion();
-    default:
-      return;
   }
 }
 
@@ -343,7 +326,6 @@ void KVStatusViewController::showFirmwareUpgradeIfNeeded() {
       }
     }
   }
-  if (activityLogic_) activityLogic_->reloadActivityData();
 }
 
 // --- toasts

@@ -232,7 +232,7 @@ void KVStatusViewController::reloadAtViewWillAppear(bool fromForeground) {
   observer->updateTimeLineStepReachGoalIfNeed();
   auto scheduler = KVMainLogic::shareInstance();
   scheduler->setMainPageLogic(activityLogic_);
-  if (activityLogic_) activityLogic_->reloadActivityData();
+  reloadDay();
   scheduler->syncDataWithForce(false);
   if ((isSyncZenTrixData_ || BandLogic::shareInstance()->isConnectedBand())) setFailureToastAlpha(0, false);
   if (!isViewLoaded()) return;

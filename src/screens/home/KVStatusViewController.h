@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "activity/ActivityLogic.h"
+#include "activity/HomeSyncModel.h"
 #include "base/Json.h"
 #include "base/Subscription.h"
 #include "ble/profile/BandBatteryInfo.h"
@@ -163,9 +164,12 @@ class KVStatusViewController : public KVBaseViewController,
   void bandSearchViewControllerDidDismiss(KVBandSearchScreen& screen) override;
 
   // --- synchronisation feedback
+  // Starts the sync model; the day is reloaded each time it says the day changed.
   void subScribeFitSignal();
+  // A band or phone step state, handed to the sync model.
   void handleBandState(int64_t state);
   void handlePhoneState(int64_t state);
+  void showSyncRing(const HomeSyncModel::RingState& state);
   void startSyncZenTrixData();
   void startSyncZenTrixBattery();
   void handleBatteryInfo(const std::optional<BandBatteryInfo>& battery);
@@ -197,6 +201,9 @@ class KVStatusViewController : public KVBaseViewController,
   void setHeadView();
   void restoreGoalPager();
   void loadProgress();
+  // The day again: the timeline, the totals and both goal pages' figures,
+  // then the goal circle drawn once, whichever figure came last.
+  void reloadDay();
   void makeNavigationBackgroundImage();
   static std::optional<platform::graphics::Image> imageFromViewRect(platform::ui::View& view,
                                                                     const platform::ui::Rect& rect);
@@ -297,7 +304,8 @@ class KVStatusViewController : public KVBaseViewController,
 
   std::shared_ptr<platform::ui::View> convertingCover_;
 
-  base::Subscription bandStateDisposable_, syncDisposable_, coreMotionDisposable_, logoutDisposable_;
+  std::shared_ptr<HomeSyncModel> syncModel_;
+  base::Subscription ringDisposable_, dayChangedDisposable_, logoutDisposable_;
   base::Subscription batteryInfoDisposable_;
   base::Subscription realTimeProgressDisposable_;
 };

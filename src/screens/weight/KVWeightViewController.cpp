@@ -1,14 +1,11 @@
 #include "screens/weight/KVWeightViewController.h"
 
 #include <cmath>
-#include <set>
 
 #include "base/Format.h"
 #include "base/Localization.h"
 #include "base/NotificationCenter.h"
 #include "foundation/KVLogger.h"
-#include "foundation/KVUserInfo.h"
-#include "foundation/LogMask.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/graphics/ImageCatalog.h"
@@ -21,18 +18,11 @@
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "scale/KVWeightUnitHelper.h"
-#include "scale/ScaleEnvironment.h"
-#include "scalecontrol/KVBodyfatHandler.h"
-#include "scalecontrol/KVFamilyMemberHandler.h"
-#include "scalecontrol/KVFamilyMemberManager.h"
-#include "scalecontrol/KVScaleInfo.h"
-#include "scalecontrol/KVScaleWeightLogic.h"
 #include "screens/weight/KVFamilyMemberIcon.h"
 #include "screens/weight/KVFamilyViewController.h"
 #include "screens/weight/KVScalePopViewManager.h"
 #include "screens/weight/KVWeightCollectionViewCell.h"
 #include "screens/weight/KVWeightHistoryViewController.h"
-#include "screens/weight/WeighingRules.h"
 #include "screens/weight/detail/TitleBar.h"
 #include "shell/KVAppDelegate.h"
 #include "social/ZRStat.h"
@@ -53,11 +43,6 @@ constexpr double kBarScrollHeight = 60;
 
 void setCanPushWeightVC(bool can) {
   if (auto delegate = KVAppDelegate::sharedInstance()) delegate->setCanPushWeightVC(can);
-}
-
-int64_t currentYear() {
-  const scale::Environment& env = scale::environment();
-  return env.toLocal(env.now()).year;
 }
 
 std::string memberIdOf(const base::json& userInfo) {
@@ -176,7 +161,7 @@ void KVWeightViewController::clearSelf() {
   setCanPushWeightVC(true);
   canShowMeasurePopView = false;
   canShowMatchMemberPopView = false;
-  realtimeSubscription_.unsubscribe();
+  session_->stop();
 }
 
 void KVWeightViewController::back() {
@@ -365,17 +350,10 @@ void KVWeightViewController::setupMeasurePopView() {
 
 void KVWeightViewController::subscribeRealtimeSignal() {
   auto weak = weakSelfAs<KVWeightViewController>();
-  realtimeSubscription_ =
-      KVScaleWeightLogic::shareLogic()->scaleRealtimeSignal().subscribeNext([weak](const ScaleDataModel& reading) {
-        auto handle = [weak, reading] {
-          if (auto self = weak.lock(); self && !self->cleared_) self->handleRealtimeReading(reading);
-        };
-        if (platform::isMainThread()) {
-          handle();
-        } else {
-          platform::mainQueue().async(handle);
-        }
-      });
+  shownSubscription_ = session_->shown().subscribeNext([weak](const WeighingSession::Shown& shown) {
+    if (auto self = weak.lock()) self->showWeighing(shown);
+  });
+  session_->start();
 }
 
 void KVWeightViewController::showMeasureWeightPopView() {
@@ -383,103 +361,53 @@ void KVWeightViewController::showMeasureWeightPopView() {
   canShowMeasurePopView = false;
 }
 
-void KVWeightViewController::handleRealtimeReading(const ScaleDataModel& reading) {
-  if (reading.isLeaveScale && !reading.isStableData) {
-    KVScalePopViewManager::defaultManager()->showPopViewWithType(KVScalePopViewManager::kUnstabilizedPopView);
-    return;
-  }
-  if (reading.isLeaveScale) {
-    platform::Console::write("离秤数据.");
-    measurePopView->disMiss();
-    return;
-  }
-  if (reading.isOverWeight) {
-    if (canShowMeasurePopView) showMeasureWeightPopView();
-    measurePopView->startAnimationWithWeight(reading.kgWeight);
-    if (measurePopView->weightLabel) measurePopView->weightLabel->setText(kOverRangeText);
-    return;
-  }
-  if (reading.isStableData) {
-    // A weight that cannot be stored (not a number, none at all) is no weighing.
-    if (!screens::weight::isStorableWeight(reading.kgWeight)) return;
-    savedScaleDataModel = reading;
-    matchFamilyMemberWithDataModel(reading);
-    return;
-  }
-  if (canShowMeasurePopView) showMeasureWeightPopView();
-  measurePopView->startAnimationWithWeight(reading.kgWeight);
-}
+void KVWeightViewController::handleRealtimeReading(const ScaleDataModel& reading) { session_->take(reading); }
 
 void KVWeightViewController::matchFamilyMemberWithDataModel(const ScaleDataModel& reading) {
-  std::set<std::string> members;
-  for (const KVFamilyMember& member : KVFamilyMemberHandler::allFamilyMembers()) members.insert(member.memberid());
-  const std::vector<std::string> candidates =
-      screens::weight::candidateMemberIds(KVBodyfatHandler::bodyfatsGroupByMemberIdLastRecords(), members,
-                                          reading.kgWeight);
-  if (candidates.size() == 1) {
-    readingMemberId = candidates.front();
-    currentMemberId = readingMemberId;
-    const std::string member = readingMemberId;
-    saveWeightWithMemberId(member);
-    measurePopView->disMiss();
-    showMatchKidOrOldMemberPopView(member);
-    return;
-  }
-  measurePopView->disMiss();
-  showMatchMemberPopView(reading);
-}
-
-bool KVWeightViewController::savedReadingStored() const {
-  return savedScaleDataModel && storedTimestamp_ &&
-         *storedTimestamp_ == static_cast<int64_t>(savedScaleDataModel->time);
+  session_->match(reading);
 }
 
 void KVWeightViewController::saveWeightWithMemberId(const std::string& memberId) {
-  if (!savedScaleDataModel) return;
-  const ScaleDataModel reading = *savedScaleDataModel;
-  std::optional<HTBodyfatModel> figures;
-  if (auto member = KVFamilyMemberHandler::familyMemberWithMemberId(memberId)) {
-    // Without a known age nothing is computed: the record holds the weight alone.
-    if (auto age = screens::weight::calendarAgeWithBirthday(member->birthday(), currentYear())) {
-      HTBodyfat calculator(std::static_pointer_cast<HTBodyfatDelegate>(selfAs<KVWeightViewController>()));
-      figures = calculator.getBodyfatWithWeightHeightSexAgePeopleTyeImpedanceCoefficient(
-          reading.kgWeight, member->height() / 100, member->gender(), *age, member->careerType(),
-          screens::weight::impedanceCoefficientOfReading(reading.impedance));
-    }
-  }
-  const bool stored = KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(reading, figures, memberId);
-  // The owner's member id is the user's identifier, which the console does not show.
-  const bool owner = memberId == KVUserInfo::defaultUserInfo()->getUserId();
-  platform::Console::write(base::stringWithFormat("save member = %@,%d",
-                                                  owner ? foundation::maskedIdentity(memberId) : memberId,
-                                                  stored ? 1 : 0));
-  if (stored) {
-    storedTimestamp_ = static_cast<int64_t>(reading.time);
-    uploadRecord(memberId, *storedTimestamp_);
-  }
-  for (size_t i = 0; i < memberDataSource.size(); ++i) {
-    const auto& member = memberDataSource[i]->memberInfo;
-    if (member && member->memberid() == memberId) showMemberInfoAtIndex(static_cast<long>(i));
-  }
-  canShowMeasurePopView = true;
-  canShowMatchMemberPopView = true;
+  session_->storeFor(memberId, WeighingSession::Shown::Cause::picked);
 }
 
-void KVWeightViewController::uploadRecord(const std::string& memberId, int64_t timestamp) {
-  const std::string deviceId = KVScaleInfo::defaultScaleInfo()->getScaleDeviceID();
-  platform::globalAsync([memberId, timestamp, deviceId] {
-    // The record stored for this reading, found by its time: a later record
-    // of the member (from the scale's history) may stand last in the table.
-    std::optional<KVBodyfat> record;
-    for (const KVBodyfat& candidate : KVBodyfatHandler::bodyfatsWithMemberID(memberId)) {
-      if (candidate.timestamp() == timestamp) record = candidate;
-    }
-    if (!record || record->isUploaded()) return;
-    KVFamilyMemberManager::defaultManager()->addFamilyMemberWeightRecordsWithMemberIdBodyfatArrayDeviceIdCompeletion(
-        memberId, {*record}, deviceId, [timestamp](const base::json&, const std::optional<base::Error>& error) {
-          if (!error) KVBodyfatHandler::updateUploadedOfBodyfatWithDate(base::Date{static_cast<double>(timestamp)});
-        });
-  });
+void KVWeightViewController::showWeighing(const WeighingSession::Shown& shown) {
+  using Kind = WeighingSession::Shown::Kind;
+  switch (shown.kind) {
+    case Kind::following:
+      if (canShowMeasurePopView) showMeasureWeightPopView();
+      measurePopView->startAnimationWithWeight(shown.reading.kgWeight);
+      return;
+    case Kind::overRange:
+      if (canShowMeasurePopView) showMeasureWeightPopView();
+      measurePopView->startAnimationWithWeight(shown.reading.kgWeight);
+      if (measurePopView->weightLabel) measurePopView->weightLabel->setText(kOverRangeText);
+      return;
+    case Kind::steppedOffEarly:
+      KVScalePopViewManager::defaultManager()->showPopViewWithType(KVScalePopViewManager::kUnstabilizedPopView);
+      return;
+    case Kind::steppedOff:
+      measurePopView->disMiss();
+      return;
+    case Kind::askForMember:
+      measurePopView->disMiss();
+      showMatchMemberPopView(shown.reading);
+      return;
+    case Kind::stored:
+      readingMemberId = shown.memberId;
+      currentMemberId = shown.memberId;
+      for (size_t i = 0; i < memberDataSource.size(); ++i) {
+        const auto& member = memberDataSource[i]->memberInfo;
+        if (member && member->memberid() == shown.memberId) showMemberInfoAtIndex(static_cast<long>(i));
+      }
+      canShowMeasurePopView = true;
+      canShowMatchMemberPopView = true;
+      if (shown.cause == WeighingSession::Shown::Cause::matched) {
+        measurePopView->disMiss();
+        showMatchKidOrOldMemberPopView(shown.memberId);
+      }
+      return;
+  }
 }
 
 void KVWeightViewController::showMatchMemberPopView(const ScaleDataModel& reading) {
@@ -502,7 +430,7 @@ void KVWeightViewController::memberPicked(const std::string& memberId) {
   platform::Console::write(base::stringWithFormat("select member = %@", memberId));
   readingMemberId = memberId;
   currentMemberId = memberId;
-  saveWeightWithMemberId(memberId);
+  session_->storeFor(memberId, WeighingSession::Shown::Cause::picked);
   showMatchKidOrOldMemberPopView(memberId);
 }
 
@@ -512,11 +440,7 @@ void KVWeightViewController::selectedMemberPopViewDismiss() {
 }
 
 void KVWeightViewController::showMatchKidOrOldMemberPopView(const std::string& memberId) {
-  auto member = KVFamilyMemberHandler::familyMemberWithMemberId(memberId);
-  if (!member) return;
-  auto age = screens::weight::calendarAgeWithBirthday(member->birthday(), currentYear());
-  if (!age) return;
-  if (auto type = screens::weight::agePopViewType(*age)) KVScalePopViewManager::defaultManager()->showPopViewWithType(*type);
+  if (auto type = WeighingSession::ageNoticeOf(memberId)) KVScalePopViewManager::defaultManager()->showPopViewWithType(*type);
 }
 
 void KVWeightViewController::newMemberAddedNotificationHandler(const base::Notification& notification) {
@@ -524,9 +448,7 @@ void KVWeightViewController::newMemberAddedNotificationHandler(const base::Notif
   if (!memberId.empty()) {
     readingMemberId = memberId;
     currentMemberId = memberId;
-    if (savedScaleDataModel && !savedReadingStored() && KVFamilyMemberHandler::familyMemberWithMemberId(memberId)) {
-      saveWeightWithMemberId(memberId);
-    }
+    session_->memberAdded(memberId);
   }
   configDataSource();
   setupFamilyBarView();

@@ -7,8 +7,8 @@
 
 #include "base/Subscription.h"
 #include "platform/ui/CollectionView.h"
-#include "scale/HTBodyfat.h"
 #include "scale/ScaleDataModel.h"
+#include "scalecontrol/WeighingSession.h"
 #include "screens/weight/KVFamilyCellModelFactory.h"
 #include "screens/weight/KVScaleWeightSelectMember.h"
 #include "screens/weight/KVWeightMeasurePopView.h"
@@ -23,23 +23,19 @@ class ScrollView;
 
 // Where the family weighs in: a bar of member icons (74 points an entry,
 // the add entry last), one member card per member paging below it, and the
-// bound scale's live readings driving the weighing. A live reading opens the
-// measuring pop-up and moves its dial; the stable one is kept and matched to
-// the one member whose latest weighing lies within 3 kg (both bounds), else
-// the member picker asks. The reading is then stored with the body
-// composition for that member, uploaded alone in the background (marked
-// uploaded only when the cloud took it), that member's card shown and the
-// child or elderly notice raised by age. A stable reading is stored once: a
-// member added afterwards ("NewMemberAddSuccessed") takes it only while it
-// waits. Closing the screen ends its subscription and notices, so a closed
-// screen handles nothing. From the interface file "KVWeightViewController".
-// Main thread.
+// bound scale's weighing session driving the pop-ups. A live reading opens
+// the measuring pop-up and moves its dial; when the session cannot match the
+// stable one to a member the member picker asks; once it stored the reading
+// for a member, that member's card is shown and, for a match or a pick, the
+// child or elderly notice raised by age. A member added while the reading
+// waits ("NewMemberAddSuccessed") is handed to the session. Closing the
+// screen stops the session and ends its notices, so a closed screen handles
+// nothing. From the interface file "KVWeightViewController". Main thread.
 class KVWeightViewController : public KVBaseViewController,
                                public platform::ui::CollectionViewDataSource,
                                public platform::ui::CollectionViewDelegateFlowLayout,
                                public KVWeightMeasurePopViewDelegate,
-                               public KVScaleWeightSelectMemberDelegate,
-                               public HTBodyfatDelegate {
+                               public KVScaleWeightSelectMemberDelegate {
  public:
   UI_CONTROLLER_CLASS(KVWeightViewController, KVBaseViewController)
   static constexpr const char* kNibName = "KVWeightViewController";
@@ -97,10 +93,10 @@ class KVWeightViewController : public KVBaseViewController,
   // icon is highlighted and its card shown; the bar stays where it is.
   void selectedImageAtindex(long tag);
 
-  // One live reading, on the main thread.
+  // One live reading, on the main thread: handed to the session.
   void handleRealtimeReading(const ScaleDataModel& reading);
   void matchFamilyMemberWithDataModel(const ScaleDataModel& reading);
-  // Stores the kept stable reading for the member.
+  // Has the session store the kept stable reading for the member.
   void saveWeightWithMemberId(const std::string& memberId);
   void showMeasureWeightPopView();
   void showMatchMemberPopView(const ScaleDataModel& reading);
@@ -122,7 +118,6 @@ class KVWeightViewController : public KVBaseViewController,
 
   KVFamilyCellModelFactory::Models memberDataSource;
   std::string currentMemberId;
-  std::optional<ScaleDataModel> savedScaleDataModel;
   bool canShowMeasurePopView = false;
   bool canShowMatchMemberPopView = false;
   std::shared_ptr<KVWeightMeasurePopView> measurePopView;
@@ -135,18 +130,18 @@ class KVWeightViewController : public KVBaseViewController,
 
   // The bar's container and its icons.
   const std::shared_ptr<platform::ui::View>& barContainer() const { return barContainer_; }
-  // Whether the kept stable reading is stored already.
-  bool savedReadingStored() const;
+  // The weighing the screen shows, and its kept stable reading.
+  const std::shared_ptr<WeighingSession>& session() const { return session_; }
+  const std::optional<ScaleDataModel>& savedScaleDataModel() const { return session_->keptReading(); }
 
  private:
   void memberPicked(const std::string& memberId);
-  void uploadRecord(const std::string& memberId, int64_t timestamp);
+  void showWeighing(const WeighingSession::Shown& shown);
   static void setBorderForViewHightLight(platform::ui::View& view, bool highlight);
 
   std::shared_ptr<platform::ui::View> barContainer_;
-  base::Subscription realtimeSubscription_;
+  std::shared_ptr<WeighingSession> session_ = WeighingSession::make();
+  base::Subscription shownSubscription_;
   std::weak_ptr<platform::ui::NavigationController> navigation_;
-  // The whole second of the reading stored last.
-  std::optional<int64_t> storedTimestamp_;
   bool cleared_ = false;
 };

@@ -1,8 +1,9 @@
 // The weight screen on the development world (the demo user signed in, the
 // simulated scale bound): a weighing from the scale through the measuring
-// pop-up to the stored and uploaded record, the reading table row by row, the
-// 3 kg match, the pending reading of a new member, the upload's outcome, the
-// notices by age, the member bar, and a closed screen.
+// pop-up to the stored and uploaded record, how each kind of reading shows,
+// the picker and the pending reading of a new member, the notices by age,
+// the member bar, and a closed screen. The session's own rules are tested
+// with it in the scale control suite.
 #include "screens/weight/KVWeightViewController.h"
 
 #include <gtest/gtest.h>
@@ -248,50 +249,14 @@ TEST_F(KVWeightViewControllerTest, TheReadingTableDecidesRowByRow) {
   EXPECT_FALSE(measuring());
   ASSERT_EQ(records("ann").size(), 2u);
   EXPECT_NEAR(records("ann").back().weight(), 70.6, 0.01);
-}
 
-TEST_F(KVWeightViewControllerTest, OnlyOneMemberWithinThreeKilogramsTakesTheReadingElseThePickerAsks) {
-  struct Case {
-    const char* name;
-    std::vector<std::pair<const char*, double>> latest;  // members and their latest weighings
-    float reading;
-    const char* storedFor;  // none: the picker asks
-  };
-  const Case cases[] = {
-      {"3.0 above", {{"a", 73}, {"b", 50}}, 70, "a"},
-      {"3.0 below", {{"a", 67}, {"b", 50}}, 70, "a"},
-      {"3.01 above", {{"a", 73.01}}, 70, nullptr},
-      {"two within, one closer", {{"a", 71}, {"b", 69.5}}, 70, nullptr},
-      {"no members", {}, 70, nullptr},
-  };
-  open();
-  int round = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    // Each case has members of its own; the earlier ones' records stay behind.
-    for (const KVFamilyMember& member : KVFamilyMemberHandler::allFamilyMembers()) {
-      ASSERT_TRUE(KVFamilyMemberHandler::deleteFamilyMemberWithMemberId(member.memberid()));
-    }
-    const std::string suffix = "-" + std::to_string(++round);
-    for (const auto& [id, kg] : c.latest) {
-      storeMember(id + suffix, id);
-      storeWeighings(id + suffix, {{.kg = kg}}, newestTime() + 10 * round + (id[0] - 'a'));
-    }
-    ScaleDataModel stable = reading(c.reading, true);
-    deliver(stable);
-    if (c.storedFor) {
-      EXPECT_FALSE(picking());
-      EXPECT_TRUE(recordAt(c.storedFor + suffix, stable.time));
-    } else {
-      EXPECT_TRUE(picking());
-      auto picker = screen->memberPicker.lock();
-      ASSERT_TRUE(picker);
-      EXPECT_EQ(picker->collectionView->numberOfItemsInSection(0), c.latest.size() + 1) << "the members and the add entry";
-      for (const auto& [id, kg] : c.latest) EXPECT_FALSE(recordAt(id + suffix, stable.time)) << id;
-      closePicker();
-      EXPECT_TRUE(screen->canShowMatchMemberPopView);
-    }
-  }
+  // Matching no one, the picker asks; closed, it may ask again.
+  deliverStable(90);
+  EXPECT_FALSE(measuring());
+  EXPECT_TRUE(picking());
+  EXPECT_FALSE(screen->canShowMatchMemberPopView);
+  closePicker();
+  EXPECT_TRUE(screen->canShowMatchMemberPopView);
 }
 
 TEST_F(KVWeightViewControllerTest, APendingReadingIsStoredOnceForTheNewMember) {
@@ -339,29 +304,6 @@ TEST_F(KVWeightViewControllerTest, APendingReadingIsStoredOnceForTheNewMember) {
   center.postNotificationName("NewMemberAddSuccessed", base::json::object());
   world.settle();
   EXPECT_EQ(screen->memberDataSource.size(), 3u);
-}
-
-TEST_F(KVWeightViewControllerTest, TheRecordIsMarkedUploadedOnlyWhenTheCloudTakesIt) {
-  const std::string lin = addMemberThroughCloud("Lin");
-  storeWeighings(lin, {{.kg = 70}}, newestTime());
-  open();
-  cloud().setPrefixHandler("POST", weightRecordsPath(lin),
-                           [](const devcloud::Request&) { return devcloud::Reply::json(500, {{"message", "down"}}); });
-  ScaleDataModel first = reading(70.4f, true);
-  deliver(first);
-  world.advance(1);
-  ASSERT_EQ(uploads(lin).size(), 1u);
-  ASSERT_TRUE(recordAt(lin, first.time));
-  EXPECT_FALSE(recordAt(lin, first.time)->isUploaded());
-
-  // A member the cloud does not know: refused as well.
-  storeMember("local", "Lo");
-  storeWeighings("local", {{.kg = 90}}, newestTime() + 5);
-  ScaleDataModel second = reading(90.5f, true);
-  deliver(second);
-  world.advance(1);
-  ASSERT_EQ(uploads("local").size(), 1u);
-  EXPECT_FALSE(recordAt("local", second.time)->isUploaded());
 }
 
 TEST_F(KVWeightViewControllerTest, NoticesFollowTheAgeAndStopForTheWholeDevice) {

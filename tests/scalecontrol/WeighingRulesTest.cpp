@@ -1,7 +1,7 @@
-// The weight screen's decisions over plain values: which members a reading
+// A weighing's decisions over plain values: which members a reading
 // may belong to, the age by calendar year and its notice, the calculator's
 // impedance and which weights are stored.
-#include "screens/weight/WeighingRules.h"
+#include "scalecontrol/WeighingRules.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,14 @@
 #include "scale/HTBodyfat.h"
 #include "scalecontrol/KVBodyfat.h"
 
-namespace weighttest {
+namespace scalecontroltest {
 namespace {
 
-using screens::weight::agePopViewType;
-using screens::weight::calendarAgeWithBirthday;
-using screens::weight::candidateMemberIds;
-using screens::weight::impedanceCoefficientOfReading;
-using screens::weight::isStorableWeight;
+using weighing::agePopViewType;
+using weighing::calendarAgeWithBirthday;
+using weighing::candidateMemberIds;
+using weighing::impedanceCoefficientOfReading;
+using weighing::isStorableWeight;
 
 KVBodyfat latest(const std::string& memberId, double kg) {
   KVBodyfat record;
@@ -106,4 +106,4 @@ TEST(WeighingRulesTest, OnlyFiniteWeightsAboveZeroAreStored) {
 }
 
 }  // namespace
-}  // namespace weighttest
+}  // namespace scalecontroltest

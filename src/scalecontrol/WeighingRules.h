@@ -8,8 +8,8 @@
 
 class KVBodyfat;
 
-// The weight screen's decisions about one stable reading, over plain values.
-namespace screens::weight {
+// The decisions about one stable reading of a weighing, over plain values.
+namespace weighing {
 
 // How far a member's latest weighing may lie from a reading, both bounds
 // included, in hundredths of a kilogram.
@@ -44,4 +44,4 @@ int64_t impedanceCoefficientOfReading(float impedance);
 // A stable reading is stored only with a weight that is finite and above 0.
 bool isStorableWeight(float kg);
 
-}  // namespace screens::weight
+}  // namespace weighing

@@ -1,4 +1,4 @@
-#include "screens/weight/WeighingRules.h"
+#include "scalecontrol/WeighingRules.h"
 
 #include <cctype>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include "scale/HTBodyfat.h"
 #include "scalecontrol/KVBodyfat.h"
 
-namespace screens::weight {
+namespace weighing {
 
 int64_t hundredthsOfKilogram(double kg) { return std::llround(kg * 100); }
 
@@ -49,4 +49,4 @@ int64_t impedanceCoefficientOfReading(float impedance) {
 
 bool isStorableWeight(float kg) { return std::isfinite(kg) && kg > 0; }
 
-}  // namespace screens::weight
+}  // namespace weighing
