@@ -19,7 +19,9 @@
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
+#include "platform/HandOverClock.h"
 #include "platform/Preferences.h"
+#include "platform/social/SimulatedSocialApps.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DeviceProfile.h"
 #include "platform/ui/NibRegistry.h"
@@ -29,6 +31,12 @@
 namespace devworld {
 
 namespace {
+
+// About the virtual time the signed-in world takes to fill (the run alone
+// takes 28 minutes), so that it ends close to the machine's time.
+constexpr double kFillLeadSeconds = 32 * 60;
+// Virtual time given to what the start leaves running once the world is filled.
+constexpr double kSettleSeconds = 3;
 
 // The languages the command offers, with the locale each phone would have.
 const std::map<std::string, std::string>& locales() {
@@ -82,6 +90,51 @@ void showMainScreen() {
   KVLoginManger::sharedInstance()->viewControllerGotoTypeAnimated(nullptr, KVLoginGotoTypeMain, false);
 }
 
+base::Result<std::unique_ptr<AppSession>> AppSession::start(const AppRunOptions& options, const std::string& home,
+                                                             std::function<void(std::string_view line)> say) {
+  auto tell = [say](const std::string& line) {
+    if (say) say(line);
+  };
+  // Virtual time starts this far before the machine's, so that the filled
+  // world (its sign-in, week and run) ends about now.
+  auto clock = std::make_shared<platform::HandOverClock>(
+      base::Date{platform::RealClock().now().secondsSince1970 - kFillLeadSeconds});
+  platform::Clock::install(clock);
+  platform::Files::setRoot(home);
+  chooseLanguage(options.language);
+  std::unique_ptr<AppSession> session(new AppSession());
+  if (!options.withoutSocialApps) {
+    session->apps_ = platform::social::SimulatedSocialApps::install(
+        [tell](const std::string& line) { tell("tarlin app: " + line); });
+  }
+  WorldOptions world;
+  world.signedIn = !options.signedOut;
+  world.bandBound = !options.bandUnbound;
+  world.olderFirmware = options.olderFirmware;
+  world.startUp.homeFolder = home;
+  world.startUp.logFile = "log.txt";
+  world.say = [tell](std::string_view line) { tell(std::string(line)); };
+  auto started = DataWorld::start(std::move(world));
+  if (!started.ok()) return started.error();
+  session->world_ = std::move(started.value());
+  platform::ui::Application::sharedApplication().post(platform::ui::Application::Notice::didBecomeActive);
+  if (options.signedOut) {
+    addWalkerAccount(session->world_->development());
+  } else {
+    showMainScreen();
+  }
+  // What the start left running (the routing, the launch's last frames) ends
+  // on virtual time too.
+  platform::runFor(kSettleSeconds);
+  clock->handOver();
+  return session;
+}
+
+AppSession::~AppSession() {
+  apps_.reset();
+  world_.reset();
+}
+
 int runApp(const AppRunOptions& options, const std::function<void(std::string_view line)>& say,
            const std::function<void(std::string_view line)>& fail) {
   auto tell = [&say](const std::string& line) {
@@ -122,30 +175,14 @@ int runApp(const AppRunOptions& options, const std::function<void(std::string_vi
   if (home.empty()) return refuse("no home folder for the application", 1);
   int status = 0;
   {
-    platform::Files::setRoot(home);
-    chooseLanguage(options.language);
-    // Shown from the launch on, while the world fills.
-    window->start();
     tell("tarlin app: starting the development world (the demo user " + std::string(kDemoAddress) + ", password " +
          kDemoPassword + ")");
-    WorldOptions world;
-    world.signedIn = !options.signedOut;
-    world.bandBound = !options.bandUnbound;
-    world.olderFirmware = options.olderFirmware;
-    world.startUp.homeFolder = home;
-    world.startUp.logFile = "log.txt";
-    world.say = [&tell](std::string_view line) { tell(std::string(line)); };
-    auto started = DataWorld::start(std::move(world));
+    auto started = AppSession::start(options, home, say);
     if (!started.ok()) {
       status = refuse("the development world did not start: " + started.error().message, 1);
     } else {
-      platform::ui::Application::sharedApplication().post(platform::ui::Application::Notice::didBecomeActive);
-      scale = started.value()->scale();
-      if (options.signedOut) {
-        addWalkerAccount(started.value()->development());
-      } else {
-        showMainScreen();
-      }
+      scale = started.value()->world().scale();
+      window->start();
       tell(options.signedOut ? std::string("tarlin app: signed out; sign in with the partner account ") +
                                    kWalkerAccount.user + " (password " + kWalkerAccount.password +
                                    ", captcha " + kWalkerAccount.captcha + ", code " + kWalkerAccount.code + ")"
@@ -156,7 +193,7 @@ int runApp(const AppRunOptions& options, const std::function<void(std::string_vi
       tell("tarlin app: closed");
     }
     control.reset();
-  }  // the world goes here: the application and the cloud stop before the window
+  }  // the session goes here: the application and the cloud stop before the window
   window.reset();
   std::error_code ignored;
   std::filesystem::remove_all(home, ignored);
