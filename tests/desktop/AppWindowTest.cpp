@@ -334,7 +334,7 @@ class AppWindowTest : public ::testing::Test {
     std::vector<std::string> argv{TARLIN_EXECUTABLE, "app", "--control"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     // The libraries SDL and X load keep memory to the end; the test is of the window, not of them.
-    std::vector<std::string> env{"ASAN_OPTIONS=detect_leaks=0"};
+    std::vector<std::string> env{"ASAN_OPTIONS=detect_leaks=0", "SDL_AUDIODRIVER=dummy"};
     if (display.empty()) {
       ::unsetenv("DISPLAY");
       ::unsetenv("WAYLAND_DISPLAY");
@@ -495,7 +495,7 @@ class AppWindowTest : public ::testing::Test {
       ADD_FAILURE() << "Xvfb did not start";
       return nullptr;
     }
-    std::vector<std::string> env{"ASAN_OPTIONS=detect_leaks=0", "DISPLAY=" + s.x.name()};
+    std::vector<std::string> env{"ASAN_OPTIONS=detect_leaks=0", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + s.x.name()};
     s.app.emplace(Child::spawn({TARLIN_EXECUTABLE, "app", "--control"}, env, (s.folder / "errors.log").string()));
     if (s.app->pid <= 0 || !s.app->waitFor("tarlin app: signed in", kStartSeconds)) {
       ADD_FAILURE() << "the application did not sign in" << s.app->recentLines();

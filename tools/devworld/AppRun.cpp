@@ -11,6 +11,7 @@
 #include "base/Format.h"
 #include "base/Localization.h"
 #include "blesim/SimulatedScale.h"
+#include "desktop/AudioOutput.h"
 #include "desktop/DesktopControl.h"
 #include "desktop/DesktopWindow.h"
 #include "devworld/DataWorld.h"
@@ -165,6 +166,13 @@ int runApp(const AppRunOptions& options, const std::function<void(std::string_vi
   auto opened = desktop::DesktopWindow::open(std::move(windowOptions));
   if (!opened.ok()) return refuse(opened.error().message, 1);
   std::unique_ptr<desktop::DesktopWindow> window = std::move(opened.value());
+  // The speaker: what the audio stand-ins play is heard; without one, silence.
+  std::unique_ptr<desktop::AudioOutput> speaker;
+  if (auto opened = desktop::AudioOutput::open(); opened.ok()) {
+    speaker = std::move(opened.value());
+  } else {
+    tell("tarlin app: no sound (" + opened.error().message + ")");
+  }
   std::unique_ptr<desktop::DesktopControl> control;
   if (options.control) {
     control = std::make_unique<desktop::DesktopControl>(*window, [tell](const std::string& answer) { tell(answer); });
@@ -182,6 +190,8 @@ int runApp(const AppRunOptions& options, const std::function<void(std::string_vi
       status = refuse("the development world did not start: " + started.error().message, 1);
     } else {
       scale = started.value()->world().scale();
+      // From now on: the world's own run spoke its prompts on virtual time.
+      if (speaker) speaker->listenToStandIns();
       window->start();
       tell(options.signedOut ? std::string("tarlin app: signed out; sign in with the partner account ") +
                                    kWalkerAccount.user + " (password " + kWalkerAccount.password +
@@ -190,6 +200,7 @@ int runApp(const AppRunOptions& options, const std::function<void(std::string_vi
       tell("tarlin app: the simulated scale's keys: " + scaleKeysText());
       platform::runMainLoop();
       scale.reset();
+      speaker.reset();
       tell("tarlin app: closed");
     }
     control.reset();
