@@ -408,6 +408,81 @@ void addShareIcons(std::vector<Piece>& out) {
   }
 }
 
+// --- the band rows' icon (its model names one for every row): a clock face.
+void clockIcon(GraphicsContext& c, const Size& s) {
+  const double u = s.width / 24;
+  stroke(c, Path::ellipseInRect(Rect::make(3 * u, 3 * u, 18 * u, 18 * u)), kOrange, 2 * u);
+  Path hands;
+  hands.moveTo({12 * u, 7 * u});
+  hands.lineTo({12 * u, 12 * u});
+  hands.lineTo({16 * u, 14.5 * u});
+  stroke(c, hands, kOrange, 2 * u);
+}
+
+// --- the wearing pictures: the band on the wrist, its capsule on a cord.
+void wristBand(GraphicsContext& c, const Size& s, const Color& colour) {
+  const double w = s.width, h = s.height;
+  // The forearm across, the band round it.
+  fill(c, Path::roundedRect(Rect::make(0, h * 0.36, w, h * 0.28), h * 0.14), rgb(0xE8D3C0));
+  fill(c, Path::roundedRect(Rect::make(w * 0.38, h * 0.28, w * 0.24, h * 0.44), w * 0.08), colour);
+  fill(c, Path::roundedRect(Rect::make(w * 0.43, h * 0.4, w * 0.14, h * 0.2), w * 0.05), kBandScreen);
+}
+
+void neckCord(GraphicsContext& c, const Size& s, const Color& colour) {
+  const double w = s.width, h = s.height;
+  Path cord;
+  cord.moveTo({w * 0.18, h * 0.06});
+  cord.curveTo({w * 0.2, h * 0.6}, {w * 0.4, h * 0.66}, {w * 0.5, h * 0.66});
+  cord.curveTo({w * 0.6, h * 0.66}, {w * 0.8, h * 0.6}, {w * 0.82, h * 0.06});
+  stroke(c, cord, kMuted, std::max(1.5, w * 0.035));
+  fill(c, Path::roundedRect(Rect::make(w * 0.4, h * 0.56, w * 0.2, h * 0.34), w * 0.1), colour);
+  fill(c, Path::roundedRect(Rect::make(w * 0.445, h * 0.64, w * 0.11, h * 0.18), w * 0.05), kBandScreen);
+}
+
+// --- the training card's pictures (351 x 150, behind white text at the
+// left): a dark slate ground, light streaks and a person training at the
+// right, a man with a barbell overhead or a woman in a lunge.
+void trainingCard(GraphicsContext& c, const Size& s, bool man) {
+  c.drawLinearGradient({{rgb(0x2F3E46), rgb(0x46606B)}, {}}, {0, 0}, {s.width, s.height}, true, true);
+  for (int i = 0; i < 3; ++i) {
+    const double x = s.width * (0.45 + 0.12 * i);
+    fill(c, polygon({{x, s.height}, {x + 26, s.height}, {x + 86, 0}, {x + 60, 0}}), Color::white().withAlpha(0.05));
+  }
+  const Color body = rgb(0xA9B6BC);  // opaque: the joints do not show as brighter dots
+  const double u = s.height / 150;
+  const double x = s.width - 70 * u;
+  auto limb = [&](Point a, Point b, double width) { stroke(c, line(a, b), body, width * u); };
+  auto at = [&](double dx, double dy) { return Point{x + dx * u, dy * u}; };
+  if (man) {
+    fill(c, Path::ellipseInRect(Rect::make(x - 9 * u, 30 * u, 18 * u, 18 * u)), body);
+    limb(at(0, 50), at(0, 92), 9);
+    limb(at(0, 54), at(-16, 40), 6);
+    limb(at(-16, 40), at(-22, 20), 5);
+    limb(at(0, 54), at(16, 40), 6);
+    limb(at(16, 40), at(22, 20), 5);
+    limb(at(-44, 20), at(44, 20), 4);  // the bar
+    for (double side : {-1.0, 1.0}) {
+      fill(c, Path::roundedRect(Rect::make(x + side * 40 * u - 4 * u, 8 * u, 8 * u, 24 * u), 3 * u), body);
+    }
+    limb(at(0, 92), at(-14, 118), 7);
+    limb(at(-14, 118), at(-16, 142), 6);
+    limb(at(0, 92), at(14, 118), 7);
+    limb(at(14, 118), at(16, 142), 6);
+  } else {
+    fill(c, Path::ellipseInRect(Rect::make(x - 8 * u, 30 * u, 16 * u, 16 * u)), body);
+    limb(at(6, 36), at(16, 46), 5);  // the ponytail
+    limb(at(0, 48), at(0, 88), 8);
+    limb(at(0, 52), at(-8, 70), 5);
+    limb(at(-8, 70), at(-2, 86), 4);
+    limb(at(0, 52), at(8, 70), 5);
+    limb(at(8, 70), at(2, 86), 4);
+    limb(at(0, 88), at(-26, 108), 7);  // the front leg bent
+    limb(at(-26, 108), at(-28, 138), 6);
+    limb(at(0, 88), at(22, 114), 7);  // the back knee low
+    limb(at(22, 114), at(46, 136), 6);
+  }
+}
+
 std::vector<Piece> makePieces() {
   std::vector<Piece> out;
   out.push_back({"about_app_icon", {80, 80}, &appIcon});
@@ -451,6 +526,17 @@ std::vector<Piece> makePieces() {
   out.push_back({"us_login_textfield_delete_icon", icon, &clearCross});
   out.push_back({"us_login_tip_icon", icon, &tip});
   addShareIcons(out);
+  out.push_back({"me_icon_clock", {24, 24}, &clockIcon});
+  out.push_back({"wearing manner_hand_band", {36, 36},
+                 drawn([](GraphicsContext& c, const Size& s) { wristBand(c, s, kBandBody); })});
+  out.push_back({"wearing manner_hand_p", {60, 60},
+                 drawn([](GraphicsContext& c, const Size& s) { wristBand(c, s, kBandBody); })});
+  out.push_back({"wearing manner_neck_p", {60, 60},
+                 drawn([](GraphicsContext& c, const Size& s) { neckCord(c, s, kBandBody); })});
+  out.push_back({"man_photo_traincenter", {351, 150},
+                 drawn([](GraphicsContext& c, const Size& s) { trainingCard(c, s, true); })});
+  out.push_back({"photo_traincenter", {351, 150},
+                 drawn([](GraphicsContext& c, const Size& s) { trainingCard(c, s, false); })});
   return out;
 }
 

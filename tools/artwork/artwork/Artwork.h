@@ -16,8 +16,9 @@ namespace artwork {
 
 // The application's pictures that no asset file brought: the application
 // icon, the band pictures, the help pictures of binding, weighing and the
-// run's cadence, the sign-in background and its field icons, and the share
-// sheet's platform icons in their three states. Each is drawn in points at
+// run's cadence, the sign-in background and its field icons, the share
+// sheet's platform icons in their three states, the band rows' clock, the
+// wearing pictures and the training card's two pictures. Each is drawn in points at
 // its size and written at the scales the catalog reads (<name>@2x.png and
 // <name>@3x.png), the same bytes on every run.
 struct Piece {
