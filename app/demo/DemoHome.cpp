@@ -119,7 +119,7 @@ bool pullToSyncOnHome(Stage& stage) {
       rows += section.size();
       for (const auto& row : section) {
         if (row->itemType == KVStatusCellModel::kWalk && walk == "no walk") {
-          walk = base::stringWithFormat("the latest walk %@-%@ of %ld steps", row->startTime(), row->endTime(),
+          walk = base::stringWithFormat("latest walk %@-%@, %ld steps", row->startTime(), row->endTime(),
                                         static_cast<long>(row->walkStepCount));
         }
       }
