@@ -29,7 +29,7 @@ namespace {
 constexpr double kBoundSeconds = 5;
 // Beyond this the home screen is taken as never shown.
 constexpr double kGiveUpSeconds = 120;
-constexpr const char* kHome = "KVTabbarViewController";
+constexpr const char* kHome = "KVStatusViewController";  // the home tab, in front
 
 void StartToHomeScreen(benchmark::State& state) {
   ::setenv("SDL_VIDEODRIVER", "offscreen", 1);

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>  // the launch notification is held by value
+
 #include "base/Json.h"
 #include "base/Result.h"
 #include "push/RvPushNetWorkBaseUtils.h"
