@@ -610,12 +610,17 @@ TEST_F(AppWindowTest, ASignedInWalkOverTheDayWeekEnergyAndRunPagesComesBackHome)
                     {"status.circleButton", "KVDayDetailVC", dayTitle(0), "today"}}));
   // A finger across the page from the left shows the day before.
   window.drag(40, 520, 335, 520);
-  // The week's back goes to the root of the stack: home. The run's mission,
-  // done by the world's 5 km, opens the missions.
+  // The week's back goes to the root of the stack: home.
   ASSERT_TRUE(walk({{"", "KVDayDetailVC", dayTitle(1), "yesterday"},
                     {"weekButton", "KVWeekDetailVC", "dayButton", "week"},
-                    {"backButton", "KVStatusViewController", "状态", ""},
-                    {"完成 勇往直前 任务，可获得5能量", "KVEnergyMissionViewController", "我的能量", "missions"},
+                    {"backButton", "KVStatusViewController", "状态", ""}}));
+  // The latest mission done opens the missions: the run's, done by the
+  // world's 5 km, or the step goal's above it when the day's steps have
+  // passed the goal by the hour of the start (the world's day follows the
+  // machine's clock).
+  const std::string run = "完成 勇往直前 任务，可获得5能量", goal = "完成 言出必行 任务，可获得5能量";
+  const std::string mission = whereIs(app, goal, 0) ? goal : run;
+  ASSERT_TRUE(walk({{mission, "KVEnergyMissionViewController", "我的能量", "missions"},
                     {"energy.mission.back", "KVStatusViewController", "状态", ""}}));
   // The run button, the history, the run the world recorded.
   window.click(kPointsWide / 2.0, kPointsHigh - kTabBarPoints / 2.0);
