@@ -3,7 +3,8 @@
 // OUTDIR [--profile 4in|4.7in] [--all-profiles] [--only NAME,...]` draws the
 // UI kit and the screens into PNG files there (the 4.7-inch phone unless told);
 // `tarlin app [--profile 4in|4.7in|5.5in] [--language zh-Hans|en]
-// [--signed-out] [--band-unbound] [--older-firmware] [--control]` shows the phone's display in a desktop window.
+// [--signed-out] [--band-unbound] [--older-firmware] [--without-social-apps] [--control]` shows the phone's
+// display in a desktop window.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -24,7 +25,7 @@ int usage() {
                "usage: tarlin demo [--verbose]\n"
                "       tarlin gallery OUTDIR [--profile 4in|4.7in] [--all-profiles] [--only NAME,...]\n"
                "       tarlin app [--profile 4in|4.7in|5.5in] [--language zh-Hans|en] [--signed-out] [--band-unbound]\n"
-               "           [--older-firmware] [--control]\n");
+               "           [--older-firmware] [--without-social-apps] [--control]\n");
   return 2;
 }
 
@@ -76,6 +77,8 @@ int app(int argc, char** argv) {
       options.olderFirmware = true;
     } else if (arg == "--control") {
       options.control = true;
+    } else if (arg == "--without-social-apps") {
+      options.withoutSocialApps = true;
     } else if ((arg == "--profile" || arg == "--language") && i + 1 < argc) {
       (arg == "--profile" ? options.profile : options.language) = argv[++i];
     } else {

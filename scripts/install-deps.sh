@@ -19,6 +19,7 @@ PACKAGES=(
   libthrift-dev libboost-dev
   libxml2-dev libasio-dev libidn-dev prosody
   libsdl2-dev xvfb libxtst-dev
+  espeak-ng
 )
 
 missing=()

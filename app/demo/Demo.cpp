@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -111,12 +112,15 @@ void startDemo(DemoOptions options, std::function<void(bool ok)> finished) {
     Narrator story(options.say);
     std::error_code ignored;
     std::filesystem::remove(options.logFile, ignored);
-    story.say("tarlin demo: the companion application with a simulated band and scale");
-    story.say("The full log goes to " + options.logFile);
+    story.say("tarlin demo: the companion application with a simulated band and scale; the full log goes to " +
+              options.logFile);
     const double started = platform::Clock::current().monotonicSeconds();
+    const auto machineStarted = std::chrono::steady_clock::now();
     bool ok = runSteps(story, options);
     const double took = platform::Clock::current().monotonicSeconds() - started;
-    story.say(ok ? base::stringWithFormat("Demo finished in %.1f s", took)
+    const double machineTook = std::chrono::duration<double>(std::chrono::steady_clock::now() - machineStarted).count();
+    story.say(ok ? base::stringWithFormat("Demo finished: %.0f minutes of the phone's time in %.1f s", took / 60,
+                                          machineTook)
                  : "Demo failed; the log file tells the details");
     if (finished) finished(ok);
   });
@@ -127,6 +131,10 @@ int runDemo(DemoOptions options, bool verbose) {
   // last step, until the process has ended.
   static platform::ConsoleCapture* quiet = nullptr;
   if (!verbose && quiet == nullptr) quiet = new platform::ConsoleCapture(platform::Console::capture());
+  // The story on a virtual clock from the machine's time: every wait of the
+  // phone's (the run's half hour, the workout, the band's time-outs) is
+  // jumped over, and the work itself takes the seconds it takes.
+  platform::Clock::install(std::make_shared<platform::VirtualClock>(platform::RealClock().now()));
   int status = 1;
   startDemo(std::move(options), [&status](bool ok) {
     status = ok ? 0 : 1;

@@ -116,7 +116,7 @@ bool signOut(Stage& stage) {
 }
 
 bool signInSecondUser(Stage& stage) {
-  if (!signInByEmail(stage, kSecondUser)) return false;
+  if (!signInByEmail(stage, kSecondUser, false)) return false;
   bool band = true, scale = true, profile = true;
   int64_t runs = -1;
   uint64_t credit = 1;

@@ -61,10 +61,10 @@ bool upgradeBand(Stage& stage) {
     story.say("Firmware: the band did not reconnect");
     return false;
   }
-  story.say(base::stringWithFormat("Firmware: the band runs %@; the application carries %@, upgrade offered: %@",
-                                   KVBandInfo::defaultBandInfo()->prettyBandFirmwareVersion(),
-                                   KVBandFirmwareImageVersion,
-                                   PeripheralFirmware::isNeedUpgradeZenTrixFw() ? "yes" : "no"));
+  const std::string offered =
+      base::stringWithFormat("Firmware: the band's %@, the carried %@ %@",
+                             KVBandInfo::defaultBandInfo()->prettyBandFirmwareVersion(), KVBandFirmwareImageVersion,
+                             PeripheralFirmware::isNeedUpgradeZenTrixFw() ? "offered" : "not offered");
 
   std::mutex mutex;  // guards percents
   std::vector<double> percents;
@@ -94,26 +94,30 @@ bool upgradeBand(Stage& stage) {
   });
   controller->startUpgradeFW();
   if (!finished.waitFor(kLimitSeconds) || ended.load() != 1) {
-    story.say("Firmware: the upgrade failed");
+    story.say(offered + "; the upgrade failed");
     return false;
   }
+  std::string sent;
   {
     std::lock_guard lock(mutex);
     bool whole = !percents.empty() && percents.back() == 100;
     for (double percent : percents) whole = whole && percent == std::floor(percent);
-    story.say(base::stringWithFormat("  image sent in %d pieces; %d progress reports in whole percents, the last %.0f%%",
-                                     static_cast<int>(stage.band->firmwarePacketSizes().size()),
-                                     static_cast<int>(percents.size()), percents.empty() ? 0.0 : percents.back()));
-    if (!whole) return false;
+    sent = offered + base::stringWithFormat("; %d pieces sent, %d whole-percent reports to %.0f%%",
+                                  static_cast<int>(stage.band->firmwarePacketSizes().size()),
+                                  static_cast<int>(percents.size()), percents.empty() ? 0.0 : percents.back());
+    if (!whole) {
+      story.say(sent);
+      return false;
+    }
   }
   if (!resynchronised.waitFor(kLimitSeconds) || !synchronised) {
-    story.say("  the band did not come back after its restart");
+    story.say(sent + "; the band did not come back after its restart");
     return false;
   }
   upgrade.unsubscribe();
   states.unsubscribe();
   const std::string version = KVBandInfo::defaultBandInfo()->prettyBandFirmwareVersion();
-  story.say("  restarted and reconnected: the band runs " + version);
+  story.say(sent + "; restarted on " + version);
   return !PeripheralFirmware::isNeedUpgradeZenTrixFw();
 }
 

@@ -56,18 +56,19 @@ bool exchangeEnergy(Stage& stage) {
     energy = TLEnergyBar::currentValue();
     before = TLEnergyCenter::shareInstance()->totalCredic();
   });
-  stage.story.say(base::stringWithFormat("Energy: today's %lld steps and %lld m of running make %llu energy",
-                                         static_cast<long long>(steps), static_cast<long long>(metres),
-                                         static_cast<unsigned long long>(energy)));
+  const std::string made = base::stringWithFormat("Energy: today's %lld steps and %lld m of running make %llu energy",
+                                                  static_cast<long long>(steps), static_cast<long long>(metres),
+                                                  static_cast<unsigned long long>(energy));
   if (credit->error) {
-    stage.story.say("  reading the credit failed: " + credit->error->message);
+    stage.story.say(made + "; reading the credit failed: " + credit->error->message);
     return false;
   }
   auto exchanged = await([](auto done) {
     TLEnergyCenter::transferCreditFromServerBy(TLEnergyEvent::initWithEventId("1300000"), done);
   });
   if (exchanged->error || !exchanged->reply.is_object()) {
-    stage.story.say("  the exchange failed: " + (exchanged->error ? exchanged->error->message : "no credit info"));
+    stage.story.say(made + "; the exchange failed: " +
+                    (exchanged->error ? exchanged->error->message : "no credit info"));
     return false;
   }
   uint64_t total = 0, left = 0;
@@ -79,7 +80,7 @@ bool exchangeEnergy(Stage& stage) {
     total = center->totalCredic();
     left = TLEnergyBar::currentValue();
   });
-  stage.story.say(base::stringWithFormat("  exchanged on the development cloud: credit %llu -> %llu, %llu energy left",
+  stage.story.say(made + base::stringWithFormat("; exchanged on the cloud: credit %llu -> %llu, %llu energy left",
                                          static_cast<unsigned long long>(before),
                                          static_cast<unsigned long long>(total),
                                          static_cast<unsigned long long>(left)));

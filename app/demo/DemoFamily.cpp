@@ -37,8 +37,8 @@ std::optional<base::Error> await(const std::function<void(KVFamilyMemberManager:
 std::string summaryLine(const KVFamilyMember& member, const std::string& ownerId) {
   KVWeightModel model = KVWeightModel::initWithMemberId(member.memberid());
   const std::string name = member.memberid() == ownerId ? std::string("Owner") : model.memberName;
-  if (model.bodyFatArrary.empty()) return base::stringWithFormat("%@: no weighings yet", name);
-  return base::stringWithFormat("%@: %.1f %@, BMI %.1f, body fat %.1f%%, muscle %.1f%%, records: %ld", name,
+  if (model.bodyFatArrary.empty()) return base::stringWithFormat("%@ none yet", name);
+  return base::stringWithFormat("%@ %.1f %@, BMI %.1f, fat %.1f%%, muscle %.1f%% (%ld)", name,
                                 model.weight, KVWeightUnitHelper::getWeightUnitString(), model.BMIValue, model.BFRValue,
                                 model.muscleRateValue, static_cast<long>(model.bodyFatArrary.size()));
 }
@@ -74,14 +74,15 @@ bool showHousehold(Stage& stage) {
     return false;
   }
   for (const KVBodyfat& record : records) KVBodyfatHandler::updateUploadedOfBodyfatWithDate(record.time());
-  stage.story.say(base::stringWithFormat(
-      "Family: the owner is the first member; Mia is added through the cloud; the owner's %d weighing%@ uploaded",
-      static_cast<int>(records.size()), records.size() == 1 ? " is" : "s are"));
-  // The members share a line, so the story stays short.
-  std::string members;
-  for (const KVFamilyMember& member : KVFamilyMemberHandler::allFamilyMembers())
-    members += (members.empty() ? "  " : "; ") + summaryLine(member, ownerId);
-  stage.story.say(members);
+  // The members share the line, so the story stays short.
+  std::string told = base::stringWithFormat("Family: Mia added on the cloud, the owner's %d weighing%@ uploaded:",
+                                            static_cast<int>(records.size()), records.size() == 1 ? "" : "s");
+  bool first = true;
+  for (const KVFamilyMember& member : KVFamilyMemberHandler::allFamilyMembers()) {
+    told += (first ? " " : "; ") + summaryLine(member, ownerId);
+    first = false;
+  }
+  stage.story.say(told);
   return KVBodyfatHandler::bodyfatsUploadedForServer().empty();
 }
 

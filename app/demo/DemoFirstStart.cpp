@@ -152,8 +152,8 @@ bool firstStartOnScreens(Stage& stage) {
                                     profile->height(), profile->weight(),
                                     static_cast<int>(KVBandInfo::defaultBandInfo()->getCurrentGoal()));
   });
-  stage.story.say("  the welcome page, the profile form's sheet and rulers: " + filled);
-  stage.story.say(complete ? "  the band search, skipped: the main screen" : "  the profile is still incomplete");
+  stage.story.say("  welcome, the form's sheet and rulers: " + filled +
+                  (complete ? "; band search skipped: main screen" : "; the profile is still incomplete"));
   return complete;
 }
 

@@ -1,4 +1,5 @@
 #include "DemoSteps.h"
+#include "foundation/KVLogger.h"
 
 #include <functional>
 #include <memory>
@@ -97,10 +98,10 @@ bool pullToSyncOnHome(Stage& stage) {
   });
   bool started = false;
   platform::mainQueue().sync([&] { started = home->isSyncZenTrixData(); });
-  story.say(base::stringWithFormat("Home: a %d-minute walk since the last synchronisation; the timeline pulled down "
-                                   "%.0f pt (threshold %.0f): the ring spins%@",
-                                   kWalkMinutes, pulled, home->headerLayout().syncOffsetY,
-                                   started ? "" : " - no, it did not start"));
+  const std::string pull = base::stringWithFormat("Home: a %d-minute walk since the last synchronisation; pulled down "
+                                                  "%.0f pt (threshold %.0f), the ring",
+                                                  kWalkMinutes, pulled, home->headerLayout().syncOffsetY);
+  if (!started) story.say(pull + " did not start");
   if (!started || !waitOnMain([&] { return !home->isSyncZenTrixData(); })) return false;
   platform::mainQueue().sync([&] { heard.unsubscribe(); });
   std::string shown;
@@ -108,8 +109,7 @@ bool pullToSyncOnHome(Stage& stage) {
     std::lock_guard lock(mutex);
     for (size_t i = 0; i < percents.size(); ++i) shown += (i == 0 ? "" : " ") + std::to_string(percents[i]) + "%";
   }
-  story.say("  the ring showed the band's percentage " + (shown.empty() ? std::string("(none)") : shown) +
-            ", then closed with its check mark");
+  story.say(pull + " showed " + (shown.empty() ? std::string("no percentage") : shown) + " and its check mark");
 
   size_t rows = 0, sections = 0;
   std::string walk = "no walk";
@@ -119,28 +119,29 @@ bool pullToSyncOnHome(Stage& stage) {
       rows += section.size();
       for (const auto& row : section) {
         if (row->itemType == KVStatusCellModel::kWalk && walk == "no walk") {
-          walk = base::stringWithFormat("the latest walk %@-%@ of %ld steps", row->startTime(), row->endTime(),
+          walk = base::stringWithFormat("latest walk %@-%@, %ld steps", row->startTime(), row->endTime(),
                                         static_cast<long>(row->walkStepCount));
         }
       }
     }
   });
-  story.say(base::stringWithFormat("  timeline refreshed: %zu rows in %zu sections, %@", rows, sections, walk));
+  const std::string refreshed = base::stringWithFormat("  timeline: %zu rows in %zu sections, %@", rows, sections, walk);
 
   if (!waitOnMain([&] { return activities.activities().size() > reported; })) {
-    story.say("  no diagnostics report reached the cloud");
+    story.say(refreshed + "; no diagnostics report reached the cloud");
     return false;
   }
   const base::json body = base::parseJson(activities.activities().back().body);
   const base::json details = body.is_object() && body.value("details", base::json()).is_string()
                                  ? base::parseJson(body["details"].get<std::string>())
                                  : base::json();
-  story.say(base::stringWithFormat("  diagnostics at the cloud (%@): firmware %@, %ld reboots, the band clock %@, "
-                                   "last charge %@",
-                                   activities.activities().back().activityType, details.value("firmwareVersion", "?"),
-                                   static_cast<long>(details.value("rebootCount", 0)),
-                                   details.value("newTimeAfterSync", 0.0) > 0 ? "read back after its setting" : "unknown",
-                                   details.value("lastCharge", 0.0) > 0 ? "known" : "unknown"));
+  story.say(refreshed + base::stringWithFormat("; diagnostics: firmware %@, %ld reboots, clock %@",
+                                               details.value("firmwareVersion", "?"),
+                                               static_cast<long>(details.value("rebootCount", 0)),
+                                               details.value("newTimeAfterSync", 0.0) > 0 ? "read back" : "unknown"));
+  KVLogger::log(base::stringWithFormat("[Demo]   diagnostics at the cloud (%@), last charge %@",
+                                       activities.activities().back().activityType,
+                                       details.value("lastCharge", 0.0) > 0 ? "known" : "unknown"));
 
   uint64_t energy = 0, before = 0;
   platform::mainQueue().sync([&] {

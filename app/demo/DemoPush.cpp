@@ -104,8 +104,8 @@ bool registerForPush(Stage& stage) {
     ok = expect(stage, delegate, "setAlias:") && expect(stage, delegate, "subscribe:");
   }
   if (ok) {
-    stage.story.say("Push: registered over HTTPS, device token bound, alias " + joined(RvPushSDK::getAllAlias()) +
-                    " set, topic " + joined(RvPushSDK::getAllTopic()) + " subscribed");
+    const std::string registered = "Push: registered over HTTPS, device token bound, alias " +
+                                   joined(RvPushSDK::getAllAlias()) + ", topic " + joined(RvPushSDK::getAllTopic());
     base::json notification{{"_id_", "demo-message-1"}, {"aps", {{"alert", "Time for a walk"}}}};
     // Delivery is posted to the main queue, so a second hop there follows it.
     platform::mainQueue().sync([&] {
@@ -114,7 +114,7 @@ bool registerForPush(Stage& stage) {
     });
     platform::mainQueue().sync([] {});
     int heard = delegate.notifications();
-    stage.story.say("Push: one notification handed over twice reached the delegate " +
+    stage.story.say(registered + "; one notification handed over twice reached the delegate " +
                     (heard == 1 ? std::string("once") : base::stringWithFormat("%d times", heard)));
     ok = heard == 1;
   }

@@ -197,8 +197,10 @@ bool setBandAlarms(Stage& stage) {
   for (const AlarmClockItem& item : KVBandInfo::defaultBandInfo()->allBandAlarmClock()) {
     if (item.index() == kNewSlot) hidden = !item.visible();
   }
-  stage.story.say(base::stringWithFormat("Alarms: a weekday alarm added in slot %d (band: %@), switched off (%@), deleted (%@%@)",
-                                         int(kNewSlot), added, off, deleted, std::string(hidden ? ", hidden" : "")));
+  const std::string alarms = base::stringWithFormat(
+      "Alarms: a weekday alarm added in slot %d (band: %@), switched off (%@), deleted (%@%@)", int(kNewSlot), added, off,
+      deleted, std::string(hidden ? ", hidden" : ""));
+  KVLogger::log("[Demo] " + alarms);
 
   // Ten alarms, as the settings download can leave them: an eleventh is refused.
   auto store = KVBandInfo::defaultBandInfo();
@@ -231,8 +233,15 @@ bool setBandAlarms(Stage& stage) {
   });
   const bool ok = added == "07:00 on, days 31" && off == "07:00 off, days 31" && deleted == off && hidden &&
                   !refused.empty();
-  return finish(ok, base::stringWithFormat("  with ten alarms an eleventh is refused: \"%@\"; the band's slot %d stays %@",
-                                           refused, int(kNewSlot), bandSlot(*stage.band, kNewSlot)));
+  KVLogger::log(base::stringWithFormat("[Demo]   with ten alarms an eleventh is refused: \"%@\"; the band's slot %d "
+                                       "stays %@",
+                                       refused, int(kNewSlot), bandSlot(*stage.band, kNewSlot)));
+  // One line: each step as the band's slot read back.
+  return finish(ok, base::stringWithFormat("Alarms, slot %d read back: added (%@), off (%@), deleted%@; ten alarms %@ an "
+                                           "eleventh",
+                                           int(kNewSlot), added, off,
+                                           std::string(deleted == off && hidden ? " and hidden" : " (" + deleted + ")"),
+                                           std::string(refused.empty() ? "do not refuse" : "refuse")));
 }
 
 bool setCallReminder(Stage& stage) {

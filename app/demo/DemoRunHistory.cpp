@@ -65,11 +65,9 @@ bool syncRunHistory(Stage& stage) {
   // The summary goes up with its distance cut to whole tens of metres, so the
   // service, and every phone that pulls the run back, holds that figure.
   const int64_t sent = summary->dictionary().value("dis", int64_t{0});
-  stage.story.say(sent == summary->dis
-                      ? base::stringWithFormat("Run history: the run of %lld m uploaded to the run service", sent)
-                      : base::stringWithFormat("Run history: the run uploaded to the run service as %lld m "
-                                               "(distances go up in whole tens of metres)",
-                                               sent));
+  const std::string upload =
+      sent == summary->dis ? base::stringWithFormat("Run history: the run of %lld m uploaded to the run service", sent)
+                           : base::stringWithFormat("Run history: uploaded as %lld m (whole tens of metres)", sent);
 
   // A fresh store, as on a new phone, filled from the service.
   const std::string userFolder = KVSportPersistenceStack::sharedInstance()->storeDirectoryURL();
@@ -83,6 +81,7 @@ bool syncRunHistory(Stage& stage) {
   history->loadMoreDataCompleteHandler(false, [page](int64_t, bool, const auto& error) { page->set(error); });
   bool pulled = page->done.waitFor(kWaitLimitSeconds) && !page->value;
   if (pulled) {
+    std::vector<std::string> months{upload};
     platform::mainQueue().sync([&] {
       auto& formatter = KVSportDateFormatter::shareInstance();
       for (size_t section = 0; section < history->sectionCount(); ++section) {
@@ -93,18 +92,27 @@ bool syncRunHistory(Stage& stage) {
                                          formatter.dateStringWithFormatterTimestamp("d MMM HH:mm", double(run->trackId)),
                                          run->dis, run->run_time);
         }
-        stage.story.say("  " + formatter.dateYYYYMMStringWithTimestamp(history->sectionValueAtSection(section)) + ":" +
-                        runs);
+        // The first month shares the upload's line.
+        const std::string month = formatter.dateYYYYMMStringWithTimestamp(history->sectionValueAtSection(section)) + ":" +
+                                  runs;
+        if (months.size() == 1 && months[0] == upload) {
+          months[0] += "; " + month;
+        } else {
+          months.push_back("  " + month);
+        }
       }
     });
     auto totals = std::make_shared<Answer<std::optional<KVSportStatItem>>>();
     manager->getTotalStatUseLocalHandler(false, [totals](const auto& item, const auto&) { totals->set(item); });
+    // The totals close the last month's line.
     if (totals->done.waitFor(kWaitLimitSeconds) && totals->value) {
-      stage.story.say(base::stringWithFormat("  totals: %lld runs, %lld m, %lld s, %lld kcal", totals->value->count,
-                                             totals->value->dis, totals->value->run_time, totals->value->calorie));
+      const std::string told = base::stringWithFormat("totals: %lld runs, %lld m, %lld s, %lld kcal", totals->value->count,
+                                                      totals->value->dis, totals->value->run_time, totals->value->calorie);
+      months.back() += " " + told;
     }
+    for (const std::string& month : months) stage.story.say(month);
   } else {
-    stage.story.say("Run history: the pull failed " + (page->value ? page->value->message : "(no answer)"));
+    stage.story.say(upload + "; the pull failed " + (page->value ? page->value->message : "(no answer)"));
   }
   KVSportSDK::setupStoreDirectoryURL(userFolder);
   return pulled;

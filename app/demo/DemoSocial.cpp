@@ -34,7 +34,7 @@ using namespace platform::social;
 constexpr double kWaitLimitSeconds = 10;
 constexpr const char* kShareEvent = "demo_share";
 // The longest story line the platforms' parts are packed into.
-constexpr size_t kStoryWidth = 130;
+constexpr size_t kStoryWidth = 140;
 
 // The day's picture the demo shares: a gradient with a band of bars.
 class DemoImage final : public ZRSocialShareImageProtocol {
@@ -175,14 +175,14 @@ bool shareToPlatforms(Stage& stage) {
     const auto events = platform::analytics::UsageAnalytics::shared()->events();
     for (size_t at = eventsBefore; at < events.size(); ++at) {
       if (events[at].name == kShareEvent) {
-        event = events[at].label.empty() ? events[at].name : events[at].name + "/" + events[at].label;
+        event = events[at].label;
       }
     }
-    told.push_back(base::stringWithFormat("%@ %@, %@", target.name, states, event));
+    told.push_back(base::stringWithFormat("%@ %@%@", target.name, states, event.empty() ? std::string() : " " + event));
     ok = ok && ended;
   }
   // As few lines as the platforms fill.
-  std::string line = "Shares of the week's picture:";
+  std::string line = "Shares of the week's picture (states, the event's label):";
   for (const std::string& part : told) {
     if (line.size() + part.size() + 2 > kStoryWidth) {
       stage.story.say(line);

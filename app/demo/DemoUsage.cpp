@@ -14,7 +14,7 @@ namespace {
 
 // The story's lines stay within 140 characters.
 constexpr size_t kLineWidth = 140;
-constexpr size_t kWrapWidth = 116;
+constexpr size_t kWrapWidth = 136;
 
 }  // namespace
 
@@ -56,16 +56,18 @@ bool showUsageEvents(Stage& stage) {
     stage.story.say(head + ": " + all);
     return true;
   }
-  stage.story.say(head);
-  std::string line;
+  // Else as many as fit follow the heading, the rest wrap onto lines of their own.
+  std::string line = head + ":";
+  bool first = true;
   for (const std::string& item : items) {
-    if (!line.empty() && line.size() + item.size() > kWrapWidth) {
-      stage.story.say("  " + line);
-      line.clear();
+    if (line.size() + item.size() + 2 > kWrapWidth + (first ? kLineWidth - kWrapWidth : 0) && line.size() > 2) {
+      stage.story.say(line);
+      line = " ";
+      first = false;
     }
-    line += (line.empty() ? "" : ", ") + item;
+    line += (line.back() == ':' || line == " " ? " " : ", ") + item;
   }
-  if (!line.empty()) stage.story.say("  " + line);
+  if (line != " ") stage.story.say(line);
   return true;
 }
 

@@ -100,9 +100,6 @@ bool weighOnWeightScreen(Stage& stage) {
     stage.story.say("Weighing screen: no weight screen is registered");
     return false;
   }
-  stage.story.say(base::stringWithFormat(
-      "Weighing screen: open over %ld members (the live-weight hook unarmed); someone steps on the scale",
-      static_cast<long>(members)));
   postApplicationNotice(platform::ui::Application::Notice::didBecomeActive);
   // The scale advertises a reading a second.
   stage.scale->stepOn(kWeighingKg, kImpedance, {.unstableSteps = 3, .interval = 1, .holdStable = 2, .holdSteppedOff = 1});
@@ -125,21 +122,20 @@ bool weighOnWeightScreen(Stage& stage) {
   });
   postApplicationNotice(platform::ui::Application::Notice::willResignActive);
 
-  stage.story.say(base::stringWithFormat("  the measuring pop-up follows: %@; it steadies at %.1f kg",
-                                         seen.followed.empty() ? std::string("nothing") : joined(seen.followed),
-                                         static_cast<double>(seen.steady.value_or(0))));
+  stage.story.say(base::stringWithFormat(
+      "Weighing screen over %ld members, someone on the scale: the pop-up follows %@, steadies at %.1f kg",
+      static_cast<long>(members), seen.followed.empty() ? std::string("nothing") : joined(seen.followed),
+      static_cast<double>(seen.steady.value_or(0))));
   if (records.size() <= before) {
     stage.story.say("  the stable weight was not stored for the owner");
     return false;
   }
   const KVBodyfat& stored = records.back();
   stage.story.say(base::stringWithFormat(
-      "  matched within 3 kg to the owner alone (latest weighing %.1f kg); the owner's card is shown", ownerLatestKg));
-  stage.story.say(base::stringWithFormat("  stored: %.1f kg with body fat %.1f %%, water %.1f %%, muscle %.1f %%",
-                                         stored.weight(), stored.bodyfatPercentage(), stored.waterPercentage(),
-                                         stored.musclePercentage()));
-  stage.story.say(base::stringWithFormat("  uploaded alone to the cloud's weight-record route (%ld request), %@",
-                                         static_cast<long>(posts), uploaded ? "marked uploaded" : "not marked"));
+      "  matched to the owner alone (within 3 kg of %.1f kg), stored %.1f kg (fat %.1f %%, water %.1f %%, muscle %.1f "
+      "%%), uploaded alone (%ld request)%@",
+      ownerLatestKg, stored.weight(), stored.bodyfatPercentage(), stored.waterPercentage(), stored.musclePercentage(),
+      static_cast<long>(posts), uploaded ? std::string() : std::string(", not marked uploaded")));
   return uploaded && posts == 1 && seen.followed.size() >= 2;
 }
 

@@ -63,11 +63,21 @@ bool showWeightCards(Stage& stage) {
     stage.story.say("Weight cards: no family member");
     return false;
   }
-  stage.story.say("Weight cards (bands grey unless marked):");
+  // A card of two lines: the weight and three indices, the other three; a
+  // member with no weighing closes the last line.
+  std::vector<std::string> lines;
+  std::string empty;
   for (const auto& card : cards) {
-    stage.story.say("  " + card.front());
-    if (card.size() > 1) stage.story.say("    " + card.back());
+    if (card.size() == 1) {
+      empty += "; " + card.front();
+      continue;
+    }
+    lines.push_back((lines.empty() ? "Weight cards (bands grey unless marked): " : "  ") + card.front());
+    lines.push_back("    " + card.back());
   }
+  if (lines.empty()) lines.push_back("Weight cards:" + empty.substr(1));
+  else lines.back() += empty;
+  for (const std::string& line : lines) stage.story.say(line);
   return true;
 }
 

@@ -34,7 +34,7 @@ constexpr double kVoiceSeconds = 0.5;
 constexpr double kMovieSeconds = 1;
 constexpr double kWorkoutLimitSeconds = 120;
 constexpr int64_t kTrainingId = 3;
-constexpr size_t kStoryLineBytes = 132;
+constexpr size_t kStoryLineBytes = 138;
 
 std::string stem(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
@@ -67,21 +67,35 @@ std::vector<KVTrainingActionModel> workout(const std::string& folder) {
   return list;
 }
 
-// "  12.3 name, ..." lines of the clips heard, each short enough for the story.
-std::vector<std::string> clipLines(const std::vector<platform::media::Player::PlayedItem>& played, size_t from,
+// The clips heard, "12.3 name", after `heading` and on lines of their own,
+// each short enough for the story; a clip repeated at once ("17.8 秒表 x3",
+// the stopwatch's seconds) is told once with its count.
+std::vector<std::string> clipLines(const std::string& heading,
+                                   const std::vector<platform::media::Player::PlayedItem>& played, size_t from,
                                    double origin) {
-  std::vector<std::string> lines;
-  std::string line;
+  std::vector<std::pair<std::string, int>> clips;  // "12.3 name", times in a row
+  std::string last;
   for (size_t i = from; i < played.size(); ++i) {
     if (played[i].hasVideo || stem(played[i].source) == "背景音乐") continue;
-    const std::string clip = base::stringWithFormat("%.1f %@", played[i].at - origin, stem(played[i].source));
-    if (!line.empty() && line.size() + clip.size() + 2 > kStoryLineBytes) {
-      lines.push_back(line + ",");
-      line.clear();
+    const std::string name = stem(played[i].source);
+    if (name == last && !clips.empty()) {
+      ++clips.back().second;
+      continue;
     }
-    line += (line.empty() ? "  " : ", ") + clip;
+    last = name;
+    clips.emplace_back(base::stringWithFormat("%.1f %@", played[i].at - origin, name), 1);
   }
-  if (!line.empty()) lines.push_back(line);
+  std::vector<std::string> lines;
+  std::string line = heading;
+  for (const auto& [clip, times] : clips) {
+    const std::string told = times > 1 ? clip + base::stringWithFormat(" x%d", times) : clip;
+    if (line.size() + told.size() + 2 > kStoryLineBytes) {
+      lines.push_back(line + ",");
+      line = " ";
+    }
+    line += (line.back() == ':' || line == " " ? " " : ", ") + told;
+  }
+  lines.push_back(line);
   return lines;
 }
 
@@ -140,13 +154,16 @@ bool runWorkout(Stage& stage) {
     steps.close();
   });
   const auto played = platform::media::Player::playedItems();
-  const std::vector<std::string> lines = clipLines(played, playedBefore, origin);
+  const std::vector<std::string> lines =
+      clipLines("Workout of 3 actions (2 squats; 3 s, a rest of 3 s; 3 s), each clip at its second:", played,
+                playedBefore, origin);
   const bool reported = patch && patch->method == "PATCH" && patch->body.find("\"isFinished\": true") != std::string::npos;
-  stage.story.say("Workout of 3 actions (2 squats; 3 s, a rest of 3 s; 3 s), each clip at its second:");
-  for (const std::string& line : lines) stage.story.say(line);
-  stage.story.say(base::stringWithFormat("Workout done in %.1f s; the finish page said %@; %@", took, finishClips,
-                                         reported ? "reported finished: PATCH .../trainings/" + std::to_string(kTrainingId)
-                                                  : std::string("no finish report")));
+  for (size_t i = 0; i + 1 < lines.size(); ++i) stage.story.say(lines[i]);
+  // The end follows the last clips.
+  stage.story.say(lines.back() + base::stringWithFormat(
+                                     "; done in %.1f s, the finish page said %@; %@", took, finishClips,
+                                     reported ? "reported finished: PATCH .../trainings/" + std::to_string(kTrainingId)
+                                              : std::string("no finish report")));
   KVLogger::log("[Demo] workout report: " + (patch ? patch->body : std::string("none")));
   return finished && reported;
 }

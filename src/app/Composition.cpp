@@ -32,6 +32,7 @@
 #include "foundation/KVAppCommon.h"
 #include "foundation/KVUserInfo.h"
 #include "base/NotificationCenter.h"
+#include "platform/BundleInfo.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
@@ -44,6 +45,7 @@
 #include "platform/net/WebImageHttpLoader.h"
 #include "platform/web/WebEngine.h"
 #include "platform/notifications/RemoteNotifications.h"
+#include "platform/social/FacebookSDK.h"
 #include "platform/ui/Application.h"
 #include "push/RvPushNetWorkBaseUtils.h"
 #include "push/RvPushSDKController.h"
@@ -377,6 +379,13 @@ void Composition::startShell() {
     config.patchTransport = std::make_shared<platform::net::CurlHttpTransport>(std::move(patch));
   }
   config.socialAppKeys[ZRSocialPlatformRV] = options_.partnerAppKey;
+  config.socialAppKeys[ZRSocialPlatformWeChat] = options_.wechatAppId;
+  config.socialAppKeys[ZRSocialPlatformWeibo] = options_.weiboAppKey;
+  config.socialAppKeys[ZRSocialPlatformQQ] = options_.qqAppId;
+  config.socialAppKeys[ZRSocialPlatformFacebook] = options_.facebookAppId;
+  if (!options_.facebookAppId.empty()) {
+    platform::BundleInfo::setValueForKey(platform::social::FacebookSDK::kAppIdKey, options_.facebookAppId);
+  }
   config.partnerRedirectURL = options_.partnerRedirectURL;
   KVAppDelegateHooks hooks;
   hooks.configShouldShowRegisterShowForgotPassword = &ZRRVHandler::configShouldShowRegisterShowForgotPassword;

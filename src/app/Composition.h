@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>  // the launch notification is held by value
+
 #include "base/Json.h"
 #include "base/Result.h"
 #include "push/RvPushNetWorkBaseUtils.h"
@@ -77,6 +79,13 @@ struct StartUpOptions {
   // redirect address registered for it (settings of the application).
   std::string partnerAppKey = "5230117402958361047";
   std::string partnerRedirectURL = "https://tarlin.app/partner/oauth";
+  // The application's ids at WeChat, Weibo, QQ and Facebook (settings of the
+  // application; Facebook's also goes into the bundle's information, where
+  // its library reads it). An empty one leaves its platform unregistered.
+  std::string wechatAppId;
+  std::string weiboAppKey;
+  std::string qqAppId;
+  std::string facebookAppId;
 };
 
 // The one place where the application's parts are wired together as they

@@ -43,15 +43,6 @@ bool holdsByteDump(const std::string& line) {
   return false;
 }
 
-// "  yyyy-MM-dd: <n> steps, ..." with the sleep of the day.
-bool isDayLine(const std::string& line) {
-  if (line.size() < 14 || line.compare(0, 2, "  ") != 0 || line.compare(12, 2, ": ") != 0) return false;
-  for (size_t i = 2; i < 12; ++i) {
-    bool dash = i == 6 || i == 9;
-    if (dash ? line[i] != '-' : !std::isdigit(static_cast<unsigned char>(line[i]))) return false;
-  }
-  return line.find(" steps, ") != std::string::npos && line.find(" kcal, slept ") != std::string::npos;
-}
 
 std::string fileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -77,7 +68,8 @@ class DemoTest : public tarlin::test::TempHome {
     // The log's console echo stays out of the test's output.
     platform::ConsoleCapture quiet = platform::Console::capture();
     demo::startDemo(options, [&](bool ok) { outcome = ok ? 1 : 0; });
-    for (int i = 0; i < 600 && outcome < 0; ++i) platform::runFor(1);
+    // The story takes about half an hour of the phone's time (the run alone 29 minutes).
+    for (int i = 0; i < 7200 && outcome < 0; ++i) platform::runFor(1);
     console_ = quiet.text();
     // The demo's own home is gone; late work must not make it again.
     EXPECT_EQ(platform::Files::root(), root) << "the demo kept its removed home as the process's root";
@@ -198,71 +190,72 @@ TEST_F(DemoTest, TellsAShortStoryAndLeavesTheDetailToTheLogFile) {
   for (const std::string& line : story) all += line + "\n";
   SCOPED_TRACE(all);
 
+  // A story a newcomer reads at a glance.
   ASSERT_GE(story.size(), 10u);
-  EXPECT_LT(story.size(), 120u);
-  EXPECT_EQ(story[1], "The full log goes to " + logFile());
+  EXPECT_LT(story.size(), 60u);
+  const std::string logNamed = "the full log goes to " + logFile();
+  EXPECT_EQ(story[0].substr(story[0].size() - std::min(story[0].size(), logNamed.size())), logNamed);
   EXPECT_EQ(story.back().rfind("Demo finished", 0), 0u);
 
   // No request bodies, JSON or byte dumps: no braces, no runs of hex bytes.
   for (const std::string& line : story) {
     EXPECT_EQ(line.find_first_of("{}[]"), std::string::npos) << line;
     EXPECT_FALSE(holdsByteDump(line)) << line;
-    EXPECT_LE(line.size(), 140u) << line;
+    if (line.find(logFile()) == std::string::npos) EXPECT_LE(line.size(), 140u) << line;
   }
 
-  // One progress line, ending well, and a line for each synchronised day.
+  // One progress line, ending well, and the week's steps and nights in two
+  // lines (each day in full in the log).
   int progressLines = 0;
-  int dayLines = 0;
   for (const std::string& line : story) {
-    if (line.rfind("  progress:", 0) == 0) {
+    if (line.rfind("Synchronisation of the ", 0) == 0) {
       ++progressLines;
+      EXPECT_NE(line.find(" 0% 10% "), std::string::npos) << line;
       EXPECT_EQ(line.substr(line.size() - 5), " done") << line;
     }
-    if (isDayLine(line)) ++dayLines;
   }
   EXPECT_EQ(progressLines, 1);
-  EXPECT_GE(dayLines, 7);
+  EXPECT_TRUE(std::regex_search(all, std::regex(R"(\n  steps a day from \d{4}-\d\d-\d\d:( \d+){7}; every day analysed and uploaded\n)")));
+  EXPECT_TRUE(std::regex_search(all, std::regex(R"(\n  nights, deep/light minutes:( \d+/\d+){7}; health store: \d+ samples\n)")));
   // Two band notices past 10,000 steps raise the step notice once, and opening it shows the day.
   EXPECT_NE(all.find("Band 0x22 x2, "), std::string::npos);
   EXPECT_NE(all.find("\" once, opens "), std::string::npos);
   // The alarm list and the call reminder on the simulated band, each step read back from it.
-  EXPECT_NE(all.find("Alarms: a weekday alarm added in slot 2 (band: 07:00 on, days 31), switched off (07:00 off, days 31), "
-                     "deleted (07:00 off, days 31, hidden)\n"),
+  EXPECT_NE(all.find("Alarms, slot 2 read back: added (07:00 on, days 31), off (07:00 off, days 31), deleted and hidden; "
+                     "ten alarms refuse an eleventh\n"),
             std::string::npos);
-  EXPECT_NE(all.find("  with ten alarms an eleventh is refused: "), std::string::npos);
   EXPECT_NE(all.find("FF0F reads 010a; the rewrite check after a bind answers no\n"), std::string::npos);
   // The push step ends the story: one notification handed over twice is heard once.
-  EXPECT_NE(all.find("Push: one notification handed over twice reached the delegate once\n"), std::string::npos);
+  EXPECT_NE(all.find("; one notification handed over twice reached the delegate once\n"), std::string::npos);
   EXPECT_NE(all.find("Discovery: a poll found the new campaign \"City night run\" (2 campaigns stored, mark set) and "
                      "posted kvDiscoveryNewItem with newUser YES\n"),
             std::string::npos);
   // A weighing on the weight screen, a line a step, and each member's card in the story.
   EXPECT_TRUE(std::regex_search(
-      all, std::regex(R"(\n  the measuring pop-up follows: \d+\.\dkg, \d+\.\dkg[^\n]*; it steadies at 70\.2 kg\n)")));
-  EXPECT_NE(all.find("\n  matched within 3 kg to the owner alone (latest weighing "), std::string::npos);
-  EXPECT_TRUE(std::regex_search(all, std::regex(R"(\n  stored: 70\.2 kg with body fat [1-9]\d\.\d %)")));
-  EXPECT_NE(all.find("\n  uploaded alone to the cloud's weight-record route (1 request), marked uploaded\n"),
-            std::string::npos);
+      all, std::regex(R"(\nWeighing screen over 2 members, someone on the scale: the pop-up follows \d+\.\dkg, \d+\.\dkg[^\n]*, steadies at 70\.2 kg\n)")));
   EXPECT_TRUE(std::regex_search(
-      all, std::regex(R"(\n  Owner 70\.2 kg: BMI \d+\.\d [^,]+, fat \d+\.\d % [^,]+, muscle [^\n]+\n    bone \d+\.\d kg [^,]+, water [^\n]+, visceral \d+ \S+)")));
-  EXPECT_NE(all.find("\n  Mia: no weighings\n"), std::string::npos);
+      all, std::regex(R"(\n  matched to the owner alone \(within 3 kg of \d+\.\d kg\), stored 70\.2 kg \(fat [1-9]\d\.\d %[^\n]*\), uploaded alone \(1 request\)\n)")));
+  EXPECT_TRUE(std::regex_search(
+      all, std::regex(R"(\nWeight cards \(bands grey unless marked\): Owner 70\.2 kg: BMI \d+\.\d [^,]+, fat \d+\.\d % [^,]+, muscle [^\n]+\n    bone \d+\.\d kg [^,]+, water [^\n]+, visceral \d+ \S+; Mia: no weighings\n)")));
 
   // The last step is a first start through the screens: the partner's
   // account, the form's sheet and rulers at their starting values, and the
   // band search left for the main screen.
-  EXPECT_TRUE(std::regex_search(all, std::regex(R"(  the welcome page, the profile form's sheet and rulers: rv-1005, )"
-                                                R"(male, born \d{4}-\d\d, 170 cm, 60\.0 kg, [1-9]\d+ steps a day\n)")))
+  EXPECT_TRUE(std::regex_search(all, std::regex(R"(  welcome, the form's sheet and rulers: rv-1005, )"
+                                                R"(male, born \d{4}-\d\d, 170 cm, 60\.0 kg, [1-9]\d+ steps a day; )"
+                                                R"(band search skipped: main screen\n)")))
       << "the form's values as the first start saved them";
-  EXPECT_NE(all.find("  the band search, skipped: the main screen\n"), std::string::npos);
 
   // The workout: the opening clip at once, the counted action's two numbers, the half-way notice
   // before the last action, the whistle ending it, then the finish reported to the cloud.
-  const std::string workout = all.substr(std::min(all.find("Workout of 3 actions"), all.size()));
-  for (const char* clip : {"\n  0.0 让我们开始今天的训练, ", " 次, ", " 1, ", " 2, ", " 休息一下吧, ", " 本次训练过半, ",
-                           " 最后一个动作, ", " 哨子\nWorkout done in "}) {
+  // The clips run on over lines of their own: read as one list.
+  std::string workout = all.substr(std::min(all.find("Workout of 3 actions"), all.size()));
+  for (size_t wrap; (wrap = workout.find(",\n  ")) != std::string::npos;) workout.replace(wrap, 4, ", ");
+  for (const char* clip : {"each clip at its second: 0.0 让我们开始今天的训练, ", " 次, ", " 1, ", " 2, ", " 休息一下吧, ",
+                           " 本次训练过半, ", " 最后一个动作, ", " 哨子; done in "}) {
     EXPECT_NE(workout.find(clip), std::string::npos) << clip;
   }
-  EXPECT_NE(workout.find("; the finish page said 恭喜你, 完成训练, 好样的; reported finished: PATCH .../trainings/3\n"),
+  EXPECT_NE(workout.find(", the finish page said 恭喜你, 完成训练, 好样的; reported finished: PATCH .../trainings/3\n"),
             std::string::npos);
 
   // The log file holds the story and the detail behind it.
@@ -271,6 +264,11 @@ TEST_F(DemoTest, TellsAShortStoryAndLeavesTheDetailToTheLogFile) {
   EXPECT_NE(log.find("dealRawData:["), std::string::npos) << "the band's bytes are dumped there";
   EXPECT_NE(log.find("[SimBand] write"), std::string::npos) << "and the simulated band's traffic";
   EXPECT_GT(std::count(log.begin(), log.end(), '\n'), 10 * static_cast<long>(story.size()));
+  std::regex dayLine(R"(\[Demo\]   \d{4}-\d\d-\d\d: \d+ steps, \d+ m, \d+ kcal, slept \d+ min)");
+  EXPECT_GE(std::distance(std::sregex_iterator(log.begin(), log.end(), dayLine), std::sregex_iterator()), 7)
+      << "a line for each synchronised day";
+  EXPECT_NE(log.find("with ten alarms an eleventh is refused: \"The band holds at most 10 alarms.\""),
+            std::string::npos);
 
   // The week's day models: a summary in the story, a line per day in the log.
   std::smatch modelled;
@@ -303,10 +301,9 @@ TEST_F(DemoTest, TellsTheRunAsTheRunServiceKeepsIt) {
 
   auto number = [](const std::ssub_match& group) { return group.matched ? std::stoll(group.str()) : -1LL; };
   std::smatch recorded = storyLine(story, R"(Run recorded \(.*\): (\d+) m in (\d+) s, \d+:\d\d /km, (\d+) kcal)");
-  std::smatch uploaded =
-      storyLine(story, R"(Run history: the run (?:of (\d+) m uploaded.*|uploaded .* as (\d+) m .*))");
-  std::smatch listed = storyLine(story, R"(  \d{4}-\d\d: \d+ \w+ \d\d:\d\d (\d+) m in (\d+) s;)");
-  std::smatch totals = storyLine(story, R"(  totals: 1 runs, (\d+) m, (\d+) s, (\d+) kcal)");
+  std::smatch uploaded = storyLine(story, R"(Run history: (?:the run of (\d+) m uploaded|uploaded as (\d+) m).*)");
+  std::smatch listed = storyLine(story, R"(.*\d{4}-\d\d: \d+ \w+ \d\d:\d\d (\d+) m in (\d+) s;.*)");
+  std::smatch totals = storyLine(story, R"(.* totals: 1 runs, (\d+) m, (\d+) s, (\d+) kcal)");
   ASSERT_FALSE(recorded.empty() || uploaded.empty() || listed.empty() || totals.empty());
 
   const long long metres = number(recorded[1]);

@@ -35,8 +35,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Frame = std::optional<platform::graphics::Image>;
 
-// The world fills on the real clock in a sanitised build: generous, since a
-// loaded machine is slow, and ended at once when the process dies.
+// The world fills on a virtual clock in seconds, but a sanitised build on a
+// loaded machine is slow: generous, and ended at once when the process dies.
 constexpr double kStartSeconds = 600;
 constexpr double kStepSeconds = 120;
 constexpr int kPointsWide = 375;   // the 4.7-inch phone
@@ -350,7 +350,7 @@ class AppWindowTest : public ::testing::Test {
     std::vector<std::string> argv{TARLIN_EXECUTABLE, "app", "--control"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     // The libraries SDL and X load keep memory to the end; the test is of the window, not of them.
-    std::vector<std::string> env{"ASAN_OPTIONS=detect_leaks=0"};
+    std::vector<std::string> env{"ASAN_OPTIONS=detect_leaks=0", "SDL_AUDIODRIVER=dummy"};
     if (display.empty()) {
       ::unsetenv("DISPLAY");
       ::unsetenv("WAYLAND_DISPLAY");
@@ -495,8 +495,8 @@ class AppWindowTest : public ::testing::Test {
   }
 
   // `tarlin app` signed in on the development week world, started once for
-  // the tests that use it (the world takes minutes to fill), on its own X
-  // server, its standard error in the suite's folder.
+  // the tests that use it, on its own X server, its standard error in the
+  // suite's folder.
   struct SignedIn {
     XServer x;
     std::optional<Child> app;
@@ -513,7 +513,7 @@ class AppWindowTest : public ::testing::Test {
       ADD_FAILURE() << "Xvfb did not start";
       return nullptr;
     }
-    std::vector<std::string> env{"ASAN_OPTIONS=detect_leaks=0", "DISPLAY=" + s.x.name()};
+    std::vector<std::string> env{"ASAN_OPTIONS=detect_leaks=0", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + s.x.name()};
     s.app.emplace(Child::spawn({TARLIN_EXECUTABLE, "app", "--control"}, env, (s.folder / "errors.log").string()));
     if (s.app->pid <= 0 || !s.app->waitFor("tarlin app: signed in", kStartSeconds)) {
       ADD_FAILURE() << "the application did not sign in" << s.app->recentLines();
@@ -628,12 +628,17 @@ TEST_F(AppWindowTest, ASignedInWalkOverTheDayWeekEnergyAndRunPagesComesBackHome)
                     {"status.circleButton", "KVDayDetailVC", dayTitle(0), "today"}}));
   // A finger across the page from the left shows the day before.
   window.drag(40, 520, 335, 520);
-  // The week's back goes to the root of the stack: home. The bound band's
-  // mission, done, opens the missions.
+  // The week's back goes to the root of the stack: home.
   ASSERT_TRUE(walk({{"", "KVDayDetailVC", dayTitle(1), "yesterday"},
                     {"weekButton", "KVWeekDetailVC", "dayButton", "week"},
-                    {"backButton", "KVStatusViewController", "状态", ""},
-                    {"完成 掌上明珠 任务，可获得10能量", "KVEnergyMissionViewController", "我的能量", "missions"},
+                    {"backButton", "KVStatusViewController", "状态", ""}}));
+  // The latest mission done opens the missions: the run's, done by the
+  // world's 5 km, or the step goal's above it when the day's steps have
+  // passed the goal by the hour of the start (the world's day follows the
+  // machine's clock).
+  const std::string run = "完成 勇往直前 任务，可获得5能量", goal = "完成 言出必行 任务，可获得5能量";
+  const std::string mission = whereIs(app, goal, 0) ? goal : run;
+  ASSERT_TRUE(walk({{mission, "KVEnergyMissionViewController", "我的能量", "missions"},
                     {"energy.mission.back", "KVStatusViewController", "状态", ""}}));
   // The run button, the history, the run the world recorded.
   window.click(kPointsWide / 2.0, kPointsHigh - kTabBarPoints / 2.0);
@@ -832,6 +837,47 @@ TEST_F(AppWindowTest, ThePointsMallFromTheMissionsScreenShowsItsPageAndItsShareB
   ASSERT_TRUE(showsScreen(app, "KVProfileViewController", "我的任务"));
   ASSERT_TRUE(tapOn(app, window, "me.back"));
   ASSERT_TRUE(showsScreen(app, "KVStatusViewController", "状态"));
+}
+
+// The day page shared to WeChat Moments, as a person does it: the share
+// card's Moments button goes to the WeChat app on the phone, which posts the
+// card and opens the application again with its answer; no please-install
+// notice, and the card is still in front.
+TEST_F(AppWindowTest, TheDayPageSharedToWeChatMomentsComesBackFromWeChatWithItsSuccess) {
+  SignedIn* signedIn = signedInApp();
+  ASSERT_TRUE(signedIn);
+  Child& app = *signedIn->app;
+  AppWindow& window = *signedIn->window;
+  ASSERT_TRUE(tapOn(app, window, "status.circleButton"));
+  ASSERT_TRUE(showsScreen(app, "KVDayDetailVC", "shareButton"));
+  ASSERT_TRUE(tapOn(app, window, "shareButton"));
+  ASSERT_TRUE(showsScreen(app, "KVDayShareViewController", "WXFriendShareButton"));
+  ASSERT_TRUE(tapOn(app, window, "WXFriendShareButton"));
+  EXPECT_TRUE(app.waitFor("tarlin app: WeChat posted the share to Moments, the application took the answer",
+                          kStepSeconds))
+      << app.recentLines();
+  EXPECT_FALSE(whereIs(app, "请先安装微信", 0)) << "WeChat is on the phone";
+  EXPECT_TRUE(showsScreen(app, "KVDayShareViewController", "WXFriendShareButton"));
+  ASSERT_TRUE(tapOn(app, window, "closeButton"));
+  ASSERT_TRUE(tapOn(app, window, "backButton"));
+  EXPECT_TRUE(showsScreen(app, "KVStatusViewController", "状态"));
+}
+
+// Without the social platforms' apps, a share button says which app to install.
+TEST_F(AppWindowTest, WithoutTheSocialAppsTheDayPageAsksForWeChat) {
+  XServer x;
+  ASSERT_TRUE(x.start()) << "Xvfb did not start";
+  Child app = startApp(x.name(), {"--without-social-apps"});
+  ASSERT_TRUE(app.waitFor("tarlin app: signed in", kStartSeconds)) << app.recentLines();
+  AppWindow window(x.display());
+  ASSERT_TRUE(window.find());
+  ASSERT_TRUE(tapOn(app, window, "status.circleButton"));
+  ASSERT_TRUE(tapOn(app, window, "shareButton"));
+  ASSERT_TRUE(showsScreen(app, "KVDayShareViewController", "WXFriendShareButton"));
+  ASSERT_TRUE(tapOn(app, window, "WXFriendShareButton"));
+  EXPECT_TRUE(whereIs(app, "请先安装微信", kStepSeconds)) << app.recentLines();
+  ::kill(app.pid, SIGINT);
+  EXPECT_EQ(app.finish(kStepSeconds), 0);
 }
 
 // The debug menu a long press on the about page opens, its weight screen,

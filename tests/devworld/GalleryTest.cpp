@@ -63,6 +63,10 @@ TEST(GalleryTest, DrawsEveryEntryOnOnePhoneAndASampleTheSameTwice) {
   for (const char* name : kSample) sample += (sample.empty() ? "" : ",") + std::string(name);
   ASSERT_EQ(runGallery(second, "--profile 4in --only " + sample), 0) << contentsOf(second.string() + ".out");
   EXPECT_NE(contentsOf(first.string() + ".out").find(first.string()), std::string::npos) << "the folder is named";
+  // Every picture the screens ask for is an asset, drawn artwork or an icon
+  // glyph: none is the crossed box of a missing picture.
+  EXPECT_EQ(contentsOf(first.string() + ".out").find("no picture for"), std::string::npos)
+      << contentsOf(first.string() + ".out");
 
   const std::vector<std::string> files = indexed(first);
   std::set<std::string> written;

@@ -95,6 +95,7 @@ TEST_F(ImageCatalogTest, MissingAssetsGetListedPlaceholdersOfTheirListedSize) {
     EXPECT_EQ(image->name(), c.name);
   }
   EXPECT_EQ(catalog.missingNames(), (std::vector<std::string>{"bad", "banner", "unlisted", "worse"}));
+  EXPECT_EQ(catalog.boxedNames(), catalog.missingNames()) << "none has a glyph: each is a box";
 }
 
 TEST_F(ImageCatalogTest, ACorruptSizeListGivesDefaultPlaceholders) {
@@ -157,6 +158,7 @@ TEST_F(ImageCatalogTest, MappedNamesAreDrawnAsTheirGlyphInTheirSizeAndColour) {
       << "grey when no colour is listed";
   EXPECT_TRUE(capture.lines().empty());
   EXPECT_EQ(catalog.missingNames(), (std::vector<std::string>{"grey", "home"}));
+  EXPECT_TRUE(catalog.boxedNames().empty()) << "glyphs are no boxes";
   EXPECT_EQ(ImageCatalog(folder_).named("home", 2)->pngData().value(), home->pngData().value())
       << "the same pixels every run";
 }

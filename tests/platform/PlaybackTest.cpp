@@ -331,7 +331,7 @@ TEST_F(PlaybackTest, TheBundlesClipsAndMovieLoad) {
   auto clip = PlayerItem::itemWithBundleResource("go", "mp3");
   EXPECT_EQ(clip->path(), platform::Files::bundleResourceDirectory() + "/media/go.mp3");
   EXPECT_FALSE(clip->loadError()) << clip->loadError()->message;
-  EXPECT_GT(clip->duration(), 0.3);
+  EXPECT_GT(clip->duration(), 0.15) << "a spoken word";
   auto movie = PlayerItem::itemWithBundleResource(mediaclips::kDemoMovieName, "mp4");
   EXPECT_TRUE(movie->hasVideo());
   EXPECT_EQ(movie->preferredTransform(), (platform::graphics::AffineTransform{0, 1, -1, 0, 136, 0}));

@@ -165,6 +165,32 @@ TEST_F(VirtualClockTest, TimersFireInTimeOrderAndTiesInTheOrderSet) {
   EXPECT_EQ(elapsed(), 5);
 }
 
+// Timers of several queues due at one instant run one queue at a time, in the
+// order the queues came to wait for them: what they make of shared state
+// comes out the same on every run.
+TEST_F(VirtualClockTest, TimersOfSeveralQueuesDueAtOneInstantRunInTheOrderTheirQueuesWaited) {
+  constexpr int kQueues = 6;
+  constexpr int kRounds = 10;
+  std::vector<std::shared_ptr<DispatchQueue>> queues;
+  for (int i = 0; i < kQueues; ++i) queues.push_back(DispatchQueue::create("tie." + std::to_string(i)));
+  std::mutex mutex;  // guards order
+  std::string order, expected;
+  for (int round = 0; round < kRounds; ++round) {
+    for (int i = 0; i < kQueues; ++i) {
+      queues[i]->after(1, [&, i] {
+        // Threads woken together would overtake each other here.
+        for (int spin = 0; spin < 100; ++spin) std::this_thread::yield();
+        std::lock_guard<std::mutex> lock(mutex);
+        order += char('a' + i);
+      });
+      runUntilIdle();  // this queue waits for its timer before the next is set
+      expected += char('a' + i);
+    }
+    runFor(1);
+  }
+  EXPECT_EQ(order, expected);
+}
+
 TEST_F(VirtualClockTest, RunUntilIdleSettlesTheWorldWithoutMovingTime) {
   auto q1 = DispatchQueue::create("q1");
   auto q2 = DispatchQueue::create("q2");
@@ -191,9 +217,12 @@ TEST_F(VirtualClockTest, RunForFiresEverythingDueUpToItsEndAndNothingLater) {
   mainQueue().after(5, [&] { timeline.note("main 5"); });
   queue->after(10, [&] { timeline.note("queue 10"); });
   queue->after(15, [&] { timeline.note("queue 15"); });
+  // Set once runFor waits: due at its very end, after the main thread came to wait.
+  auto other = DispatchQueue::create("other");
+  other->after(5, [&] { other->after(5, [&] { timeline.note("other 10"); }); });
 
   runFor(10);
-  EXPECT_EQ(timeline.entries(), (Entries{{"main 5", 5}, {"queue 10", 10}}));
+  EXPECT_EQ(timeline.entries(), (Entries{{"main 5", 5}, {"queue 10", 10}, {"other 10", 10}}));
   EXPECT_EQ(elapsed(), 10);
 
   runFor(5);

@@ -85,12 +85,16 @@ class KVAppDelegateTest : public tarlin::test::AccountWorld {
   }
 };
 
+// The development build's settings give an id for every platform: the
+// launch registers the partner account, WeChat, Weibo, QQ and Facebook, in
+// that order.
 TEST_F(KVAppDelegateTest, SignedOutTheLaunchRunsItsStepsInOrderAndShowsTheSignInScreen) {
   EXPECT_EQ(launchLog(appDelegate().calls()),
             (Lines{"1 enableDebug YES", "2 configShouldShowRegisterShowForgotPassword NO NO",
                    "3 registerClass KVURLProtocol", "4 image downloader Accept", "5 crash reporting",
                    "6 no launch message", "7 logger off", "8 task system", "9 blur images", "10 network", "11 window",
-                   "setWindowRootViewController KVNavigationController", "12 BLEHospital", "13 social platforms 4",
+                   "setWindowRootViewController KVNavigationController", "12 BLEHospital",
+                   "13 social platforms 4 1 3 2 6",
                    "14 push registered, no connection", "15 usage events", "uploadLoginTagForStatistic",
                    "16 no run store", "17 no patch service"}));
   auto navigation =

@@ -1,13 +1,12 @@
 #include "devcloud/DiscoveryService.h"
 
-#include <zlib.h>
-
 #include <cstring>
 
 #include <nlohmann/json.hpp>
 
 #include "devcloud/DevCloud.h"
 #include "devcloud/Envelope.h"
+#include "devcloud/Illustration.h"
 
 namespace devcloud {
 
@@ -119,17 +118,6 @@ base::json absolute(base::json records, const std::string& origin) {
 std::string originOf(const DevCloud& cloud, const Request& request) {
   std::optional<std::string> host = request.header("Host");
   return host ? "http://" + *host : cloud.baseUrl();
-}
-
-void putUint32(std::string& out, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
-}
-
-void putChunk(std::string& out, const char* type, const std::string& data) {
-  putUint32(out, static_cast<uint32_t>(data.size()));
-  const std::string body = std::string(type, 4) + data;
-  out += body;
-  putUint32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
 }
 
 }  // namespace
@@ -301,33 +289,7 @@ void DiscoveryService::restoreReplies() {
 }
 
 std::string DiscoveryService::picture(const std::string& seed, int width, int height) {
-  const uint32_t hash = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(seed.data()), seed.size()));
-  const unsigned char top[3] = {static_cast<unsigned char>(hash), static_cast<unsigned char>(hash >> 8),
-                                static_cast<unsigned char>(hash >> 16)};
-  std::string raw;
-  raw.reserve(static_cast<size_t>(height) * (1 + 3 * static_cast<size_t>(width)));
-  for (int y = 0; y < height; ++y) {
-    raw.push_back(0);  // no filter
-    for (int x = 0; x < width; ++x) {
-      // A diagonal blend from the seed's colour to white.
-      const int shade = 255 * (x + y) / (width + height);
-      for (unsigned char channel : top) raw.push_back(static_cast<char>(channel + (255 - channel) * shade / 255));
-    }
-  }
-  uLongf packedSize = compressBound(raw.size());
-  std::string packed(packedSize, '\0');
-  compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
-            raw.size(), Z_BEST_SPEED);
-  packed.resize(packedSize);
-  std::string header;
-  putUint32(header, static_cast<uint32_t>(width));
-  putUint32(header, static_cast<uint32_t>(height));
-  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
-  std::string png("\x89PNG\r\n\x1a\n", 8);
-  putChunk(png, "IHDR", header);
-  putChunk(png, "IDAT", packed);
-  putChunk(png, "IEND", "");
-  return png;
+  return illustration(seed, width, height);
 }
 
 }  // namespace devcloud

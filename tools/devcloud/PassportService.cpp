@@ -10,7 +10,7 @@
 
 #include "base/Base64.h"
 #include "devcloud/DevCloud.h"
-#include "devcloud/DiscoveryService.h"
+#include "devcloud/CaptchaPicture.h"
 #include "devcloud/ProfileService.h"
 
 namespace devcloud {
@@ -186,6 +186,8 @@ struct PassportRoutes {
     if (account == service.accounts_.end()) return failure(service, kUnknownUser, "用户名不存在", sid, callback);
     const PassportService::Account& known = account->second;
     if (known.captcha && field(fields, "captCode") != known.captchaCode) {
+      service.loginCaptcha_ = known.captchaCode;
+      service.loginCaptchaSeed_ = static_cast<uint32_t>(++service.counter_);
       return failure(service, kCaptcha, "验证码错误", sid, callback, {},
                      {{"captchaUrl", std::string(PassportService::kCaptchaPath) + "?icodeType=login"}});
     }
@@ -408,14 +410,26 @@ struct PassportRoutes {
   }
 
   static Reply captcha(PassportService& service, const Request& request) {
-    if (request.paramOr("icodeType") == "register") {
+    const std::string phone = request.paramOr("phone");
+    std::string code;
+    uint32_t seed = 0;
+    {
       std::lock_guard lock(service.mutex_);
-      const uint64_t n = ++service.counter_;
-      service.captchas_[request.paramOr("phone")] = std::to_string(1000 + (n * 7919) % 9000);
+      if (request.paramOr("icodeType") == "register") {
+        const uint64_t n = ++service.counter_;
+        code = service.captchas_[phone] = std::to_string(1000 + (n * 7919) % 9000);
+        seed = static_cast<uint32_t>(n);
+      } else if (auto named = service.accounts_.find(phone); named != service.accounts_.end() && named->second.captcha) {
+        code = named->second.captchaCode;
+        seed = static_cast<uint32_t>(named->second.userId);
+      } else {
+        code = service.loginCaptcha_;
+        seed = service.loginCaptchaSeed_;
+      }
     }
     Reply reply;
     reply.contentType = "image/png";
-    reply.body = DiscoveryService::picture("captcha", 100, 40);
+    reply.body = captchaPicture(code, seed);
     return reply;
   }
 

@@ -12,6 +12,7 @@
 #include "base/Localization.h"
 #include "blesim/SimulatedBand.h"
 #include "blesim/SimulatedScale.h"
+#include "desktop/AudioOutput.h"
 #include "desktop/DesktopControl.h"
 #include "desktop/DesktopWindow.h"
 #include "devworld/DataWorld.h"
@@ -20,7 +21,9 @@
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
+#include "platform/HandOverClock.h"
 #include "platform/Preferences.h"
+#include "platform/social/SimulatedSocialApps.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DeviceProfile.h"
 #include "platform/ui/NibRegistry.h"
@@ -30,6 +33,12 @@
 namespace devworld {
 
 namespace {
+
+// About the virtual time the signed-in world takes to fill (the run alone
+// takes 28 minutes), so that it ends close to the machine's time.
+constexpr double kFillLeadSeconds = 32 * 60;
+// Virtual time given to what the start leaves running once the world is filled.
+constexpr double kSettleSeconds = 3;
 
 // The languages the command offers, with the locale each phone would have.
 const std::map<std::string, std::string>& locales() {
@@ -96,6 +105,51 @@ void showMainScreen() {
   KVLoginManger::sharedInstance()->viewControllerGotoTypeAnimated(nullptr, KVLoginGotoTypeMain, false);
 }
 
+base::Result<std::unique_ptr<AppSession>> AppSession::start(const AppRunOptions& options, const std::string& home,
+                                                             std::function<void(std::string_view line)> say) {
+  auto tell = [say](const std::string& line) {
+    if (say) say(line);
+  };
+  // Virtual time starts this far before the machine's, so that the filled
+  // world (its sign-in, week and run) ends about now.
+  auto clock = std::make_shared<platform::HandOverClock>(
+      base::Date{platform::RealClock().now().secondsSince1970 - kFillLeadSeconds});
+  platform::Clock::install(clock);
+  platform::Files::setRoot(home);
+  chooseLanguage(options.language);
+  std::unique_ptr<AppSession> session(new AppSession());
+  if (!options.withoutSocialApps) {
+    session->apps_ = platform::social::SimulatedSocialApps::install(
+        [tell](const std::string& line) { tell("tarlin app: " + line); });
+  }
+  WorldOptions world;
+  world.signedIn = !options.signedOut;
+  world.bandBound = !options.bandUnbound;
+  world.olderFirmware = options.olderFirmware;
+  world.startUp.homeFolder = home;
+  world.startUp.logFile = "log.txt";
+  world.say = [tell](std::string_view line) { tell(std::string(line)); };
+  auto started = DataWorld::start(std::move(world));
+  if (!started.ok()) return started.error();
+  session->world_ = std::move(started.value());
+  platform::ui::Application::sharedApplication().post(platform::ui::Application::Notice::didBecomeActive);
+  if (options.signedOut) {
+    addWalkerAccount(session->world_->development());
+  } else {
+    showMainScreen();
+  }
+  // What the start left running (the routing, the launch's last frames) ends
+  // on virtual time too.
+  platform::runFor(kSettleSeconds);
+  clock->handOver();
+  return session;
+}
+
+AppSession::~AppSession() {
+  apps_.reset();
+  world_.reset();
+}
+
 int runApp(const AppRunOptions& options, const std::function<void(std::string_view line)>& say,
            const std::function<void(std::string_view line)>& fail) {
   auto tell = [&say](const std::string& line) {
@@ -126,6 +180,13 @@ int runApp(const AppRunOptions& options, const std::function<void(std::string_vi
   auto opened = desktop::DesktopWindow::open(std::move(windowOptions));
   if (!opened.ok()) return refuse(opened.error().message, 1);
   std::unique_ptr<desktop::DesktopWindow> window = std::move(opened.value());
+  // The speaker: what the audio stand-ins play is heard; without one, silence.
+  std::unique_ptr<desktop::AudioOutput> speaker;
+  if (auto opened = desktop::AudioOutput::open(); opened.ok()) {
+    speaker = std::move(opened.value());
+  } else {
+    tell("tarlin app: no sound (" + opened.error().message + ")");
+  }
   std::unique_ptr<desktop::DesktopControl> control;
   if (options.control) {
     control = std::make_unique<desktop::DesktopControl>(*window, [tell](const std::string& answer) { tell(answer); });
@@ -136,33 +197,19 @@ int runApp(const AppRunOptions& options, const std::function<void(std::string_vi
   if (home.empty()) return refuse("no home folder for the application", 1);
   int status = 0;
   {
-    platform::Files::setRoot(home);
-    chooseLanguage(options.language);
-    // Shown from the launch on, while the world fills.
-    window->start();
     tell("tarlin app: starting the development world (the demo user " + std::string(kDemoAddress) + ", password " +
          kDemoPassword + ")");
-    WorldOptions world;
-    world.signedIn = !options.signedOut;
-    world.bandBound = !options.bandUnbound;
-    world.olderFirmware = options.olderFirmware;
-    world.startUp.homeFolder = home;
-    world.startUp.logFile = "log.txt";
-    world.say = [&tell](std::string_view line) { tell(std::string(line)); };
-    auto started = DataWorld::start(std::move(world));
+    auto started = AppSession::start(options, home, say);
     if (!started.ok()) {
       status = refuse("the development world did not start: " + started.error().message, 1);
     } else {
-      platform::ui::Application::sharedApplication().post(platform::ui::Application::Notice::didBecomeActive);
-      scale = started.value()->scale();
-      if (control) control->addCommand("band alarms", [band = started.value()->band()](const std::string&) {
+      scale = started.value()->world().scale();
+      if (control) control->addCommand("band alarms", [band = started.value()->world().band()](const std::string&) {
         return bandAlarmsText(band.get());
       });
-      if (options.signedOut) {
-        addWalkerAccount(started.value()->development());
-      } else {
-        showMainScreen();
-      }
+      // From now on: the world's own run spoke its prompts on virtual time.
+      if (speaker) speaker->listenToStandIns();
+      window->start();
       tell(options.signedOut ? std::string("tarlin app: signed out; sign in with the partner account ") +
                                    kWalkerAccount.user + " (password " + kWalkerAccount.password +
                                    ", captcha " + kWalkerAccount.captcha + ", code " + kWalkerAccount.code + ")"
@@ -170,10 +217,11 @@ int runApp(const AppRunOptions& options, const std::function<void(std::string_vi
       tell("tarlin app: the simulated scale's keys: " + scaleKeysText());
       platform::runMainLoop();
       scale.reset();
+      speaker.reset();
       tell("tarlin app: closed");
     }
     control.reset();
-  }  // the world goes here: the application and the cloud stop before the window
+  }  // the session goes here: the application and the cloud stop before the window
   window.reset();
   std::error_code ignored;
   std::filesystem::remove_all(home, ignored);

@@ -18,6 +18,7 @@
 #include "blesim/SimulatedBand.h"
 #include "devcloud/DevCloud.h"
 #include "devworld/Development.h"
+#include "foundation/KVLogger.h"
 #include "platform/Clock.h"
 #include "platform/Sync.h"
 #include "platform/health/HealthStore.h"
@@ -32,10 +33,10 @@ constexpr uint8_t kWalkIntensity = 60;
 // What the bind screen would show, and the outcome.
 class BindListener : public BandBindDelegate {
  public:
-  explicit BindListener(Narrator& story) : story_(story) {}
+  BindListener() = default;
 
   void BandBindLogicNeedKnock(BandBindLogic&, const std::shared_ptr<BLEPeripheralModal>&) override {
-    story_.say("Binding: the band asks for a tap to accept the user");
+    knocked = true;
   }
   // Told with the outcome.
   void BandBindLogicWaitingServerForBind(BandBindLogic&) override {}
@@ -49,11 +50,9 @@ class BindListener : public BandBindDelegate {
   }
 
   platform::Event done;
+  std::atomic<bool> knocked{false};
   std::atomic<bool> ok{false};
   std::atomic<int64_t> error{0};
-
- private:
-  Narrator& story_;
 };
 
 // `minutes` of brisk walking up to the current minute, as 3-byte band minutes.
@@ -64,8 +63,8 @@ base::Bytes briskWalk(int minutes) {
 }
 
 // The week as a band last synchronised a week ago holds it, the last day cut
-// at the current minute; answers the first day.
-base::Date storeBacklog(Narrator& story, blesim::SimulatedBand& band, int walkMinutes, int walkEndedMinutesAgo) {
+// at the current minute; answers the first day and says what it stored in `told`.
+base::Date storeBacklog(std::string& told, blesim::SimulatedBand& band, int walkMinutes, int walkEndedMinutesAgo) {
   base::Date now = platform::Clock::current().now();
   base::Date today = base::Calendar::startOfDay(now);
   base::Date first = base::Calendar::dateByAddingDays(today, 1 - kWeekDays);
@@ -81,30 +80,37 @@ base::Date storeBacklog(Narrator& story, blesim::SimulatedBand& band, int walkMi
   auto info = KVBandInfo::defaultBandInfo();
   info->updateLastSyncDate(first);
   info->saveToFile();
-  story.say(base::stringWithFormat("Synchronisation: the band holds %d minutes since its last synchronisation on %@",
-                                   static_cast<int>(minutes.size() / 3),
-                                   base::Calendar::format(first, "yyyy-MM-dd HH:mm")));
+  told = base::stringWithFormat("Synchronisation of the %d minutes the band held since %@:",
+                                static_cast<int>(minutes.size() / 3), base::Calendar::format(first, "yyyy-MM-dd HH:mm"));
   return first;
 }
 
-// `last` ends the last day's line.
+// Two lines for the week (each day in full goes to the log): the steps and
+// the nights, oldest first; `last` ends the second.
 void tellDays(Narrator& story, const std::string& last) {
   auto days = KVBandDataModel::allModels();
   if (!days) return;
-  std::vector<std::string> lines;
+  std::string steps, nights;
+  bool uploaded = true;
   for (const KVBandDataModel& day : *days) {
     if (!day.summaryOfBand) continue;
     const KVBandSummary& s = *day.summaryOfBand;
-    lines.push_back(base::stringWithFormat("  %@: %lld steps, %lld m, %.0f kcal, slept %lld min (deep %lld, light %lld)%@",
-                                           day.dateText(), static_cast<long long>(s.stepTotalCount),
-                                           static_cast<long long>(s.stepDistance), s.totalCalories,
-                                           static_cast<long long>(s.sleepDeepCount + s.sleepLightCount),
-                                           static_cast<long long>(s.sleepDeepCount),
-                                           static_cast<long long>(s.sleepLightCount),
-                                           std::string(day.state == 2 ? ", uploaded" : "")));
+    KVLogger::log(base::stringWithFormat("[Demo]   %@: %lld steps, %lld m, %.0f kcal, slept %lld min (deep %lld, light %lld)%@",
+                                         day.dateText(), static_cast<long long>(s.stepTotalCount),
+                                         static_cast<long long>(s.stepDistance), s.totalCalories,
+                                         static_cast<long long>(s.sleepDeepCount + s.sleepLightCount),
+                                         static_cast<long long>(s.sleepDeepCount),
+                                         static_cast<long long>(s.sleepLightCount),
+                                         std::string(day.state == 2 ? ", uploaded" : "")));
+    if (steps.empty()) steps = "  steps a day from " + day.dateText() + ":";
+    steps += base::stringWithFormat(" %lld", static_cast<long long>(s.stepTotalCount));
+    nights += base::stringWithFormat(" %lld/%lld", static_cast<long long>(s.sleepDeepCount),
+                                     static_cast<long long>(s.sleepLightCount));
+    uploaded = uploaded && day.state == 2;
   }
-  if (!lines.empty()) lines.back() += last;
-  for (const std::string& line : lines) story.say(line);
+  if (steps.empty()) return;
+  story.say(steps + (uploaded ? "; every day analysed and uploaded" : "; not every day uploaded"));
+  story.say("  nights, deep/light minutes:" + nights + last);
 }
 
 }  // namespace
@@ -136,7 +142,7 @@ void storeWalkEndingNow(blesim::SimulatedBand& band, int minutes) {
 }
 
 bool bindBand(Stage& stage) {
-  auto listener = std::make_shared<BindListener>(stage.story);
+  auto listener = std::make_shared<BindListener>();
   auto logic = BandBindLogic::initWithDelegate(listener);
   logic->startBindNearestBand();
   if (!listener->done.waitFor(kLimitSeconds) || !listener->ok) {
@@ -145,7 +151,9 @@ bool bindBand(Stage& stage) {
     return false;
   }
   // The band's address and device id stay out of the story, which the log repeats.
-  stage.story.say(base::stringWithFormat("  tapped; the cloud registered the binding of the band (firmware %@)",
+  stage.story.say(base::stringWithFormat("Binding: the band %@; the cloud registered the binding (firmware %@)",
+                                         std::string(listener->knocked ? "asked for a tap and was tapped"
+                                                                       : "bound without a tap"),
                                          logic->deviceInfo() ? logic->deviceInfo()->prettyFirmwareVersion()
                                                              : std::string("?")));
   return true;
@@ -154,7 +162,9 @@ bool bindBand(Stage& stage) {
 bool synchroniseWeek(Stage& stage) {
   Narrator& story = stage.story;
   devcloud::DevCloud* cloud = &stage.development.cloud();
-  stage.firstDay = storeBacklog(story, *stage.band, stage.walkMinutes, stage.walkEndedMinutesAgo).timeIntervalSince1970();
+  std::string told;
+  stage.firstDay = storeBacklog(told, *stage.band, stage.walkMinutes, stage.walkEndedMinutesAgo).timeIntervalSince1970();
+  story.beginProgress(told);
 
   auto controller = BandLogic::shareInstance();
   std::atomic<int64_t> outcome{-1};

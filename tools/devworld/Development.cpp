@@ -46,6 +46,10 @@ namespace devworld {
 namespace {
 
 constexpr const char* kErrorDomain = "devworld.startup";
+constexpr const char* kWeChatAppId = "wx5f2e8a9c0d1b3e47";
+constexpr const char* kWeiboAppKey = "3188402716";
+constexpr const char* kQQAppId = "1104836251";
+constexpr const char* kFacebookAppId = "640218397752149";
 
 
 // The day pages' percentile tables, as the makers' cloud serves them (the
@@ -82,6 +86,11 @@ base::Result<std::unique_ptr<Development>> Development::startUp(app::StartUpOpti
   push.resolverAddress = development->cloud_->tlsBaseUrl() + "/gslb/gslb/getbucket.asp";
   push.caCertificates = development->cloud_->caCertificatePem();
   options.pushService = std::move(push);
+  // The development build's ids at the social platforms, in their forms.
+  if (options.wechatAppId.empty()) options.wechatAppId = kWeChatAppId;
+  if (options.weiboAppKey.empty()) options.weiboAppKey = kWeiboAppKey;
+  if (options.qqAppId.empty()) options.qqAppId = kQQAppId;
+  if (options.facebookAppId.empty()) options.facebookAppId = kFacebookAppId;
   auto composition = app::Composition::startUp(std::move(options));
   if (!composition.ok()) return composition.error();
   development->composition_ = std::move(composition.value());

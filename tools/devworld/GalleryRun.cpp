@@ -10,6 +10,7 @@
 #include "base/Format.h"
 #include "devworld/DataWorld.h"
 #include "platform/Clock.h"
+#include "platform/graphics/ImageCatalog.h"
 #include "ui/Gallery.h"
 
 namespace devworld {
@@ -74,6 +75,12 @@ int runGallery(const GalleryRunOptions& options, const std::function<void(std::s
                                   int(gallery.entries().size()), options.folder,
                                   (std::filesystem::path(options.folder) / ui::Gallery::kIndexFile).string()));
       status = 0;
+      // What a person would find missing: pictures drawn as the crossed box.
+      std::string boxed;
+      for (const std::string& name : platform::graphics::ImageCatalog::shared().boxedNames()) {
+        boxed += (boxed.empty() ? "" : ", ") + name;
+      }
+      if (!boxed.empty()) tell("Gallery: no picture for " + boxed);
     }
   }
   std::error_code ec;

@@ -19,8 +19,13 @@ void Narrator::progress(double percent) {
   progressLine_ += base::stringWithFormat(" %d%%", tenth * 10);
 }
 
+void Narrator::beginProgress(std::string line) {
+  progressLine_ = std::move(line);
+  lastTenth_ = -1;
+}
+
 void Narrator::endProgress(bool ok) {
-  say("  progress:" + progressLine_ + (ok ? " done" : " failed"));
+  say(progressLine_ + (ok ? " done" : " failed"));
   progressLine_.clear();
   lastTenth_ = -1;
 }

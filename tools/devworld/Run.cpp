@@ -29,12 +29,19 @@ namespace devworld {
 namespace {
 
 constexpr double kStopLimitSeconds = 30;
-// The demo runs on the real clock: a short run in real time, a fix a second.
-constexpr double kRunningSeconds = 6;
-constexpr double kPauseSeconds = 2;
-constexpr double kUnderpassSeconds = 11;  // lost-signal fixes after 5 s and 10 s
-constexpr double kFinishSeconds = 3;
-constexpr double kMetresPerSecond = 5;
+// A person's run of about 5 km in 28 minutes at 3 m/s, a fix a second, on
+// the virtual clock: a loop north, east, south and west from the start, with
+// a minute's pause after the first 10 minutes and an underpass on the way
+// east (lost-signal fixes after 5 s and 10 s).
+constexpr double kMetresPerSecond = 3;
+constexpr double kFirstStretchSeconds = 600;
+constexpr double kPauseSeconds = 60;
+constexpr double kToUnderpassSeconds = 420;
+constexpr double kUnderpassSeconds = 12;
+constexpr double kSouthSeconds = 360;
+constexpr double kWestSeconds = 288;
+constexpr double kAfterPauseSeconds = kToUnderpassSeconds + kUnderpassSeconds + kSouthSeconds + kWestSeconds;
+constexpr double kOffTheTick = 0.5;
 
 // What the demo tells of the recorder: the prompts and the end of the run.
 class RunListener : public KVSportTrackManagerDelegate {
@@ -48,7 +55,7 @@ class RunListener : public KVSportTrackManagerDelegate {
   void kvSportTrackManagerDidReachkilometerTimeCostStepSpeedAvgHeartRateLastKilometerTimeConst(
       KVSportTrackManager&, int64_t km, int64_t timeCost, int64_t, int64_t, int64_t) override {
     std::lock_guard lock(mutex);
-    prompts.push_back(base::stringWithFormat("kilometre %lld in %lld:%02lld", km, timeCost / 60, timeCost % 60));
+    prompts.push_back(base::stringWithFormat("km %lld in %lld:%02lld", km, timeCost / 60, timeCost % 60));
   }
   void kvSportTrackManagerDidFailWithError(KVSportTrackManager&, const base::Error& error) override {
     std::lock_guard lock(mutex);
@@ -81,11 +88,15 @@ bool recordRun(Stage& stage) {
   platform::location::Route route;
   route.start = {31.2304, 121.4737};
   route.altitude = 8;
-  route.legs = {{platform::location::RouteLeg::Kind::Move, kRunningSeconds + kPauseSeconds, kMetresPerSecond, 0},
-                {platform::location::RouteLeg::Kind::Tunnel, kUnderpassSeconds, kMetresPerSecond, 0},
-                {platform::location::RouteLeg::Kind::Move, 60, kMetresPerSecond, 0}};
+  using Leg = platform::location::RouteLeg;
+  route.legs = {{Leg::Kind::Move, kFirstStretchSeconds, kMetresPerSecond, 0},
+                {Leg::Kind::StandStill, kPauseSeconds, 0, 0},
+                {Leg::Kind::Move, kToUnderpassSeconds, kMetresPerSecond, 90},
+                {Leg::Kind::Tunnel, kUnderpassSeconds, kMetresPerSecond, 90},
+                {Leg::Kind::Move, kSouthSeconds, kMetresPerSecond, 180},
+                {Leg::Kind::Move, kWestSeconds + 60, kMetresPerSecond, 270}};
   location->playRoute(route);
-  motion->walk(platform::Clock::current().now(), 60, 2.8);
+  motion->walk(platform::Clock::current().now(), kFirstStretchSeconds + kPauseSeconds + kAfterPauseSeconds + 60, 2.8);
   KVSportRunSettings::shareInstance()->setVoiceSwitchOn(true);
   // The sign-in opened the signed-in user's run store.
   if (KVSportPersistenceStack::sharedInstance()->storeDirectoryURL().empty()) {
@@ -104,11 +115,14 @@ bool recordRun(Stage& stage) {
     recorder->setDelegate(listener);
     recorder->start();
   });
-  clock.waitFor(kRunningSeconds);
+  // The runner's moves come half a second off the fixes and the recorder's
+  // ticks, which fall on whole seconds from the start: at the same instant
+  // their order would be chance, and so would the run's last metres.
+  clock.waitFor(kFirstStretchSeconds + kOffTheTick);
   onMain([&] { recorder->pause(); });
   clock.waitFor(kPauseSeconds);
   onMain([&] { recorder->resume(); });
-  clock.waitFor(kUnderpassSeconds + kFinishSeconds);
+  clock.waitFor(kAfterPauseSeconds);
   // At the finish the runner stops the watch: the pause brings the summary up
   // to date, the stop saves the run.
   onMain([&] {
@@ -133,11 +147,11 @@ bool recordRun(Stage& stage) {
     std::string times;
     auto splits = KVSportDetailDecoder::decodeKilometerInfoWithKiloPaceString(text.value_or(""));
     for (const auto& split : splits.value_or(std::vector<base::json>{})) {
-      times += base::stringWithFormat(" %lld s", split.value("time", int64_t{0}));
+      times += base::stringWithFormat(" %lld", split.value("time", int64_t{0}));
     }
     return times.empty() ? std::string(" none") : times;
   };
-  const std::string splits = "splits by kilometre:" + splitTimes(detail.kilo_pace) + ", by mile:" + splitTimes(detail.mile_pace);
+  const std::string splits = "splits (s) by km:" + splitTimes(detail.kilo_pace) + ", by mile:" + splitTimes(detail.mile_pace);
   auto decoded = KVSportDetailDecoder::decodeDetailTexts(detail, summary);
   if (!decoded.ok()) {
     stage.story.say("  the stored detail does not decode: " + decoded.error().message);
@@ -151,9 +165,9 @@ bool recordRun(Stage& stage) {
     std::lock_guard lock(listener->mutex);
     for (const std::string& prompt : listener->prompts) spoken += (spoken.empty() ? "" : ", ") + prompt;
   }
-  stage.story.say(base::stringWithFormat("  %@; decoded %zu points (%ld without position), %zu running segments",
+  stage.story.say(base::stringWithFormat("  %@; %zu points decoded (%ld without position), %zu running segments",
                                          splits, points.size(), static_cast<long>(lost), pauses ? pauses->size() : 0));
-  stage.story.say(base::stringWithFormat("  climb %lld m; voice prompts: %@, stop", decoded.value().climb, spoken));
+  stage.story.say(base::stringWithFormat("  climb %lld m; spoken: %@, stop", decoded.value().climb, spoken));
   return !points.empty() && summary.dis > 0;
 }
 

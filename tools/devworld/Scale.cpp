@@ -89,8 +89,7 @@ bool bindScale(Stage& stage) {
                                            static_cast<long long>(listener->result.load())));
     return false;
   }
-  stage.story.say(base::stringWithFormat("Scale: someone steps on it; %.2f kg stable, the scale is offered for binding",
-                                         static_cast<double>(listener->kilograms.load())));
+  const double offeredKg = listener->kilograms.load();
   logic->bindScale(listener->offered());
   if (!listener->done.waitFor(kLimitSeconds) || listener->result != ScaleBindResultBound) {
     stage.story.say(base::stringWithFormat("  binding the scale failed with result %lld",
@@ -103,8 +102,9 @@ bool bindScale(Stage& stage) {
   }
   // The scale's address and device id are masked: the story is repeated in the log.
   auto info = KVScaleInfo::defaultScaleInfo();
-  stage.story.say(base::stringWithFormat("  bound scale %@ (device id %@, firmware %@); the weighing is the owner's",
-                                         foundation::maskedIdentity(info->prettyScaleMacAddr()),
+  stage.story.say(base::stringWithFormat("Scale: someone steps on it, %.2f kg stable; bound scale %@ (device id %@, "
+                                         "firmware %@), the weighing is the owner's",
+                                         offeredKg, foundation::maskedIdentity(info->prettyScaleMacAddr()),
                                          foundation::maskedIdentity(info->getScaleDeviceID()),
                                          info->prettyScaleFirmwareVersion()));
   return true;

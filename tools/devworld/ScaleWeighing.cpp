@@ -70,11 +70,11 @@ bool weighOnScale(Stage& stage) {
     stage.story.say("Scale: no live weight reached the weighing facade");
     return false;
   }
-  stage.story.say(base::stringWithFormat("Scale: the facade shows the live weight %.2f kg; the controller connects",
-                                         static_cast<double>(liveKg->load())));
   const auto records = KVBodyfatHandler::bodyfatsWithMemberID(ownerId);
   if (!read || failed->load() || records.size() != before + std::size(kStoredKg)) {
-    stage.story.say("  reading the scale's stored weighings failed");
+    stage.story.say(base::stringWithFormat("Scale: the facade showed the live weight %.2f kg; reading the scale's stored "
+                                           "weighings failed",
+                                           static_cast<double>(liveKg->load())));
     return false;
   }
   // The newest of the scale's own weighings.
@@ -82,8 +82,10 @@ bool weighOnScale(Stage& stage) {
   for (const KVBodyfat& r : records)
     if (std::abs(r.weight() - kStoredKg[std::size(kStoredKg) - 1]) < 0.05) last = &r;
   stage.story.say(base::stringWithFormat(
-      "  %lld stored weighings read and kept for the owner, e.g. %.1f kg with %.1f %% body fat and %.1f %% water",
-      static_cast<long long>(std::size(kStoredKg)), last->weight(), last->bodyfatPercentage(), last->waterPercentage()));
+      "Scale: the facade shows the live weight %.2f kg; the controller reads %lld stored weighings, kept for the owner "
+      "(%.1f kg, %.1f %% body fat)",
+      static_cast<double>(liveKg->load()), static_cast<long long>(std::size(kStoredKg)), last->weight(),
+      last->bodyfatPercentage()));
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "devcloud/DevCloud.h"
 #include "devcloud/PassportService.h"
 #include "devworld/Development.h"
+#include "foundation/KVLogger.h"
 #include "foundation/KVUserInfo.h"
 #include "foundation/LogMask.h"
 #include "platform/Clock.h"
@@ -98,7 +99,7 @@ std::string joined(const std::vector<uint64_t>& states) {
 
 }  // namespace
 
-bool signInByEmail(Stage& stage, const EmailUser& user) {
+bool signInByEmail(Stage& stage, const EmailUser& user, bool tellPull) {
   std::optional<KVUSAuthTokenPtr> token = signUp(stage, user);
   if (!token) return false;
 
@@ -140,7 +141,11 @@ bool signInByEmail(Stage& stage, const EmailUser& user) {
                                          KVLoginManger::needPerfectProfile() ? "welcome screen" : "main screens"));
   std::vector<devcloud::Request> requests = cloud.requests();
   requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(std::min(before, requests.size())));
-  stage.story.say(pullSteps(requests));
+  if (tellPull) {
+    stage.story.say(pullSteps(requests));
+  } else {
+    KVLogger::log("[Demo] " + pullSteps(requests));
+  }
   return true;
 }
 

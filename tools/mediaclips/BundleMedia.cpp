@@ -45,9 +45,12 @@ std::vector<std::string> trainingClipNames() {
   return names;
 }
 
+std::vector<std::string> trainingSoundNames() { return {"背景音乐", "秒表", "哨子"}; }
+
 std::vector<Clip> bundleMedia() {
   std::vector<Clip> files;
-  for (const std::string& name : trainingClipNames()) {
+  // The spoken prompts are espeak-ng's (tools/voiceclips); the sounds are made here.
+  for (const std::string& name : trainingSoundNames()) {
     files.push_back({name + ".mp3", silentMpegAudio(clipSeconds(name), name)});
   }
   // Stored landscape and turned a quarter right for display, as a phone held

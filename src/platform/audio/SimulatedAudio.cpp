@@ -85,7 +85,7 @@ class SimulatedQueuePlayer : public QueuePlayer, public std::enable_shared_from_
     auto system = system_.lock();
     if (!system) return;
     const ItemPtr& item = items_.front();
-    system->itemStarted(nameOf(*item));
+    system->itemStarted(nameOf(*item), volume_);
     std::weak_ptr<SimulatedQueuePlayer> weak = weak_from_this();
     const uint64_t generation = generation_;
     mainQueue().after(item->duration(), [weak, generation] {

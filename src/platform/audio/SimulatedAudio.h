@@ -107,8 +107,17 @@ class SimulatedAudioSystem : public AudioSystem, public std::enable_shared_from_
   const std::vector<std::string>& loopEvents() const { return loopEvents_; }
   void loopEvent(std::string line) { loopEvents_.push_back(std::move(line)); }
 
+  // Hears each item as it starts, with its player's volume, on the main
+  // thread (a speaker that plays it); an empty function removes it.
+  void setItemStartListener(std::function<void(const std::string& path, float volume)> listener) {
+    startListener_ = std::move(listener);
+  }
+
   // Used by the players.
-  void itemStarted(const std::string& path) { started_.push_back(path); }
+  void itemStarted(const std::string& path, float volume = 1) {
+    started_.push_back(path);
+    if (startListener_) startListener_(path, volume);
+  }
   void itemFailed(const std::string& path) { failed_.push_back(path); }
   void itemPlayedToEnd(const std::string& path);
 
@@ -123,6 +132,7 @@ class SimulatedAudioSystem : public AudioSystem, public std::enable_shared_from_
   std::vector<std::string> loopEvents_;
   uint64_t nextToken_ = 1;
   std::map<uint64_t, std::function<void(const std::string&)>> endObservers_;
+  std::function<void(const std::string&, float)> startListener_;
 };
 
 }  // namespace platform::audio

@@ -96,15 +96,36 @@ void World::advanceTo(double monotonic) {
   wakeDue(clock.monotonicSeconds());
 }
 
+bool World::onlyCallerRunning() const {
+  if (running_ != 1 || external_ != 0) return false;
+  const Clock& clock = Clock::current();
+  return !clock.isVirtual() || timed_.empty() || (*timed_.begin())->deadline > clock.monotonicSeconds();
+}
+
+void World::recheckDeadlines() {
+  for (Waiter* w : timed_) w->cv.notify_one();
+}
+
 void World::settle() {
   if (running_ > 0 || external_ > 0) return;
-  if (holdWaiter_ != nullptr) {
-    wake(*holdWaiter_);
-    return;
-  }
   Clock& clock = Clock::current();
-  if (!clock.isVirtual() || timed_.empty()) return;
-  advanceTo((*timed_.begin())->deadline);
+  const bool moves = clock.isVirtual();
+  // One participant at a time, in deadline and arrival order: work due at
+  // the same instant on several threads then runs in the same order on every
+  // run, and what it makes of each other is the same. The next one wakes once
+  // the world is quiet again; what is due by now runs before a held
+  // runUntilIdle returns.
+  while (moves && !timed_.empty()) {
+    Waiter& first = **timed_.begin();
+    if (first.deadline > clock.monotonicSeconds()) {
+      if (holdWaiter_ != nullptr) break;
+      clock.jumpTo(first.deadline);
+    }
+    const bool participant = first.participant;
+    wake(first, true);
+    if (participant) return;
+  }
+  if (holdWaiter_ != nullptr) wake(*holdWaiter_);
 }
 
 void World::wakeDue(double now) {

@@ -52,13 +52,17 @@ class World {
   // While the main thread is parked in the hold waiter, a quiescent world wakes
   // it instead of moving virtual time (runUntilIdle).
   void setHoldWaiter(Waiter* w) { holdWaiter_ = w; }
-  // True when the caller is the only running participant and nothing external
-  // is in flight.
-  bool onlyCallerRunning() const { return running_ == 1 && external_ == 0; }
+  // True when the caller is the only running participant, nothing external
+  // is in flight and, on a virtual clock, no waiter is due by now (due ones
+  // wake one at a time: they still have their turn to come).
+  bool onlyCallerRunning() const;
 
   // Moves an installed virtual clock to `monotonic` and wakes what is due.
   void advanceTo(double monotonic);
   bool hasTimedWaiters() const { return !timed_.empty(); }
+  // The installed clock stopped being virtual: every waiter with a deadline
+  // looks at it again and starts counting on the real clock.
+  void recheckDeadlines();
 
  private:
   World() = default;

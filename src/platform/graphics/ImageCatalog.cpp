@@ -97,6 +97,11 @@ std::vector<std::string> ImageCatalog::missingNames() const {
   return {missing_.begin(), missing_.end()};
 }
 
+std::vector<std::string> ImageCatalog::boxedNames() const {
+  std::lock_guard lock(mutex_);
+  return {boxed_.begin(), boxed_.end()};
+}
+
 Image ImageCatalog::standIn(const std::string& name, double scale) {
   const Size size = placeholderSize(name);
   if (const std::optional<Glyph> mapped = placeholderGlyph(name)) {
@@ -104,6 +109,7 @@ Image ImageCatalog::standIn(const std::string& name, double scale) {
     if (drawn.ok()) return std::move(drawn).value();
     Console::write("ImageCatalog: \"" + name + "\": " + drawn.error().message);
   }
+  boxed_.insert(name);
   base::Result<Image> drawn = placeholder(name, size, scale);
   // A listed size past the bitmap limits falls back to the default side.
   if (!drawn.ok()) drawn = placeholder(name, {kDefaultPlaceholderSide, kDefaultPlaceholderSide}, scale);

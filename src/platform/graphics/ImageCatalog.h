@@ -48,6 +48,9 @@ class ImageCatalog {
   std::shared_ptr<const Image> named(std::string_view name, double scale);
   // The names that gave placeholders so far, sorted.
   std::vector<std::string> missingNames() const;
+  // Of those, the ones drawn as the bordered box with a diagonal (no glyph
+  // listed or drawable): a picture a person would miss. Sorted.
+  std::vector<std::string> boxedNames() const;
 
   // The placeholder of a name at a size (deterministic; no file read).
   static base::Result<Image> placeholder(std::string_view name, const Size& size, double scale);
@@ -81,6 +84,7 @@ class ImageCatalog {
   mutable std::mutex mutex_;  // guards the members below
   std::map<std::string, std::shared_ptr<const Image>> loaded_;  // by "<scale>/<name>"
   std::set<std::string> missing_;
+  std::set<std::string> boxed_;
   bool sizesRead_ = false;
   std::map<std::string, Size> placeholderSizes_;
   bool glyphsRead_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <mutex>
 
 #include "base/NotificationCenter.h"
@@ -18,14 +19,16 @@ namespace {
 double now() { return Clock::current().monotonicSeconds(); }
 
 struct PlayedRecord {
-  std::mutex mutex;  // guards items
+  std::mutex mutex;  // guards items and listener
   std::vector<Player::PlayedItem> items;
+  std::function<void(const Player::PlayedItem&)> listener;
 };
 
 PlayedRecord& played() {
   static auto* record = base::withResetHook(new PlayedRecord, [] {
     std::lock_guard lock(played().mutex);
     played().items.clear();
+    played().listener = nullptr;
   });
   return *record;
 }
@@ -35,6 +38,11 @@ PlayedRecord& played() {
 std::vector<Player::PlayedItem> Player::playedItems() {
   std::lock_guard lock(played().mutex);
   return played().items;
+}
+
+void Player::setStartListener(std::function<void(const PlayedItem& item)> listener) {
+  std::lock_guard lock(played().mutex);
+  played().listener = std::move(listener);
 }
 
 std::shared_ptr<Player> Player::playerWithPlayerItem(std::shared_ptr<PlayerItem> item) {
@@ -104,8 +112,14 @@ void Player::schedule() {
   if (item_->prepareToPlay() != PlayerItemStatus::readyToPlay) return;
   if (position_ == 0 && !startRecorded_) {
     startRecorded_ = true;
-    std::lock_guard lock(played().mutex);
-    played().items.push_back({now(), item_->source(), volume_, item_->hasVideo()});
+    const PlayedItem start{now(), item_->source(), volume_, item_->hasVideo()};
+    std::function<void(const PlayedItem&)> listener;
+    {
+      std::lock_guard lock(played().mutex);
+      played().items.push_back(start);
+      listener = played().listener;
+    }
+    if (listener) listener(start);
   }
   const double left = item_->duration() - position_;
   if (left <= 0) return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ class Player : public std::enable_shared_from_this<Player> {
   };
   // Every start since the process began (or the last reset of shared state), in order. Any thread.
   static std::vector<PlayedItem> playedItems();
+  // Hears each start as it is recorded, on the main thread (a speaker that
+  // plays it); an empty function removes it.
+  static void setStartListener(std::function<void(const PlayedItem& item)> listener);
 
   static std::shared_ptr<Player> playerWithPlayerItem(std::shared_ptr<PlayerItem> item);
   Player(const Player&) = delete;

@@ -61,7 +61,9 @@ std::optional<SdkCall> SdkRecorder::takePending(std::string_view kind) {
 
 void SdkRecorder::record(const SdkCall& call, bool awaitsAnswer) {
   calls_.push_back(call);
-  if (awaitsAnswer) pending_.push_back(call);
+  if (!awaitsAnswer) return;
+  pending_.push_back(call);
+  if (observer_) observer_(call);
 }
 
 }  // namespace platform::social

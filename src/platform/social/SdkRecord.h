@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -64,14 +65,19 @@ class SdkRecorder {
   // Removes and gives the oldest pending request of that kind.
   std::optional<SdkCall> takePending(std::string_view kind);
 
-  // Records a call; `awaitsAnswer` also keeps it pending.
+  // Records a call; `awaitsAnswer` also keeps it pending and tells the
+  // observer, once the call is in the list.
   void record(const SdkCall& call, bool awaitsAnswer = false);
+  // Hears every request kept pending (the platform's app, which answers it);
+  // an empty function removes it.
+  void setPendingObserver(std::function<void(const SdkCall& call)> observer) { observer_ = std::move(observer); }
 
  private:
   bool installed_ = false;
   bool accepts_ = true;
   std::vector<SdkCall> calls_;
   std::vector<SdkCall> pending_;
+  std::function<void(const SdkCall&)> observer_;
 };
 
 }  // namespace platform::social

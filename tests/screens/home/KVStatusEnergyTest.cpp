@@ -134,7 +134,9 @@ TEST_F(KVStatusEnergyTest, AConversionEndsInOneOfFourMessagesOrTheOverlayWithThe
     cloud().clearRequests();
     platform::Reachability::sharedManager().setStatus(c.offline ? platform::Reachability::kStatusNotReachable
                                                                 : platform::Reachability::kStatusReachableViaWiFi);
+    // Spent: the steps and the run's metres are all behind the base already.
     center->setStep(c.spent ? 1000000000 : 0);
+    center->setRunDistance(c.spent ? 1e9f : 0);
     center->setEnergyExchangeTime(c.spent ? static_cast<int64_t>(platform::Clock::current().now().timeIntervalSince1970() * 1000) : 0);
     TLEnergyBar::updateEnergyBarValue();
     if (c.read) cloud().setHandler("GET", creditPath(), [reply = *c.read](const devcloud::Request&) { return reply; });

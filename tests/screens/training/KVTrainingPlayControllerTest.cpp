@@ -59,7 +59,8 @@ TEST_F(KVTrainingPlayControllerTest, TheOpeningIntroductionCountdownAndCountedAc
   EXPECT_EQ(player->trainingStatus, Status::introduction) << "the opening has ended";
   at(opening + 1 + 0.01);
   const double introduction = clip("第一个动作") + kVoiceSeconds + clip("10-1") + clip("2") + clip("次");
-  at(opening + 1 + introduction + 3.5);
+  // The countdown's "3", "2" and "1" a second apart, then "go": just before the action's first count.
+  at(opening + 1 + introduction + 3 + clip("go") - 0.01);
 
   const Names expected = {"让我们开始今天的训练", "加油吧", "第一个动作", "a1", "10-1", "2", "次", "3", "2", "1", "go"};
   const auto h = heard();
@@ -318,7 +319,7 @@ TEST_F(KVTrainingPlayControllerTest, ASkipDuringTheCountdownDiscardsIt) {
   skipNext();
   EXPECT_FALSE(player->countDownTimer);
   const size_t before = count();
-  at(elapsed() + 3);
+  at(elapsed() + 1.5 + clip("最后一个动作"));
   const Names since = heardSince(before);
   EXPECT_EQ(std::count(since.begin(), since.end(), "1"), 0) << "the old countdown does not go on: " << since.size();
   ASSERT_GE(since.size(), 2u);

@@ -66,7 +66,8 @@ class DiscoveryService {
   void answer(const std::string& path, int code, base::json data);
   void restoreReplies();
 
-  // A PNG picture of `width` x `height` pixels in colours taken from `seed`.
+  // A PNG picture of `width` x `height` pixels drawn from `seed` (a
+  // person exercising in a landscape: devcloud/Illustration.h).
   static std::string picture(const std::string& seed, int width, int height);
 
  private:

@@ -39,7 +39,10 @@ class DevCloud;
 //   GET  /sts                    nonce clientSign (Base64 SHA-1 of
 //        "nonce=<nonce>&<ssecurity>") -> 200 with "Set-Cookie: serviceToken=...;
 //        Domain=<cookie domain>; Path=/", else 401
-//   GET  /pass/getCode           a captcha picture (PNG)
+//   GET  /pass/getCode           a captcha picture (PNG, captchaPicture):
+//        icodeType=login draws the code of the account named by "phone" when
+//        it wants one, else the code of the last password step that asked for
+//        a captcha; nothing asked, no digits
 //   GET  /user/profile           clientId token signature, cookies userId
 //        and serviceToken of a live session; the signature over
 //        "GET&/user/profile&<sorted params>&<ssecurity>" -> {"code": 0,
@@ -62,7 +65,7 @@ class DevCloud;
 //   GET  /oauth2/switchAccounts, /oauth2/userAuthorization  small HTML pages
 //   GET  /pass/forgetPassword, /pass/retrieve/prompt  small HTML pages
 //   GET  /pass/getCode           icodeType=register&phone: a new 4-digit answer
-//        for that number (captchaAnswer), and its picture
+//        for that number (captchaAnswer), and its picture with those digits
 //   POST /pass/sms/quota         address -> 0, or 10017 (not a phone number:
 //        an optional "+" and 5 to 20 ASCII digits), 25001 (an account
 //        already), 8 (the number's SMS quota of the day is used up)
@@ -157,6 +160,9 @@ class PassportService {
   std::map<std::string, int64_t> codes_;        // unused authorisation codes -> user id
   std::map<std::string, int64_t> tokens_;       // access tokens -> user id
   std::map<std::string, std::string> captchas_;  // number -> open register captcha answer
+  // The code the last password step asked for, and the seed of its picture.
+  std::string loginCaptcha_;
+  uint32_t loginCaptchaSeed_ = 0;
   std::map<std::string, std::vector<std::string>> smsCodes_;  // number -> codes sent
   std::map<std::pair<std::string, int64_t>, int> smsSent_;     // (number, day) -> sends
   int smsQuota_ = 5;

@@ -40,7 +40,8 @@ namespace devworld {
 class Development {
  public:
   // `options.cloudBaseUrl` and `options.pushService` are replaced by the
-  // loopback cloud's addresses.
+  // loopback cloud's addresses; the social platforms' ids left empty get the
+  // development build's.
   static base::Result<std::unique_ptr<Development>> startUp(app::StartUpOptions options);
   ~Development();
   Development(const Development&) = delete;

@@ -29,8 +29,10 @@ class Narrator {
  public:
   explicit Narrator(std::function<void(std::string_view)> listener);
   void say(const std::string& line);
-  // The synchronisation's progress, collected into one line: a mark at each
-  // tenth; endProgress says the line with how it ended.
+  // The synchronisation's progress, collected into one line that starts
+  // with `line`: a mark at each tenth; endProgress says the line with how it
+  // ended.
+  void beginProgress(std::string line);
   void progress(double percent);
   void endProgress(bool ok);
 
@@ -94,8 +96,9 @@ inline constexpr EmailUser kDemoUser{kDemoAddress, kDemoPassword, kDemoNickname}
 
 // Signs the user up at the e-mail account service, then in through the login
 // manager (provider 5), as the sign-in screen does; tells the stages it
-// reported and the pull's requests as the cloud received them.
-bool signInByEmail(Stage& stage, const EmailUser& user);
+// reported and the pull's requests as the cloud received them (those only to
+// the log when `tellPull` is false).
+bool signInByEmail(Stage& stage, const EmailUser& user, bool tellPull = true);
 bool signInDemoUser(Stage& stage);   // signInByEmail with the demo user
 bool completeProfile(Stage& stage);  // nickname, gender, birthday, height and weight, as the profile form saves them
 bool bindBand(Stage& stage);         // binds the simulated band to the user

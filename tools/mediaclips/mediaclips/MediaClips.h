@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-// The media the application carries are synthetic: silent MPEG audio clips
-// named as the prompts they stand for, a short movie whose first frame is a
-// drawn picture beside it, all made here with the same bytes on every run.
+// The media the application carries but its spoken prompts are synthetic:
+// silent MPEG audio clips named as the sounds they stand for, a short movie
+// whose first frame is a drawn picture beside it, all made here with the same
+// bytes on every run.
 // The builders also serve tests that need such files, whole or broken.
 namespace mediaclips {
 
@@ -44,9 +45,12 @@ struct Clip {
   std::string bytes;
 };
 
-// The prompt clips of guided training ("<name>.mp3"), and the demonstration
-// movie with its first frame.
+// The prompt clips of guided training ("<name>.mp3"), the spoken ones and
+// the sounds (the music, the stopwatch and the whistle).
 std::vector<std::string> trainingClipNames();
+std::vector<std::string> trainingSoundNames();
+// The sounds and the demonstration movie with its first frame; the spoken
+// clips are tools/voiceclips' work.
 std::vector<Clip> bundleMedia();
 inline constexpr const char* kDemoMovieName = "training-demo";
 
