@@ -161,6 +161,35 @@ TEST_F(KVStatusViewControllerTest, SectionsOfSeveralRowsStartFoldedAndKeepTheirF
   EXPECT_TRUE(underCard->topLine.lock()->isHidden());
 }
 
+TEST_F(KVStatusViewControllerTest, ARebuiltTimelineGivesEveryRowTheHeightOfItsText) {
+  open();
+  auto screen = show();
+  ASSERT_NE(screen, nullptr);
+  // One-line rows first, then rows of several lines at the same places:
+  // heights measured for the first timeline must not stay with the places.
+  std::string longText;
+  for (int i = 0; i < 8; ++i) longText += "A greeting that runs over several lines of the row. ";
+  screen->reloadTimeLineData({word("Hi"), word("Hi"), word("Hi")});
+  world().settle();
+  auto goal = std::make_shared<ActivityStepsReachGoal>();
+  goal->timeStart = 600;
+  screen->reloadTimeLineData({word(longText), goal, word(longText)});
+  world().settle();
+  size_t checked = 0;
+  for (const auto& cell : screen->tableView->visibleCells()) {
+    auto row = std::dynamic_pointer_cast<KVStatusNewCell>(cell);
+    if (!row) continue;
+    ++checked;
+    const double height = row->bounds().size.height;
+    EXPECT_GE(height, row->sizeThatFits({row->bounds().size.width, 0}).height) << row->labelTitle->text();
+    for (const auto& label : {row->labelTitle, row->labelContent}) {
+      if (label->isHidden()) continue;
+      EXPECT_LE(label->frame().maxY(), height) << label->text() << ": the text stays inside its row";
+    }
+  }
+  EXPECT_EQ(checked, 3u);
+}
+
 TEST_F(KVStatusViewControllerTest, RowsOpenTheirScreensByRegisteredNameWithTheirValues) {
   open();
   recordDayDetail();
