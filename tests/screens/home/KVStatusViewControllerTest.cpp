@@ -21,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "platform/ui/Button.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NibRegistry.h"
@@ -32,6 +33,7 @@
 #include "screens/home/KVStatusGoalView.h"
 #include "screens/run/KVRunDetailBasicViewController.h"
 #include "sport/KVSportRunItem.h"
+#include "support/ui/UiDriver.h"
 #include "screens/devices/KVBandSearchViewController.h"
 #include "shell/KVBandBoundHooks.h"
 #include "ui/hud/ZRProgressHUD.h"
@@ -438,6 +440,37 @@ TEST_F(KVStatusViewControllerTest, PastTheLastBreakpointTheTopBarShowsTheBlurred
     screen->tableView->setContentOffset({0, c.y});
     EXPECT_EQ(!screen->blurImageView->isHidden(), c.shown) << c.y;
     EXPECT_EQ(screen->blurImageView->image(), screen->blurImages()[c.image]) << c.y;
+  }
+}
+
+TEST_F(KVStatusViewControllerTest, ScrolledUpTheGoalPagesAndTheCircleDrawNothingOverTheTopBar) {
+  open();
+  auto screen = show();
+  ASSERT_NE(screen, nullptr);
+  world().advance(4);  // the circle and the counts have run up
+  const platform::ui::View& bar = *screen->navigationContainer;
+  // The pixels of the top bar: unchanged by hiding the goal pages and the
+  // circles, at offsets where they slide up under the bar.
+  auto barPixels = [&] {
+    const platform::graphics::Image image = world().driver().render();
+    const int rows = static_cast<int>(bar.bounds().size.height * image.scale());
+    std::vector<platform::graphics::Rgba> pixels;
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < image.pixelWidth(); ++x) pixels.push_back(image.pixel(x, y));
+    }
+    return pixels;
+  };
+  const std::shared_ptr<platform::ui::View> drawn[] = {screen->goalScrollView, screen->progressView,
+                                                       screen->progressViewBackground};
+  for (double y : {60.0, 150.0, 230.0, 260.0}) {
+    screen->tableView->setContentOffset({0, y});
+    world().advance(0.1);
+    const auto shown = barPixels();
+    tarlin::test::UiDriver::keepRendering(world().driver().render(), "home-scrolled-" + std::to_string(int(y)));
+    for (const auto& view : drawn) view->setHidden(true);
+    const auto without = barPixels();
+    for (const auto& view : drawn) view->setHidden(false);
+    EXPECT_TRUE(shown == without) << "at " << y << " points the header's goal drawing shows inside the top bar";
   }
 }
 
