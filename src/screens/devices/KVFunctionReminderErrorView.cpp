@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "base/Format.h"
 #include "base/Localization.h"
+#include "foundation/KVAPPLanguage.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -55,18 +55,21 @@ Look lookOf(int64_t type) {
   }
 }
 
+// The connected line's marks: full-width in a Chinese interface, where
+// they sit between Chinese words; a colon and a comma with a space after
+// them in the other languages.
 std::string connectedLine(int64_t type) {
+  const bool chinese = KVAPPLanguage::bundlePreferredLocalization().starts_with("zh");
+  const std::string colon = chinese ? "：" : ": ";
+  const std::string comma = chinese ? "，" : ", ";
   switch (type) {
     case KVFunctionReminderErrorTypeBandConnected:
-      return base::stringWithFormat("%@：%@", base::localized("band_alreadyConnect"),
-                                    base::localized("mydevice_zentrix_band"));
+      return base::localized("band_alreadyConnect") + colon + base::localized("mydevice_zentrix_band");
     case KVFunctionReminderErrorTypeScaleConnected:
-      return base::stringWithFormat("%@：%@", base::localized("scale_connected"),
-                                    base::localized("mydevice_body_fat_scale"));
+      return base::localized("scale_connected") + colon + base::localized("mydevice_body_fat_scale");
     case KVFunctionReminderErrorTypeBandAndScaleConnected:
-      return base::stringWithFormat("%@：%@，%@", base::localized("band_alreadyConnect"),
-                                    base::localized("mydevice_zentrix_band"),
-                                    base::localized("mydevice_body_fat_scale"));
+      return base::localized("band_alreadyConnect") + colon + base::localized("mydevice_zentrix_band") + comma +
+             base::localized("mydevice_body_fat_scale");
     default: return {};
   }
 }
@@ -93,7 +96,9 @@ std::shared_ptr<platform::ui::View> KVFunctionReminderErrorView::buildLayout() {
   banner->addSubview(icon);
   banner->addSubview(makeLabel(kItemNameId));
   banner->addSubview(makeLabel(kConnectedItemNameId));
-  auto ring = KVRotationHUDRing::make();
+  // One arc turning as a whole: the home screen's ring chases two arcs
+  // round, which in a one-line banner reads as a broken circle.
+  std::shared_ptr<KVRotationHUDRing> ring = std::make_shared<KVPlainRotationRing>();
   ring->setAccessibilityIdentifier(kRotationId);
   ring->setStrokeColor(KVAppColor::kvAppTintColor());
   ring->setEndAngle(1.5 * M_PI);
