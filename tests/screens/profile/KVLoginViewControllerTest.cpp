@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -17,6 +18,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/Reachability.h"
 #include "platform/health/HealthStore.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ImageView.h"
@@ -25,6 +27,7 @@
 #include "platform/ui/Window.h"
 #include "ProfileWorld.h"
 #include "screens/profile/KVLoginViewController.h"
+#include "screens/profile/detail/SplashLayout.h"
 #include "shell/KVLoginManger.h"
 #include "social/ZRSocialShareHandler.h"
 #include "support/social/SocialDriver.h"
@@ -233,6 +236,35 @@ TEST_P(LoginScreenPhoneTest, ThePrivacyLinkFollowsTheTipsText) {
       EXPECT_EQ(tip->frame().origin.y, link->frame().origin.y);
     }
   }
+}
+
+// The splash picture's path winds up the hills above the rows where the
+// panels set their sentences and links, so none of them is written over it.
+TEST_P(LoginScreenPhoneTest, TheSplashPicturesPathStaysAboveThePanelsTexts) {
+  double top = 1e9;
+  for (const char* region : {"en_US", "zh_Hans_CN"}) {
+    open(2, region);
+    world.advance(1);
+    for (const std::shared_ptr<platform::ui::View>& text :
+         std::initializer_list<std::shared_ptr<platform::ui::View>>{
+             screen->bottomTipLabel, screen->fbBottomTipLabel, screen->privateButton, screen->fbPrivateButton,
+             screen->privacyButton, screen->otherLoginButton, screen->fbOtherLoginButton}) {
+      top = std::min(top, text->superview()->frame().minY() + text->frame().minY());
+    }
+  }
+  const std::string path = screens::profile::detail::SplashLayout::splashImagePath();
+  ASSERT_FALSE(path.empty());
+  auto picture = platform::graphics::Image::readFile(path);
+  ASSERT_TRUE(picture.ok()) << path;
+  const double scale = picture->pixelHeight() / screen->view()->bounds().size.height;
+  int light = 0;
+  for (int y = static_cast<int>(top * scale); y < picture->pixelHeight(); ++y) {
+    for (int x = 0; x < picture->pixelWidth(); ++x) {
+      const auto p = picture->pixel(x, y);
+      if (p.r > 180 && p.g > 140) ++light;  // the path's sand colour over the dark hills
+    }
+  }
+  EXPECT_EQ(light, 0) << "path pixels from " << top << " points down in " << path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, LoginScreenPhoneTest,
