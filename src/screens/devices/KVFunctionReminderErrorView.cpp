@@ -1,5 +1,6 @@
 #include "screens/devices/KVFunctionReminderErrorView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ constexpr double kIconSide = 16;
 constexpr double kTextLeft = 38;
 constexpr double kRetryWidth = 50;
 constexpr double kRingRight = 14;
+constexpr double kRetryRight = 2;
+constexpr double kRetryPadding = 3;
+constexpr double kRingGap = 2;
 
 struct Look {
   const char* icon;  // null: unchanged
@@ -190,11 +194,19 @@ void KVFunctionReminderErrorView::layoutSubviews() {
   const Rect text = Rect::make(kTextLeft, 0, std::max(0.0, width - kTextLeft - labelItemNameRightConstraint), height);
   if (labelItemName) labelItemName->setFrame(text);
   if (labelConnectedItemName) labelConnectedItemName->setFrame(text);
-  if (buttonRetry) buttonRetry->setFrame(Rect::make(width - kRetryWidth - 4, 0, kRetryWidth, height));
+  // The retry button as wide as its title (at most 50 points) at the right
+  // edge, so that the ring fits between it and the text's end.
+  double retryLeft = width;
+  if (buttonRetry) {
+    const double title = buttonRetry->titleLabel()->sizeThatFits({kRetryWidth, height}).width;
+    const double retryWidth = std::min(kRetryWidth, title + 2 * kRetryPadding);
+    retryLeft = width - kRetryRight - retryWidth;
+    buttonRetry->setFrame(Rect::make(retryLeft, 0, retryWidth, height));
+  }
   if (rotationView) {
     const double side = rotationView->rotationViewHeight();
     // Beside the retry button when both show, else at the right edge.
-    const double right = buttonRetry && !buttonRetry->isHidden() ? kRetryWidth + 12 : kRingRight;
-    rotationView->setFrame(Rect::make(width - right - side, (height - side) / 2, side, side));
+    const double x = buttonRetry && !buttonRetry->isHidden() ? retryLeft - kRingGap - side : width - kRingRight - side;
+    rotationView->setFrame(Rect::make(x, (height - side) / 2, side, side));
   }
 }

@@ -163,6 +163,23 @@ TEST(KVFunctionReminderErrorViewSpinnerTest, TheSpinnerTurnsAsOneArc) {
   EXPECT_NE(std::find(keys.begin(), keys.end(), KVPlainRotationRing::kSpinAnimationKey), keys.end()) << "it turns";
 }
 
+TEST_F(KVFunctionReminderErrorViewTest, TheSpinnerStandsBetweenTheTextAndTheRetryButton) {
+  for (int64_t type : {1002, 1005, 1006, 1007}) {
+    SCOPED_TRACE(type);
+    banner->setErrorType(type);
+    const auto& line = type >= 1005 ? banner->labelConnectedItemName : banner->labelItemName;
+    const platform::ui::Rect retry = banner->buttonRetry->frame();
+    EXPECT_LE(banner->buttonRetry->titleLabel()->sizeThatFits({}).width,
+              banner->buttonRetry->titleLabel()->frame().size.width + 1e-6)
+        << "the whole title shows";
+    EXPECT_LE(retry.maxX(), banner->bounds().size.width);
+    if (!UiQuery::isShown(*banner->rotationView)) continue;
+    const platform::ui::Rect ring = banner->rotationView->frame();
+    EXPECT_GE(ring.minX(), line->frame().maxX()) << "clear of the text";
+    EXPECT_LE(ring.maxX(), retry.minX()) << "clear of the retry button";
+  }
+}
+
 TEST_F(KVFunctionReminderErrorViewTest, SettingTheSameTypeChangesNothing) {
   banner->setErrorType(1001);
   banner->labelItemName->setText("changed by hand");
