@@ -51,6 +51,8 @@ class Retry : public KVFunctionReminderErrorDelegate {
 class KVFunctionReminderErrorViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // An English interface, whatever the machine's languages or an earlier test left.
+    ASSERT_TRUE(platform::Preferences::standard().setObjectForKey(base::json::array({"en"}), "AppleLanguages"));
     devices::test::registerDevicesScreensAlone();
     auto root = platform::ui::ViewController::create();
     world.setRoot(root);
