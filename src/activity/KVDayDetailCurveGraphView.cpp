@@ -126,6 +126,11 @@ std::shared_ptr<KVDayDetailCurveGraphView> KVDayDetailCurveGraphView::initWithFr
   return graph;
 }
 
+double KVDayDetailCurveGraphView::xOfHour(double hours) {
+  const double half = (screenWidth() - 2 * kMarginWidth) / 46;
+  return kMarginWidth - half + hours * 2 * half;
+}
+
 void KVDayDetailCurveGraphView::initialize() {
   pointDataArray.clear();
   pointsArray.clear();
@@ -178,6 +183,16 @@ void KVDayDetailCurveGraphView::addDrawViews() {
   const double baseline = kDrawLineBaseHeight + kDrawLineContainerHeight - 5;
   const platform::ui::Rect frame{{0, 0}, {screenWidth(), bounds().size.height}};
 
+  // The curve's ends run to the screen's edges at the baseline; what lies
+  // before 0:00 and after 24:00 is no time of the day and is not shown.
+  if (dayView) dayView->removeFromSuperview();
+  const double dayStart = xOfHour(0), dayEnd = xOfHour(24);
+  dayView = platform::ui::View::create({{dayStart, 0}, {dayEnd - dayStart, bounds().size.height}});
+  dayView->setBounds({{dayStart, 0}, {dayEnd - dayStart, bounds().size.height}});
+  dayView->setClipsToBounds(true);
+  dayView->setUserInteractionEnabled(false);
+  addSubview(dayView);
+
   plotView = std::make_shared<KVPlotGraphView>(frame);
   plotView->pointsArray = pointsArray;
   plotView->totalHeight = baseline;
@@ -187,7 +202,7 @@ void KVDayDetailCurveGraphView::addDrawViews() {
   plotView->marginWidth = marginWidth;
   const platform::ui::Color fill = isConsumeType ? hex("F86D39", 0.24) : hex("3888EC", 0.32);
   plotView->setFillColors({fill, fill});
-  addSubview(plotView);
+  dayView->addSubview(plotView);
 
   lineView = std::make_shared<UICurveGrapthView>(frame);
   lineView->setPointsArray(pointsArray);
@@ -197,7 +212,7 @@ void KVDayDetailCurveGraphView::addDrawViews() {
   lineView->waveLineColor = hex(isConsumeType ? "F86D39" : "2D62F5");
   lineView->setBackgroundColor(platform::ui::Color::clear());
   lineView->setUserInteractionEnabled(false);
-  addSubview(lineView);
+  dayView->addSubview(lineView);
 
   dotView = std::make_shared<KVDayDetailDotView>(platform::ui::Rect{{5, 50}, {8, 8}});
   dotView->setHidden(true);

@@ -97,6 +97,10 @@ class KVDayDetailCurveGraphView : public platform::ui::View {
   static constexpr double kHideSeconds = 1;
 
   static std::shared_ptr<KVDayDetailCurveGraphView> initWithFrame(const platform::ui::Rect& frame);
+  // Where a time of the day (hours, 0 to 24) lies on the screen-wide curve:
+  // each hour's point in the middle of its column, so 0:00 is half a column
+  // before the first point and 24:00 half a column after the last.
+  static double xOfHour(double hours);
 
   void addDrawViews();
   void showSelectedViewWithIndexAutoHide(size_t index, bool autoHide);
@@ -125,6 +129,8 @@ class KVDayDetailCurveGraphView : public platform::ui::View {
   std::shared_ptr<KVDayDetailCircleDotView> circleDotView;
   std::shared_ptr<KVPlotGraphView> plotView;
   std::shared_ptr<UICurveGrapthView> lineView;
+  // Holds the area and the line and shows them only between 0:00 and 24:00.
+  std::shared_ptr<platform::ui::View> dayView;
 
  private:
   void initialize();

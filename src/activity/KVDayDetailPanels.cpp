@@ -1,5 +1,6 @@
 #include "activity/KVDayDetailPanels.h"
 
+#include "activity/KVDayDetailCurveGraphView.h"
 #include "activity/KVDayDetailTipsView.h"
 #include "base/Localization.h"
 #include "foundation/KVLogger.h"
@@ -83,11 +84,14 @@ void KVDayDetailCoordinateAxisView::layoutSubviews() {
   View::layoutSubviews();
   fill(*this, contentView);
   if (!contentView) return;
-  // Five equal columns.
+  // The five times (0:00 to 24:00, six hours apart) centred where they lie
+  // on the curve above, each in a fifth of the width.
   const auto& labels = contentView->subviews();
   const double width = bounds().size.width / 5;
+  const double left = frame().origin.x;
   for (size_t k = 0; k < labels.size(); ++k) {
-    labels[k]->setFrame({{width * static_cast<double>(k), 0}, {width, bounds().size.height}});
+    const double x = KVDayDetailCurveGraphView::xOfHour(6.0 * static_cast<double>(k)) - left;
+    labels[k]->setFrame({{x - width / 2, 0}, {width, bounds().size.height}});
   }
 }
 

@@ -11,7 +11,11 @@
 
 #include "activity/KVDayDetailChartPopView.h"
 #include "activity/KVDayDetailMarks.h"
+#include "activity/KVDayDetailPanels.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/GradientLayer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/ShapeLayer.h"
 #include "platform/ui/Window.h"
 #include "support/ui/UiDriver.h"
@@ -112,6 +116,47 @@ TEST_F(KVDayDetailCurveGraphViewTest, TheHourUnderAFingerShowsItsBubbleForASecon
   driver_.liftFinger();
   EXPECT_FALSE(popOf(*full));
   EXPECT_TRUE(full->dotView->isHidden());
+}
+
+// The day runs from 0:00, half a column before the first hour's point, to
+// 24:00, half a column after the last: the curve shows only there, and the
+// axis names the times where they lie on it.
+TEST_F(KVDayDetailCurveGraphViewTest, TheCurveShowsOnlyBetweenTheDaysEndsWhereTheAxisNamesThem) {
+  const double half = (375 - 64) / 46.0;
+  EXPECT_DOUBLE_EQ(KVDayDetailCurveGraphView::xOfHour(0), 32 - half);
+  EXPECT_DOUBLE_EQ(KVDayDetailCurveGraphView::xOfHour(12), 187.5);
+  EXPECT_DOUBLE_EQ(KVDayDetailCurveGraphView::xOfHour(24), 375 - 32 + half);
+
+  std::vector<double> day(24, 0);
+  day[0] = 400;  // the line climbs from the left edge to the first point
+  day[23] = 300;
+  auto graph = show(day);
+  auto image = platform::ui::Renderer::imageOfView(*graph, 2, 0);
+  ASSERT_TRUE(image.ok());
+  auto inkInColumn = [&](double x) {
+    const int px = static_cast<int>(x * 2);
+    for (int y = 0; y < image->pixelHeight(); ++y) {
+      if (image->pixel(px, y).a != 0) return true;
+    }
+    return false;
+  };
+  for (double x : {1.0, KVDayDetailCurveGraphView::xOfHour(0) - 1, KVDayDetailCurveGraphView::xOfHour(24) + 1, 374.0}) {
+    EXPECT_FALSE(inkInColumn(x)) << "nothing drawn at " << x;
+  }
+  for (double x : {KVDayDetailCurveGraphView::xOfHour(0) + 1, 187.5, KVDayDetailCurveGraphView::xOfHour(24) - 1}) {
+    EXPECT_TRUE(inkInColumn(x)) << "the curve at " << x;
+  }
+
+  ASSERT_TRUE(activity::registerActivityInterfaceFiles().ok());
+  auto axis = KVDayDetailCoordinateAxisView::initWithFrame({{0, 0}, {375, 20}});
+  axis->layoutIfNeeded();
+  const std::shared_ptr<platform::ui::Label> labels[] = {axis->axisFirstLabel, axis->axisSecondLabel,
+                                                         axis->axisThirdLabel, axis->axisNextLabel,
+                                                         axis->axisLastLabel};
+  for (size_t k = 0; k < 5; ++k) {
+    ASSERT_TRUE(labels[k]);
+    EXPECT_DOUBLE_EQ(labels[k]->frame().midX(), KVDayDetailCurveGraphView::xOfHour(6.0 * static_cast<double>(k))) << k;
+  }
 }
 
 }  // namespace

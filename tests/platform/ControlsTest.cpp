@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressView.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Switch.h"
 #include "support/FixedMetricsMeasurer.h"
 #include "support/ui/UiDriver.h"
@@ -73,6 +75,31 @@ TEST(ControlsTest, ButtonsAndImageViewsMeasureTheirContent) {
   image->sizeToFit();
   EXPECT_EQ(image->frame(), Rect::make(0, 0, 4, 2));
   EXPECT_EQ(View::create(Rect::make(0, 0, 8, 9))->sizeThatFits({1, 1}), (Size{8, 9})) << "a plain view keeps its size";
+}
+
+TEST(ControlsTest, AButtonsTitleStandsInTheMiddleOfItsContent) {
+  auto button = Button::create(Rect::make(0, 0, 120, 40));
+  button->setTitle("Back", ControlState::normal);
+  button->setTitleColor(Color::black(), ControlState::normal);
+  struct Case {
+    EdgeInsets insets;
+    double middle;  // of the content, in points
+  };
+  for (const Case& c : {Case{{0, 0, 0, 0}, 60}, Case{{0, 40, 0, 0}, 80}}) {
+    button->setContentEdgeInsets(c.insets);
+    auto image = Renderer::imageOfView(*button, 1, 0);
+    ASSERT_TRUE(image.ok());
+    int first = image->pixelWidth(), last = -1;
+    for (int y = 0; y < image->pixelHeight(); ++y) {
+      for (int x = 0; x < image->pixelWidth(); ++x) {
+        if (image->pixel(x, y).a == 0) continue;
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+    }
+    ASSERT_GE(last, first) << "the title is drawn";
+    EXPECT_NEAR((first + last + 1) / 2.0, c.middle, 2) << "ink from " << first << " to " << last;
+  }
 }
 
 TEST(ControlsTest, ImageSwitchProgressAndSpinner) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,16 +59,45 @@ TEST_F(CellHeightCacheTest, EachRowIsMeasuredOnceAtTheTablesWidthFromOneLayoutCe
   EXPECT_EQ(ui::CellHeightCache::of(*table_).measureCount(), 2u);
 }
 
-TEST_F(CellHeightCacheTest, AReloadOrAnotherWidthDropsTheHeights) {
-  height({1, 0}, std::string(25, 'x'));
-  ui::CellHeightCache::reloadData(*table_);
-  EXPECT_EQ(height({1, 0}, std::string(5, 'x')), 30) << "measured again after the reload";
+// The table's rows of one section, for the reloads and updates.
+class Rows final : public TableViewDataSource {
+ public:
+  size_t count = 2;
+  size_t tableViewNumberOfRowsInSection(TableView&, size_t) override { return count; }
+  std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView& table, const IndexPath& path) override {
+    return table.dequeueReusableCellWithIdentifierForIndexPath("wrap", path);
+  }
+};
 
-  table_->setFrame({{0, 0}, {160, 400}});
-  EXPECT_EQ(height({1, 0}, std::string(25, 'x')), 40) << "20 characters a line at the new width";
-  EXPECT_EQ(configured_, 3);
-  EXPECT_EQ(height({1, 0}, ""), 40);
-  EXPECT_EQ(configured_, 3);
+TEST_F(CellHeightCacheTest, AnyChangeOfTheTablesDataOrWidthDropsTheHeights) {
+  auto rows = std::make_shared<Rows>();
+  table_->dataSource = rows;
+  table_->reloadData();
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+  };
+  const Case cases[] = {
+      {"a reload of the table", [&] { table_->reloadData(); }},
+      {"an inserted row", [&] {
+         rows->count = 3;
+         table_->insertRowsAtIndexPaths({{0, 0}}, TableViewRowAnimation::none);
+       }},
+      {"a deleted row", [&] {
+         rows->count = 2;
+         table_->deleteRowsAtIndexPaths({{0, 1}}, TableViewRowAnimation::none);
+       }},
+      {"another width", [&] { table_->setFrame({{0, 0}, {160, 400}}); }},
+  };
+  for (const Case& c : cases) {
+    height({0, 0}, std::string(25, 'x'));
+    c.apply();
+    const int before = configured_;
+    height({0, 0}, std::string(5, 'x'));
+    EXPECT_EQ(configured_, before + 1) << "measured again after " << c.change;
+  }
+  EXPECT_EQ(height({0, 0}, std::string(25, 'x')), 30) << "kept until the next change: 5 characters, one line";
+  EXPECT_EQ(height({0, 0}, std::string(25, 'x')), 30);
 }
 
 TEST_F(CellHeightCacheTest, AnIdentifierWithoutRegistrationAnswersTheRowHeightAndKeepsNothing) {

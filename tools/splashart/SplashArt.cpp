@@ -56,10 +56,11 @@ bool draw(const SplashPicture& picture, const std::string& folder) {
   cg.fillPath(ridge(w, h, h * 0.82, h * 0.03, 2.1));
   cg.setFillColor(rgb(40, 22, 46));
   cg.fillPath(ridge(w, h, h * 0.9, h * 0.018, 4.0));
-  // The path winding up the hills.
+  // The path winding up the near hill towards the sun. It keeps above the
+  // lowest sixth, where the sign-in panels set their sentences and links.
   Path track;
-  track.moveTo({w * 0.12, h});
-  track.curveTo({w * 0.3, h * 0.9}, {w * 0.75, h * 0.9}, {w * 0.56, h * 0.8});
+  track.moveTo({0, h * 0.83});
+  track.curveTo({w * 0.2, h * 0.8}, {w * 0.7, h * 0.82}, {w * 0.56, h * 0.77});
   cg.setStrokeColor(rgb(255, 214, 150, 0.8));
   cg.setLineWidth(3);
   cg.setLineDash(0, {10, 8});

@@ -63,6 +63,8 @@ class FontRegistry {
   static bool isKnownName(std::string_view name);
   // The family drawing characters the face lacks (CJK, Hangul).
   static constexpr const char* kFallbackFamily = "WenQuanYi Micro Hei";
+  // The family drawing the Latin of the names the CJK face stands for.
+  static constexpr const char* kLatinFamily = "Liberation Sans";
   // The icon face the image catalog draws stand-in icons with; no text
   // font name maps to it.
   static constexpr const char* kIconFamily = "FontAwesome";

@@ -10,6 +10,9 @@ Button::Button(const Rect& frame)
       imageView_(ImageView::create({{0, 0}, frame.size})),
       titleLabel_(Label::create({{0, 0}, frame.size})) {
   titleLabel_->setTextColor(Color::white());
+  // A button's title stands in the middle of its content, however wide the
+  // button is; a screen may align it otherwise.
+  titleLabel_->setTextAlignment(TextAlignment::center);
 }
 
 void Button::addParts() {

@@ -360,6 +360,7 @@ void TableView::placeHeadersAndFooters() {
 }
 
 void TableView::reloadData() {
+  ++dataVersion_;
   endSwipe(false);
   for (const auto& [path, cell] : visible_) enqueue(cell);
   visible_.clear();
@@ -527,6 +528,7 @@ void TableView::applyUpdate(const Update& update) {
     consoleError(*error);
     return;
   }
+  ++dataVersion_;
   endSwipe(false);
   lastRowAnimation_ = update.animation;
   const auto kind = update.animation == TableViewRowAnimation::automatic ? TableViewRowAnimation::fade : update.animation;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -215,6 +216,10 @@ class TableView : public ScrollView {
   void moveSectionToSection(size_t section, size_t newSection);
   // The kind of the last update's animation (none before any).
   std::optional<TableViewRowAnimation> lastRowAnimation() const { return lastRowAnimation_; }
+  // Grows with every reloadData and every applied update, before the
+  // delegate is asked for the new heights: what a cache keeps per index path
+  // is stale once it has changed.
+  uint64_t dataVersion() const { return dataVersion_; }
 
   // Selection.
   bool allowsSelection = true;
@@ -303,6 +308,7 @@ class TableView : public ScrollView {
   int updateDepth_ = 0;
   Update pending_;
   std::optional<TableViewRowAnimation> lastRowAnimation_;
+  uint64_t dataVersion_ = 0;
   std::shared_ptr<TapGestureRecognizer> tap_;
   std::shared_ptr<SwipeGestureRecognizer> swipe_;
   std::shared_ptr<GestureRecognizerDelegate> swipeDelegate_;

@@ -1,11 +1,12 @@
 #include "screens/devices/KVFunctionReminderErrorView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
 
-#include "base/Format.h"
 #include "base/Localization.h"
+#include "foundation/KVAPPLanguage.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -28,6 +29,9 @@ constexpr double kIconSide = 16;
 constexpr double kTextLeft = 38;
 constexpr double kRetryWidth = 50;
 constexpr double kRingRight = 14;
+constexpr double kRetryRight = 2;
+constexpr double kRetryPadding = 3;
+constexpr double kRingGap = 2;
 
 struct Look {
   const char* icon;  // null: unchanged
@@ -57,18 +61,21 @@ Look lookOf(int64_t type) {
   }
 }
 
+// The connected line's marks: full-width in a Chinese interface, where
+// they sit between Chinese words; a colon and a comma with a space after
+// them in the other languages.
 std::string connectedLine(int64_t type) {
+  const bool chinese = KVAPPLanguage::bundlePreferredLocalization().starts_with("zh");
+  const std::string colon = chinese ? "：" : ": ";
+  const std::string comma = chinese ? "，" : ", ";
   switch (type) {
     case KVFunctionReminderErrorTypeBandConnected:
-      return base::stringWithFormat("%@：%@", base::localized("band_alreadyConnect"),
-                                    base::localized("mydevice_zentrix_band"));
+      return base::localized("band_alreadyConnect") + colon + base::localized("mydevice_zentrix_band");
     case KVFunctionReminderErrorTypeScaleConnected:
-      return base::stringWithFormat("%@：%@", base::localized("scale_connected"),
-                                    base::localized("mydevice_body_fat_scale"));
+      return base::localized("scale_connected") + colon + base::localized("mydevice_body_fat_scale");
     case KVFunctionReminderErrorTypeBandAndScaleConnected:
-      return base::stringWithFormat("%@：%@，%@", base::localized("band_alreadyConnect"),
-                                    base::localized("mydevice_zentrix_band"),
-                                    base::localized("mydevice_body_fat_scale"));
+      return base::localized("band_alreadyConnect") + colon + base::localized("mydevice_zentrix_band") + comma +
+             base::localized("mydevice_body_fat_scale");
     default: return {};
   }
 }
@@ -95,7 +102,9 @@ std::shared_ptr<platform::ui::View> KVFunctionReminderErrorView::buildLayout() {
   banner->addSubview(icon);
   banner->addSubview(makeLabel(kItemNameId));
   banner->addSubview(makeLabel(kConnectedItemNameId));
-  auto ring = KVRotationHUDRing::make();
+  // One arc turning as a whole: the home screen's ring chases two arcs
+  // round, which in a one-line banner reads as a broken circle.
+  std::shared_ptr<KVRotationHUDRing> ring = std::make_shared<KVPlainRotationRing>();
   ring->setAccessibilityIdentifier(kRotationId);
   ring->setStrokeColor(KVAppColor::kvAppTintColor());
   ring->setEndAngle(1.5 * M_PI);
@@ -187,11 +196,19 @@ void KVFunctionReminderErrorView::layoutSubviews() {
   const Rect text = Rect::make(kTextLeft, 0, std::max(0.0, width - kTextLeft - labelItemNameRightConstraint), height);
   if (labelItemName) labelItemName->setFrame(text);
   if (labelConnectedItemName) labelConnectedItemName->setFrame(text);
-  if (buttonRetry) buttonRetry->setFrame(Rect::make(width - kRetryWidth - 4, 0, kRetryWidth, height));
+  // The retry button as wide as its title (at most 50 points) at the right
+  // edge, so that the ring fits between it and the text's end.
+  double retryLeft = width;
+  if (buttonRetry) {
+    const double title = buttonRetry->titleLabel()->sizeThatFits({kRetryWidth, height}).width;
+    const double retryWidth = std::min(kRetryWidth, title + 2 * kRetryPadding);
+    retryLeft = width - kRetryRight - retryWidth;
+    buttonRetry->setFrame(Rect::make(retryLeft, 0, retryWidth, height));
+  }
   if (rotationView) {
     const double side = rotationView->rotationViewHeight();
     // Beside the retry button when both show, else at the right edge.
-    const double right = buttonRetry && !buttonRetry->isHidden() ? kRetryWidth + 12 : kRingRight;
-    rotationView->setFrame(Rect::make(width - right - side, (height - side) / 2, side, side));
+    const double x = buttonRetry && !buttonRetry->isHidden() ? retryLeft - kRingGap - side : width - kRingRight - side;
+    rotationView->setFrame(Rect::make(x, (height - side) / 2, side, side));
   }
 }

@@ -4,7 +4,6 @@
 #include "platform/ui/NibRegistry.h"
 #include "screens/home/KVStatusCells.h"
 #include "screens/home/KVStatusSleepCell.h"
-#include "ui/lists/CellHeightCache.h"
 #include "ui/style/KVDeviceHelper.h"
 
 namespace screens::home {
@@ -52,7 +51,7 @@ void HomeTimelineTable::viewDidLayoutSubviews() {
 void HomeTimelineTable::foldHeaderInSection(size_t section) {
   if (section >= folded.size()) return;
   folded[section] = !folded[section];
-  ui::CellHeightCache::reloadData(*table_);
+  table_->reloadData();
   if (onFold) onFold(section);
 }
 

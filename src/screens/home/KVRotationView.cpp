@@ -332,6 +332,8 @@ void KVRotationView::fillTick() {
 
 void KVRotationView::drawRect(platform::graphics::GraphicsContext& context, const Rect&) {
   if (radius_ <= kSmallestDrawnRadius) return;
+  // An empty arc is no arc: round caps would stroke it as a dot.
+  if (endAngle_ == startAngle_) return;
   const platform::ui::Point centre{rotationViewHeight_ / 2, rotationViewHeight_ / 2};
   context.setLineWidth(kLineWidth);
   context.setLineCap(platform::graphics::LineCap::round);

@@ -75,20 +75,20 @@ void KVStatusViewController::initRotationView() {
   rotationView->setController(std::static_pointer_cast<KVRotationViewHost>(selfAs<KVStatusViewController>()));
   rotationView->setSyncOffsetY(layout_.syncOffsetY);
   rotationView->setIsInStatusViewController(true);
-  statusHeaderView->insertSubviewBelow(rotationView, goalScrollView);
+  goalHolder()->insertSubviewBelow(rotationView, goalScrollView);
   progressLabel = platform::ui::Label::create();
   progressLabel->setAccessibilityIdentifier(detail::kProgressLabelId);
   progressLabel->setTextColor(platform::ui::Color::white());
   progressLabel->setFont(KVAppFonts::systemFontOfSize(11));
   progressLabel->setHidden(true);
-  statusHeaderView->insertSubviewBelow(progressLabel, goalScrollView);
+  goalHolder()->insertSubviewBelow(progressLabel, goalScrollView);
 }
 
 void KVStatusViewController::initProgressView() {
   progressView = KVStatusBigCircleView::create();
   progressViewBackground = KVStatusBigCircleBackground::create();
-  statusHeaderView->insertSubviewBelow(progressViewBackground, goalScrollView);
-  statusHeaderView->insertSubviewAbove(progressView, progressViewBackground);
+  goalHolder()->insertSubviewBelow(progressViewBackground, goalScrollView);
+  goalHolder()->insertSubviewAbove(progressView, progressViewBackground);
   auto weak = weakSelfAs<KVStatusViewController>();
   realTimeProgressDisposable_ = progressView->realTimeProgressSignal().subscribeNext([weak](const double& progress) {
     if (auto self = weak.lock()) self->onRealTimeProgress(progress);

@@ -94,10 +94,16 @@ std::shared_ptr<View> KVStatusViewController::buildLayout() {
   image->setContentMode(platform::ui::ContentsGravity::resizeAspectFill);
   background->addSubview(image);
   header->addSubview(background);
+  // The goal pages, and the circle and ring placed under them, scroll under
+  // the top bar: this view draws them only below the bar's lower edge.
+  auto goalClip = named(View::create(), detail::kGoalClipId);
+  goalClip->setUserInteractionEnabled(false);
+  goalClip->setClipsToBounds(true);
+  header->addSubview(goalClip);
   auto goals = named(platform::ui::ScrollView::create(), detail::kGoalScrollId);
   goals->setUserInteractionEnabled(false);
   goals->setClipsToBounds(false);
-  header->addSubview(goals);
+  goalClip->addSubview(goals);
   auto pages = named(platform::ui::PageControl::create(), detail::kPageControlId);
   pages->setNumberOfPages(2);
   pages->setUserInteractionEnabled(false);
@@ -210,6 +216,15 @@ void KVStatusViewController::layoutHeader() {
     if (backgroundImage) backgroundImage->setFrame(backgroundView->bounds());
   }
   if (goalScrollView) {
+    if (goalClipView_) {
+      // From the bar's lower edge down, with the header's own coordinates
+      // inside, so that what it holds is placed as in the header.
+      const double barBottom = KVStatusHeaderLayout::kTopBarHeight + tableViewContentOffsetY();
+      const double top = std::clamp(barBottom, 0.0, height);
+      const Rect shown = Rect::make(0, top, width, height - top);
+      goalClipView_->setFrame(shown);
+      goalClipView_->setBounds(shown);
+    }
     goalScrollView->setFrame(Rect::make(0, kGoalPagesDrop, width, height));
     goalScrollView->setContentSize({width + layout_.distenceBetweenTwoGoal, height});
     if (stepGoalView_) {

@@ -111,6 +111,7 @@ void KVStatusViewController::viewDidLoad() {
   backgroundView = outlet<platform::ui::View>(root, detail::kBackgroundId);
   backgroundImage = outlet<platform::ui::ImageView>(root, detail::kBackgroundImageId);
   goalScrollView = outlet<platform::ui::ScrollView>(root, detail::kGoalScrollId);
+  goalClipView_ = outlet<platform::ui::View>(root, detail::kGoalClipId);
   helpScrollView = outlet<platform::ui::ScrollView>(root, detail::kHelpScrollId);
   buttonEnterStatusDetail = outlet<platform::ui::Button>(root, detail::kCircleButtonId);
   pageControl = outlet<platform::ui::PageControl>(root, detail::kPageControlId);

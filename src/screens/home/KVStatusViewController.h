@@ -275,12 +275,16 @@ class KVStatusViewController : public KVBaseViewController,
   void setStepContainerAlpha(double alpha);
   void mirrorStepPage();
   void layoutHeader();
+  // Where the goal pages and the circle and ring under them live: the clip
+  // view below the top bar, else the header itself.
+  std::shared_ptr<platform::ui::View> goalHolder() const { return goalClipView_ ? goalClipView_ : statusHeaderView; }
   void fadeCircleToBackground();
   void pushScreen(const std::shared_ptr<platform::ui::ViewController>& screen, bool animated = true);
   void openBandSearch();
   void onRealTimeProgress(double progress);
 
   KVStatusHeaderLayout layout_;
+  std::shared_ptr<platform::ui::View> goalClipView_;
   std::shared_ptr<KVStatusGoalView> stepGoalView_;
   std::shared_ptr<platform::ui::View> toastViewContainer_, toastViewContainerForBattery_;
   std::shared_ptr<ActivityLogic> activityLogic_;

@@ -70,7 +70,7 @@ std::shared_ptr<platform::ui::Label> tipLabel() {
   return label;
 }
 
-constexpr double kLinkWidth = 110;
+constexpr double kUnboundedWidth = 1e6;
 
 // A bottom panel, hidden at first as the interface file has it.
 std::shared_ptr<View> makePanel(const std::shared_ptr<View>& root, const std::vector<std::shared_ptr<View>>& parts) {
@@ -98,8 +98,17 @@ void placePanel(View& box, double width, double rootHeight, double bottom,
     y += SplashLayout::kButtonHeight + kGap;
   }
   if (tip && link) {
-    link->setFrame(Rect::make(width - linkRight - kLinkWidth, y, kLinkWidth, kRowHeight));
-    tip->setFrame(Rect::make(tipLeft, y, std::max(0.0, width - linkRight - kLinkWidth - tipLeft), kRowHeight));
+    // One sentence: the link follows the tip's text after a space, the two
+    // together in the middle of the row between the margins; a tip too long
+    // for the row gives up its end, never the link.
+    const double row = std::max(0.0, width - linkRight - tipLeft);
+    const double linkWidth = std::min(row, link->sizeThatFits({row, kRowHeight}).width);
+    const double space = tip->font().pointSize / 3;
+    const double tipWidth =
+        std::clamp(tip->sizeThatFits({kUnboundedWidth, kRowHeight}).width, 0.0, std::max(0.0, row - space - linkWidth));
+    const double left = tipLeft + std::max(0.0, (row - tipWidth - space - linkWidth) / 2);
+    tip->setFrame(Rect::make(left, y, tipWidth, kRowHeight));
+    link->setFrame(Rect::make(left + tipWidth + space, y, linkWidth, kRowHeight));
     y += kRowHeight + kGap / 2;
   }
   if (options) {

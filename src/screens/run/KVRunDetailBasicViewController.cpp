@@ -1,7 +1,9 @@
 #include "screens/run/KVRunDetailBasicViewController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <tuple>
 
 #include "base/Calendar.h"
@@ -79,6 +81,29 @@ void addValue(platform::ui::View& root, double x, double y, double width, const 
   root.addSubview(label(Rect::make(x + 4, y + 32, width - 8, 18), Font::systemFontOfSize(12), kTitleColor, titleId));
   if (!helpId) return;
   root.addSubview(imageButton(Rect::make(x + width - 30, y + 26, 30, 30), "run_detail_help_icon", helpId));
+}
+
+// A title with its help button: the title's text and the help glyph after
+// it, together in the middle of the title's column. A title too long for
+// both takes smaller type, down to 9 points, then gives up characters at
+// its end, so the glyph never covers it.
+void placeTitleWithHelp(platform::ui::Label& title, platform::ui::Button& help) {
+  constexpr double kGap = 3;
+  constexpr double kSmallest = 9;
+  const Rect column = title.frame();
+  const auto image = help.currentImage();
+  const double glyph = image ? image->size().width : 0;
+  const double room = std::max(0.0, column.size.width - kGap - glyph);
+  auto textWidth = [&] { return title.sizeThatFits({std::numeric_limits<double>::max(), column.size.height}).width; };
+  while (textWidth() > room && title.font().pointSize > kSmallest) {
+    title.setFont(Font::systemFontOfSize(std::max(kSmallest, title.font().pointSize - 0.5)));
+  }
+  const double width = std::min(textWidth(), room);
+  const double left = column.origin.x + (column.size.width - width - kGap - glyph) / 2;
+  title.setFrame(Rect::make(left, column.origin.y, width, column.size.height));
+  const Rect button = help.frame();
+  help.setFrame(Rect::make(left + width + kGap + glyph / 2 - button.size.width / 2,
+                           column.midY() - button.size.height / 2, button.size.width, button.size.height));
 }
 
 // The world veil covers every point of the map, so it fills all the map
@@ -278,6 +303,11 @@ void KVRunDetailBasicViewController::setUpLocalizedString() {
     if (!button) continue;
     button->setTitle(runText(key), platform::ui::ControlState::normal);
     button->setTitle(runText(key), platform::ui::ControlState::highlighted);
+  }
+  for (const auto& [weak, helpId] : {std::pair{realStepsTitleLbl, kStepsHelpId}, std::pair{heartRateUnitLabel, kHeartRateHelpId}}) {
+    auto title = weak.lock();
+    auto help = platform::ui::outlet<platform::ui::Button>(view(), helpId);
+    if (title && help) placeTitleWithHelp(*title, *help);
   }
 }
 

@@ -9,19 +9,15 @@ namespace ui {
 
 CellHeightCache& CellHeightCache::of(platform::ui::TableView& table) { return table.attached<CellHeightCache>(); }
 
-void CellHeightCache::reloadData(platform::ui::TableView& table) {
-  of(table).invalidate();
-  table.reloadData();
-}
-
 double CellHeightCache::heightForCellWithIdentifierCacheByIndexPathConfiguration(platform::ui::TableView& table,
                                                                                  const std::string& identifier,
                                                                                  const platform::ui::IndexPath& path,
                                                                                  const Configure& configure) {
   const double width = table.bounds().size.width;
-  if (width != width_) {
+  if (width != width_ || table.dataVersion() != dataVersion_) {
     heights_.clear();
     width_ = width;
+    dataVersion_ = table.dataVersion();
   }
   auto key = std::make_pair(identifier, path);
   if (auto found = heights_.find(key); found != heights_.end()) return found->second;

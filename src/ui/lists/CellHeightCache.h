@@ -22,18 +22,17 @@ namespace ui {
 // width; its sizeThatFits({width, unbounded}) answers the height. One layout
 // cell per identifier, taken from the table's registration and never shown.
 //
-// The heights are kept until the next reload through reloadData below, and
-// all dropped when the table's width differs from the width they were
-// measured at. A measure of an identifier the table has no registration for
-// answers the table's rowHeight and keeps nothing. Main thread only.
+// The heights are kept until the table's data changes (a reloadData or an
+// applied update, which move rows to other index paths), and all dropped
+// when the table's width differs from the width they were measured at. A
+// measure of an identifier the table has no registration for answers the
+// table's rowHeight and keeps nothing. Main thread only.
 class CellHeightCache {
  public:
   using Configure = std::function<void(platform::ui::TableViewCell& cell)>;
 
   // The cache of `table` (made on first use, kept with the table).
   static CellHeightCache& of(platform::ui::TableView& table);
-  // Drops every kept height, then reloads the table's data.
-  static void reloadData(platform::ui::TableView& table);
 
   double heightForCellWithIdentifierCacheByIndexPathConfiguration(platform::ui::TableView& table,
                                                                   const std::string& identifier,
@@ -48,6 +47,7 @@ class CellHeightCache {
   std::map<std::pair<std::string, platform::ui::IndexPath>, double> heights_;
   std::map<std::string, std::shared_ptr<platform::ui::TableViewCell>> layoutCells_;
   double width_ = -1;
+  uint64_t dataVersion_ = 0;
   uint64_t measures_ = 0;
 };
 

@@ -63,9 +63,13 @@ TEST_F(KVDevicesIntroductionViewControllerTest, TheBandsRowIsMeasuredFromItsText
 
   auto& cache = ui::CellHeightCache::of(*screen->tableView);
   const uint64_t measured = cache.measureCount();
+  screen->tableView->setNeedsLayout();
+  screen->tableView->layoutIfNeeded();
+  world.settle();
+  EXPECT_EQ(cache.measureCount(), measured) << "kept while the data stays";
   screen->tableView->reloadData();
   world.settle();
-  EXPECT_EQ(cache.measureCount(), measured) << "kept until the cache's own reload";
+  EXPECT_EQ(cache.measureCount(), 2 * measured) << "a reload may bring other texts: measured again";
 }
 
 // The bottom button (and the row's own, for row 0) opens the product page

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "base/JsonParse.h"
 #include "base/Localization.h"
 #include "platform/Dispatch.h"
+#include "platform/Preferences.h"
 #include "platform/analytics/UsageAnalytics.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -48,6 +51,8 @@ class Retry : public KVFunctionReminderErrorDelegate {
 class KVFunctionReminderErrorViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // An English interface, whatever the machine's languages or an earlier test left.
+    ASSERT_TRUE(platform::Preferences::standard().setObjectForKey(base::json::array({"en"}), "AppleLanguages"));
     devices::test::registerDevicesScreensAlone();
     auto root = platform::ui::ViewController::create();
     world.setRoot(root);
@@ -76,9 +81,9 @@ TEST_F(KVFunctionReminderErrorViewTest, EachTypeShowsItsIconTextSpinnerAndRetry)
       {1003, "remind_lighthint_remind_icon", "functionRemind_error_blueToothRestart", false, false, true, 64},
       {1004, "remind_lighthint_ bluetooth_icon", "functionRemind_error_blueTooth", false, false, false, 14},
       // Connected lines: nothing to wait for and nothing to retry.
-      {1005, "remind_lighthint_ bluetooth_icon", "band_alreadyConnect：mydevice_zentrix_band", true, false, false, 14},
-      {1006, "remind_lighthint_ bluetooth_icon", "scale_connected：mydevice_body_fat_scale", true, false, false, 14},
-      {1007, "remind_lighthint_ bluetooth_icon", "band_alreadyConnect：mydevice_zentrix_band，mydevice_body_fat_scale",
+      {1005, "remind_lighthint_ bluetooth_icon", "band_alreadyConnect: mydevice_zentrix_band", true, false, false, 14},
+      {1006, "remind_lighthint_ bluetooth_icon", "scale_connected: mydevice_body_fat_scale", true, false, false, 14},
+      {1007, "remind_lighthint_ bluetooth_icon", "band_alreadyConnect: mydevice_zentrix_band, mydevice_body_fat_scale",
        true, false, false, 14},
   };
   for (const Case& c : cases) {
@@ -96,6 +101,85 @@ TEST_F(KVFunctionReminderErrorViewTest, EachTypeShowsItsIconTextSpinnerAndRetry)
     EXPECT_EQ(banner->buttonRetry->currentTitle(), "retry");
     EXPECT_EQ(banner->labelItemNameRightConstraint, c.inset);
     EXPECT_EQ(line->frame().maxX(), banner->bounds().size.width - c.inset);
+  }
+}
+
+TEST_F(KVFunctionReminderErrorViewTest, TheConnectedLineTakesFullWidthMarksOnlyInAChineseInterface) {
+  auto& preferences = platform::Preferences::standard();
+  const auto previous = preferences.objectForKey("AppleLanguages");
+  struct Case {
+    const char* language;
+    int64_t type;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"en", 1007, "band_alreadyConnect: mydevice_zentrix_band, mydevice_body_fat_scale"},
+      {"zh-Hans", 1007, "band_alreadyConnect：mydevice_zentrix_band，mydevice_body_fat_scale"},
+      {"zh-Hans", 1006, "scale_connected：mydevice_body_fat_scale"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(preferences.setObjectForKey(base::json::array({c.language}), "AppleLanguages"));
+    auto fresh = Banner::loadFromNib();
+    fresh->setErrorType(c.type);
+    EXPECT_EQ(fresh->labelConnectedItemName->text(), c.text) << c.language;
+  }
+  if (previous) {
+    preferences.setObjectForKey(*previous, "AppleLanguages");
+  } else {
+    preferences.removeObjectForKey("AppleLanguages");
+  }
+}
+
+// The connecting spinner turns as one arc, not as the home screen's ring,
+// whose two chasing arcs the kit's ring maker hands out.
+TEST(KVFunctionReminderErrorViewSpinnerTest, TheSpinnerTurnsAsOneArc) {
+  class TwoArcs : public KVPlainRotationRing {
+   public:
+    UI_VIEW_CLASS(TwoArcs, KVPlainRotationRing)
+   protected:
+    void drawRect(platform::graphics::GraphicsContext& context, const platform::ui::Rect& rect) override {
+      KVPlainRotationRing::drawRect(context, rect);
+      KVPlainRotationRing::drawRect(context, rect);
+    }
+  };
+  ScreenWorld world;
+  devices::test::registerDevicesScreensAlone();
+  KVRotationHUDRing::setMaker([] { return std::make_shared<TwoArcs>(); });
+  auto root = platform::ui::ViewController::create();
+  world.setRoot(root);
+  auto banner = Banner::loadFromNib();
+  banner->setFrame(platform::ui::Rect::make(0, 100, root->view()->bounds().size.width, Banner::kHeight));
+  root->view()->addSubview(banner);
+  banner->setErrorType(KVFunctionReminderErrorTypeConnecting);
+  KVRotationHUDRing::setMaker(nullptr);
+  auto ring = std::dynamic_pointer_cast<KVPlainRotationRing>(banner->rotationView);
+  ASSERT_TRUE(ring);
+  EXPECT_TRUE(ring->isRotating());
+  for (int frame = 0; frame < 6; ++frame) {
+    world.advance(0.2);
+    const auto& drawing = ring->layer()->drawing();
+    ASSERT_TRUE(drawing);
+    EXPECT_EQ(drawing->operationsOfKind(platform::graphics::DrawOperation::Kind::strokePath).size(), 1u)
+        << "at " << 0.2 * (frame + 1) << " s";
+  }
+  const auto keys = ring->layer()->animationKeys();
+  EXPECT_NE(std::find(keys.begin(), keys.end(), KVPlainRotationRing::kSpinAnimationKey), keys.end()) << "it turns";
+}
+
+TEST_F(KVFunctionReminderErrorViewTest, TheSpinnerStandsBetweenTheTextAndTheRetryButton) {
+  for (int64_t type : {1002, 1005, 1006, 1007}) {
+    SCOPED_TRACE(type);
+    banner->setErrorType(type);
+    const auto& line = type >= 1005 ? banner->labelConnectedItemName : banner->labelItemName;
+    const platform::ui::Rect retry = banner->buttonRetry->frame();
+    EXPECT_LE(banner->buttonRetry->titleLabel()->sizeThatFits({}).width,
+              banner->buttonRetry->titleLabel()->frame().size.width + 1e-6)
+        << "the whole title shows";
+    EXPECT_LE(retry.maxX(), banner->bounds().size.width);
+    if (!UiQuery::isShown(*banner->rotationView)) continue;
+    const platform::ui::Rect ring = banner->rotationView->frame();
+    EXPECT_GE(ring.minX(), line->frame().maxX()) << "clear of the text";
+    EXPECT_LE(ring.maxX(), retry.minX()) << "clear of the retry button";
   }
 }
 

@@ -291,6 +291,19 @@ TEST_F(KVRotationViewTest, ASuccessStrokesTheCheckMarkThenFadesAndReusesItsView)
   EXPECT_EQ(closed, 2);
 }
 
+TEST_F(KVRotationViewTest, AnEmptyArcDrawsNothingWhateverTheRingsAlpha) {
+  ring->appearing(kThreshold);
+  ring->setProgress(0);
+  EXPECT_EQ(strokes(), 0u) << "no progress yet: no dot at twelve o'clock";
+  ring->setProgress(1);
+  EXPECT_EQ(strokes(), 1u);
+  ring->closeWithBlockIsSuccess({}, true);
+  world.advance(1);  // the check mark, then the fade
+  ASSERT_EQ(ring->endAngle(), ring->startAngle());
+  ring->setAlpha(1);  // as the header shows it again, at the circle's alpha
+  EXPECT_EQ(strokes(), 0u) << "after a success: no dots at twelve and six o'clock";
+}
+
 TEST_F(KVRotationViewTest, AZeroPullParksARunningTimerAndRunsThePendingBlock) {
   ring->appearing(kThreshold);
   int closed = 0;

@@ -160,9 +160,13 @@ TEST_F(KVStatusCellsTest, RowsConfigureByTypeAndMeasureOnceThroughTheCache) {
   const uint64_t measured = cache.measureCount();
   EXPECT_EQ(measured, 4u) << "the sleep row is 128 without measuring";
   EXPECT_EQ(host->table()->rectForRowAtIndexPath({0, 0}).size.height, 128);
+  host->table()->setNeedsLayout();
+  host->table()->layoutIfNeeded();
+  world_.settle();
+  EXPECT_EQ(cache.measureCount(), measured) << "kept while the data stays";
   host->table()->reloadData();
   world_.settle();
-  EXPECT_EQ(cache.measureCount(), measured) << "kept until the next reload through the cache";
+  EXPECT_EQ(cache.measureCount(), 2 * measured) << "a reload may bring other texts: measured again";
 
   auto plain = cellAt<KVStatusNewCell>(*host, {1, 0});
   auto linked = cellAt<KVStatusNewCell>(*host, {2, 0});

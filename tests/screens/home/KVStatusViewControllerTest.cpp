@@ -24,6 +24,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "platform/ui/Button.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -39,6 +40,7 @@
 #include "screens/profile/KVProfileTargetVC.h"
 #include "screens/run/KVRunDetailBasicViewController.h"
 #include "sport/KVSportRunItem.h"
+#include "support/ui/UiDriver.h"
 #include "screens/devices/KVBandSearchViewController.h"
 #include "shell/KVBandBoundHooks.h"
 #include "support/ui/UiQuery.h"
@@ -167,6 +169,35 @@ TEST_F(KVStatusViewControllerTest, SectionsOfSeveralRowsStartFoldedAndKeepTheirF
   auto underCard = std::dynamic_pointer_cast<KVFoldHeaderView>(again->tableView->headerViewForSection(1));
   ASSERT_NE(underCard, nullptr);
   EXPECT_TRUE(underCard->topLine.lock()->isHidden());
+}
+
+TEST_F(KVStatusViewControllerTest, ARebuiltTimelineGivesEveryRowTheHeightOfItsText) {
+  open();
+  auto screen = show();
+  ASSERT_NE(screen, nullptr);
+  // One-line rows first, then rows of several lines at the same places:
+  // heights measured for the first timeline must not stay with the places.
+  std::string longText;
+  for (int i = 0; i < 8; ++i) longText += "A greeting that runs over several lines of the row. ";
+  screen->reloadTimeLineData({word("Hi"), word("Hi"), word("Hi")});
+  world().settle();
+  auto goal = std::make_shared<ActivityStepsReachGoal>();
+  goal->timeStart = 600;
+  screen->reloadTimeLineData({word(longText), goal, word(longText)});
+  world().settle();
+  size_t checked = 0;
+  for (const auto& cell : screen->tableView->visibleCells()) {
+    auto row = std::dynamic_pointer_cast<KVStatusNewCell>(cell);
+    if (!row) continue;
+    ++checked;
+    const double height = row->bounds().size.height;
+    EXPECT_GE(height, row->sizeThatFits({row->bounds().size.width, 0}).height) << row->labelTitle->text();
+    for (const auto& label : {row->labelTitle, row->labelContent}) {
+      if (label->isHidden()) continue;
+      EXPECT_LE(label->frame().maxY(), height) << label->text() << ": the text stays inside its row";
+    }
+  }
+  EXPECT_EQ(checked, 3u);
 }
 
 TEST_F(KVStatusViewControllerTest, RowsOpenTheirScreensByRegisteredNameWithTheirValues) {
@@ -454,6 +485,37 @@ TEST_F(KVStatusViewControllerTest, PastTheLastBreakpointTheTopBarShowsTheBlurred
     screen->tableView->setContentOffset({0, c.y});
     EXPECT_EQ(!screen->blurImageView->isHidden(), c.shown) << c.y;
     EXPECT_EQ(screen->blurImageView->image(), screen->blurImages()[c.image]) << c.y;
+  }
+}
+
+TEST_F(KVStatusViewControllerTest, ScrolledUpTheGoalPagesAndTheCircleDrawNothingOverTheTopBar) {
+  open();
+  auto screen = show();
+  ASSERT_NE(screen, nullptr);
+  world().advance(4);  // the circle and the counts have run up
+  const platform::ui::View& bar = *screen->navigationContainer;
+  // The pixels of the top bar: unchanged by hiding the goal pages and the
+  // circles, at offsets where they slide up under the bar.
+  auto barPixels = [&] {
+    const platform::graphics::Image image = world().driver().render();
+    const int rows = static_cast<int>(bar.bounds().size.height * image.scale());
+    std::vector<platform::graphics::Rgba> pixels;
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < image.pixelWidth(); ++x) pixels.push_back(image.pixel(x, y));
+    }
+    return pixels;
+  };
+  const std::shared_ptr<platform::ui::View> drawn[] = {screen->goalScrollView, screen->progressView,
+                                                       screen->progressViewBackground};
+  for (double y : {60.0, 150.0, 230.0, 260.0}) {
+    screen->tableView->setContentOffset({0, y});
+    world().advance(0.1);
+    const auto shown = barPixels();
+    tarlin::test::UiDriver::keepRendering(world().driver().render(), "home-scrolled-" + std::to_string(int(y)));
+    for (const auto& view : drawn) view->setHidden(true);
+    const auto without = barPixels();
+    for (const auto& view : drawn) view->setHidden(false);
+    EXPECT_TRUE(shown == without) << "at " << y << " points the header's goal drawing shows inside the top bar";
   }
 }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/Calendar.h"
@@ -14,13 +18,16 @@
 #include "platform/ui/Layer.h"
 #include "platform/Reachability.h"
 #include "platform/health/HealthStore.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "ProfileWorld.h"
 #include "screens/profile/KVLoginViewController.h"
+#include "screens/profile/detail/SplashLayout.h"
 #include "shell/KVLoginManger.h"
 #include "social/ZRSocialShareHandler.h"
 #include "support/social/SocialDriver.h"
@@ -189,6 +196,75 @@ TEST_P(LoginScreenPhoneTest, ConstraintsAndSmallTextsFollowThePhone) {
   EXPECT_EQ(screen->bottomTipLabel->font().pointSize, c.tipFont);
   const platform::ui::Rect panel = screen->buttonContentView->frame();
   EXPECT_NEAR(screen->view()->bounds().size.height - panel.maxY(), c.bottom, 1e-9);
+}
+
+// Where a one-line label's text lies across, by its alignment, in the
+// coordinates of `origin`'s view.
+std::pair<double, double> textSpan(const platform::ui::Label& label, double origin) {
+  const platform::ui::Rect f = label.frame();
+  const double w = std::min(label.sizeThatFits({1e6, f.size.height}).width, f.size.width);
+  switch (label.textAlignment()) {
+    case platform::ui::TextAlignment::left: return {origin + f.minX(), origin + f.minX() + w};
+    case platform::ui::TextAlignment::right: return {origin + f.maxX() - w, origin + f.maxX()};
+    case platform::ui::TextAlignment::center: break;
+  }
+  return {origin + f.midX() - w / 2, origin + f.midX() + w / 2};
+}
+
+// The agreement line reads as one sentence: the link's text right after the
+// tip's, the two in the middle of the row and inside its margins.
+TEST_P(LoginScreenPhoneTest, ThePrivacyLinkFollowsTheTipsText) {
+  const PhoneCase& c = GetParam();
+  for (const char* region : {"en_US", "zh_Hans_CN"}) {
+    open(2, region);
+    world.advance(1);
+    const double width = screen->view()->bounds().size.width;
+    // The Facebook panel keeps its interface file's margins of 24 points.
+    for (const auto& [tip, link, least] : {std::tuple{screen->bottomTipLabel, screen->privateButton, c.margin},
+                                          std::tuple{screen->fbBottomTipLabel, screen->fbPrivateButton, 24.0}}) {
+      SCOPED_TRACE(std::string(region) + " " + tip->text());
+      const double text = tip->sizeThatFits({1e6, tip->frame().size.height}).width;
+      EXPECT_LE(text, tip->frame().size.width + 1e-6) << "the whole tip shows";
+      const auto [tipStart, tipEnd] = textSpan(*tip, 0);
+      const auto [linkStart, linkEnd] = textSpan(*link->titleLabel(), link->frame().minX());
+      EXPECT_LE(link->titleLabel()->sizeThatFits({1e6, 20}).width, link->titleLabel()->frame().size.width + 1e-6)
+          << "the whole link shows";
+      EXPECT_GE(linkStart - tipEnd, 0);
+      EXPECT_LE(linkStart - tipEnd, 6) << "no wide gap before the link";
+      EXPECT_GE(tipStart, least - 1e-9);
+      EXPECT_NEAR(width - linkEnd, tipStart, 1e-6) << "centred between the margins";
+      EXPECT_EQ(tip->frame().origin.y, link->frame().origin.y);
+    }
+  }
+}
+
+// The splash picture's path winds up the hills above the rows where the
+// panels set their sentences and links, so none of them is written over it.
+TEST_P(LoginScreenPhoneTest, TheSplashPicturesPathStaysAboveThePanelsTexts) {
+  double top = 1e9;
+  for (const char* region : {"en_US", "zh_Hans_CN"}) {
+    open(2, region);
+    world.advance(1);
+    for (const std::shared_ptr<platform::ui::View>& text :
+         std::initializer_list<std::shared_ptr<platform::ui::View>>{
+             screen->bottomTipLabel, screen->fbBottomTipLabel, screen->privateButton, screen->fbPrivateButton,
+             screen->privacyButton, screen->otherLoginButton, screen->fbOtherLoginButton}) {
+      top = std::min(top, text->superview()->frame().minY() + text->frame().minY());
+    }
+  }
+  const std::string path = screens::profile::detail::SplashLayout::splashImagePath();
+  ASSERT_FALSE(path.empty());
+  auto picture = platform::graphics::Image::readFile(path);
+  ASSERT_TRUE(picture.ok()) << path;
+  const double scale = picture->pixelHeight() / screen->view()->bounds().size.height;
+  int light = 0;
+  for (int y = static_cast<int>(top * scale); y < picture->pixelHeight(); ++y) {
+    for (int x = 0; x < picture->pixelWidth(); ++x) {
+      const auto p = picture->pixel(x, y);
+      if (p.r > 180 && p.g > 140) ++light;  // the path's sand colour over the dark hills
+    }
+  }
+  EXPECT_EQ(light, 0) << "path pixels from " << top << " points down in " << path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, LoginScreenPhoneTest,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "base/Calendar.h"
+#include "base/Localization.h"
 #include "energy/TLEnergyEventManager.h"
 #include "foundation/KVUserInfo.h"
 #include "platform/analytics/UsageAnalytics.h"
@@ -17,6 +20,7 @@
 #include "platform/maps/OverlayRenderer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NibRegistry.h"
+#include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "screens/run/KVLocalStyleThreeView.h"
 #include "screens/run/KVLocalWatermarkView.h"
@@ -26,10 +30,12 @@
 #include "screens/run/KVSportHelpContentViewController.h"
 #include "screens/run/KVTrackAnnotation.h"
 #include "screens/run/KVWatermarkShareViewController.h"
+#include "screens/run/RunScreens.h"
 #include "social/KVShareOperation.h"
 #include "social/ZRStat.h"
 #include "sport/KVSportTrackStore.h"
 #include "sport/KVSportUnitsTool.h"
+#include "support/TestSupport.h"
 #include "support/ui/ScreenWorld.h"
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/navigation/KVViewControllerTransitioning.h"
@@ -485,5 +491,50 @@ TEST_F(KVRunDetailBasicViewControllerTest, OnlyThePhotoScreensMoveLikeAModalShee
     EXPECT_EQ(push, c.animation && std::string(c.animation) == "push");
   }
 }
+
+// The help glyphs stand after their titles' text, inside the title's third,
+// on the narrowest phone and the common one, in both languages' real texts.
+struct HelpLayoutCase {
+  const char* language;
+  bool fourInch;
+};
+
+class KVRunDetailHelpLayoutTest : public ::testing::TestWithParam<HelpLayoutCase> {};
+
+TEST_P(KVRunDetailHelpLayoutTest, TheHelpGlyphsFollowTheirTitlesWithoutCoveringThem) {
+  const HelpLayoutCase c = GetParam();
+  tarlin::test::ScreenWorld world{{.profile = c.fourInch ? platform::ui::DeviceProfile::phone4Inch()
+                                                         : platform::ui::DeviceProfile::phone4Point7Inch()}};
+  ASSERT_TRUE(screens::run::registerRunScreens().ok());
+  const std::string strings = base::localizationRoot();
+  base::setLocalizationRoot(tarlin::test::sourceDirectory() + "/resources");
+  base::setLocalizationLanguage(c.language);
+  auto screen = std::make_shared<KVRunDetailBasicViewController>();
+  screen->view();  // loads it
+  const double third = world.keyWindow()->bounds().size.width / 3;
+  for (const auto& [weak, helpId] : {std::pair{screen->realStepsTitleLbl, KVRunDetailBasicViewController::kStepsHelpId},
+                                    std::pair{screen->heartRateUnitLabel, KVRunDetailBasicViewController::kHeartRateHelpId}}) {
+    auto title = weak.lock();
+    auto help = platform::ui::outlet<platform::ui::Button>(screen->view(), helpId);
+    ASSERT_TRUE(title && help);
+    SCOPED_TRACE(title->text());
+    const double column = std::floor(title->frame().midX() / third) * third;
+    const double text = title->sizeThatFits({1e6, title->frame().size.height}).width;
+    EXPECT_LE(text, title->frame().size.width + 1e-6) << "the whole title shows";
+    const double textEnd = title->frame().midX() + std::min(text, title->frame().size.width) / 2;
+    const double glyph = help->currentImage()->size().width;
+    const double glyphStart = help->frame().midX() - glyph / 2;
+    EXPECT_GE(glyphStart, textEnd) << "the glyph starts after the text";
+    EXPECT_LE(glyphStart - textEnd, 6) << "and close to it";
+    EXPECT_GE(title->frame().minX(), column);
+    EXPECT_LE(glyphStart + glyph, column + third) << "both inside the third";
+  }
+  base::setLocalizationRoot(strings);
+  base::setLocalizationLanguage("en");
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, KVRunDetailHelpLayoutTest,
+                         ::testing::Values(HelpLayoutCase{"zh-Hans", true}, HelpLayoutCase{"zh-Hans", false},
+                                           HelpLayoutCase{"en", true}, HelpLayoutCase{"en", false}));
 
 }  // namespace

@@ -25,10 +25,15 @@ bool wraps(double width) { return width > 0 && width < kWidestWrap; }
 
 PangoFontDescription* describe(const Font& font) {
   const FontFace face = FontRegistry::faceForName(font.name);
-  const std::string fallback =
-      face.family == FontRegistry::kFallbackFamily ? "Liberation Sans" : FontRegistry::kFallbackFamily;
+  // The Chinese names draw their Latin letters, digits and signs with the
+  // sans face, as the phone's Chinese faces carry Latin of that design: an
+  // English sentence in one of them reads like its neighbours in the system
+  // font. Their Chinese comes from the CJK face either way.
+  const std::string families = face.family == FontRegistry::kFallbackFamily
+                                   ? std::string(FontRegistry::kLatinFamily) + "," + face.family
+                                   : face.family + "," + FontRegistry::kFallbackFamily;
   PangoFontDescription* d = pango_font_description_new();
-  pango_font_description_set_family(d, (face.family + "," + fallback).c_str());
+  pango_font_description_set_family(d, families.c_str());
   pango_font_description_set_weight(d, static_cast<PangoWeight>(face.weight));
   if (face.italic) pango_font_description_set_style(d, PANGO_STYLE_ITALIC);
   const double size = std::isfinite(font.pointSize) ? std::clamp(font.pointSize, 0.0, 10000.0) : 0.0;

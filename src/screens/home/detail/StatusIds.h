@@ -9,6 +9,7 @@ inline constexpr const char* kHeaderId = "status.header";
 inline constexpr const char* kBackgroundId = "status.background";
 inline constexpr const char* kBackgroundImageId = "status.backgroundImage";
 inline constexpr const char* kGoalScrollId = "status.goalScroll";
+inline constexpr const char* kGoalClipId = "status.goalClip";
 inline constexpr const char* kHelpScrollId = "status.helpScroll";
 inline constexpr const char* kCircleButtonId = "status.circleButton";
 inline constexpr const char* kPageControlId = "status.pageControl";
