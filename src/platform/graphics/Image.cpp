@@ -178,13 +178,26 @@ void copyFromSurface(cairo_surface_t* surface, std::vector<uint8_t>& rgba, int w
   int stride = cairo_image_surface_get_stride(surface);
   for (int y = 0; y < height; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-    for (int x = 0; x < width; ++x) {
-      uint32_t word = row[x];
-      uint32_t a = word >> 24;
-      uint8_t* out = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+    uint8_t* out = &rgba[static_cast<size_t>(y) * width * 4];
+    for (int x = 0; x < width; ++x, out += 4) {
+      const uint32_t word = row[x];
+      const uint32_t a = word >> 24;
+      // Most of a frame is opaque or empty: no division for those (the
+      // general rule gives the same bytes for both).
+      if (a == 255) {
+        out[0] = static_cast<uint8_t>(word >> 16);
+        out[1] = static_cast<uint8_t>(word >> 8);
+        out[2] = static_cast<uint8_t>(word);
+        out[3] = 255;
+        continue;
+      }
+      if (a == 0) {
+        out[0] = out[1] = out[2] = out[3] = 0;
+        continue;
+      }
       for (int c = 0; c < 3; ++c) {
         uint32_t premultiplied = (word >> (16 - 8 * c)) & 0xFF;
-        out[c] = a == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(255, (premultiplied * 255 + a / 2) / a));
+        out[c] = static_cast<uint8_t>(std::min<uint32_t>(255, (premultiplied * 255 + a / 2) / a));
       }
       out[3] = static_cast<uint8_t>(a);
     }
@@ -197,9 +210,13 @@ void copyToSurface(const std::vector<uint8_t>& rgba, int width, int height, cair
   int stride = cairo_image_surface_get_stride(surface);
   for (int y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
-    for (int x = 0; x < width; ++x) {
-      const uint8_t* in = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-      uint32_t a = in[3];
+    const uint8_t* in = &rgba[static_cast<size_t>(y) * width * 4];
+    for (int x = 0; x < width; ++x, in += 4) {
+      const uint32_t a = in[3];
+      if (a == 255) {
+        row[x] = 0xFF000000U | (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2];
+        continue;
+      }
       uint32_t word = a << 24;
       for (int c = 0; c < 3; ++c) word |= ((in[c] * a + 127) / 255) << (16 - 8 * c);
       row[x] = word;
