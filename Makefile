@@ -55,7 +55,8 @@ tsan: deps
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARLIN_TESTS=OFF -DTARLIN_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
-	@set -e; for b in build/bench/benchmarks/*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
+	@set -e; for b in build/bench/benchmarks/*; do [ -x "$$b" ] || continue; \
+	  echo "== $$b (log in $$b.log)"; python3 scripts/check-bench-table.py "$$b"; done
 
 fuzz-build: deps
 	$(CONFIGURE_TEST)

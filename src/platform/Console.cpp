@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <iterator>
 #include <mutex>
 
 namespace platform {
@@ -16,8 +17,9 @@ struct ConsoleCapture::Sink {
 namespace {
 
 struct ConsoleState {
-  std::mutex mutex;  // guards `captures` and the sinks' lines, and orders stderr writes
+  std::mutex mutex;  // guards `captures` and the sinks' lines, and orders the stream's writes
   std::vector<std::shared_ptr<ConsoleCapture::Sink>> captures;
+  std::FILE* stream = stderr;
 };
 
 ConsoleState& state() {
@@ -40,6 +42,7 @@ void appendLines(std::deque<std::string>& lines, std::string_view prefix, std::s
 }
 
 void writeLocked(ConsoleState& s, std::string_view prefix, std::string_view text) {
+  std::FILE* out = s.stream;
   if (!s.captures.empty()) {
     std::deque<std::string>& first = s.captures.front()->lines;
     const size_t from = first.size();
@@ -59,13 +62,13 @@ void writeLocked(ConsoleState& s, std::string_view prefix, std::string_view text
     std::copy(prefix.begin(), prefix.end(), joined);
     std::copy(text.begin(), text.end(), joined + prefix.size());
     if (newline) joined[size - 1] = '\n';
-    std::fwrite(joined, 1, size, stderr);
+    std::fwrite(joined, 1, size, out);
   } else {
-    std::fwrite(prefix.data(), 1, prefix.size(), stderr);
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    if (newline) std::fputc('\n', stderr);
+    std::fwrite(prefix.data(), 1, prefix.size(), out);
+    std::fwrite(text.data(), 1, text.size(), out);
+    if (newline) std::fputc('\n', out);
   }
-  std::fflush(stderr);
+  std::fflush(out);
 }
 
 }  // namespace
@@ -84,6 +87,16 @@ void Console::write(std::string_view prefix, std::string_view text) {
   ConsoleState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   writeLocked(s, prefix, text);
+}
+
+bool Console::writeToFile(const std::string& path) {
+  std::FILE* file = path.empty() ? stderr : std::fopen(path.c_str(), "w");
+  if (file == nullptr) return false;
+  ConsoleState& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.stream != stderr) std::fclose(s.stream);
+  s.stream = file;
+  return true;
 }
 
 ConsoleCapture Console::capture() {
@@ -108,6 +121,15 @@ ConsoleCapture::~ConsoleCapture() {
 std::vector<std::string> ConsoleCapture::lines() const {
   std::lock_guard<std::mutex> lock(state().mutex);
   return sink_ ? std::vector<std::string>(sink_->lines.begin(), sink_->lines.end()) : std::vector<std::string>{};
+}
+
+std::vector<std::string> ConsoleCapture::takeLines() {
+  std::lock_guard<std::mutex> lock(state().mutex);
+  if (!sink_) return {};
+  std::vector<std::string> taken(std::make_move_iterator(sink_->lines.begin()),
+                                 std::make_move_iterator(sink_->lines.end()));
+  sink_->lines.clear();
+  return taken;
 }
 
 std::string ConsoleCapture::text() const {

@@ -10,9 +10,9 @@ namespace platform {
 class ConsoleCapture;
 
 // Where the process's console lines go (the logger writes there too): standard
-// error, unless a capture is active, in which case every active capture gets the
-// lines and standard error stays quiet. Callable from any thread; each call is
-// written whole.
+// error (or the file given to writeToFile), unless a capture is active, in which
+// case every active capture gets the lines and the stream stays quiet. Callable
+// from any thread; each call is written whole.
 class Console {
  public:
   // Writes `text`; a missing final newline is added. A text of several lines
@@ -21,6 +21,11 @@ class Console {
   // Writes `prefix` followed by `text` exactly as write(prefix + text) would,
   // without putting the two together first (log messages run to megabytes).
   static void write(std::string_view prefix, std::string_view text);
+  // From now on, lines no capture takes go to the file at `path` (made or
+  // emptied) instead of standard error: a benchmark's console is its table.
+  // An empty path returns them to standard error. False, with the stream
+  // kept, when the file cannot be opened.
+  static bool writeToFile(const std::string& path);
   // Starts capturing until the returned object is destroyed.
   static ConsoleCapture capture();
 };
@@ -36,6 +41,9 @@ class ConsoleCapture {
   std::vector<std::string> lines() const;
   // The same lines joined, each followed by a newline.
   std::string text() const;
+  // The lines written since the capture started or since the last take, which
+  // the capture then forgets: a long watch need not copy what it has seen.
+  std::vector<std::string> takeLines();
 
   struct Sink;
 

@@ -86,6 +86,53 @@ TEST(ConsoleTest, PrefixedWriteIsTheWriteOfTheJoinedText) {
   }
 }
 
+TEST(ConsoleTest, TakenLinesAreNotTakenAgain) {
+  auto capture = Console::capture();
+  Console::write("one\ntwo");
+  EXPECT_EQ(capture.takeLines(), (std::vector<std::string>{"one", "two"}));
+  Console::write("three");
+  EXPECT_EQ(capture.takeLines(), (std::vector<std::string>{"three"}));
+  EXPECT_TRUE(capture.takeLines().empty());
+  EXPECT_TRUE(capture.lines().empty());
+}
+
+// A benchmark sends its console to a file: lines go there and not to standard
+// error until the stream is given back; a capture still takes them first.
+TEST(ConsoleTest, FileTakesTheLinesNoCaptureTakes) {
+  const std::string path = ::testing::TempDir() + "console-file-test.log";
+  std::fflush(stderr);
+  std::FILE* err = std::tmpfile();
+  const int saved = ::dup(STDERR_FILENO);
+  ::dup2(::fileno(err), STDERR_FILENO);
+  ASSERT_TRUE(Console::writeToFile(path));
+  Console::write("[LOG] ", "to the file");
+  {
+    auto capture = Console::capture();
+    Console::write("captured");
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"captured"}));
+  }
+  EXPECT_FALSE(Console::writeToFile("/nonexistent-folder/x.log"));
+  Console::write("still the file");
+  ASSERT_TRUE(Console::writeToFile(""));
+  Console::write("standard error");
+  std::fflush(stderr);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  const auto read = [](std::FILE* file) {
+    std::string out;
+    std::rewind(file);
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) out += static_cast<char>(c);
+    return out;
+  };
+  EXPECT_EQ(read(err), "standard error\n");
+  std::fclose(err);
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(read(file), "[LOG] to the file\nstill the file\n");
+  std::fclose(file);
+  std::remove(path.c_str());
+}
+
 TEST(ConsoleTest, LinesFromManyQueuesArriveWhole) {
   auto capture = Console::capture();
   std::vector<std::shared_ptr<DispatchQueue>> writers;

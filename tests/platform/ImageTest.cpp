@@ -4,9 +4,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "platform/Files.h"
+#include "platform/graphics/detail/CairoImage.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -322,6 +325,43 @@ TEST_F(ImageTest, QuarterTurnedOrientationsSwapTheSize) {
     image.setOrientation(c.orientation);
     EXPECT_EQ(image.size(), c.size) << static_cast<int>(c.orientation);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every channel value at every alpha goes through a Cairo surface and back as
+// the premultiplying rule says: the opaque and empty shortcuts change no byte.
+TEST(ImagePixelsTest, EveryValueAtEveryAlphaRoundTripsByTheRule) {
+  auto made = Image::blank(256, 256);
+  ASSERT_TRUE(made.ok());
+  Image image = std::move(made.value());
+  uint8_t* in = platform::graphics::detail::ImagePixels::rgbaOf(image);
+  for (int a = 0; a < 256; ++a) {
+    for (int c = 0; c < 256; ++c) {
+      uint8_t* p = in + (static_cast<size_t>(a) * 256 + c) * 4;
+      p[0] = static_cast<uint8_t>(c);
+      p[1] = static_cast<uint8_t>(255 - c);
+      p[2] = static_cast<uint8_t>(c / 2);
+      p[3] = static_cast<uint8_t>(a);
+    }
+  }
+  auto surface = platform::graphics::detail::ImagePixels::surfaceOf(image);
+  auto back = platform::graphics::detail::ImagePixels::imageOf(surface.get(), 1);
+  ASSERT_TRUE(back.ok());
+  const uint8_t* out = platform::graphics::detail::ImagePixels::rgbaOf(back.value());
+  int wrong = 0;
+  for (size_t i = 0; i < 256u * 256u * 4; i += 4) {
+    const uint32_t a = in[i + 3];
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t premultiplied = (in[i + k] * a + 127) / 255;
+      const uint32_t expected = a == 0 ? 0 : std::min<uint32_t>(255, (premultiplied * 255 + a / 2) / a);
+      wrong += out[i + k] != expected;
+    }
+    wrong += out[i + 3] != a;
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

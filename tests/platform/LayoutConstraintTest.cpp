@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/Console.h"
 #include "platform/ui/LayoutConstraint.h"
@@ -58,6 +59,43 @@ TEST_F(LayoutConstraintTest, FractionalSizesSettle) {
     ASSERT_TRUE(LayoutConstraint::resolve({centreX, top, height, width}).ok()) << side;
     EXPECT_NEAR(a->frame().origin.x, 160 - side / 2, 1e-9) << side;
   }
+}
+
+// A scaled view is placed by its bounds and centre, as if unscaled, and shows
+// smaller about that centre; a sibling tied to it follows the unscaled edge.
+TEST_F(LayoutConstraintTest, AScaledViewSettlesWhereItWouldStandUnscaled) {
+  a->setTransform(platform::graphics::AffineTransform::scaling(0.5, 0.5));
+  const auto edges = std::vector{eq(a, A::left, parent, A::left), eq(a, A::right, parent, A::right),
+                                 LayoutConstraint::fixed(a, A::height, 150), eq(a, A::bottom, parent, A::bottom, -20),
+                                 eq(b, A::top, a, A::bottom)};
+  ASSERT_TRUE(LayoutConstraint::resolve(edges).ok());
+  EXPECT_EQ(a->bounds().size, (Size{320, 150}));
+  EXPECT_EQ(a->center(), (Point{160, 385}));
+  EXPECT_EQ(a->frame(), Rect::make(80, 347.5, 160, 75)) << "drawn at half size about the centre";
+  EXPECT_EQ(b->frame().origin.y, 460);
+
+  auto console = platform::Console::capture();
+  for (const auto& c : edges) parent->addConstraint(c);
+  parent->layoutIfNeeded();
+  EXPECT_TRUE(console.lines().empty()) << console.text();
+}
+
+// A view taken out of its superview takes the constraints that tie it there
+// along; the others stay and still resolve.
+TEST_F(LayoutConstraintTest, AViewRemovedTakesItsConstraintsAlong) {
+  auto toA = eq(a, A::left, parent, A::left, 10);
+  auto toSibling = eq(b, A::left, a, A::right);
+  auto kept = LayoutConstraint::fixed(b, A::width, 30);
+  for (const auto& c : {toA, toSibling, kept}) parent->addConstraint(c);
+  parent->layoutIfNeeded();
+  a->removeFromSuperview();
+  a.reset();
+  EXPECT_EQ(parent->constraints(), (std::vector<std::shared_ptr<LayoutConstraint>>{kept}));
+  auto console = platform::Console::capture();
+  parent->setNeedsLayout();
+  parent->layoutIfNeeded();
+  EXPECT_TRUE(console.lines().empty()) << console.text();
+  EXPECT_EQ(b->frame().size.width, 30);
 }
 
 TEST_F(LayoutConstraintTest, BoundedSizesClamp) {

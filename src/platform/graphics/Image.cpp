@@ -217,9 +217,13 @@ TARLIN_PIXEL_LOOP void copyToSurface(const std::vector<uint8_t>& rgba, int width
   int stride = cairo_image_surface_get_stride(surface);
   for (int y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
-    for (int x = 0; x < width; ++x) {
-      const uint8_t* in = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-      uint32_t a = in[3];
+    const uint8_t* in = &rgba[static_cast<size_t>(y) * width * 4];
+    for (int x = 0; x < width; ++x, in += 4) {
+      const uint32_t a = in[3];
+      if (a == 255) {
+        row[x] = 0xFF000000U | (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2];
+        continue;
+      }
       uint32_t word = a << 24;
       for (int c = 0; c < 3; ++c) word |= ((in[c] * a + 127) / 255) << (16 - 8 * c);
       row[x] = word;

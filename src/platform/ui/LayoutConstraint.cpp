@@ -5,6 +5,7 @@
 #include <map>
 
 #include "base/Format.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 
 namespace platform::ui {
@@ -63,6 +64,24 @@ double valueOf(const Rect& r, Attribute a) {
     case Attribute::centerY: return r.midY();
     default: return 0;
   }
+}
+
+// The rectangle constraints place: the view's bounds around its centre, before
+// its transform. A scaled view (a collapsing header's page) keeps its place and
+// size under its constraints and only shows smaller; reading the transformed
+// frame back would never match what was set, and the layout would not settle.
+Rect layoutRect(const View& view) {
+  const Size size = view.bounds().size;
+  const Point anchor = view.layer()->anchorPoint();
+  const Point centre = view.center();
+  return Rect::make(centre.x - size.width * anchor.x, centre.y - size.height * anchor.y, size.width, size.height);
+}
+
+// Sets the rectangle layoutRect reads, leaving the transform as it is.
+void setLayoutRect(View& view, const Rect& rect) {
+  const Point anchor = view.layer()->anchorPoint();
+  view.setBounds({view.bounds().origin, rect.size});
+  view.setCenter({rect.origin.x + rect.size.width * anchor.x, rect.origin.y + rect.size.height * anchor.y});
 }
 
 // What the constraints of one view ask of it on one axis.
@@ -146,7 +165,7 @@ base::Status LayoutConstraint::resolve(const std::vector<std::shared_ptr<LayoutC
 
   std::vector<std::pair<std::shared_ptr<View>, Rect>> originals;
   for (const auto& c : constraints) {
-    if (c) originals.emplace_back(c->firstItem(), c->firstItem()->frame());
+    if (c) originals.emplace_back(c->firstItem(), layoutRect(*c->firstItem()));
   }
   std::vector<std::shared_ptr<View>> order;
   for (int pass = 0; pass < kMaxPasses; ++pass) {
@@ -161,7 +180,7 @@ base::Status LayoutConstraint::resolve(const std::vector<std::shared_ptr<LayoutC
       double target = c->constant_;
       if (c->hasSecond_) {
         auto second = c->secondItem();
-        const Rect frame = second == first->superview() ? second->bounds() : second->frame();
+        const Rect frame = second == first->superview() ? second->bounds() : layoutRect(*second);
         target = c->multiplier_ * valueOf(frame, c->secondAttribute_) + c->constant_;
       }
       const Attribute a = normalized(c->firstAttribute_);
@@ -180,7 +199,7 @@ base::Status LayoutConstraint::resolve(const std::vector<std::shared_ptr<LayoutC
     bool moved = false;
     for (const auto& view : order) {
       const auto& [h, v] = wishes[view.get()];
-      const Rect old = view->frame();
+      const Rect old = layoutRect(*view);
       const auto place = [](const AxisWish& w, double origin, double size) {
         if (w.size) size = *w.size;
         if (w.low && w.high && !w.size) size = *w.high - *w.low;
@@ -202,13 +221,13 @@ base::Status LayoutConstraint::resolve(const std::vector<std::shared_ptr<LayoutC
       const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(a)); };
       if (!near(next.origin.x, old.origin.x) || !near(next.origin.y, old.origin.y) ||
           !near(next.size.width, old.size.width) || !near(next.size.height, old.size.height)) {
-        view->setFrame(next);
+        setLayoutRect(*view, next);
         moved = true;
       }
     }
     if (!moved) return {};
   }
-  for (auto it = originals.rbegin(); it != originals.rend(); ++it) it->first->setFrame(it->second);
+  for (auto it = originals.rbegin(); it != originals.rend(); ++it) setLayoutRect(*it->first, it->second);
   return fail(*constraints.front(), "the constraints do not settle (a cycle)");
 }
 

@@ -292,6 +292,14 @@ void View::removeFromSuperview() {
   superview_.reset();
   auto& siblings = parent->subviews_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), keep), siblings.end());
+  // The constraints that tie the view to its old family go with it, as on the
+  // platform: left behind they could never resolve again.
+  auto& held = parent->constraints_;
+  held.erase(std::remove_if(held.begin(), held.end(),
+                            [this](const std::shared_ptr<LayoutConstraint>& c) {
+                              return c && (c->firstItem().get() == this || c->secondItem().get() == this);
+                            }),
+             held.end());
   if (wasInWindow) notifyMovedToWindow();
 }
 

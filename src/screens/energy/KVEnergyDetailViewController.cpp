@@ -181,7 +181,8 @@ void KVEnergyDetailViewController::applyHistoryReply(const base::json& reply) {
   if (!reply.is_object()) return;
   auto items = reply.find("items");
   if (items == reply.end() || !items->is_array()) return;
-  platform::Console::write(base::stringWithFormat("能量详情数据:%@", items->dump()));
+  // The count, not the records: a ten-year history would put megabytes on the console.
+  platform::Console::write(base::stringWithFormat("能量详情数据:%d", static_cast<int>(items->size())));
   if (items->size() > energyAry.size()) {
     energyAry = KVEnergyHistoryEvent::fromItems(*items);
     // Records after "no records" take that view away.

@@ -5,18 +5,18 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/Console.h"
+
 namespace {
 
-void writeToStdout(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-}
+void writeToConsole(std::string_view line) { platform::Console::write(line); }
 
-std::atomic<SensorAlgoLogSink> gSink{&writeToStdout};
+std::atomic<SensorAlgoLogSink> gSink{&writeToConsole};
 
 }  // namespace
 
 void sensor_algo_setLogSink(SensorAlgoLogSink sink) {
-  gSink.store(sink != nullptr ? sink : &writeToStdout);
+  gSink.store(sink != nullptr ? sink : &writeToConsole);
 }
 
 void sensor_algo_log(const char* format, ...) {

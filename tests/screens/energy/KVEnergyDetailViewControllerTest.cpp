@@ -9,6 +9,7 @@
 
 #include "base/Calendar.h"
 #include "foundation/NSDateKVLib.h"
+#include "platform/Console.h"
 #include "platform/Reachability.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -76,6 +77,15 @@ TEST_F(KVEnergyDetailViewControllerTest, ALongerReplyReplacesTheListAndMovesTheC
   world.settle();
   EXPECT_EQ(screen->tableView.lock()->numberOfRowsInSection(0), 60u);
   EXPECT_EQ(screen->tableView.lock()->rectForRowAtIndexPath({0, 0}).size.height, 84);
+}
+
+TEST_F(KVEnergyDetailViewControllerTest, TheConsoleHearsHowManyRecordsCameNotTheRecords) {
+  auto screen = push();
+  auto console = platform::Console::capture();
+  screen->applyHistoryReply(reply(1000));
+  const std::string text = console.text();
+  EXPECT_NE(text.find("能量详情数据:1000"), std::string::npos) << text.substr(0, 200);
+  EXPECT_EQ(text.find("任务"), std::string::npos) << "a record reached the console";
 }
 
 TEST_F(KVEnergyDetailViewControllerTest, NullFieldsShowZeroAndTheFirstDayOf1970) {

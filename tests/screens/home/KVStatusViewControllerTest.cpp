@@ -31,6 +31,7 @@
 #include "platform/ui/NibRegistry.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/UiPasses.h"
 #include "screens/home/KVFoldHeaderView.h"
 #include "screens/home/KVStatusBigCircleView.h"
 #include "screens/home/KVStatusCells.h"
@@ -517,6 +518,31 @@ TEST_F(KVStatusViewControllerTest, ScrolledUpTheGoalPagesAndTheCircleDrawNothing
     for (const auto& view : drawn) view->setHidden(false);
     EXPECT_TRUE(shown == without) << "at " << y << " points the header's goal drawing shows inside the top bar";
   }
+}
+
+// The header shrinks its goal pages with a transform as the timeline scrolls;
+// their constraints still settle at every step, the pages keep their width
+// and the count stays centred on the page.
+TEST_F(KVStatusViewControllerTest, TheHomeLayoutSettlesAtEveryStepOfTheHeaderCollapse) {
+  open();
+  auto screen = show();
+  ASSERT_NE(screen, nullptr);
+  const double width = world().keyWindow()->bounds().size.width;
+  std::vector<std::string> complaints;
+  for (double y = 0; y <= 420; y += 7) {
+    for (const std::string& line : consoleOf([&] {
+           screen->tableView->setContentOffset({0, y});
+           platform::ui::runPasses();
+         })) {
+      if (line.find("cannot resolve constraint") != std::string::npos) complaints.push_back(line);
+    }
+    auto page = std::as_const(*screen).stepGoalView();
+    ASSERT_NE(page, nullptr);
+    auto container = page->viewContainer();
+    EXPECT_EQ(container->bounds().size.width, width) << y;
+    EXPECT_NEAR(container->frame().midX(), width / 2, 1e-9) << y;
+  }
+  EXPECT_TRUE(complaints.empty()) << complaints.size() << " complaints, first: " << complaints.front();
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "support/ui/UiWorld.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
 #include "base/Localization.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
@@ -15,7 +19,8 @@ UiWorld::UiWorld(platform::ui::DeviceProfile profile, std::shared_ptr<const plat
     : profile_(profile),
       previousProfile_(platform::ui::DeviceProfile::install(profile)),
       previousMeasurer_(platform::graphics::TextMeasurer::installed()),
-      previousStringsRoot_(base::localizationRoot()) {
+      previousStringsRoot_(base::localizationRoot()),
+      console_(platform::Console::capture()) {
   if (measurer) platform::graphics::TextMeasurer::install(std::move(measurer));
   platform::Preferences::resetAll();
   // No tables there: every key answers itself.
@@ -33,6 +38,14 @@ UiWorld::~UiWorld() {
   platform::graphics::TextMeasurer::install(previousMeasurer_);
   platform::ui::DeviceProfile::install(previousProfile_);
   platform::Preferences::resetAll();
+  reviewConsole();
+}
+
+void UiWorld::reviewConsole() const {
+  for (const std::string& line : console_.takeLines()) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    if (line.find("cannot resolve constraint") != std::string::npos) ADD_FAILURE() << line;
+  }
 }
 
 platform::graphics::ImageCatalog& UiWorld::catalog() const { return platform::graphics::ImageCatalog::shared(); }
@@ -40,11 +53,13 @@ platform::graphics::ImageCatalog& UiWorld::catalog() const { return platform::gr
 void UiWorld::settle() const {
   platform::runUntilIdle();
   platform::ui::runPasses();
+  reviewConsole();
 }
 
 void UiWorld::advance(double seconds) const {
   platform::runFor(seconds);
   platform::ui::runPasses();
+  reviewConsole();
 }
 
 double UiWorld::now() const { return platform::ui::currentMediaTime(); }

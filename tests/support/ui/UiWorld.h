@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Console.h"
 #include "platform/ui/DeviceProfile.h"
 #include "platform/ui/Window.h"
 
@@ -20,6 +21,11 @@ namespace tarlin::test {
 // text measurer (the installed pinned-font one unless given) and the image
 // catalog of the resources. Shared instances are reset by the test main
 // after every test. Main thread only.
+//
+// The world watches the console: a constraint the layout engine cannot
+// resolve fails the test (a screen that lays itself out wrongly on every
+// frame). The other lines still reach standard error, at each settle,
+// advance and at the end.
 class UiWorld {
  public:
   explicit UiWorld(platform::ui::DeviceProfile profile = platform::ui::DeviceProfile::phone4Point7Inch(),
@@ -45,7 +51,12 @@ class UiWorld {
   platform::ui::DeviceProfile previousProfile_;
   std::shared_ptr<const platform::graphics::TextMeasurer> previousMeasurer_;
   std::string previousStringsRoot_;
+  // Passes what the console took since the last look on to standard error,
+  // failing the test for each unresolved constraint.
+  void reviewConsole() const;
+
   std::shared_ptr<platform::ui::Window> window_;
+  mutable platform::ConsoleCapture console_;
 };
 
 }  // namespace tarlin::test

@@ -276,7 +276,8 @@ base::Status addDevicePagesGalleryEntries(ui::Gallery& gallery) {
                                        s.buttonUnbindTapped();
                                        // Going ahead without the band: nobody is signed in, so the
                                        // refusal comes from the cloud's side of the operation.
-                                       s.connectFailAlertView()->buttonFirstOtherTapped();
+                                       // A band that answers (the development world's) raises no alert.
+                                       if (auto alert = s.connectFailAlertView()) alert->buttonFirstOtherTapped();
                                        s.handleBandState(kBandStateUnbindFailed);
                                      })));
   addMyDevicesEntries(added, gallery);
