@@ -21,6 +21,16 @@ pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET GLOBAL cairo)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET GLOBAL libqrencode)
 # Text: layout and drawing with pinned fonts through a private font configuration.
 pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET GLOBAL pangocairo pangofc fontconfig)
+# Web pages (src/platform/web): litehtml lays out HTML and CSS over gumbo's
+# parser (Debian ships litehtml's library without a pkg-config file), and
+# Duktape runs the scripts the application evaluates in a page.
+find_library(LITEHTML_LIBRARY litehtml REQUIRED)
+find_path(LITEHTML_INCLUDE_DIR litehtml/litehtml.h REQUIRED)
+pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET GLOBAL gumbo)
+add_library(tarlin_litehtml INTERFACE)
+target_link_libraries(tarlin_litehtml INTERFACE ${LITEHTML_LIBRARY} PkgConfig::GUMBO)
+target_include_directories(tarlin_litehtml SYSTEM INTERFACE ${LITEHTML_INCLUDE_DIR})
+pkg_check_modules(DUKTAPE REQUIRED IMPORTED_TARGET GLOBAL duktape)
 
 # The push stream: libxml2's push parser, GNU libidn's XMPP string preparation,
 # asio (header only) for sockets.

@@ -14,6 +14,7 @@ PACKAGES=(
   zlib1g-dev libminizip-dev
   libicu-dev
   libcairo2-dev libpango1.0-dev libpng-dev libjpeg62-turbo-dev libqrencode-dev
+  liblitehtml-dev libgumbo-dev duktape-dev
   fonts-liberation fonts-wqy-microhei fonts-font-awesome
   libthrift-dev libboost-dev
   libxml2-dev libasio-dev libidn-dev prosody

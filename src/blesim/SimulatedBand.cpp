@@ -365,7 +365,10 @@ GattReply SimulatedBand::writeControl(const base::Bytes& v) {
       if (!sized(2) || v[1] > 1) break;
       return GattReply::done();
     case kCmdAlarm: {
-      if (!sized(11) || v[2] > 1 || v[4] > 11 || v[5] < 1 || v[5] > 31 || v[6] > 23 || v[7] > 59 || v[8] > 59) break;
+      // A slot switched off is kept as sent: the phone clears unused slots
+      // with a date of zeros. One switched on must name a moment.
+      if (!sized(11) || v[2] > 1) break;
+      if (v[2] == 1 && (v[4] > 11 || v[5] < 1 || v[5] > 31 || v[6] > 23 || v[7] > 59 || v[8] > 59)) break;
       std::lock_guard lock(stateMutex_);
       alarms_[v[1]] = v;
       return GattReply::done();

@@ -98,7 +98,16 @@ void DesktopControl::handleLine(const std::string& raw) {
   }
   if (line.rfind("where ", 0) == 0) return answer_(where(trimmed(line.substr(6))));
   if (line == "shown") return answer_(shown());
+  for (const auto& [name, command] : commands_) {
+    if (line == name) return answer_(command(""));
+    if (line.rfind(name + " ", 0) == 0) return answer_(command(trimmed(line.substr(name.size()))));
+  }
   answer_("error: unknown command \"" + line + "\"");
+}
+
+void DesktopControl::addCommand(std::string name,
+                                std::function<std::string(const std::string& arguments)> answer) {
+  commands_.emplace_back(std::move(name), std::move(answer));
 }
 
 void DesktopControl::poll() {

@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace desktop {
 
@@ -19,12 +21,16 @@ class DesktopWindow;
 //   "where NAME" the centre, in screen points, of the front-most shown view
 //               whose accessibility identifier or shown text (a label's
 //               text, a button's current title, a text field's or text
-//               view's text) is NAME: "where NAME X Y", or "where NAME none"
+//               view's text) is NAME, or of the part of a view's drawing
+//               it names so (a web page's heading or link): "where NAME X
+//               Y", or "where NAME none"
 //               when there is none or a click in its middle would not reach
 //               it (another view or window covers it).
 //   "shown"     the class name of the controller a person sees in the
 //               front-most window: "shown NAME", or "shown none".
-// Anything else answers "error: unknown command \"...\"". Main thread only.
+// The world around the phone adds commands of its own (addCommand): what a
+// simulated device holds, say. Anything else answers
+// "error: unknown command \"...\"". Main thread only.
 class DesktopControl {
  public:
   // Installs itself as the window's after-poll hook; the window outlives it.
@@ -37,6 +43,9 @@ class DesktopControl {
   // every whole line; at the end of input it stops reading.
   void readFrom(int fd);
   void handleLine(const std::string& line);
+  // A command of the world: a line that is `name`, or `name` and a blank and
+  // arguments, answers what `answer` gives for the arguments.
+  void addCommand(std::string name, std::function<std::string(const std::string& arguments)> answer);
   // Answers the waiting "idle" lines once settled; after every poll.
   void poll();
 
@@ -46,6 +55,7 @@ class DesktopControl {
   int fd_ = -1;
   std::string partial_;
   int idleWaiting_ = 0;
+  std::vector<std::pair<std::string, std::function<std::string(const std::string&)>>> commands_;
 };
 
 }  // namespace desktop

@@ -202,6 +202,9 @@ bool DesktopWindow::presentIfChanged(bool force) {
     return false;
   }
   const platform::graphics::Image& drawn = image.value();
+  if (drawn.pixelWidth() != int(contentPixels_.width) || drawn.pixelHeight() != int(contentPixels_.height)) {
+    turnTo(Size{double(drawn.pixelWidth()), double(drawn.pixelHeight())});
+  }
   if (lastFrame_ && drawn.pixelWidth() == lastFrame_->pixelWidth() &&
       drawn.pixelHeight() == lastFrame_->pixelHeight() &&
       std::memcmp(drawn.rgbaBytes(), lastFrame_->rgbaBytes(), size_t(drawn.pixelWidth()) * drawn.pixelHeight() * 4) ==
@@ -229,16 +232,39 @@ void DesktopWindow::present() {
   SDL_RenderPresent(sdl.renderer);
 }
 
+void DesktopWindow::turnTo(const Size& pixels) {
+  // The screen turned with the interface (a landscape screen in front, or
+  // back to portrait): the window turns with it, as a phone held sideways.
+  // A touch begun in the former shape has no place in the new one.
+  cancelTouch();
+  contentPixels_ = pixels;
+  if (!sdl_) return;
+  Sdl& sdl = *sdl_;
+  if (sdl.texture != nullptr) SDL_DestroyTexture(sdl.texture);
+  sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, int(pixels.width),
+                                  int(pixels.height));
+  if (sdl.texture == nullptr) {
+    platform::Console::write(std::string("desktop: no texture for the turned screen: ") + SDL_GetError());
+    return;
+  }
+  SDL_SetTextureBlendMode(sdl.texture, SDL_BLENDMODE_NONE);
+  SDL_SetWindowSize(sdl.window, int(pixels.width), int(pixels.height));
+  // Turned about its middle, as a phone is: the window stays on the display.
+  SDL_SetWindowPosition(sdl.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
 Placement DesktopWindow::placement() const {
   int width = 0, height = 0;
   if (sdl_) SDL_GetRendererOutputSize(sdl_->renderer, &width, &height);
   return Placement::fit(Size{double(width), double(height)}, contentPixels_);
 }
 
-bool DesktopWindow::animationRuns() { return anyWindowAnimates(false); }
+bool DesktopWindow::animationRuns() { return platform::ui::motionsRunning() > 0 || anyWindowAnimates(false); }
 
 // A pulse or a spinner that repeats forever never settles: it is left out.
-bool DesktopWindow::isSettled() { return !anyWindowAnimates(true) && platform::mainQueueIsIdle(); }
+bool DesktopWindow::isSettled() {
+  return platform::ui::motionsRunning() == 0 && !anyWindowAnimates(true) && platform::mainQueueIsIdle();
+}
 
 void DesktopWindow::handle(const void* raw) {
   const SDL_Event& event = *static_cast<const SDL_Event*>(raw);

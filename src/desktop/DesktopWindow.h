@@ -40,6 +40,10 @@ struct Placement {
 // runs `onClose` (which stops the main loop unless replaced); events after
 // that are dropped.
 //
+// The window follows the screen: when the interface turns (a landscape
+// screen forced in front, or portrait again), the next frame has the other
+// shape and the window, its touches and its frames turn with it.
+//
 // A frame is presented only when it differs from the last one. It is drawn
 // after input, after the layout and display passes ran, while an animation
 // runs, and every kRecheckSeconds in case a change asked for no pass; at most
@@ -90,10 +94,11 @@ class DesktopWindow {
   uint64_t frameNumber() const { return frameNumber_; }
   // The last presented frame, as the renderer drew it; none before the first.
   const std::optional<platform::graphics::Image>& lastFrame() const { return lastFrame_; }
-  // Whether an animation runs in a shown window.
+  // Whether an animation runs in a shown window, or a view steps a motion
+  // of its own (platform::ui::Motion).
   static bool animationRuns();
   // Nothing left to draw but what repeats forever: no animation that ends
-  // runs and the main queue is idle.
+  // and no motion runs, and the main queue is idle.
   static bool isSettled();
   bool isClosed() const { return closed_; }
   platform::graphics::Size contentPixels() const { return contentPixels_; }
@@ -113,6 +118,7 @@ class DesktopWindow {
   void text(const char* utf8);
   void close();
   void present();
+  void turnTo(const platform::graphics::Size& pixels);
 
   Options options_;
   std::function<void()> afterPoll_;

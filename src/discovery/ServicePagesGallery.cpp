@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "cloud/network/KVNetworkCommon.h"
 #include "discovery/DiscoveryScreens.h"
 #include "discovery/KVDiscoveryAuthorizationViewController.h"
 #include "discovery/KVDiscoveryLoginCookies.h"
@@ -96,6 +97,30 @@ ui::GalleryEntry authorizationEntry(std::string name, std::string state, bool wi
   });
 }
 
+// The campaign page of the development cloud as the campaign list opens it,
+// its login cookies built; with `rules`, the rules page its link leads to.
+ui::GalleryEntry cloudCampaignEntry(bool rules) {
+  ui::GalleryEntry entry;
+  entry.name = rules ? "service-web-page-campaign-rules" : "service-web-page-campaign";
+  entry.screen = "service-web-page";
+  entry.state = rules ? "the campaign's rules, reached by its link" : "the campaign page from the cloud";
+  entry.opensOnDataWorld = true;
+  entry.instants = {1.0};
+  entry.build = [rules](const WindowPtr& window) {
+    auto page = std::make_shared<KVDiscoveryServiceWebViewController>();
+    page->setServiceTitle("春季10公里挑战");
+    page->setServiceUrl(KVNetworkCommon::appServerHost() + "web/discover/campaign-301");
+    auto shown = pushed(window, page);
+    if (rules) {
+      platform::web::WebScript(*page->webView.lock()).navigate(KVNetworkCommon::appServerHost() +
+                                                              "web/discover/campaign-301/rules");
+      platform::runUntilIdle();
+    }
+    return shown;
+  };
+  return entry;
+}
+
 ui::GalleryEntry dotsAndBarsEntry() {
   ui::GalleryEntry entry;
   entry.name = "discovery-dot-and-bar-views";
@@ -143,6 +168,8 @@ base::Status addServicePagesGalleryEntries(ui::Gallery& gallery) {
       authorizationEntry("authorisation-page-authorised", "authorised, cancel button shown", false),
       authorizationEntry("authorisation-page-withdrawn", "not authorised, no cancel button", true),
       dotsAndBarsEntry(),
+      cloudCampaignEntry(false),
+      cloudCampaignEntry(true),
   };
   entries[3].instants = {0.3};
   for (auto& entry : entries) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "foundation/KVUserInfo.h"
 #include "scale/KVDayDetailSuggestPercentDispose.h"
 #include "scale/KVWeightUnitHelper.h"
 #include "scale/ScaleEnvironment.h"
@@ -48,7 +49,7 @@ KVWeightModel KVWeightModel::initWithMemberId(const std::string& memberId) {
   const KVFamilyMember person = model.member.value_or(KVFamilyMember());
   model.memberName = person.nickname();
   model.memberGender = person.gender();
-  model.weightGoal = person.weightGoal();
+  model.weightGoal = weightGoalOfMember(model.member);
   model.memberAge = calendarAge(person.birthday());
   if (!model.bodyFatArrary.empty()) {
     const double latestKg = model.bodyFatArrary.back().weight();
@@ -66,6 +67,17 @@ KVWeightModel KVWeightModel::initWithMemberId(const std::string& memberId) {
   return model;
 }
 
+std::optional<KVBodyfat> KVWeightModel::latestWeighingOfMember(const std::string& memberId) {
+  std::vector<KVBodyfat> records = KVBodyfatHandler::bodyfatsWithMemberID(memberId);
+  if (records.empty() || !(records.back().bmiValue() > 0)) return std::nullopt;
+  return records.back();
+}
+
+double KVWeightModel::weightGoalOfMember(const std::optional<KVFamilyMember>& member) {
+  if (member && member->weightGoal() > 0) return member->weightGoal();
+  return KVUserInfo::defaultUserInfo()->getUserWeight();
+}
+
 double KVWeightModel::compareLastWeightWithCurrentWeight(double kg) const {
   if (bodyFatArrary.size() < 2) return 0;
   return kg - bodyFatArrary[bodyFatArrary.size() - 2].weight();
@@ -77,7 +89,8 @@ double KVWeightModel::compareWeightGoalWithCurrentWeight(double kg) const {
 }
 
 double KVWeightModel::memberWeightGoal() const {
-  return KVWeightUnitHelper::getVerifyScaleWeightWithKGWeight(weightGoal > 0 ? weightGoal : kDefaultGoalKg);
+  const double stored = member ? member->weightGoal() : 0;
+  return KVWeightUnitHelper::getVerifyScaleWeightWithKGWeight(stored > 0 ? stored : kDefaultGoalKg);
 }
 
 std::vector<base::Date> KVWeightModel::allCreateTimeSeries() const {

@@ -18,6 +18,15 @@
 class KVWeightModel {
  public:
   static KVWeightModel initWithMemberId(const std::string& memberId);
+  // The goal in kilograms the weight screens and the profile forms show for a
+  // member: the stored goal, or for a member without one (0) the signed-in
+  // user's weight, which the forms show in the target-weight row until a goal
+  // is picked. A difference to a goal of 0 would be the weight itself.
+  static double weightGoalOfMember(const std::optional<KVFamilyMember>& member);
+  // The member's latest weighing as the weight screens show it (the last
+  // record in storage order), when it has a BMI: the weight and BMI other
+  // screens show for that person, so one person has one BMI at a time.
+  static std::optional<KVBodyfat> latestWeighingOfMember(const std::string& memberId);
 
   // `kg` minus the weight of the record before the latest; 0 with fewer
   // than two records.
@@ -51,7 +60,7 @@ class KVWeightModel {
   double boneMassValue = 0;
   double waterContentValue = 0;
   int64_t visceralFatValue = 0;
-  double weightGoal = 0;  // kilograms
+  double weightGoal = 0;  // kilograms, weightGoalOfMember of the member
   std::optional<KVBodyfatSuggestion> suggestionModel;
   std::vector<double> allWeightRecords;
   std::vector<double> allBMIRecords;

@@ -12,7 +12,9 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayerValue.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/TextInput.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/UiPasses.h"
 #include "platform/ui/Window.h"
@@ -233,9 +235,12 @@ base::Result<std::vector<GalleryShot>> Gallery::render(const std::string& folder
         shots.push_back(std::move(shot));
       }
       if (entry.tearDown) entry.tearDown();
+      // A field the entry focused would keep the keyboard up over the next.
+      if (platform::ui::TextInput* input = platform::ui::TextInput::current()) input->resignFirstResponder();
       subject.reset();
       window->setHidden(true);
       window.reset();
+      platform::runFor(platform::ui::Keyboard::kAnimationDuration);
       settle();
       if (!failed.ok()) break;
     }

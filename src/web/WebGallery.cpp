@@ -191,7 +191,8 @@ base::Status addWebGalleryEntries(ui::Gallery& gallery) {
   for (auto& entry : entries) {
     if (base::Status added = gallery.add(std::move(entry)); !added.ok()) return added;
   }
-  return addMallGalleryEntries(gallery);
+  if (base::Status added = addMallGalleryEntries(gallery); !added.ok()) return added;
+  return addSiteGalleryEntries(gallery);
 }
 
 }  // namespace web

@@ -22,4 +22,10 @@ namespace web {
 // and loaded, for the gallery (part of addWebGalleryEntries).
 [[nodiscard]] base::Status addMallGalleryEntries(ui::Gallery& gallery);
 
+// The development cloud's pages as the pages show them on the data world:
+// the help centre and a topic, the band's product page, the privacy page,
+// the energy explanation, the points mall's entry and item pages, a banner's
+// and the shop's page (part of addWebGalleryEntries).
+[[nodiscard]] base::Status addSiteGalleryEntries(ui::Gallery& gallery);
+
 }  // namespace web

@@ -10,6 +10,7 @@
 #include "support/SimulatedDevicesWorld.h"
 #include "support/TestSupport.h"
 #include "ble/core/BLEOperatingRoom.h"
+#include "ble/profile/AlarmClockItem.h"
 #include "ble/profile/BandBatteryInfo.h"
 #include "ble/profile/BandDeviceInfo.h"
 #include "ble/profile/BandGatt.h"
@@ -173,6 +174,35 @@ TEST_F(SimulatedBandTest, StoresGoalAndAlarmAndRefusesMalformedCommands) {
   EXPECT_FALSE(run("write.wearPoint", [](BLETask& t) { t.setSDIntValue(7); }));
   EXPECT_EQ(last_->receivedata().msg(), "write write.wearPoint error");
   EXPECT_THAT(band_->received(), Contains("write FF05 0f07"));
+
+  struct Slot {
+    const char* name;
+    uint8_t index, enable, month, day, hour;
+    bool kept;
+  };
+  const Slot slots[] = {
+      {"an alarm on", 0, 1, 10, 26, 6, true},
+      {"an unused slot switched off, a date of zeros", 5, 0, 0, 0, 0, true},
+      {"an alarm on with no day", 6, 1, 10, 0, 6, false},
+      {"an alarm on in a thirteenth month", 7, 1, 12, 26, 6, false},
+      {"an alarm on at hour 24", 8, 1, 10, 26, 24, false},
+  };
+  for (const Slot& s : slots) {
+    AlarmClockItem item;
+    item.setIndex(s.index);
+    item.setEnable(s.enable);
+    item.setYear(s.month == 0 && s.day == 0 ? 0 : 2026);
+    item.setMonth(s.month);
+    item.setDay(s.day);
+    item.setHour(s.hour);
+    item.setMin(45);
+    EXPECT_EQ(run("write.alarmclock",
+                  [&item](BLETask& t) { t.senddata().setObjValue(std::make_shared<AlarmClockItem>(item)); }),
+              s.kept)
+        << s.name;
+    EXPECT_EQ(band_->alarms().count(s.index), s.kept ? 1u : 0u) << s.name;
+  }
+  EXPECT_EQ(band_->alarms().at(0)[6], 6) << "the hour as written";
 }
 
 // Switching the call reminder on makes the band subscribe to the phone's

@@ -53,7 +53,7 @@ TEST_F(KVUserGoalHandlerTest, WithoutRowsTheDefaultsFollowAgeAndTheBodyFigures) 
   setCalorieDefault(1650);
   EXPECT_EQ(KVUserGoalHandler::stepGoalOnDate(day(2026, 3, 2)), 8000) << "no birthday reads as 24 years";
   EXPECT_EQ(KVUserGoalHandler::consumptionGoalOnDate(day(2026, 3, 2)), 1650);
-  EXPECT_EQ(KVUserGoalHandler::defaultGoalOnDate(day(2026, 3, 2)), KVGoalTypeCalories);
+  EXPECT_EQ(KVUserGoalHandler::defaultGoalOnDate(day(2026, 3, 2)), KVGoalTypeSteps) << "the steps lead";
   EXPECT_FALSE(KVUserGoalHandler::userGoalBeforeDate(day(2026, 3, 2)));
 
   struct AgeCase {
@@ -118,7 +118,7 @@ TEST_F(KVUserGoalHandlerTest, AHeadlineOrCalorieGoalWrittenFirstNeverRecordsASte
   ASSERT_TRUE(early);
   EXPECT_EQ(early->goal(), 8000);
   EXPECT_EQ(early->consumptionGoal(), 1900);
-  EXPECT_EQ(early->defaultGoal(), KVGoalTypeCalories);
+  EXPECT_EQ(early->defaultGoal(), KVGoalTypeSteps);
 
   // A row stored earlier with a step goal of 0 does not pass the 0 on.
   addRow(day(2026, 4, 1), 0, 2100, 1);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -151,7 +152,8 @@ struct Child {
   }
 };
 
-// Xvfb on the first free display it finds (-displayfd).
+// Xvfb on the first free display it finds (-displayfd), wide enough for the
+// phone turned to landscape.
 class XServer {
  public:
   bool start() {
@@ -161,7 +163,7 @@ class XServer {
     if (pid_ == 0) {
       ::close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1600x24", "-nolisten", "tcp",
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1600x24", "-nolisten", "tcp",
                static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -223,6 +225,20 @@ class AppWindow {
   }
   int width() const { return width_; }
   int height() const { return height_; }
+  // Waits up to `seconds` for the window to take that size (it turns with
+  // the interface); whether it did.
+  bool waitForSize(int width, int height, double seconds) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display_, window_, &attributes) != 0) {
+        width_ = attributes.width;
+        height_ = attributes.height;
+      }
+      if ((width_ == width && height_ == height) || Clock::now() > deadline) return width_ == width && height_ == height;
+      ::usleep(100 * 1000);
+    }
+  }
 
   // A click at a point of the phone's screen (the window shows it at 2x).
   void click(double x, double y) {
@@ -670,6 +686,193 @@ TEST_F(AppWindowTest, WithoutTheSocialAppsTheDayPageAsksForWeChat) {
   EXPECT_EQ(app.finish(kStepSeconds), 0);
 }
 
+// The training the development cloud puts first for the demo user (born in
+// 1990, a BMI of 22), and its first movement.
+constexpr const char* kFirstTraining = "腹肌撕裂者";
+constexpr const char* kFirstMovement = "卷腹 15 次";
+
+// The workout player is a landscape screen: the window turns with it, shows
+// the player's own frame and takes clicks in the landscape layout; the quit
+// confirmation lies inside it and leads back to the training's page, and the
+// window turns back.
+TEST_F(AppWindowTest, AWorkoutTurnsTheWindowToLandscapeAndItsQuitConfirmationLeadsBack) {
+  SignedIn* signedIn = signedInApp();
+  ASSERT_TRUE(signedIn);
+  Child& app = *signedIn->app;
+  AppWindow& window = *signedIn->window;
+  ASSERT_TRUE(window.waitForSize(kPointsWide * 2, kPointsHigh * 2, 0));
+  ASSERT_TRUE(showsScreen(app, "KVStatusViewController", "状态"));
+  window.click(kPointsWide * 5.0 / 6, kPointsHigh - kTabBarPoints / 2.0);
+  ASSERT_TRUE(showsScreen(app, "KVDiscoveryViewController", "开启我的训练"));
+  ASSERT_TRUE(tapOn(app, window, "开启我的训练"));
+  ASSERT_TRUE(showsScreen(app, "KVTrainingCenterViewController", kFirstTraining));
+  ASSERT_TRUE(tapOn(app, window, kFirstTraining));
+  ASSERT_TRUE(showsScreen(app, "KVTrainingDetailController", "开始训练"));
+  ASSERT_TRUE(tapOn(app, window, "开始训练"));
+  // The videos and voices download first, then the player comes up.
+  const auto deadline = Clock::now() + std::chrono::duration<double>(kStepSeconds);
+  while (shownController(app) != "KVTrainingPlayController" && Clock::now() < deadline) ::usleep(250 * 1000);
+  ASSERT_EQ(shownController(app), "KVTrainingPlayController") << app.recentLines();
+  ASSERT_TRUE(window.waitForSize(kPointsHigh * 2, kPointsWide * 2, kStepSeconds))
+      << "the window turned to " << window.width() << " x " << window.height();
+  ASSERT_TRUE(whereIs(app, kFirstMovement, kStepSeconds)) << app.recentLines();
+  const Frame playing = checkWindowShowsTheFrame(app, window);
+  ASSERT_TRUE(playing.has_value()) << "the window shows the player's frame";
+  EXPECT_EQ(playing->pixelWidth(), kPointsHigh * 2);
+
+  // The back chevron at the landscape top left asks first; leaving ends it.
+  ASSERT_TRUE(tapOn(app, window, "play.back"));
+  auto quit = whereIs(app, "放弃训练", kStepSeconds);
+  ASSERT_TRUE(quit) << "the quit confirmation" << app.recentLines();
+  EXPECT_LT(quit->first, kPointsHigh) << "inside the turned window";
+  ASSERT_TRUE(tapOn(app, window, "放弃训练"));
+  ASSERT_TRUE(showsScreen(app, "KVTrainingDetailController", "开始训练"));
+  ASSERT_TRUE(window.waitForSize(kPointsWide * 2, kPointsHigh * 2, kStepSeconds)) << "the window turned back";
+  EXPECT_TRUE(checkWindowShowsTheFrame(app, window).has_value());
+
+  ASSERT_TRUE(tapOn(app, window, "trainingDetail.back"));
+  ASSERT_TRUE(tapOn(app, window, "trainingCenter.back"));
+  ASSERT_TRUE(showsScreen(app, "KVDiscoveryViewController", "开启我的训练"));
+  window.click(kPointsWide / 6.0, kPointsHigh - kTabBarPoints / 2.0);
+  ASSERT_TRUE(showsScreen(app, "KVStatusViewController", "状态"));
+}
+
+// A new alarm at 06:45 set by turning the wheels with the finger, as a
+// person does, reaches the simulated band's next free slot switched on. The
+// device pages keep the scale's connection going in the background, so they
+// are read as they are, not once the application is idle.
+TEST_F(AppWindowTest, AnAlarmSetByTurningTheWheelsReachesTheBand) {
+  SignedIn* signedIn = signedInApp();
+  ASSERT_TRUE(signedIn);
+  Child& app = *signedIn->app;
+  AppWindow& window = *signedIn->window;
+  auto bandAlarms = [&app] {
+    app.send("band alarms");
+    auto answer = app.waitFor("band alarms", kStepSeconds);
+    return answer.value_or("(no answer)");
+  };
+  // Clicks the named view once it shows, and a moment later (a page sliding in).
+  auto clickOn = [&](const std::string& name) {
+    auto place = whereIs(app, name, kStepSeconds);
+    if (!place) return false;
+    ::usleep(500 * 1000);
+    place = whereIs(app, name, kStepSeconds);
+    if (!place) return false;
+    window.click(place->first, place->second);
+    return true;
+  };
+  ASSERT_TRUE(showsScreen(app, "KVStatusViewController", "状态"));
+  ASSERT_EQ(bandAlarms().find(":06:45:"), std::string::npos) << "no alarm at 06:45 yet";
+  ASSERT_TRUE(clickOn("status.deviceButton"));
+  ASSERT_TRUE(clickOn("闹钟")) << app.recentLines();
+  ASSERT_TRUE(clickOn("alarmList.add")) << app.recentLines();
+  auto picker = whereIs(app, "alarmDetail.picker", kStepSeconds);
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(shownController(app), "KVAlarmClockDetailViewController");
+  // Two wheels on a clock of 24 hours, each half the width; a row is 32
+  // points. Each wheel is first pulled down to its first row ("00"), then up
+  // by whole rows, the finger held still before it lifts; the wheel settles
+  // within a quarter of a second.
+  constexpr double kRow = 32;
+  const double middle = picker->second;
+  auto turnBy = [&](double x, int rows) {
+    for (int left = rows; left != 0;) {
+      const int step = std::clamp(left, -5, 5);
+      const double from = middle + (step > 0 ? 2.5 : -2.5) * kRow;
+      window.drag(x, from, x, from - step * kRow);
+      ::usleep(600 * 1000);
+      left -= step;
+    }
+  };
+  const double hourX = kPointsWide / 4.0, minuteX = kPointsWide * 3 / 4.0;
+  turnBy(hourX, -25);
+  turnBy(minuteX, -60);
+  turnBy(hourX, 6);
+  turnBy(minuteX, 45);
+  auto hour = whereIs(app, "06", kStepSeconds);
+  auto minute = whereIs(app, "45", kStepSeconds);
+  ASSERT_TRUE(hour && minute);
+  EXPECT_NEAR(hour->first, hourX, 1) << "06 on the hour wheel";
+  EXPECT_NEAR(hour->second, middle, 1) << "06 in the hour wheel's band";
+  EXPECT_NEAR(minute->second, middle, 1) << "45 in the minute wheel's band";
+  ASSERT_TRUE(clickOn("alarmDetail.save"));
+  // The first saved alarm is explained once.
+  if (whereIs(app, "知道了", 10)) ASSERT_TRUE(clickOn("知道了"));
+  ASSERT_TRUE(whereIs(app, "上午 6:45", kStepSeconds)) << "the list shows the new alarm" << app.recentLines();
+  const auto deadline = Clock::now() + std::chrono::duration<double>(kStepSeconds);
+  while (shownController(app) != "KVAlarmClockViewController" && Clock::now() < deadline) ::usleep(250 * 1000);
+  EXPECT_EQ(shownController(app), "KVAlarmClockViewController") << "the explanation closed";
+  std::string alarms;
+  while ((alarms = bandAlarms()).find(":on:06:45:") == std::string::npos && Clock::now() < deadline) {
+    ::usleep(500 * 1000);
+  }
+  EXPECT_NE(alarms.find(":on:06:45:00"), std::string::npos) << "the band rings at 06:45, once: " << alarms;
+  ASSERT_TRUE(clickOn("alarmList.back"));
+  ASSERT_TRUE(clickOn("myDevices.back"));
+  ASSERT_TRUE(showsScreen(app, "KVStatusViewController", "状态"));
+}
+
+// The help centre from the Me page as the development cloud serves it, drawn
+// in the window: a heading of the page is where a person sees it, a tap on
+// a topic's link shows that topic's page in its place, and back leaves help.
+TEST_F(AppWindowTest, TheHelpCentreFromTheMePageShowsItsPageAndFollowsALink) {
+  SignedIn* signedIn = signedInApp();
+  ASSERT_TRUE(signedIn);
+  Child& app = *signedIn->app;
+  AppWindow& window = *signedIn->window;
+  ASSERT_TRUE(tapOn(app, window, "status.avatarButton"));
+  ASSERT_TRUE(showsScreen(app, "KVProfileViewController", "我的目标"));
+  window.drag(kPointsWide / 2.0, 500, kPointsWide / 2.0, 300);
+  ASSERT_TRUE(tapOn(app, window, "帮助"));
+  ASSERT_TRUE(showsScreen(app, "KVWebViewController", "数据同步")) << "a heading of the help centre";
+  EXPECT_TRUE(whereIs(app, "常见问题", 0)) << "the page's own title";
+  app.send("png " + (folder / "help-centre.png").string());
+  EXPECT_TRUE(app.waitFor("png ", kStepSeconds));
+  ASSERT_TRUE(tapOn(app, window, "同步失败怎么办"));
+  ASSERT_TRUE(showsScreen(app, "KVWebViewController", "同步失败时请这样做")) << "the topic's page";
+  EXPECT_FALSE(whereIs(app, "数据同步", 0)) << "in place of the help centre";
+  app.send("png " + (folder / "help-topic.png").string());
+  EXPECT_TRUE(app.waitFor("png ", kStepSeconds));
+  ASSERT_TRUE(tapOn(app, window, "web.back"));
+  ASSERT_TRUE(showsScreen(app, "KVProfileViewController", "帮助"));
+  ASSERT_TRUE(tapOn(app, window, "me.back"));
+  ASSERT_TRUE(showsScreen(app, "KVStatusViewController", "状态"));
+}
+
+// The points mall from the missions screen (opened from the Me page): the
+// development cloud's entry page with the user's credits and the share
+// button its share element brings; an item opened by its link, with a share
+// button of its own; the mall's back and its close, then home again.
+TEST_F(AppWindowTest, ThePointsMallFromTheMissionsScreenShowsItsPageAndItsShareButton) {
+  SignedIn* signedIn = signedInApp();
+  ASSERT_TRUE(signedIn);
+  Child& app = *signedIn->app;
+  AppWindow& window = *signedIn->window;
+  // The missions from the Me page's row (the home timeline's mission row
+  // changes once the missions were reconciled).
+  ASSERT_TRUE(tapOn(app, window, "status.avatarButton"));
+  ASSERT_TRUE(showsScreen(app, "KVProfileViewController", "我的任务"));
+  ASSERT_TRUE(tapOn(app, window, "我的任务"));
+  ASSERT_TRUE(showsScreen(app, "KVEnergyMissionViewController", "我的能量"));
+  ASSERT_TRUE(tapOn(app, window, "energy.mission.mall"));
+  ASSERT_TRUE(showsScreen(app, "CreditWebViewController", "我的积分")) << "the mall's entry page";
+  EXPECT_TRUE(whereIs(app, "分享", kStepSeconds)) << "the share button of the page's share element" << app.recentLines();
+  app.send("png " + (folder / "mall.png").string());
+  EXPECT_TRUE(app.waitFor("png ", kStepSeconds));
+  ASSERT_TRUE(tapOn(app, window, "运动腕带"));
+  ASSERT_TRUE(showsScreen(app, "CreditWebViewController", "立即兑换")) << "the item's page, pushed";
+  EXPECT_TRUE(whereIs(app, "分享", kStepSeconds)) << "its own share button";
+  EXPECT_FALSE(whereIs(app, "我的积分", 0));
+  ASSERT_TRUE(tapOn(app, window, "back")) << "the pushed page's back button, titled \"< 返回\"";
+  ASSERT_TRUE(showsScreen(app, "CreditWebViewController", "我的积分")) << "back on the entry page";
+  ASSERT_TRUE(tapOn(app, window, "返回"));
+  ASSERT_TRUE(showsScreen(app, "KVEnergyMissionViewController", "我的能量")) << "the mall closed";
+  ASSERT_TRUE(tapOn(app, window, "energy.mission.back"));
+  ASSERT_TRUE(showsScreen(app, "KVProfileViewController", "我的任务"));
+  ASSERT_TRUE(tapOn(app, window, "me.back"));
+  ASSERT_TRUE(showsScreen(app, "KVStatusViewController", "状态"));
+}
+
 // The debug menu a long press on the about page opens, its weight screen,
 // and the owner stepping onto the simulated scale (F2): the measuring dial
 // follows the readings, the stable weight lies within 3 kg of the owner's
@@ -686,10 +889,8 @@ TEST_F(AppWindowTest, TheDebugMenusWeightScreenStoresTheOwnersWeighingFromTheSca
   ASSERT_TRUE(showsScreen(app, "KVAboutViewController", "隐私政策"));
   window.press(kPointsWide / 2.0, 400, 1.2);
   ASSERT_TRUE(tapOn(app, window, "weightScreen"));
-  // The weight screen never settles in the window (something keeps a task
-  // or an animation going): it is read without waiting for idle.
-  ASSERT_TRUE(whereIs(app, "历史", kStepSeconds)) << app.recentLines();
-  EXPECT_EQ(shownController(app), "KVWeightViewController");
+  // The weight screen settles like any other: the control answers idle.
+  ASSERT_TRUE(showsScreen(app, "KVWeightViewController", "历史")) << app.recentLines();
   ASSERT_FALSE(whereIs(app, "138.2 斤", 0)) << "no weighing of 69.1 kg yet";
 
   window.pressKey(XK_F2);
@@ -709,6 +910,8 @@ TEST_F(AppWindowTest, TheDebugMenusWeightScreenStoresTheOwnersWeighingFromTheSca
   const auto closed = Clock::now() + std::chrono::duration<double>(kStepSeconds);
   while (whereIs(app, "正在测量…", 0) && Clock::now() < closed) ::usleep(500 * 1000);
   EXPECT_FALSE(whereIs(app, "正在测量…", 0)) << "the dial closed";
+  app.send("idle");
+  EXPECT_TRUE(app.waitFor("idle ", kStepSeconds)) << "settled after the weighing" << app.recentLines();
   app.send("png " + (folder / "weighed.png").string());
   EXPECT_TRUE(app.waitFor("png ", kStepSeconds));
   // The last to use the signed-in application.

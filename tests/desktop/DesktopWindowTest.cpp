@@ -17,6 +17,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DeviceOrientation.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
@@ -338,6 +339,47 @@ TEST_F(DesktopWindowTest, AResizedWindowKeepsItsContentAtTwiceTheScaleAndMapsCli
   EXPECT_EQ(taps, 1) << "the button at (70, 62) points";
 }
 
+TEST_F(DesktopWindowTest, TheWindowTurnsWithTheInterfaceAndBack) {
+  SDL_Window* sdlWindow = nullptr;
+  for (Uint32 id = 1; id < 100 && sdlWindow == nullptr; ++id) sdlWindow = SDL_GetWindowFromID(id);
+  ASSERT_NE(sdlWindow, nullptr);
+  // Past the portrait screen's width: only a landscape window reaches it.
+  int wideTaps = 0;
+  auto wide = platform::ui::Button::create();
+  wide->setFrame(Rect::make(560, 300, 100, 44));
+  wide->addAction([&wideTaps] { ++wideTaps; });
+  screen->view()->addSubview(wide);
+
+  using platform::ui::InterfaceOrientation;
+  platform::ui::Orientation::forceInterfaceOrientation(InterfaceOrientation::landscapeRight);
+  world.advance(0.1);
+  ASSERT_TRUE(window->lastFrame());
+  EXPECT_EQ(window->lastFrame()->pixelWidth(), 1334);
+  EXPECT_EQ(window->lastFrame()->pixelHeight(), 750);
+  int width = 0, height = 0;
+  SDL_GetWindowSize(sdlWindow, &width, &height);
+  EXPECT_EQ(width, 1334);
+  EXPECT_EQ(height, 750);
+  EXPECT_EQ(window->placement().content, Rect::make(0, 0, 1334, 750)) << "the frame fills the turned window";
+  mouse(SDL_MOUSEBUTTONDOWN, {610, 322});
+  mouse(SDL_MOUSEBUTTONUP, {610, 322});
+  world.advance(0.05);
+  EXPECT_EQ(wideTaps, 1) << "a click lands where the landscape screen shows the button";
+
+  platform::ui::Orientation::forceInterfaceOrientation(InterfaceOrientation::portrait);
+  world.advance(0.1);
+  EXPECT_EQ(window->lastFrame()->pixelWidth(), 750);
+  EXPECT_EQ(window->lastFrame()->pixelHeight(), 1334);
+  SDL_GetWindowSize(sdlWindow, &width, &height);
+  EXPECT_EQ(width, 750);
+  EXPECT_EQ(height, 1334);
+  mouse(SDL_MOUSEBUTTONDOWN, {70, 62});
+  mouse(SDL_MOUSEBUTTONUP, {70, 62});
+  world.advance(0.05);
+  EXPECT_EQ(taps, 1);
+  platform::ui::Orientation::reset();
+}
+
 // The control on a pipe, as `tarlin app --control` reads standard input.
 class DesktopControlTest : public DesktopWindowTest {
  protected:
@@ -487,6 +529,13 @@ TEST_F(DesktopControlTest, ShownNamesTheControllerInFront) {
   world.settle();
   control->handleLine("shown");
   EXPECT_EQ(answers, (std::vector<std::string>{"shown ViewController", "shown Second", "shown Third"}));
+}
+
+TEST_F(DesktopControlTest, AWorldsCommandAnswersWithItsArgumentsAndOthersStayUnknown) {
+  control->addCommand("band alarms", [](const std::string& arguments) { return "alarms [" + arguments + "]"; });
+  for (const char* line : {"band alarms", "band alarms  slot 2 ", "band alarmsx", "band"}) control->handleLine(line);
+  EXPECT_EQ(answers, (std::vector<std::string>{"alarms []", "alarms [slot 2]", "error: unknown command \"band alarmsx\"",
+                                               "error: unknown command \"band\""}));
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ TEST_F(CreditServiceTest, TheMallsEntryPageNeedsTheAppTokenAndCarriesItsShareEle
   EXPECT_EQ(page.status, 200);
   EXPECT_NE(page.body.find("<title>积分商城</title>"), std::string::npos);
   EXPECT_NE(page.body.find("id=\"duiba-share-url\""), std::string::npos);
-  EXPECT_NE(page.body.find("<p>128</p>"), std::string::npos);
+  EXPECT_NE(page.body.find("id=\"total\">128</p>"), std::string::npos);
   EXPECT_EQ(call("GET", "/users/" + alice.account.userId + "/credit/login", std::nullopt, "at_unknown").status, 401);
 }
 

@@ -38,9 +38,10 @@ TEST_F(DataWorldTest, TheUserTheBandAndAWeekOfAnalysedDaysAreThere) {
     double kilocalories;
     int64_t deepMinutes, lightMinutes;
   };
-  const Day expected[kDays] = {{6150, 1826, 230, 250},  {11100, 2168, 170, 190}, {6600, 1850, 240, 300},
-                               {11450, 2024, 180, 240}, {13200, 2430, 120, 180}, {11100, 2154, 230, 250},
-                               {0, 538, 180, 240}};
+  // The basal energy is that of the profile's 36 years (born 1990-05).
+  const Day expected[kDays] = {{6150, 1761, 230, 250},  {11100, 2090, 170, 190}, {6600, 1783, 240, 300},
+                               {11450, 1952, 180, 240}, {13200, 2343, 120, 180}, {11100, 2076, 230, 250},
+                               {0, 519, 180, 240}};
   std::vector<KVBandDataModel> days = storedDays();
   ASSERT_EQ(days.size(), static_cast<size_t>(kDays));
   for (int i = 0; i < kDays; ++i) {

@@ -47,9 +47,13 @@ std::vector<std::string> indexed(const fs::path& folder) {
   return files;
 }
 
-// Entries that open on no data and draw the same bytes on every run; the
-// second run draws them alone, so the test's cost grows with the gallery once.
-const char* const kSample[] = {"tab-bar", "progress-ring-100", "hud-success", "photo-albums", "laboratory-list"};
+// Entries that draw the same bytes on every run; the second run draws them
+// alone, so the test's cost grows with the gallery once, and what one entry
+// leaves behind shows in those drawn after it in the first.
+const char* const kSample[] = {"tab-bar", "progress-ring-100", "hud-success", "photo-albums", "laboratory-list",
+                               // On the development world, after every entry that could leave a focused
+                               // field behind, and with it the keyboard.
+                               "alarm-list-connected", "band-settings-80"};
 
 TEST(GalleryTest, DrawsEveryEntryOnOnePhoneAndASampleTheSameTwice) {
   const fs::path root = platform::Files::tmpDirectory();

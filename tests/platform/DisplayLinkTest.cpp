@@ -50,6 +50,33 @@ TEST(DisplayLinkTest, TicksAtWholeFramesOfTheVirtualClockAndStops) {
   EXPECT_FALSE(link->isValid());
 }
 
+// A paused link asks the main queue for no frame (it would wake it 60 times
+// a second and keep it from ever going idle); resumed, it comes back on its
+// own frames.
+TEST(DisplayLinkTest, APausedLinkWaitsForNoFrameAndResumesInItsPlace) {
+  const double start = currentMediaTime();
+  platform::runFor((std::floor(start / DisplayLink::kFrameDuration) + 1.5) * DisplayLink::kFrameDuration - start);
+  auto owner = std::make_shared<int>(0);
+  std::vector<double> stamps;
+  auto link = DisplayLink::create(owner, [&](DisplayLink& l) { stamps.push_back(l.timestamp()); }, 2);
+  std::weak_ptr<DisplayLink> weakLink = link;
+  platform::runFor(4.0 / 60);
+  ASSERT_EQ(stamps.size(), 2u);
+  link->setPaused(true);
+  platform::runFor(3.0 / 60);
+  EXPECT_EQ(stamps.size(), 2u) << "paused";
+  link->setPaused(false);
+  platform::runFor(4.0 / 60);
+  ASSERT_EQ(stamps.size(), 4u) << "resumed";
+  for (size_t i = 1; i < stamps.size(); ++i) EXPECT_EQ((frames(stamps)[i] - frames(stamps)[0]) % 2, 0) << "its own frames";
+
+  link->setPaused(true);
+  platform::runFor(3.0 / 60);
+  link.reset();
+  platform::runUntilIdle();
+  EXPECT_TRUE(weakLink.expired()) << "the main queue holds no frame for a paused link";
+}
+
 TEST(DisplayLinkTest, NeitherKeepsAReleasedTargetAlive) {
   struct Widget {
     int ticks = 0;

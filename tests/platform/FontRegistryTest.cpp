@@ -50,6 +50,7 @@ TEST(FontRegistryTest, EveryApplicationFontNameLoadsItsPinnedFace) {
     const char* name;
     const char* family;
     int weight;
+    bool italic = false;
   } cases[] = {
       {"System", "Liberation Sans", 400},
       {"System-Bold", "Liberation Sans", 700},
@@ -65,18 +66,24 @@ TEST(FontRegistryTest, EveryApplicationFontNameLoadsItsPinnedFace) {
       {"PingFang-SC-Light", "WenQuanYi Micro Hei", 400},
       {"Norwester", "Liberation Sans Narrow", 700},
       {"Captureit", "Liberation Sans Narrow", 700},
+      {"LiberationSerif-BoldItalic", "Liberation Serif", 700, true},
+      {"LiberationSans-Italic", "Liberation Sans", 400, true},
+      {"LiberationMono", "Liberation Mono", 400},
+      {"LiberationMono-Bold", "Liberation Mono", 700},
+      {"WenQuanYiMicroHei", "WenQuanYi Micro Hei", 400},
       {"NoSuchFont-Regular", "Liberation Sans", 400},
   };
   const FontRegistry& registry = FontRegistry::shared();
   std::lock_guard lock(detail::textMutex());
   for (const Case& c : cases) {
-    EXPECT_EQ(FontRegistry::faceForName(c.name), (FontFace{c.family, c.weight})) << c.name;
+    EXPECT_EQ(FontRegistry::faceForName(c.name), (FontFace{c.family, c.weight, c.italic})) << c.name;
     PangoFontDescription* wanted = detail::describe(Font::fontWithNameSize(c.name, 14));
     PangoFont* font = pango_font_map_load_font(registry.impl().fontMap, registry.impl().context, wanted);
     ASSERT_NE(font, nullptr) << c.name;
     PangoFontDescription* loaded = pango_font_describe(font);
     EXPECT_STREQ(pango_font_description_get_family(loaded), c.family) << c.name;
     EXPECT_EQ(pango_font_description_get_weight(loaded), c.weight) << c.name;
+    EXPECT_EQ(pango_font_description_get_style(loaded), c.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL) << c.name;
     pango_font_description_free(loaded);
     pango_font_description_free(wanted);
     g_object_unref(font);

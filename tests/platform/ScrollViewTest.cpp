@@ -8,6 +8,8 @@
 
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
+#include "platform/ui/LayerActivity.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollView.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
@@ -333,6 +335,35 @@ TEST(ScrollViewTest, NestedViewsOfCrossedDirectionsEachTakeTheirOwnDrags) {
     EXPECT_EQ(outer->contentOffset(), c.outerEnd);
     EXPECT_EQ(inner->contentOffset(), c.innerEnd);
   }
+}
+
+// Content scrolled past a scroll view's edge is not drawn outside it, as on
+// the phone: a header above a list stays clear of the rows going under it;
+// and a glide counts as a motion until it ends, so a display waiting for the
+// screen to settle waits for it.
+TEST(ScrollViewTest, ContentShowsOnlyInsideAndAGlideIsAMotion) {
+  Fixture f;
+  f.world.keyWindow()->setBackgroundColor(Color::white());
+  auto scroll = f.make();
+  scroll->setFrame(Rect::make(0, 100, 375, 400));
+  auto row = View::create(Rect::make(0, 0, 375, 200));
+  row->setBackgroundColor(Color{1, 0, 0, 1});
+  scroll->addSubview(row);
+  scroll->setContentOffset({0, 100}, false);
+  f.world.settle();
+  const auto image = Renderer::imageOfScreen(1, currentMediaTime());
+  ASSERT_TRUE(image.ok());
+  EXPECT_EQ(image.value().pixel(10, 150), (platform::graphics::Rgba{255, 0, 0, 255})) << "the row inside";
+  EXPECT_EQ(image.value().pixel(10, 50), (platform::graphics::Rgba{255, 255, 255, 255})) << "not above the list";
+
+  EXPECT_EQ(motionsRunning(), 0);
+  scroll->setContentOffset({0, 400}, true);
+  EXPECT_EQ(motionsRunning(), 1);
+  f.world.advance(ScrollView::kGlideDuration + 1e-6);
+  EXPECT_EQ(motionsRunning(), 0) << "the glide ended";
+  scroll->setContentOffset({0, 900}, true);
+  scroll->setContentOffset(scroll->contentOffset(), false);
+  EXPECT_EQ(motionsRunning(), 0) << "a glide stopped in code ends its motion";
 }
 
 }  // namespace

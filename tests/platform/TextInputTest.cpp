@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
+
 #include <nlohmann/json.hpp>
 
 #include <memory>
@@ -7,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Localization.h"
 #include "base/NotificationCenter.h"
 #include "platform/Console.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -315,6 +320,51 @@ TEST(TextInputTest, TheReturnKeyReadsAsTheFocusedInputAsks) {
   EXPECT_EQ(returnKey(), "Send") << "redrawn for the input that took the keyboard";
   EXPECT_EQ(Keyboard::returnKeyTitle(ReturnKeyType::standard), "return");
   EXPECT_EQ(Keyboard::returnKeyTitle(ReturnKeyType::done), "Done");
+}
+
+TEST(TextInputTest, TheKeysFollowTheFocusedInputsKeyboardTypeInTheInterfacesLanguage) {
+  const std::string language = base::localizationLanguage();
+  using Labels = std::vector<std::string>;
+  const auto bottomRow = [](const Labels& all) { return Labels(all.end() - std::min<size_t>(all.size(), 3), all.end()); };
+  struct Case {
+    const char* name;
+    KeyboardType type;
+    ReturnKeyType returnKey;
+    const char* language;
+    Labels last;  // the last three keys
+  };
+  const std::vector<Case> cases = {
+      {"letters", KeyboardType::standard, ReturnKeyType::standard, "en", {"123", "space", "return"}},
+      {"letters, Chinese", KeyboardType::standard, ReturnKeyType::next, "zh-Hans", {"123", "空格", "下一项"}},
+      {"e-mail", KeyboardType::emailAddress, ReturnKeyType::next, "en", {"@", ".", "Next"}},
+      {"number pad: no return key", KeyboardType::numberPad, ReturnKeyType::done, "en", {"", "0", "⌫"}},
+      {"phone pad", KeyboardType::phonePad, ReturnKeyType::done, "zh-Hans", {"+*#", "0", "⌫"}},
+      {"decimal pad", KeyboardType::decimalPad, ReturnKeyType::done, "en", {".", "0", "⌫"}},
+      {"digits and punctuation", KeyboardType::numbersAndPunctuation, ReturnKeyType::go, "zh-Hans", {"ABC", "空格", "前往"}},
+  };
+  for (const Case& c : cases) {
+    base::setLocalizationLanguage(c.language);
+    Fixture f;
+    f.field->keyboardType = c.type;
+    f.field->returnKeyType = c.returnKey;
+    const Labels labels = Keyboard::keyLabels(f.field.get());
+    EXPECT_EQ(bottomRow(labels), c.last) << c.name;
+    const bool pad = c.type == KeyboardType::numberPad || c.type == KeyboardType::phonePad ||
+                     c.type == KeyboardType::decimalPad;
+    if (pad) EXPECT_EQ(labels.size(), 12u) << c.name << ": three by four";
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), "Q"), pad || c.type == KeyboardType::numbersAndPunctuation ? 0 : 1)
+        << c.name;
+
+    // Drawn for the field that has the keyboard.
+    ASSERT_TRUE(f.driver.tap(f.field)) << c.name;
+    f.world.advance(Keyboard::kAnimationDuration);
+    ASSERT_TRUE(Keyboard::shared().window()) << c.name;
+    const Labels drawn = UiDriver::drawnTexts(*Keyboard::shared().window());
+    Labels shown;
+    std::copy_if(labels.begin(), labels.end(), std::back_inserter(shown), [](const std::string& l) { return !l.empty(); });
+    EXPECT_EQ(drawn, shown) << c.name;
+  }
+  base::setLocalizationLanguage(language);
 }
 
 }  // namespace

@@ -108,6 +108,31 @@ TEST(TextMeasurerTest, BreaksAtWordsThenInsideAWordTooLongForTheLine) {
   expectWholeCharacters(emoji, narrow);
 }
 
+// Chinese text never ends in a line of one character and its full stop: the
+// character before comes down with it, while that takes no further line.
+// Latin text keeps its own breaks.
+TEST(TextMeasurerTest, AChineseLastLineOfOneCharacterTakesTheOneBeforeWithIt) {
+  const PangoTextMeasurer measurer;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string allButRunt;  // what fits on the lines before the last
+    size_t lastLine;         // UTF-16 units on the last line
+  };
+  const std::vector<Case> cases = {
+      {"a character and its stop", "完善个人资料，让步数、距离和卡路里的计算更准确。", "完善个人资料，让步数、距离和卡路里的计算更准", 3},
+      {"a character alone", "已连续 4 天超额完成步数目标", "已连续 4 天超额完成步数目", 2},
+      {"a Latin word alone stays", "Tell us a little about yourself please", "Tell us a little about yourself ", 6},
+  };
+  for (const Case& c : cases) {
+    const double width = measurer.lineWidth(text(c.allButRunt)) + 0.5;
+    const auto lines = measurer.lines(text(c.text), width);
+    ASSERT_EQ(lines.size(), 2u) << c.name;
+    EXPECT_EQ(lines.back().range.length, c.lastLine) << c.name;
+    EXPECT_LE(lines.front().width, width) << c.name;
+  }
+}
+
 // A text is laid out once unbounded (as a one-line label measures it), then
 // asked for in widths about its own: where it fits, the same layout comes
 // back; where it does not, a new one; either way its lines are exactly those

@@ -15,6 +15,10 @@
 #include "platform/net/CurlHttpTransport.h"
 #include "platform/web/ClassicWebView.h"
 #include "platform/web/ModernWebView.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/web/WebDocument.h"
+#include "platform/web/WebImageCache.h"
 #include "platform/web/WebEngine.h"
 #include "support/TestSupport.h"
 #include "support/web/WebDriver.h"
@@ -213,19 +217,22 @@ TEST_F(WebEngineTest, ThePageAnswersScriptsFromItsTableUntilTheNextPage) {
   modernDriver.loadPage("https://a.example/");
   modernDriver.answerScript("document.title", notUtf8);
   std::vector<std::pair<std::optional<std::string>, std::optional<base::Error>>> answers;
-  for (const char* script : {"document.title", "window.unknown"}) {
+  for (const char* script : {"document.title", "window.unknown", "window.unknown.property"}) {
     modernPage->evaluateJavaScriptCompletionHandler(
         script, [&answers](const std::optional<std::string>& result, const std::optional<base::Error>& error) {
           answers.emplace_back(result, error);
         });
   }
   runUntilIdle();
-  ASSERT_EQ(answers.size(), 2u);
+  ASSERT_EQ(answers.size(), 3u);
   EXPECT_EQ(answers[0].first, notUtf8);
   EXPECT_FALSE(answers[0].second);
-  EXPECT_FALSE(answers[1].first);
-  ASSERT_TRUE(answers[1].second);
-  EXPECT_EQ(answers[1].second->code, WebEngine::kErrorScriptNotAnswered);
+  EXPECT_FALSE(answers[1].first) << "undefined is no result";
+  EXPECT_FALSE(answers[1].second) << "and no error";
+  EXPECT_FALSE(answers[2].first);
+  ASSERT_TRUE(answers[2].second) << "a script that throws";
+  EXPECT_EQ(answers[2].second->code, WebEngine::kErrorScriptNotAnswered);
+  EXPECT_NE(answers[2].second->message.find("TypeError"), std::string::npos) << answers[2].second->message;
 }
 
 TEST_F(WebEngineTest, HtmlTextAndTheBlankPageLoadByThemselvesAsGiven) {
@@ -239,10 +246,13 @@ TEST_F(WebEngineTest, HtmlTextAndTheBlankPageLoadByThemselvesAsGiven) {
     view->loadHTMLStringBaseURL(*html, "");
     EXPECT_TRUE(view->isLoading());
     runUntilIdle();
-    EXPECT_EQ(classic->lines, (Lines{"ask about:blank 5", "start", "finish"}));
+    // A page past the document's limits is kept as given but shows nothing.
+    const std::string end = html == &large ? "fail " + std::to_string(WebDocument::kErrorTooLarge) : "finish";
+    EXPECT_EQ(classic->lines, (Lines{"ask about:blank 5", "start", end}));
     EXPECT_EQ(driver.page().html, *html);
     EXPECT_EQ(driver.page().url, "about:blank");
     EXPECT_EQ(driver.page().baseURL, "");
+    EXPECT_EQ(view->engine()->document() != nullptr, html == &withNul);
   }
   view->loadHTMLStringBaseURL("<a href='x.html'>x</a>", "https://a.example/docs/");
   runUntilIdle();
@@ -286,6 +296,17 @@ TEST_F(WebEngineTest, TheNewEnginesProgressIsObservedAndItsFailuresTellTheirStag
 }
 
 // Fetching mode against the development cloud.
+// The first word drawn in red on the laid-out page.
+std::string firstRedWord(WebDocument& document) {
+  document.layout({320, 480});
+  graphics::RecordingContext recording;
+  document.draw(recording, graphics::Rect::make(0, 0, 320, 480));
+  for (const auto* op : recording.operationsOfKind(graphics::DrawOperation::Kind::text)) {
+    if (op->text.attributesAt(0).valueOr({}).foregroundColor == graphics::Color{1, 0, 0, 1}) return op->text.string();
+  }
+  return "";
+}
+
 class FetchingWebEngineTest : public WebEngineTest {
  protected:
   void SetUp() override {
@@ -320,6 +341,76 @@ TEST_F(FetchingWebEngineTest, TheFirstRequestReachesTheCloudWithTheJarsCookiesAn
   EXPECT_EQ(script.page().html, "<html><body>help</body></html>");
   EXPECT_FALSE(script.page().loading);
   EXPECT_EQ(net::CookieStorage::sharedHTTPCookieStorage().cookies().size(), 2u) << "the reply's cookie is kept";
+}
+
+TEST_F(FetchingWebEngineTest, StyleSheetsAndImagesArriveBeforeTheLoadFinishesWithThePagesCookiesAndLanguage) {
+  net::CookieStorage::sharedHTTPCookieStorage().setCookiesFromResponseHeaders({{"Set-Cookie", "sid=7; Path=/"}},
+                                                                              cloud.baseUrl() + "/");
+  pages->setPage("/web/styled.html",
+                 "<html><head><link rel=\"stylesheet\" href=\"site.css\"></head>"
+                 "<body><p class=\"c\">styled</p><img src=\"pic.png\"><img src=\"missing.png\"></body></html>");
+  cloud.setHandler("GET", "/web/site.css", [](const devcloud::Request&) {
+    devcloud::Reply reply;
+    reply.contentType = "text/css";
+    reply.body = ".c { color: #ff0000; }";
+    return reply;
+  });
+  cloud.setHandler("GET", "/web/pic.png", [](const devcloud::Request&) {
+    devcloud::Reply reply;
+    reply.contentType = "image/png";
+    reply.body = graphics::Image::filled({0, 0, 1, 1}, {12, 8}).value().pngData().value();
+    return reply;
+  });
+  cloud.setHandler("GET", "/web/missing.png", [](const devcloud::Request&) { return devcloud::Reply::json(404, {}); });
+  auto view = classicView();
+  auto request = URLRequest::requestWithURL(cloud.baseUrl() + "/web/styled.html");
+  request.setValueForHTTPHeaderField("en", "lang");
+  request.setValueForHTTPHeaderField("secret-token", "apptoken");
+  view->loadRequest(request);
+  runUntilIdle();
+
+  EXPECT_EQ(classic->lines, (Lines{"ask " + cloud.baseUrl() + "/web/styled.html 5", "start", "finish"}))
+      << "a missing picture fails nothing";
+  for (const char* path : {"/web/site.css", "/web/pic.png"}) {
+    auto sent = cloud.lastRequest(path);
+    ASSERT_TRUE(sent) << path;
+    EXPECT_EQ(sent->header("Cookie"), "sid=7") << path;
+    EXPECT_EQ(sent->header("lang"), "en") << path;
+    EXPECT_EQ(sent->header("User-Agent"), WebEngine::kPlatformUserAgent) << path;
+    EXPECT_FALSE(sent->header("apptoken")) << path << ": the page's credentials stay with the page";
+  }
+  auto picture = WebImageCache::shared().imageForKey(cloud.baseUrl() + "/web/pic.png");
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->pixelWidth(), 12);
+  const auto& document = view->engine()->document();
+  ASSERT_TRUE(document);
+  EXPECT_EQ(firstRedWord(*document), "styled");
+  EXPECT_EQ(WebScript(*view).requests().size(), 1u) << "only the page asked its delegate";
+
+  // The same page again: its style sheet and picture are at hand.
+  cloud.clearRequests();
+  view->reload();
+  runUntilIdle();
+  EXPECT_FALSE(cloud.lastRequest("/web/site.css"));
+  EXPECT_FALSE(cloud.lastRequest("/web/pic.png"));
+  EXPECT_TRUE(cloud.lastRequest("/web/missing.png")) << "what failed is asked for again";
+}
+
+TEST_F(FetchingWebEngineTest, APageOverTheLimitFailsOnceItArrivedAndShowsNothing) {
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<div>";
+  pages->setPage("/web/deep.html", deep);
+  pages->setPage("/web/huge.html", "<p>" + std::string(50 << 20, 'x') + "</p>");
+  auto view = classicView();
+  view->loadRequest(URLRequest::requestWithURL(cloud.baseUrl() + "/web/deep.html"));
+  runUntilIdle();
+  EXPECT_EQ(classic->lines.back(), "fail " + std::to_string(WebDocument::kErrorTooDeep));
+  EXPECT_FALSE(view->engine()->document());
+  classic->lines.clear();
+  view->loadRequest(URLRequest::requestWithURL(cloud.baseUrl() + "/web/huge.html"));
+  runUntilIdle();
+  EXPECT_EQ(classic->lines.back(), "fail " + std::to_string(net::kURLErrorDataLengthExceedsMaximum))
+      << "50 MB are not taken in";
 }
 
 TEST_F(FetchingWebEngineTest, ARedirectIsANavigationTheDelegateDecides) {

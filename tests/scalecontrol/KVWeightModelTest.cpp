@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FamilyWorld.h"
+#include "foundation/KVUserInfo.h"
 #include "scale/KVDayDetailSuggestPercentDispose.h"
 #include "scalecontrol/KVBodyfatHandler.h"
 #include "scalecontrol/KVBodyfatSuggestionTable.h"
@@ -90,7 +91,8 @@ TEST_F(KVWeightModelTest, TheLatestWeightIsInTheUsersUnitAndTheRestInKilograms) 
     KVWeightModel model = KVWeightModel::initWithMemberId("m1");
     EXPECT_NEAR(model.weight, c.weight, 1e-4);
     EXPECT_NEAR(model.weightCompareLastTime, -0.5, 1e-5);
-    EXPECT_NEAR(model.weightCompareGoal, 71.9, 1e-5);  // goal 0, in kilograms
+    // No goal of its own: measured against the user's weight, as the forms show it.
+    EXPECT_NEAR(model.weightCompareGoal, 71.9 - KVUserInfo::defaultUserInfo()->getUserWeight(), 1e-5);
     EXPECT_NEAR(model.memberWeightGoal(), c.goal, 1e-4);
     EXPECT_NEAR(model.allWeightRecords.at(0), 71.9, 1e-5);
   }

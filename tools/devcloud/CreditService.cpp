@@ -8,6 +8,7 @@
 #include "base/Calendar.h"
 #include "base/JsonParse.h"
 #include "devcloud/DevCloud.h"
+#include "devcloud/SitePages.h"
 #include "devcloud/UsersRouter.h"
 
 namespace devcloud {
@@ -94,8 +95,8 @@ struct CreditRoutes {
     return failure(405, "method not allowed");
   }
 
-  // The points mall's entry page: the user's total and links that carry the
-  // mall's command words.
+  // The points mall's entry page: the user's total and the items, whose
+  // links carry the mall's command words.
   Reply mallEntry(const std::string& uid) {
     int64_t total = 0;
     {
@@ -104,11 +105,7 @@ struct CreditRoutes {
     }
     Reply reply;
     reply.contentType = "text/html; charset=utf-8";
-    reply.body = std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + kMallTitle +
-                 "</title><meta id=\"duiba-share-url\" content=\"/web/mall/share|/web/mall/share.png|" + kMallTitle +
-                 "|" + kMallSlogan + "\"></head><body><h1>" + kMallTitle + "</h1><p>" + std::to_string(total) +
-                 "</p><a href=\"/web/mall/item-1?dbnewopen\">item 1</a> <a href=\"/web/mall/?dbback\">back</a>"
-                 "</body></html>";
+    reply.body = SitePages::mallEntryPage(kMallTitle, kMallSlogan, total);
     return reply;
   }
 

@@ -10,6 +10,7 @@
 #include "base/Calendar.h"
 #include "base/Format.h"
 #include "base/Localization.h"
+#include "blesim/SimulatedBand.h"
 #include "blesim/SimulatedScale.h"
 #include "desktop/DesktopControl.h"
 #include "desktop/DesktopWindow.h"
@@ -64,6 +65,19 @@ std::string scaleKeysText() {
   for (const ScaleKey& key : kScaleKeys) {
     text += base::stringWithFormat("%sF%d%s at %.1f kg (%s)", text.empty() ? "" : ", ", key.key,
                                    text.empty() ? " steps on" : "", key.kilograms, key.who);
+  }
+  return text;
+}
+
+// What the simulated band's alarm slots hold, a slot each:
+// "band alarms 0:on:08:00:1f 2:off:06:45:00" (slot, switch, time, repeat days).
+std::string bandAlarmsText(const blesim::SimulatedBand* band) {
+  std::string text = "band alarms";
+  if (band == nullptr) return text + " none";
+  for (const auto& [slot, command] : band->alarms()) {
+    if (command.size() < 11) continue;
+    text += base::stringWithFormat(" %d:%s:%02d:%02d:%02x", int(slot), command[2] == 1 ? "on" : "off", int(command[6]),
+                                   int(command[7]), int(command[10]));
   }
   return text;
 }
@@ -182,6 +196,9 @@ int runApp(const AppRunOptions& options, const std::function<void(std::string_vi
       status = refuse("the development world did not start: " + started.error().message, 1);
     } else {
       scale = started.value()->world().scale();
+      if (control) control->addCommand("band alarms", [band = started.value()->world().band()](const std::string&) {
+        return bandAlarmsText(band.get());
+      });
       window->start();
       tell(options.signedOut ? std::string("tarlin app: signed out; sign in with the partner account ") +
                                    kWalkerAccount.user + " (password " + kWalkerAccount.password +

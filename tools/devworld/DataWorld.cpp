@@ -118,7 +118,8 @@ bool DataWorld::fill(bool bandBound, std::string& failure) {
   development_->cloud().accounts().setRegistrationAge(int64_t{kWeekDays} * 24 * 3600);
   bool ok = signInDemoUser(stage) && completeProfile(stage);
   if (ok && bandBound) {
-    ok = bindBand(stage) && synchroniseWeek(stage) && bindScale(stage) && weighOnScale(stage) && recordRun(stage);
+    ok = bindBand(stage) && synchroniseWeek(stage) && bindScale(stage) && weighOnScale(stage) && recordRun(stage) &&
+         uploadRecordedRun(stage);
     firstDay_ = base::Date{stage.firstDay};
   }
   if (!ok) failure = "a step failed: " + last;

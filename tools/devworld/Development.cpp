@@ -26,6 +26,7 @@
 #include "devcloud/UserSettingsService.h"
 #include "devcloud/UsersRouter.h"
 #include "devcloud/WeChatBindingService.h"
+#include "devcloud/SitePages.h"
 #include "devcloud/WebPageService.h"
 #include "platform/BundleInfo.h"
 #include "platform/net/CurlHttpTransport.h"
@@ -115,7 +116,7 @@ base::Status Development::startCloud() {
   devcloud::CreditService::install(*cloud_, *users);
   mobileActivities_ = devcloud::MobileActivityService::install(*users);
   trainingService_ = devcloud::TrainingService::install(*cloud_, *users);
-  devcloud::WebPageService::install(*cloud_);
+  devcloud::SitePages::install(*cloud_, *devcloud::WebPageService::install(*cloud_));
   discoveryService_ = devcloud::DiscoveryService::install(*cloud_);
   socialApi_ = devcloud::SocialApiService::install(*cloud_);
   frontPage_ = devcloud::FrontPageService::install(*cloud_);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "foundation/KVLogger.h"
 #include "sport/KVSportDetailDecoder.h"
 #include "sport/KVSportPersistenceStack.h"
+#include "sport/KVSportRecordManager.h"
+#include "sport/KVSportTrackStore.h"
 #include "sport/KVSportRunSettings.h"
 #include "sport/KVSportTrackManager.h"
 #include "sport/algorithm/sensor_algo_log.h"
@@ -166,6 +169,37 @@ bool recordRun(Stage& stage) {
                                          splits, points.size(), static_cast<long>(lost), pauses ? pauses->size() : 0));
   stage.story.say(base::stringWithFormat("  climb %lld m; spoken: %@, stop", decoded.value().climb, spoken));
   return !points.empty() && summary.dis > 0;
+}
+
+bool uploadRecordedRun(Stage& stage) {
+  KVSportTrackStore store;
+  std::optional<KVSportRunSummaryItem> summary;
+  store.fetchSummaryWithSyncedCompleteHandler(false, [&](const auto& items, const auto&) {
+    if (!items.empty()) summary = items.front();
+  });
+  std::optional<KVSportRunDetailItem> detail;
+  if (summary) detail = store.detailItemFetchByTrackIdSource(summary->trackId, summary->source.value_or(""));
+  if (!summary || !detail) {
+    stage.story.say("Run: no recorded run waits for upload");
+    return false;
+  }
+  // As the running screen does after a finish: the run goes up, and the
+  // totals the run history shows come back with it.
+  auto records = KVSportRecordManager::create();
+  auto uploaded = std::make_shared<platform::Event>();
+  auto failure = std::make_shared<std::optional<base::Error>>();
+  records->uploadRunSummaryItemDetailItemCompleteHandle(*summary, *detail,
+                                                        [uploaded, failure](const std::optional<base::Error>& error) {
+                                                          *failure = error;
+                                                          uploaded->set();
+                                                        });
+  if (!uploaded->waitFor(kStopLimitSeconds) || *failure) {
+    stage.story.say("Run: the run did not go up to the run service" +
+                    (*failure ? ": " + (*failure)->message : std::string()));
+    return false;
+  }
+  stage.story.say("  uploaded to the run service, the totals read back");
+  return true;
 }
 
 }  // namespace devworld

@@ -167,7 +167,7 @@ bool completeProfile(Stage& stage) {
   auto profile = KVUserInfo::defaultUserInfo();
   profile->updateUserNickName(kDemoNickname);
   profile->updateUserGender(0);
-  profile->updateUserBrithday("1990-05-12");
+  profile->updateUserBrithday("1990-05");
   profile->updateUserHeight(176);
   profile->updateUserWeight(68.5);
   if (!profile->saveToFile()) {

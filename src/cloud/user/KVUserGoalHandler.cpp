@@ -55,7 +55,7 @@ void updateGoal(Field field, int64_t value, base::Date date) {
     row = *inForce;
   } else {
     row.setConsumptionGoal(0);  // 0 reads as the default calorie goal
-    row.setDefaultGoal(KVGoalTypeCalories);
+    row.setDefaultGoal(KVGoalTypeSteps);
   }
   // A history row never carries a step goal of 0: that would be the goal
   // from this day on.
@@ -105,7 +105,8 @@ int64_t KVUserGoalHandler::consumptionGoalOnDate(base::Date date) {
 
 int64_t KVUserGoalHandler::defaultGoalOnDate(base::Date date) {
   std::optional<KVUserGoal> row = userGoalBeforeDate(date);
-  return row ? row->defaultGoal() : KVGoalTypeCalories;
+  // Without a row the steps lead, as the goal screen and the home screen show them.
+  return row ? row->defaultGoal() : KVGoalTypeSteps;
 }
 
 void KVUserGoalHandler::updateStepGoalOnDate(int64_t goal, base::Date date) {

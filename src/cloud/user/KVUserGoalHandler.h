@@ -33,14 +33,14 @@ class KVUserGoalHandler {
   static int64_t stepGoalOnDate(base::Date date);
   // The row's calorie goal unless it is 0; otherwise the default calorie goal.
   static int64_t consumptionGoalOnDate(base::Date date);
-  // The row's headline goal; KVGoalTypeCalories without a row.
+  // The row's headline goal; KVGoalTypeSteps without a row.
   static int64_t defaultGoalOnDate(base::Date date);
 
   // Each writes one goal in force from the day of `date` on: the row in force
   // on that day with the one field changed, dated that day (earlier rows stay
   // as they were). Goals the new row would lack come from the defaults: a
   // step goal of 0 is never carried into it, the calorie goal 0 stands for
-  // the default calorie goal, the headline goal is KVGoalTypeCalories.
+  // the default calorie goal, the headline goal is KVGoalTypeSteps.
   static void updateStepGoalOnDate(int64_t goal, base::Date date);
   static void updateConsumptionGoalOnDate(int64_t goal, base::Date date);
   static void updateDefaultGoalOnDate(int64_t goal, base::Date date);

@@ -23,6 +23,7 @@ constexpr long kErrorWrongVersion = 2;
 constexpr const char* kSans = "Liberation Sans";
 constexpr const char* kNarrow = "Liberation Sans Narrow";
 constexpr const char* kSerif = "Liberation Serif";
+constexpr const char* kMono = "Liberation Mono";
 
 // The application's font names and the pinned faces drawing them: sans for
 // the system and the neo-grotesque names, narrow for the condensed and
@@ -46,6 +47,23 @@ const std::map<std::string, FontFace, std::less<>>& faceTable() {
       {"RTWSShangGoG0v1-Bold", {FontRegistry::kFallbackFamily, 700}},
       {"Norwester", {kNarrow, 700}},
       {"Captureit", {kNarrow, 700}},
+      // The pinned faces by their own names.
+      {"LiberationSans", {kSans, 400}},
+      {"LiberationSans-Bold", {kSans, 700}},
+      {"LiberationSans-Italic", {kSans, 400, true}},
+      {"LiberationSans-BoldItalic", {kSans, 700, true}},
+      {"LiberationSansNarrow", {kNarrow, 400}},
+      {"LiberationSansNarrow-Bold", {kNarrow, 700}},
+      {"LiberationSerif", {kSerif, 400}},
+      {"LiberationSerif-Bold", {kSerif, 700}},
+      {"LiberationSerif-Italic", {kSerif, 400, true}},
+      {"LiberationSerif-BoldItalic", {kSerif, 700, true}},
+      {"LiberationMono", {kMono, 400}},
+      {"LiberationMono-Bold", {kMono, 700}},
+      {"LiberationMono-Italic", {kMono, 400, true}},
+      {"LiberationMono-BoldItalic", {kMono, 700, true}},
+      {"WenQuanYiMicroHei", {FontRegistry::kFallbackFamily, 400}},
+      {"WenQuanYiMicroHei-Bold", {FontRegistry::kFallbackFamily, 700}},
   };
   return table;
 }
@@ -71,7 +89,7 @@ FontRegistry::Impl::~Impl() {
 
 std::vector<FontPackage> FontRegistry::pinnedPackages() {
   return {
-      {"fonts-liberation", "/usr/share/fonts/truetype/liberation", {kSans, kNarrow, kSerif}, 107},
+      {"fonts-liberation", "/usr/share/fonts/truetype/liberation", {kSans, kNarrow, kSerif, kMono}, 107},
       {"fonts-wqy-microhei", "/usr/share/fonts/truetype/wqy", {kFallbackFamily}, 0},
       {"fonts-font-awesome", "/usr/share/fonts/truetype/font-awesome", {kIconFamily}, 0},
   };

@@ -9,11 +9,12 @@
 
 namespace platform::graphics {
 
-// The installed face that draws a font name: a family and a weight (400
-// regular, 700 bold).
+// The installed face that draws a font name: a family, a weight (400
+// regular, 700 bold) and whether it is the italic face.
 struct FontFace {
   std::string family;
   int weight = 400;
+  bool italic = false;
   bool operator==(const FontFace&) const = default;
 };
 
@@ -34,7 +35,8 @@ struct FontPackage {
 // construction.
 class FontRegistry {
  public:
-  // Liberation 1.07 (fonts-liberation; version 2 has no Sans Narrow),
+  // Liberation 1.07 (fonts-liberation; version 2 has no Sans Narrow; its Mono
+  // draws web pages' monospace text),
   // WenQuanYi Micro Hei (fonts-wqy-microhei) and the icon face of Font
   // Awesome 4.7 (fonts-font-awesome) from their Debian folders.
   static std::vector<FontPackage> pinnedPackages();
@@ -53,8 +55,10 @@ class FontRegistry {
   // Every family found, sorted.
   const std::vector<std::string>& families() const { return families_; }
 
-  // The table from the application's font names to pinned faces. Names are
-  // matched exactly; an unknown name draws with the system face.
+  // The table from the application's font names to pinned faces; the pinned
+  // faces also answer to their own names ("LiberationSerif-BoldItalic",
+  // "WenQuanYiMicroHei"), which web pages draw with. Names are matched
+  // exactly; an unknown name draws with the system face.
   static FontFace faceForName(std::string_view name);
   static bool isKnownName(std::string_view name);
   // The family drawing characters the face lacks (CJK, Hangul).

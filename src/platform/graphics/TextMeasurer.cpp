@@ -50,6 +50,13 @@ double TextMeasurer::lineWidth(const AttributedString& text) const {
   return sizeFor(text, std::numeric_limits<double>::infinity()).width;
 }
 
+FontMetrics TextMeasurer::fontMetrics(const Font& font) const {
+  TextAttributes attributes;
+  attributes.font = font;
+  const double height = sizeFor(AttributedString("x", attributes), 0).height;
+  return {height * 0.8, height * 0.2, font.pointSize / 2};
+}
+
 std::shared_ptr<const TextMeasurer> TextMeasurer::installed() {
   std::lock_guard lock(installMutex());
   if (!slot()) slot() = std::make_shared<PangoTextMeasurer>();
@@ -61,6 +68,12 @@ std::shared_ptr<const TextMeasurer> TextMeasurer::install(std::shared_ptr<const 
   auto previous = std::move(slot());
   slot() = measurer ? std::move(measurer) : std::make_shared<PangoTextMeasurer>();
   return previous ? previous : std::make_shared<PangoTextMeasurer>();
+}
+
+FontMetrics PangoTextMeasurer::fontMetrics(const Font& font) const {
+  const FontRegistry& registry = FontRegistry::shared();
+  std::lock_guard lock(detail::textMutex());
+  return detail::fontMetrics(registry, font);
 }
 
 std::vector<TextLine> PangoTextMeasurer::lines(const AttributedString& text, double width) const {

@@ -19,6 +19,16 @@ struct TextLine {
   bool operator==(const TextLine&) const = default;
 };
 
+// The vertical measures of a font, in points: above and below the baseline
+// of a line set in it alone, and the height of its lower-case letters.
+struct FontMetrics {
+  double ascent = 0;
+  double descent = 0;
+  double xHeight = 0;
+  double lineHeight() const { return ascent + descent; }
+  bool operator==(const FontMetrics&) const = default;
+};
+
 // Measures attributed text for layout. Lines break where the implementation
 // decides; heights follow one rule for all: each line's height clamped to its
 // paragraph's minimum and maximum, plus the paragraph's line spacing between
@@ -41,6 +51,9 @@ class TextMeasurer {
   int lineCount(const AttributedString& text, const Size& box) const;
   // The width of the text laid on one line per paragraph (the widest).
   double lineWidth(const AttributedString& text) const;
+  // The font's vertical measures. By default from the line box of one line
+  // set in it: four fifths above the baseline, x-height half the size.
+  virtual FontMetrics fontMetrics(const Font& font) const;
 
   // The measurer views and text styles use; a PangoTextMeasurer until one
   // is installed. Installing returns the one it replaces; nullptr goes back
@@ -57,6 +70,9 @@ class TextMeasurer {
 class PangoTextMeasurer : public TextMeasurer {
  public:
   std::vector<TextLine> lines(const AttributedString& text, double width) const override;
+  // The face's own ascent and descent (with the fallback family's, as a line
+  // of its text gets them) and the ink height of "x".
+  FontMetrics fontMetrics(const Font& font) const override;
 };
 
 }  // namespace platform::graphics

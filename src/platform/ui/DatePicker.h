@@ -2,18 +2,27 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/ui/Control.h"
 
 namespace platform::ui {
 
+class PickerView;
+
 enum class DatePickerMode { time, date, dateAndTime, countDownTimer };
 
-// Wheels for a date (seconds since 1970), shown in the default time zone of
-// base::Calendar. The date always lies within the minimum and maximum dates
-// and on a whole multiple of the minute interval (cut down to it). A turn of
-// the wheels by the user sends kValueChanged when the date changed; setting
-// the date in code sends nothing. In count-down mode the value is
+// Wheels for a date (seconds since 1970), shown in the default time zone and
+// locale of base::Calendar: a PickerView of its own, one wheel per part of
+// the date in the locale's order (a time: hour, minute and the half of the
+// day; a date: month, day and year; both: a day of the year around the date,
+// then the time; counting down: hours and minutes). The date always lies
+// within the minimum and maximum dates and on a whole multiple of the minute
+// interval (cut down to it). A turn of the wheels by the user sends
+// kValueChanged once the wheel came to rest, when the date changed; the
+// wheels then show the date as it was fitted. Setting the date in code sends
+// nothing and turns the wheels to it at once. In count-down mode the value is
 // countDownDuration (seconds, below a day, cut to the minute interval).
 // Main thread only.
 class DatePicker : public Control {
@@ -22,9 +31,8 @@ class DatePicker : public Control {
   static constexpr double kDefaultHeight = 216;
 
   explicit DatePicker(const Rect& frame = Rect::make(0, 0, 320, kDefaultHeight));
-  static std::shared_ptr<DatePicker> create(const Rect& frame = Rect::make(0, 0, 320, kDefaultHeight)) {
-    return std::make_shared<DatePicker>(frame);
-  }
+  // The picker with its wheels in it.
+  static std::shared_ptr<DatePicker> create(const Rect& frame = Rect::make(0, 0, 320, kDefaultHeight));
 
   DatePickerMode datePickerMode() const { return mode_; }
   void setDatePickerMode(DatePickerMode mode);
@@ -43,13 +51,31 @@ class DatePicker : public Control {
   // What a user's turn of the wheels to `date` (or, counting down, to a
   // duration) does.
   void userPickDate(double date);
+  // The wheels.
+  const std::shared_ptr<PickerView>& wheels() const { return wheels_; }
 
  protected:
-  void drawRect(graphics::GraphicsContext& context, const Rect& rect) override;
+  void layoutSubviews() override;
+  void stateDidChange() override;
 
  private:
+  enum class Part;
+  class WheelSource;
+  friend class WheelSource;
+
   double fitted(double date) const;
   double fittedDuration(double seconds) const;
+  void reloadWheels();
+  void showOnWheels();
+  long rowFor(Part part) const;
+  std::string title(Part part, long row) const;
+  long rows(Part part) const;
+  void turned(long component, long row);
+
+  std::shared_ptr<PickerView> wheels_;
+  std::shared_ptr<WheelSource> source_;
+  std::vector<Part> parts_;
+  double anchorDay_ = 0;  // the middle row of the day wheel
 
   DatePickerMode mode_ = DatePickerMode::dateAndTime;
   double date_;

@@ -24,18 +24,32 @@ void DisplayLink::schedule(int64_t frame) {
   const double at = static_cast<double>(frame) * kFrameDuration;
   // The queue holds the link until it stops.
   std::shared_ptr<DisplayLink> self = shared_from_this();
+  frameAwaited_ = true;
   mainQueue().after(at - currentMediaTime(), [self, frame] { self->fire(frame); });
 }
 
 void DisplayLink::fire(int64_t frame) {
+  frameAwaited_ = false;
   if (!valid_) return;
   if (target_.expired()) {
     invalidate();
     return;
   }
+  placeFrame_ = frame;
+  // A paused link stops asking for frames; resuming asks again.
+  if (paused_) return;
   timestamp_ = static_cast<double>(frame) * kFrameDuration;
   schedule(frame + frameInterval_);
-  if (!paused_ && callback_) callback_(*this);
+  if (callback_) callback_(*this);
+}
+
+void DisplayLink::setPaused(bool paused) {
+  paused_ = paused;
+  if (paused_ || !valid_ || frameAwaited_) return;
+  // The next of the link's own frames after now: it keeps its place.
+  const auto now = static_cast<int64_t>(std::floor(currentMediaTime() / kFrameDuration));
+  const int64_t behind = now - placeFrame_;
+  schedule(placeFrame_ + (behind / frameInterval_ + 1) * frameInterval_);
 }
 
 void DisplayLink::invalidate() {

@@ -12,7 +12,7 @@ namespace platform::ui {
 // with frameInterval n). On a virtual clock runFor moves through the frames;
 // runUntilIdle never does.
 //
-// The main loop holds a running link strongly until it is invalidated; the
+// The main loop holds a running link strongly until it is invalidated or paused; the
 // link holds its target weakly and invalidates itself at the first frame
 // after the target is gone, so it never keeps a widget alive. Main thread only.
 class DisplayLink : public std::enable_shared_from_this<DisplayLink> {
@@ -27,8 +27,10 @@ class DisplayLink : public std::enable_shared_from_this<DisplayLink> {
   double timestamp() const { return timestamp_; }
   double duration() const { return kFrameDuration * frameInterval_; }
   bool isPaused() const { return paused_; }
-  // A paused link keeps its place but is not called.
-  void setPaused(bool paused) { paused_ = paused; }
+  // A paused link keeps its place but is not called, and it waits for no
+  // frame meanwhile, so the main queue can go idle under it; resumed, it is
+  // called again from the next of its frame instants.
+  void setPaused(bool paused);
   bool isValid() const { return valid_; }
   void invalidate();
 
@@ -45,6 +47,8 @@ class DisplayLink : public std::enable_shared_from_this<DisplayLink> {
   double timestamp_ = 0;
   bool paused_ = false;
   bool valid_ = true;
+  bool frameAwaited_ = false;  // a frame is on the main queue
+  int64_t placeFrame_ = 0;      // the frame last due, the link's place on the frame grid
 };
 
 // A timer on the main queue: fires `interval` seconds after it was added to

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/Localization.h"
 #include "base/NotificationCenter.h"
 #include "base/SharedInstance.h"
 #include "platform/Dispatch.h"
@@ -23,7 +24,85 @@ constexpr Color kBoard{0.82, 0.84, 0.86, 1};
 constexpr Color kKey{1, 1, 1, 1};
 constexpr Color kSpecialKey{0.67, 0.70, 0.74, 1};
 
-// The letter keys and the bottom row, drawn to scale in any width.
+// One key of a layout: its place in rows and key widths, its look.
+struct Key {
+  double x, row, width;
+  std::string label;
+  bool special = false;
+};
+
+// Whether the interface speaks Chinese: the keys' own words follow it.
+bool chinese() { return base::localizationLanguage().rfind("zh", 0) == 0; }
+
+std::string spaceTitle() { return chinese() ? "\xE7\xA9\xBA\xE6\xA0\xBC" : "space"; }  // 空格
+
+// The letters in three rows and a bottom row; the e-mail keyboard puts "@"
+// and "." beside a shorter space bar.
+std::vector<Key> letterKeys(bool email, const std::string& returnTitle) {
+  std::vector<Key> keys;
+  const std::vector<std::string> rows = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+  for (size_t row = 0; row < rows.size(); ++row) {
+    const double indent = (10 - double(rows[row].size())) / 2;
+    for (size_t i = 0; i < rows[row].size(); ++i) {
+      keys.push_back({indent + double(i), double(row), 1, std::string(1, rows[row][i])});
+    }
+  }
+  keys.push_back({0, 3, 2.5, "123", true});
+  if (email) {
+    keys.push_back({2.5, 3, 3, spaceTitle()});
+    keys.push_back({5.5, 3, 1, "@"});
+    keys.push_back({6.5, 3, 1, "."});
+  } else {
+    keys.push_back({2.5, 3, 5, spaceTitle()});
+  }
+  keys.push_back({7.5, 3, 2.5, returnTitle, true});
+  return keys;
+}
+
+// Digits and punctuation in place of the letters.
+std::vector<Key> numberAndPunctuationKeys(const std::string& returnTitle) {
+  std::vector<Key> keys;
+  const std::vector<std::vector<std::string>> rows = {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"},
+                                                      {"-", "/", ":", ";", "(", ")", "$", "&", "@", "\""},
+                                                      {".", ",", "?", "!", "'"}};
+  for (size_t row = 0; row < rows.size(); ++row) {
+    const double width = row == 2 ? 1.4 : 1;
+    const double indent = (10 - width * double(rows[row].size())) / 2;
+    for (size_t i = 0; i < rows[row].size(); ++i) keys.push_back({indent + width * double(i), double(row), width, rows[row][i]});
+  }
+  keys.push_back({0, 3, 2.5, "ABC", true});
+  keys.push_back({2.5, 3, 5, spaceTitle()});
+  keys.push_back({7.5, 3, 2.5, returnTitle, true});
+  return keys;
+}
+
+// Three by four keys of digits; the key left of 0 is blank on the number
+// pad, "+*#" on the phone pad and "." on the decimal pad. A pad has no
+// return key, as on the phone.
+std::vector<Key> padKeys(const std::string& bottomLeft) {
+  std::vector<Key> keys;
+  const double third = 10.0 / 3;
+  for (int digit = 1; digit <= 9; ++digit) {
+    keys.push_back({third * ((digit - 1) % 3), double((digit - 1) / 3), third, std::to_string(digit)});
+  }
+  keys.push_back({0, 3, third, bottomLeft, true});
+  keys.push_back({third, 3, third, "0"});
+  keys.push_back({2 * third, 3, third, "\xE2\x8C\xAB", true});  // ⌫
+  return keys;
+}
+
+std::vector<Key> keysFor(const TextInput* input) {
+  const std::string returnTitle = Keyboard::returnKeyTitle(input ? input->returnKeyType : ReturnKeyType::standard);
+  switch (input ? input->keyboardType : KeyboardType::standard) {
+    case KeyboardType::numberPad: return padKeys("");
+    case KeyboardType::phonePad: return padKeys("+*#");
+    case KeyboardType::decimalPad: return padKeys(".");
+    case KeyboardType::numbersAndPunctuation: return numberAndPunctuationKeys(returnTitle);
+    case KeyboardType::emailAddress: return letterKeys(true, returnTitle);
+    default: return letterKeys(false, returnTitle);
+  }
+}
+// The keys for the input that has the keyboard, drawn to scale in any width.
 class KeyboardView : public View {
  public:
   UI_VIEW_CLASS(KeyboardView, View)
@@ -31,30 +110,17 @@ class KeyboardView : public View {
 
  protected:
   void drawRect(graphics::GraphicsContext& context, const Rect& rect) override {
-    const std::vector<std::string> rows = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
     const double rowHeight = rect.size.height / 4, keyWidth = rect.size.width / 10;
     const graphics::Font font = graphics::Font::systemFontOfSize(rowHeight * 0.42);
-    const auto key = [&](const Rect& r, const Color& colour, const std::string& label) {
-      context.setFillColor(colour);
+    for (const Key& key : keysFor(TextInput::current())) {
+      const Rect r = Rect::make(key.x * keyWidth + 3, key.row * rowHeight + 6, key.width * keyWidth - 6, rowHeight - 12);
+      context.setFillColor(key.special ? kSpecialKey : kKey);
       context.fillPath(graphics::Path::roundedRect(r, 5));
-      if (label.empty()) return;
-      const graphics::AttributedString text(label, {.font = font, .foregroundColor = Color::black()});
+      if (key.label.empty()) continue;
+      const graphics::AttributedString text(key.label, {.font = font, .foregroundColor = Color::black()});
       const Size size = graphics::TextMeasurer::installed()->sizeFor(text, 0);
       context.drawText(text, Rect::make(r.midX() - size.width / 2, r.midY() - size.height / 2, size.width, size.height));
-    };
-    for (size_t row = 0; row < rows.size(); ++row) {
-      const double indent = (rect.size.width - rows[row].size() * keyWidth) / 2;
-      for (size_t i = 0; i < rows[row].size(); ++i) {
-        key(Rect::make(indent + i * keyWidth + 3, row * rowHeight + 6, keyWidth - 6, rowHeight - 12), kKey,
-            std::string(1, rows[row][i]));
-      }
     }
-    const double y = 3 * rowHeight + 6, h = rowHeight - 12;
-    key(Rect::make(3, y, keyWidth * 2.5 - 6, h), kSpecialKey, "123");
-    key(Rect::make(keyWidth * 2.5 + 3, y, keyWidth * 5 - 6, h), kKey, "space");
-    const TextInput* input = TextInput::current();
-    key(Rect::make(keyWidth * 7.5 + 3, y, keyWidth * 2.5 - 6, h), kSpecialKey,
-        Keyboard::returnKeyTitle(input ? input->returnKeyType : ReturnKeyType::standard));
   }
 };
 
@@ -97,15 +163,24 @@ std::optional<Rect> Keyboard::frameInUserInfo(const nlohmann::json& userInfo, co
 Rect Keyboard::frame() const { return frameForProfile(DeviceProfile::current(), visible_); }
 
 std::string Keyboard::returnKeyTitle(ReturnKeyType type) {
+  const bool zh = chinese();
   switch (type) {
-    case ReturnKeyType::go: return "Go";
-    case ReturnKeyType::next: return "Next";
-    case ReturnKeyType::search: return "Search";
-    case ReturnKeyType::send: return "Send";
-    case ReturnKeyType::done: return "Done";
-    default: return "return";
+    case ReturnKeyType::go: return zh ? "\xE5\x89\x8D\xE5\xBE\x80" : "Go";                            // 前往
+    case ReturnKeyType::next: return zh ? "\xE4\xB8\x8B\xE4\xB8\x80\xE9\xA1\xB9" : "Next";            // 下一项
+    case ReturnKeyType::search: return zh ? "\xE6\x90\x9C\xE7\xB4\xA2" : "Search";                    // 搜索
+    case ReturnKeyType::send: return zh ? "\xE5\x8F\x91\xE9\x80\x81" : "Send";                        // 发送
+    case ReturnKeyType::done: return zh ? "\xE5\xAE\x8C\xE6\x88\x90" : "Done";                        // 完成
+    default: return zh ? "\xE6\x8D\xA2\xE8\xA1\x8C" : "return";                                       // 换行
   }
 }
+
+std::vector<std::string> Keyboard::keyLabels(const TextInput* input) {
+  std::vector<std::string> labels;
+  for (const Key& key : keysFor(input)) labels.push_back(key.label);
+  return labels;
+}
+
+
 
 void Keyboard::show() {
   // The return key reads as the input that has the keyboard now says.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -53,7 +54,15 @@ class Keyboard : public std::enable_shared_from_this<Keyboard> {
   static Rect frameForProfile(const DeviceProfile& profile, bool shown);
   // What the return key reads for the input that has the keyboard: "return",
   // "Go", "Next", "Search", "Send" or "Done".
+  // In the interface's language: "换行", "前往", "下一项", "搜索", "发送" or
+  // "完成" in Chinese.
   static std::string returnKeyTitle(ReturnKeyType type);
+  // The keys the keyboard shows for the input (none: the letters), by its
+  // keyboard type and return key, left to right and top to bottom: the
+  // letters with "123", the space bar and the return key; the e-mail
+  // keyboard adds "@" and "."; the number, phone and decimal pads show
+  // digits and no return key.
+  static std::vector<std::string> keyLabels(const TextInput* input);
   // A frame from a notice's user info; none when the key is missing.
   static std::optional<Rect> frameInUserInfo(const nlohmann::json& userInfo, const char* key);
 

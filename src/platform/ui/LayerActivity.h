@@ -16,4 +16,18 @@ bool layerHasRunningAnimation(const Layer& layer);
 // How many times the layout and display passes have run in this process.
 uint64_t passesRun();
 
+// A motion that is no layer animation but ends by itself: a view stepping
+// its own content to rest on the clock (a wheel spinning down, a list
+// gliding). Held while it runs, so a display waiting for the screen to
+// settle waits for it too; dropping it ends the motion.
+class Motion {
+ public:
+  Motion();
+  ~Motion();
+  Motion(const Motion&) = delete;
+  Motion& operator=(const Motion&) = delete;
+};
+// How many motions run now.
+int motionsRunning();
+
 }  // namespace platform::ui

@@ -9,6 +9,8 @@
 
 namespace platform::ui {
 
+class DisplayLink;
+class Motion;
 class PickerView;
 
 class PickerViewDataSource {
@@ -38,28 +40,41 @@ class PickerViewDelegate {
   virtual std::optional<double> pickerViewRowHeightForComponent(PickerView& /*p*/, long /*component*/) {
     return std::nullopt;
   }
-  // Only when the user turned a wheel.
+  // Only when the user turned a wheel, once it came to rest on another row.
   virtual void pickerViewDidSelectRowInComponent(PickerView& /*p*/, long /*row*/, long /*component*/) {}
 };
 
-// Wheels (components) of rows. Each wheel shows its selected row in the
-// middle band with the rows around it above and below; rows come from the
-// delegate's views or titles. Components share the width equally unless the
-// delegate gives widths. Selecting in code tells the delegate nothing; a
+// Wheels (components) of rows. Each wheel is a drum seen from the front: its
+// selected row sits in the middle band and the rows around it go round the
+// drum above and below, narrower and fainter the further they are from the
+// band, until they turn out of sight at the picker's edges. Rows come from
+// the delegate's views or titles. Components share the width equally unless
+// the delegate gives widths. Selecting in code tells the delegate nothing; a
 // row or component out of range writes a console error and changes nothing.
 //
-// Touches turn the wheel under the finger when it lifts: a drag of more than
-// kTapMovement points moves the selection by the rows dragged (up: later
-// rows), a tap picks the row it lands on; either stops at the wheel's ends
-// and is told as a user's pick when the row changed. Main thread only.
+// A finger turns the wheel it lands on as it moves (a pull past either end
+// gives way less and less). Lifted while moving, the wheel flings on and
+// slows down, coming to rest on the row nearest to where it would stop;
+// lifted still, it settles on the nearest row. A tap (moving at most
+// kTapMovement points) on a row above or below the band turns the wheel to
+// it. When a wheel comes to rest on another row than it had, the delegate is
+// told of the user's pick. The wheels move on the display's frames of the
+// clock; while one moves it holds a platform::ui::Motion. Main thread only.
 class PickerView : public View {
  public:
   UI_VIEW_CLASS(PickerView, View)
   static constexpr double kDefaultRowHeight = 32;
   static constexpr double kDefaultHeight = 216;
   static constexpr double kTapMovement = 10;
+  // How far a fling goes: its speed at the lift times this (the platform's
+  // normal deceleration rate, 0.998 a millisecond, comes to 0.499 s).
+  static constexpr double kFlingSeconds = 0.499;
+  // How long a wheel takes to settle on a row or to turn to a tapped one.
+  static constexpr double kSettleSeconds = 0.25;
+  static constexpr double kLongestSpinSeconds = 2.5;
 
   explicit PickerView(const Rect& frame = Rect::make(0, 0, 320, kDefaultHeight));
+  ~PickerView() override;
   static std::shared_ptr<PickerView> create(const Rect& frame = Rect::make(0, 0, 320, kDefaultHeight)) {
     return std::make_shared<PickerView>(frame);
   }
@@ -67,9 +82,10 @@ class PickerView : public View {
   std::weak_ptr<PickerViewDataSource> dataSource;
   std::weak_ptr<PickerViewDelegate> delegate;
 
-  long numberOfComponents() const { return static_cast<long>(rows_.size()); }
+  long numberOfComponents() const { return static_cast<long>(wheels_.size()); }
   long numberOfRowsInComponent(long component) const;
-  // -1 when the component has no rows or does not exist.
+  // -1 when the component has no rows or does not exist. While a wheel moves
+  // it is the row it rested on last.
   long selectedRowInComponent(long component) const;
   void selectRowInComponentAnimated(long row, long component, bool animated);
   void reloadAllComponents();
@@ -77,10 +93,13 @@ class PickerView : public View {
   Size rowSizeForComponent(long component) const;
   // The view shown for the row (null when it is not shown now).
   std::shared_ptr<View> viewForRowForComponent(long row, long component) const;
-  // What a user's turn of the wheel to the row does.
+  // What a user's turn of the wheel to the row does, at once.
   void userSelectRowInComponent(long row, long component);
+  // Whether a wheel is moving (under a finger, flinging or settling).
+  bool isTurning() const;
 
   void touchesBegan(const std::vector<Touch>& touches) override;
+  void touchesMoved(const std::vector<Touch>& touches) override;
   void touchesEnded(const std::vector<Touch>& touches) override;
   void touchesCancelled(const std::vector<Touch>& touches) override;
 
@@ -89,20 +108,43 @@ class PickerView : public View {
   void drawRect(graphics::GraphicsContext& context, const Rect& rect) override;
 
  private:
+  struct Shown {
+    long row = 0;
+    std::shared_ptr<View> view;
+    bool ownLabel = false;  // a title's label of our own, not the delegate's view
+  };
+  // One drum: `offset` is the row (fractional while it moves) in the band.
+  struct Wheel {
+    long rows = 0;
+    long selected = -1;
+    double offset = 0;
+    std::vector<Shown> shown;
+    // A spin under way: from `from` to the row `to` over `seconds`.
+    bool spinning = false;
+    double from = 0;
+    long to = 0;
+    double start = 0;
+    double seconds = 0;
+  };
+  struct Grab;
+
   bool valid(long row, long component, const char* what) const;
   void loadCounts();
   void rebuildRows();
+  void placeRows(long component, bool askAgain);
+  long componentAt(double x) const;
+  double radius() const;
+  double rowAngle(long component) const;
+  void spinTo(long component, long row, double seconds);
+  void step();
+  void rest(long component);
+  void updateMotion();
 
-  std::vector<long> rows_;
-  std::vector<long> selected_;
+  std::vector<Wheel> wheels_;
   bool loaded_ = false;
-  struct Shown {
-    long row = 0;
-    long component = 0;
-    std::shared_ptr<View> view;
-  };
-  std::vector<Shown> shown_;
-  std::optional<Point> touchStart_;  // where the finger went down, in bounds
+  std::unique_ptr<Grab> grab_;
+  std::shared_ptr<DisplayLink> link_;
+  std::unique_ptr<Motion> motion_;
 };
 
 }  // namespace platform::ui

@@ -40,7 +40,10 @@ class ScrollView::Pan : public PanGestureRecognizer {
   std::weak_ptr<ScrollView> scrollView_;
 };
 
-ScrollView::ScrollView(const Rect& frame) : View(frame) {}
+ScrollView::ScrollView(const Rect& frame) : View(frame) {
+  // As on the platform, a scroll view shows its content only inside itself.
+  setClipsToBounds(true);
+}
 
 ScrollView::~ScrollView() = default;
 
@@ -209,6 +212,7 @@ void ScrollView::decelerate(const Point& to) { glide(to, false); }
 void ScrollView::glide(const Point& to, bool animatedMove) {
   const uint64_t id = ++glide_;
   movingAnimated_ = animatedMove;
+  gliding_ = std::make_unique<Motion>();
   const Point from = contentOffset();
   const int steps = static_cast<int>(std::lround(kGlideDuration / kGlideStep));
   auto weak = weakSelfAs<ScrollView>();
@@ -222,6 +226,7 @@ void ScrollView::glide(const Point& to, bool animatedMove) {
       self->setContentOffset({from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f}, false);
       self->stepping_ = false;
       if (i < steps || self->glide_ != id) return;
+      self->gliding_.reset();
       auto d = self->liveDelegate();
       if (animatedMove) {
         self->movingAnimated_ = false;
@@ -236,6 +241,7 @@ void ScrollView::glide(const Point& to, bool animatedMove) {
 
 void ScrollView::stopGlide() {
   ++glide_;
+  gliding_.reset();
   decelerating_ = false;
   movingAnimated_ = false;
 }

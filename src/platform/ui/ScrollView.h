@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ui/LayerActivity.h"
 #include "platform/ui/View.h"
 
 namespace platform::ui {
@@ -189,6 +190,7 @@ class ScrollView : public View {
   Point lastPanTranslation_;
   double lastPanTime_ = 0;
   uint64_t glide_ = 0;
+  std::unique_ptr<Motion> gliding_;  // while a glide runs
   std::vector<std::function<void(ScrollView&)>> offsetObservers_;
 };
 

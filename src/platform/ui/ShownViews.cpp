@@ -17,17 +17,31 @@ namespace platform::ui {
 
 namespace {
 
-std::shared_ptr<View> find(const std::shared_ptr<View>& view, const std::string& name, View& window) {
-  if (view->isHidden() || view->alpha() <= 0.01) return nullptr;
+// A view, with the part of it (in its bounds) that carries the name.
+struct Found {
+  std::shared_ptr<View> view;
+  Rect part;
+};
+
+std::optional<Found> find(const std::shared_ptr<View>& view, const std::string& name, View& window) {
+  if (view->isHidden() || view->alpha() <= 0.01) return std::nullopt;
   const auto& subviews = view->subviews();
   for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
     if (auto found = find(*it, name, window)) return found;
   }
-  if (view->accessibilityIdentifier() != name && shownText(*view) != name) return nullptr;
-  const Rect inWindow = view->convertRectToView(view->bounds(), &window);
-  const Point middle{inWindow.midX(), inWindow.midY()};
-  if (!window.bounds().contains(middle)) return nullptr;
-  return view;
+  auto middleShows = [&](const Rect& part) {
+    const Rect inWindow = view->convertRectToView(part, &window);
+    return window.bounds().contains({inWindow.midX(), inWindow.midY()});
+  };
+  // Later elements are in front, as subviews are.
+  const std::vector<AccessibilityElement> elements = view->accessibilityElements();
+  for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+    if (it->label != name || !view->bounds().contains({it->frame.midX(), it->frame.midY()})) continue;
+    if (middleShows(it->frame)) return Found{view, it->frame};
+  }
+  if (view->accessibilityIdentifier() != name && shownText(*view) != name) return std::nullopt;
+  if (!middleShows(view->bounds())) return std::nullopt;
+  return Found{view, view->bounds()};
 }
 
 // The views from the window down to `view`.
@@ -68,10 +82,10 @@ std::optional<ShownView> frontMostShownView(const std::string& name) {
     const auto& window = *it;
     if (window->isHidden()) continue;
     if (auto found = find(window, name, *window)) {
-      Rect frame = found->convertRectToView(found->bounds(), window.get());
+      Rect frame = found->view->convertRectToView(found->part, window.get());
       frame.origin.x += window->frame().origin.x;
       frame.origin.y += window->frame().origin.y;
-      return ShownView{found, window, frame};
+      return ShownView{found->view, window, frame};
     }
   }
   return std::nullopt;

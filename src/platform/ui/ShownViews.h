@@ -24,10 +24,12 @@ struct ShownView {
 };
 
 // The front-most shown view, over the shown windows from the front, whose
-// accessibility identifier or shown text is `name`. Later subviews are in
-// front; hidden or transparent views and what they hold are skipped, and so
-// is a view whose middle lies outside its window. Runs the pending layout
-// passes first. Main thread.
+// accessibility identifier or shown text is `name`, or which names a part of
+// its own drawing so (an accessibility element: the frame is then that
+// part's). Later subviews and later elements are in front, and a view's own
+// drawing lies behind its subviews; hidden or transparent views and what they hold are skipped,
+// and so is a view or part whose middle lies outside its window or outside
+// the view. Runs the pending layout passes first. Main thread.
 std::optional<ShownView> frontMostShownView(const std::string& name);
 
 // The controller a person sees in the window: the last one presented from

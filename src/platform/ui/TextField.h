@@ -35,7 +35,6 @@ class TextFieldDelegate {
 
 enum class TextFieldViewMode { never, whileEditing, unlessEditing, always };
 enum class TextBorderStyle { none, line, bezel, roundedRect };
-enum class KeyboardType { standard, asciiCapable, numbersAndPunctuation, numberPad, phonePad, emailAddress, decimalPad };
 
 // A one-line editable text. A tap makes it the first responder (when the
 // delegate lets it begin): kEditingDidBegin is sent and the keyboard rises.
@@ -84,7 +83,6 @@ class TextField : public Control, public TextInput {
   double kerning() const { return kerning_; }
   void setKerning(double points);
   TextBorderStyle borderStyle = TextBorderStyle::none;
-  KeyboardType keyboardType = KeyboardType::standard;
   bool clearsOnBeginEditing = false;
   TextFieldViewMode clearButtonMode() const { return clearButtonMode_; }
   void setClearButtonMode(TextFieldViewMode mode);

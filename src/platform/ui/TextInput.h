@@ -19,6 +19,8 @@ struct TextRange {
 
 // What the keyboard's return key reads; the key does the same whatever it reads.
 enum class ReturnKeyType { standard, go, next, search, send, done };
+// Which keys the keyboard shows for an input.
+enum class KeyboardType { standard, asciiCapable, numbersAndPunctuation, numberPad, phonePad, emailAddress, decimalPad };
 
 // UTF-16 length of a UTF-8 text.
 size_t utf16Length(std::string_view text);
@@ -54,6 +56,7 @@ class TextInput {
   // The return key; a text view types a line break.
   virtual void insertReturn() { insertText("\n"); }
   ReturnKeyType returnKeyType = ReturnKeyType::standard;
+  KeyboardType keyboardType = KeyboardType::standard;
   // Replaces the range after asking, as a keyboard edit of that range.
   bool replaceRange(const TextRange& range, const std::string& text);
 

@@ -36,6 +36,15 @@ class Window;
     return name == #Name || Base::isKindOfClass(name);               \
   }
 
+// A part of what a view draws itself that a person finds by its text (a
+// heading or a link of a web page), as assistive technology sees it: its
+// label and its frame in the view's bounds.
+struct AccessibilityElement {
+  std::string label;
+  Rect frame;
+  bool operator==(const AccessibilityElement&) const = default;
+};
+
 // Options of View::animate.
 struct ViewAnimationOptions {
   enum class Curve { easeInOut, easeIn, easeOut, linear };
@@ -120,6 +129,8 @@ class View : public std::enable_shared_from_this<View> {
   void setAccessibilityIdentifier(std::string id) {
     assertUiThread("View::setAccessibilityIdentifier"), accessibilityIdentifier_ = std::move(id);
   }
+  // The parts of its own drawing the view names (none by default).
+  virtual std::vector<AccessibilityElement> accessibilityElements() const { return {}; }
   bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
   void setUserInteractionEnabled(bool enabled) {
     assertUiThread("View::setUserInteractionEnabled"), userInteractionEnabled_ = enabled;

@@ -8,6 +8,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/LayerActivity.h"
 #include "platform/ui/UiPasses.h"
+#include "platform/ui/UiThread.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform::ui {
@@ -83,6 +84,17 @@ void runPasses() {
 }
 
 uint64_t passesRun() { return registry().passesRun; }
+
+namespace {
+int motions = 0;  // main thread
+}  // namespace
+
+Motion::Motion() {
+  assertUiThread("Motion");
+  ++motions;
+}
+Motion::~Motion() { --motions; }
+int motionsRunning() { return motions; }
 
 void afterPasses(std::function<void()> work) {
   if (!work) return;

@@ -1,5 +1,7 @@
 #include "platform/web/ClassicWebView.h"
 
+#include <algorithm>
+
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
@@ -47,7 +49,9 @@ void ClassicWebView::layoutSubviews() {
   WebViewBase::layoutSubviews();
   const double width = bounds().size.width;
   if (topShadow_) topShadow_->setFrame(ui::Rect::make(0, -kShadowHeight, width, kShadowHeight));
-  if (bottomShadow_) bottomShadow_->setFrame(ui::Rect::make(0, bounds().size.height, width, kShadowHeight));
+  // Under the end of the page (or of the view, for a short page).
+  const double end = std::max(bounds().size.height, scrollView()->contentSize().height);
+  if (bottomShadow_) bottomShadow_->setFrame(ui::Rect::make(0, end, width, kShadowHeight));
 }
 
 void ClassicWebView::decidePolicy(const URLRequest& request, NavigationKind kind, FrameTarget target,

@@ -72,9 +72,10 @@ class ClassicWebView : public detail::WebViewBase {
   void loadHTMLStringBaseURL(const std::string& html, const std::string& baseURL) {
     engine()->loadHTMLString(html, baseURL);
   }
-  // The page's answer; "" for a script the page does not answer.
+  // The page's answer as text; "" for undefined, null and a script that fails.
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script) {
-    return engine()->evaluate(script).value_or("");
+    auto answer = engine()->evaluate(script);
+    return answer.ok() ? answer.value().value_or("") : "";
   }
   void goBack() { engine()->goBack(); }
   bool canGoBack() const { return engine()->canGoBack(); }

@@ -25,14 +25,14 @@ ModernNavigationType ModernWebView::navigationType(NavigationKind kind) {
 }
 
 void ModernWebView::evaluateJavaScriptCompletionHandler(const std::string& script, ScriptCompletion completion) {
-  std::optional<std::string> answer = engine()->evaluate(script);
-  mainQueue().async([answer = std::move(answer), script, completion = std::move(completion)] {
+  auto answer = engine()->evaluate(script);
+  mainQueue().async([answer = std::move(answer), completion = std::move(completion)] {
     if (!completion) return;
-    if (answer) {
-      completion(answer, std::nullopt);
+    if (answer.ok()) {
+      completion(answer.value(), std::nullopt);
     } else {
-      completion(std::nullopt, base::Error{WebEngine::kErrorDomain, WebEngine::kErrorScriptNotAnswered,
-                                           "the page does not answer the script \"" + script + "\""});
+      completion(std::nullopt,
+                 base::Error{WebEngine::kErrorDomain, WebEngine::kErrorScriptNotAnswered, answer.error().message});
     }
   });
 }

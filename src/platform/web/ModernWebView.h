@@ -79,8 +79,9 @@ class ModernWebView : public detail::WebViewBase {
   void loadHTMLStringBaseURL(const std::string& html, const std::string& baseURL) {
     engine()->loadHTMLString(html, baseURL);
   }
-  // The page's answer as the result; a script the page does not answer gives
-  // a WebEngine::kErrorScriptNotAnswered error. A missing completion is fine.
+  // The page's answer as the result (none for undefined and null); a script
+  // that fails gives a WebEngine::kErrorScriptNotAnswered error with the
+  // script's message. A missing completion is fine.
   void evaluateJavaScriptCompletionHandler(const std::string& script, ScriptCompletion completion);
   void goBack() { engine()->goBack(); }
   bool canGoBack() const { return engine()->canGoBack(); }

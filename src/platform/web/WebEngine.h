@@ -58,8 +58,7 @@ struct RecordedRequest {
   FrameTarget target = FrameTarget::mainFrame;
 };
 
-// What a web view shows. Nothing is rendered: the page is a plain fill with
-// its address.
+// The page a web view holds (what it draws is its WebDocument).
 struct WebPage {
   // The page's address: the request's (after redirects, when fetched), the
   // base address of HTML text, "about:blank" for a blank page or HTML text
@@ -88,11 +87,21 @@ struct WebPage {
 // with the URL-loading domain's -1007. In both modes "about:blank"
 // and HTML text load by themselves: start, then finish, on later turns.
 //
+// What a page shows: its HTML laid out and drawn by WebDocument at the view's
+// width, scrolling in the view's scroll view; a tap on a link is a navigation
+// of kind link the delegate decides (a new window for target "_blank"). In
+// fetching mode the page's style sheets and images are fetched before the
+// load finishes, over the same transport with the jar's cookies, the agent
+// and the page request's "lang" and "Accept-Language" fields (not its other
+// fields), and the images kept in WebImageCache::shared(); in scripted mode
+// only images the cache holds show. A page the document's limits refuse
+// (size, depth, nodes) fails its load once it arrived and shows nothing.
+//
 // The user agent: a registered default "UserAgent" (Preferences::standard's
 // registerDefaults) when the view is made, else kPlatformUserAgent; the view
-// sends it and answers it to "navigator.userAgent". A page answers
-// "document.title" with its HTML's first <title> text ("" without one),
-// unless a script answer was set for it.
+// sends it and answers it to "navigator.userAgent". Scripts run in Duktape
+// over the page's document (see detail/PageScript.h): "document.title" is its
+// first <title> text ("" without one), unless a script answer was set for it.
 // Main thread only; the settings are forgotten between tests.
 class WebEngine {
  public:

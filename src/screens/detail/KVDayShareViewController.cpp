@@ -5,7 +5,7 @@
 #include "activity/KVDayHistogramView.h"
 #include "activity/KVDayModel.h"
 #include "activity/KVDettailShareText.h"
-#include "banddata/query/KVBandDataManager.h"
+#include "activity/KVDayDetailCardModels.h"
 #include "base/Calendar.h"
 #include "base/Format.h"
 #include "base/Localization.h"
@@ -284,18 +284,11 @@ void KVDayShareViewController::fillCard() {
   userNameAndTimeLabel->setText(base::stringWithFormat("%@%@", date, nickname));
   setTitleLabel();
 
-  // The stored rank may be another day's: "-" until this day's rank arrives.
-  showPercent("-");
-  if (dayModel && dayModel->dataDate) {
-    std::weak_ptr<KVDayShareViewController> weak = selfAs<KVDayShareViewController>();
-    (void)KVBandDataManager::shared()->dailyRankRateOfStepsOnDayWithCallback(
-        scheme::wholeNumber(dayModel->dayStepsNum), *dayModel->dataDate, [weak](int64_t code, int64_t rank) {
-          if (code != 0) return;
-          platform::mainQueue().async([weak, rank] {
-            if (auto self = weak.lock()) self->showPercent(base::stringWithFormat("%ld", rank));
-          });
-        });
-  }
+  // The share of users beaten is the day page's own figure for these steps
+  // (the percentile tables), so card and page never disagree; the cloud's
+  // rank is counted among the cloud's own users and may say otherwise.
+  const auto stepModel = dayModel ? dayModel->dayDetailStepModel : nullptr;
+  showPercent(stepModel ? stepModel->exceedPercent() : "-");
 
   scheme::showFigure(*stepsNumLabel, stepsAttributedString());
   scheme::showFigure(*sleepTimeLabel, sleepAttributedString());

@@ -51,7 +51,9 @@ Look lookOf(int64_t type) {
     case KVFunctionReminderErrorTypeBluetoothOff:
       return {"remind_lighthint_ bluetooth_icon", base::localized("functionRemind_error_blueTooth"), false, false,
               14};
-    default: return {nullptr, std::nullopt, true, true, 64};
+    // A connected line waits for nothing and has nothing to retry: no spinner
+    // and no retry beside "connected".
+    default: return {nullptr, std::nullopt, false, false, 14};
   }
 }
 

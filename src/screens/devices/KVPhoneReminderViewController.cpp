@@ -127,11 +127,12 @@ void KVPhoneReminderViewController::viewDidLoad() {
     pickerView->delegate = std::static_pointer_cast<platform::ui::PickerViewDelegate>(self);
   }
 
-  // The reminder starts on with 3 s.
+  // The reminder starts on with 3 s. Turned on here it is on as much as by
+  // the switch: the band is told (now, or at its next connection) and the
+  // mission of switching it on is done, else the missions say it is not.
   if (stored().empty()) {
-    auto store = KVBandInfo::defaultBandInfo();
-    store->updatePhoneCallNotify(base::stringWithFormat("%ld", static_cast<long>(KVFunctionReminderHelper::kDefaultDelay)));
-    store->saveToFile();
+    KVFunctionReminderHelper::syncPhoneCallNotifyEnabledTime(true, KVFunctionReminderHelper::kDefaultDelay);
+    TLEnergyEventManager::eventFinished(kEnergyEvent);
   }
   if (cancelButton) {
     cancelButton->setTitle(base::localized("public_cancel"), platform::ui::ControlState::normal);

@@ -57,9 +57,15 @@ std::shared_ptr<View> KVStatusSleepCell::buildLayout() {
   cell->endTimeLabel->setTextAlignment(platform::ui::TextAlignment::right);
   cell->sleepViewContainer = View::create();
   cell->sleepViewContainer->setAccessibilityIdentifier("sleepViewContainer");
+  // The empty state: the text that no sleep was recorded, over the rule
+  // along the chart's floor.
   cell->emptyView = View::create();
   cell->emptyView->setAccessibilityIdentifier("emptyView");
-  cell->emptyView->setBackgroundColor(Color::fromWhite(0, 0.12));
+  cell->emptyRule_ = View::create();
+  cell->emptyRule_->setBackgroundColor(Color::fromWhite(0, 0.12));
+  cell->emptyLabel = label("emptyLabel", 13, 0.38);
+  cell->emptyView->addSubview(cell->emptyRule_);
+  cell->emptyView->addSubview(cell->emptyLabel);
   for (const std::shared_ptr<View>& view : std::initializer_list<std::shared_ptr<View>>{
            icon, cell->sleepTitle, cell->sleepViewContainer, cell->emptyView, cell->startTImeLabel,
            cell->endTimeLabel}) {
@@ -77,8 +83,9 @@ void KVStatusSleepCell::layoutSubviews() {
   }
   sleepTitle->setFrame({{72, 16}, {w - 88, 20}});
   sleepViewContainer->setFrame({{72, 44}, {w - 88, 52}});
-  // The empty rule runs along the chart's floor.
-  emptyView->setFrame({{72, 95}, {w - 88, 1}});
+  emptyView->setFrame(sleepViewContainer->frame());
+  emptyRule_->setFrame({{0, 51}, {w - 88, 1}});
+  emptyLabel->setFrame({{0, 14}, {w - 88, 20}});
   startTImeLabel->setFrame({{72, 100}, {(w - 88) / 2, 16}});
   endTimeLabel->setFrame({{72 + (w - 88) / 2, 100}, {(w - 88) / 2, 16}});
 }
@@ -99,6 +106,7 @@ void KVStatusSleepCell::configureWithModel(const KVStatusCellModel& model) {
   for (const auto& view : ViewsShouldHiddenWhenEmpty) view->setAlpha(empty ? kEmptyAlpha : 1);
   if (empty) {
     sleepTitle->setText(base::localized("public_lastSleep", "Localizable"));
+    emptyLabel->setText(base::localized("status_sleep_empty", "Localizable"));
     startTImeLabel->setText("");
     endTimeLabel->setText("");
     return;

@@ -15,8 +15,9 @@ class Label;
 
 // Last night's sleep card on the home timeline: the sleep window, a sentence
 // on the night's quality and the compact stage chart; or, for a night
-// without sleep (no minutes asleep, or no stages), the empty rule with the
-// other views dimmed to 0.2 and the title "public_lastSleep". Each
+// without sleep (no minutes asleep, or no stages), the empty state (the text
+// "status_sleep_empty" over the chart's floor) with the other views dimmed to
+// 0.2 and the title "public_lastSleep". Each
 // configuration replaces the chart. Interface file "KVStatusSleepCell" (the
 // reuse identifier); 128 pt high. Main thread.
 class KVStatusSleepCell : public platform::ui::TableViewCell {
@@ -34,7 +35,7 @@ class KVStatusSleepCell : public platform::ui::TableViewCell {
   // 1-59 "sleepNotWell" (texts), else kScoreError.
   static std::string sleepDescriptionWithSleepScore(int64_t score);
 
-  std::shared_ptr<platform::ui::Label> startTImeLabel, endTimeLabel, sleepTitle;
+  std::shared_ptr<platform::ui::Label> startTImeLabel, endTimeLabel, sleepTitle, emptyLabel;
   std::shared_ptr<platform::ui::View> sleepViewContainer, emptyView;
   std::vector<std::shared_ptr<platform::ui::View>> ViewsShouldHiddenWhenEmpty;
   std::shared_ptr<KVDayDetailChartSleepView> sleepView;
@@ -43,4 +44,7 @@ class KVStatusSleepCell : public platform::ui::TableViewCell {
 
  protected:
   void layoutSubviews() override;
+
+ private:
+  std::shared_ptr<platform::ui::View> emptyRule_;
 };

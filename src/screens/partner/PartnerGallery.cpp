@@ -3,8 +3,10 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "base/Format.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -112,6 +114,28 @@ std::vector<ui::GalleryEntry> pageEntries() {
     return ZRRVAgreementAndPolicyViewController::initWithTitleLoadHTML("用户协议",
                                                                        "https://account.ravoni.com/res/doc/eula/cn.html");
   }, true));
+  // The documents as the partner's document host serves them (the
+  // development cloud on the data world), from the registration screen's links.
+  for (const auto& document : {std::tuple{"agreement", "用户协议", ZRRVRegisterViewController::kAgreementPath},
+                                std::tuple{"privacy", "隐私政策", ZRRVRegisterViewController::kPrivacyPath}}) {
+    const auto [name, title, path] = document;
+    ui::GalleryEntry entry;
+    entry.name = std::string("partner-") + name + "-document";
+    entry.screen = "partner-agreement";
+    entry.state = std::string(title) + " from the partner's document host";
+    entry.opensOnDataWorld = true;
+    entry.instants = {1.0};
+    entry.build = [title = std::string(title), path = std::string(path)](const WindowPtr& window) -> std::shared_ptr<void> {
+      auto opener = platform::ui::ViewController::create();
+      opener->setTitle("Register");
+      auto navigation = ui::showInNavigation(window, opener);
+      navigation->pushViewController(ZRRVAgreementAndPolicyViewController::initWithTitleLoadHTML(
+                                         title, social::PartnerNetwork::hosts().account + base::stringWithFormat(path, "cn")),
+                                     false);
+      return navigation;
+    };
+    entries.push_back(std::move(entry));
+  }
   return entries;
 }
 

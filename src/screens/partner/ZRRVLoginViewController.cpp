@@ -112,6 +112,8 @@ std::shared_ptr<platform::ui::View> ZRRVLoginViewController::buildLayout() {
   content->addSubview(password);
   auto code = form::makeField(kCodeFieldId, "");
   code->setFrame(Rect::make(kMargin + 15, kInputTop + 3 + 2 * kRowStep, fieldWidth - kCodeImageWidth - 10, kRowHeight));
+  // The captcha is digits: the number pad.
+  code->keyboardType = platform::ui::KeyboardType::numberPad;
   code->returnKeyType = platform::ui::ReturnKeyType::done;
   content->addSubview(code);
   auto codeImage = platform::ui::ImageView::create(Rect::make(width - kMargin - 10 - kCodeImageWidth,

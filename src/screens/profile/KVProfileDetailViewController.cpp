@@ -16,6 +16,9 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "scale/KVWeightUnitHelper.h"
+#include "scalecontrol/KVFamilyMemberHandler.h"
+#include "scalecontrol/KVWeightModel.h"
 #include "screens/common/KVProfileAvatarSource.h"
 #include "screens/common/KVProfileDetailCell.h"
 #include "screens/common/KVProfileForms.h"
@@ -270,16 +273,21 @@ void KVProfileDetailViewController::fillValueLabel(int64_t itemType, platform::u
                                                 profile->getUserHeight(), profile->getUserHeightWithCurrentUnit()));
       break;
     case KVProfileDetailItemTypeWeight:
-    case KVProfileDetailItemTypeTargetWeight:
-      if (itemType == KVProfileDetailItemTypeWeight) {
-        labelWeight_ = shared;
-      } else {
-        labelTargetWeight_ = shared;
-      }
+      labelWeight_ = shared;
       label.setFont(KVAppFonts::systemFontOfSize(kValueFontSize));
       showValue(KVProfileDetailCell::weightText(static_cast<int64_t>(profile->getUserWeightUnit()),
                                                 profile->getUserWeightWithCurrentUnit()));
       break;
+    case KVProfileDetailItemTypeTargetWeight: {
+      labelTargetWeight_ = shared;
+      label.setFont(KVAppFonts::systemFontOfSize(kValueFontSize));
+      // The owner's goal as the weight screen measures against it.
+      const double kilograms = KVWeightModel::weightGoalOfMember(
+          KVFamilyMemberHandler::familyMemberWithMemberId(profile->getUserId()));
+      showValue(KVProfileDetailCell::weightText(static_cast<int64_t>(profile->getUserWeightUnit()),
+                                                KVWeightUnitHelper::getVerifyScaleWeightWithKGWeight(kilograms)));
+      break;
+    }
     case KVProfileDetailItemTypeStepTarget:
       labelTarget_ = shared;
       label.setFont(KVAppFonts::systemFontOfSize(kValueFontSize));

@@ -235,10 +235,7 @@ void KVProfileTargetVC::viewDidLoad() {
   auto profile = KVUserInfo::defaultUserInfo();
   profile->setStepGoal(static_cast<uint64_t>(KVUserGoalHandler::stepGoalOnDate(now)));
   profile->setConsumptionGoal(static_cast<uint64_t>(KVUserGoalHandler::consumptionGoalOnDate(now)));
-  // Without a goal row the store answers a calorie goal where a type belongs;
-  // the headline is the steps then.
-  profile->setDefaultGoalType(KVUserGoalHandler::userGoalBeforeDate(now) ? KVUserGoalHandler::defaultGoalOnDate(now)
-                                                                          : KVGoalTypeSteps);
+  profile->setDefaultGoalType(KVUserGoalHandler::defaultGoalOnDate(now));
   cancelButton_->setTitle(base::localized("public_cancel"), platform::ui::ControlState::normal);
   confirmButton_->setTitle(base::localized("public_confirm"), platform::ui::ControlState::normal);
   auto self = selfAs<KVProfileTargetVC>();

@@ -6,6 +6,7 @@
 
 #include "base/Calendar.h"
 #include "foundation/KVUserInfo.h"
+#include "foundation/StoreCoder.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -71,12 +72,33 @@ ui::GalleryEntry loginEntry(std::string name, std::string state, const char* reg
 
 // The profile form of a mode on the demo user's profile; `prepare` runs
 // before it shows, `then` after.
+// A ruler shown writes its value into the shared profile, unsaved: the
+// profile as it was before the entry is put back after it, so the next entry
+// sees the user as they are.
+class KeptProfile {
+ public:
+  void keep() {
+    foundation::StoreCoder coder;
+    KVUserInfo::defaultUserInfo()->encodeWithCoder(coder);
+    values_ = coder.values();
+  }
+  void putBack() const {
+    const foundation::StoreCoder coder(values_);
+    KVUserInfo::defaultUserInfo()->initWithCoder(coder);
+  }
+
+ private:
+  base::json values_;
+};
+
 ui::GalleryEntry formEntry(std::string name, std::string state, uint64_t viewType, bool scaleBound,
                            std::function<void()> prepare, std::function<void(KVProfileDetailViewController&)> then) {
+  auto kept = std::make_shared<KeptProfile>();
   ui::GalleryEntry made = entry(
       std::move(name), "profile form", std::move(state),
-      [viewType, scaleBound, prepare = std::move(prepare), then = std::move(then)](const WindowPtr& window)
+      [viewType, scaleBound, prepare = std::move(prepare), then = std::move(then), kept](const WindowPtr& window)
           -> std::shared_ptr<void> {
+        kept->keep();
         KVScaleInfo::defaultScaleInfo()->updateScaleHasBind(scaleBound);
         if (prepare) prepare();
         auto form = std::make_shared<KVProfileDetailViewController>();
@@ -89,7 +111,10 @@ ui::GalleryEntry formEntry(std::string name, std::string state, uint64_t viewTyp
         return navigation;
       });
   made.opensOnDataWorld = true;
-  made.tearDown = [] { KVScaleInfo::defaultScaleInfo()->updateScaleHasBind(true); };
+  made.tearDown = [kept] {
+    KVScaleInfo::defaultScaleInfo()->updateScaleHasBind(true);
+    kept->putBack();
+  };
   return made;
 }
 
@@ -133,13 +158,16 @@ class RulerStage final : public platform::ui::ViewController, public KVProfileDe
 };
 
 ui::GalleryEntry rulerEntry(std::string name, std::string state, std::string shown) {
-  ui::GalleryEntry made =
-      entry(std::move(name), "weight ruler", std::move(state), [shown](const WindowPtr& window) -> std::shared_ptr<void> {
+  auto kept = std::make_shared<KeptProfile>();
+  ui::GalleryEntry made = entry(
+      std::move(name), "weight ruler", std::move(state), [shown, kept](const WindowPtr& window) -> std::shared_ptr<void> {
+        kept->keep();
         auto stage = std::make_shared<RulerStage>(shown);
         window->setRootViewController(stage);
         return stage;
       });
   made.opensOnDataWorld = true;
+  made.tearDown = [kept] { kept->putBack(); };
   return made;
 }
 

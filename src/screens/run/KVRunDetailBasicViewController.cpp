@@ -267,7 +267,10 @@ void KVRunDetailBasicViewController::setUpLocalizedString() {
                                 : "run_detail_lbl_pace"));
   set(calorieTitleLbl, runText("run_detail_lbl_burn"));
   set(realStepsTitleLbl, runText("run_detail_lbl_spm"));
-  set(prestissimoTitleLbl, runText("run_detail_lbl_HighestSpeed"));
+  // The speed has no unit of its own beside it: the title names it.
+  set(prestissimoTitleLbl, runText(KVUserInfo::defaultUserInfo()->getUserDistanceUnit() == KVDistanceUnit::mile
+                                       ? "run_detail_lbl_HighestSpeed_mile"
+                                       : "run_detail_lbl_HighestSpeed"));
   set(buttomTitleLbl, runText("run_detail_lbl_fromTarlin"));
   for (const auto& [weak, key] : {std::pair{shareBtn, "run_detail_btn_share"},
                                   std::pair{cameraBtn, "run_detail_btn_watermark"}}) {

@@ -16,6 +16,7 @@
 #include "platform/ui/Window.h"
 #include "scale/KVBMIAndWeightCalculate.h"
 #include "scale/KVScaleIndexStandard.h"
+#include "scalecontrol/KVWeightModel.h"
 #include "screens/common/KVChartSegmentView.h"
 #include "screens/common/KVScaleTipPopView.h"
 #include "screens/training/KVTrainingCenterTableViewCell.h"
@@ -75,11 +76,18 @@ struct BodyFigures {
   double bmi = 0;
 };
 
+// A user who weighs on the scale has the weight and BMI the weight screen
+// shows for them; otherwise both come from the profile.
 BodyFigures bodyFigures() {
   auto user = KVUserInfo::defaultUserInfo();
   BodyFigures figures;
   figures.gender = foundation::bodyfatSexFromProfileGender(user->getUserGender());
   figures.age = std::atoll(user->getUserAge().c_str());
+  if (std::optional<KVBodyfat> weighed = KVWeightModel::latestWeighingOfMember(user->getUserId())) {
+    figures.weight = weighed->weight();
+    figures.bmi = weighed->bmiValue();
+    return figures;
+  }
   figures.weight = user->getUserWeight();
   figures.bmi = KVBMIAndWeightCalculate::calculateBMIWithKgWeightHeight(figures.weight, user->getUserHeight());
   return figures;

@@ -23,6 +23,7 @@
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "scalecontrol/KVFamilyMemberHandler.h"
+#include "scalecontrol/KVWeightModel.h"
 #include "scalecontrol/KVFamilyMemberManager.h"
 #include "screens/common/KVAvatarImage.h"
 #include "screens/common/KVAvatarPhotoPicker.h"
@@ -412,9 +413,9 @@ void KVFamilyProfileViewController::showValue(int64_t itemType, platform::ui::La
         break;
       }
       const int64_t unit = static_cast<int64_t>(profile->getUserWeightUnit());
-      // The member's own goal; a member without one starts from the user's weight.
-      double kilograms = fromBuffer ? buffer.toServer_weightGoal() : memberInfo_->weightGoal();
-      if (!fromBuffer && !(kilograms > 0)) kilograms = profile->getUserWeight();
+      // The member's own goal as the weight screen shows it.
+      const double kilograms =
+          fromBuffer ? buffer.toServer_weightGoal() : KVWeightModel::weightGoalOfMember(memberInfo_);
       styled(KVProfileDetailCell::weightText(unit, inUnit(kilograms, unit)));
       break;
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,19 +13,22 @@
 #include "activity/KVDayDetailPanels.h"
 #include "activity/KVWeekModel.h"
 #include "banddata/KVBandDataModel.h"
+#include "base/Format.h"
 #include "base/Localization.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/calendar/CalendarContentView.h"
+#include "scale/KVDayDetailSuggestPercentDispose.h"
+#include "screens/detail/DetailModels.h"
 #include "screens/detail/DetailScreens.h"
 #include "screens/detail/KVCalendarDayView.h"
 #include "screens/detail/KVDayDetailCollectionCell.h"
+#include "screens/detail/KVDayDetailStepCell.h"
 #include "screens/detail/KVDayDetailTableView.h"
 #include "screens/detail/KVDayShareViewController.h"
 #include "screens/detail/KVWeekDetailVC.h"
 #include "screens/detail/detail/DetailCalendar.h"
-#include "screens/detail/DetailModels.h"
 #include "screens/detail/detail/DetailScreenParts.h"
 #include "support/TestSupport.h"
 
@@ -289,6 +293,40 @@ TEST_F(KVDayDetailVCTest, LeavingGoesToTheRootAlsoFromTheWeekScreenAndShareOpens
   ASSERT_TRUE(world_.driver().tap(platform::ui::outlet<platform::ui::Button>(again->view(), "backButton")));
   world_.advance(1);
   EXPECT_EQ(stack(), std::vector<std::string>{"ViewController"});
+}
+
+// Today's step card and the day's share card tell the same share of users
+// beaten: the one the percentile tables give for the day's steps.
+TEST_F(KVDayDetailVCTest, TheShareCardBeatsAsManyUsersAsTheStepCardForTheDaysSteps) {
+  // The stored day of the week with the most steps.
+  const auto stored = KVBandDataModel::allModels();
+  ASSERT_TRUE(stored.ok());
+  std::optional<KVBandDataModel> walked;
+  for (const KVBandDataModel& day : stored.value()) {
+    if (day.summaryOfBand && (!walked || day.summaryOfBand->stepTotalCount > walked->summaryOfBand->stepTotalCount)) {
+      walked = day;
+    }
+  }
+  ASSERT_TRUE(walked);
+  const int64_t steps = walked->summaryOfBand->stepTotalCount;
+  ASSERT_GT(steps, 0) << "the world's band walked that week";
+  auto screen = open(daysFromToday(-6), walked->date, 1);
+  world_.advance(kAnswers);
+  const std::string percent =
+      std::to_string(KVDayDetailSuggestPercentDispose::getExceedPercentWithNumberWithType(steps, KVExceedPercentTypeStep));
+  auto page = shownPage(*screen);
+  ASSERT_TRUE(page && page->detailTableView);
+  auto stepCard = std::dynamic_pointer_cast<KVDayDetailStepCell>(
+      page->detailTableView->detailTableView->cellForRowAtIndexPath({0, 1}));
+  ASSERT_TRUE(stepCard && stepCard->headerExceedPercentLabel);
+  EXPECT_NE(stepCard->headerExceedPercentLabel->text().find(percent), std::string::npos)
+      << stepCard->headerExceedPercentLabel->text();
+  ASSERT_TRUE(world_.driver().tap(platform::ui::outlet<platform::ui::Button>(screen->view(), "shareButton")));
+  world_.advance(1);
+  auto card = std::dynamic_pointer_cast<KVDayShareViewController>(navigation_->topViewController());
+  ASSERT_TRUE(card);
+  world_.settle();
+  EXPECT_EQ(card->percentLabel->text(), base::stringWithFormat(base::localized("dayShare_beyondUsers", "Localizable"), percent));
 }
 
 TEST_F(KVDayDetailVCTest, AnAnswerAfterTheScreenClosedTouchesNothing) {

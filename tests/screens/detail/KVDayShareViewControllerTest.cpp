@@ -1,5 +1,5 @@
 // The day share card on the signed-in week: its texts, the share of users
-// beaten from the development cloud, the five buttons through the hub with the
+// beaten from the percentile tables, the five buttons through the hub with the
 // platform libraries' stand-ins, and the picture with its QR strip.
 #include "screens/detail/KVDayShareViewController.h"
 
@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "activity/KVDayDetailCardModels.h"
 #include "activity/KVDayModel.h"
 #include "activity/KVDettailShareText.h"
 #include "base/Calendar.h"
@@ -34,6 +35,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
+#include "scale/KVDayDetailSuggestPercentDispose.h"
 #include "social/ZRSocialShareHandler.h"
 #include "social/ZRStat.h"
 #include "support/TestSupport.h"
@@ -182,29 +184,23 @@ TEST_F(KVDayShareViewControllerTest, SleepReadsInMinutesBelowAnHourAndInHoursAnd
   }
 }
 
-TEST_F(KVDayShareViewControllerTest, TheShareOfUsersReadsADashUntilTheCloudRanksThisDay) {
+// The share of users beaten is the percentile tables' figure for the day's
+// steps, at once, the one the day page shows; the cloud's rank is not asked.
+TEST_F(KVDayShareViewControllerTest, TheShareOfUsersIsThePercentileOfTheDaysSteps) {
   auto& cloud = world_.data().development().cloud();
-  cloud.setHandler("GET", kRankPath, [&cloud](const devcloud::Request& request) {
-    devcloud::Reply reply = cloud.defaultReply(request);
-    base::json body = base::json::parse(reply.body);
-    body["data"]["beat_percentage"] = 0.87;
-    reply.body = body.dump();
-    return reply;
-  });
-  auto card = push(day(8123, 476, -75, 401));
-  EXPECT_EQ(card->percentLabel->text(), base::stringWithFormat(text("dayShare_beyondUsers"), "-"));
-  world_.settle();
-  EXPECT_EQ(card->percentLabel->text(), base::stringWithFormat(text("dayShare_beyondUsers"), "87"));
-  const auto asked = cloud.lastRequest(kRankPath);
-  ASSERT_TRUE(asked);
-
-  // A failed or unreadable answer leaves the dash, whatever rank was stored before.
-  for (const devcloud::Reply& reply : {devcloud::Reply{500, {}, "{}", "application/json"},
-                                       devcloud::Reply{200, {}, "{\"code\":1,\"data\":[garbage", "application/json"}}) {
-    cloud.setHandler("GET", kRankPath, [reply](const devcloud::Request&) { return reply; });
-    auto failed = open(day(9000, 476, -75, 401));
-    EXPECT_EQ(failed->percentLabel->text(), base::stringWithFormat(text("dayShare_beyondUsers"), "-")) << reply.body;
+  cloud.clearRequests();
+  for (double steps : {8123.0, 101.0, 23678.0}) {
+    SCOPED_TRACE(steps);
+    auto model = day(steps, 476, -75, 401);
+    ASSERT_TRUE(model->dayDetailStepModel);
+    const auto expected = std::to_string(KVDayDetailSuggestPercentDispose::getExceedPercentWithNumberWithType(
+        static_cast<int64_t>(steps), KVExceedPercentTypeStep));
+    auto card = push(model);
+    EXPECT_EQ(card->percentLabel->text(), base::stringWithFormat(text("dayShare_beyondUsers"), expected));
+    EXPECT_EQ(model->dayDetailStepModel->exceedPercent(), expected) << "the day page's figure";
   }
+  world_.settle();
+  EXPECT_FALSE(cloud.lastRequest(kRankPath)) << "no rank request";
 }
 
 TEST_F(KVDayShareViewControllerTest, EveryButtonSharesThroughTheHubOrNamesTheMissingApp) {

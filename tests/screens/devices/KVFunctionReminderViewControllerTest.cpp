@@ -75,10 +75,11 @@ TEST_F(KVFunctionReminderErrorViewTest, EachTypeShowsItsIconTextSpinnerAndRetry)
       {1002, "remind_lighthint_remind_icon", "functionRemind_error_nearby", false, false, true, 64},
       {1003, "remind_lighthint_remind_icon", "functionRemind_error_blueToothRestart", false, false, true, 64},
       {1004, "remind_lighthint_ bluetooth_icon", "functionRemind_error_blueTooth", false, false, false, 14},
-      {1005, "remind_lighthint_ bluetooth_icon", "band_alreadyConnect：mydevice_zentrix_band", true, true, true, 64},
-      {1006, "remind_lighthint_ bluetooth_icon", "scale_connected：mydevice_body_fat_scale", true, true, true, 64},
+      // Connected lines: nothing to wait for and nothing to retry.
+      {1005, "remind_lighthint_ bluetooth_icon", "band_alreadyConnect：mydevice_zentrix_band", true, false, false, 14},
+      {1006, "remind_lighthint_ bluetooth_icon", "scale_connected：mydevice_body_fat_scale", true, false, false, 14},
       {1007, "remind_lighthint_ bluetooth_icon", "band_alreadyConnect：mydevice_zentrix_band，mydevice_body_fat_scale",
-       true, true, true, 64},
+       true, false, false, 14},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);

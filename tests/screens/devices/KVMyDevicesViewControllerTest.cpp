@@ -41,6 +41,7 @@
 #include "support/TestSupport.h"
 #include "support/ui/RecordingController.h"
 #include "support/ui/ScreenWorld.h"
+#include "ui/hud/KVRotationHUDRing.h"
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/navigation/KVNavigationController.h"
 #include "ui/style/KVAppColor.h"
@@ -292,6 +293,11 @@ TEST_F(KVMyDevicesViewControllerTest, TheBannerFollowsTheBandsStates) {
     EXPECT_EQ(cell(1, 0)->isUserInteractionEnabled(), s.connected) << "the reminders need the band";
     EXPECT_TRUE(cell(0, 0)->isUserInteractionEnabled()) << "the devices never lock";
     EXPECT_EQ(page->connectingContainer->alpha(), 1);
+    if (s.connected) {
+      // "Connected" waits for nothing and has nothing to retry.
+      EXPECT_FALSE(UiQuery::isShown(*page->errorView->rotationView));
+      EXPECT_FALSE(UiQuery::isShown(*page->errorView->buttonRetry));
+    }
     std::vector<std::string> heard;
     for (const std::string& e : devices::test::events(before)) {
       if (e.rfind("Reminder", 0) == 0) heard.push_back(e);

@@ -9,11 +9,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "band/sync/BandLogic.h"
+#include "banddata/bandconfig/KVBandInfo.h"
+#include "blesim/SimulatedBand.h"
+#include "cloud/network/KVNetworkCommon.h"
 #include "devcloud/DevCloud.h"
 #include "devworld/DataWorld.h"
 #include "devworld/Development.h"
 #include "energy/TLEnergyEventManager.h"
-#include "cloud/network/KVNetworkCommon.h"
 #include "foundation/KVUserInfo.h"
 #include "platform/Reachability.h"
 #include "platform/ui/Button.h"
@@ -21,7 +24,10 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
+#include "screens/devices/KVPhoneReminderCell.h"
+#include "screens/devices/KVPhoneReminderViewController.h"
 #include "screens/energy/EnergyScreens.h"
 #include "screens/energy/KVEnergyDetailViewController.h"
 #include "screens/energy/KVEnergyMissionCellCache.h"
@@ -183,6 +189,38 @@ TEST_F(KVEnergyMissionViewControllerTest, MissionsUploadReconcileClaimOnceAndRef
   root->dismiss();
   world.advance(1);
   EXPECT_EQ(count("GET", "/credit"), creditGets + 1);
+}
+
+// A person opens the call reminder for the first time: it shows on, the band
+// is told, and the missions screen counts "如虎添翼" (switch the call
+// reminder on) as done.
+TEST_F(KVEnergyMissionViewControllerTest, TheCallReminderTurnedOnAtItsFirstOpeningIsADoneMission) {
+  ScreenWorld world{{.signedInWeek = true}};
+  auto store = KVBandInfo::defaultBandInfo();
+  ASSERT_EQ(store->getPhoneCallNotify(), "") << "never set in the world";
+  auto reminder = std::make_shared<KVPhoneReminderViewController>();
+  navigation = world.showInNavigation(reminder);
+  world.settle();
+  auto row = std::dynamic_pointer_cast<KVPhoneReminderCell>(reminder->tableView->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(row);
+  EXPECT_TRUE(row->reminderSwitch->isOn());
+  const std::string stored = store->getPhoneCallNotify();
+  ASSERT_TRUE(!stored.empty() && stored != "-1") << "the reminder is on: " << stored;
+  if (BandLogic::shareInstance()->isConnectedBand()) {
+    for (int turn = 0; turn < 300 && !world.data().band()->phoneNotifySetting(); ++turn) world.advance(0.1);
+    EXPECT_EQ(world.data().band()->phoneNotifySetting(), base::Bytes({1, 3})) << "the band vibrates after 3 s";
+  } else {
+    EXPECT_TRUE(store->isNendWritePhoneCallNotify()) << "written at the band's next connection";
+  }
+
+  auto screen = push(world);
+  size_t index = screen->datasAry.size();
+  for (size_t i = 0; i < screen->datasAry.size(); ++i) {
+    if (screen->datasAry[i].eventId == "1100001") index = i;
+  }
+  ASSERT_LT(index, screen->datasAry.size());
+  for (int turn = 0; turn < 100 && screen->datasAry[index].status == 0; ++turn) world.advance(0.1);
+  EXPECT_EQ(screen->datasAry[index].status, 1) << "done and claimable";
 }
 
 }  // namespace

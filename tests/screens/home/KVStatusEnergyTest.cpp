@@ -87,6 +87,26 @@ TEST_F(KVStatusEnergyTest, WithTheFeatureTheBarSitsInTheHeadersCornerAndTheBandB
   EXPECT_TRUE(bound);
 }
 
+// A finger on the bar, as a person taps it: with today's energy exchanged
+// already the bar reads 0 and the tap says there is nothing to convert.
+TEST_F(KVStatusEnergyTest, ATapOnTheBarReadingZeroSaysThereIsNothingToConvert) {
+  open({}, "zh-Hans", "zh_Hans_CN");
+  auto screen = show();
+  ASSERT_TRUE(runUntil([&] { return screen->energyBar != nullptr; }));
+  world().advance(1);
+  auto center = TLEnergyCenter::shareInstance();
+  center->setStep(1000000000);
+  center->setEnergyExchangeTime(static_cast<int64_t>(platform::Clock::current().now().timeIntervalSince1970() * 1000));
+  TLEnergyBar::updateEnergyBarValue();
+  ASSERT_EQ(TLEnergyBar::currentValue(), 0u);
+  EXPECT_EQ(screen->energyBar->label->text(), "0");
+  const size_t from = eventCount();
+  ASSERT_TRUE(world().driver().tap(screen->energyBar));
+  world().advance(0.3);
+  EXPECT_EQ(events(from), (std::vector<std::string>{"HomeEnergyButton"}));
+  EXPECT_EQ(hudText(), "没有可用的能量，赶快行动起来吧");
+}
+
 TEST_F(KVStatusEnergyTest, AConversionEndsInOneOfFourMessagesOrTheOverlayWithTheCreditGained) {
   auto screen = showWithEnergyToConvert();
   ASSERT_NE(screen, nullptr);

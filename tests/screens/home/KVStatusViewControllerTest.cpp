@@ -12,7 +12,10 @@
 #include "activity/KVDayDetailOpening.h"
 #include "activity/KVDayModel.h"
 #include "banddata/bandconfig/KVBandInfo.h"
+#include "banddata/query/KVBandDataManager.h"
 #include "base/Calendar.h"
+#include "base/Localization.h"
+#include "cloud/user/KVUserGoalHandler.h"
 #include "cloud/user/KVUserInteractionHistory.h"
 #include "devcloud/DevCloud.h"
 #include "devworld/DataWorld.h"
@@ -22,18 +25,23 @@
 #include "platform/Preferences.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NibRegistry.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/ScrollView.h"
 #include "screens/home/KVFoldHeaderView.h"
 #include "screens/home/KVStatusBigCircleView.h"
 #include "screens/home/KVStatusCells.h"
 #include "screens/home/KVStatusGoalShareVC.h"
 #include "screens/home/KVStatusGoalView.h"
+#include "screens/home/KVStatusSleepCell.h"
+#include "screens/profile/KVProfileTargetVC.h"
 #include "screens/run/KVRunDetailBasicViewController.h"
 #include "sport/KVSportRunItem.h"
 #include "screens/devices/KVBandSearchViewController.h"
 #include "shell/KVBandBoundHooks.h"
+#include "support/ui/UiQuery.h"
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/lists/KVLimitTableView.h"
 #include "ui/views/KVDrawnViews.h"
@@ -235,6 +243,40 @@ TEST_F(KVStatusViewControllerTest, RowsOpenTheirScreensByRegisteredNameWithTheir
   backToHome();
 }
 
+// The goal screen names the headline goal; the home screen opens on that
+// goal's page (the development world has not chosen one: the steps lead).
+TEST_F(KVStatusViewControllerTest, TheHomeOpensOnThePageOfTheHeadlineTheGoalScreenNames) {
+  open();
+  auto goals = std::make_shared<KVProfileTargetVC>();
+  world().showInNavigation(goals);
+  world().settle();
+  const std::string headline = goals->labelUserSelectedValue()->text();
+  const int64_t type = KVUserGoalHandler::defaultGoalOnDate(platform::Clock::current().now());
+  EXPECT_EQ(headline, base::localized(type == KVGoalTypeSteps ? "day_detail_steps_title" : "state_steps_calories"));
+  auto screen = show();
+  EXPECT_EQ(screen->pageControl->currentPage(), type == KVGoalTypeSteps ? 0 : 1) << headline;
+  EXPECT_EQ(screen->helpScrollView->contentOffset().x, type == KVGoalTypeSteps ? 0 : screen->helpScrollView->bounds().size.width);
+}
+
+// Right after a first bind nothing is synchronised: the sleep card is empty
+// and says that no sleep was recorded yet.
+TEST_F(KVStatusViewControllerTest, BeforeAnySleepTheEmptySleepCardSaysThereIsNoneYet) {
+  open({.bandBound = false});
+  auto store = KVBandInfo::defaultBandInfo();
+  store->updateDeviceIDCurrentMACIDCurrentUUID("D-0001", "C80F10000001", "");
+  ASSERT_TRUE(store->saveToFile());
+  ASSERT_EQ(KVBandDataManager::shared()->sleepTimeLastNight(), 0) << "no night synchronised";
+  auto screen = show();
+  world().advance(1);
+  ASSERT_GE(screen->tableView->numberOfSections(), 1u);
+  auto card = std::dynamic_pointer_cast<KVStatusSleepCell>(screen->tableView->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(card) << "the timeline opens with the sleep card";
+  EXPECT_TRUE(tarlin::test::UiQuery::isShown(*card->emptyView));
+  EXPECT_TRUE(tarlin::test::UiQuery::isShown(*card->emptyLabel));
+  EXPECT_EQ(card->emptyLabel->text(), base::localized("status_sleep_empty", "Localizable"));
+  EXPECT_FALSE(card->emptyLabel->text().empty());
+}
+
 TEST_F(KVStatusViewControllerTest, TheButtonsOpenTheMePageTheDevicesAndTheShownPagesDayDetail) {
   open();
   recordDayDetail();
@@ -332,6 +374,9 @@ TEST_F(KVStatusViewControllerTest, TheWaveGuidePlaysFromTheSecondAppearanceOnlyO
 
 TEST_F(KVStatusViewControllerTest, TheFirstCircleAnimationWaitsForTheFirstAppearance) {
   open();
+  // The calorie page: at the world's early hour today has calories already
+  // but no steps, so its circle has something to animate.
+  KVUserGoalHandler::updateDefaultGoalOnDate(KVGoalTypeCalories, platform::Clock::current().now());
   auto made = platform::ui::NibRegistry::shared().instantiateInitialViewController(KVStatusViewController::kStoryboardName);
   auto screen = std::dynamic_pointer_cast<KVStatusViewController>(made.value());
   screen->loadViewIfNeeded();

@@ -267,4 +267,34 @@ TEST_F(KVProfileDetailViewControllerTest, TheNicknameRowOpensTheNicknameScreen) 
   EXPECT_TRUE(std::dynamic_pointer_cast<KVNicknameViewController>(navigation->topViewController()));
 }
 
+// The development world's own profile, as the Me page's form shows it: the
+// birthday row reads the stored year and month, and opening its ruler starts
+// there, so the birthday stays as it was.
+TEST(KVProfileDetailOnDataWorldTest, TheBirthdayRowAndItsRulerShowTheProfilesBirthday) {
+  ScreenWorld world{ScreenWorld::Options{.signedInWeek = true}};
+  tarlin::test::useShippedStrings();
+  auto user = KVUserInfo::defaultUserInfo();
+  const std::string birthday = user->getUserBrithday();
+  ASSERT_GE(birthday.size(), 7u) << "the world's user has a birthday";
+  const std::string year = birthday.substr(0, 4);
+  const std::string month = birthday.substr(5, 2);
+  auto form = std::make_shared<Form>();
+  form->setViewType(0);
+  world.showInNavigation(form);
+  world.settle();
+  size_t row = form->profileModels().size();
+  for (size_t r = 0; r < form->profileModels().size(); ++r) {
+    if (form->profileModels()[r]->itemType == KVProfileDetailItemTypeBirthday) row = r;
+  }
+  ASSERT_LT(row, form->profileModels().size());
+  auto cell = std::dynamic_pointer_cast<KVProfileDetailCell>(form->tableView()->cellForRowAtIndexPath(IndexPath{0, row}));
+  ASSERT_TRUE(cell);
+  const std::string shown = shownText(*cell->labelItemDetailName());
+  EXPECT_NE(shown.find(year), std::string::npos) << shown;
+  EXPECT_NE(shown.find(month), std::string::npos) << shown;
+  ASSERT_TRUE(world.driver().selectRow(form->tableView(), IndexPath{0, row}));
+  world.advance(0.5);
+  EXPECT_EQ(user->getUserBrithday().substr(0, 7), year + "-" + month) << "the ruler opened on the stored month";
+}
+
 }  // namespace

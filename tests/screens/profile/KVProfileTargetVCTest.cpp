@@ -67,7 +67,6 @@ class KVProfileTargetVCTest : public tarlin::test::MeCloudTest {
 
 TEST_F(KVProfileTargetVCTest, OpeningCopiesTodaysGoalsAndWithoutAGoalRowTheStepsAreTheHeadline) {
   ASSERT_FALSE(KVUserGoalHandler::userGoalBeforeDate(now()));
-  ASSERT_EQ(KVUserGoalHandler::defaultGoalOnDate(now()), KVGoalTypeCalories) << "the store's answer without a row";
   open();
   auto profile = KVUserInfo::defaultUserInfo();
   EXPECT_EQ(profile->defaultGoalType(), KVGoalTypeSteps);

@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,35 @@ TEST_F(KVRunDetailBasicViewControllerTest, ValuesFollowTheSummary) {
   EXPECT_EQ(text(screen->paceTitleLbl), "run_detail_lbl_pace");
   EXPECT_EQ(text(screen->takeTimeTitleLbl), "run_detail_lbl_time");
   EXPECT_EQ(screen->shareBtn.lock()->currentTitle(), "run_detail_btn_share");
+}
+
+// The recorded run's top speed is the speed of its fastest pace, and its
+// title names the unit of the user's distance unit: the figure has none.
+TEST_F(KVRunDetailBasicViewControllerTest, TheRecordedRunsTopSpeedIsTitledWithItsUnit) {
+  ASSERT_GT(recorded.min_pace, 0) << "the recorded run has a fastest pace";
+  struct Case {
+    KVDistanceUnit unit;
+    const char* title;
+    double perKilometre;  // display units an hour per kilometre an hour
+  };
+  for (const Case& c : {Case{KVDistanceUnit::kilometre, "run_detail_lbl_HighestSpeed", 1},
+                        Case{KVDistanceUnit::mile, "run_detail_lbl_HighestSpeed_mile", 0.6213712}}) {
+    SCOPED_TRACE(c.title);
+    KVUserInfo::setUnitSettingsReader([unit = c.unit]() -> std::optional<KVUserUnitCodes> {
+      KVUserUnitCodes codes;
+      codes.distance = unit;
+      return codes;
+    });
+    KVSportUnitsTool::setupUnitType(c.unit == KVDistanceUnit::mile ? 1 : 0);
+    screen = withSummary(recorded);
+    open(screen);
+    EXPECT_EQ(text(screen->prestissimoTitleLbl), c.title);
+    const double kilometresAnHour = 3.6 / recorded.min_pace;
+    EXPECT_NEAR(std::stod(text(screen->prestissimoLbl)), kilometresAnHour * c.perKilometre, 0.006);
+    navigation->popToRootViewControllerAnimated(false);
+    world.settle();
+  }
+  KVUserInfo::setUnitSettingsReader(nullptr);
 }
 
 TEST_F(KVRunDetailBasicViewControllerTest, TheDateLineFollowsTheClockStyle) {

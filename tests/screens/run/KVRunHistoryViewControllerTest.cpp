@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "screens/run/KVRunDetailBasicViewController.h"
 #include "devcloud/DevCloud.h"
 #include "devcloud/Envelope.h"
 #include "devworld/DataWorld.h"
@@ -15,6 +15,7 @@
 #include "platform/Console.h"
 #include "platform/Reachability.h"
 #include "platform/ui/NavigationController.h"
+#include "screens/run/KVRunDetailBasicViewController.h"
 #include "sport/KVSportTrackStore.h"
 #include "support/TestSupport.h"
 #include "support/ui/ScreenWorld.h"
@@ -69,6 +70,25 @@ TEST_F(KVRunHistoryViewControllerTest, FirstLoadListsTheRunsUnderTheTotalsAndARo
   ASSERT_TRUE(detail);
   EXPECT_EQ(detail->summaryItem->trackId, run->trackId);
   EXPECT_EQ(detail->fromType, 0u);
+}
+
+// Opened after the world's run, the header's totals are those of the runs
+// the list holds, without a tap on sync.
+TEST_F(KVRunHistoryViewControllerTest, TheHeaderTotalsTheRecordedRunsTheListHolds) {
+  const auto runs = KVSportTrackStore().fetchSummaryItemsFromTrackIdToTrackIdSource(
+      0, std::numeric_limits<int64_t>::max(), KVSportPhoneRunSource);
+  ASSERT_FALSE(runs.empty()) << "the world records a run";
+  int64_t metres = 0;
+  for (const auto& run : runs) metres += run.dis;
+  open();
+  size_t listed = 0;
+  for (size_t section = 0; section < screen->historyHandle->sectionCount(); ++section) {
+    listed += screen->historyHandle->numberOfRowsInSection(section);
+  }
+  EXPECT_EQ(listed, runs.size());
+  EXPECT_EQ(screen->tableheader->timeContent.lock()->text(), std::to_string(runs.size())) << "the runs counted";
+  // The service keeps distances in whole tens of metres.
+  EXPECT_NEAR(std::stod(screen->tableheader->distanceContent.lock()->text()), static_cast<double>(metres) / 1000, 0.011);
 }
 
 TEST_F(KVRunHistoryViewControllerTest, TheLoadMoreLabelShowsUnderThreeStoredRunsOnly) {

@@ -6,19 +6,29 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "base/Format.h"
 #include "devcloud/TrainingService.h"
 #include "devworld/DataWorld.h"
 #include "devworld/Development.h"
 #include "foundation/KVUserInfo.h"
 #include "platform/Dispatch.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NibRegistry.h"
+#include "scalecontrol/KVBodyfatHandler.h"
+#include "screens/common/KVChartSegmentView.h"
 #include "screens/training/KVHotTopicsViewController.h"
 #include "screens/training/KVMyTrainingController.h"
 #include "screens/training/KVTrainingCenterViewController.h"
 #include "screens/training/KVTrainingDetailController.h"
 #include "screens/training/KVTrainingPlayController.h"
+#include "screens/weight/KVWeightCollectionViewCell.h"
+#include "screens/weight/KVWeightTableView.h"
+#include "screens/weight/KVWeightTableViewCell.h"
+#include "screens/weight/KVWeightViewController.h"
 #include "support/ui/ScreenWorld.h"
 #include "training/KVTrainingDataManager.h"
 #include "ui/navigation/KVTabbarViewController.h"
@@ -88,6 +98,40 @@ TEST(TrainingOnDataWorldTest, TheTabBarRefreshesTheStatisticsAndTheCentreLeadsTo
   navigation->popViewControllerAnimated(false);
   player.reset();
   world.advance(1);
+}
+
+// The owner weighs on the scale: the training centre's BMI is the one the
+// weight screen's card shows for the same weighing, not one of the profile.
+TEST(TrainingOnDataWorldTest, TheCentresBmiIsTheOneTheWeightScreenShowsForTheOwnersLatestWeighing) {
+  tarlin::test::ScreenWorld world({.signedInWeek = true});
+  const std::string owner = KVUserInfo::defaultUserInfo()->getUserId();
+  const std::vector<KVBodyfat> weighings = KVBodyfatHandler::bodyfatsWithMemberID(owner);
+  ASSERT_FALSE(weighings.empty()) << "the world's scale weighed the owner";
+  const std::string bmi = base::stringWithFormat("%.1f", weighings.back().bmiValue());
+
+  auto weight = std::make_shared<KVWeightViewController>();
+  world.showInNavigation(weight);
+  world.settle();
+  auto pager = weight->collectionView.lock();
+  ASSERT_TRUE(pager);
+  auto page = std::dynamic_pointer_cast<KVWeightCollectionViewCell>(pager->cellForItemAtIndexPath({0, 0}));
+  ASSERT_TRUE(page && page->weightTableView);
+  auto cells = page->weightTableView->weightTableView->visibleCells();
+  ASSERT_FALSE(cells.empty());
+  auto card = std::dynamic_pointer_cast<KVWeightTableViewCell>(cells.front());
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->BMIContentLabel->text().rfind(bmi, 0), 0u) << card->BMIContentLabel->text();
+
+  auto made = platform::ui::NibRegistry::shared().instantiateInitialViewController(
+      KVTrainingCenterViewController::kStoryboardName);
+  ASSERT_TRUE(made.ok());
+  auto centre = std::dynamic_pointer_cast<KVTrainingCenterViewController>(made.value());
+  ASSERT_TRUE(centre);
+  world.showInNavigation(centre);
+  platform::runUntilIdle();
+  world.advance(1);
+  EXPECT_EQ(KVTrainingCenterViewController::bmiText().rfind(bmi + " ", 0), 0u) << KVTrainingCenterViewController::bmiText();
+  if (centre->chartView) EXPECT_DOUBLE_EQ(centre->chartView->result(), weighings.back().bmiValue()) << "the chart";
 }
 
 }  // namespace

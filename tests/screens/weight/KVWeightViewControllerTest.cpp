@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,15 +16,19 @@
 #include <nlohmann/json.hpp>
 
 #include "WeightWorld.h"
+#include "base/Format.h"
+#include "base/Localization.h"
 #include "base/NotificationCenter.h"
-#include "blesim/SimulatedScale.h"
 #include "ble/profile/ScaleReading.h"
+#include "blesim/SimulatedScale.h"
 #include "devcloud/DevCloud.h"
 #include "devworld/DataWorld.h"
+#include "foundation/KVUserInfo.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -32,14 +37,21 @@
 #include "scalecontrol/KVScaleInfo.h"
 #include "scalecontrol/KVScaleWeightLogic.h"
 #include "scalecontrol/ScaleLogic.h"
+#include "screens/common/KVBodyFatScaleDashedView.h"
+#include "screens/common/KVBodyFatScaleWeightChartView.h"
+#include "screens/profile/KVProfileDetailViewController.h"
 #include "screens/weight/KVFamilyProfileViewController.h"
 #include "screens/weight/KVFamilyViewController.h"
 #include "screens/weight/KVScalePopViewManager.h"
 #include "screens/weight/KVScaleWeightKidPopView.h"
 #include "screens/weight/KVScaleWeightOldPersonPrompteView.h"
 #include "screens/weight/KVScaleWeightSelectMemberCell.h"
+#include "screens/weight/KVWeightCollectionViewCell.h"
 #include "screens/weight/KVWeightHistoryViewController.h"
+#include "screens/weight/KVWeightTableView.h"
+#include "screens/weight/KVWeightTableViewCell.h"
 #include "shell/KVAppDelegate.h"
+#include "support/TestSupport.h"
 #include "support/ui/UiDriver.h"
 #include "ui/hud/ZRProgressHUD.h"
 
@@ -497,6 +509,70 @@ TEST_F(KVWeightViewControllerTest, TheFamilyListAndTheHistoryOpenFromTheScreenAn
   base::NotificationCenter::defaultCenter().postNotificationName("NewMemberAddSuccessed", {{"NewMemberId", "ann"}});
   world.settle();
   EXPECT_EQ(records("ann").size(), 1u);
+}
+
+}  // namespace
+}  // namespace weighttest
+
+namespace weighttest {
+namespace {
+
+// The weight screen as a person finds it on the development world: the
+// owner's weighings from the scale, the profile the form shows.
+class KVWeightScreenOnDataWorldTest : public WeightWorld {
+ protected:
+  // The shipped texts: the form's value texts are formats.
+  void SetUp() override { base::setLocalizationRoot(tarlin::test::sourceDirectory() + "/resources"); }
+  std::shared_ptr<KVWeightTableViewCell> ownersCard() {
+    auto screen = std::make_shared<KVWeightViewController>();
+    world.showInNavigation(screen);
+    world.settle();
+    auto pager = screen->collectionView.lock();
+    auto page = pager ? std::dynamic_pointer_cast<KVWeightCollectionViewCell>(pager->cellForItemAtIndexPath({0, 0}))
+                      : nullptr;
+    if (!page || !page->weightTableView) return nullptr;
+    auto cells = page->weightTableView->weightTableView->visibleCells();
+    return cells.empty() ? nullptr : std::dynamic_pointer_cast<KVWeightTableViewCell>(cells.front());
+  }
+  // The target-weight row of the Me page's profile form.
+  std::string profileFormsTargetWeight() {
+    auto form = std::make_shared<KVProfileDetailViewController>();
+    form->setViewType(0);
+    world.showInNavigation(form);
+    world.settle();
+    auto label = form->labelTargetWeight();
+    return label ? label->text() : "";
+  }
+};
+
+// The owner has no goal of their own: the card measures against the target
+// weight the profile form shows, not against 0 kg.
+TEST_F(KVWeightScreenOnDataWorldTest, TheOwnersCardMeasuresAgainstTheTargetWeightTheProfileFormShows) {
+  auto profile = KVUserInfo::defaultUserInfo();
+  const std::string owner = profile->getUserId();
+  const auto member = KVFamilyMemberHandler::familyMemberWithMemberId(owner);
+  ASSERT_TRUE(member);
+  ASSERT_EQ(member->weightGoal(), 0) << "the world's owner has no goal of their own";
+  const std::vector<KVBodyfat> weighings = KVBodyfatHandler::bodyfatsWithMemberID(owner);
+  ASSERT_GE(weighings.size(), 2u);
+  const double latestKg = weighings.back().weight();
+  const double targetKg = profile->getUserWeight();
+  for (KVWeightUnit unit : {KVWeightUnit::jin, KVWeightUnit::kilogram}) {
+    SCOPED_TRACE(static_cast<int>(unit));
+    useUnit(unit);
+    const double factor = unit == KVWeightUnit::jin ? 2 : 1;
+    const std::string target = base::stringWithFormat("%.1f", targetKg * factor);
+    EXPECT_EQ(profileFormsTargetWeight().find(unit == KVWeightUnit::jin ? target : base::stringWithFormat("%.2f", targetKg)),
+              0u);
+    auto card = ownersCard();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->weightChart->dashView->weightLabel->text().find(target), 0u) << "the goal line's label";
+    EXPECT_EQ(card->compareWeightGoalContentLabel->text().find(
+                  base::stringWithFormat("%.1f", std::abs(latestKg - targetKg) * factor)),
+              0u)
+        << "the distance to the goal";
+    EXPECT_EQ(card->weightGoalImageView->image()->name(), latestKg >= targetKg ? "weight_icon_up" : "weight_icon_down");
+  }
 }
 
 }  // namespace

@@ -106,6 +106,7 @@ bool synchroniseWeek(Stage& stage);  // a week's backlog synchronised, analysed,
 bool bindScale(Stage& stage);        // someone steps on the simulated scale, which is bound to the user
 bool weighOnScale(Stage& stage);     // a live weight through the facade; the scale's stored weighings read and kept
 bool recordRun(Stage& stage);        // a simulated run with a pause and an underpass, stored and decoded back
+bool uploadRecordedRun(Stage& stage);  // the recorded run uploaded as the running screen does after a finish
 // Adds a brisk walk of `minutes` up to the current minute to the band's
 // stored minutes and, when the last synchronisation is later than the walk's
 // start, moves it back there, so the next synchronisation brings the walk.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 namespace platform::graphics::detail {
@@ -29,9 +30,30 @@ PangoFontDescription* describe(const Font& font) {
   PangoFontDescription* d = pango_font_description_new();
   pango_font_description_set_family(d, (face.family + "," + fallback).c_str());
   pango_font_description_set_weight(d, static_cast<PangoWeight>(face.weight));
+  if (face.italic) pango_font_description_set_style(d, PANGO_STYLE_ITALIC);
   const double size = std::isfinite(font.pointSize) ? std::clamp(font.pointSize, 0.0, 10000.0) : 0.0;
   pango_font_description_set_absolute_size(d, size * PANGO_SCALE);
   return d;
+}
+
+FontMetrics fontMetrics(const FontRegistry& registry, const Font& font) {
+  // A page asks for a handful of fonts, many times each.
+  static auto* known = new std::map<std::tuple<const FontRegistry*, std::string, double>, FontMetrics>;
+  const auto key = std::make_tuple(&registry, font.name, font.pointSize);
+  if (auto found = known->find(key); found != known->end()) return found->second;
+  PangoLayout* layout = pango_layout_new(registry.impl().context);
+  PangoFontDescription* d = describe(font);
+  pango_layout_set_font_description(layout, d);
+  pango_font_description_free(d);
+  pango_layout_set_text(layout, "x", 1);
+  PangoRectangle ink, logical;
+  pango_layout_get_extents(layout, &ink, &logical);
+  const double baseline = pango_layout_get_baseline(layout) / double(PANGO_SCALE);
+  g_object_unref(layout);
+  FontMetrics metrics{baseline - logical.y / double(PANGO_SCALE),
+                      (logical.y + logical.height) / double(PANGO_SCALE) - baseline, ink.height / double(PANGO_SCALE)};
+  if (known->size() < 256) known->emplace(key, metrics);
+  return metrics;
 }
 
 namespace {
@@ -88,6 +110,67 @@ PangoAttrList* attributeList(const AttributedString& text) {
   return list;
 }
 
+// The code point at `at` of UTF-8 text, and the byte after it.
+char32_t codePointAt(const std::string& text, size_t& at) {
+  const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+  const unsigned lead = byte(at);
+  const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+  char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
+  for (int i = 1; i <= extra; ++i) code = (code << 6) | (byte(at + size_t(i)) & 0x3F);
+  at += size_t(extra) + 1;
+  return code;
+}
+
+bool isCjkCharacter(char32_t c) {
+  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xF900 && c <= 0xFAFF);
+}
+
+// What may end a line after its last character: closing punctuation and stops.
+bool isClosing(char32_t c) {
+  static const std::u32string closing = U"\u3002\uFF0C\u3001\uFF01\uFF1F\uFF1A\uFF1B\uFF09\u300D\u300F\u3011"
+                                        U"\u300B\u3009\u2026\u201D\u2019.,!?:;)\"' \n";
+  return closing.find(c) != std::u32string::npos;
+}
+
+// A line that is one Chinese or Japanese character and its closing
+// punctuation ("确。"): it reads as a runt.
+bool isRunt(const std::string& text, size_t start, size_t end) {
+  int characters = 0;
+  bool cjk = false;
+  for (size_t at = start; at < end && at < text.size();) {
+    const char32_t c = codePointAt(text, at);
+    if (isClosing(c)) continue;
+    if (++characters > 1) return false;
+    cjk = isCjkCharacter(c);
+  }
+  return characters == 1 && cjk;
+}
+
+bool endsInRunt(PangoLayout* layout, const std::string& text) {
+  PangoLayoutLine* last = pango_layout_get_line_readonly(layout, pango_layout_get_line_count(layout) - 1);
+  return last != nullptr &&
+         isRunt(text, static_cast<size_t>(last->start_index), static_cast<size_t>(last->start_index + last->length));
+}
+
+// Wrapped Chinese text whose last line is a runt is laid out narrower, a
+// character's width at a time, until the character before it comes down too;
+// never at the cost of another line. As the phone does for these scripts.
+void keepRuntsCompany(PangoLayout* layout, const std::string& text, double width) {
+  const int lines = pango_layout_get_line_count(layout);
+  if (lines < 2 || !endsInRunt(layout, text)) return;
+  PangoLayoutLine* last = pango_layout_get_line_readonly(layout, lines - 1);
+  PangoRectangle character;
+  pango_layout_index_to_pos(layout, last->start_index, &character);
+  const double step = std::max(1.0, character.width / double(PANGO_SCALE));
+  for (int narrower = 1; narrower <= 3 && width - narrower * step > step; ++narrower) {
+    pango_layout_set_width(layout, static_cast<int>((width - narrower * step) * PANGO_SCALE));
+    if (pango_layout_get_line_count(layout) != lines) break;
+    if (!endsInRunt(layout, text)) return;
+  }
+  pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
+}
+
 }  // namespace
 
 std::mutex& textMutex() {
@@ -119,7 +202,10 @@ PangoTextLayout::PangoTextLayout(const FontRegistry& registry, const AttributedS
   pango_layout_set_font_description(layout_, d);
   pango_font_description_free(d);
   pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
-  if (wraps(width)) pango_layout_set_width(layout_, static_cast<int>(width * PANGO_SCALE));
+  if (wraps(width)) {
+    pango_layout_set_width(layout_, static_cast<int>(width * PANGO_SCALE));
+    keepRuntsCompany(layout_, laid, width);
+  }
 
   double top = 0;
   double spacingAfterPrevious = 0;

@@ -30,6 +30,10 @@ std::mutex& textMutex();
 // the caller frees it.
 PangoFontDescription* describe(const Font& font);
 
+// The measures of a font (see PangoTextMeasurer::fontMetrics), kept per
+// font once asked. Hold textMutex() while calling.
+FontMetrics fontMetrics(const FontRegistry& registry, const Font& font);
+
 // A text laid out in a width, with our line boxes (see TextMeasurer).
 class PangoTextLayout {
  public:

@@ -5,8 +5,14 @@
 #include <utility>
 
 #include "platform/Dispatch.h"
+#include "platform/graphics/Image.h"
 #include "platform/net/CookieStorage.h"
 #include "platform/net/HttpTransport.h"
+#include "platform/web/WebDocument.h"
+#include "platform/web/WebImageCache.h"
+#include "platform/web/detail/DocumentContainer.h"
+#include "platform/web/detail/PageScript.h"
+#include "platform/web/detail/WebAddress.h"
 
 namespace platform::web::detail {
 
@@ -15,6 +21,20 @@ namespace {
 constexpr const char* kBlankPage = "about:blank";
 // What a fetched load shows once it has begun and before its reply.
 constexpr double kFetchStartedProgress = 0.1;
+// The main document's bytes as the transport may bring them: more than a
+// document may hold, so that an outsize page fails as refused by its size.
+constexpr size_t kMaxPageBytes = WebDocument::kMaxDocumentBytes + 1;
+constexpr size_t kMaxImageBytes = 4 << 20;
+constexpr size_t kKeptStyleSheets = 32;
+// Only what travels over HTTP goes along to a page's sub-resources: the
+// page's language and agent, and the jar's cookies for each address; the
+// page's own credentials (an app token in a header) stay with the page.
+constexpr const char* kForwardedFields[] = {"lang", "Accept-Language"};
+
+bool fetchable(const std::string& url) {
+  const std::string scheme = schemeOf(url);
+  return scheme == "http" || scheme == "https";
+}
 
 }  // namespace
 
@@ -26,6 +46,7 @@ WebEngineCore::WebEngineCore(bool newWindowsLoadInPlace)
 
 WebEngineCore::~WebEngineCore() {
   if (task_) task_->cancel();
+  for (const auto& task : subtasks_) task->cancel();
 }
 
 void WebEngineCore::loadRequest(const URLRequest& request) {
@@ -58,28 +79,20 @@ void WebEngineCore::stopLoading() {
     task_->cancel();
     task_.reset();
   }
+  for (const auto& task : subtasks_) task->cancel();
+  subtasks_.clear();
   activeLoads_ = 0;
   mainPending_ = false;
 }
 
 std::optional<URLRequest> WebEngineCore::currentRequest() const { return current_; }
 
-std::optional<std::string> WebEngineCore::evaluate(const std::string& script) const {
-  if (auto it = answers_.find(script); it != answers_.end()) return it->second;
-  if (script == "navigator.userAgent") return userAgent_;
-  if (script == "document.readyState") {
-    if (page_.url.empty()) return "uninitialized";
-    return isLoading() ? "loading" : "complete";
-  }
-  if (script == "document.title") {
-    // The text of the document's first <title> element, as written.
-    const std::string& html = page_.html.value_or("");
-    const size_t open = html.find("<title>");
-    const size_t close = open == std::string::npos ? open : html.find("</title>", open);
-    if (close == std::string::npos) return "";
-    return html.substr(open + 7, close - open - 7);
-  }
-  return std::nullopt;
+base::Result<std::optional<std::string>> WebEngineCore::evaluate(const std::string& script) const {
+  if (auto it = answers_.find(script); it != answers_.end()) return std::optional<std::string>(it->second);
+  PageFacts facts;
+  facts.userAgent = userAgent_;
+  facts.readyState = page_.url.empty() ? "uninitialized" : isLoading() ? "loading" : "complete";
+  return PageScript::evaluate(script, document_.get(), facts);
 }
 
 bool WebEngineCore::navigate(const std::string& url, NavigationKind kind, FrameTarget target) {
@@ -155,8 +168,10 @@ void WebEngineCore::accept(const URLRequest& request, const std::optional<Page>&
     page_ = WebPage{local->baseURL.empty() ? kBlankPage : local->baseURL, local->html, local->baseURL, false};
     answers_.clear();
     mainPending_ = true;
+    pageRequest_ = request;
+    const std::optional<base::Error> refused = showDocument(local->html, page_.url);
     if (host_ != nullptr) host_->pageDidChange();
-    finishLocally();
+    finishLocally(refused);
     return;
   }
   RecordedRequest record{withEngineFields(request), kind, target};
@@ -167,6 +182,8 @@ void WebEngineCore::accept(const URLRequest& request, const std::optional<Page>&
   ++generation_;
   if (task_) task_->cancel();
   task_.reset();
+  for (const auto& task : subtasks_) task->cancel();
+  subtasks_.clear();
   activeLoads_ = 0;
   switch (move) {
     case HistoryMove::push:
@@ -188,9 +205,11 @@ void WebEngineCore::accept(const URLRequest& request, const std::optional<Page>&
   const URLRequest sent = record.request;
   requests_.push_back(std::move(record));
   if (host_ != nullptr) host_->pageDidChange();
+  pageRequest_ = sent;
   if (request.url == kBlankPage) {
     page_.html = "";
-    finishLocally();
+    document_.reset();
+    finishLocally(std::nullopt);
   } else if (mode_ == WebEngine::Mode::fetching) {
     fetch(sent);
   }
@@ -206,9 +225,105 @@ URLRequest WebEngineCore::withEngineFields(URLRequest request) const {
   return request;
 }
 
-void WebEngineCore::finishLocally() {
+void WebEngineCore::finishLocally(const std::optional<base::Error>& refused) {
   later([](WebEngineCore& core) { core.start(); });
-  later([](WebEngineCore& core) { core.finish(); });
+  later([refused](WebEngineCore& core) {
+    core.loadSubresources([refused](WebEngineCore& loaded) {
+      if (loaded.host_ != nullptr) loaded.host_->pageDidChange();
+      if (refused) {
+        loaded.fail(*refused, false);
+      } else {
+        loaded.finish();
+      }
+    });
+  });
+}
+
+std::optional<base::Error> WebEngineCore::showDocument(const std::string& html, const std::string& url) {
+  std::weak_ptr<WebEngineCore> weak = weak_from_this();
+  WebDocument::Resources resources;
+  resources.styleSheet = [weak](const std::string& address) -> std::optional<std::string> {
+    auto core = weak.lock();
+    if (!core) return std::nullopt;
+    auto found = core->styleSheets_.find(address);
+    if (found == core->styleSheets_.end()) return std::nullopt;
+    return found->second;
+  };
+  resources.image = [](const std::string& address) { return WebImageCache::shared().imageFromCacheForKey(address); };
+  auto parsed = WebDocument::parse(html, url, std::move(resources));
+  if (!parsed.ok()) {
+    document_.reset();
+    return parsed.error();
+  }
+  document_ = parsed.value();
+  return std::nullopt;
+}
+
+void WebEngineCore::loadSubresources(std::function<void(WebEngineCore&)> done) {
+  auto keep = shared_from_this();
+  std::vector<std::pair<std::string, bool>> wanted;  // address, whether a style sheet
+  if (mode_ == WebEngine::Mode::fetching && transport_ && document_) {
+    for (const std::string& url : document_->styleSheetURLs()) {
+      if (fetchable(url) && !styleSheets_.contains(url)) wanted.emplace_back(url, true);
+    }
+    for (const std::string& url : document_->imageURLs()) {
+      if (fetchable(url) && !WebImageCache::shared().imageFromCacheForKey(url)) wanted.emplace_back(url, false);
+    }
+  }
+  if (wanted.empty()) {
+    done(*this);
+    return;
+  }
+  auto pending = std::make_shared<int>(static_cast<int>(wanted.size()));
+  auto finished = std::make_shared<std::function<void(WebEngineCore&)>>(std::move(done));
+  for (const auto& [url, styleSheet] : wanted) fetchSubresource(url, styleSheet, pending, finished, generation_);
+}
+
+void WebEngineCore::fetchSubresource(const std::string& url, bool styleSheet, const std::shared_ptr<int>& pending,
+                                     const std::shared_ptr<std::function<void(WebEngineCore&)>>& done,
+                                     uint64_t generation) {
+  net::HttpRequest http;
+  http.url = url;
+  http.timeoutSeconds = pageRequest_.timeoutInterval;
+  http.maxBodyBytes = styleSheet ? DocumentContainer::kMaxStyleSheetBytes : kMaxImageBytes;
+  http.headers.emplace_back("User-Agent", pageRequest_.valueForHTTPHeaderField("User-Agent").value_or(userAgent_));
+  for (const char* field : kForwardedFields) {
+    if (auto value = pageRequest_.valueForHTTPHeaderField(field)) http.headers.emplace_back(field, *value);
+  }
+  std::weak_ptr<WebEngineCore> weak = weak_from_this();
+  auto task = transport_->dataTask(std::move(http), [weak, url, styleSheet, pending, done, generation](
+                                                        const net::HttpResponse& response,
+                                                        const std::optional<base::Error>& error) {
+    auto core = weak.lock();
+    if (!core || core->generation_ != generation) return;
+    if (!error && response.status >= 200 && response.status < 300) {
+      if (styleSheet) {
+        core->styleSheets_[url] = DocumentContainer::bounded(response.body);
+        core->styleSheetOrder_.push_back(url);
+        if (core->styleSheetOrder_.size() > kKeptStyleSheets) {
+          core->styleSheets_.erase(core->styleSheetOrder_.front());
+          core->styleSheetOrder_.erase(core->styleSheetOrder_.begin());
+        }
+      } else if (auto image = graphics::Image::fromData(response.body); image.ok()) {
+        WebImageCache::shared().storeImage(std::make_shared<graphics::Image>(std::move(image.value())), url);
+      }
+    }
+    if (--*pending > 0) return;
+    core->subtasks_.clear();
+    // The page parsed without its style sheets: again with them.
+    const bool withStyleSheets = std::any_of(core->document_->styleSheetURLs().begin(),
+                                             core->document_->styleSheetURLs().end(),
+                                             [&core](const std::string& sheet) { return core->styleSheets_.contains(sheet); });
+    if (withStyleSheets && core->page_.html) {
+      if (auto refused = core->showDocument(*core->page_.html, core->document_->url())) {
+        core->fail(*refused, false);
+        return;
+      }
+    }
+    (*done)(*core);
+  });
+  subtasks_.push_back(task);
+  task->resume();
 }
 
 void WebEngineCore::fetch(const URLRequest& request) {
@@ -233,6 +348,7 @@ void WebEngineCore::send(const URLRequest& request, int hops) {
   http.body = request.body;
   http.timeoutSeconds = request.timeoutInterval;
   http.followRedirects = false;
+  http.maxBodyBytes = kMaxPageBytes;
   std::weak_ptr<WebEngineCore> weak = weak_from_this();
   const uint64_t generation = generation_;
   task_ = transport_->dataTask(std::move(http), [weak, generation, request, hops](
@@ -253,9 +369,16 @@ void WebEngineCore::send(const URLRequest& request, int hops) {
     }
     if (!response.url.empty()) core->page_.url = response.url;
     core->page_.html = response.body;
-    if (core->host_ != nullptr) core->host_->pageDidChange();
-    core->setProgress(1);
-    core->finish();
+    const std::optional<base::Error> refused = core->showDocument(response.body, core->page_.url);
+    core->loadSubresources([refused](WebEngineCore& loaded) {
+      if (loaded.host_ != nullptr) loaded.host_->pageDidChange();
+      loaded.setProgress(1);
+      if (refused) {
+        loaded.fail(*refused, false);
+      } else {
+        loaded.finish();
+      }
+    });
   });
   task_->resume();
 }

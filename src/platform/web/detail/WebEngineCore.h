@@ -9,10 +9,14 @@
 #include <vector>
 
 #include "base/Error.h"
+#include "base/Result.h"
 #include "platform/web/WebEngine.h"
 
 namespace platform::net {
 class HttpTask;
+}
+namespace platform::web {
+class WebDocument;
 }
 
 namespace platform::web::detail {
@@ -34,8 +38,9 @@ class EngineHost {
   virtual void pageDidChange() = 0;
 };
 
-// The one engine behind both web views: history, the page and its script
-// answers, the record of requests, load counting, the fetch of fetching mode.
+// The one engine behind both web views: history, the page (its document laid
+// out by WebDocument) and its scripts, the record of requests, load counting,
+// the fetch of fetching mode with the page's style sheets and images.
 // The view that owns it is its host (a plain pointer the view clears when it
 // goes); posted work holds the core weakly. Main thread only.
 class WebEngineCore : public std::enable_shared_from_this<WebEngineCore> {
@@ -59,9 +64,15 @@ class WebEngineCore : public std::enable_shared_from_this<WebEngineCore> {
   void stopLoading();
   bool isLoading() const { return mainPending_ || activeLoads_ > 0; }
   std::optional<URLRequest> currentRequest() const;
-  // The page's answer to a script: its table first, then "navigator.userAgent"
-  // and "document.readyState" ("uninitialized", "loading" or "complete").
-  std::optional<std::string> evaluate(const std::string& script) const;
+  // The page's answer to a script: its table first, else the script run over
+  // the page's document (see PageScript), with "navigator.userAgent" and
+  // "document.readyState" ("uninitialized", "loading" or "complete"). None
+  // for undefined and null; an error when the script fails.
+  base::Result<std::optional<std::string>> evaluate(const std::string& script) const;
+  // The document shown: the last page that arrived as HTML (a page still
+  // loading leaves the one before it); null for none, for "about:blank"
+  // before any, and for a page the document's limits refused.
+  const std::shared_ptr<WebDocument>& document() const { return document_; }
   double estimatedProgress() const { return progress_; }
 
   // --- what WebScript drives
@@ -89,7 +100,8 @@ class WebEngineCore : public std::enable_shared_from_this<WebEngineCore> {
   void accept(const URLRequest& request, const std::optional<Page>& local, NavigationKind kind, FrameTarget target,
               HistoryMove move);
   URLRequest withEngineFields(URLRequest request) const;
-  void finishLocally();
+  // Starts, then ends (a refused document fails) on later turns.
+  void finishLocally(const std::optional<base::Error>& refused);
   void fetch(const URLRequest& request);
   // Sends `request` over the transport; `hops` redirects led to it.
   void send(const URLRequest& request, int hops);
@@ -97,6 +109,14 @@ class WebEngineCore : public std::enable_shared_from_this<WebEngineCore> {
   // a navigation of kind other; refused, the load fails (interrupted).
   void redirect(const URLRequest& from, const std::string& location, int hops);
   void loadEnded();
+  // Parses what a load brought (refused: no document, and the error).
+  std::optional<base::Error> showDocument(const std::string& html, const std::string& url);
+  // Fetching mode: the document's style sheets and images not at hand yet
+  // are fetched (each failure ignored); then, with a style sheet among them,
+  // the page is parsed again. `done` runs on the main queue once all ended.
+  void loadSubresources(std::function<void(WebEngineCore&)> done);
+  void fetchSubresource(const std::string& url, bool styleSheet, const std::shared_ptr<int>& pending,
+                        const std::shared_ptr<std::function<void(WebEngineCore&)>>& done, uint64_t generation);
   // Runs `work` on a later turn unless a newer load has begun by then.
   void later(std::function<void(WebEngineCore&)> work);
 
@@ -105,6 +125,14 @@ class WebEngineCore : public std::enable_shared_from_this<WebEngineCore> {
   const WebEngine::Mode mode_;
   const std::shared_ptr<net::HttpTransport> transport_;
   const std::string userAgent_;
+
+  std::shared_ptr<WebDocument> document_;
+  // Style sheets fetched for this view's pages, by address (at most
+  // 32, the oldest dropped first).
+  std::map<std::string, std::string> styleSheets_;
+  std::vector<std::string> styleSheetOrder_;
+  std::vector<std::shared_ptr<net::HttpTask>> subtasks_;
+  URLRequest pageRequest_;  // the main request of the page loading, for its sub-resources
 
   std::vector<URLRequest> history_;
   size_t historyIndex_ = 0;  // the shown entry, when history_ is not empty

@@ -1,27 +1,12 @@
 #include "platform/web/detail/WebViewBase.h"
 
-#include <string>
+#include <algorithm>
 
-#include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/web/WebDocument.h"
+#include "platform/web/detail/WebPageView.h"
 
 namespace platform::web::detail {
-
-namespace {
-
-constexpr double kAddressMargin = 12;
-constexpr double kAddressHeight = 48;
-
-// What the page shows of itself: its address, or how much HTML text it holds
-// when it has no address of its own.
-std::string addressText(const WebPage& page) {
-  if (page.url == "about:blank") {
-    return page.html && !page.html->empty() ? "HTML text, " + std::to_string(page.html->size()) + " bytes" : "";
-  }
-  return page.url;
-}
-
-}  // namespace
 
 WebViewBase::WebViewBase(const ui::Rect& frame, bool newWindowsLoadInPlace)
     : View(frame), core_(std::make_shared<WebEngineCore>(newWindowsLoadInPlace)) {
@@ -40,30 +25,62 @@ void WebViewBase::setUp() {
   setClipsToBounds(true);
   scrollView_ = ui::ScrollView::create(bounds());
   scrollView_->setClipsToBounds(true);
-  page_ = ui::View::create(bounds());
-  page_->setBackgroundColor(ui::Color::fromWhite(0.97));
-  address_ = ui::Label::create();
-  address_->setFont(ui::Font::systemFontOfSize(13));
-  address_->setTextColor(ui::Color::fromWhite(0.45));
-  address_->setTextAlignment(ui::TextAlignment::center);
-  page_->addSubview(address_);
+  page_ = WebPageView::create();
+  std::weak_ptr<WebEngineCore> engine = core_;
+  page_->onLink = [engine](const WebDocument::Link& link) {
+    if (auto core = engine.lock()) {
+      core->navigate(link.url, NavigationKind::link, link.newWindow ? FrameTarget::newWindow : FrameTarget::mainFrame);
+    }
+  };
   scrollView_->addSubview(page_);
+  std::weak_ptr<View> weak = weak_from_this();
+  scrollView_->addContentOffsetObserver([weak](ui::ScrollView&) {
+    if (auto self = std::static_pointer_cast<WebViewBase>(weak.lock())) self->followOffset();
+  });
   addSubview(scrollView_);
   setNeedsLayout();
 }
 
 void WebViewBase::layoutSubviews() {
   View::layoutSubviews();
+  scrollView_->setFrame(bounds());
+  layOutPage();
+}
+
+void WebViewBase::layOutPage() {
   const ui::Rect area = bounds();
-  scrollView_->setFrame(area);
-  page_->setFrame(ui::Rect::make(0, 0, area.size.width, area.size.height));
-  scrollView_->setContentSize(area.size);
-  address_->setFrame(
-      ui::Rect::make(kAddressMargin, kAddressMargin, std::max(0.0, area.size.width - 2 * kAddressMargin), kAddressHeight));
+  const std::shared_ptr<WebDocument>& document = page_->document();
+  if (document && area.size.width > 0) {
+    const ui::Size size = document->layout(area.size);
+    // A short page's canvas still fills the view.
+    scrollView_->setContentSize({size.width, std::max(size.height, area.size.height)});
+  } else {
+    scrollView_->setContentSize(area.size);
+  }
+  followOffset();
+}
+
+void WebViewBase::followOffset() {
+  const ui::Size content = scrollView_->contentSize();
+  const ui::Point offset = scrollView_->contentOffset();
+  const ui::Size visible = scrollView_->bounds().size;
+  // The part of the page in view; pulled past an end, only what is there.
+  const double left = std::clamp(offset.x, 0.0, std::max(0.0, content.width));
+  const double top = std::clamp(offset.y, 0.0, std::max(0.0, content.height));
+  const double right = std::clamp(offset.x + visible.width, left, std::max(left, content.width));
+  const double bottom = std::clamp(offset.y + visible.height, top, std::max(top, content.height));
+  page_->showArea(ui::Rect::make(left, top, right - left, bottom - top));
 }
 
 void WebViewBase::pageDidChange() {
-  if (address_) address_->setText(addressText(core_->page()));
+  if (!page_) return;
+  const std::shared_ptr<WebDocument>& document = core_->document();
+  if (document == page_->document()) return;
+  page_->setDocument(document);
+  // A new page starts at its top.
+  scrollView_->setContentOffset({0, 0});
+  layOutPage();
+  setNeedsLayout();
 }
 
 }  // namespace platform::web::detail

@@ -6,14 +6,18 @@
 #include "platform/web/detail/WebEngineCore.h"
 
 namespace platform::ui {
-class Label;
 class ScrollView;
 }  // namespace platform::ui
 
 namespace platform::web::detail {
 
+class WebPageView;
+
 // What both web views share: the engine, and the page they show inside a
-// scroll view that fills them (a plain fill with the page's address). Made
+// scroll view that fills them: the page's document laid out at the view's
+// width (again when the width changes or an image arrives), its size the
+// scroll view's content, drawn by a WebPageView that follows the offset; a
+// tap on a link asks the engine to navigate there as the page would. Made
 // through the views' create(), which runs setUp(). Main thread only.
 class WebViewBase : public ui::View, public EngineHost {
  public:
@@ -32,10 +36,13 @@ class WebViewBase : public ui::View, public EngineHost {
   void layoutSubviews() override;
 
  private:
+  // Lays the document out for the view and sizes the content.
+  void layOutPage();
+  void followOffset();
+
   std::shared_ptr<WebEngineCore> core_;
   std::shared_ptr<ui::ScrollView> scrollView_;
-  std::shared_ptr<ui::View> page_;
-  std::shared_ptr<ui::Label> address_;
+  std::shared_ptr<WebPageView> page_;
 };
 
 }  // namespace platform::web::detail
