@@ -170,8 +170,10 @@ TEST_F(Road, Devices) {
   EXPECT_EQ(ask("band calls"), "band calls on 10");
   ASSERT_TRUE(clickOnce("buttonBack"));
   ASSERT_TRUE(waitForController("KVMyDevicesViewController"));
+  // Home, where the new band's first synchronisation may still run.
   ASSERT_TRUE(clickOnce("myDevices.back"));
-  ASSERT_TRUE(showsScreen(app(), "KVStatusViewController", "状态"));
+  ASSERT_TRUE(waitForController("KVStatusViewController"));
+  EXPECT_TRUE(waitForView("状态"));
   end();
 }
 
