@@ -54,7 +54,9 @@ bool Road::begin(const std::vector<std::string>& extra, const std::string& ready
     const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
     auto line = app_->pid > 0 && left > 0 ? app_->waitFor("", left) : std::nullopt;
     if (!line) {
-      ADD_FAILURE() << "the application did not come to \"" << ready << "\"" << app_->recentLines();
+      std::string told;
+      for (size_t i = story_.size() > 10 ? story_.size() - 10 : 0; i < story_.size(); ++i) told += "\n  " + story_[i];
+      ADD_FAILURE() << "the application did not come to \"" << ready << "\"; its last lines:" << told;
       return false;
     }
     story_.push_back(*line);
