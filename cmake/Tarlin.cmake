@@ -135,11 +135,12 @@ function(tarlin_test_pch)
   tarlin_pch_code(tarlin_test_pch)
 endfunction()
 
-# tarlin_test(<name> SOURCES ... [DEPS ...] [NO_MAIN])
-# One GoogleTest executable, registered with CTest as a whole. Links
+# tarlin_test(<name> SOURCES ... [DEPS ...] [NO_MAIN] [NO_REGISTER])
+# One GoogleTest executable, registered with CTest as a whole (unless
+# NO_REGISTER: the caller registers parts of it). Links
 # tarlin_test_support, whose main pins the virtual clock, time zone and locale.
 function(tarlin_test name)
-  cmake_parse_arguments(ARG "NO_MAIN" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_MAIN;NO_REGISTER" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock Threads::Threads)
@@ -150,6 +151,9 @@ function(tarlin_test name)
   target_precompile_headers(${name} REUSE_FROM tarlin_test_pch)
   target_link_libraries(${name} PRIVATE tarlin_test_pch_code)
   tarlin_apply_common(${name} TEST_CODE)
+  if(ARG_NO_REGISTER)
+    return()
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1"

@@ -4,11 +4,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 
+#include "base/Json.h"
 #include "desktop/DesktopWindow.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageCatalog.h"
 #include "platform/Files.h"
 #include "platform/ui/ShownViews.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 
 namespace desktop {
@@ -35,6 +42,32 @@ std::string where(const std::string& name) {
 std::string shown() {
   const auto controller = platform::ui::frontMostShownController();
   return std::string("shown ") + (controller ? controller->className() : "none");
+}
+
+// The shown texts, or the names of the shown stand-in pictures, as a JSON
+// array after the command's name.
+std::string texts() {
+  base::json list = base::json::array();
+  for (const auto& shown : platform::ui::shownViews()) {
+    // A button's title is drawn by its label, which comes next.
+    if (dynamic_cast<const platform::ui::Button*>(shown.view.get()) != nullptr) continue;
+    const auto text = platform::ui::shownText(*shown.view);
+    if (text && !text->empty()) list.push_back(*text);
+  }
+  return "texts " + list.dump();
+}
+
+// Only the crossed boxes: a glyph standing in for an icon reads as one.
+std::string placeholders() {
+  const std::vector<std::string> boxed = platform::graphics::ImageCatalog::shared().boxedNames();
+  base::json list = base::json::array();
+  for (const auto& shown : platform::ui::shownViews()) {
+    const auto& contents = shown.view->layer()->contents();
+    if (contents && contents->isPlaceholder() && std::binary_search(boxed.begin(), boxed.end(), contents->name())) {
+      list.push_back(contents->name());
+    }
+  }
+  return "placeholders " + list.dump();
 }
 
 }  // namespace
@@ -99,6 +132,8 @@ void DesktopControl::handleLine(const std::string& raw) {
   if (line.rfind("where ", 0) == 0) return answer_(where(trimmed(line.substr(6))));
   if (line == "shown") return answer_(shown());
   if (line == "busy") return answer_("busy " + DesktopWindow::unsettledReason());
+  if (line == "texts") return answer_(texts());
+  if (line == "placeholders") return answer_(placeholders());
   for (const auto& [name, command] : commands_) {
     if (line == name) return answer_(command(""));
     if (line.rfind(name + " ", 0) == 0) return answer_(command(trimmed(line.substr(name.size()))));

@@ -28,6 +28,11 @@ class DesktopWindow;
 //               it (another view or window covers it).
 //   "shown"     the class name of the controller a person sees in the
 //               front-most window: "shown NAME", or "shown none".
+//   "texts"     every text a person may see (platform::ui::shownViews), in
+//               drawing order, as a JSON array: "texts [...]".
+//   "placeholders" the names of the shown pictures drawn as crossed boxes
+//               (missing artwork with no glyph to stand in for it):
+//               "placeholders [...]".
 // The world around the phone adds commands of its own (addCommand): what a
 // simulated device holds, say. Anything else answers
 // "error: unknown command \"...\"". Main thread only.

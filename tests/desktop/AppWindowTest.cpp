@@ -1,499 +1,30 @@
-// `tarlin app --control` as a person uses it: a real X server (Xvfb on a free
-// display), clicks and keys through XTest, the window's pixels read back and
-// compared with the frame the application says it presented.
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <poll.h>
+// `tarlin app --control` as a person uses it, one screen's behaviour at a
+// time; most tests share one signed-in application.
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "platform/graphics/Image.h"
+#include "AppDriver.h"
 
-// Last: Xlib's macros (Status, None, ...) would reach into the headers above.
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using Frame = std::optional<platform::graphics::Image>;
+using namespace desktoptest;
 
-// The world fills on a virtual clock in seconds, but a sanitised build on a
-// loaded machine is slow: generous, and ended at once when the process dies.
-constexpr double kStartSeconds = 600;
-constexpr double kStepSeconds = 120;
-constexpr int kPointsWide = 375;   // the 4.7-inch phone
-constexpr int kPointsHigh = 667;
-constexpr int kTabBarPoints = 49;
-
-// A child process with pipes to its standard input and output.
-struct Child {
-  pid_t pid = -1;
-  int in = -1;
-  int out = -1;
-  std::string buffered;
-  std::vector<std::string> recent;  // the last lines read, for failure messages
-
-  Child() = default;
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  // The process and its pipes belong to one Child at a time.
-  Child(Child&& other) noexcept
-      : pid(std::exchange(other.pid, -1)), in(std::exchange(other.in, -1)), out(std::exchange(other.out, -1)),
-        buffered(std::move(other.buffered)), recent(std::move(other.recent)) {}
-
-  std::string recentLines() const {
-    std::string text = "\nthe application's last lines:\n";
-    for (const auto& line : recent) text += "  " + line + "\n";
-    return text;
-  }
-
-  // Standard error goes to the file `errors` (the application's log is long).
-  static Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                     const std::string& errors) {
-    int toChild[2], fromChild[2];
-    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return {};
-    Child child;
-    child.pid = ::fork();
-    if (child.pid == 0) {
-      ::dup2(toChild[0], STDIN_FILENO);
-      ::dup2(fromChild[1], STDOUT_FILENO);
-      const int errorFile = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (errorFile >= 0) ::dup2(errorFile, STDERR_FILENO);
-      for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
-      for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
-      std::vector<char*> args;
-      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      ::execv(args[0], args.data());
-      ::_exit(127);
-    }
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
-    child.in = toChild[1];
-    child.out = fromChild[0];
-    return child;
-  }
-
-  void send(const std::string& line) {
-    const std::string text = line + "\n";
-    ASSERT_EQ(::write(in, text.data(), text.size()), ssize_t(text.size()));
-  }
-
-  // The next line that starts with `prefix`, read within `seconds`.
-  std::optional<std::string> waitFor(const std::string& prefix, double seconds) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-      for (size_t end; (end = buffered.find('\n')) != std::string::npos;) {
-        std::string line = buffered.substr(0, end);
-        buffered.erase(0, end + 1);
-        if (line.rfind(prefix, 0) == 0) return line;
-        recent.push_back(line.substr(0, 300));
-        if (recent.size() > 30) recent.erase(recent.begin());
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return std::nullopt;
-      pollfd p{out, POLLIN, 0};
-      if (::poll(&p, 1, int(std::min<long long>(left, 1000))) <= 0) continue;
-      char chunk[4096];
-      const ssize_t got = ::read(out, chunk, sizeof chunk);
-      if (got <= 0) return std::nullopt;  // the process ended
-      buffered.append(chunk, size_t(got));
-    }
-  }
-
-  // Waits for the exit (killing it past `seconds`); the exit status, or -1.
-  int finish(double seconds) {
-    if (pid <= 0) return -1;
-    if (in >= 0) ::close(in);
-    in = -1;
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-      if (Clock::now() > deadline) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        pid = -1;
-        return -1;
-      }
-      pollfd p{out, POLLIN, 0};
-      char chunk[4096];
-      if (::poll(&p, 1, 100) > 0 && ::read(out, chunk, sizeof chunk) <= 0) ::poll(nullptr, 0, 50);
-    }
-    pid = -1;
-    if (out >= 0) ::close(out);
-    out = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  ~Child() {
-    if (pid > 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-    if (in >= 0) ::close(in);
-    if (out >= 0) ::close(out);
-  }
-};
-
-// Xvfb on the first free display it finds (-displayfd), wide enough for the
-// phone turned to landscape.
-class XServer {
- public:
-  bool start() {
-    int fds[2];
-    if (::pipe(fds) != 0) return false;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1600x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (::poll(&p, 1, 500) <= 0) continue;
-      char c[32];
-      const ssize_t got = ::read(fds[0], c, sizeof c);
-      if (got <= 0) break;
-      number.append(c, size_t(got));
-    }
-    ::close(fds[0]);
-    if (number.empty() || number.find('\n') == std::string::npos) return false;
-    name_ = ":" + number.substr(0, number.find('\n'));
-    display_ = XOpenDisplay(name_.c_str());
-    return display_ != nullptr;
-  }
-  ~XServer() {
-    if (display_ != nullptr) XCloseDisplay(display_);
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& name() const { return name_; }
-  Display* display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-  Display* display_ = nullptr;
-};
-
-// The application's window on the X server and what a person does to it.
-class AppWindow {
- public:
-  explicit AppWindow(Display* display) : display_(display) {}
-
-  bool find() {
-    Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display_, root, &root, &parent, &children, &count) == 0) return false;
-    for (unsigned i = 0; i < count && window_ == 0; ++i) {
-      char* name = nullptr;
-      XWindowAttributes attributes;
-      if (XFetchName(display_, children[i], &name) != 0 && name != nullptr && std::string(name) == "tarlin" &&
-          XGetWindowAttributes(display_, children[i], &attributes) != 0 && attributes.map_state == IsViewable) {
-        window_ = children[i];
-        width_ = attributes.width;
-        height_ = attributes.height;
-      }
-      if (name != nullptr) XFree(name);
-    }
-    if (children != nullptr) XFree(children);
-    return window_ != 0;
-  }
-  int width() const { return width_; }
-  int height() const { return height_; }
-  // Waits up to `seconds` for the window to take that size (it turns with
-  // the interface); whether it did.
-  bool waitForSize(int width, int height, double seconds) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-      XWindowAttributes attributes;
-      if (XGetWindowAttributes(display_, window_, &attributes) != 0) {
-        width_ = attributes.width;
-        height_ = attributes.height;
-      }
-      if ((width_ == width && height_ == height) || Clock::now() > deadline) return width_ == width && height_ == height;
-      ::usleep(100 * 1000);
-    }
-  }
-
-  // A click at a point of the phone's screen (the window shows it at 2x).
-  void click(double x, double y) {
-    moveTo(x, y);
-    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-    XSync(display_, False);
-  }
-  // A finger moved from one point to another over about half a second, in
-  // steps, as a person drags a ruler or a list.
-  void drag(double fromX, double fromY, double toX, double toY) {
-    moveTo(fromX, fromY);
-    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-    XSync(display_, False);
-    constexpr int kSteps = 12;
-    for (int i = 1; i <= kSteps; ++i) {
-      ::usleep(40 * 1000);
-      moveTo(fromX + (toX - fromX) * i / kSteps, fromY + (toY - fromY) * i / kSteps);
-    }
-    ::usleep(200 * 1000);  // held still before the release: no fling
-    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-    XSync(display_, False);
-  }
-  // A finger held still on a point for `seconds`, then lifted.
-  void press(double x, double y, double seconds) {
-    moveTo(x, y);
-    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-    XSync(display_, False);
-    ::usleep(useconds_t(seconds * 1e6));
-    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-    XSync(display_, False);
-  }
-  void pressKey(KeySym symbol) {
-    const KeyCode code = XKeysymToKeycode(display_, symbol);
-    XTestFakeKeyEvent(display_, code, True, CurrentTime);
-    XTestFakeKeyEvent(display_, code, False, CurrentTime);
-    XSync(display_, False);
-  }
-  // Printable ASCII, with Shift where the keyboard map puts the character on the second level.
-  void type(const std::string& text) {
-    for (char c : text) {
-      const KeySym symbol = KeySym(static_cast<unsigned char>(c));
-      const KeyCode code = XKeysymToKeycode(display_, symbol);
-      const bool shifted = XkbKeycodeToKeysym(display_, code, 0, 0) != symbol;
-      const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
-      if (shifted) XTestFakeKeyEvent(display_, shift, True, CurrentTime);
-      XTestFakeKeyEvent(display_, code, True, CurrentTime);
-      XTestFakeKeyEvent(display_, code, False, CurrentTime);
-      if (shifted) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
-      XSync(display_, False);
-    }
-  }
-
-  // The window's pixels as red, green, blue.
-  std::vector<uint8_t> pixels() const {
-    std::vector<uint8_t> rgb;
-    XImage* image = XGetImage(display_, window_, 0, 0, unsigned(width_), unsigned(height_), AllPlanes, ZPixmap);
-    if (image == nullptr) return rgb;
-    rgb.reserve(size_t(width_) * height_ * 3);
-    for (int y = 0; y < height_; ++y) {
-      for (int x = 0; x < width_; ++x) {
-        const unsigned long p = XGetPixel(image, x, y);
-        rgb.push_back(uint8_t((p & image->red_mask) >> 16));
-        rgb.push_back(uint8_t((p & image->green_mask) >> 8));
-        rgb.push_back(uint8_t(p & image->blue_mask));
-      }
-    }
-    XDestroyImage(image);
-    return rgb;
-  }
-
- private:
-  // The pointer onto a point of the phone's screen.
-  void moveTo(double x, double y) {
-    Window child = 0;
-    int rootX = 0, rootY = 0;
-    XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), int(x * 2), int(y * 2), &rootX, &rootY,
-                          &child);
-    XTestFakeMotionEvent(display_, -1, rootX, rootY, CurrentTime);
-    XSync(display_, False);
-  }
-
-  Display* display_;
-  Window window_ = 0;
-  int width_ = 0;
-  int height_ = 0;
-};
-
-class AppWindowTest : public ::testing::Test {
+class AppWindowTest : public AppDriverTest {
  protected:
-  void SetUp() override {
-    folder = std::filesystem::temp_directory_path() /
-             ("tarlin-app-test-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder);
-  }
-  // The frames stay for a look when the test failed.
-  void TearDown() override {
-    if (HasFailure()) {
-      std::printf("the frames and the application's standard error are in %s\n", folder.c_str());
-      return;
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-
-  // `tarlin app --control` on the X server; empty `display` leaves DISPLAY unset.
-  Child startApp(const std::string& display, std::vector<std::string> extra) {
-    std::vector<std::string> argv{TARLIN_EXECUTABLE, "app", "--control"};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    // The libraries SDL and X load keep memory to the end; the test is of the window, not of them.
-    std::vector<std::string> env{"ASAN_OPTIONS=detect_leaks=0", "SDL_AUDIODRIVER=dummy"};
-    if (display.empty()) {
-      ::unsetenv("DISPLAY");
-      ::unsetenv("WAYLAND_DISPLAY");
-      ::unsetenv("SDL_VIDEODRIVER");
-    } else {
-      env.push_back("DISPLAY=" + display);
-    }
-    return Child::spawn(argv, env, (folder / "errors.log").string());
-  }
-
-  // Waits until the application is idle, reads the window and has the
-  // application write the frame it presented: equal, alpha dropped, when no
-  // frame came in between (else once more). The frame's picture.
-  Frame checkWindowShowsTheFrame(Child& app, AppWindow& window) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      app.send("idle");
-      auto idle = app.waitFor("idle ", kStepSeconds);
-      if (!idle) {
-        app.send("busy");
-        ADD_FAILURE() << "no idle answer: " << app.waitFor("busy ", kStepSeconds).value_or("(no busy answer)")
-                      << app.recentLines();
-        return std::nullopt;
-      }
-      const std::vector<uint8_t> shown = window.pixels();
-      const std::string path = (folder / ("frame-" + idle->substr(5) + ".png")).string();
-      app.send("png " + path);
-      auto written = app.waitFor("png ", kStepSeconds);
-      if (!written) {
-        ADD_FAILURE() << "no png answer" << app.recentLines();
-        return std::nullopt;
-      }
-      if (*written != "png " + idle->substr(5) + " " + path) continue;  // a frame came in between
-      auto frame = platform::graphics::Image::readPngFile(path);
-      if (!frame.ok()) {
-        ADD_FAILURE() << frame.error().toString();
-        return std::nullopt;
-      }
-      const platform::graphics::Image& image = frame.value();
-      EXPECT_EQ(image.pixelWidth(), window.width());
-      EXPECT_EQ(image.pixelHeight(), window.height());
-      if (image.pixelWidth() != window.width() || image.pixelHeight() != window.height()) return std::nullopt;
-      size_t different = 0;
-      std::string first;
-      for (int y = 0; y < image.pixelHeight(); ++y) {
-        for (int x = 0; x < image.pixelWidth(); ++x) {
-          const auto p = image.pixel(x, y);
-          const uint8_t* s = &shown[(size_t(y) * window.width() + x) * 3];
-          if (p.r != s[0] || p.g != s[1] || p.b != s[2]) {
-            if (different++ == 0) first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
-          }
-        }
-      }
-      EXPECT_EQ(different, 0u) << "pixels differ from the frame, the first at " << first;
-      return image;
-    }
-    ADD_FAILURE() << "the application never stayed on one frame";
-    return std::nullopt;
-  }
-
-  // Where the application shows the view of that identifier or text, once it
-  // does (the "where" control), within `seconds`.
-  std::optional<std::pair<double, double>> whereIs(Child& app, const std::string& name, double seconds) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    do {
-      app.send("where " + name);
-      auto answer = app.waitFor("where " + name + " ", kStepSeconds);
-      if (!answer) return std::nullopt;
-      const std::string place = answer->substr(std::string("where " + name + " ").size());
-      if (place != "none") {
-        const size_t blank = place.find(' ');
-        return std::pair{std::stod(place.substr(0, blank)), std::stod(place.substr(blank + 1))};
-      }
-      ::usleep(250 * 1000);
-    } while (Clock::now() < deadline);
-    return std::nullopt;
-  }
-  // Waits until the screen settles (animations included: a keyboard moves
-  // what it covers), then clicks the named view. A view that comes up late
-  // (a screen pushed once a request answers) is waited for and the screen
-  // settles again before its place is read: one still sliding in would be
-  // clicked where it was.
-  bool tapOn(Child& app, AppWindow& window, const std::string& name) {
-    app.send("idle");
-    if (!app.waitFor("idle ", kStepSeconds)) return false;
-    auto place = whereIs(app, name, kStepSeconds);
-    if (place) {
-      app.send("idle");
-      if (!app.waitFor("idle ", kStepSeconds)) return false;
-      place = whereIs(app, name, kStepSeconds);
-    }
-    if (!place) {
-      ADD_FAILURE() << "nothing named \"" << name << "\" is shown" << app.recentLines();
-      return false;
-    }
-    window.click(place->first, place->second);
-    return true;
-  }
-
-  // What the last application wrote to standard error.
-  std::string errors() const {
-    std::ifstream file(folder / "errors.log");
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  }
-
-  // The tab bar's pixels but the discovery tab's new-item dot with its glow
-  // (a 10-point dot 8 points right of the tab's middle, 5 down), which comes
-  // and goes with the discovery poller and the tab chosen.
-  static std::vector<platform::graphics::Rgba> tabBar(const Frame& frame) {
-    std::vector<platform::graphics::Rgba> strip;
-    if (!frame || frame->pixelHeight() < kTabBarPoints * 2) return strip;
-    const int top = frame->pixelHeight() - kTabBarPoints * 2;
-    const double dotLeft = kPointsWide - kPointsWide / 6.0 + 8 - 4;
-    for (int y = top; y < frame->pixelHeight(); ++y) {
-      for (int x = 0; x < frame->pixelWidth(); ++x) {
-        const double px = x / 2.0, py = (y - top) / 2.0;
-        if (px >= dotLeft && px < dotLeft + 18 && py < 5 + 10 + 4) continue;
-        strip.push_back(frame->pixel(x, y));
-      }
-    }
-    return strip;
-  }
-
-  // The class name of the controller the application shows in front.
-  static std::string shownController(Child& app) {
-    app.send("shown");
-    auto answer = app.waitFor("shown ", kStepSeconds);
-    return answer ? answer->substr(6) : "(no answer)";
-  }
-  // Waits until the screen settles, then answers whether the controller in
-  // front is `controller` and the text or identifier `visible` is shown.
-  ::testing::AssertionResult showsScreen(Child& app, const std::string& controller, const std::string& visible) {
-    app.send("idle");
-    if (!app.waitFor("idle ", kStepSeconds)) return ::testing::AssertionFailure() << "no idle answer";
-    const std::string shown = shownController(app);
-    if (shown != controller) {
-      return ::testing::AssertionFailure() << "in front: " << shown << ", not " << controller << app.recentLines();
-    }
-    if (!whereIs(app, visible, 0)) {
-      return ::testing::AssertionFailure() << controller << " shows no \"" << visible << "\"" << app.recentLines();
-    }
-    return ::testing::AssertionSuccess();
-  }
-
   // `tarlin app` signed in on the development week world, started once for
   // the tests that use it, on its own X server, its standard error in the
   // suite's folder.
@@ -513,8 +44,8 @@ class AppWindowTest : public ::testing::Test {
       ADD_FAILURE() << "Xvfb did not start";
       return nullptr;
     }
-    std::vector<std::string> env{"ASAN_OPTIONS=detect_leaks=0", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + s.x.name()};
-    s.app.emplace(Child::spawn({TARLIN_EXECUTABLE, "app", "--control"}, env, (s.folder / "errors.log").string()));
+    s.app.emplace(Child::spawn({TARLIN_EXECUTABLE, "app", "--control"}, appEnvironment(s.x.name()),
+                               (s.folder / "errors.log").string()));
     if (s.app->pid <= 0 || !s.app->waitFor("tarlin app: signed in", kStartSeconds)) {
       ADD_FAILURE() << "the application did not sign in" << s.app->recentLines();
       return nullptr;
@@ -545,7 +76,6 @@ class AppWindowTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { closeSignedInApp(); }
 
-  std::filesystem::path folder;
   // The home tab's strip as the signed-in run showed it, for the first start.
   static inline std::vector<platform::graphics::Rgba> homeTabBar;
   static inline std::unique_ptr<SignedIn> signedIn_;
@@ -628,18 +158,16 @@ TEST_F(AppWindowTest, ASignedInWalkOverTheDayWeekEnergyAndRunPagesComesBackHome)
                     {"status.circleButton", "KVDayDetailVC", dayTitle(0), "today"}}));
   // A finger across the page from the left shows the day before.
   window.drag(40, 520, 335, 520);
-  // The week's back goes to the root of the stack: home.
+  // The week's back goes to the root of the stack: home. The run's mission,
+  // done by the world's 5 km, opens the missions; the timeline is pushed up
+  // first, as the row may lie under the tab bar behind the other mission's.
   ASSERT_TRUE(walk({{"", "KVDayDetailVC", dayTitle(1), "yesterday"},
                     {"weekButton", "KVWeekDetailVC", "dayButton", "week"},
                     {"backButton", "KVStatusViewController", "状态", ""}}));
-  // The latest mission done opens the missions: the run's, done by the
-  // world's 5 km, or the step goal's above it when the day's steps have
-  // passed the goal by the hour of the start (the world's day follows the
-  // machine's clock).
-  const std::string run = "完成 勇往直前 任务，可获得5能量", goal = "完成 言出必行 任务，可获得5能量";
-  const std::string mission = whereIs(app, goal, 0) ? goal : run;
-  ASSERT_TRUE(walk({{mission, "KVEnergyMissionViewController", "我的能量", "missions"},
+  window.drag(kPointsWide / 2.0, 560, kPointsWide / 2.0, 360);
+  ASSERT_TRUE(walk({{"完成 勇往直前 任务，可获得5能量", "KVEnergyMissionViewController", "我的能量", "missions"},
                     {"energy.mission.back", "KVStatusViewController", "状态", ""}}));
+  window.drag(kPointsWide / 2.0, 360, kPointsWide / 2.0, 560);  // the header back for the tests after
   // The run button, the history, the run the world recorded.
   window.click(kPointsWide / 2.0, kPointsHigh - kTabBarPoints / 2.0);
   ASSERT_TRUE(walk({{"", "KVRunHomeViewController", "run.home.history", ""},
@@ -650,6 +178,47 @@ TEST_F(AppWindowTest, ASignedInWalkOverTheDayWeekEnergyAndRunPagesComesBackHome)
                     {"run.home.close", "KVStatusViewController", "状态", ""}}));
   const Frame home = checkWindowShowsTheFrame(app, window);
   if (!homeTabBar.empty()) EXPECT_TRUE(tabBar(home) == homeTabBar) << "the tab bar, home selected";
+}
+
+// The day page shared to WeChat Moments, as a person does it: the share
+// card's Moments button goes to the WeChat app on the phone, which posts the
+// card and opens the application again with its answer; no please-install
+// notice, and the card is still in front.
+TEST_F(AppWindowTest, TheDayPageSharedToWeChatMomentsComesBackFromWeChatWithItsSuccess) {
+  SignedIn* signedIn = signedInApp();
+  ASSERT_TRUE(signedIn);
+  Child& app = *signedIn->app;
+  AppWindow& window = *signedIn->window;
+  ASSERT_TRUE(tapOn(app, window, "status.circleButton"));
+  ASSERT_TRUE(showsScreen(app, "KVDayDetailVC", "shareButton"));
+  ASSERT_TRUE(tapOn(app, window, "shareButton"));
+  ASSERT_TRUE(showsScreen(app, "KVDayShareViewController", "WXFriendShareButton"));
+  ASSERT_TRUE(tapOn(app, window, "WXFriendShareButton"));
+  EXPECT_TRUE(app.waitFor("tarlin app: WeChat posted the share to Moments, the application took the answer",
+                          kStepSeconds))
+      << app.recentLines();
+  EXPECT_FALSE(whereIs(app, "请先安装微信", 0)) << "WeChat is on the phone";
+  EXPECT_TRUE(showsScreen(app, "KVDayShareViewController", "WXFriendShareButton"));
+  ASSERT_TRUE(tapOn(app, window, "closeButton"));
+  ASSERT_TRUE(tapOn(app, window, "backButton"));
+  EXPECT_TRUE(showsScreen(app, "KVStatusViewController", "状态"));
+}
+
+// Without the social platforms' apps, a share button says which app to install.
+TEST_F(AppWindowTest, WithoutTheSocialAppsTheDayPageAsksForWeChat) {
+  XServer x;
+  ASSERT_TRUE(x.start()) << "Xvfb did not start";
+  Child app = startApp(x.name(), {"--without-social-apps"});
+  ASSERT_TRUE(app.waitFor("tarlin app: signed in", kStartSeconds)) << app.recentLines();
+  AppWindow window(x.display());
+  ASSERT_TRUE(window.find());
+  ASSERT_TRUE(tapOn(app, window, "status.circleButton"));
+  ASSERT_TRUE(tapOn(app, window, "shareButton"));
+  ASSERT_TRUE(showsScreen(app, "KVDayShareViewController", "WXFriendShareButton"));
+  ASSERT_TRUE(tapOn(app, window, "WXFriendShareButton"));
+  EXPECT_TRUE(whereIs(app, "请先安装微信", kStepSeconds)) << app.recentLines();
+  ::kill(app.pid, SIGINT);
+  EXPECT_EQ(app.finish(kStepSeconds), 0);
 }
 
 // The training the development cloud puts first for the demo user (born in
@@ -839,47 +408,6 @@ TEST_F(AppWindowTest, ThePointsMallFromTheMissionsScreenShowsItsPageAndItsShareB
   ASSERT_TRUE(showsScreen(app, "KVStatusViewController", "状态"));
 }
 
-// The day page shared to WeChat Moments, as a person does it: the share
-// card's Moments button goes to the WeChat app on the phone, which posts the
-// card and opens the application again with its answer; no please-install
-// notice, and the card is still in front.
-TEST_F(AppWindowTest, TheDayPageSharedToWeChatMomentsComesBackFromWeChatWithItsSuccess) {
-  SignedIn* signedIn = signedInApp();
-  ASSERT_TRUE(signedIn);
-  Child& app = *signedIn->app;
-  AppWindow& window = *signedIn->window;
-  ASSERT_TRUE(tapOn(app, window, "status.circleButton"));
-  ASSERT_TRUE(showsScreen(app, "KVDayDetailVC", "shareButton"));
-  ASSERT_TRUE(tapOn(app, window, "shareButton"));
-  ASSERT_TRUE(showsScreen(app, "KVDayShareViewController", "WXFriendShareButton"));
-  ASSERT_TRUE(tapOn(app, window, "WXFriendShareButton"));
-  EXPECT_TRUE(app.waitFor("tarlin app: WeChat posted the share to Moments, the application took the answer",
-                          kStepSeconds))
-      << app.recentLines();
-  EXPECT_FALSE(whereIs(app, "请先安装微信", 0)) << "WeChat is on the phone";
-  EXPECT_TRUE(showsScreen(app, "KVDayShareViewController", "WXFriendShareButton"));
-  ASSERT_TRUE(tapOn(app, window, "closeButton"));
-  ASSERT_TRUE(tapOn(app, window, "backButton"));
-  EXPECT_TRUE(showsScreen(app, "KVStatusViewController", "状态"));
-}
-
-// Without the social platforms' apps, a share button says which app to install.
-TEST_F(AppWindowTest, WithoutTheSocialAppsTheDayPageAsksForWeChat) {
-  XServer x;
-  ASSERT_TRUE(x.start()) << "Xvfb did not start";
-  Child app = startApp(x.name(), {"--without-social-apps"});
-  ASSERT_TRUE(app.waitFor("tarlin app: signed in", kStartSeconds)) << app.recentLines();
-  AppWindow window(x.display());
-  ASSERT_TRUE(window.find());
-  ASSERT_TRUE(tapOn(app, window, "status.circleButton"));
-  ASSERT_TRUE(tapOn(app, window, "shareButton"));
-  ASSERT_TRUE(showsScreen(app, "KVDayShareViewController", "WXFriendShareButton"));
-  ASSERT_TRUE(tapOn(app, window, "WXFriendShareButton"));
-  EXPECT_TRUE(whereIs(app, "请先安装微信", kStepSeconds)) << app.recentLines();
-  ::kill(app.pid, SIGINT);
-  EXPECT_EQ(app.finish(kStepSeconds), 0);
-}
-
 // The debug menu a long press on the about page opens, its weight screen,
 // and the owner stepping onto the simulated scale (F2): the measuring dial
 // follows the readings, the stable weight lies within 3 kg of the owner's
@@ -999,9 +527,7 @@ TEST_F(AppWindowTest, AFirstStartSignsInCompletesTheProfileBindsAndUpdatesTheBan
   // it takes longer than a step.
   app.send("idle");
   if (!app.waitFor("idle ", kStartSeconds)) {
-    app.send("busy");
-    ADD_FAILURE() << "the first synchronisation never settles: "
-                  << app.waitFor("busy ", kStepSeconds).value_or("(no busy answer)") << app.recentLines();
+    ADD_FAILURE() << "the first synchronisation never settles: " << busyReason(app) << app.recentLines();
   }
   const Frame main = checkWindowShowsTheFrame(app, window);
   if (!homeTabBar.empty()) EXPECT_TRUE(tabBar(main) == homeTabBar) << "the tab bar, home selected";

@@ -11,6 +11,8 @@
 
 #include "base/NotificationCenter.h"
 #include "desktop/DesktopControl.h"
+#include "platform/graphics/ImageCatalog.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
@@ -538,6 +540,38 @@ TEST_F(DesktopControlTest, ShownNamesTheControllerInFront) {
   world.settle();
   control->handleLine("shown");
   EXPECT_EQ(answers, (std::vector<std::string>{"shown ViewController", "shown Second", "shown Third"}));
+}
+
+// "texts" lists what a person may read and "placeholders" the crossed boxes
+// of missing pictures shown, neither what is hidden, inside a hidden view or
+// below the window.
+TEST_F(DesktopControlTest, TextsAndPlaceholdersListOnlyWhatIsShown) {
+  field->setText("typed");
+  auto holder = platform::ui::View::create(Rect::make(0, 0, 100, 100));
+  holder->setHidden(true);
+  screen->view()->addSubview(holder);
+  auto show = [&](const std::shared_ptr<platform::ui::View>& into, const char* text, const char* picture, Rect frame) {
+    auto label = platform::ui::Label::create();
+    label->setFrame(frame);
+    label->setText(text);
+    into->addSubview(label);
+    auto image = std::make_shared<platform::ui::ImageView>(frame);
+    image->setImage(platform::graphics::ImageCatalog::shared().named(picture, 2));
+    into->addSubview(image);
+  };
+  show(screen->view(), "seen", "seen.icon", Rect::make(20, 200, 50, 20));
+  show(holder, "inside hidden", "hidden.icon", Rect::make(0, 0, 50, 20));
+  show(screen->view(), "below", "below.icon", Rect::make(0, 900, 50, 20));
+  // An icon the catalog draws as a glyph is no crossed box.
+  show(screen->view(), "glyph", "status_daytodaytask_icon", Rect::make(20, 240, 50, 20));
+  auto drawn = std::make_shared<platform::ui::ImageView>(Rect::make(100, 200, 20, 20));
+  auto filled = platform::graphics::Image::filled(platform::ui::Color::white(), {20, 20}, 2);
+  ASSERT_TRUE(filled.ok());
+  drawn->setImage(std::make_shared<platform::graphics::Image>(filled.value()));
+  screen->view()->addSubview(drawn);
+  control->handleLine("texts");
+  control->handleLine("placeholders");
+  EXPECT_EQ(answers, (std::vector<std::string>{R"(texts ["Tap","typed","seen","glyph"])", R"(placeholders ["seen.icon"])"}));
 }
 
 TEST_F(DesktopControlTest, AWorldsCommandAnswersWithItsArgumentsAndOthersStayUnknown) {

@@ -24,6 +24,7 @@
 #include "platform/HandOverClock.h"
 #include "platform/Preferences.h"
 #include "platform/social/SimulatedSocialApps.h"
+#include "platform/location/SimulatedLocation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DeviceProfile.h"
 #include "platform/ui/NibRegistry.h"
@@ -81,6 +82,38 @@ std::string bandAlarmsText(const blesim::SimulatedBand* band) {
                                    int(command[7]), int(command[10]));
   }
   return text;
+}
+
+// The simulated band's call reminder: "band calls on 10" (the switch and the
+// delay in seconds), or "band calls none" before any was written.
+std::string bandCallsText(const blesim::SimulatedBand* band) {
+  const auto setting = band != nullptr ? band->phoneNotifySetting() : std::nullopt;
+  if (!setting || setting->size() != 2) return "band calls none";
+  return base::stringWithFormat("band calls %s %d", (*setting)[0] == 1 ? "on" : "off", int((*setting)[1]));
+}
+
+// The firmware the simulated band runs: "band firmware 6.16.8.16".
+std::string bandFirmwareText(const blesim::SimulatedBand* band) {
+  if (band == nullptr) return "band firmware none";
+  const uint32_t v = band->deviceRecord().firmwareVersion;
+  return base::stringWithFormat("band firmware %d.%d.%d.%d", int(v >> 24), int((v >> 16) & 0xff), int((v >> 8) & 0xff),
+                                int(v & 0xff));
+}
+
+// The phone's owner runs north at 3 m/s for the seconds given, from where
+// the world's run started, on the machine's clock: "location run 40" ->
+// "location run 40 s".
+std::string runOutside(const std::string& arguments) {
+  auto location = std::dynamic_pointer_cast<platform::location::SimulatedLocationServices>(
+      platform::location::LocationServices::device());
+  const double seconds = std::atof(arguments.c_str());
+  if (!location || !(seconds > 0 && seconds <= 3600)) return "error: location run needs 1 to 3600 seconds";
+  platform::location::Route route;
+  route.start = {31.2304, 121.4737};
+  route.altitude = 8;
+  route.legs = {{platform::location::RouteLeg::Kind::Move, seconds, 3, 0}};
+  location->playRoute(route);
+  return base::stringWithFormat("location run %.0f s", seconds);
 }
 
 std::string makeHome() {
@@ -204,9 +237,13 @@ int runApp(const AppRunOptions& options, const std::function<void(std::string_vi
       status = refuse("the development world did not start: " + started.error().message, 1);
     } else {
       scale = started.value()->world().scale();
-      if (control) control->addCommand("band alarms", [band = started.value()->world().band()](const std::string&) {
-        return bandAlarmsText(band.get());
-      });
+      if (control) {
+        const auto band = started.value()->world().band();
+        control->addCommand("band alarms", [band](const std::string&) { return bandAlarmsText(band.get()); });
+        control->addCommand("band calls", [band](const std::string&) { return bandCallsText(band.get()); });
+        control->addCommand("band firmware", [band](const std::string&) { return bandFirmwareText(band.get()); });
+        control->addCommand("location run", runOutside);
+      }
       // From now on: the world's own run spoke its prompts on virtual time.
       if (speaker) speaker->listenToStandIns();
       window->start();

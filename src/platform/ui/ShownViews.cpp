@@ -44,6 +44,17 @@ std::optional<Found> find(const std::shared_ptr<View>& view, const std::string& 
   return Found{view, view->bounds()};
 }
 
+void collect(const std::shared_ptr<View>& view, const std::shared_ptr<Window>& window, std::vector<ShownView>& into) {
+  if (view->isHidden() || view->alpha() <= 0.01) return;
+  Rect frame = view->convertRectToView(view->bounds(), window.get());
+  if (window->bounds().contains({frame.midX(), frame.midY()})) {
+    frame.origin.x += window->frame().origin.x;
+    frame.origin.y += window->frame().origin.y;
+    into.push_back(ShownView{view, window, frame});
+  }
+  for (const auto& subview : view->subviews()) collect(subview, window, into);
+}
+
 // The views from the window down to `view`.
 std::vector<const View*> chainTo(const View& view) {
   std::vector<const View*> chain;
@@ -89,6 +100,15 @@ std::optional<ShownView> frontMostShownView(const std::string& name) {
     }
   }
   return std::nullopt;
+}
+
+std::vector<ShownView> shownViews() {
+  runPasses();
+  std::vector<ShownView> views;
+  for (const auto& window : Window::windows()) {
+    if (!window->isHidden()) collect(window, window, views);
+  }
+  return views;
 }
 
 std::shared_ptr<ViewController> shownController(const Window& window) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Geometry.h"
 
@@ -31,6 +32,12 @@ struct ShownView {
 // and so is a view or part whose middle lies outside its window or outside
 // the view. Runs the pending layout passes first. Main thread.
 std::optional<ShownView> frontMostShownView(const std::string& name);
+
+// Every view a person may see, over the shown windows from the back, each
+// window's views in drawing order: not hidden or transparent, nor inside
+// one that is, its middle inside its window. Runs the pending layout passes
+// first. Main thread.
+std::vector<ShownView> shownViews();
 
 // The controller a person sees in the window: the last one presented from
 // its root (else the root), then repeatedly the top of its navigation stack

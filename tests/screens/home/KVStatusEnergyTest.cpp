@@ -95,7 +95,9 @@ TEST_F(KVStatusEnergyTest, ATapOnTheBarReadingZeroSaysThereIsNothingToConvert) {
   ASSERT_TRUE(runUntil([&] { return screen->energyBar != nullptr; }));
   world().advance(1);
   auto center = TLEnergyCenter::shareInstance();
+  // Spent: the steps and the run's metres are all behind the base already.
   center->setStep(1000000000);
+  center->setRunDistance(1e9f);
   center->setEnergyExchangeTime(static_cast<int64_t>(platform::Clock::current().now().timeIntervalSince1970() * 1000));
   TLEnergyBar::updateEnergyBarValue();
   ASSERT_EQ(TLEnergyBar::currentValue(), 0u);

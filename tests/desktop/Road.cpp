@@ -1,0 +1,191 @@
+#include "Road.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include <nlohmann/json.hpp>
+
+namespace desktoptest {
+
+namespace {
+
+// A text that is a string table's key rather than its value ("public_cancel").
+bool looksLikeAKey(const std::string& text) {
+  static const std::regex key("[A-Za-z][A-Za-z0-9]*(_[A-Za-z0-9]+)+");
+  return std::regex_match(text, key);
+}
+
+// The JSON array after a control answer's name; empty when there is none.
+nlohmann::json arrayIn(const std::optional<std::string>& answer) {
+  if (!answer) return nlohmann::json::array();
+  const size_t open = answer->find('[');
+  if (open == std::string::npos) return nlohmann::json::array();
+  auto parsed = nlohmann::json::parse(answer->substr(open), nullptr, false);
+  return parsed.is_array() ? parsed : nlohmann::json::array();
+}
+
+}  // namespace
+
+void Road::TearDown() {
+  if (app_ && app_->pid > 0) {
+    ::kill(app_->pid, SIGINT);
+    app_->finish(kStepSeconds);
+  }
+  window_.reset();
+  app_.reset();
+  x_.reset();
+  AppDriverTest::TearDown();
+}
+
+bool Road::begin(const std::vector<std::string>& extra, const std::string& ready) {
+  x_ = std::make_unique<XServer>();
+  if (!x_->start()) {
+    ADD_FAILURE() << "Xvfb did not start";
+    return false;
+  }
+  app_.emplace(startApp(x_->name(), extra));
+  const auto deadline = Clock::now() + std::chrono::duration<double>(kStartSeconds);
+  for (;;) {
+    const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+    auto line = app_->pid > 0 && left > 0 ? app_->waitFor("", left) : std::nullopt;
+    if (!line) {
+      std::string told;
+      for (size_t i = story_.size() > 10 ? story_.size() - 10 : 0; i < story_.size(); ++i) told += "\n  " + story_[i];
+      ADD_FAILURE() << "the application did not come to \"" << ready << "\"; its last lines:" << told;
+      return false;
+    }
+    story_.push_back(*line);
+    if (line->rfind(ready, 0) == 0) break;
+  }
+  window_.emplace(x_->display());
+  if (!window_->find()) {
+    ADD_FAILURE() << "no window named tarlin";
+    return false;
+  }
+  return true;
+}
+
+std::string Road::storyLine(const std::string& prefix) const {
+  for (const std::string& line : story_) {
+    const size_t at = line.find_first_not_of(' ');
+    if (at != std::string::npos && line.compare(at, prefix.size(), prefix) == 0) return line.substr(at);
+  }
+  return {};
+}
+
+void Road::end() {
+  ASSERT_TRUE(app_ && app_->pid > 0);
+  ::kill(app_->pid, SIGINT);
+  EXPECT_TRUE(app_->waitFor("tarlin app: closed", kStepSeconds)) << app_->recentLines();
+  EXPECT_EQ(app_->finish(kStepSeconds), 0);
+}
+
+bool Road::walk(const std::vector<Step>& steps) {
+  for (const Step& step : steps) {
+    if (!step.tap.empty() && !tapOn(app(), window(), step.tap)) return false;
+    ::testing::AssertionResult shows = showsScreen(app(), step.controller, step.visible);
+    if (!shows) {
+      ADD_FAILURE() << "after a tap on \"" << step.tap << "\": " << shows.message();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Road::clickOnce(const std::string& name) {
+  auto place = whereIs(app(), name, kStepSeconds);
+  if (!place) {
+    ADD_FAILURE() << "nothing named \"" << name << "\" is shown" << app().recentLines();
+    return false;
+  }
+  ::usleep(500 * 1000);
+  place = whereIs(app(), name, kStepSeconds);
+  if (!place) {
+    ADD_FAILURE() << "\"" << name << "\" went away" << app().recentLines();
+    return false;
+  }
+  window().click(place->first, place->second);
+  return true;
+}
+
+void Road::turnWheel(double x, double middle, int rows, double rowHeight) {
+  for (int left = rows; left != 0;) {
+    const int step = std::clamp(left, -5, 5);
+    const double from = middle + (step > 0 ? 2.5 : -2.5) * rowHeight;
+    window().drag(x, from, x, from - step * rowHeight);
+    ::usleep(600 * 1000);
+    left -= step;
+  }
+}
+
+bool Road::waitUntilGone(const std::string& name, double seconds) {
+  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  while (whereIs(app(), name, 0)) {
+    if (Clock::now() > deadline) return false;
+    ::usleep(250 * 1000);
+  }
+  return true;
+}
+
+bool Road::waitForController(const std::string& controller, double seconds) {
+  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  while (shownController(app()) != controller) {
+    if (Clock::now() > deadline) return false;
+    ::usleep(250 * 1000);
+  }
+  return true;
+}
+
+std::string Road::ask(const std::string& command) {
+  app().send(command);
+  return app().waitFor(command, kStepSeconds).value_or("(no answer to " + command + ")");
+}
+
+bool Road::showsText(const std::string& text, double seconds) {
+  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    const auto shown = texts();
+    if (std::find(shown.begin(), shown.end(), text) != shown.end()) return true;
+    if (Clock::now() > deadline) return false;
+    ::usleep(250 * 1000);
+  }
+}
+
+std::vector<std::string> Road::texts() {
+  app().send("texts");
+  std::vector<std::string> list;
+  for (const auto& text : arrayIn(app().waitFor("texts ", kStepSeconds))) {
+    if (text.is_string()) list.push_back(text.get<std::string>());
+  }
+  return list;
+}
+
+std::string Road::textsShown() {
+  std::string line = "\nthe texts shown:";
+  for (const std::string& text : texts()) line += " \"" + text + "\"";
+  return line;
+}
+
+void Road::look(const std::string& where, bool unsettled) {
+  if (!unsettled) EXPECT_TRUE(checkWindowShowsTheFrame(app(), window()).has_value()) << where;
+  for (const std::string& text : texts()) EXPECT_FALSE(looksLikeAKey(text)) << where << ": a raw key \"" << text << "\"";
+  app().send("placeholders");
+  const nlohmann::json standIns = arrayIn(app().waitFor("placeholders ", kStepSeconds));
+  EXPECT_TRUE(standIns.empty()) << where << ": stand-in pictures " << standIns.dump();
+}
+
+void Road::keep(const std::string& name) {
+  app().send("png " + (folder / (name + ".png")).string());
+  EXPECT_TRUE(app().waitFor("png ", kStepSeconds));
+}
+
+std::string Road::log() const { return errors(); }
+
+void Road::tapHomeTab() { window().click(kPointsWide / 6.0, kPointsHigh - kTabBarPoints / 2.0); }
+
+}  // namespace desktoptest

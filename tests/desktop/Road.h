@@ -1,0 +1,85 @@
+// A road a person takes across the screens of `tarlin app`, walked in the
+// real window: each road its own X server and application, started on the
+// development world, so that the roads run side by side.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AppDriver.h"
+
+namespace desktoptest {
+
+class Road : public AppDriverTest {
+ protected:
+  void TearDown() override;
+
+  // Starts Xvfb and `tarlin app --control` with `extra`, and waits for the
+  // line that starts with `ready` (the main screen, or the sign-in screen
+  // for a first start). Whether it came; a failure says why.
+  bool begin(const std::vector<std::string>& extra = {}, const std::string& ready = "tarlin app: signed in");
+  // Closes the window: the application ends on its own, with status 0.
+  void end();
+
+  Child& app() { return *app_; }
+  // The line of the development world's story, told as it started, that
+  // starts with `prefix` (say, "Run recorded"); empty when none did.
+  std::string storyLine(const std::string& prefix) const;
+  AppWindow& window() { return *window_; }
+
+  // A step: a tap on a view by name (none when empty), then the controller
+  // that must be in front and a text or identifier it must show.
+  struct Step {
+    std::string tap, controller, visible;
+  };
+  // Walks the steps in order; at the first that fails, a failure names it
+  // and the answer is false.
+  bool walk(const std::vector<Step>& steps);
+  // Clicks the named view once it shows, and again where it is half a
+  // second later (a page sliding in): for screens that are never idle (the
+  // device pages keep a scale's connection going).
+  bool clickOnce(const std::string& name);
+  // Turns a picker's wheel at `x`, whose selection band lies at `middle`, by
+  // `rows` rows of `rowHeight` (up the wheel, to later values, for rows
+  // above 0): whole rows at a time, at most five a drag, the finger held
+  // still before it lifts; the wheel settles within a quarter of a second.
+  void turnWheel(double x, double middle, int rows, double rowHeight = 32);
+  // Waits for the named text or identifier, up to `seconds`.
+  std::optional<Point> waitForView(const std::string& name, double seconds = kStepSeconds) {
+    return whereIs(app(), name, seconds);
+  }
+  // Waits up to `seconds` until the named text or identifier is no longer
+  // shown (a progress indicator's status); whether it went.
+  bool waitUntilGone(const std::string& name, double seconds = kStepSeconds);
+  // Waits until `controller` is in front, without waiting for idle.
+  bool waitForController(const std::string& controller, double seconds = kStepSeconds);
+  // What a person checks on any screen, as a failure naming `where`: the
+  // window shows the frame the application presented (once the screen
+  // settled; not on `unsettled` screens, which never do), no text is a raw
+  // string key and no picture is a crossed box.
+  void look(const std::string& where, bool unsettled = false);
+  // A command of the development world's control ("band alarms"), its answer.
+  std::string ask(const std::string& command);
+  // Whether `text` is among the texts shown within `seconds`.
+  bool showsText(const std::string& text, double seconds = kStepSeconds);
+  // The texts a person may see now (the control's "texts").
+  std::vector<std::string> texts();
+  // The same, for a failure message.
+  std::string textsShown();
+  // Keeps the last frame as `name`.png in the test's folder.
+  void keep(const std::string& name);
+  // The application's standard error so far.
+  std::string log() const;
+  // Taps the home tab (the tab bar's first third).
+  void tapHomeTab();
+
+ private:
+  std::unique_ptr<XServer> x_;
+  std::optional<Child> app_;
+  std::optional<AppWindow> window_;
+  std::vector<std::string> story_;
+};
+
+}  // namespace desktoptest
