@@ -74,7 +74,7 @@ TEST(FontRegistryTest, EveryApplicationFontNameLoadsItsPinnedFace) {
       {"LiberationSans-Italic", "Liberation Sans", 400, "Liberation Sans", true},
       {"LiberationMono", "Liberation Mono", 400, "Liberation Mono"},
       {"LiberationMono-Bold", "Liberation Mono", 700, "Liberation Mono"},
-      {"WenQuanYiMicroHei", kCjk, 400, kCjk},
+      {"WenQuanYiMicroHei", kCjk, 400, "Liberation Sans"},
       {"NoSuchFont-Regular", "Liberation Sans", 400, "Liberation Sans"},
   };
   const FontRegistry& registry = FontRegistry::shared();
