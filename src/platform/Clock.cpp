@@ -26,15 +26,15 @@ std::vector<std::shared_ptr<Clock>>& installedClocks() {
   return *clocks;
 }
 
-void sleepOnWorld(double seconds) {
+}  // namespace
+
+void detail::sleepOnWorld(double seconds) {
   if (!(seconds > 0)) return;
-  detail::World& world = detail::World::instance();
+  World& world = World::instance();
   std::unique_lock<std::mutex> lk(world.mutex());
-  detail::Waiter w;
+  Waiter w;
   world.park(lk, w, Clock::current().monotonicSeconds() + seconds);
 }
-
-}  // namespace
 
 Clock::~Clock() = default;
 
@@ -61,7 +61,7 @@ double RealClock::monotonicSeconds() const {
   return std::chrono::duration<double>(since).count();
 }
 
-void RealClock::sleepFor(double seconds) { sleepOnWorld(seconds); }
+void RealClock::sleepFor(double seconds) { detail::sleepOnWorld(seconds); }
 
 // Wall time counts from the last instant it was set, so that right after
 // setNow it reads exactly the date set, however long monotonic time has run.
@@ -88,7 +88,7 @@ double VirtualClock::monotonicSeconds() const {
   return state_->monotonic;
 }
 
-void VirtualClock::sleepFor(double seconds) { sleepOnWorld(seconds); }
+void VirtualClock::sleepFor(double seconds) { detail::sleepOnWorld(seconds); }
 
 void VirtualClock::advance(double seconds) {
   if (!(seconds > 0)) return;

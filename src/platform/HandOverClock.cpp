@@ -15,14 +15,6 @@ const RealClock& machine() {
   return *clock;
 }
 
-void sleepOnWorld(double seconds) {
-  if (!(seconds > 0)) return;
-  detail::World& world = detail::World::instance();
-  std::unique_lock<std::mutex> lk(world.mutex());
-  detail::Waiter w;
-  world.park(lk, w, Clock::current().monotonicSeconds() + seconds);
-}
-
 }  // namespace
 
 struct HandOverClock::State {
@@ -58,7 +50,7 @@ double HandOverClock::monotonicSeconds() const {
   return state_->monotonicAtHandOver + (machine().monotonicSeconds() - state_->steadyAtHandOver);
 }
 
-void HandOverClock::sleepFor(double seconds) { sleepOnWorld(seconds); }
+void HandOverClock::sleepFor(double seconds) { detail::sleepOnWorld(seconds); }
 
 void HandOverClock::handOver() {
   detail::World& world = detail::World::instance();

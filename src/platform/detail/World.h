@@ -84,4 +84,8 @@ class World {
   Waiter* holdWaiter_ = nullptr;
 };
 
+// Parks the calling thread for `seconds` of the current clock's time as the
+// world's participant: what every clock's sleepFor does.
+void sleepOnWorld(double seconds);
+
 }  // namespace platform::detail
