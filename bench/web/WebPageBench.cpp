@@ -140,7 +140,9 @@ void LayOutThePage(benchmark::State& state) {
     state.SkipWithError(("a layout of the 100 KB page took " + std::to_string(mean) + " ms, more than 10").c_str());
   }
 }
-BENCHMARK(LayOutThePage)->Unit(benchmark::kMillisecond);
+// Fixed counts for the cases with a bound: past it the first iteration's
+// error would end the run, and the figure would be that one iteration's.
+BENCHMARK(LayOutThePage)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 void FirstDrawAfterALayout(benchmark::State& state) {
   storePictures();
@@ -179,7 +181,7 @@ void FirstFrameOfThePage(benchmark::State& state) {
   }
   ui::DeviceProfile::install(previous);
 }
-BENCHMARK(FirstFrameOfThePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstFrameOfThePage)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 void ScrollingThePage(benchmark::State& state) {
   const auto previous = ui::DeviceProfile::install(ui::DeviceProfile::phone4Point7Inch());
@@ -203,6 +205,6 @@ void ScrollingThePage(benchmark::State& state) {
   }
   ui::DeviceProfile::install(previous);
 }
-BENCHMARK(ScrollingThePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScrollingThePage)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace
