@@ -2,9 +2,8 @@
 // the band runs older firmware than the application carries), find band,
 // the wear position, an alarm added by turning the wheels, switched off and
 // deleted, the call reminder's delay, then the band unbound and bound again.
-// What reaches the band is read back from the simulated band each time. The
-// device pages keep the scale's connection going in the background and never
-// settle: they are read as they are, not once the application is idle.
+// What reaches the band is read back from the simulated band each time, and
+// each page is looked at once the application is idle.
 #include <unistd.h>
 
 #include <string>
@@ -26,7 +25,7 @@ TEST_F(Road, Devices) {
   ASSERT_TRUE(clickOnce("status.deviceButton"));
   ASSERT_TRUE(waitForController("KVMyDevicesViewController"));
   ASSERT_TRUE(showsText("Zentrix 手环")) << app().recentLines();
-  look("my devices", true);
+  look("my devices");
   ASSERT_TRUE(clickOnce("Zentrix 手环"));
   ASSERT_TRUE(waitForController("KVFirmwareUpdateViewController")) << "the update starts" << app().recentLines();
   EXPECT_TRUE(showsText("手环升级中"));
@@ -35,7 +34,7 @@ TEST_F(Road, Devices) {
   EXPECT_NE(updated, older) << "the band runs the carried firmware";
   EXPECT_TRUE(showsText(updated)) << "the page shows the band's firmware " << updated;
   EXPECT_NE(log().find("firmware upgrade succeeded"), std::string::npos);
-  look("the band's page", true);
+  look("the band's page");
 
   // Find band: the band is asked to vibrate, the battery comes back.
   ASSERT_TRUE(clickOnce("查找手环"));
@@ -90,7 +89,7 @@ TEST_F(Road, Devices) {
   // Each change shows its progress until the band confirmed it.
   constexpr const char* kSaving = "正在保存…";
   EXPECT_TRUE(waitUntilGone(kSaving));
-  look("the alarm list", true);
+  look("the alarm list");
 
   // Switched off by its row's switch, at the right of its row (the time
   // lies 9 points above the row's middle, where the switch is).
@@ -152,7 +151,7 @@ TEST_F(Road, Devices) {
   ASSERT_TRUE(clickOnce("解除绑定")) << "the sheet's button, in front of the page's";
   ASSERT_TRUE(waitForController("KVBandViewController")) << app().recentLines();
   ASSERT_TRUE(waitForView("buttonBindNewBand")) << "the page offers a bind" << app().recentLines();
-  look("the page without a band", true);
+  look("the page without a band");
 
   // Bound again: the search finds the band, the wrist is chosen, and the
   // call reminder the old band had is kept for the new one.

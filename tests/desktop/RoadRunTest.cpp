@@ -140,7 +140,7 @@ TEST_F(Road, Run) {
   // Deleted by a swipe across its row, the button it uncovers and the
   // confirmation: the totals are the world's run again.
   window().drag(300, newRun->second, 100, newRun->second);
-  ASSERT_TRUE(clickOnce("Delete"));
+  ASSERT_TRUE(clickOnce("run.history.deleteBin"));
   ASSERT_TRUE(waitForView("删除这次跑步？云端记录也会删除。")) << app().recentLines();
   ASSERT_TRUE(clickOnce("删除"));
   ASSERT_TRUE(waitUntilGone(ranFor)) << "the run is gone" << textsShown();

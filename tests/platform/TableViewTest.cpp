@@ -4,8 +4,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/Localization.h"
 #include "platform/Console.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
@@ -571,6 +573,24 @@ TEST(TableViewTest, SwipingARowOffersItsDeleteAndTheDataSourceAnswers) {
   table->reloadData();
   EXPECT_EQ(table->swipedRow(), std::nullopt);
   for (const auto& c : table->visibleCells()) EXPECT_EQ(c->deleteConfirmationView(), nullptr);
+}
+
+// The delete button is the system's own: its word follows the interface's
+// language, as the keyboard's keys do.
+TEST(TableViewTest, TheDeleteButtonSpeaksTheInterfacesLanguage) {
+  const std::string language = base::localizationLanguage();
+  for (const auto& [interface, title] : std::vector<std::pair<std::string, std::string>>{
+           {"zh-Hans", "删除"}, {"en", "Delete"}}) {
+    base::setLocalizationLanguage(interface);
+    UiWorld world;
+    UiDriver driver(world.keyWindow());
+    auto rows = std::make_shared<DeletableRows>(2);
+    auto table = showTable(world, rows);
+    ASSERT_TRUE(driver.swipeToDelete(table, {0, 1}));
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 1})->deleteConfirmationView()->button()->currentTitle(), title)
+        << interface;
+  }
+  base::setLocalizationLanguage(language);
 }
 
 TEST(TableViewTest, SwipeToDeleteNeedsACommitAnEditableRowAndTheRemoveStyle) {

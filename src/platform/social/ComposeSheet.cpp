@@ -9,6 +9,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/SystemText.h"
 
 namespace platform::social {
 
@@ -19,6 +20,7 @@ using platform::ui::Color;
 using platform::ui::Font;
 using platform::ui::Label;
 using platform::ui::Rect;
+using platform::ui::systemText;
 using platform::ui::View;
 
 constexpr double kCardMargin = 12;
@@ -42,7 +44,7 @@ State& state() {
   return *made;
 }
 
-std::shared_ptr<Button> barButton(const Rect& frame, const char* title, const char* identifier, bool bold) {
+std::shared_ptr<Button> barButton(const Rect& frame, const std::string& title, const char* identifier, bool bold) {
   auto button = Button::create(frame);
   button->setTitle(title, platform::ui::ControlState::normal);
   button->setTitleColor(kTint, platform::ui::ControlState::normal);
@@ -109,9 +111,9 @@ void ComposeSheet::loadView() {
   card->layer()->setCornerRadius(10);
   card->setClipsToBounds(true);
 
-  auto cancel = barButton(Rect::make(4, 0, kButtonWidth, kBarHeight), "Cancel", kCancelIdentifier, false);
+  auto cancel = barButton(Rect::make(4, 0, kButtonWidth, kBarHeight), systemText("Cancel"), kCancelIdentifier, false);
   auto post =
-      barButton(Rect::make(width - kButtonWidth - 4, 0, kButtonWidth, kBarHeight), "Post", kPostIdentifier, true);
+      barButton(Rect::make(width - kButtonWidth - 4, 0, kButtonWidth, kBarHeight), systemText("Post"), kPostIdentifier, true);
   cancel->addAction([weak = weakSelfAs<ComposeSheet>()] {
     if (auto self = weak.lock()) self->finish(Result::cancelled);
   });

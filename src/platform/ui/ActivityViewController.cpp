@@ -4,6 +4,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/SystemText.h"
 
 namespace platform::ui {
 
@@ -51,7 +52,7 @@ void ActivityViewController::loadView() {
   for (const std::string& item : items_) addRow(item);
   for (const std::string& activity : activities_) addRow(activity);
   cancel_ = Button::create(Rect::make(kMargin, y, screen.size.width - 2 * kMargin, kRowHeight));
-  cancel_->setTitle("Cancel", ControlState::normal);
+  cancel_->setTitle(systemText("Cancel"), ControlState::normal);
   cancel_->setTitleColor(Color{0, 0.478, 1, 1}, ControlState::normal);
   cancel_->addAction([weak = weakSelfAs<ActivityViewController>()] {
     if (auto self = weak.lock()) self->cancelTapped();

@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/Localization.h"
 #include "base/NotificationCenter.h"
 #include "base/SharedInstance.h"
 #include "platform/Dispatch.h"
@@ -13,6 +12,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Path.h"
 #include "platform/graphics/TextMeasurer.h"
+#include "platform/ui/SystemText.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/Window.h"
 
@@ -31,10 +31,7 @@ struct Key {
   bool special = false;
 };
 
-// Whether the interface speaks Chinese: the keys' own words follow it.
-bool chinese() { return base::localizationLanguage().rfind("zh", 0) == 0; }
-
-std::string spaceTitle() { return chinese() ? "\xE7\xA9\xBA\xE6\xA0\xBC" : "space"; }  // 空格
+std::string spaceTitle() { return systemText("space"); }
 
 // The letters in three rows and a bottom row; the e-mail keyboard puts "@"
 // and "." beside a shorter space bar.
@@ -163,14 +160,13 @@ std::optional<Rect> Keyboard::frameInUserInfo(const nlohmann::json& userInfo, co
 Rect Keyboard::frame() const { return frameForProfile(DeviceProfile::current(), visible_); }
 
 std::string Keyboard::returnKeyTitle(ReturnKeyType type) {
-  const bool zh = chinese();
   switch (type) {
-    case ReturnKeyType::go: return zh ? "\xE5\x89\x8D\xE5\xBE\x80" : "Go";                            // 前往
-    case ReturnKeyType::next: return zh ? "\xE4\xB8\x8B\xE4\xB8\x80\xE9\xA1\xB9" : "Next";            // 下一项
-    case ReturnKeyType::search: return zh ? "\xE6\x90\x9C\xE7\xB4\xA2" : "Search";                    // 搜索
-    case ReturnKeyType::send: return zh ? "\xE5\x8F\x91\xE9\x80\x81" : "Send";                        // 发送
-    case ReturnKeyType::done: return zh ? "\xE5\xAE\x8C\xE6\x88\x90" : "Done";                        // 完成
-    default: return zh ? "\xE6\x8D\xA2\xE8\xA1\x8C" : "return";                                       // 换行
+    case ReturnKeyType::go: return systemText("Go");
+    case ReturnKeyType::next: return systemText("Next");
+    case ReturnKeyType::search: return systemText("Search");
+    case ReturnKeyType::send: return systemText("Send");
+    case ReturnKeyType::done: return systemText("Done");
+    default: return systemText("return");
   }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/SystemText.h"
 
 namespace platform::ui {
 
@@ -356,7 +357,7 @@ void NavigationController::refreshBar() {
     if (below.backBarButtonItem && below.backBarButtonItem->title) {
       backTitle = *below.backBarButtonItem->title;
     } else {
-      backTitle = below.title().empty() ? std::string("Back") : below.title();
+      backTitle = below.title().empty() ? systemText("Back") : below.title();
     }
   }
   bar_->showItem(top->navigationItem(), backTitle, [weak] {

@@ -7,6 +7,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/detail/ListUpdate.h"
+#include "platform/ui/SystemText.h"
 
 namespace platform::ui {
 
@@ -715,7 +716,7 @@ void TableView::userSwipedRow(const IndexPath& path) {
   auto d = tableDelegate();
   const std::string title =
       (d ? d->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(*this, path) : std::nullopt)
-          .value_or("Delete");
+          .value_or(systemText("Delete"));
   swiped_ = path;
   if (d) d->tableViewWillBeginEditingRowAtIndexPath(*this, path);
   cell->showDeleteConfirmation(title, true);
