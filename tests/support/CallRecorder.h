@@ -15,6 +15,17 @@ namespace tarlin::test {
 // read a copy.
 class CallRecorder {
  public:
+  CallRecorder() = default;
+  // A copy holds the calls so far (a world reset with `world = {}` copies one).
+  CallRecorder(const CallRecorder& other) : calls_(other.calls()) {}
+  CallRecorder& operator=(const CallRecorder& other) {
+    if (this == &other) return *this;
+    std::vector<std::string> copied = other.calls();
+    std::lock_guard lock(mutex_);
+    calls_ = std::move(copied);
+    return *this;
+  }
+
   void add(std::string call) {
     std::lock_guard lock(mutex_);
     calls_.push_back(std::move(call));
@@ -37,6 +48,11 @@ class CallRecorder {
   std::string last() const {
     std::lock_guard lock(mutex_);
     return calls_.empty() ? std::string() : calls_.back();
+  }
+  // The calls so far, forgotten here.
+  std::vector<std::string> take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(calls_, {});
   }
   void clear() {
     std::lock_guard lock(mutex_);
