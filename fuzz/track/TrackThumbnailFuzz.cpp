@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       *detail.longitude_latitude, "", [&](const auto& decoded, const auto&, const auto&) {
         for (const auto& c : decoded) coordinates.push_back({c.latitude, c.longitude});
       });
-  static std::shared_ptr<FSPolylinesImageMaker> maker = FSPolylinesImageMaker::initWithSize({320, 320});
+  // A small map: the same framing and drawing, a sixteenth of the pixels.
+  static std::shared_ptr<FSPolylinesImageMaker> maker = FSPolylinesImageMaker::initWithSize({80, 80});
   bool made = false;
   maker->fsCreatePolylinesImageFromCoordinatesWithBlock(coordinates, [&made](const auto& error, auto white, auto black) {
     made = true;

@@ -62,6 +62,7 @@
 #include "social/ZRSocialShareHandler.h"
 #include "sport/KVSportUnitsTool.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 #include "UnreachablePush.h"
 #include "ui/navigation/KVTabbarViewController.h"
 #include "ui/style/DistanceTextProvider.h"
@@ -73,10 +74,7 @@ using app::StartUpOptions;
 
 // Pumps the main queue, as the application's loop would, until `done` or 10 s of virtual time.
 struct AccountWaits {
-  static bool until(const std::function<bool()>& done) {
-    for (int i = 0; i < 100 && !done(); ++i) platform::runFor(0.1);
-    return done();
-  }
+  static bool until(const std::function<bool()>& done) { return tarlin::test::runUntil(done, 10, 0.1); }
 };
 
 std::string fileText(const std::string& path) {

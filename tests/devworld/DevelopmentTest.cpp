@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "cloud/account/KVIDNetWorkClient.h"
@@ -21,6 +19,7 @@
 #include "push/RvPushNetWorkBaseUtils.h"
 #include "push/RvPushSDKCoreParam.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -61,13 +60,7 @@ class PushListener final : public RvPushSDKDelegate {
 // Pumps the main queue until `done` holds; the loopback sockets work outside
 // the virtual clock's world, so the limit is real time.
 bool pumpUntil(const std::function<bool()>& done, double seconds = 10) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    platform::runUntilIdle();
-    std::this_thread::yield();
-  }
-  return true;
+  return tarlin::test::pumpUntil(done, seconds);
 }
 
 // As started, the push client holds the cipher material of the loopback push

@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
+#include "support/CallRecorder.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
 
@@ -21,15 +22,15 @@ using tarlin::test::UiWorld;
 
 class Answers : public AlertViewDelegate {
  public:
-  std::vector<std::string> events;
-  void willPresentAlertView(AlertView&) override { events.push_back("willPresent"); }
-  void didPresentAlertView(AlertView&) override { events.push_back("didPresent"); }
-  void alertViewClickedButtonAtIndex(AlertView&, long i) override { events.push_back("clicked " + std::to_string(i)); }
+  tarlin::test::CallRecorder events;
+  void willPresentAlertView(AlertView&) override { events.add("willPresent"); }
+  void didPresentAlertView(AlertView&) override { events.add("didPresent"); }
+  void alertViewClickedButtonAtIndex(AlertView&, long i) override { events.add("clicked " + std::to_string(i)); }
   void alertViewWillDismissWithButtonIndex(AlertView&, long i) override {
-    events.push_back("willDismiss " + std::to_string(i));
+    events.add("willDismiss " + std::to_string(i));
   }
   void alertViewDidDismissWithButtonIndex(AlertView&, long i) override {
-    events.push_back("didDismiss " + std::to_string(i));
+    events.add("didDismiss " + std::to_string(i));
   }
 };
 
@@ -50,21 +51,22 @@ TEST(AlertViewTest, AnswersOnceWithTheTappedIndexFromAWindowOfItsOwn) {
   EXPECT_EQ(shown->alertWindow()->windowLevel(), Window::kLevelAlert);
   EXPECT_TRUE(shown->alertWindow()->isKeyWindow());
   EXPECT_EQ(Window::windows().back(), shown->alertWindow()) << "in front of the application's window";
-  EXPECT_EQ(answers->events, (std::vector<std::string>{"willPresent"}));
+  EXPECT_EQ(answers->events.calls(), (std::vector<std::string>{"willPresent"}));
   world.advance(AlertView::kPresentDuration);
-  EXPECT_EQ(answers->events.back(), "didPresent");
+  EXPECT_EQ(answers->events.last(), "didPresent");
   // Cancel on the left, the other button on the right.
   EXPECT_LT(shown->buttonAtIndex(0)->frame().minX(), shown->buttonAtIndex(1)->frame().minX());
   EXPECT_EQ(shown->buttonAtIndex(0)->frame().minY(), shown->buttonAtIndex(1)->frame().minY());
 
   UiDriver driver(world.keyWindow());
   ASSERT_TRUE(driver.answerAlert("Settings"));
-  EXPECT_EQ(answers->events, (std::vector<std::string>{"willPresent", "didPresent", "clicked 1", "willDismiss 1"}));
+  EXPECT_EQ(answers->events.calls(),
+            (std::vector<std::string>{"willPresent", "didPresent", "clicked 1", "willDismiss 1"}));
   // The fading alert refuses touches; a button fired all the same reports nothing.
   shown->buttonAtIndex(0)->sendActionsForControlEvents(kTouchUpInside);
   EXPECT_EQ(answers->events.size(), 4u) << "a tap while it fades out reports nothing";
   world.advance(AlertView::kDismissDuration);
-  EXPECT_EQ(answers->events.back(), "didDismiss 1");
+  EXPECT_EQ(answers->events.last(), "didDismiss 1");
   EXPECT_FALSE(shown->isVisible());
   EXPECT_TRUE(world.keyWindow()->isKeyWindow()) << "the application's window is key again";
   EXPECT_EQ(UiDriver::frontAlert(), nullptr);

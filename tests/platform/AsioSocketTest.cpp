@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "devcloud/PushStreamServer.h"
 #include "platform/Dispatch.h"
 #include "platform/net/SrvResolver.h"
+#include "support/CallRecorder.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -18,34 +17,26 @@ std::shared_ptr<platform::DispatchQueue> mainHandle() {
 }
 
 // Bytes cross a loopback socket in real time; virtual time stands still meanwhile.
-bool pumpUntil(const std::function<bool()>& done, double seconds = 5) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    platform::runUntilIdle();
-    std::this_thread::yield();
-  }
-  return true;
-}
+bool pumpUntil(const std::function<bool()>& done, double seconds = 5) { return tarlin::test::pumpUntil(done, seconds); }
 
 class SocketRecorder : public platform::AsyncSocketDelegate {
  public:
   void socketDidConnect(platform::AsyncSocket&, const std::string& host, uint16_t) override {
-    events.push_back("connected " + host);
+    events.add("connected " + host);
   }
-  void socketDidSecure(platform::AsyncSocket&) override { events.push_back("secured"); }
+  void socketDidSecure(platform::AsyncSocket&) override { events.add("secured"); }
   void socketDidReadData(platform::AsyncSocket&, std::span<const uint8_t> data, long tag) override {
     read.append(reinterpret_cast<const char*>(data.data()), data.size());
     readTags.push_back(tag);
     lastReadAt = data.data();
   }
   void socketDidWriteData(platform::AsyncSocket&, long tag, size_t bytes) override {
-    events.push_back("wrote " + std::to_string(tag) + " " + std::to_string(bytes));
+    events.add("wrote " + std::to_string(tag) + " " + std::to_string(bytes));
   }
   void socketDidDisconnect(platform::AsyncSocket&, const std::optional<base::Error>& e) override {
     disconnects.push_back(e);
   }
-  std::vector<std::string> events;
+  tarlin::test::CallRecorder events;
   std::string read;
   std::vector<long> readTags;
   const uint8_t* lastReadAt = nullptr;
@@ -65,8 +56,8 @@ class AsioSocketTest : public ::testing::Test {
   }
   void connect() {
     ASSERT_TRUE(socket->connectToHost("127.0.0.1", static_cast<uint16_t>(server.port())).ok());
-    ASSERT_TRUE(pumpUntil([&] { return !recorder->events.empty(); }));
-    ASSERT_EQ(recorder->events[0], "connected 127.0.0.1");
+    ASSERT_TRUE(pumpUntil([&] { return !recorder->events.calls().empty(); }));
+    ASSERT_EQ(recorder->events.calls()[0], "connected 127.0.0.1");
   }
   static base::Bytes bytes(const std::string& text) { return base::Bytes(text.begin(), text.end()); }
 
@@ -82,8 +73,8 @@ TEST_F(AsioSocketTest, WritesAndReadsWithTheirTagsIntoTheCallersBuffer) {
   auto buffer = std::make_shared<base::Bytes>(16);
   socket->readData(buffer, 10, 100);
   ASSERT_TRUE(pumpUntil([&] { return recorder->events.size() == 3 && !recorder->read.empty(); }));
-  EXPECT_EQ(recorder->events[1], "wrote 200 15");
-  EXPECT_EQ(recorder->events[2], "wrote 201 4");
+  EXPECT_EQ(recorder->events.calls()[1], "wrote 200 15");
+  EXPECT_EQ(recorder->events.calls()[2], "wrote 201 4");
   EXPECT_TRUE(server.waitForReceived("<stream:stream><a/>"));
   // The server's header is longer than the buffer: the read takes 16 bytes.
   EXPECT_EQ(recorder->read, "<stream:stream x");
@@ -138,7 +129,7 @@ TEST_F(AsioSocketTest, DisconnectAfterWritingSendsEverythingQueuedFirstAndTheSoc
   ASSERT_TRUE(pumpUntil([&] { return !recorder->disconnects.empty(); }));
   EXPECT_FALSE(recorder->disconnects[0]);  // our own close: no error
   EXPECT_TRUE(server.waitForReceived(big + "end"));
-  EXPECT_TRUE(std::find(recorder->events.begin(), recorder->events.end(), "wrote 2 3") != recorder->events.end());
+  EXPECT_TRUE(recorder->events.has("wrote 2 3"));
 
   recorder->events.clear();
   connect();
@@ -178,7 +169,7 @@ TEST_F(AsioSocketTest, TlsVerifiesTheServerAgainstTheTrustedAuthority) {
     tls->readData(buffer, 10, 100);
     if (c.secured) {
       ASSERT_TRUE(pumpUntil([&] { return !tlsRecorder->read.empty(); }));
-      EXPECT_EQ(tlsRecorder->events[1], "secured");
+      EXPECT_EQ(tlsRecorder->events.calls()[1], "secured");
       EXPECT_EQ(tlsRecorder->read.rfind("<stream:stream", 0), 0u);
     } else {
       ASSERT_TRUE(pumpUntil([&] { return !tlsRecorder->disconnects.empty(); }));

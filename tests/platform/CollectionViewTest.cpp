@@ -8,6 +8,7 @@
 #include "platform/Console.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Label.h"
+#include "support/CallRecorder.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
 
@@ -29,7 +30,7 @@ class Items : public CollectionViewDataSource, public CollectionViewDelegateFlow
   std::vector<std::string> items;
   std::map<size_t, Size> sizes;
   int made = 0;
-  std::vector<std::string> events;
+  tarlin::test::CallRecorder events;
 
   size_t collectionViewNumberOfItemsInSection(CollectionView&, size_t) override { return items.size(); }
   std::shared_ptr<CollectionViewCell> collectionViewCellForItemAtIndexPath(CollectionView& view,
@@ -44,17 +45,17 @@ class Items : public CollectionViewDataSource, public CollectionViewDelegateFlow
     return it->second;
   }
   void collectionViewDidSelectItemAtIndexPath(CollectionView&, const IndexPath& p) override {
-    events.push_back("select " + items[p.row]);
+    events.add("select " + items[p.row]);
   }
   void collectionViewDidDeselectItemAtIndexPath(CollectionView&, const IndexPath& p) override {
-    events.push_back("deselect " + items[p.row]);
+    events.add("deselect " + items[p.row]);
   }
   void collectionViewDidHighlightItemAtIndexPath(CollectionView& view, const IndexPath& p) override {
     const bool cell = view.cellForItemAtIndexPath(p)->isHighlighted();
-    if (highlights) events.push_back("highlight " + items[p.row] + (cell ? "" : " (cell not)"));
+    if (highlights) events.add("highlight " + items[p.row] + (cell ? "" : " (cell not)"));
   }
   void collectionViewDidUnhighlightItemAtIndexPath(CollectionView&, const IndexPath& p) override {
-    if (highlights) events.push_back("unhighlight " + items[p.row]);
+    if (highlights) events.add("unhighlight " + items[p.row]);
   }
   bool highlights = false;
 };
@@ -198,7 +199,7 @@ TEST(CollectionViewTest, TapsSelectItemsInOrder) {
   Fixture f(6);
   f.view->allowsMultipleSelection = true;
   for (size_t i : {4, 0, 2, 0}) ASSERT_TRUE(f.driver.tap(f.view->cellForItemAtIndexPath({0, i})));
-  EXPECT_EQ(f.items->events, (std::vector<std::string>{"select i4", "select i0", "select i2", "deselect i0"}));
+  EXPECT_EQ(f.items->events.calls(), (std::vector<std::string>{"select i4", "select i0", "select i2", "deselect i0"}));
   EXPECT_EQ(f.view->indexPathsForSelectedItems(), (std::vector<IndexPath>{{0, 4}, {0, 2}}));
   EXPECT_TRUE(f.view->cellForItemAtIndexPath({0, 2})->isSelected());
   f.view->allowsMultipleSelection = false;
@@ -208,7 +209,8 @@ TEST(CollectionViewTest, TapsSelectItemsInOrder) {
   f.items->events.clear();
   f.items->highlights = true;
   f.driver.tap(f.view->cellForItemAtIndexPath({0, 3}));
-  EXPECT_EQ(f.items->events, (std::vector<std::string>{"highlight i3", "unhighlight i3", "deselect i1", "select i3"}));
+  EXPECT_EQ(f.items->events.calls(),
+            (std::vector<std::string>{"highlight i3", "unhighlight i3", "deselect i1", "select i3"}));
   EXPECT_FALSE(f.view->cellForItemAtIndexPath({0, 3})->isHighlighted());
 }
 

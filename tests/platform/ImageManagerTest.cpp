@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "platform/Files.h"
 #include "platform/graphics/Image.h"
 #include "platform/media/PhotoLibrary.h"
+#include "support/CallRecorder.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -53,22 +53,17 @@ class Log {
     };
     return options;
   }
-  std::vector<std::string> lines() {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
+  std::vector<std::string> lines() const { return lines_.calls(); }
 
  private:
   void add(const std::string& what) {
     char at[16];
     std::snprintf(at, sizeof at, "%.3f ", now() - start_);
     std::string queue = platform::isMainThread() ? "main " : platform::DispatchQueue::currentLabel() + " ";
-    std::lock_guard lock(mutex_);
-    lines_.push_back(at + queue + what);
+    lines_.add(at + queue + what);
   }
   double start_;
-  std::mutex mutex_;  // guards lines_
-  std::vector<std::string> lines_;
+  tarlin::test::CallRecorder lines_;
 };
 
 class ImageManagerTest : public tarlin::test::TempHome {

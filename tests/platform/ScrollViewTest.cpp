@@ -11,6 +11,7 @@
 #include "platform/ui/LayerActivity.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollView.h"
+#include "support/CallRecorder.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
 
@@ -23,13 +24,13 @@ using tarlin::test::UiWorld;
 // Writes down every event, a run of didScroll as one.
 class Recorder : public ScrollViewDelegate {
  public:
-  std::vector<std::string> events;
+  tarlin::test::CallRecorder events;
   std::optional<Point> redirect;
   std::optional<std::shared_ptr<View>> zoomView;
 
   void note(const std::string& event) {
-    if (event == "didScroll" && !events.empty() && events.back() == event) return;
-    events.push_back(event);
+    if (event == "didScroll" && events.last() == event) return;
+    events.add(event);
   }
   void scrollViewDidScroll(ScrollView&) override { note("didScroll"); }
   void scrollViewWillBeginDragging(ScrollView&) override { note("willBeginDragging"); }
@@ -103,7 +104,7 @@ TEST(ScrollViewTest, DragsAndDecelerationsTellTheDelegateInOrder) {
     Fixture f;
     auto scroll = f.make();
     ASSERT_TRUE(f.driver.drag(scroll, c.fingerMove, c.decelerateTo)) << c.name;
-    EXPECT_EQ(f.recorder->events, c.events) << c.name;
+    EXPECT_EQ(f.recorder->events.calls(), c.events) << c.name;
     EXPECT_EQ(scroll->contentOffset(), c.end) << c.name;
     EXPECT_FALSE(scroll->isDragging() || scroll->isDecelerating() || scroll->isTracking()) << c.name;
   }
@@ -126,7 +127,7 @@ TEST(ScrollViewTest, BouncesPagingInsetsAndTheDelegatesTarget) {
     scroll->setContentInset({30, 0, 0, 0});
     f.driver.drag(scroll, {0, 80});
     EXPECT_EQ(scroll->contentOffset(), (Point{0, -30})) << "no bounce: stops at the inset";
-    EXPECT_EQ(f.recorder->events.back(), "didEndDragging");
+    EXPECT_EQ(f.recorder->events.last(), "didEndDragging");
   }
   {
     Fixture f;
@@ -150,7 +151,7 @@ TEST(ScrollViewTest, BouncesPagingInsetsAndTheDelegatesTarget) {
     scroll->setScrollEnabled(false);
     f.driver.drag(scroll, {0, -100}, Point{0, 700});
     EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
-    EXPECT_TRUE(f.recorder->events.empty());
+    EXPECT_TRUE(f.recorder->events.calls().empty());
   }
 }
 
@@ -208,15 +209,15 @@ TEST(ScrollViewTest, AnimatedMovesStepOnTheClockAndReportEachStep) {
   scroll->setContentOffset({0, 300}, true);
   EXPECT_EQ(scroll->contentOffset(), (Point{0, 0})) << "the move starts on the clock, not at once";
   EXPECT_TRUE(scroll->isMovingAnimated());
-  EXPECT_TRUE(f.recorder->events.empty());
+  EXPECT_TRUE(f.recorder->events.calls().empty());
   f.world.advance(ScrollView::kGlideDuration / 2);
   EXPECT_NEAR(scroll->contentOffset().y, 150, 1) << "half way at half time on an ease-in-ease-out curve";
-  EXPECT_EQ(f.recorder->events, (std::vector<std::string>{"didScroll"}));
+  EXPECT_EQ(f.recorder->events.calls(), (std::vector<std::string>{"didScroll"}));
   // A hair beyond the end: two halves need not add up to the whole once the
   // clock has run for a while (earlier tests in the process move it).
   f.world.advance(ScrollView::kGlideDuration / 2 + 1e-6);
   EXPECT_EQ(scroll->contentOffset(), (Point{0, 300}));
-  EXPECT_EQ(f.recorder->events, (std::vector<std::string>{"didScroll", "didEndScrollingAnimation"}));
+  EXPECT_EQ(f.recorder->events.calls(), (std::vector<std::string>{"didScroll", "didEndScrollingAnimation"}));
   EXPECT_EQ(offsets.size(), static_cast<size_t>(std::lround(ScrollView::kGlideDuration / ScrollView::kGlideStep)))
       << "one didScroll a step";
   EXPECT_TRUE(std::is_sorted(offsets.begin(), offsets.end()));
@@ -233,7 +234,7 @@ TEST(ScrollViewTest, AnimatedMovesStepOnTheClockAndReportEachStep) {
   scroll->setContentOffset(stopped, false);
   f.world.advance(ScrollView::kGlideDuration);
   EXPECT_EQ(scroll->contentOffset(), stopped);
-  EXPECT_EQ(f.recorder->events, (std::vector<std::string>{"didScroll"}));
+  EXPECT_EQ(f.recorder->events.calls(), (std::vector<std::string>{"didScroll"}));
 
   auto console = platform::Console::capture();
   scroll->setContentOffset({NAN, 10}, true);
@@ -263,7 +264,7 @@ TEST(ScrollViewTest, ScrollRectToVisibleMovesJustEnough) {
     scroll->scrollRectToVisible(c.rect, true);
     f.world.advance(ScrollView::kGlideDuration);
     EXPECT_EQ(scroll->contentOffset(), c.to) << c.name;
-    EXPECT_EQ(f.recorder->events.empty(), c.from == c.to) << c.name;
+    EXPECT_EQ(f.recorder->events.calls().empty(), c.from == c.to) << c.name;
   }
 }
 
@@ -285,13 +286,13 @@ TEST(ScrollViewTest, ZoomNeedsAViewAndStaysInItsRange) {
     scroll->setMaximumZoomScale(2);
     f.driver.zoom(scroll, 3);
     if (!c.zooms) {
-      EXPECT_TRUE(f.recorder->events.empty()) << c.name;
+      EXPECT_TRUE(f.recorder->events.calls().empty()) << c.name;
       EXPECT_EQ(scroll->zoomScale(), 1) << c.name;
       continue;
     }
-    EXPECT_EQ(f.recorder->events, (std::vector<std::string>{"willBeginZooming", "didZoom 1.50", "didZoom 2.00",
-                                                             "didZoom 2.50", "didZoom 3.00", "didZoom 2.00",
-                                                             "didEndZooming 2.00"}))
+    EXPECT_EQ(f.recorder->events.calls(),
+              (std::vector<std::string>{"willBeginZooming", "didZoom 1.50", "didZoom 2.00", "didZoom 2.50",
+                                        "didZoom 3.00", "didZoom 2.00", "didEndZooming 2.00"}))
         << "past the range while pinching, back to it at the end";
     EXPECT_EQ(scroll->contentSize(), (Size{200, 100}));
     scroll->setZoomScale(0.1);
@@ -299,7 +300,7 @@ TEST(ScrollViewTest, ZoomNeedsAViewAndStaysInItsRange) {
     scroll->bouncesZoom = false;
     f.recorder->events.clear();
     f.driver.zoom(scroll, 9);
-    EXPECT_EQ(f.recorder->events.at(f.recorder->events.size() - 2), "didZoom 2.00") << "never past the maximum";
+    EXPECT_EQ(f.recorder->events.calls().at(f.recorder->events.size() - 2), "didZoom 2.00") << "never past the maximum";
   }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
+#include "support/CallRecorder.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiQuery.h"
 #include "support/ui/UiWorld.h"
@@ -28,7 +29,7 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
   std::vector<std::vector<std::string>> sections{{}};
   int cellsMade = 0;
   std::vector<IndexPath> asked;
-  std::vector<std::string> events;
+  tarlin::test::CallRecorder events;
   std::optional<double> tallRowHeight;
   std::optional<std::optional<IndexPath>> willSelect;
   std::optional<TableViewCellEditingStyle> editingStyle;
@@ -59,18 +60,16 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
     return std::nullopt;
   }
   std::optional<std::optional<IndexPath>> tableViewWillSelectRowAtIndexPath(TableView&, const IndexPath& p) override {
-    events.push_back("willSelect " + name(p));
+    events.add("willSelect " + name(p));
     return willSelect;
   }
-  void tableViewDidSelectRowAtIndexPath(TableView&, const IndexPath& p) override {
-    events.push_back("didSelect " + name(p));
-  }
+  void tableViewDidSelectRowAtIndexPath(TableView&, const IndexPath& p) override { events.add("didSelect " + name(p)); }
   std::optional<std::optional<IndexPath>> tableViewWillDeselectRowAtIndexPath(TableView&, const IndexPath& p) override {
-    events.push_back("willDeselect " + name(p));
+    events.add("willDeselect " + name(p));
     return std::nullopt;
   }
   void tableViewDidDeselectRowAtIndexPath(TableView&, const IndexPath& p) override {
-    events.push_back("didDeselect " + name(p));
+    events.add("didDeselect " + name(p));
   }
   std::optional<TableViewCellEditingStyle> tableViewEditingStyleForRowAtIndexPath(TableView&,
                                                                                   const IndexPath&) override {
@@ -232,8 +231,8 @@ TEST(TableViewTest, TappedRowsSelectInThePlatformsOrder) {
   Fixture f(5);
   ASSERT_TRUE(f.driver.selectRow(f.table, {0, 1}));
   ASSERT_TRUE(f.driver.selectRow(f.table, {0, 3}));
-  EXPECT_EQ(f.rows->events, (std::vector<std::string>{"willSelect 0.1", "didSelect 0.1", "willSelect 0.3",
-                                                      "willDeselect 0.1", "didDeselect 0.1", "didSelect 0.3"}));
+  EXPECT_EQ(f.rows->events.calls(), (std::vector<std::string>{"willSelect 0.1", "didSelect 0.1", "willSelect 0.3",
+                                                              "willDeselect 0.1", "didDeselect 0.1", "didSelect 0.3"}));
   EXPECT_EQ(f.table->indexPathsForSelectedRows(), (std::vector<IndexPath>{{0, 3}}));
   EXPECT_TRUE(f.table->cellForRowAtIndexPath({0, 3})->isSelected());
   EXPECT_FALSE(f.table->cellForRowAtIndexPath({0, 1})->isSelected());
@@ -242,14 +241,14 @@ TEST(TableViewTest, TappedRowsSelectInThePlatformsOrder) {
   f.rows->events.clear();
   f.rows->willSelect = std::optional<IndexPath>();
   f.driver.selectRow(f.table, {0, 4});
-  EXPECT_EQ(f.rows->events, (std::vector<std::string>{"willSelect 0.4"})) << "an answer of none refuses";
+  EXPECT_EQ(f.rows->events.calls(), (std::vector<std::string>{"willSelect 0.4"})) << "an answer of none refuses";
   f.rows->willSelect = std::optional<IndexPath>(IndexPath{0, 0});
   f.driver.selectRow(f.table, {0, 4});
   EXPECT_EQ(f.table->indexPathForSelectedRow(), (IndexPath{0, 0})) << "another row redirects";
 
   f.table->selectRowAtIndexPath({0, 2}, false, TableViewScrollPosition::none);
   EXPECT_EQ(f.table->indexPathsForSelectedRows(), (std::vector<IndexPath>{{0, 2}}));
-  EXPECT_EQ(f.rows->events.back(), "didSelect 0.0") << "selection in code tells the delegate nothing";
+  EXPECT_EQ(f.rows->events.last(), "didSelect 0.0") << "selection in code tells the delegate nothing";
 }
 
 TEST(TableViewTest, MultipleSelectionKeepsTheOrderOfTaps) {
@@ -346,7 +345,7 @@ TEST(TableViewTest, EditingShowsControlsThatCommitThroughTheDataSource) {
   f.world.settle();
   EXPECT_EQ(cell->contentView()->frame().minX(), TableViewCell::kEditingIndent);
   f.driver.tap(cell);
-  EXPECT_TRUE(f.rows->events.empty()) << "no selection while editing unless allowed";
+  EXPECT_TRUE(f.rows->events.calls().empty()) << "no selection while editing unless allowed";
   ASSERT_TRUE(f.driver.tap(cell->editingControl()));
   ASSERT_EQ(f.rows->commits.size(), 1u);
   EXPECT_EQ(f.rows->commits[0].first, TableViewCellEditingStyle::remove) << "the delegate did not say: remove";
@@ -546,7 +545,7 @@ TEST(TableViewTest, SwipingARowOffersItsDeleteAndTheDataSourceAnswers) {
   world.advance(0.3);
   EXPECT_EQ(confirmation->frame().maxX(), 375);
   EXPECT_EQ(cell->contentView()->frame().minX(), -confirmation->frame().size.width) << "the content slid aside";
-  EXPECT_TRUE(rows->events.empty()) << "no selection";
+  EXPECT_TRUE(rows->events.calls().empty()) << "no selection";
 
   // A tap elsewhere only hides it.
   driver.tap(table->cellForRowAtIndexPath({0, 0}));
@@ -554,7 +553,7 @@ TEST(TableViewTest, SwipingARowOffersItsDeleteAndTheDataSourceAnswers) {
   EXPECT_EQ(table->swipedRow(), std::nullopt);
   EXPECT_EQ(cell->deleteConfirmationView(), nullptr);
   EXPECT_EQ(cell->contentView()->frame().minX(), 0);
-  EXPECT_TRUE(rows->events.empty()) << "the tap selected nothing";
+  EXPECT_TRUE(rows->events.calls().empty()) << "the tap selected nothing";
 
   driver.swipeToDelete(table, {0, 3});
   ASSERT_TRUE(driver.tap(table->cellForRowAtIndexPath({0, 3})->deleteConfirmationView()->button()));

@@ -22,6 +22,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
+#include "support/CallRecorder.h"
 #include "support/FixedMetricsMeasurer.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
@@ -74,7 +75,7 @@ struct Fixture {
   UiDriver driver{world.keyWindow()};
   std::shared_ptr<FieldDelegate> delegate = std::make_shared<FieldDelegate>();
   std::shared_ptr<TextField> field = TextField::create(Rect::make(20, 100, 335, 40));
-  std::vector<std::string> events;
+  tarlin::test::CallRecorder events;
 
   Fixture() {
     field->delegate = delegate;
@@ -83,7 +84,7 @@ struct Fixture {
                                                                  {kEditingDidEnd, "EditingDidEnd"},
                                                                  {kEditingDidEndOnExit, "EditingDidEndOnExit"}};
     for (const auto& [event, name] : names) {
-      field->addAction([this, name = std::string(name)](Control&) { events.push_back(name); }, event);
+      field->addAction([this, name = std::string(name)](Control&) { events.add(name); }, event);
     }
     world.keyWindow()->addSubview(field);
     world.settle();
@@ -133,7 +134,7 @@ TEST(TextInputTest, TypingAsksWithUtf16RangesAndComposedInputDoesNot) {
   f.events.clear();
   f.driver.type("1c2");
   EXPECT_EQ(f.field->text(), "a\u4f60xyzc") << "refused keys change nothing";
-  EXPECT_EQ(f.events, (std::vector<std::string>{"EditingChanged"}));
+  EXPECT_EQ(f.events.calls(), (std::vector<std::string>{"EditingChanged"}));
 
   f.field->setText("set in code");
   EXPECT_EQ(f.events.size(), 1u) << "code changes send nothing";
@@ -163,7 +164,7 @@ TEST(TextInputTest, AFieldHoldsAtMostItsBoundAndCutsWhatPassesIt) {
   f.driver.type("x");
   EXPECT_EQ(utf16Length(f.field->text()), kBound);
   EXPECT_TRUE(f.delegate->asked.empty());
-  EXPECT_TRUE(f.events.empty());
+  EXPECT_TRUE(f.events.calls().empty());
   f.field->setSelectedRange({0, 2});
   f.driver.paste("xyz");
   EXPECT_EQ(f.field->text().substr(0, 3), "xya") << "two replaced, room for two";
@@ -209,7 +210,7 @@ TEST(TextInputTest, FirstResponderPassesBetweenFieldsAndTheKeyboardFollows) {
   f.delegate->asked.clear();
   f.driver.tap(f.field);
   EXPECT_EQ(f.delegate->asked, (std::vector<std::string>{"shouldBegin", "didBegin"}));
-  EXPECT_EQ(f.events, (std::vector<std::string>{"EditingDidBegin"}));
+  EXPECT_EQ(f.events.calls(), (std::vector<std::string>{"EditingDidBegin"}));
   EXPECT_EQ(notices, (std::vector<std::string>{"WillChangeFrameNotification", "WillShowNotification"}));
   const Rect up = Rect::make(0, 451, 375, 216), down = Rect::make(0, 667, 375, 216);
   EXPECT_EQ(Keyboard::frameInUserInfo(infos[1], Keyboard::kFrameBeginUserInfoKey), down);
@@ -229,7 +230,7 @@ TEST(TextInputTest, FirstResponderPassesBetweenFieldsAndTheKeyboardFollows) {
   f.driver.tap(other);
   EXPECT_TRUE(other->isFirstResponder());
   EXPECT_FALSE(f.field->isFirstResponder());
-  EXPECT_EQ(f.events.back(), "EditingDidEnd");
+  EXPECT_EQ(f.events.last(), "EditingDidEnd");
   EXPECT_TRUE(notices.empty()) << "the keyboard stays up between inputs";
 
   other->resignFirstResponder();
@@ -279,15 +280,15 @@ TEST(TextInputTest, ReturnClearAndTextViewLines) {
   f.events.clear();
   f.driver.clear();
   EXPECT_EQ(f.field->text(), "");
-  EXPECT_EQ(f.events, (std::vector<std::string>{"EditingChanged"}));
+  EXPECT_EQ(f.events.calls(), (std::vector<std::string>{"EditingChanged"}));
   EXPECT_TRUE(f.field->clearButton()->isHidden()) << "nothing left to clear";
 
   f.delegate->ret = false;
   f.driver.pressReturn();
-  EXPECT_EQ(f.events.back(), "EditingChanged") << "a refused return sends nothing";
+  EXPECT_EQ(f.events.last(), "EditingChanged") << "a refused return sends nothing";
   f.delegate->ret.reset();
   f.driver.pressReturn();
-  EXPECT_EQ(f.events.back(), "EditingDidEndOnExit");
+  EXPECT_EQ(f.events.last(), "EditingDidEndOnExit");
   EXPECT_EQ(f.field->text(), "") << "a field takes no line break";
 
   class Lines : public TextViewDelegate {

@@ -20,6 +20,7 @@
 #include "platform/web/WebDocument.h"
 #include "platform/web/WebImageCache.h"
 #include "platform/web/WebEngine.h"
+#include "support/CallRecorder.h"
 #include "support/TestSupport.h"
 #include "support/web/WebDriver.h"
 
@@ -36,16 +37,16 @@ class ClassicRecorder : public ClassicWebViewDelegate {
                                                                      ClassicNavigationType type) override {
     // A frame's request names the page it loads into.
     const std::string page = request.mainDocumentURL.value_or("none");
-    lines.push_back("ask " + request.url + " " + std::to_string(static_cast<int64_t>(type)) +
-                    (page == request.url ? "" : " in " + page));
+    lines.add("ask " + request.url + " " + std::to_string(static_cast<int64_t>(type)) +
+              (page == request.url ? "" : " in " + page));
     return request.url.find("blocked") == std::string::npos;
   }
-  void webViewDidStartLoad(ClassicWebView&) override { lines.push_back("start"); }
-  void webViewDidFinishLoad(ClassicWebView&) override { lines.push_back("finish"); }
+  void webViewDidStartLoad(ClassicWebView&) override { lines.add("start"); }
+  void webViewDidFinishLoad(ClassicWebView&) override { lines.add("finish"); }
   void webViewDidFailLoadWithError(ClassicWebView&, const base::Error& error) override {
-    lines.push_back("fail " + std::to_string(error.code));
+    lines.add("fail " + std::to_string(error.code));
   }
-  Lines lines;
+  tarlin::test::CallRecorder lines;
 };
 
 class ModernRecorder : public ModernNavigationDelegate {
@@ -53,8 +54,8 @@ class ModernRecorder : public ModernNavigationDelegate {
   void webViewDecidePolicyForNavigationActionDecisionHandler(ModernWebView&, const NavigationAction& action,
                                                              DecisionHandler decisionHandler) override {
     std::string frame = !action.targetFrame ? "none" : action.targetFrame->isMainFrame ? "main" : "frame";
-    lines.push_back("ask " + action.request.url + " " + std::to_string(static_cast<int64_t>(action.navigationType)) +
-                    " " + frame);
+    lines.add("ask " + action.request.url + " " + std::to_string(static_cast<int64_t>(action.navigationType)) + " " +
+              frame);
     if (holdDecisions) {
       held = std::move(decisionHandler);
       return;
@@ -62,15 +63,15 @@ class ModernRecorder : public ModernNavigationDelegate {
     decisionHandler(action.request.url.find("blocked") == std::string::npos ? NavigationActionPolicy::allow
                                                                               : NavigationActionPolicy::cancel);
   }
-  void webViewDidStartProvisionalNavigation(ModernWebView&) override { lines.push_back("start"); }
-  void webViewDidFinishNavigation(ModernWebView&) override { lines.push_back("finish"); }
+  void webViewDidStartProvisionalNavigation(ModernWebView&) override { lines.add("start"); }
+  void webViewDidFinishNavigation(ModernWebView&) override { lines.add("finish"); }
   void webViewDidFailProvisionalNavigationWithError(ModernWebView&, const base::Error& error) override {
-    lines.push_back("fail provisional " + std::to_string(error.code));
+    lines.add("fail provisional " + std::to_string(error.code));
   }
   void webViewDidFailNavigationWithError(ModernWebView&, const base::Error& error) override {
-    lines.push_back("fail " + std::to_string(error.code));
+    lines.add("fail " + std::to_string(error.code));
   }
-  Lines lines;
+  tarlin::test::CallRecorder lines;
   bool holdDecisions = false;
   DecisionHandler held;
 };
@@ -105,11 +106,11 @@ TEST_F(WebEngineTest, TheOldEnginesDelegateIsAskedBeforeEveryRequestWithItsTypes
   view->reload();
   view->goBack();
   EXPECT_FALSE(driver.navigate("https://a.example/blocked"));
-  EXPECT_EQ(classic->lines, (Lines{"ask https://a.example/ 5", "ask https://a.example/next 0",
-                                   "ask https://ads.example/frame 5 in https://a.example/next", "ask https://a.example/form 1",
-                                   "ask https://a.example/again 4", "ask https://a.example/window 0",
-                                   "ask https://a.example/window 3", "ask https://a.example/again 2",
-                                   "ask https://a.example/blocked 0"}));
+  EXPECT_EQ(classic->lines.calls(),
+            (Lines{"ask https://a.example/ 5", "ask https://a.example/next 0",
+                   "ask https://ads.example/frame 5 in https://a.example/next", "ask https://a.example/form 1",
+                   "ask https://a.example/again 4", "ask https://a.example/window 0", "ask https://a.example/window 3",
+                   "ask https://a.example/again 2", "ask https://a.example/blocked 0"}));
   EXPECT_EQ(driver.requestedURLs(),
             (Lines{"https://a.example/", "https://a.example/next", "https://ads.example/frame", "https://a.example/form",
                    "https://a.example/again", "https://a.example/window", "https://a.example/window",
@@ -128,8 +129,8 @@ TEST_F(WebEngineTest, TheNewEnginesDecisionCarriesTheTargetFrameAndMayComeLater)
   EXPECT_TRUE(driver.navigate("https://b.example/", WebDriver::NavigationKind::link, WebDriver::FrameTarget::newWindow));
   EXPECT_FALSE(driver.navigate("https://a.example/blocked"));
   view->goBack();
-  EXPECT_EQ(modern->lines, (Lines{"ask https://a.example/ -1 main", "ask https://ads.example/frame -1 frame",
-                                  "ask https://b.example/ 0 none", "ask https://a.example/blocked 0 main"}))
+  EXPECT_EQ(modern->lines.calls(), (Lines{"ask https://a.example/ -1 main", "ask https://ads.example/frame -1 frame",
+                                          "ask https://b.example/ 0 none", "ask https://a.example/blocked 0 main"}))
       << "nothing to go back to";
   EXPECT_EQ(driver.requestedURLs(), (Lines{"https://a.example/", "https://ads.example/frame"}))
       << "an allowed new window loads nothing by itself";
@@ -248,7 +249,7 @@ TEST_F(WebEngineTest, HtmlTextAndTheBlankPageLoadByThemselvesAsGiven) {
     runUntilIdle();
     // A page past the document's limits is kept as given but shows nothing.
     const std::string end = html == &large ? "fail " + std::to_string(WebDocument::kErrorTooLarge) : "finish";
-    EXPECT_EQ(classic->lines, (Lines{"ask about:blank 5", "start", end}));
+    EXPECT_EQ(classic->lines.calls(), (Lines{"ask about:blank 5", "start", end}));
     EXPECT_EQ(driver.page().html, *html);
     EXPECT_EQ(driver.page().url, "about:blank");
     EXPECT_EQ(driver.page().baseURL, "");
@@ -266,7 +267,7 @@ TEST_F(WebEngineTest, HtmlTextAndTheBlankPageLoadByThemselvesAsGiven) {
   classic->lines.clear();
   view->loadRequest(URLRequest::requestWithURL("about:blank"));
   runUntilIdle();
-  EXPECT_EQ(classic->lines, (Lines{"ask about:blank 5", "start", "finish"}));
+  EXPECT_EQ(classic->lines.calls(), (Lines{"ask about:blank 5", "start", "finish"}));
   EXPECT_EQ(driver.requestedURLs(), (Lines{"about:blank"}));
   EXPECT_EQ(driver.page().html, "");
 }
@@ -291,8 +292,8 @@ TEST_F(WebEngineTest, TheNewEnginesProgressIsObservedAndItsFailuresTellTheirStag
   driver.navigate("https://a.example/b");
   driver.start();
   driver.fail(-1005, false);
-  EXPECT_EQ(modern->lines, (Lines{"ask https://a.example/ 0 main", "start", "fail provisional -1009",
-                                  "ask https://a.example/b 0 main", "start", "fail -1005"}));
+  EXPECT_EQ(modern->lines.calls(), (Lines{"ask https://a.example/ 0 main", "start", "fail provisional -1009",
+                                          "ask https://a.example/b 0 main", "start", "fail -1005"}));
 }
 
 // Fetching mode against the development cloud.
@@ -335,7 +336,7 @@ TEST_F(FetchingWebEngineTest, TheFirstRequestReachesTheCloudWithTheJarsCookiesAn
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->header("Cookie"), "sid=7");
   EXPECT_EQ(sent->header("User-Agent"), "TarlinWebEngine/1.0 com.example.app/2.1");
-  EXPECT_EQ(modern->lines, (Lines{"ask " + cloud.baseUrl() + "/web/help.html -1 main", "start", "finish"}));
+  EXPECT_EQ(modern->lines.calls(), (Lines{"ask " + cloud.baseUrl() + "/web/help.html -1 main", "start", "finish"}));
   EXPECT_EQ(progress, (std::vector<double>{0.1, 1.0}));
   WebScript script(*view);
   EXPECT_EQ(script.page().html, "<html><body>help</body></html>");
@@ -369,7 +370,7 @@ TEST_F(FetchingWebEngineTest, StyleSheetsAndImagesArriveBeforeTheLoadFinishesWit
   view->loadRequest(request);
   runUntilIdle();
 
-  EXPECT_EQ(classic->lines, (Lines{"ask " + cloud.baseUrl() + "/web/styled.html 5", "start", "finish"}))
+  EXPECT_EQ(classic->lines.calls(), (Lines{"ask " + cloud.baseUrl() + "/web/styled.html 5", "start", "finish"}))
       << "a missing picture fails nothing";
   for (const char* path : {"/web/site.css", "/web/pic.png"}) {
     auto sent = cloud.lastRequest(path);
@@ -404,12 +405,12 @@ TEST_F(FetchingWebEngineTest, APageOverTheLimitFailsOnceItArrivedAndShowsNothing
   auto view = classicView();
   view->loadRequest(URLRequest::requestWithURL(cloud.baseUrl() + "/web/deep.html"));
   runUntilIdle();
-  EXPECT_EQ(classic->lines.back(), "fail " + std::to_string(WebDocument::kErrorTooDeep));
+  EXPECT_EQ(classic->lines.last(), "fail " + std::to_string(WebDocument::kErrorTooDeep));
   EXPECT_FALSE(view->engine()->document());
   classic->lines.clear();
   view->loadRequest(URLRequest::requestWithURL(cloud.baseUrl() + "/web/huge.html"));
   runUntilIdle();
-  EXPECT_EQ(classic->lines.back(), "fail " + std::to_string(net::kURLErrorDataLengthExceedsMaximum))
+  EXPECT_EQ(classic->lines.last(), "fail " + std::to_string(net::kURLErrorDataLengthExceedsMaximum))
       << "50 MB are not taken in";
 }
 
@@ -423,23 +424,23 @@ TEST_F(FetchingWebEngineTest, ARedirectIsANavigationTheDelegateDecides) {
   auto view = classicView();
   view->loadRequest(URLRequest::requestWithURL(cloud.baseUrl() + "/web/hop"));
   runUntilIdle();
-  EXPECT_EQ(classic->lines, (Lines{"ask " + cloud.baseUrl() + "/web/hop 5", "start",
-                                   "ask " + cloud.baseUrl() + "/web/there 5", "finish"}));
+  EXPECT_EQ(classic->lines.calls(), (Lines{"ask " + cloud.baseUrl() + "/web/hop 5", "start",
+                                           "ask " + cloud.baseUrl() + "/web/there 5", "finish"}));
   EXPECT_EQ(WebScript(*view).page().url, cloud.baseUrl() + "/web/there");
   EXPECT_EQ(WebScript(*view).requests().size(), 2u);
 
   classic->lines.clear();
   view->loadRequest(URLRequest::requestWithURL(cloud.baseUrl() + "/web/away"));
   runUntilIdle();
-  EXPECT_EQ(classic->lines, (Lines{"ask " + cloud.baseUrl() + "/web/away 5", "start",
-                                   "ask https://app.example/blocked?code=1 5",
-                                   "fail " + std::to_string(WebEngine::kErrorFrameLoadInterrupted)}))
+  EXPECT_EQ(classic->lines.calls(),
+            (Lines{"ask " + cloud.baseUrl() + "/web/away 5", "start", "ask https://app.example/blocked?code=1 5",
+                   "fail " + std::to_string(WebEngine::kErrorFrameLoadInterrupted)}))
       << "refused: never fetched";
 
   classic->lines.clear();
   view->loadRequest(URLRequest::requestWithURL(cloud.baseUrl() + "/web/loop"));
   runUntilIdle();
-  EXPECT_EQ(classic->lines.back(), "fail " + std::to_string(net::kURLErrorHTTPTooManyRedirects));
+  EXPECT_EQ(classic->lines.last(), "fail " + std::to_string(net::kURLErrorHTTPTooManyRedirects));
 }
 
 TEST_F(FetchingWebEngineTest, AnErrorFailsTheLoadAndAStoppedLoadTellsNothing) {
@@ -449,8 +450,8 @@ TEST_F(FetchingWebEngineTest, AnErrorFailsTheLoadAndAStoppedLoadTellsNothing) {
   view->loadRequest(URLRequest::requestWithURL("http://127.0.0.1:" + std::to_string(port) + "/web/x"));
   runUntilIdle();
   ASSERT_EQ(classic->lines.size(), 3u);
-  EXPECT_EQ(classic->lines[1], "start");
-  EXPECT_EQ(classic->lines[2], "fail " + std::to_string(net::kURLErrorCannotConnectToHost));
+  EXPECT_EQ(classic->lines.calls()[1], "start");
+  EXPECT_EQ(classic->lines.calls()[2], "fail " + std::to_string(net::kURLErrorCannotConnectToHost));
 
   ASSERT_TRUE(cloud.start(port).ok());
   auto gate = cloud.hold("GET", "/web/slow");
@@ -461,7 +462,7 @@ TEST_F(FetchingWebEngineTest, AnErrorFailsTheLoadAndAStoppedLoadTellsNothing) {
   gate->open();
   runUntilIdle();
   EXPECT_FALSE(view->isLoading());
-  EXPECT_EQ(classic->lines, (Lines{"ask " + cloud.baseUrl() + "/web/slow 5"}))
+  EXPECT_EQ(classic->lines.calls(), (Lines{"ask " + cloud.baseUrl() + "/web/slow 5"}))
       << "stopped before its start was told; the late reply is dropped";
 }
 

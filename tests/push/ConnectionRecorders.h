@@ -1,8 +1,6 @@
 #pragma once
 
-#include <algorithm>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,40 +9,18 @@
 #include "push/QNXmppConnectionManager.h"
 #include "push/XMPPIQ.h"
 #include "push/XMPPMessage.h"
+#include "support/CallRecorder.h"
 
 namespace pushtest {
 
-// An ordered log shared by recorders on any queue.
-class EventLog {
- public:
-  void add(std::string event) {
-    std::lock_guard lock(mutex_);
-    events_.push_back(std::move(event));
-  }
-  std::vector<std::string> events() const {
-    std::lock_guard lock(mutex_);
-    return events_;
-  }
-  bool has(const std::string& event) const { return count(event) > 0; }
-  int count(const std::string& event) const {
-    std::lock_guard lock(mutex_);
-    return static_cast<int>(std::count(events_.begin(), events_.end(), event));
-  }
-  void clear() {
-    std::lock_guard lock(mutex_);
-    events_.clear();
-  }
-
- private:
-  mutable std::mutex mutex_;  // guards events_
-  std::vector<std::string> events_;
-};
+// The log the recorders share, on any queue.
+using tarlin::test::CallRecorder;
 
 // A channel that logs what the manager tells it as "C<id>:<event>" and binds
 // with the given method and secret.
 class RecordingChannel : public QNXmppChannelProtocol {
  public:
-  RecordingChannel(int32_t id, std::shared_ptr<EventLog> log, std::string method = "QNPUSH-PASS")
+  RecordingChannel(int32_t id, std::shared_ptr<CallRecorder> log, std::string method = "QNPUSH-PASS")
       : id_(id), log_(std::move(log)), method_(std::move(method)) {}
 
   void onReceiveMessage(const XMPPMessage& m) override {
@@ -82,14 +58,14 @@ class RecordingChannel : public QNXmppChannelProtocol {
  private:
   void add(const std::string& event) { log_->add("C" + std::to_string(id_) + ":" + event); }
   int32_t id_;
-  std::shared_ptr<EventLog> log_;
+  std::shared_ptr<CallRecorder> log_;
   std::string method_;
 };
 
 // Logs the manager's events as "L:<event>".
 class ManagerListener : public QNXmppConnectionDelegate {
  public:
-  explicit ManagerListener(std::shared_ptr<EventLog> log) : log_(std::move(log)) {}
+  explicit ManagerListener(std::shared_ptr<CallRecorder> log) : log_(std::move(log)) {}
   void xmppNetworkNotAvailable(QNXmppConnectionManager&) override { log_->add("L:networkNotAvailable"); }
   void xmppWillConnect(QNXmppConnectionManager&) override { log_->add("L:willConnect"); }
   void xmppConnectionError(QNXmppConnectionManager&) override { log_->add("L:connectionError"); }
@@ -104,7 +80,7 @@ class ManagerListener : public QNXmppConnectionDelegate {
   }
 
  private:
-  std::shared_ptr<EventLog> log_;
+  std::shared_ptr<CallRecorder> log_;
 };
 
 }  // namespace pushtest

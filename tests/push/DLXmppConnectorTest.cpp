@@ -256,7 +256,7 @@ TEST_F(DLXmppConnectorTest, DisconnectingTwiceChangesNothingTheSecondTime) {
   settle();
   onConnectionQueue([] {});
   settle();
-  EXPECT_TRUE(log->events().empty());
+  EXPECT_TRUE(log->calls().empty());
   EXPECT_EQ(connector->state(), Connector::kStateOffline);
 }
 

@@ -16,7 +16,7 @@ namespace pushtest {
 // Logs the connector's events as "K:<event>" (on the main queue).
 class ConnectorListener : public DLXmppConnectionDelegate {
  public:
-  explicit ConnectorListener(std::shared_ptr<EventLog> log) : log_(std::move(log)) {}
+  explicit ConnectorListener(std::shared_ptr<CallRecorder> log) : log_(std::move(log)) {}
   void xmppWillConnect(DLXmppConnector&) override { log_->add("K:willConnect"); }
   void xmppDidConnect(DLXmppConnector&) override { log_->add("K:didConnect"); }
   void xmppDidDisconnectIsInitiative(DLXmppConnector&, bool initiative) override {
@@ -31,7 +31,7 @@ class ConnectorListener : public DLXmppConnectionDelegate {
   }
 
  private:
-  std::shared_ptr<EventLog> log_;
+  std::shared_ptr<CallRecorder> log_;
 };
 
 // The push client registered over HTTPS (user id, secret and channel token
@@ -64,7 +64,7 @@ class LongConnectionTest : public PushTest {
 
   devcloud::PushStreamServer server;
   std::unique_ptr<devcloud::PushChannelServer> channelServer;
-  std::shared_ptr<EventLog> log = std::make_shared<EventLog>();
+  std::shared_ptr<CallRecorder> log = std::make_shared<CallRecorder>();
   ConnectorListener listener{log};
   std::shared_ptr<DLXmppConnector> connector;
   std::shared_ptr<RvPushXmppChannel> channel;

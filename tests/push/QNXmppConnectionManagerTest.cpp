@@ -78,7 +78,7 @@ class QNXmppConnectionManagerTest : public tarlin::test::TempHome {
   }
 
   devcloud::PushStreamServer server;
-  std::shared_ptr<EventLog> log = std::make_shared<EventLog>();
+  std::shared_ptr<CallRecorder> log = std::make_shared<CallRecorder>();
   ManagerListener listener{log};
   std::shared_ptr<FixedHost> host = std::make_shared<FixedHost>();
   std::shared_ptr<QNXmppConnectionManager> manager;
@@ -119,7 +119,7 @@ TEST_F(QNXmppConnectionManagerTest, ListenersHearTheOpeningBeforeTheBindsAndChan
   connectToOpen();
   ASSERT_TRUE(waitFor("C5:serverConnected"));
   std::vector<std::string> order;
-  for (const auto& e : log->events()) {
+  for (const auto& e : log->calls()) {
     if (e == "L:didConnect" || e.find("bindInfo") != std::string::npos || e.find("serverConnected") != std::string::npos) {
       order.push_back(e);
     }
@@ -174,7 +174,7 @@ TEST_F(QNXmppConnectionManagerTest, StanzasGoToTheChannelTheirChidNames) {
   EXPECT_TRUE(log->has("C1:message empty"));
   EXPECT_TRUE(log->has("C5:message five"));
   EXPECT_TRUE(log->has("C5:iq q1"));
-  for (const auto& e : log->events()) {
+  for (const auto& e : log->calls()) {
     EXPECT_EQ(e.find("letters"), std::string::npos);
     EXPECT_EQ(e.find("nobody"), std::string::npos);
   }

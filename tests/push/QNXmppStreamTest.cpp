@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,13 +10,14 @@
 #include "devcloud/PushStreamServer.h"
 #include "platform/Dispatch.h"
 #include "push/RvPushSDKCoreParam.h"
+#include "support/CallRecorder.h"
 #include "support/TestSupport.h"
 
 namespace pushtest {
 namespace {
 
 // Records the wrapper's events (they arrive on the stream's queue).
-class WrapperEvents : public QNXmppStreamDelegate {
+class WrapperEvents : public QNXmppStreamDelegate, public tarlin::test::CallRecorder {
  public:
   void didReceiveMessageMessage(QNXmppStream&, const XMPPMessage& m) override {
     add("message " + m.element()->attributeStringValueForName("id").value_or(""));
@@ -40,23 +40,6 @@ class WrapperEvents : public QNXmppStreamDelegate {
   void xmppStreamBytesSent(QNXmppStream&, int64_t bytes) override {
     if (bytes > 0) add("bytesSent");
   }
-
-  bool has(const std::string& event) const {
-    std::lock_guard lock(mutex_);
-    return std::find(events_.begin(), events_.end(), event) != events_.end();
-  }
-  std::vector<std::string> events() const {
-    std::lock_guard lock(mutex_);
-    return events_;
-  }
-
- private:
-  void add(std::string event) {
-    std::lock_guard lock(mutex_);
-    events_.push_back(std::move(event));
-  }
-  mutable std::mutex mutex_;  // guards events_
-  std::vector<std::string> events_;
 };
 
 size_t countOf(const std::string& text, const std::string& part) {
@@ -124,7 +107,7 @@ TEST_F(QNXmppStreamTest, SettingsReachTheOpeningHeaderAndTheChallengeIsKept) {
                                    "locale='en' os='ios10.3.3' version='105' connpt='wifi' host='edge-3.push.test'>"),
             std::string::npos)
       << server.received();
-  EXPECT_EQ(events->events().front(), "willConnect");
+  EXPECT_EQ(events->calls().front(), "willConnect");
   EXPECT_EQ(wrapper->connectionChallenge(), "challenge-1");
 }
 
@@ -135,7 +118,7 @@ TEST_F(QNXmppStreamTest, StanzasErrorsAndTheDropReachTheDelegate) {
   ASSERT_TRUE(waitFor("message m-1"));
   server.send("<stream:error><error type='cancel' reason='blocked'/></stream:error>");
   ASSERT_TRUE(pumpUntil([&] {
-    auto all = events->events();
+    auto all = events->calls();
     return std::any_of(all.begin(), all.end(), [](const std::string& e) { return e.rfind("error <stream:error>", 0) == 0; });
   }));
   server.dropConnection();
@@ -150,7 +133,7 @@ TEST_F(QNXmppStreamTest, AConnectThatCannotStartIsAConnectionError) {
   wrapper->setMXmppStreamDelegate(events);
   wrapper->connect();
   ASSERT_TRUE(waitFor("connectionError"));
-  EXPECT_EQ(events->events(), (std::vector<std::string>{"willConnect", "connectionError"}));
+  EXPECT_EQ(events->calls(), (std::vector<std::string>{"willConnect", "connectionError"}));
 }
 
 TEST_F(QNXmppStreamTest, PingsEveryFiveMinutesWhileConnectedAndNotAfterBecomingInactive) {
@@ -179,7 +162,7 @@ TEST_F(QNXmppStreamTest, AStreamThatNeverConnectsNeverPings) {
   platform::runFor(1200);
   platform::runUntilIdle();
   EXPECT_EQ(server.connectionCount(), 0);
-  EXPECT_TRUE(events->events().empty());
+  EXPECT_TRUE(events->calls().empty());
 }
 
 TEST_F(QNXmppStreamTest, AnUnansweredPingIsReportedAfterItsTimeOut) {
@@ -206,7 +189,7 @@ TEST_F(QNXmppStreamTest, DisconnectingADisconnectedStreamDoesNothing) {
   makeWrapper();
   wrapper->disconnect();
   platform::runUntilIdle();
-  EXPECT_TRUE(events->events().empty());
+  EXPECT_TRUE(events->calls().empty());
 
   connectAndBind();
   wrapper->disconnect();

@@ -1,11 +1,9 @@
 #include "StreamFixture.h"
 
-#include <chrono>
-#include <thread>
-
 #include "platform/Dispatch.h"
 #include "platform/net/AsioSocket.h"
 #include "push/XMPPIQ.h"
+#include "support/Waits.h"
 
 namespace pushtest {
 
@@ -15,13 +13,9 @@ std::shared_ptr<platform::DispatchQueue> mainQueueHandle() {
 }
 
 bool pumpUntil(const std::function<bool()>& done, double seconds) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (true) {
-    platform::runUntilIdle();
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
-  }
+  // What is already queued runs first, even when `done` holds already.
+  platform::runUntilIdle();
+  return tarlin::test::pumpUntil(done, seconds);
 }
 
 void StreamRecorder::xmppStreamWillSecureWithSettings(XMPPStream&, platform::TlsSettings& settings) {
@@ -76,15 +70,9 @@ void StreamRecorder::xmppStreamDidReceiveP2PFeatures(XMPPStream&, const std::sha
   received.push_back(f->compactXMLString());
 }
 
-bool StreamRecorder::has(const std::string& event) const { return count(event) > 0; }
-
-int StreamRecorder::count(const std::string& event) const {
-  return static_cast<int>(std::count(events.begin(), events.end(), event));
-}
-
 std::vector<std::string> StreamRecorder::milestones() const {
   std::vector<std::string> out;
-  for (const auto& e : events) {
+  for (const auto& e : calls()) {
     if (e.rfind("bytes", 0) == 0 || e.rfind("didSend ", 0) == 0) continue;
     out.push_back(e);
   }

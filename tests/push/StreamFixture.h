@@ -13,6 +13,7 @@
 #include "platform/net/ForwardingSocket.h"
 #include "platform/net/SrvResolver.h"
 #include "push/XMPPStream.h"
+#include "support/CallRecorder.h"
 
 namespace pushtest {
 
@@ -26,7 +27,7 @@ bool pumpUntil(const std::function<bool()>& done, double seconds = 5);
 
 // Records every stream event, on the main queue, as a short line
 // ("didConnect", "bytesRecv 232", "didDisconnect XMPPParserErrorDomain/1").
-class StreamRecorder : public XMPPStreamDelegate {
+class StreamRecorder : public XMPPStreamDelegate, public tarlin::test::CallRecorder {
  public:
   bool respondsTo(Event) const override { return answersWillSend; }
   void xmppStreamWillConnect(XMPPStream&) override { add("willConnect"); }
@@ -61,20 +62,14 @@ class StreamRecorder : public XMPPStreamDelegate {
     add("bytesDisConnected " + std::to_string(bytes));
   }
 
-  bool has(const std::string& event) const;
-  int count(const std::string& event) const;
   // The events without the byte figures, in order.
   std::vector<std::string> milestones() const;
 
-  std::vector<std::string> events;
   std::vector<std::string> received;  // compact XML of received stanzas and errors ("" for none)
   std::optional<base::Error> disconnectError;
   std::optional<bool> iqAnswer;       // what xmppStreamDidReceiveIQ answers
   bool answersWillSend = false;       // will-send events add an attribute "seen"
   platform::TlsSettings tlsSettings;  // merged into the handshake's settings
-
- private:
-  void add(std::string event) { events.push_back(std::move(event)); }
 };
 
 // A socket that records connection attempts and refuses those to listed hosts.

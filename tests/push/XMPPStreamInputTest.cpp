@@ -165,24 +165,25 @@ TEST_F(StreamTest, EveryEndOfTheConnectionIsReportedOnceWithItsCause) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    recorder.events.clear();
+    recorder.clear();
     connectToConnected();
     c.end();
-    ASSERT_TRUE(pumpUntil([&] { return recorder.has(c.disconnectEvent); })) << ::testing::PrintToString(recorder.events);
+    ASSERT_TRUE(pumpUntil([&] { return recorder.has(c.disconnectEvent); }))
+        << ::testing::PrintToString(recorder.calls());
     platform::runUntilIdle();
     EXPECT_EQ(recorder.count("bytesDisConnected 198"), 1);
     EXPECT_EQ(recorder.has("wasToldToDisconnect"), c.toldToDisconnect);
-    EXPECT_EQ(recorder.events.back(), c.disconnectEvent);
+    EXPECT_EQ(recorder.calls().back(), c.disconnectEvent);
     EXPECT_TRUE(stream->isDisconnected());
     EXPECT_FALSE(stream->isSecure());
     EXPECT_FALSE(stream->rootElement());
     EXPECT_TRUE(server.waitForDisconnect());
   }
   // Disconnecting a disconnected stream sends nothing.
-  recorder.events.clear();
+  recorder.clear();
   stream->disconnect();
   platform::runUntilIdle();
-  EXPECT_TRUE(recorder.events.empty());
+  EXPECT_TRUE(recorder.calls().empty());
 }
 
 TEST_F(StreamTest, ResetsByteCountsPerConnectionWhenAsked) {
@@ -191,7 +192,7 @@ TEST_F(StreamTest, ResetsByteCountsPerConnectionWhenAsked) {
   ASSERT_TRUE(waitForEvent("didDisconnect none"));
   uint64_t received = stream->numberOfBytesReceived();
   EXPECT_EQ(stream->numberOfBytesSent(), stream->pushOpeningHeader().size());
-  recorder.events.clear();
+  recorder.clear();
   connectToBinding();
   // Without the reset the counts add up.
   EXPECT_EQ(stream->numberOfBytesSent(), 2 * stream->pushOpeningHeader().size());
@@ -199,7 +200,7 @@ TEST_F(StreamTest, ResetsByteCountsPerConnectionWhenAsked) {
   stream->disconnect();
   ASSERT_TRUE(waitForEvent("didDisconnect none"));
   stream->setResetByteCountPerConnection(true);
-  recorder.events.clear();
+  recorder.clear();
   connectToBinding();
   EXPECT_EQ(stream->numberOfBytesSent(), stream->pushOpeningHeader().size());
   EXPECT_EQ(stream->numberOfBytesReceived(), received);
@@ -225,7 +226,7 @@ TEST_F(StreamTest, SrvRecordsAreTriedInOrderAndTheDomainOn5222IsTheFallback) {
   // No records: the domain on 5222, whatever hostPort says; refused there too,
   // the stream ends with that attempt's error.
   socketLog->attempts.clear();
-  recorder.events.clear();
+  recorder.clear();
   srvTable->clear();
   socketLog->refusedHosts = {"push.test"};
   stream->setHostPort(6000);
@@ -288,7 +289,7 @@ TEST_F(StreamTest, TwoSrvTargetsThatBothRefuseEndTheStreamOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    recorder.events.clear();
+    recorder.clear();
     recorder.disconnectError.reset();
     socketLog->attempts.clear();
     socketLog->refusedHosts = c.refusedHosts;
@@ -301,10 +302,10 @@ TEST_F(StreamTest, TwoSrvTargetsThatBothRefuseEndTheStreamOnce) {
     EXPECT_EQ(socketLog->attempts, c.attempts);
     EXPECT_EQ(recorder.count("bytesDisConnected 198"), c.socketReports);
     std::vector<std::string> ends;
-    for (const auto& event : recorder.events) {
+    for (const auto& event : recorder.calls()) {
       if (event.rfind("didDisconnect", 0) == 0) ends.push_back(event);
     }
-    ASSERT_EQ(ends.size(), 1u) << ::testing::PrintToString(recorder.events);
+    ASSERT_EQ(ends.size(), 1u) << ::testing::PrintToString(recorder.calls());
     if (!c.end.empty()) EXPECT_EQ(ends[0], c.end);
     EXPECT_FALSE(recorder.has("didDisconnect none"));
     EXPECT_EQ(stream->state(), XMPPStreamStateDisconnected);
@@ -324,7 +325,7 @@ TEST_F(StreamTest, DisconnectDuringTheLookupEndsWithoutAByteFigure) {
   stream->disconnect();
   platform::runUntilIdle();
   EXPECT_TRUE(resolver->stopped);
-  EXPECT_EQ(recorder.events, (std::vector<std::string>{"willConnect", "wasToldToDisconnect", "didDisconnect none"}));
+  EXPECT_EQ(recorder.calls(), (std::vector<std::string>{"willConnect", "wasToldToDisconnect", "didDisconnect none"}));
 }
 
 TEST_F(StreamTest, DirectTlsChecksThePeerName) {
@@ -352,7 +353,7 @@ TEST_F(StreamTest, DirectTlsChecksThePeerName) {
     s->setMyJID(XMPPJID::jidWithString("dev@push.test/phone"));
     ASSERT_TRUE(s->oldSchoolSecureConnect());
     if (c.secured) {
-      ASSERT_TRUE(pumpUntil([&] { return local.has("didConnect"); })) << ::testing::PrintToString(local.events);
+      ASSERT_TRUE(pumpUntil([&] { return local.has("didConnect"); })) << ::testing::PrintToString(local.calls());
       EXPECT_TRUE(local.has("didSecure"));
       EXPECT_TRUE(s->isSecure());
       EXPECT_EQ(s->state(), XMPPStreamStateBinding);

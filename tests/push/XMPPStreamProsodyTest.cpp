@@ -103,7 +103,7 @@ TEST_F(ProsodyStreamTest, APingIsAnsweredAndAnErrorAnswerCountsAsAPong) {
   ping->addDelegate(&listener, mainQueueHandle());
   ASSERT_TRUE(ping->activate(stream));
   std::string id = ping->sendPingToJID(*XMPPJID::jidWithString("localhost"));
-  ASSERT_TRUE(pumpUntil([&] { return !listener.types.empty(); })) << ::testing::PrintToString(recorder.events);
+  ASSERT_TRUE(pumpUntil([&] { return !listener.types.empty(); })) << ::testing::PrintToString(recorder.calls());
   // Before authentication the server refuses the ping: still an answer.
   EXPECT_TRUE(listener.types[0] == "error" || listener.types[0] == "result") << listener.types[0];
   ping->deactivate();
@@ -115,7 +115,7 @@ TEST_F(ProsodyStreamTest, ThePushHeaderIsRefusedLikeAHeaderWithoutChallenge) {
   auto stream = pushStream(recorder, false);
   ASSERT_TRUE(stream->connect());
   ASSERT_TRUE(pumpUntil([&] { return recorder->has("didDisconnect none"); }))
-      << ::testing::PrintToString(recorder->events);
+      << ::testing::PrintToString(recorder->calls());
   EXPECT_EQ(recorder->milestones(), (std::vector<std::string>{"willConnect", "socketDidConnect", "didStartNegotiation",
                                                               "didReceiveError", "didDisconnect none"}));
   EXPECT_TRUE(stream->isDisconnected());
@@ -134,7 +134,7 @@ TEST_F(ProsodyStreamTest, DirectTlsVerifiesTheCertificateAgainstThePeerName) {
     if (c.peerName) recorder->tlsSettings[platform::kTlsPeerName] = *c.peerName;
     ASSERT_TRUE(stream->oldSchoolSecureConnect());
     ASSERT_TRUE(pumpUntil([&] { return recorder->has("didDisconnect none") || recorder->disconnectError; }))
-        << ::testing::PrintToString(recorder->events);
+        << ::testing::PrintToString(recorder->calls());
     if (c.secured) {
       EXPECT_TRUE(recorder->has("didSecure"));
       // Secured, the push header then meets the same refusal.

@@ -217,7 +217,7 @@ TEST_F(StreamTest, PasswordFormOnASecureStreamAuthenticatesOrNot) {
 
   for (const char* type : {"result", "error"}) {
     SCOPED_TRACE(type);
-    recorder.events.clear();
+    recorder.clear();
     base::Error error;
     ASSERT_TRUE(stream->authenticateWithPassword("s3cret", &error)) << error.message;
     EXPECT_EQ(stream->state(), XMPPStreamStateAuthenticating);

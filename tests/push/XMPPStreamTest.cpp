@@ -162,9 +162,9 @@ TEST_F(StreamTest, ConnectsReadsTheChallengeAndBindsOnTheFirstNonErrorAnswer) {
   stream->setStrModel("Phone9,1");
   ASSERT_TRUE(stream->connect());
   platform::runUntilIdle();
-  ASSERT_GE(recorder.events.size(), 2u);
-  EXPECT_EQ(recorder.events[0], "willConnect");
-  EXPECT_EQ(recorder.events[1], "bytesConnected 214");
+  ASSERT_GE(recorder.calls().size(), 2u);
+  EXPECT_EQ(recorder.calls()[0], "willConnect");
+  EXPECT_EQ(recorder.calls()[1], "bytesConnected 214");
   ASSERT_TRUE(waitForEvent("didConnect"));
   EXPECT_EQ(stream->strChallenge(), "challenge-1");
   EXPECT_EQ(stream->state(), XMPPStreamStateBinding);
@@ -225,7 +225,7 @@ TEST_F(StreamTest, BindAnswerWithAnAddressThatFailsPreparationKeepsMyJID) {
 
 TEST_F(StreamTest, HeaderWithoutChallengeEndsTheConnectionWithBothEventsAndClosesTheSocket) {
   for (std::optional<std::string> challenge : {std::optional<std::string>(), std::optional<std::string>("")}) {
-    recorder.events.clear();
+    recorder.clear();
     server.setChallenge(challenge);
     if (!stream) makeStream();
     int before = server.connectionCount();
@@ -241,7 +241,7 @@ TEST_F(StreamTest, HeaderWithoutChallengeEndsTheConnectionWithBothEventsAndClose
   }
   // A new connect works at once.
   server.setChallenge("again");
-  recorder.events.clear();
+  recorder.clear();
   ASSERT_TRUE(stream->connect());
   ASSERT_TRUE(waitForEvent("didConnect"));
   EXPECT_EQ(stream->strChallenge(), "again");

@@ -10,6 +10,7 @@
 #include "platform/Files.h"
 #include "platform/ble/Central.h"
 #include "scalecontrol/ScaleLogicBase.h"
+#include "support/Waits.h"
 
 namespace scalecontroltest {
 
@@ -50,11 +51,7 @@ void ScaleControlWorld::TearDown() {
 }
 
 bool ScaleControlWorld::runUntil(const std::function<bool()>& done, double seconds) {
-  for (double waited = 0; waited < seconds; waited += 0.25) {
-    if (done()) return true;
-    platform::runFor(0.25);
-  }
-  return done();
+  return tarlin::test::runUntil(done, seconds, 0.25);
 }
 
 void ScaleControlWorld::onScaleQueue(const std::function<void()>& work, double seconds) {

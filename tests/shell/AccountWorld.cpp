@@ -8,6 +8,7 @@
 #include "devworld/Development.h"
 #include "platform/Dispatch.h"
 #include "shell/KVLoginManger.h"
+#include "support/Waits.h"
 
 namespace tarlin::test {
 
@@ -46,11 +47,8 @@ std::vector<std::string> AccountWorld::callsSinceLaunch() const {
 }
 
 bool AccountWorld::pumpUntil(const std::function<bool()>& done, double seconds) {
-  for (double waited = 0; !done(); waited += 0.5) {
-    if (waited > seconds) return false;
-    platform::runFor(0.5);
-  }
-  return true;
+  // A step past the limit, as the world always gave.
+  return tarlin::test::runUntil(done, seconds + 0.5, 0.5);
 }
 
 base::json AccountWorld::emailCredential(const std::string& address) {

@@ -21,15 +21,15 @@
 #include "platform/ui/Window.h"
 #include "shell/KVSplashLocalViewController.h"
 #include "shell/KVSplashViewController.h"
+#include "support/CallRecorder.h"
 
 namespace {
 
 using Ids = std::vector<std::string>;
 
-struct Heard : KVLaunchLogicDelegate {
-  std::vector<std::string> calls;
-  void launchAnalyzingFinishedWithCustomType() override { calls.push_back("custom"); }
-  void launchAnalyzingFinishedWithLocalType(const std::string& id) override { calls.push_back("local " + id); }
+struct Heard : KVLaunchLogicDelegate, tarlin::test::CallRecorder {
+  void launchAnalyzingFinishedWithCustomType() override { add("custom"); }
+  void launchAnalyzingFinishedWithLocalType(const std::string& id) override { add("local " + id); }
 };
 
 class KVLaunchLogicTest : public tarlin::test::AccountWorld {
@@ -58,7 +58,7 @@ TEST_F(KVLaunchLogicTest, AsksOncePerProcessAndOnlyOnWiFiEvenSignedOut) {
   auto& monitor = platform::Reachability::sharedManager();
   monitor.setStatus(platform::Reachability::kStatusReachableViaWWAN);
   logic_->startLaunchAnalyzing();
-  EXPECT_EQ(heard_->calls, std::vector<std::string>{"custom"}) << "told from the store, before any request";
+  EXPECT_EQ(heard_->calls(), std::vector<std::string>{"custom"}) << "told from the store, before any request";
   monitor.setStatus(platform::Reachability::kStatusReachableViaWWAN);
   platform::runFor(1);
   EXPECT_EQ(frontPageRequests(), 0u);

@@ -15,6 +15,7 @@
 #include "sport/KVSportAlgorithmHandle.h"
 #include "sport/algorithm/sensor_algo_engine.h"
 #include "sport/algorithm/sensor_algo_log.h"
+#include "support/CallRecorder.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -38,34 +39,33 @@ platform::location::Location fixAt(double t, double latitude, double longitude, 
 platform::location::Location lostAt(double t) { return fixAt(t, 181, 181, 0); }
 
 // Records every callback as one line, in order.
-class RecordingDelegate : public KVSportAlgorithmHandleDelegate {
+class RecordingDelegate : public KVSportAlgorithmHandleDelegate, public tarlin::test::CallRecorder {
  public:
   void kvSportAlgorithmDidProcessItemRecoveryItemIsLose(KVSportAlgorithmHandle&, const KVSportActivityDataItem& item,
                                                         const KVSportActivityRecoveryItem& recovery,
                                                         bool isLose) override {
     points.push_back(item);
     lastRecovery = recovery;
-    calls.push_back(base::stringWithFormat("point %lld lose %d", item.index(), isLose ? 1 : 0));
+    add(base::stringWithFormat("point %lld lose %d", item.index(), isLose ? 1 : 0));
   }
   void kvSportAlgorithmOptimizedDataItemsRecoveryItemState(KVSportAlgorithmHandle&,
                                                            const std::vector<KVSportActivityDataItem>& items,
                                                            const KVSportActivityRecoveryItem* recovery,
                                                            uint64_t state) override {
-    calls.push_back(base::stringWithFormat("revised %zu stats %d state %llu", items.size(), recovery ? 1 : 0, state));
+    add(base::stringWithFormat("revised %zu stats %d state %llu", items.size(), recovery ? 1 : 0, state));
     revised = items;
   }
   void kvSportAlgorithmDidReachkilometerTimeCostStepSpeedAvgHeartRateLastKilometerTimeConst(
       KVSportAlgorithmHandle&, int64_t km, int64_t time, int64_t cadence, int64_t heartRate, int64_t own) override {
     kilometres.push_back({km, time, cadence, heartRate, own});
-    calls.push_back(base::stringWithFormat("km %lld", km));
+    add(base::stringWithFormat("km %lld", km));
   }
   void kvSportAlgorithmDidReachMileTimeCostStepSpeedAvgHeartRateLastMileTimeConst(
       KVSportAlgorithmHandle&, int64_t mile, int64_t time, int64_t cadence, int64_t heartRate, int64_t own) override {
     miles.push_back({mile, time, cadence, heartRate, own});
-    calls.push_back(base::stringWithFormat("mile %lld", mile));
+    add(base::stringWithFormat("mile %lld", mile));
   }
 
-  std::vector<std::string> calls;
   std::vector<KVSportActivityDataItem> points;
   std::vector<KVSportActivityDataItem> revised;
   KVSportActivityRecoveryItem lastRecovery;
@@ -143,12 +143,12 @@ TEST_F(AlgorithmHandleTest, LostSignalFixWithStepsMakesALostPointAndSouthWestFix
   handle.receiveSensorStepDeviceStepTimestamp(100, 0, kT0);
   handle.recevieOriginLocationRealSensorStepDeviceStep(fixAt(kT0 + 1, -33.9, -70.6), 100, 0);
   ASSERT_EQ(delegate->points.size(), 1u);
-  EXPECT_EQ(delegate->calls.back(), "point 0 lose 0");
+  EXPECT_EQ(delegate->last(), "point 0 lose 0");
   EXPECT_DOUBLE_EQ(delegate->points[0].latitude(), -33.9);
 
   handle.recevieOriginLocationRealSensorStepDeviceStep(lostAt(kT0 + 6), 130, 0);
   ASSERT_EQ(delegate->points.size(), 2u);
-  EXPECT_EQ(delegate->calls.back(), "point 1 lose 1");
+  EXPECT_EQ(delegate->last(), "point 1 lose 1");
   EXPECT_EQ(delegate->points[1].latitude(), 181);
   EXPECT_EQ(delegate->lastRecovery.mTotalCompensateStep, 30);
   EXPECT_EQ(handle.index(), 2u);
@@ -161,18 +161,18 @@ TEST_F(AlgorithmHandleTest, NaNFixIsLostSignalAndBackwardsFixMakesNothing) {
   handle.recevieOriginLocationRealSensorStepDeviceStep(
       fixAt(kT0 + 4, std::numeric_limits<double>::quiet_NaN(), 120), 120, 0);
   ASSERT_EQ(delegate->points.size(), 2u);
-  EXPECT_EQ(delegate->calls.back(), "point 1 lose 1");
-  const size_t before = delegate->calls.size();
+  EXPECT_EQ(delegate->last(), "point 1 lose 1");
+  const size_t before = delegate->size();
   handle.recevieOriginLocationRealSensorStepDeviceStep(fixAt(kT0 + 2, 30.001, 120), 140, 0);
-  EXPECT_EQ(delegate->calls.size(), before);
+  EXPECT_EQ(delegate->size(), before);
 }
 
 TEST_F(AlgorithmHandleTest, PauseAlwaysReportsStopOnlyWithPointsAndStepsDuringPauseDoNotCount) {
   handle.startOptimizeAlgorithmWithTime(kT0);
   handle.pauseOptimizeAlgorithmWithTime(kT0 + 1);
-  EXPECT_EQ(delegate->calls, (std::vector<std::string>{"revised 0 stats 1 state 1"}));
+  EXPECT_EQ(delegate->calls(), (std::vector<std::string>{"revised 0 stats 1 state 1"}));
   handle.stopOptimizeAlgorithmWithTime(kT0 + 2);
-  EXPECT_EQ(delegate->calls.size(), 1u);
+  EXPECT_EQ(delegate->size(), 1u);
 
   KVSportAlgorithmHandle second;
   second.setDelegate(delegate);
@@ -218,11 +218,11 @@ TEST_F(AlgorithmHandleTest, WholeRunReportsPointsInOrderWithSplitsAndSmoothing) 
 
   // A smoothed window: its revised list follows the point that closed it.
   int smoothed = 0;
-  for (size_t i = 1; i < delegate->calls.size(); ++i) {
-    if (delegate->calls[i].rfind("revised", 0) == 0) {
+  for (size_t i = 1; i < delegate->size(); ++i) {
+    if (delegate->calls()[i].rfind("revised", 0) == 0) {
       const size_t held = std::min<size_t>(10 * (smoothed + 1), 100);
-      EXPECT_EQ(delegate->calls[i], base::stringWithFormat("revised %zu stats 1 state 0", held));
-      EXPECT_EQ(delegate->calls[i - 1].rfind("point", 0), 0u);
+      EXPECT_EQ(delegate->calls()[i], base::stringWithFormat("revised %zu stats 1 state 0", held));
+      EXPECT_EQ(delegate->calls()[i - 1].rfind("point", 0), 0u);
       ++smoothed;
     }
   }
@@ -230,7 +230,7 @@ TEST_F(AlgorithmHandleTest, WholeRunReportsPointsInOrderWithSplitsAndSmoothing) 
   EXPECT_EQ(delegate->revised.front().timestamp(), 0);
 
   handle.stopOptimizeAlgorithmWithTime(kT0 + 700);
-  EXPECT_EQ(delegate->calls.back(), "revised 100 stats 0 state 2");
+  EXPECT_EQ(delegate->last(), "revised 100 stats 0 state 2");
   EXPECT_EQ(handle.index(), 0u);
   EXPECT_EQ(handle.currentKilometer(), 1);
   // Two completed kilometres and the one in progress closed at stop.

@@ -100,7 +100,7 @@ TEST_F(TrackManagerRestartTest, AKilledRunGoesOnWithItsPointsStatisticsSplitsAnd
   EXPECT_EQ(recorder->recoveryItem()->begainSensorStep, sensorBaseline);
   ASSERT_TRUE(recorder->recoveryFromLastRecord());
   settle();
-  EXPECT_EQ(log->lines, (std::vector<std::string>{"state 4", "recovered " + std::to_string(nextIndex), "state 0"}));
+  EXPECT_EQ(log->calls(), (std::vector<std::string>{"state 4", "recovered " + std::to_string(nextIndex), "state 0"}));
   EXPECT_EQ(recorder->summaryItem().trackId, trackId);
   // The recovery row holds the statistics of the last stored point, a few
   // metres past the child's last timer tick.
@@ -112,10 +112,10 @@ TEST_F(TrackManagerRestartTest, AKilledRunGoesOnWithItsPointsStatisticsSplitsAnd
 
   runSeconds(300);
   EXPECT_GT(recorder->summaryItem().dis, dis + 600);
-  EXPECT_EQ(std::count(log->lines.begin(), log->lines.end(), "km 2"), 1);
+  EXPECT_EQ(log->count("km 2"), 1);
   recorder->stop();
   settle();
-  ASSERT_EQ(log->lines.back(), "state 3");
+  ASSERT_EQ(log->last(), "state 3");
   const KVSportRunDetailItem& detail = *recorder->detailItem();
   // The first kilometre from before the kill, then the second and the one
   // closed at stop.

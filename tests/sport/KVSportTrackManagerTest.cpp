@@ -64,14 +64,14 @@ TEST_F(TrackManagerTest, StateMachineTable) {
       {"an idle recorder stops without a callback", {{stop, true, 3}, {start, false, 3}}, {}},
   };
   for (const Case& c : cases) {
-    log->lines.clear();
+    log->clear();
     recorder = makeRecorder();
     for (const Step& s : c.steps) {
       EXPECT_EQ(s.op(*recorder), s.result) << c.name;
       EXPECT_EQ(recorder->state(), s.state) << c.name;
     }
     settle();
-    EXPECT_EQ(log->lines, c.callbacks) << c.name;
+    EXPECT_EQ(log->calls(), c.callbacks) << c.name;
     EXPECT_EQ(recorder->isStarted(), recorder->state() != -1 && recorder->state() != 3) << c.name;
   }
 }
@@ -92,8 +92,8 @@ TEST_F(TrackManagerTest, AWholeRunIsStoppedStoredAndItsLiveDataCleared) {
   ASSERT_TRUE(recorder->stop());
   settle();
 
-  EXPECT_EQ(log->lines.back(), "state 3");
-  EXPECT_NE(std::find(log->lines.begin(), log->lines.end(), "km 1"), log->lines.end());
+  EXPECT_EQ(log->last(), "state 3");
+  EXPECT_TRUE(log->has("km 1"));
   // The accelerometer feed ran from the start and again from the resume.
   EXPECT_EQ(motion->accelerometerStarts(), 2);
   // The shown time leaves the pause out.
@@ -165,7 +165,7 @@ TEST_F(TrackManagerTest, ARunNotOverTheMinimumDistanceIsDropped) {
   settle();
   EXPECT_EQ(recorder->summaryItem().dis, 0);
   EXPECT_EQ(recorder->summaryItem().end_time, 0);
-  EXPECT_EQ(log->lines, (std::vector<std::string>{"state 0"}));
+  EXPECT_EQ(log->calls(), (std::vector<std::string>{"state 0"}));
   EXPECT_FALSE(recorder->detailItem());
   EXPECT_EQ(KVSportTrackStore().totalSummaryCount(), 0);
   EXPECT_TRUE(livePoints().empty());
@@ -269,7 +269,7 @@ TEST_F(TrackManagerTest, AContinuedRunKeepsItsPointsTimeAndNumbering) {
   recorder.reset();
   settle();
 
-  log->lines.clear();
+  log->clear();
   recorder = makeRecorder();
   ASSERT_TRUE(recorder->shouldRecovery());
   EXPECT_EQ(recorder->recoveryItem()->trackId, trackId);
@@ -278,7 +278,8 @@ TEST_F(TrackManagerTest, AContinuedRunKeepsItsPointsTimeAndNumbering) {
   EXPECT_EQ(recorder->pause(), false);
   EXPECT_EQ(recorder->runTime(), recorder->recoveryItem()->mTotalTime);
   settle();
-  EXPECT_EQ(log->lines, (std::vector<std::string>{"state 4", "recovered " + std::to_string(stored.size()), "state 0"}));
+  EXPECT_EQ(log->calls(),
+            (std::vector<std::string>{"state 4", "recovered " + std::to_string(stored.size()), "state 0"}));
   EXPECT_EQ(recorder->summaryItem().dis, before.dis);
   EXPECT_EQ(recorder->summaryItem().trackId, trackId);
   runSeconds(100);
@@ -288,7 +289,7 @@ TEST_F(TrackManagerTest, AContinuedRunKeepsItsPointsTimeAndNumbering) {
   EXPECT_GT(recorder->summaryItem().dis, before.dis);
   recorder->stop();
   settle();
-  EXPECT_EQ(log->lines.back(), "state 3");
+  EXPECT_EQ(log->last(), "state 3");
   EXPECT_EQ(records(recorder->detailItem()->flag), after.size());
 }
 
@@ -300,20 +301,20 @@ TEST_F(TrackManagerTest, AFailedReloadIsReportedAndAStopDuringTheReloadEndsTheRu
   recorder.reset();
   settle();
 
-  log->lines.clear();
+  log->clear();
   recorder = makeRecorder();
   ASSERT_TRUE(recorder->shouldRecovery());
   faulty->failAllFetches = true;
   recorder->recoveryFromLastRecord();
   settle();
   faulty->failAllFetches = false;
-  ASSERT_EQ(log->lines.size(), 2u);
-  EXPECT_EQ(log->lines[0], "state 4");
-  EXPECT_EQ(log->lines[1].rfind("error ", 0), 0u);
+  ASSERT_EQ(log->size(), 2u);
+  EXPECT_EQ(log->calls()[0], "state 4");
+  EXPECT_EQ(log->calls()[1].rfind("error ", 0), 0u);
   EXPECT_EQ(recorder->state(), KVSportTrackStateRecovering);
   EXPECT_TRUE(recorder->stop());
   settle();
-  EXPECT_EQ(log->lines.back(), "state 3");
+  EXPECT_EQ(log->last(), "state 3");
 
   // Again, stopped before the reload answers: the late reload changes nothing.
   auto third = makeRecorder();
@@ -323,15 +324,15 @@ TEST_F(TrackManagerTest, AFailedReloadIsReportedAndAStopDuringTheReloadEndsTheRu
   runSeconds(100);
   recorder.reset();
   settle();
-  log->lines.clear();
+  log->clear();
   recorder = makeRecorder();
   recorder->shouldRecovery();
   recorder->recoveryFromLastRecord();
   recorder->stop();
   settle();
   EXPECT_EQ(recorder->state(), KVSportTrackStateStopped);
-  EXPECT_EQ(std::count(log->lines.begin(), log->lines.end(), "state 0"), 0);
-  EXPECT_EQ(log->lines.back(), "state 3");
+  EXPECT_EQ(log->count("state 0"), 0);
+  EXPECT_EQ(log->last(), "state 3");
 }
 
 TEST_F(TrackManagerTest, VoiceFollowsTheDelegateAndTheSwitch) {
@@ -380,7 +381,7 @@ TEST_F(TrackManagerTest, ALocationErrorReachesTheDelegate) {
   location->managers().back()->deliverError(
       base::Error{platform::location::kErrorDomain, platform::location::kErrorDenied, "location refused"});
   settle();
-  EXPECT_EQ(log->lines.back(), "error location refused");
+  EXPECT_EQ(log->last(), "error location refused");
   recorder->stop();
 }
 

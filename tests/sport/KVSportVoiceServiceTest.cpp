@@ -7,6 +7,7 @@
 #include "platform/Dispatch.h"
 #include "platform/audio/SimulatedAudio.h"
 #include "sport/KVSportAudioSession.h"
+#include "support/CallRecorder.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -22,11 +23,10 @@ Names stems(const std::vector<std::string>& paths) {
 }
 
 // Records what the player reports.
-class Reports : public KVSportPlayerProtocol {
+class Reports : public KVSportPlayerProtocol, public tarlin::test::CallRecorder {
  public:
-  void kvSportPlayerDidStartPlay(KVSportAudioPlayer&) override { lines.push_back("start"); }
-  void kvSportPlayerDidFinishPlay(KVSportAudioPlayer&) override { lines.push_back("finish"); }
-  std::vector<std::string> lines;
+  void kvSportPlayerDidStartPlay(KVSportAudioPlayer&) override { add("start"); }
+  void kvSportPlayerDidFinishPlay(KVSportAudioPlayer&) override { add("finish"); }
 };
 
 class VoiceTest : public ::testing::Test {
@@ -139,14 +139,14 @@ TEST_F(VoiceTest, APlayerPlaysItsListInOrderAndReportsItsStartAndEnd) {
   tarlin::test::VirtualStopwatch watch;
   player.playWithAudioFilePaths({clip("run_start"), clip("great")});
   EXPECT_TRUE(player.isPlaying());
-  EXPECT_EQ(reports->lines, (std::vector<std::string>{"start"}));
+  EXPECT_EQ(reports->calls(), (std::vector<std::string>{"start"}));
   platform::runFor(10);
-  EXPECT_EQ(reports->lines, (std::vector<std::string>{"start", "finish"}));
+  EXPECT_EQ(reports->calls(), (std::vector<std::string>{"start", "finish"}));
   EXPECT_EQ(spoken(), (Names{"run_start", "great"}));
   EXPECT_FALSE(player.isPlaying());
   EXPECT_EQ(player.queuePlayer(), nullptr);
   player.stop();  // idle: nothing to report
-  EXPECT_EQ(reports->lines.size(), 2u);
+  EXPECT_EQ(reports->size(), 2u);
 }
 
 TEST_F(VoiceTest, MissingClipsAreSkippedAndEmptyListsNeverEnd) {
@@ -158,13 +158,13 @@ TEST_F(VoiceTest, MissingClipsAreSkippedAndEmptyListsNeverEnd) {
   platform::runFor(10);
   EXPECT_EQ(spoken(), (Names{"run_start", "great"}));
   EXPECT_EQ(audio_->failedItems().size(), 3u);
-  EXPECT_EQ(reports->lines, (std::vector<std::string>{"start", "finish"}));
+  EXPECT_EQ(reports->calls(), (std::vector<std::string>{"start", "finish"}));
 
-  reports->lines.clear();
+  reports->clear();
   player.playWithAudioFilePaths({});
   EXPECT_FALSE(player.isPlaying());
   platform::runFor(10);
-  EXPECT_EQ(reports->lines, (std::vector<std::string>{"start"}));
+  EXPECT_EQ(reports->calls(), (std::vector<std::string>{"start"}));
 }
 
 TEST_F(VoiceTest, ANewListWhilePlayingReplacesTheQueue) {
@@ -177,7 +177,7 @@ TEST_F(VoiceTest, ANewListWhilePlayingReplacesTheQueue) {
   platform::runFor(10);
   EXPECT_EQ(stems(audio_->startedItems()), (Names{"run_start", "great"}));
   EXPECT_EQ(spoken(), (Names{"great"}));
-  EXPECT_EQ(reports->lines, (std::vector<std::string>{"start", "start", "finish"}));
+  EXPECT_EQ(reports->calls(), (std::vector<std::string>{"start", "start", "finish"}));
 }
 
 TEST_F(VoiceTest, TheSessionFlagActivatesOnceAndReleasesOnlyWhatItActivated) {

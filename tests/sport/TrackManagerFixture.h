@@ -16,27 +16,28 @@
 #include "sport/KVSportTrackManager.h"
 #include "sport/KVSportVoiceService.h"
 #include "sport/algorithm/sensor_algo_log.h"
+#include "support/CallRecorder.h"
 #include "support/TestSupport.h"
 
 namespace sporttest {
 
 // Every recorder callback as a line, in order, with the points shown.
-class TrackRecorderLog : public KVSportTrackManagerDelegate {
+class TrackRecorderLog : public KVSportTrackManagerDelegate, public tarlin::test::CallRecorder {
  public:
   std::optional<bool> kvSportTrackManagerShouldUseVoiceServer() override { return allowVoice; }
   void kvSportTrackManagerDidFailWithError(KVSportTrackManager&, const base::Error& error) override {
-    lines.push_back("error " + error.message);
+    add("error " + error.message);
   }
   void kvSportTrackManagerDidChangeGPSSignalState(KVSportTrackManager&, uint64_t state) override {
     signals.push_back(state);
   }
   void kvSportTrackManagerDidChangeState(KVSportTrackManager&, int64_t state) override {
-    lines.push_back(base::stringWithFormat("state %lld", state));
+    add(base::stringWithFormat("state %lld", state));
   }
   void kvSportTrackManagerRecoveryDataItems(KVSportTrackManager&,
                                             const std::vector<KVSportActivityDataItem>& items) override {
     recovered = items;
-    lines.push_back(base::stringWithFormat("recovered %zu", items.size()));
+    add(base::stringWithFormat("recovered %zu", items.size()));
   }
   void kvSportTrackManagerDidUpdateLocation(KVSportTrackManager&, const platform::location::Location& l) override {
     locations.push_back(l);
@@ -52,11 +53,10 @@ class TrackRecorderLog : public KVSportTrackManagerDelegate {
   void kvSportTrackManagerUpdateRunTime(KVSportTrackManager&, int64_t runTime) override { runTimes.push_back(runTime); }
   void kvSportTrackManagerDidReachkilometerTimeCostStepSpeedAvgHeartRateLastKilometerTimeConst(
       KVSportTrackManager&, int64_t km, int64_t, int64_t, int64_t, int64_t) override {
-    lines.push_back(base::stringWithFormat("km %lld", km));
+    add(base::stringWithFormat("km %lld", km));
   }
 
   std::optional<bool> allowVoice = true;
-  std::vector<std::string> lines;
   std::vector<uint64_t> signals;
   std::vector<KVSportActivityDataItem> recovered, points, lastRevised;
   std::vector<platform::location::Location> locations;

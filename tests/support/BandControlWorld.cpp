@@ -20,6 +20,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
 #include "platform/ble/Central.h"
+#include "support/Waits.h"
 
 namespace tarlin::test {
 
@@ -112,11 +113,7 @@ void BandControlWorld::TearDown() {
 }
 
 bool BandControlWorld::runUntil(const std::function<bool()>& done, double seconds) {
-  for (double waited = 0; waited < seconds; waited += 0.5) {
-    if (done()) return true;
-    platform::runFor(0.5);
-  }
-  return done();
+  return tarlin::test::runUntil(done, seconds, 0.5);
 }
 
 void BandControlWorld::bindBandInStore(bool withIdentifier) {

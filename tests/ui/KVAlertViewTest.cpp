@@ -9,6 +9,7 @@
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NibRegistry.h"
 #include "platform/ui/Window.h"
+#include "support/CallRecorder.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiWorld.h"
 #include "ui/dialogs/KVAlertView.h"
@@ -24,7 +25,7 @@ using tarlin::test::UiWorld;
 class Recorder : public KVAlertViewDelegate {
  public:
   explicit Recorder(const UiWorld& world) : world_(world), start_(world.now()) {}
-  std::vector<std::string> events;
+  tarlin::test::CallRecorder events;
   std::function<void(KVAlertView&, long)> onClicked;
 
   void alertViewClickedButtonAtIndex(KVAlertView& alert, long index) override {
@@ -44,7 +45,7 @@ class Recorder : public KVAlertViewDelegate {
   void note(const std::string& what) {
     char at[16];
     std::snprintf(at, sizeof at, "%.6f", world_.now() - start_);
-    events.push_back(std::string(at) + " " + what);
+    events.add(std::string(at) + " " + what);
   }
   const UiWorld& world_;
   double start_;
@@ -94,7 +95,7 @@ TEST_F(KVAlertViewTest, ChoosesTheBoxByItsTexts) {
   world.advance(1);
   EXPECT_TRUE(UiDriver(alert->viewWindow()).tap(alert->buttonCancel));
   world.advance(1);
-  EXPECT_EQ(recorder->events.back(), "1.127333 did dismiss 0");
+  EXPECT_EQ(recorder->events.last(), "1.127333 did dismiss 0");
 }
 
 TEST_F(KVAlertViewTest, ButtonsTitlesAndColours) {
@@ -171,7 +172,7 @@ TEST_F(KVAlertViewTest, ShowAndTapReportInOrderAtTheirInstants) {
     EXPECT_EQ(running.size(), 2u);
   }
   world.advance(0.19);
-  EXPECT_EQ(recorder->events, std::vector<std::string>{"0.000000 will present"});
+  EXPECT_EQ(recorder->events.calls(), std::vector<std::string>{"0.000000 will present"});
   world.advance(0.01);
   UiDriver::keepRendering(UiDriver(watch.lock()->viewWindow()).render(), "alert-shown");
   EXPECT_TRUE(UiDriver(watch.lock()->viewWindow()).tap(watch.lock()->buttonFirstOther));
@@ -180,7 +181,7 @@ TEST_F(KVAlertViewTest, ShowAndTapReportInOrderAtTheirInstants) {
   world.advance(1);
   const std::vector<std::string> expected = {"0.000000 will present", "0.191000 did present", "0.200000 will dismiss 1",
                                              "0.200000 clicked 1", "0.327333 did dismiss 1"};
-  EXPECT_EQ(recorder->events, expected);
+  EXPECT_EQ(recorder->events.calls(), expected);
   EXPECT_TRUE(watch.expired()) << "the alert and its window are released after the fade";
   EXPECT_EQ(Window::keyWindow(), appWindow) << "the application's window is key again";
 }
@@ -201,7 +202,7 @@ TEST_F(KVAlertViewTest, ShowsInAViewAgainAfterADismissalAndIgnoresRepeats) {
     EXPECT_TRUE(driver.tap(alert->buttonCancel));
     world.advance(0.5);
     EXPECT_EQ(recorder->events.size(), 5u) << "will/did present, will dismiss, clicked, did dismiss";
-    EXPECT_EQ(recorder->events.at(3).substr(9), "clicked 0");
+    EXPECT_EQ(recorder->events.calls().at(3).substr(9), "clicked 0");
     EXPECT_EQ(alert->superview(), nullptr);
     EXPECT_FALSE(alert->isVisible());
   }
@@ -214,7 +215,7 @@ TEST_F(KVAlertViewTest, WithoutItsInterfaceFilesTheAlertStillAnswers) {
   alert->show();
   alert->dismissWithClickedButtonIndexAnimated(0, true);
   world.advance(1);
-  EXPECT_EQ(recorder->events.back(), "0.000000 did dismiss 0");
+  EXPECT_EQ(recorder->events.last(), "0.000000 did dismiss 0");
 }
 
 }  // namespace

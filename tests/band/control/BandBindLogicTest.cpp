@@ -16,6 +16,7 @@
 #include "devcloud/Envelope.h"
 #include "foundation/KVAppCommonInfo.h"
 #include "platform/Dispatch.h"
+#include "support/CallRecorder.h"
 #include "support/TestSupport.h"
 
 namespace tarlin::test {
@@ -40,9 +41,10 @@ class BindEvents : public BandBindDelegate {
     add("error:" + std::to_string(static_cast<int64_t>(error)));
   }
 
-  std::vector<std::string> events() const { return events_; }
+  std::vector<std::string> events() const { return events_.calls(); }
   bool ended() const {
-    return std::any_of(events_.begin(), events_.end(),
+    const std::vector<std::string> all = events_.calls();
+    return std::any_of(all.begin(), all.end(),
                        [](const std::string& e) { return e == "success" || e.rfind("error:", 0) == 0; });
   }
   bool allOnMain() const { return allOnMain_; }
@@ -50,9 +52,9 @@ class BindEvents : public BandBindDelegate {
  private:
   void add(std::string e) {
     allOnMain_ = allOnMain_ && platform::isMainThread();
-    events_.push_back(std::move(e));
+    events_.add(std::move(e));
   }
-  std::vector<std::string> events_;
+  tarlin::test::CallRecorder events_;
   bool allOnMain_ = true;
 };
 

@@ -16,6 +16,7 @@
 #include "base/NotificationCenter.h"
 #include "base/Subject.h"
 #include "platform/Dispatch.h"
+#include "support/CallRecorder.h"
 #include "support/TestSupport.h"
 
 namespace tarlin::test {
@@ -35,7 +36,7 @@ struct Surroundings {
   bool motionWorking = false;
   base::Subject<int64_t> bandStates;
   base::Subject<int64_t> motionStates;
-  std::vector<std::string> calls;
+  tarlin::test::CallRecorder calls;
 
   KVMainLogicServices services() {
     KVMainLogicServices s;
@@ -43,25 +44,25 @@ struct Surroundings {
     s.needPerfectProfile = [this] { return needProfile; };
     s.hasBindedBand = [this] { return bound; };
     s.isNeedUpgradeFw = [this] { return needUpgrade; };
-    s.startSyncData = [this] { calls.push_back("sync"); };
-    s.bandLogin = [this] { calls.push_back("band login"); };
-    s.bandLogout = [this] { calls.push_back("band logout"); };
+    s.startSyncData = [this] { calls.add("sync"); };
+    s.bandLogin = [this] { calls.add("band login"); };
+    s.bandLogout = [this] { calls.add("band logout"); };
     s.curOperType = [this] { return oper; };
     s.bandStates = [this] { return base::Signal<int64_t>(bandStates); };
     s.startCoreMotion = [this] {
       motionWorking = true;
-      calls.push_back("phone start");
+      calls.add("phone start");
     };
     s.stopCoreMotion = [this] {
       motionWorking = false;
-      calls.push_back("phone stop");
+      calls.add("phone stop");
     };
     s.motionWorkingOn = [this] { return motionWorking; };
     s.setMotionWorkingOn = [this](bool on) {
       motionWorking = on;
-      calls.push_back(on ? "phone marked working" : "phone marked idle");
+      calls.add(on ? "phone marked working" : "phone marked idle");
     };
-    s.fetchCMDataFromLastSync = [this] { calls.push_back("phone fetch"); };
+    s.fetchCMDataFromLastSync = [this] { calls.add("phone fetch"); };
     s.motionStates = [this] { return base::Signal<int64_t>(motionStates); };
     return s;
   }
@@ -75,7 +76,7 @@ class KVMainLogicTest : public ::testing::Test {
   }
 
   // The calls made since the last look.
-  std::vector<std::string> calls() { return std::exchange(world_.calls, {}); }
+  std::vector<std::string> calls() { return world_.calls.take(); }
   static base::Date now() { return platform::Clock::current().now(); }
   // Moves the wall time only: no timer fires.
   static void setNowAfter(base::Date from, double seconds) {
@@ -106,7 +107,7 @@ TEST(KVMainLogicStart, StartsItsTimerAndListensOneSecondAfterCreation) {
   // The first request after launch is never held back.
   EXPECT_EQ(logic->lastSyncDate(), std::nullopt);
   logic->syncDataWithForce(false);
-  EXPECT_THAT(world.calls, ElementsAre("sync"));
+  EXPECT_THAT(world.calls.calls(), ElementsAre("sync"));
 }
 
 TEST_F(KVMainLogicTest, TicksEveryMinuteButThePauseHoldsThemForFiveMinutesAfterASync) {

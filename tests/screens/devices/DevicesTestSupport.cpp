@@ -11,6 +11,7 @@
 #include "ui/dialogs/KVAlertView.h"
 #include "ui/hud/ZRProgressHUD.h"
 #include "screens/devices/DevicesScreens.h"
+#include "support/Waits.h"
 
 namespace devices::test {
 
@@ -41,13 +42,7 @@ std::vector<std::string> events(size_t from) {
 
 namespace devices::test {
 
-bool runUntil(const std::function<bool()>& done, double seconds) {
-  for (double waited = 0; waited < seconds; waited += 0.05) {
-    if (done()) return true;
-    platform::runFor(0.05);
-  }
-  return done();
-}
+bool runUntil(const std::function<bool()>& done, double seconds) { return tarlin::test::runUntil(done, seconds, 0.05); }
 
 }  // namespace devices::test
 

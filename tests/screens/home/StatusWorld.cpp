@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 #include "ui/navigation/KVNavigationController.h"
 #include "ui/navigation/KVTabbarViewController.h"
+#include "support/Waits.h"
 
 namespace home::test {
 
@@ -55,11 +56,7 @@ std::shared_ptr<KVStatusViewController> StatusScreenTest::show() {
 }
 
 bool StatusScreenTest::runUntil(const std::function<bool()>& done, double seconds) {
-  for (double waited = 0; waited < seconds; waited += 0.05) {
-    if (done()) return true;
-    platform::runFor(0.05);
-  }
-  return done();
+  return tarlin::test::runUntil(done, seconds, 0.05);
 }
 
 std::vector<std::string> StatusScreenTest::events(size_t from) {

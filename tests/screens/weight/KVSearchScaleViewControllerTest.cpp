@@ -30,6 +30,7 @@
 #include "scalecontrol/ScaleLogic.h"
 #include "screens/weight/KVFamilyProfileViewController.h"
 #include "shell/KVBindErrorEmbedding.h"
+#include "support/Waits.h"
 #include "ui/dialogs/KVAlertView.h"
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/navigation/KVTabbarViewController.h"
@@ -77,11 +78,7 @@ class KVSearchScaleViewControllerTest : public WeightWorld {
     world.settle();
   }
   bool runUntil(const std::function<bool()>& done, double seconds) {
-    for (double waited = 0; waited < seconds; waited += 0.1) {
-      if (done()) return true;
-      world.advance(0.1);
-    }
-    return done();
+    return tarlin::test::runUntil(done, seconds, 0.1, [this](double step) { world.advance(step); });
   }
   std::shared_ptr<Search> open() {
     screen = std::make_shared<Search>();

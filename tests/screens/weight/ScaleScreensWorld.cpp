@@ -10,6 +10,7 @@
 #include "scalecontrol/ScaleLogic.h"
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/navigation/KVNavigationController.h"
+#include "support/Waits.h"
 
 namespace weighttest {
 
@@ -36,11 +37,7 @@ void ScaleScreensWorld::setBluetooth(bool on) {
 }
 
 bool ScaleScreensWorld::runUntil(const std::function<bool()>& done, double seconds) {
-  for (double waited = 0; waited < seconds; waited += 0.1) {
-    if (done()) return true;
-    world.advance(0.1);
-  }
-  return done();
+  return tarlin::test::runUntil(done, seconds, 0.1, [this](double step) { world.advance(step); });
 }
 
 void ScaleScreensWorld::sendState(int64_t state) {
