@@ -29,6 +29,27 @@ nlohmann::json arrayIn(const std::optional<std::string>& answer) {
   return parsed.is_array() ? parsed : nlohmann::json::array();
 }
 
+// Texts that run out of their views by design, each with its reason; every
+// other overflow a road meets fails it.
+struct IntendedOverflow {
+  const char* controller;
+  const char* text;
+  const char* reason;
+};
+constexpr IntendedOverflow kIntendedOverflows[] = {
+    {"", "", ""},
+};
+
+bool intended(const nlohmann::json& found) {
+  for (const IntendedOverflow& allowed : kIntendedOverflows) {
+    if (*allowed.controller != 0 && found.value("controller", "") == allowed.controller &&
+        found.value("text", "") == allowed.text) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void Road::TearDown() {
@@ -93,6 +114,7 @@ bool Road::walk(const std::vector<Step>& steps) {
       ADD_FAILURE() << "after a tap on \"" << step.tap << "\": " << shows.message();
       return false;
     }
+    checkTextsFit(step.controller + " after a tap on \"" + step.tap + "\"");
   }
   return true;
 }
@@ -171,8 +193,16 @@ std::string Road::textsShown() {
   return line;
 }
 
+void Road::checkTextsFit(const std::string& where) {
+  app().send("overflow");
+  for (const auto& found : arrayIn(app().waitFor("overflow ", kStepSeconds))) {
+    if (!intended(found)) ADD_FAILURE() << where << ": a text runs out of its view " << found.dump();
+  }
+}
+
 void Road::look(const std::string& where, bool unsettled) {
   if (!unsettled) EXPECT_TRUE(checkWindowShowsTheFrame(app(), window()).has_value()) << where;
+  checkTextsFit(where);
   for (const std::string& text : texts()) EXPECT_FALSE(looksLikeAKey(text)) << where << ": a raw key \"" << text << "\"";
   app().send("placeholders");
   const nlohmann::json standIns = arrayIn(app().waitFor("placeholders ", kStepSeconds));
