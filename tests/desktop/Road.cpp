@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -29,25 +31,19 @@ nlohmann::json arrayIn(const std::optional<std::string>& answer) {
   return parsed.is_array() ? parsed : nlohmann::json::array();
 }
 
-// Texts that run out of their views by design, each with its reason; every
-// other overflow a road meets fails it.
+// Texts that run out of their views by design (a marquee, say), each with
+// its reason; none so far. Every other overflow a road meets fails it.
 struct IntendedOverflow {
-  const char* controller;
-  const char* text;
-  const char* reason;
+  std::string controller;
+  std::string text;
+  std::string reason;
 };
-constexpr IntendedOverflow kIntendedOverflows[] = {
-    {"", "", ""},
-};
+const std::vector<IntendedOverflow> kIntendedOverflows{};
 
 bool intended(const nlohmann::json& found) {
-  for (const IntendedOverflow& allowed : kIntendedOverflows) {
-    if (*allowed.controller != 0 && found.value("controller", "") == allowed.controller &&
-        found.value("text", "") == allowed.text) {
-      return true;
-    }
-  }
-  return false;
+  return std::any_of(kIntendedOverflows.begin(), kIntendedOverflows.end(), [&found](const IntendedOverflow& allowed) {
+    return found.value("controller", "") == allowed.controller && found.value("text", "") == allowed.text;
+  });
 }
 
 }  // namespace
@@ -195,7 +191,12 @@ std::string Road::textsShown() {
 
 void Road::checkTextsFit(const std::string& where) {
   app().send("overflow");
-  for (const auto& found : arrayIn(app().waitFor("overflow ", kStepSeconds))) {
+  const auto answer = app().waitFor("overflow ", kStepSeconds);
+  if (!answer) {
+    ADD_FAILURE() << where << ": no overflow answer" << app().recentLines();
+    return;
+  }
+  for (const auto& found : arrayIn(answer)) {
     if (!intended(found)) ADD_FAILURE() << where << ": a text runs out of its view " << found.dump();
   }
 }
