@@ -125,6 +125,9 @@ TEST_F(Road, Me) {
   // Saved with the cloud, then the page closes.
   ASSERT_TRUE(tapOn(app(), window(), "units.save"));
   ASSERT_TRUE(waitForController("KVProfileViewController")) << textsShown();
+  // The success notice stands over the page for a while, on a timer (no
+  // animation keeps the screen from settling meanwhile).
+  ASSERT_TRUE(waitForView("我的目标")) << textsShown();
   ASSERT_TRUE(showsScreen(app(), "KVProfileViewController", "我的目标"));
 
   // Help: a heading of the help centre, a topic's link, back.
