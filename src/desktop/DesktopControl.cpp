@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "base/Json.h"
@@ -68,6 +69,36 @@ std::string placeholders() {
     }
   }
   return "placeholders " + list.dump();
+}
+
+// The controller whose view holds `view`: the nearest one up its holders.
+std::string controllerOf(const platform::ui::View& view) {
+  for (const platform::ui::View* at = &view; at != nullptr; at = at->superview().get()) {
+    if (const auto controller = at->viewController()) return controller->className();
+  }
+  return "none";
+}
+
+base::json rectangle(const platform::ui::Rect& rect) {
+  const auto tenth = [](double v) { return std::round(v * 10) / 10; };
+  return base::json::array(
+      {tenth(rect.origin.x), tenth(rect.origin.y), tenth(rect.size.width), tenth(rect.size.height)});
+}
+
+// Each text running out of its view, with its controller, the view's frame,
+// where its letters are drawn and what of the view they may take (screen
+// points, x y width height).
+std::string overflow() {
+  base::json list = base::json::array();
+  for (const auto& found : platform::ui::overflowingTexts()) {
+    list.push_back({{"text", found.text},
+                    {"controller", controllerOf(*found.shown.view)},
+                    {"view", found.shown.view->className()},
+                    {"frame", rectangle(found.shown.frameOnScreen)},
+                    {"drawn", rectangle(found.textOnScreen)},
+                    {"visible", rectangle(found.visibleOnScreen)}});
+  }
+  return "overflow " + list.dump();
 }
 
 }  // namespace
@@ -134,6 +165,7 @@ void DesktopControl::handleLine(const std::string& raw) {
   if (line == "busy") return answer_("busy " + DesktopWindow::unsettledReason());
   if (line == "texts") return answer_(texts());
   if (line == "placeholders") return answer_(placeholders());
+  if (line == "overflow") return answer_(overflow());
   for (const auto& [name, command] : commands_) {
     if (line == name) return answer_(command(""));
     if (line.rfind(name + " ", 0) == 0) return answer_(command(trimmed(line.substr(name.size()))));

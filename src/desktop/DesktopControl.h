@@ -33,6 +33,13 @@ class DesktopWindow;
 //   "placeholders" the names of the shown pictures drawn as crossed boxes
 //               (missing artwork with no glyph to stand in for it):
 //               "placeholders [...]".
+//   "overflow"  every shown text that runs out of its view
+//               (platform::ui::overflowingTexts) as a JSON array of objects:
+//               "text", "controller" (the class of the controller whose
+//               view holds it), "view" (its class), and "frame", "drawn"
+//               (the letters) and "visible" (what of the view they may
+//               take), each [x, y, width, height] in screen points:
+//               "overflow [...]".
 // The world around the phone adds commands of its own (addCommand): what a
 // simulated device holds, say. Anything else answers
 // "error: unknown command \"...\"". Main thread only.

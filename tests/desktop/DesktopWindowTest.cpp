@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Json.h"
 #include "base/NotificationCenter.h"
 #include "desktop/DesktopControl.h"
 #include "platform/graphics/ImageCatalog.h"
@@ -572,6 +573,34 @@ TEST_F(DesktopControlTest, TextsAndPlaceholdersListOnlyWhatIsShown) {
   control->handleLine("texts");
   control->handleLine("placeholders");
   EXPECT_EQ(answers, (std::vector<std::string>{R"(texts ["Tap","typed","seen","glyph"])", R"(placeholders ["seen.icon"])"}));
+}
+
+// "overflow" names each text drawn past its view with the controller
+// holding it, in the pinned fonts the window draws with.
+TEST_F(DesktopControlTest, OverflowListsTheTextsThatRunOutOfTheirViewsWithTheirController) {
+  control->handleLine("overflow");
+  auto label = [&](int lines, double y) {
+    auto made = platform::ui::Label::create(Rect::make(20, y, 80, 20));
+    made->setText("A sentence far longer than the label is wide");
+    made->setNumberOfLines(lines);
+    screen->view()->addSubview(made);
+  };
+  label(1, 200);  // cut with "…"
+  label(0, 240);  // wrapped over three lines in the height of one
+  control->handleLine("overflow");
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0], "overflow []") << "the button's title and the field fit";
+  auto listed = base::json::parse(answers[1].substr(answers[1].find('[')), nullptr, false);
+  ASSERT_TRUE(listed.is_array() && listed.size() == 1) << answers[1];
+  EXPECT_EQ(listed[0]["text"], "A sentence far longer than the label is wide");
+  EXPECT_EQ(listed[0]["controller"], "ViewController");
+  EXPECT_EQ(listed[0]["view"], "Label");
+  EXPECT_EQ(listed[0]["frame"], base::json::array({20, 240, 80, 20}));
+  EXPECT_EQ(listed[0]["visible"], base::json::array({20, 240, 80, 20}));
+  const auto drawn = listed[0]["drawn"];
+  ASSERT_TRUE(drawn.is_array() && drawn.size() == 4) << answers[1];
+  EXPECT_LT(drawn[1].get<double>(), 240) << "above the label";
+  EXPECT_GT(drawn[1].get<double>() + drawn[3].get<double>(), 260) << "and below it";
 }
 
 TEST_F(DesktopControlTest, AWorldsCommandAnswersWithItsArgumentsAndOthersStayUnknown) {

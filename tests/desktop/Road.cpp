@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +29,21 @@ nlohmann::json arrayIn(const std::optional<std::string>& answer) {
   if (open == std::string::npos) return nlohmann::json::array();
   auto parsed = nlohmann::json::parse(answer->substr(open), nullptr, false);
   return parsed.is_array() ? parsed : nlohmann::json::array();
+}
+
+// Texts that run out of their views by design (a marquee, say), each with
+// its reason; none so far. Every other overflow a road meets fails it.
+struct IntendedOverflow {
+  std::string controller;
+  std::string text;
+  std::string reason;
+};
+const std::vector<IntendedOverflow> kIntendedOverflows{};
+
+bool intended(const nlohmann::json& found) {
+  return std::any_of(kIntendedOverflows.begin(), kIntendedOverflows.end(), [&found](const IntendedOverflow& allowed) {
+    return found.value("controller", "") == allowed.controller && found.value("text", "") == allowed.text;
+  });
 }
 
 }  // namespace
@@ -93,6 +110,7 @@ bool Road::walk(const std::vector<Step>& steps) {
       ADD_FAILURE() << "after a tap on \"" << step.tap << "\": " << shows.message();
       return false;
     }
+    checkTextsFit(step.controller + " after a tap on \"" + step.tap + "\"");
   }
   return true;
 }
@@ -171,8 +189,21 @@ std::string Road::textsShown() {
   return line;
 }
 
+void Road::checkTextsFit(const std::string& where) {
+  app().send("overflow");
+  const auto answer = app().waitFor("overflow ", kStepSeconds);
+  if (!answer) {
+    ADD_FAILURE() << where << ": no overflow answer" << app().recentLines();
+    return;
+  }
+  for (const auto& found : arrayIn(answer)) {
+    if (!intended(found)) ADD_FAILURE() << where << ": a text runs out of its view " << found.dump();
+  }
+}
+
 void Road::look(const std::string& where, bool unsettled) {
   if (!unsettled) EXPECT_TRUE(checkWindowShowsTheFrame(app(), window()).has_value()) << where;
+  checkTextsFit(where);
   for (const std::string& text : texts()) EXPECT_FALSE(looksLikeAKey(text)) << where << ": a raw key \"" << text << "\"";
   app().send("placeholders");
   const nlohmann::json standIns = arrayIn(app().waitFor("placeholders ", kStepSeconds));

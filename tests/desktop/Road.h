@@ -58,8 +58,12 @@ class Road : public AppDriverTest {
   // What a person checks on any screen, as a failure naming `where`: the
   // window shows the frame the application presented (once the screen
   // settled; not on `unsettled` screens, which never do), no text is a raw
-  // string key and no picture is a crossed box.
+  // string key, no picture is a crossed box and no text runs out of its view.
   void look(const std::string& where, bool unsettled = false);
+  // That no shown text runs out of its view (the control's "overflow") but
+  // those meant to (Road.cpp lists them with their reasons); walk checks it
+  // at every step.
+  void checkTextsFit(const std::string& where);
   // A command of the development world's control ("band alarms"), its answer.
   std::string ask(const std::string& command);
   // Whether `text` is among the texts shown within `seconds`.

@@ -18,6 +18,11 @@
 #include "devworld/DataWorld.h"
 #include "devworld/Development.h"
 #include "devworld/Steps.h"
+#include "devcloud/FamilyService.h"
+#include "devcloud/HelpdeskService.h"
+#include "devcloud/ProfileService.h"
+#include "devcloud/WeChatBindingService.h"
+#include "foundation/KVUserInfo.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
@@ -60,7 +65,7 @@ struct ScaleKey {
   double kilograms;
   const char* who;
 };
-constexpr ScaleKey kScaleKeys[] = {{2, kOwnerLiveKg, "the owner"}, {3, 52.4, "someone else"}};
+constexpr ScaleKey kScaleKeys[] = {{2, kOwnerLiveKg, "the owner"}, {3, kSomeoneElseLiveKg, "someone else"}};
 
 std::string scaleKeysText() {
   std::string text;
@@ -114,6 +119,61 @@ std::string runOutside(const std::string& arguments) {
   route.legs = {{platform::location::RouteLeg::Kind::Move, seconds, 3, 0}};
   location->playRoute(route);
   return base::stringWithFormat("location run %.0f s", seconds);
+}
+
+constexpr const char* kWeChatNickname = "DemoWX";
+
+// What the development cloud holds for the signed-in user, as a person's
+// data lands there: "cloud profile {...}" (the stored profile), "cloud
+// members [...]" (the family members), "cloud weighings [...]" (each
+// member's weight records: {"memberId", "records": [...]}), "cloud feedback
+// [...]" (the feedback uploads' fields, then the helpdesk tickets' bodies).
+std::string cloudText(const Development& development, const std::string& what) {
+  const std::string user = KVUserInfo::defaultUserInfo()->getUserId();
+  const devcloud::FamilyService& family = development.familyService();
+  if (what == "profile") {
+    return "cloud profile " + development.profileService().userInfo(user).value_or(base::json::object()).dump();
+  }
+  if (what == "members") return "cloud members " + base::json(family.members(user)).dump();
+  if (what == "weighings") {
+    base::json list = base::json::array();
+    std::vector<std::string> members{user};
+    for (const base::json& member : family.members(user)) {
+      if (member.contains("memberId") && member["memberId"].is_string()) members.push_back(member["memberId"]);
+    }
+    for (const std::string& member : members) {
+      list.push_back({{"memberId", member}, {"records", family.weightRecords(user, member)}});
+    }
+    return "cloud weighings " + list.dump();
+  }
+  if (what == "feedback") {
+    base::json list = base::json::array();
+    for (const auto& upload : development.profileService().feedback(user)) {
+      base::json fields = base::json::object();
+      for (const auto& [name, value] : upload.fields) fields[name] = value;
+      list.push_back({{"upload", fields}, {"log", upload.file.has_value()}});
+    }
+    for (const char* path : {devcloud::HelpdeskService::kKf5Path, devcloud::HelpdeskService::kZendeskPath}) {
+      for (const std::string& body : development.helpdesk().bodies(path)) {
+        list.push_back({{"ticket", path}, {"body", base::json::parse(body, nullptr, false)}});
+      }
+    }
+    return "cloud feedback " + list.dump();
+  }
+  return "error: cloud needs profile, members, weighings or feedback";
+}
+
+// The person, in WeChat, follows the official account through the last
+// binding ticket the application asked for, then comes back to it:
+// "wechat follow DemoWX" (the WeChat nickname the service then tells).
+std::string followInWeChat(const Development& development) {
+  devcloud::WeChatBindingService& binding = development.wechatBinding();
+  const std::vector<std::string> tickets = binding.tickets();
+  if (tickets.empty() || !binding.completeBinding(tickets.back(), {kWeChatNickname, ""})) {
+    return "error: no binding ticket was asked for";
+  }
+  platform::ui::Application::sharedApplication().post(platform::ui::Application::Notice::didBecomeActive);
+  return std::string("wechat follow ") + kWeChatNickname;
 }
 
 std::string makeHome() {
@@ -243,6 +303,10 @@ int runApp(const AppRunOptions& options, const std::function<void(std::string_vi
         control->addCommand("band calls", [band](const std::string&) { return bandCallsText(band.get()); });
         control->addCommand("band firmware", [band](const std::string&) { return bandFirmwareText(band.get()); });
         control->addCommand("location run", runOutside);
+        const Development& development = started.value()->world().development();
+        control->addCommand("cloud", [&development](const std::string& what) { return cloudText(development, what); });
+        control->addCommand("wechat follow",
+                            [&development](const std::string&) { return followInWeChat(development); });
       }
       // From now on: the world's own run spoke its prompts on virtual time.
       if (speaker) speaker->listenToStandIns();

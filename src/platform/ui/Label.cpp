@@ -126,25 +126,48 @@ graphics::AttributedString Label::truncated(graphics::AttributedString laid, dou
   return out;
 }
 
-void Label::drawRect(graphics::GraphicsContext& context, const Rect& rect) {
-  if (text_.empty()) return;
-  if (attributedText_) {
-    const graphics::AttributedString text = truncated(laidText(), rect.size.width);
-    const Size size = graphics::TextMeasurer::installed()->sizeFor(text, rect.size.width);
-    context.drawText(text, Rect::make(rect.origin.x, rect.origin.y + (rect.size.height - size.height) / 2,
-                                      rect.size.width, size.height));
-    return;
-  }
+graphics::AttributedString Label::drawnText(double width) const {
+  graphics::AttributedString laid = laidText();
   // Lines are aligned in the label's width as they are drawn, so the text is
   // measured, cut and drawn in that one width (one layout of it, not two).
-  graphics::AttributedString laid = laidText();
-  if (alignment_ != TextAlignment::left) {
+  // An attributed text keeps its own paragraphs' alignment.
+  if (!attributedText_ && alignment_ != TextAlignment::left) {
     graphics::ParagraphStyle paragraph;
     paragraph.alignment = alignment_ == TextAlignment::center ? graphics::TextAlignment::center
                                                               : graphics::TextAlignment::right;
     (void)laid.addAttributes({.paragraphStyle = paragraph}, {0, laid.length()});
   }
-  const graphics::AttributedString text = truncated(std::move(laid), rect.size.width);
+  return truncated(std::move(laid), width);
+}
+
+Rect Label::textFrame() const {
+  if (text_.empty()) return {};
+  const Rect b = bounds();
+  const graphics::AttributedString text = drawnText(b.size.width);
+  const std::vector<graphics::TextLine> lines = graphics::TextMeasurer::installed()->lines(text, b.size.width);
+  if (lines.empty()) return {};
+  const bool bounded = b.size.width > 0 && std::isfinite(b.size.width);
+  double left = 0, right = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const graphics::TextLine& line = lines[i];
+    double x = 0;
+    if (bounded) {
+      const auto attributes = text.attributesAt(line.range.location).valueOr({});
+      const auto alignment =
+          attributes.paragraphStyle ? attributes.paragraphStyle->alignment : graphics::TextAlignment::natural;
+      if (alignment == graphics::TextAlignment::center) x = (b.size.width - line.width) / 2;
+      if (alignment == graphics::TextAlignment::right) x = b.size.width - line.width;
+    }
+    left = i == 0 ? x : std::min(left, x);
+    right = i == 0 ? x + line.width : std::max(right, x + line.width);
+  }
+  const double height = lines.back().top + lines.back().height;
+  return Rect::make(b.origin.x + left, b.origin.y + (b.size.height - height) / 2, right - left, height);
+}
+
+void Label::drawRect(graphics::GraphicsContext& context, const Rect& rect) {
+  if (text_.empty()) return;
+  const graphics::AttributedString text = drawnText(rect.size.width);
   const Size size = graphics::TextMeasurer::installed()->sizeFor(text, rect.size.width);
   const double top = rect.origin.y + (rect.size.height - size.height) / 2;
   context.drawText(text, Rect::make(rect.origin.x, top, rect.size.width, size.height));

@@ -52,6 +52,12 @@ class Label : public View {
   Size sizeThatFits(const Size& size) const override;
   // sizeThatFits in the label's current width (unbounded while it has none).
   Size intrinsicContentSize() const override;
+  // Where the label draws its text in its bounds: the box of the lines left
+  // after the cut to numberOfLines, each as aligned, the whole centred
+  // vertically. It reaches past the bounds where the text needs more room
+  // than they give (more lines than fit in the height, a glyph or "…" wider
+  // than the width). Empty without text.
+  virtual Rect textFrame() const;
 
  protected:
   void drawRect(graphics::GraphicsContext& context, const Rect& rect) override;
@@ -61,6 +67,8 @@ class Label : public View {
   virtual graphics::AttributedString laidText() const;
   // `laid` cut to numberOfLines lines in `width`, the last ending in "…".
   graphics::AttributedString truncated(graphics::AttributedString laid, double width) const;
+  // The text as drawn in `width`: aligned, then cut.
+  graphics::AttributedString drawnText(double width) const;
 
  private:
   std::string text_;

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/graphics/TextMeasurer.h"
+
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayerValue.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/UiPasses.h"
@@ -77,6 +81,72 @@ bool drawnAfter(const View& a, const View& b) {
   return indexOf(chainA[common]) > indexOf(chainB[common]);
 }
 
+// A view's drawn text in its bounds: the letters' box and the room the view
+// gives them.
+struct DrawnText {
+  Rect letters;
+  Rect room;
+};
+
+// The room a line leaves above and below the letters of `font`, half its
+// leading, by the installed measurer.
+double halfLeading(const Font& font) {
+  const double line =
+      graphics::TextMeasurer::installed()->sizeFor(graphics::AttributedString(" ", {.font = font}), 0).height;
+  return std::max(0.0, (line - font.pointSize) / 2);
+}
+
+// The largest font of a label's text: its lines are that font's height.
+Font largestFont(const Label& label) {
+  Font largest = label.font();
+  if (const auto& attributed = label.attributedText()) {
+    for (const auto& run : attributed->runs()) {
+      if (run.attributes.font && run.attributes.font->pointSize > largest.pointSize) largest = *run.attributes.font;
+    }
+  }
+  return largest;
+}
+
+std::optional<DrawnText> drawnText(const View& view) {
+  Rect frame, room;
+  double leading = 0;
+  if (const auto* label = dynamic_cast<const Label*>(&view)) {
+    frame = label->textFrame();
+    room = label->bounds();
+    leading = halfLeading(largestFont(*label));
+  } else if (const auto* field = dynamic_cast<const TextField*>(&view)) {
+    if (field->isEditing()) return std::nullopt;
+    frame = field->textFrame();
+    room = field->textArea();
+    room.origin.x += field->bounds().origin.x;
+    room.origin.y += field->bounds().origin.y;
+    leading = halfLeading(field->font());
+  } else {
+    return std::nullopt;
+  }
+  if (frame.size.width <= 0 && frame.size.height <= 0) return std::nullopt;
+  if (frame.size.height > 2 * leading) {
+    frame.origin.y += leading;
+    frame.size.height -= 2 * leading;
+  }
+  return DrawnText{frame, room};
+}
+
+Rect intersection(const Rect& a, const Rect& b) {
+  const double left = std::max(a.minX(), b.minX()), top = std::max(a.minY(), b.minY());
+  const double right = std::min(a.maxX(), b.maxX()), bottom = std::min(a.maxY(), b.maxY());
+  return Rect::make(left, top, std::max(0.0, right - left), std::max(0.0, bottom - top));
+}
+
+// Frames are laid out in whole or half points; a text that measures a
+// fraction more still fits.
+constexpr double kTolerance = 0.5;
+
+bool within(const Rect& inner, const Rect& outer) {
+  return inner.minX() >= outer.minX() - kTolerance && inner.maxX() <= outer.maxX() + kTolerance &&
+         inner.minY() >= outer.minY() - kTolerance && inner.maxY() <= outer.maxY() + kTolerance;
+}
+
 }  // namespace
 
 std::optional<std::string> shownText(const View& view) {
@@ -109,6 +179,45 @@ std::vector<ShownView> shownViews() {
     if (!window->isHidden()) collect(window, window, views);
   }
   return views;
+}
+
+std::vector<TextOverflow> overflowingTexts() {
+  std::vector<TextOverflow> found;
+  for (const ShownView& shown : shownViews()) {
+    const auto drawn = drawnText(*shown.view);
+    if (!drawn) continue;
+    // In the window's points: the room, narrowed by each clipping holder up
+    // to a scroll view, which moves its content into view.
+    const Window* window = shown.window.get();
+    const Rect letters = shown.view->convertRectToView(drawn->letters, window);
+    Rect visible = shown.view->convertRectToView(drawn->room, window);
+    std::optional<Rect> clip;
+    const auto narrow = [&clip](const Rect& by) { clip = clip ? intersection(*clip, by) : by; };
+    bool scrolls = false;
+    for (auto at = shown.view->superview(); at && at.get() != window && !scrolls; at = at->superview()) {
+      scrolls = dynamic_cast<const ScrollView*>(at.get()) != nullptr;
+      if (!scrolls && at->clipsToBounds()) narrow(at->convertRectToView(at->bounds(), window));
+    }
+    if (!scrolls) narrow(window->bounds());
+    if (clip) {
+      // Clipped away whole, the text is not seen at all (a row folded shut).
+      if (intersection(letters, *clip).isEmpty()) continue;
+      visible = intersection(visible, *clip);
+    }
+    if (within(letters, visible)) continue;
+    const Point origin = window->frame().origin;
+    const auto onScreen = [&origin](Rect r) {
+      r.origin.x += origin.x;
+      r.origin.y += origin.y;
+      return r;
+    };
+    std::string text = shownText(*shown.view).value_or("");
+    if (const auto* field = dynamic_cast<const TextField*>(shown.view.get()); field && text.empty()) {
+      text = field->placeholder();
+    }
+    found.push_back(TextOverflow{shown, std::move(text), onScreen(letters), onScreen(visible)});
+  }
+  return found;
 }
 
 std::shared_ptr<ViewController> shownController(const Window& window) {

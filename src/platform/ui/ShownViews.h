@@ -39,6 +39,25 @@ std::optional<ShownView> frontMostShownView(const std::string& name);
 // first. Main thread.
 std::vector<ShownView> shownViews();
 
+// A shown text drawn past what a person sees of its view: past the view's
+// bounds (a text field's: past the part it clips its text to) or past an
+// ancestor that clips what it holds, up to the nearest scroll view, which
+// scrolls what it clips into view. A text the view cut with "…" or wrapped
+// within its bounds fits, and so does a text field's while it is edited (it
+// scrolls to the caret). The letters count, not the line: the leading above
+// and below a line's letters may stand outside.
+struct TextOverflow {
+  ShownView shown;
+  std::string text;      // an empty text field's: its placeholder
+  Rect textOnScreen;     // the letters' box, in screen points
+  Rect visibleOnScreen;  // what of the view they may take, in screen points
+};
+
+// Every shown label's and text field's text that runs out of its view, in
+// drawing order, measured by the installed text measurer as the views lay
+// their text out. Runs the pending layout passes first. Main thread.
+std::vector<TextOverflow> overflowingTexts();
+
 // The controller a person sees in the window: the last one presented from
 // its root (else the root), then repeatedly the top of its navigation stack
 // or its selected tab. Null without a root.

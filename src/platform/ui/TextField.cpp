@@ -183,6 +183,33 @@ void TextField::layoutSubviews() {
                                     kClearButtonSize, kClearButtonSize));
 }
 
+Rect TextField::textArea() const {
+  const Size size = bounds().size;
+  const double inset = borderStyle == TextBorderStyle::none ? 0 : kBorderInset;
+  const double right = clearButton_->isHidden() ? inset : kClearButtonSize + 12;
+  return Rect::make(inset, 0, std::max(size.width - inset - right, 0.0), size.height);
+}
+
+Rect TextField::textFrame() const {
+  const bool empty = text().empty();
+  if (empty && placeholder_.empty()) return {};
+  const auto measurer = graphics::TextMeasurer::installed();
+  const Rect area = textArea();
+  const bool bulleted = secure_ && !empty;
+  const graphics::AttributedString laid(bulleted ? std::string(kBullet)
+                                        : empty  ? placeholder_
+                                                 : text(),
+                                        {.font = font_});
+  Size size = measurer->sizeFor(laid, 0);
+  const double units = empty ? 0 : static_cast<double>(utf16Length(text()));
+  if (bulleted) size.width = measurer->lineWidth(laid) * units;
+  size.width += kerning_ * units;
+  double x = area.minX();
+  if (alignment_ == TextAlignment::center) x += (area.size.width - size.width) / 2;
+  if (alignment_ == TextAlignment::right) x += area.size.width - size.width;
+  return Rect::make(x, area.midY() - size.height / 2, size.width, size.height);
+}
+
 void TextField::drawRect(graphics::GraphicsContext& context, const Rect& rect) {
   if (borderStyle != TextBorderStyle::none) {
     context.setStrokeColor(kBorderColor);
@@ -195,9 +222,7 @@ void TextField::drawRect(graphics::GraphicsContext& context, const Rect& rect) {
   const bool editing = isEditing();
   if (empty && placeholder_.empty() && !editing) return;
   const auto measurer = graphics::TextMeasurer::installed();
-  const double inset = borderStyle == TextBorderStyle::none ? 0 : kBorderInset;
-  const double right = clearButton_->isHidden() ? inset : kClearButtonSize + 12;
-  const Rect area = Rect::make(inset, 0, std::max(rect.size.width - inset - right, 0.0), rect.size.height);
+  const Rect area = textArea();
   const graphics::TextAttributes attributes{.font = font_, .foregroundColor = empty ? kPlaceholderColor : textColor_};
   const double kern = empty ? 0 : kerning_;
   // Bullets all have one width: their places are counted, not measured, and

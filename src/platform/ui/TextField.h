@@ -105,6 +105,13 @@ class TextField : public Control, public TextInput {
 
   // The text as drawn: bullets for secure entry.
   std::string displayedText() const;
+  // The part of the bounds the text is drawn in and clipped to: inside the
+  // border's inset, before the clear button.
+  Rect textArea() const;
+  // Where the text (or, when empty, the placeholder) is drawn in the bounds
+  // while the field is not being edited, as wide as it is: past textArea
+  // when it does not fit. Empty with neither.
+  Rect textFrame() const;
 
  protected:
   // What create() adds to a new field (the clear button, tap to edit);

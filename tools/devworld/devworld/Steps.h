@@ -62,6 +62,8 @@ struct Stage {
 // 69.1 kg and 520 ohms, the impedance packed as the scale sends it.
 inline constexpr double kOwnerLiveKg = 69.1;
 inline constexpr uint16_t kOwnerImpedance = 0x5200;
+// Someone else on it, far from every member's weighings: no member matches.
+inline constexpr double kSomeoneElseLiveKg = 52.4;
 
 // The demo user's e-mail account.
 inline constexpr const char* kDemoAddress = "demo@mail.example.com";
