@@ -49,7 +49,8 @@ base::Date HandOverClock::now() const {
 
 double HandOverClock::monotonicSeconds() const {
   if (!state_->real.load(std::memory_order_acquire)) return state_->virtualMonotonic();
-  return state_->monotonicAtHandOver + (machine().monotonicSeconds() - state_->steadyAtHandOver) + state_->skipped.load();
+  return state_->monotonicAtHandOver + (machine().monotonicSeconds() - state_->steadyAtHandOver) +
+         state_->skipped.load();
 }
 
 void HandOverClock::sleepFor(double seconds) { detail::sleepOnWorld(seconds); }

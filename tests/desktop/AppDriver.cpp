@@ -428,7 +428,9 @@ std::string AppDriverTest::shownController(Child& app) {
     return shown;
   }
   if (!tapOn(app, window, training)) return ::testing::AssertionFailure() << "no " << training;
-  if (::testing::AssertionResult shown = showsScreen(app, "KVTrainingDetailController", "开始训练"); !shown) return shown;
+  if (::testing::AssertionResult shown = showsScreen(app, "KVTrainingDetailController", "开始训练"); !shown) {
+    return shown;
+  }
   if (!tapOn(app, window, "开始训练")) return ::testing::AssertionFailure() << "no start";
   const auto deadline = Clock::now() + std::chrono::duration<double>(kStepSeconds);
   while (shownController(app) != "KVTrainingPlayController" && Clock::now() < deadline) ::usleep(250 * 1000);
@@ -447,7 +449,9 @@ std::string AppDriverTest::shownController(Child& app) {
   if (!quit) return ::testing::AssertionFailure() << "no quit confirmation" << app.recentLines();
   if (quit->first >= kPointsHigh) return ::testing::AssertionFailure() << "the confirmation lies outside the window";
   if (!tapOn(app, window, "放弃训练")) return ::testing::AssertionFailure() << "no quit button";
-  if (::testing::AssertionResult shown = showsScreen(app, "KVTrainingDetailController", "开始训练"); !shown) return shown;
+  if (::testing::AssertionResult shown = showsScreen(app, "KVTrainingDetailController", "开始训练"); !shown) {
+    return shown;
+  }
   if (!window.waitForSize(kPointsWide * 2, kPointsHigh * 2, kStepSeconds)) {
     return ::testing::AssertionFailure() << "the window did not turn back: " << window.width() << " x "
                                          << window.height();

@@ -221,7 +221,6 @@ TEST_F(AppWindowTest, WithoutTheSocialAppsTheDayPageAsksForWeChat) {
   EXPECT_EQ(app.finish(kStepSeconds), 0);
 }
 
-
 // The workout player is a landscape screen: the window turns with it, shows
 // the player's own frame and takes clicks in the landscape layout; the quit
 // confirmation lies inside it and leads back to the training's page, and the

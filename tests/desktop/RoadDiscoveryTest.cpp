@@ -72,8 +72,9 @@ TEST_F(Road, Discovery) {
   // shortest further down the list.
   ASSERT_TRUE(walk({{"开启我的训练", "KVTrainingCenterViewController", kFirst.name}}));
   auto showsFigures = [this](const Training& training) {
-    for (const std::string figure : {std::string(training.minutes) + " 分钟",
-                                     std::string(training.kilocalories) + " 大卡", std::string(training.participants)}) {
+    for (const std::string figure :
+         {std::string(training.minutes) + " 分钟", std::string(training.kilocalories) + " 大卡",
+          std::string(training.participants)}) {
       EXPECT_TRUE(showsText(figure, 0)) << training.name << ": " << figure << textsShown();
     }
   };

@@ -132,8 +132,8 @@ std::string clockForward(platform::HandOverClock& clock, const std::string& argu
 // claim, each with its credit: "cloud energy 35 claimable 1300005:5".
 std::string cloudEnergyText(const devcloud::CreditService& credits) {
   const std::string user = KVAccountSDK::userId();
-  std::string text = base::stringWithFormat("cloud energy %lld claimable",
-                                            static_cast<long long>(credits.credit(user).totalCredit));
+  std::string text =
+      base::stringWithFormat("cloud energy %lld claimable", static_cast<long long>(credits.credit(user).totalCredit));
   for (const base::json& status : credits.taskStatuses(user)) {
     if (status.value("status", 0) != 1) continue;
     text += base::stringWithFormat(" %s:%lld", status.value("eventId", std::string()).c_str(),
@@ -271,7 +271,8 @@ int runApp(const AppRunOptions& options, const std::function<void(std::string_vi
         control->addCommand("band firmware", [band](const std::string&) { return bandFirmwareText(band.get()); });
         control->addCommand("location run", runOutside);
         platform::HandOverClock* clock = &started.value()->clock();
-        control->addCommand("clock forward", [clock](const std::string& seconds) { return clockForward(*clock, seconds); });
+        control->addCommand("clock forward",
+                            [clock](const std::string& seconds) { return clockForward(*clock, seconds); });
         devcloud::CreditService* credits = &started.value()->world().development().creditService();
         control->addCommand("cloud energy", [credits](const std::string&) { return cloudEnergyText(*credits); });
       }
