@@ -40,6 +40,14 @@ std::string where(const std::string& name) {
   return "where " + name + text;
 }
 
+// A figure is read where it is shown: several views may show "5", one of
+// them the total.
+std::string textOf(const std::string& name) {
+  const auto shown = platform::ui::frontMostShownView(name);
+  const auto text = shown ? platform::ui::shownText(*shown->view) : std::nullopt;
+  return "text " + name + " " + (text ? base::json(*text).dump() : std::string("none"));
+}
+
 std::string shown() {
   const auto controller = platform::ui::frontMostShownController();
   return std::string("shown ") + (controller ? controller->className() : "none");
@@ -161,6 +169,7 @@ void DesktopControl::handleLine(const std::string& raw) {
     return answer_("png " + std::to_string(window_.frameNumber()) + " " + path);
   }
   if (line.rfind("where ", 0) == 0) return answer_(where(trimmed(line.substr(6))));
+  if (line.rfind("text ", 0) == 0) return answer_(textOf(trimmed(line.substr(5))));
   if (line == "shown") return answer_(shown());
   if (line == "busy") return answer_("busy " + DesktopWindow::unsettledReason());
   if (line == "texts") return answer_(texts());

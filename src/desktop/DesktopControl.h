@@ -26,6 +26,10 @@ class DesktopWindow;
 //               Y", or "where NAME none"
 //               when there is none or a click in its middle would not reach
 //               it (another view or window covers it).
+//   "text NAME" the text the front-most shown view named NAME (as for
+//               "where") shows, as a JSON string: "text NAME \"5\"", or
+//               "text NAME none" when there is no such view or it shows no
+//               text.
 //   "shown"     the class name of the controller a person sees in the
 //               front-most window: "shown NAME", or "shown none".
 //   "texts"     every text a person may see (platform::ui::shownViews), in

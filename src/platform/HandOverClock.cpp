@@ -27,6 +27,8 @@ struct HandOverClock::State {
   double monotonicAtHandOver = 0;
   double steadyAtHandOver = 0;
   double wallLead = 0;
+  // The time skipped since the hand-over; under the world's lock, read by any thread.
+  std::atomic<double> skipped{0};
 
   double virtualMonotonic() const {
     std::lock_guard<std::mutex> lock(mutex);
@@ -42,12 +44,13 @@ HandOverClock::~HandOverClock() = default;
 
 base::Date HandOverClock::now() const {
   if (!state_->real.load(std::memory_order_acquire)) return base::Date{state_->wallStart + state_->virtualMonotonic()};
-  return base::Date{machine().now().secondsSince1970 + state_->wallLead};
+  return base::Date{machine().now().secondsSince1970 + state_->wallLead + state_->skipped.load()};
 }
 
 double HandOverClock::monotonicSeconds() const {
   if (!state_->real.load(std::memory_order_acquire)) return state_->virtualMonotonic();
-  return state_->monotonicAtHandOver + (machine().monotonicSeconds() - state_->steadyAtHandOver);
+  return state_->monotonicAtHandOver + (machine().monotonicSeconds() - state_->steadyAtHandOver) +
+         state_->skipped.load();
 }
 
 void HandOverClock::sleepFor(double seconds) { detail::sleepOnWorld(seconds); }
@@ -61,6 +64,16 @@ void HandOverClock::handOver() {
   state_->steadyAtHandOver = machine().monotonicSeconds();
   state_->wallLead = std::max(0.0, state_->wallStart + monotonic - machine().now().secondsSince1970);
   state_->real.store(true, std::memory_order_release);
+  if (&Clock::current() == this) world.recheckDeadlines();
+}
+
+void HandOverClock::skipAhead(double seconds) {
+  if (!(seconds > 0)) return;
+  detail::World& world = detail::World::instance();
+  std::lock_guard<std::mutex> lock(world.mutex());
+  if (!state_->real.load(std::memory_order_acquire)) return;
+  state_->skipped.store(state_->skipped.load() + seconds);
+  // Each timed waiter looks at the clock again: the due ones wake.
   if (&Clock::current() == this) world.recheckDeadlines();
 }
 

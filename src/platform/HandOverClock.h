@@ -25,6 +25,12 @@ class HandOverClock final : public Clock {
   // Threads that wait for a deadline start counting it on the real clock.
   void handOver();
   bool handedOver() const;
+  // After the hand-over, moves wall and monotonic time ahead by `seconds`
+  // at once and wakes what is due by then, as if that much time had passed
+  // (a walk through a workout of minutes in seconds). Each waiting timer
+  // fires once: a repeating one catches up over several skips, not in one.
+  // Before the hand-over, or for no time, nothing. Any thread.
+  void skipAhead(double seconds);
 
  private:
   bool isVirtual() const override;

@@ -423,4 +423,40 @@ std::string AppDriverTest::shownController(Child& app) {
   return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult AppDriverTest::openWorkout(Child& app, AppWindow& window, const std::string& training) {
+  if (::testing::AssertionResult shown = showsScreen(app, "KVTrainingCenterViewController", training); !shown) {
+    return shown;
+  }
+  if (!tapOn(app, window, training)) return ::testing::AssertionFailure() << "no " << training;
+  if (::testing::AssertionResult shown = showsScreen(app, "KVTrainingDetailController", "开始训练"); !shown) {
+    return shown;
+  }
+  if (!tapOn(app, window, "开始训练")) return ::testing::AssertionFailure() << "no start";
+  const auto deadline = Clock::now() + std::chrono::duration<double>(kStepSeconds);
+  while (shownController(app) != "KVTrainingPlayController" && Clock::now() < deadline) ::usleep(250 * 1000);
+  if (shownController(app) != "KVTrainingPlayController") {
+    return ::testing::AssertionFailure() << "no player" << app.recentLines();
+  }
+  if (!window.waitForSize(kPointsHigh * 2, kPointsWide * 2, kStepSeconds)) {
+    return ::testing::AssertionFailure() << "the window turned to " << window.width() << " x " << window.height();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult AppDriverTest::quitWorkout(Child& app, AppWindow& window) {
+  if (!tapOn(app, window, "play.back")) return ::testing::AssertionFailure() << "no back chevron";
+  auto quit = whereIs(app, "放弃训练", kStepSeconds);
+  if (!quit) return ::testing::AssertionFailure() << "no quit confirmation" << app.recentLines();
+  if (quit->first >= kPointsHigh) return ::testing::AssertionFailure() << "the confirmation lies outside the window";
+  if (!tapOn(app, window, "放弃训练")) return ::testing::AssertionFailure() << "no quit button";
+  if (::testing::AssertionResult shown = showsScreen(app, "KVTrainingDetailController", "开始训练"); !shown) {
+    return shown;
+  }
+  if (!window.waitForSize(kPointsWide * 2, kPointsHigh * 2, kStepSeconds)) {
+    return ::testing::AssertionFailure() << "the window did not turn back: " << window.width() << " x "
+                                         << window.height();
+  }
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace desktoptest

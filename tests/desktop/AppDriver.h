@@ -36,6 +36,11 @@ inline constexpr int kPointsWide = 375;  // the 4.7-inch phone
 inline constexpr int kPointsHigh = 667;
 inline constexpr int kTabBarPoints = 49;
 
+// The training the development cloud puts first for the demo user (born in
+// 1990, a BMI of 22), and its first movement.
+inline constexpr const char* kFirstTraining = "腹肌撕裂者";
+inline constexpr const char* kFirstMovement = "卷腹 15 次";
+
 // Set (to anything but empty) in the environment of a test, the finger of
 // every drag goes down and up where it started: a wheel, a ruler or a list
 // never turns. The suite's own test runs a road under it and expects it to
@@ -162,6 +167,14 @@ class AppDriverTest : public ::testing::Test {
   // Waits until the screen settles, then answers whether the controller in
   // front is `controller` and the text or identifier `visible` is shown.
   static ::testing::AssertionResult showsScreen(Child& app, const std::string& controller, const std::string& visible);
+  // From the training centre, which must be in front, through `training`'s
+  // page to its workout player: the videos and voices download first, then
+  // the player comes up and the window turns to landscape.
+  static ::testing::AssertionResult openWorkout(Child& app, AppWindow& window, const std::string& training);
+  // The player's back chevron at the landscape top left asks first (inside
+  // the turned window); leaving ends the workout: the training's page in
+  // front, the window turned back to portrait.
+  static ::testing::AssertionResult quitWorkout(Child& app, AppWindow& window);
   // The tab bar's pixels but the discovery tab's new-item dot with its glow,
   // which comes and goes with the discovery poller and the tab chosen.
   static std::vector<platform::graphics::Rgba> tabBar(const Frame& frame);

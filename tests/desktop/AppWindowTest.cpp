@@ -221,11 +221,6 @@ TEST_F(AppWindowTest, WithoutTheSocialAppsTheDayPageAsksForWeChat) {
   EXPECT_EQ(app.finish(kStepSeconds), 0);
 }
 
-// The training the development cloud puts first for the demo user (born in
-// 1990, a BMI of 22), and its first movement.
-constexpr const char* kFirstTraining = "腹肌撕裂者";
-constexpr const char* kFirstMovement = "卷腹 15 次";
-
 // The workout player is a landscape screen: the window turns with it, shows
 // the player's own frame and takes clicks in the landscape layout; the quit
 // confirmation lies inside it and leads back to the training's page, and the
@@ -240,29 +235,14 @@ TEST_F(AppWindowTest, AWorkoutTurnsTheWindowToLandscapeAndItsQuitConfirmationLea
   window.click(kPointsWide * 5.0 / 6, kPointsHigh - kTabBarPoints / 2.0);
   ASSERT_TRUE(showsScreen(app, "KVDiscoveryViewController", "开启我的训练"));
   ASSERT_TRUE(tapOn(app, window, "开启我的训练"));
-  ASSERT_TRUE(showsScreen(app, "KVTrainingCenterViewController", kFirstTraining));
-  ASSERT_TRUE(tapOn(app, window, kFirstTraining));
-  ASSERT_TRUE(showsScreen(app, "KVTrainingDetailController", "开始训练"));
-  ASSERT_TRUE(tapOn(app, window, "开始训练"));
-  // The videos and voices download first, then the player comes up.
-  const auto deadline = Clock::now() + std::chrono::duration<double>(kStepSeconds);
-  while (shownController(app) != "KVTrainingPlayController" && Clock::now() < deadline) ::usleep(250 * 1000);
-  ASSERT_EQ(shownController(app), "KVTrainingPlayController") << app.recentLines();
-  ASSERT_TRUE(window.waitForSize(kPointsHigh * 2, kPointsWide * 2, kStepSeconds))
-      << "the window turned to " << window.width() << " x " << window.height();
+  ASSERT_TRUE(openWorkout(app, window, kFirstTraining));
   ASSERT_TRUE(whereIs(app, kFirstMovement, kStepSeconds)) << app.recentLines();
   const Frame playing = checkWindowShowsTheFrame(app, window);
   ASSERT_TRUE(playing.has_value()) << "the window shows the player's frame";
   EXPECT_EQ(playing->pixelWidth(), kPointsHigh * 2);
 
   // The back chevron at the landscape top left asks first; leaving ends it.
-  ASSERT_TRUE(tapOn(app, window, "play.back"));
-  auto quit = whereIs(app, "放弃训练", kStepSeconds);
-  ASSERT_TRUE(quit) << "the quit confirmation" << app.recentLines();
-  EXPECT_LT(quit->first, kPointsHigh) << "inside the turned window";
-  ASSERT_TRUE(tapOn(app, window, "放弃训练"));
-  ASSERT_TRUE(showsScreen(app, "KVTrainingDetailController", "开始训练"));
-  ASSERT_TRUE(window.waitForSize(kPointsWide * 2, kPointsHigh * 2, kStepSeconds)) << "the window turned back";
+  ASSERT_TRUE(quitWorkout(app, window));
   EXPECT_TRUE(checkWindowShowsTheFrame(app, window).has_value());
 
   ASSERT_TRUE(tapOn(app, window, "trainingDetail.back"));

@@ -524,6 +524,28 @@ TEST_F(DesktopControlTest, WhereAnswersTheCentreOfTheFrontMostShownView) {
   EXPECT_EQ(answers.back(), "where Tap 70.0 62.0") << "a button by its title";
 }
 
+// "text" reads what a view shows, by its identifier, where several views
+// show the same figure.
+TEST_F(DesktopControlTest, TextAnswersWhatTheNamedViewShows) {
+  field->setText("5");
+  field->setAccessibilityIdentifier("total");
+  auto cover = platform::ui::Label::create();
+  cover->setFrame(Rect::make(0, 300, 100, 20));
+  cover->setText("5");  // in front, the same figure
+  screen->view()->addSubview(cover);
+  auto empty = platform::ui::View::create(Rect::make(0, 200, 50, 20));
+  empty->setAccessibilityIdentifier("plain");
+  screen->view()->addSubview(empty);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"total", "text total \"5\""},
+      {"plain", "text plain none"},  // a view that shows no text
+      {"nothing", "text nothing none"},
+  };
+  for (const auto& [name, answer] : cases) control->handleLine("text " + name);
+  ASSERT_EQ(answers.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(answers[i], cases[i].second);
+}
+
 // "shown" names the controller a person sees: through what is presented,
 // the selected tab and the top of its navigation stack.
 TEST_F(DesktopControlTest, ShownNamesTheControllerInFront) {

@@ -159,6 +159,27 @@ bool Road::waitForController(const std::string& controller, double seconds) {
   return true;
 }
 
+bool Road::skipUntil(const std::function<bool()>& done, int seconds, int every) {
+  for (int skipped = 0; skipped < seconds; ++skipped) {
+    if (skipped % every == 0 && done()) return true;
+    if (ask("clock forward 1") != "clock forward 1 s") {
+      ADD_FAILURE() << "the clock did not skip" << app().recentLines();
+      return false;
+    }
+  }
+  return done();
+}
+
+bool Road::bringUp(const std::string& name) {
+  for (int drags = 0;; ++drags) {
+    if (!settle(app())) return false;
+    const auto place = waitForView(name, 0);
+    if (place && place->second < kPointsHigh * 0.75) return true;
+    if (drags == 5) return false;
+    window().drag(kPointsWide / 2.0, 550, kPointsWide / 2.0, 350);
+  }
+}
+
 std::string Road::ask(const std::string& command) {
   app().send(command);
   return app().waitFor(command, kStepSeconds).value_or("(no answer to " + command + ")");
@@ -172,6 +193,14 @@ bool Road::showsText(const std::string& text, double seconds) {
     if (Clock::now() > deadline) return false;
     ::usleep(250 * 1000);
   }
+}
+
+std::string Road::textOf(const std::string& name) {
+  app().send("text " + name);
+  const auto answer = app().waitFor("text " + name + " ", kStepSeconds);
+  if (!answer) return {};
+  auto parsed = nlohmann::json::parse(answer->substr(name.size() + 6), nullptr, false);
+  return parsed.is_string() ? parsed.get<std::string>() : std::string();
 }
 
 std::vector<std::string> Road::texts() {

@@ -3,6 +3,7 @@
 // development world, so that the roads run side by side.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,10 +65,21 @@ class Road : public AppDriverTest {
   // those meant to (Road.cpp lists them with their reasons); walk checks it
   // at every step.
   void checkTextsFit(const std::string& where);
+  // Skips the application's clock ahead a second at a time (the control's
+  // "clock forward 1": every timer due by then fires) until `done`, asked
+  // after every `every` skips, answers true; at most `seconds` skips.
+  // Whether it did.
+  bool skipUntil(const std::function<bool()>& done, int seconds, int every = 5);
+  // Drags the list under the middle of the screen up, 200 points at a time,
+  // until the named text or identifier shows above the screen's lowest
+  // quarter; at most five drags. Whether it shows.
+  bool bringUp(const std::string& name);
   // A command of the development world's control ("band alarms"), its answer.
   std::string ask(const std::string& command);
   // Whether `text` is among the texts shown within `seconds`.
   bool showsText(const std::string& text, double seconds = kStepSeconds);
+  // The text the named view shows (the control's "text"); empty when none.
+  std::string textOf(const std::string& name);
   // The texts a person may see now (the control's "texts").
   std::vector<std::string> texts();
   // The same, for a failure message.

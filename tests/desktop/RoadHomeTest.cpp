@@ -79,10 +79,13 @@ TEST_F(Road, Home) {
   ASSERT_TRUE(showsScreen(app(), "KVStatusViewController", "status.circleButton")) << "the ring closed";
   EXPECT_EQ(figureBefore(texts(), "步"), today);
 
-  // The timeline: last night's sleep, from midnight to the minute the band's
-  // night ends (seven hours on the week's last day).
+  // The timeline: last night's sleep, its chart from midnight to the minute
+  // the band's night ends (seven hours on the week's last day).
   EXPECT_TRUE(showsText("昨晚睡得不错", 0)) << textsShown();
-  EXPECT_TRUE(showsText("00:00 - 07:00", 0)) << textsShown();
+  const auto midnight = waitForView("00:00", 0), morning = waitForView("07:00", 0);
+  ASSERT_TRUE(midnight && morning) << "the night's ends under its chart" << textsShown();
+  EXPECT_NEAR(midnight->second, morning->second, 1) << "on one line";
+  EXPECT_LT(midnight->first, morning->first);
 
   // The day page, opened on its step card, shows today's steps.
   ASSERT_TRUE(walk({{"status.circleButton", "KVDayDetailVC", dayTitle(0)}}));

@@ -92,5 +92,25 @@ TEST_F(HandOverClockTest, ATimerPendingAtTheHandOverFiresOnTheRealClock) {
   queue.reset();
 }
 
+// On the real clock a skip moves both times ahead and fires a minute's
+// timer at once; before the hand-over it changes nothing.
+TEST_F(HandOverClockTest, ASkipAfterTheHandOverFiresATimerThatWasAMinuteAway) {
+  auto clock = install(-kHour);
+  clock->skipAhead(kHour);
+  EXPECT_EQ(clock->monotonicSeconds(), 0) << "virtual time moves on its own";
+  clock->handOver();
+  auto queue = DispatchQueue::create("queue.skipped");
+  Event fired;
+  const double wall = clock->now().secondsSince1970;
+  const double monotonic = clock->monotonicSeconds();
+  queue->after(60, [&] { fired.set(); });
+  EXPECT_FALSE(fired.waitFor(0.05));
+  clock->skipAhead(60);
+  EXPECT_TRUE(fired.waitFor(kFailureSeconds)) << "fired without a minute's wait";
+  EXPECT_NEAR(clock->monotonicSeconds() - monotonic, 60, 1);
+  EXPECT_NEAR(clock->now().secondsSince1970 - wall, 60, 1);
+  queue.reset();
+}
+
 }  // namespace
 }  // namespace platform

@@ -370,4 +370,32 @@ TEST_F(HitTestTest, AShownViewIsReachedUnlessAViewOrAWindowInFrontCoversIt) {
   EXPECT_TRUE(touchReaches(*frontMostShownView("fill"))) << "a window elsewhere covers nothing";
 }
 
+// A row scrolled out of a view that clips to its bounds is not drawn: it is
+// neither found nor listed, though its middle lies inside the window (here
+// under the panel above the list).
+TEST_F(HitTestTest, AViewOutsideAHolderThatClipsIsNotShown) {
+  auto list = View::create(Rect::make(0, 200, 320, 200));
+  list->setClipsToBounds(true);
+  window->addSubview(list);
+  auto row = Label::create(Rect::make(0, -60, 320, 44));  // scrolled up out of the list
+  row->setText("scrolled out");
+  list->addSubview(row);
+  auto shownRow = Label::create(Rect::make(0, 20, 320, 44));
+  shownRow->setText("in the list");
+  list->addSubview(shownRow);
+  EXPECT_FALSE(frontMostShownView("scrolled out"));
+  ASSERT_TRUE(frontMostShownView("in the list"));
+  auto listed = [] {
+    std::vector<std::string> texts;
+    for (const ShownView& shown : shownViews()) {
+      if (auto text = shownText(*shown.view)) texts.push_back(*text);
+    }
+    return texts;
+  };
+  EXPECT_EQ(listed(), std::vector<std::string>{"in the list"});
+  list->setClipsToBounds(false);
+  EXPECT_TRUE(frontMostShownView("scrolled out")) << "drawn where the list does not clip";
+  EXPECT_EQ(listed(), (std::vector<std::string>{"scrolled out", "in the list"}));
+}
+
 }  // namespace

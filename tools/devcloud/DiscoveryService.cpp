@@ -56,8 +56,15 @@ std::optional<int64_t> integerOf(const base::json& value) {
   return std::nullopt;
 }
 
-base::json defaultList(int type) {
+// The campaign runs from a week before the day the cloud starts to three weeks
+// after it, whatever that day: a catalogue of fixed dates ends its campaign
+// once the machine's calendar passes them.
+constexpr int64_t kDay = 24 * 3600;
+constexpr int64_t kCampaignDaysBefore = 7, kCampaignDaysAfter = 21;
+
+base::json defaultList(int type, base::Date now) {
   constexpr int64_t kChanged = 1772400000;  // 2026-03-01 21:20 UTC
+  const int64_t today = static_cast<int64_t>(now.timeIntervalSince1970()) / kDay * kDay;
   switch (type) {
     case DiscoveryService::kBanners:
       return base::json::array(
@@ -86,8 +93,8 @@ base::json defaultList(int type) {
                                  {"bg_img_url", "/discover/images/campaign-301.png"},
                                  {"jump_url", "/web/discover/campaign-301"},
                                  {"members", 1280},
-                                 {"start_time", 1771977600},
-                                 {"end_time", 1775001600},
+                                 {"start_time", today - kCampaignDaysBefore * kDay},
+                                 {"end_time", today + kCampaignDaysAfter * kDay},
                                  {"last_update_time", kChanged}}});
     case DiscoveryService::kShop:
       return base::json::array({{{"shopping_id", 501},
@@ -189,7 +196,7 @@ struct DiscoveryRoutes {
 std::shared_ptr<DiscoveryService> DiscoveryService::install(DevCloud& cloud) {
   auto service = std::make_shared<DiscoveryService>();
   for (const ListRoute& route : kLists) {
-    service->lists_[route.type] = defaultList(route.type);
+    service->lists_[route.type] = defaultList(route.type, cloud.accounts().now());
     service->changeStatus_[route.type] = route.type == kServices ? 0 : 1;
   }
   // Each route: the app token, then a canned answer if one is set.

@@ -201,11 +201,14 @@ std::string campaign() {
                           percentEncode("一起跑完10公里"));
   const std::string body =
       picture("campaign-301") +
-      "<div class=\"page\"><h1>春季10公里挑战</h1><p class=\"lead\">3月1日至3月31日，累计跑满10公里即可领取完赛奖牌。</p>"
-      "<h2>参加方法</h2><ol><li>点击下面的“开始跑步”。</li><li>每次跑步都会计入总里程。</li><li>满10公里后回到这里领取奖牌。</li></ol>"
-      "<p><a class=\"button\" href=\"" + bridge("run") + "\">开始跑步</a><a class=\"button\" href=\"" + share +
+      "<div class=\"page\"><h1>春季10公里挑战</h1><p class=\"lead\">活动四周内累计跑满10公里即可领取完赛奖牌。</p>"
+      "<h2>参加方法</h2><ol><li>点击下面的“开始跑步”。</li><li>每次跑步都会计入总里程。</li>"
+      "<li>满10公里后回到这里领取奖牌。</li></ol>"
+      "<p><a class=\"button\" href=\"" +
+      bridge("run") + "\">开始跑步</a><a class=\"button\" href=\"" + share +
       "\">分享活动</a></p><ul class=\"links\"><li><a href=\"/web/discover/campaign-301/rules\">活动规则</a></li>"
-      "<li><a href=\"" + bridge("set_title_content", "title=" + percentEncode("春季挑战")) +
+      "<li><a href=\"" +
+      bridge("set_title_content", "title=" + percentEncode("春季挑战")) +
       "\">把标题改为“春季挑战”</a></li><li><a href=\"" + bridge("exit") + "\">离开活动页</a></li></ul></div>";
   return page("春季10公里挑战", "", body);
 }
@@ -214,11 +217,12 @@ std::string campaignRules() {
   const std::string body =
       "<div class=\"page\"><h1>活动规则</h1>"
       "<table class=\"rules\"><tr><th>项目</th><th>说明</th></tr>"
-      "<tr><td>时间</td><td>3月1日 00:00 至 3月31日 24:00</td></tr>"
+      "<tr><td>时间</td><td>活动开始起四周</td></tr>"
       "<tr><td>里程</td><td>应用记录的跑步累计满10公里</td></tr>"
       "<tr><td>奖励</td><td>完赛奖牌一枚，另得100积分</td></tr></table>"
       "<p class=\"note\">返回键先回到上一页：</p><ul class=\"links\"><li><a href=\"" +
-      bridge("set_back_button", "action=goback") + "\">返回键回到活动页</a></li>"
+      bridge("set_back_button", "action=goback") +
+      "\">返回键回到活动页</a></li>"
       "<li><a href=\"/web/discover/campaign-301\">回到活动</a></li></ul></div>";
   return page("活动规则", "", body);
 }

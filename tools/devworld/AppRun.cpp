@@ -12,9 +12,11 @@
 #include "base/Localization.h"
 #include "blesim/SimulatedBand.h"
 #include "blesim/SimulatedScale.h"
+#include "cloud/account/KVAccountSDK.h"
 #include "desktop/AudioOutput.h"
 #include "desktop/DesktopControl.h"
 #include "desktop/DesktopWindow.h"
+#include "devcloud/CreditService.h"
 #include "devworld/DataWorld.h"
 #include "devworld/Development.h"
 #include "devworld/Steps.h"
@@ -176,6 +178,30 @@ std::string followInWeChat(const Development& development) {
   return std::string("wechat follow ") + kWeChatNickname;
 }
 
+// Skips the clock ahead by the seconds given, at most a minute at a time so
+// that what repeats each second still runs: "clock forward 2" -> "clock
+// forward 2 s".
+std::string clockForward(platform::HandOverClock& clock, const std::string& arguments) {
+  const double seconds = std::atof(arguments.c_str());
+  if (!(seconds > 0 && seconds <= 60)) return "error: clock forward needs more than 0 and at most 60 seconds";
+  clock.skipAhead(seconds);
+  return base::stringWithFormat("clock forward %g s", seconds);
+}
+
+// The signed-in user's energy on the cloud and the missions it would let
+// claim, each with its credit: "cloud energy 35 claimable 1300005:5".
+std::string cloudEnergyText(const devcloud::CreditService& credits) {
+  const std::string user = KVAccountSDK::userId();
+  std::string text =
+      base::stringWithFormat("cloud energy %lld claimable", static_cast<long long>(credits.credit(user).totalCredit));
+  for (const base::json& status : credits.taskStatuses(user)) {
+    if (status.value("status", 0) != 1) continue;
+    text += base::stringWithFormat(" %s:%lld", status.value("eventId", std::string()).c_str(),
+                                   static_cast<long long>(status.value("credit", int64_t{0})));
+  }
+  return text;
+}
+
 std::string makeHome() {
   std::string home = (std::filesystem::temp_directory_path() / "tarlin-app-XXXXXX").string();
   if (::mkdtemp(home.data()) == nullptr) return {};
@@ -211,6 +237,7 @@ base::Result<std::unique_ptr<AppSession>> AppSession::start(const AppRunOptions&
   platform::Files::setRoot(home);
   chooseLanguage(options.language);
   std::unique_ptr<AppSession> session(new AppSession());
+  session->clock_ = clock;
   if (!options.withoutSocialApps) {
     session->apps_ = platform::social::SimulatedSocialApps::install(
         [tell](const std::string& line) { tell("tarlin app: " + line); });
@@ -303,6 +330,12 @@ int runApp(const AppRunOptions& options, const std::function<void(std::string_vi
         control->addCommand("band calls", [band](const std::string&) { return bandCallsText(band.get()); });
         control->addCommand("band firmware", [band](const std::string&) { return bandFirmwareText(band.get()); });
         control->addCommand("location run", runOutside);
+        platform::HandOverClock* clock = &started.value()->clock();
+        control->addCommand("clock forward",
+                            [clock](const std::string& seconds) { return clockForward(*clock, seconds); });
+        devcloud::CreditService* credits = &started.value()->world().development().creditService();
+        // Before "cloud": a command answers the lines that start with its name.
+        control->addCommand("cloud energy", [credits](const std::string&) { return cloudEnergyText(*credits); });
         const Development& development = started.value()->world().development();
         control->addCommand("cloud", [&development](const std::string& what) { return cloudText(development, what); });
         control->addCommand("wechat follow",

@@ -113,7 +113,7 @@ base::Status Development::startCloud() {
   // The per-user routes share one router for "/users/{id}/...".
   auto users = devcloud::UsersRouter::install(*cloud_);
   familyService_ = devcloud::FamilyService::install(*cloud_, *users);
-  devcloud::CreditService::install(*cloud_, *users);
+  creditService_ = devcloud::CreditService::install(*cloud_, *users);
   mobileActivities_ = devcloud::MobileActivityService::install(*users);
   trainingService_ = devcloud::TrainingService::install(*cloud_, *users);
   devcloud::SitePages::install(*cloud_, *devcloud::WebPageService::install(*cloud_));

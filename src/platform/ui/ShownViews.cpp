@@ -27,15 +27,27 @@ struct Found {
   Rect part;
 };
 
-std::optional<Found> find(const std::shared_ptr<View>& view, const std::string& name, View& window) {
+// What of the window a view's subviews may show in, in the window's
+// coordinates: the window, cut to each holder that clips to its bounds (a
+// table's rows scrolled out of it are not drawn).
+Rect clipFor(const View& view, const Rect& clip, View& window) {
+  if (!view.clipsToBounds()) return clip;
+  const Rect own = view.convertRectToView(view.bounds(), &window);
+  const double left = std::max(clip.minX(), own.minX()), top = std::max(clip.minY(), own.minY());
+  const double right = std::min(clip.maxX(), own.maxX()), bottom = std::min(clip.maxY(), own.maxY());
+  return Rect::make(left, top, std::max(0.0, right - left), std::max(0.0, bottom - top));
+}
+
+std::optional<Found> find(const std::shared_ptr<View>& view, const std::string& name, View& window, const Rect& clip) {
   if (view->isHidden() || view->alpha() <= 0.01) return std::nullopt;
   const auto& subviews = view->subviews();
+  const Rect inside = clipFor(*view, clip, window);
   for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
-    if (auto found = find(*it, name, window)) return found;
+    if (auto found = find(*it, name, window, inside)) return found;
   }
   auto middleShows = [&](const Rect& part) {
     const Rect inWindow = view->convertRectToView(part, &window);
-    return window.bounds().contains({inWindow.midX(), inWindow.midY()});
+    return clip.contains({inWindow.midX(), inWindow.midY()});
   };
   // Later elements are in front, as subviews are.
   const std::vector<AccessibilityElement> elements = view->accessibilityElements();
@@ -48,15 +60,17 @@ std::optional<Found> find(const std::shared_ptr<View>& view, const std::string& 
   return Found{view, view->bounds()};
 }
 
-void collect(const std::shared_ptr<View>& view, const std::shared_ptr<Window>& window, std::vector<ShownView>& into) {
+void collect(const std::shared_ptr<View>& view, const std::shared_ptr<Window>& window, const Rect& clip,
+             std::vector<ShownView>& into) {
   if (view->isHidden() || view->alpha() <= 0.01) return;
   Rect frame = view->convertRectToView(view->bounds(), window.get());
-  if (window->bounds().contains({frame.midX(), frame.midY()})) {
+  if (clip.contains({frame.midX(), frame.midY()})) {
     frame.origin.x += window->frame().origin.x;
     frame.origin.y += window->frame().origin.y;
     into.push_back(ShownView{view, window, frame});
   }
-  for (const auto& subview : view->subviews()) collect(subview, window, into);
+  const Rect inside = clipFor(*view, clip, *window);
+  for (const auto& subview : view->subviews()) collect(subview, window, inside, into);
 }
 
 // The views from the window down to `view`.
@@ -162,7 +176,7 @@ std::optional<ShownView> frontMostShownView(const std::string& name) {
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     const auto& window = *it;
     if (window->isHidden()) continue;
-    if (auto found = find(window, name, *window)) {
+    if (auto found = find(window, name, *window, window->bounds())) {
       Rect frame = found->view->convertRectToView(found->part, window.get());
       frame.origin.x += window->frame().origin.x;
       frame.origin.y += window->frame().origin.y;
@@ -176,7 +190,7 @@ std::vector<ShownView> shownViews() {
   runPasses();
   std::vector<ShownView> views;
   for (const auto& window : Window::windows()) {
-    if (!window->isHidden()) collect(window, window, views);
+    if (!window->isHidden()) collect(window, window, window->bounds(), views);
   }
   return views;
 }

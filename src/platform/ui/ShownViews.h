@@ -29,14 +29,17 @@ struct ShownView {
 // its own drawing so (an accessibility element: the frame is then that
 // part's). Later subviews and later elements are in front, and a view's own
 // drawing lies behind its subviews; hidden or transparent views and what they hold are skipped,
-// and so is a view or part whose middle lies outside its window or outside
-// the view. Runs the pending layout passes first. Main thread.
+// and so is a view or part whose middle lies outside its window, outside
+// the view or outside a view holding it that clips to its bounds (a table's
+// row scrolled out of the table). Runs the pending layout passes first. Main
+// thread.
 std::optional<ShownView> frontMostShownView(const std::string& name);
 
 // Every view a person may see, over the shown windows from the back, each
 // window's views in drawing order: not hidden or transparent, nor inside
-// one that is, its middle inside its window. Runs the pending layout passes
-// first. Main thread.
+// one that is, its middle inside its window and inside every view holding
+// it that clips to its bounds. Runs the pending layout passes first. Main
+// thread.
 std::vector<ShownView> shownViews();
 
 // A shown text drawn past what a person sees of its view: past the view's

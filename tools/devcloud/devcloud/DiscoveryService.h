@@ -47,7 +47,8 @@ class DiscoveryService {
   static constexpr const char* kImagesPrefix = "/discover/images/";
 
   // Adds the routes as built-in behaviour of `cloud` over a catalogue of two
-  // banners, a service, a running campaign and a shop entry.
+  // banners, a service, a campaign running from a week before the cloud's
+  // day to three weeks after it, and a shop entry.
   static std::shared_ptr<DiscoveryService> install(DevCloud& cloud);
 
   // --- the catalogue

@@ -7,6 +7,9 @@
 
 #include "base/Result.h"
 
+namespace platform {
+class HandOverClock;
+}
 namespace platform::social {
 class SimulatedSocialApps;
 }
@@ -57,9 +60,12 @@ class AppSession {
   AppSession& operator=(const AppSession&) = delete;
 
   DataWorld& world() const { return *world_; }
+  // The process's clock: virtual while the world fills, the machine's after.
+  platform::HandOverClock& clock() const { return *clock_; }
 
  private:
   AppSession() = default;
+  std::shared_ptr<platform::HandOverClock> clock_;
   std::unique_ptr<DataWorld> world_;
   std::unique_ptr<platform::social::SimulatedSocialApps> apps_;
 };

@@ -7,6 +7,7 @@
 
 namespace devcloud {
 class ApplicationSettingsService;
+class CreditService;
 class DevCloud;
 class DiscoveryService;
 class FamilyService;
@@ -67,6 +68,8 @@ class Development {
   devcloud::GoalEncourageService& goalEncourage() const { return *goalEncourage_; }
   // The mobile-app activities (the home screen's diagnostics).
   devcloud::MobileActivityService& mobileActivities() const { return *mobileActivities_; }
+  // The energy and the missions of every account.
+  devcloud::CreditService& creditService() const { return *creditService_; }
   // The guided-training catalogue and the users' training records.
   devcloud::TrainingService& trainingService() const { return *trainingService_; }
   // The WeChat binding service and the help centre the Me page reaches.
@@ -104,6 +107,7 @@ class Development {
   std::shared_ptr<devcloud::GoalEncourageService> goalEncourage_;
   std::shared_ptr<devcloud::MobileActivityService> mobileActivities_;
   std::shared_ptr<devcloud::TrainingService> trainingService_;
+  std::shared_ptr<devcloud::CreditService> creditService_;
   std::shared_ptr<devcloud::WeChatBindingService> wechatBinding_;
   std::shared_ptr<devcloud::HelpdeskService> helpdesk_;
   std::unique_ptr<devcloud::PushStreamServer> pushStreamServer_;
