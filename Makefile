@@ -1,6 +1,6 @@
 # `make run`   optimised build, then the demo on the simulated band and scale, then the gallery in build/gallery
 # `make test`  the layer check, an AddressSanitizer + UndefinedBehaviorSanitizer build (clang), then every test
-# `make bench` optimised build, then every benchmark
+# `make bench` optimised build with debug information (RelWithDebInfo, as the figures are taken), then every benchmark
 # `make fuzz`  the same build's libFuzzer targets, each for a bounded run
 # `make fuzz-long`  the same build, then every fuzz target for 10 million runs or 15 minutes
 # `make tsan`  a ThreadSanitizer build (its own tree) of the threaded tests, then runs them
@@ -53,7 +53,7 @@ tsan: deps
 	  grep -E "^\[  PASSED  \]" $$log; done
 
 bench: deps
-	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARLIN_TESTS=OFF -DTARLIN_BENCH=ON
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARLIN_TESTS=OFF -DTARLIN_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	@set -e; for b in build/bench/benchmarks/*; do [ -x "$$b" ] || continue; \
 	  echo "== $$b (log in $$b.log)"; python3 scripts/check-bench-table.py "$$b"; done

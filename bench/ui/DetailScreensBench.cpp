@@ -1,9 +1,11 @@
 // Opening the day and the week detail screens on the development world's
 // demo user (the 4.7-inch phone at 2x): the screen made with the opener's
 // models (read from the store, as the openers do), its view loaded (as a push
-// loads it) and its first page laid out, drawn and rendered; once for an account made ten
-// years ago and once for one made today, timed in the same iteration. The
-// older account may cost at most twice the new one (the counter "ratio").
+// loads it) and its first page laid out, drawn and rendered, then let go; once for an
+// account made ten years ago and once for one made today, timed in the same
+// iteration. The older account may cost at most 1.2 times the new one (the
+// counter "ratio"): a screen's cost must not grow with the history it does
+// not show.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -31,7 +33,7 @@
 
 namespace {
 
-constexpr double kLimit = 2;
+constexpr double kLimit = 1.2;
 constexpr int kTenYears = 3653;
 
 struct Stage {
@@ -97,6 +99,8 @@ void opening(benchmark::State& state, const std::function<std::shared_ptr<platfo
   auto window = platform::ui::Window::create();
   window->setFrame({{0, 0}, {375, 667}});
   window->makeKeyAndVisible();
+  // Made, loaded, shown in a frame and let go: a screen's release is part of
+  // its cost, and must not fall on the next account's opening.
   const auto openFor = [&](int days) {
     madeDaysAgo(days);
     auto screen = make();
@@ -104,12 +108,20 @@ void opening(benchmark::State& state, const std::function<std::shared_ptr<platfo
     // Loaded as a push loads it, before the frame that shows it.
     screen->loadViewIfNeeded();
     bench::renderOneFrame(*window);
-    return screen;
+    window->setRootViewController(nullptr);
+    benchmark::DoNotOptimize(screen.get());
   };
+  // A process's first opening reads the interface files, fonts and pictures
+  // and fills the caches: it would fall on whichever account is timed first
+  // (and the first run of a benchmark is a single iteration). Both are opened
+  // once before the timing.
+  openFor(kTenYears);
+  openFor(0);
+  platform::runUntilIdle();
   double old = 0, fresh = 0;
   for (auto _ : state) {
-    old += bench::secondsOf([&] { benchmark::DoNotOptimize(openFor(kTenYears)); });
-    fresh += bench::secondsOf([&] { benchmark::DoNotOptimize(openFor(0)); });
+    old += bench::secondsOf([&] { openFor(kTenYears); });
+    fresh += bench::secondsOf([&] { openFor(0); });
     // The progress queries the screens start, done before the next opening.
     state.PauseTiming();
     platform::runUntilIdle();
@@ -135,6 +147,8 @@ void OpenWeekScreen(benchmark::State& state) { opening(state, weekScreen); }
 
 }  // namespace
 
-// Short runs on a loaded machine swing by twice: enough iterations to compare.
-BENCHMARK(OpenDayScreen)->Unit(benchmark::kMillisecond)->MinTime(5);
-BENCHMARK(OpenWeekScreen)->Unit(benchmark::kMillisecond)->MinTime(5);
+// Short runs on a loaded machine swing by twice: enough iterations to
+// compare, in every run (a time-bound benchmark first runs one iteration,
+// and the bound would be judged on that one alone).
+BENCHMARK(OpenDayScreen)->Unit(benchmark::kMillisecond)->Iterations(400);
+BENCHMARK(OpenWeekScreen)->Unit(benchmark::kMillisecond)->Iterations(400);

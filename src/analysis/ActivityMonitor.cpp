@@ -237,17 +237,18 @@ void ActivityMonitor::analyze(std::span<MinuteRecord> minutes, const PersonInfo*
   reset();
   const double basal = basal_calories_per_minute(person);
   dailyCalories = daily_calories(person);
+  const int32_t today = noYesterday ? 0 : kMinutesPerDay;
+  const int32_t end = std::min(clamp_size(minutes.size()), today + kMinutesPerDay);
   try {
     hourly.assign(kMinutesPerDay / (bucket > 0 ? bucket : kDefaultBucket), HourlyActivity{});
-    energy.assign(kEnergyMinutes, MinuteEnergy{});
+    energyStart = today;
+    energy.assign(static_cast<size_t>(std::max(end - today, 0)), MinuteEnergy{});
   } catch (const std::bad_alloc&) {
     status = kStatusNoMemory;
     return;
   }
   if (person == nullptr || person->height < 1) return;
 
-  const int32_t today = noYesterday ? 0 : kMinutesPerDay;
-  const int32_t end = std::min(clamp_size(minutes.size()), today + kMinutesPerDay);
   // Minutes of last night's sleep before midnight are classified but not counted.
   const int32_t scanStart = noYesterday ? 0 : std::clamp(windowStart, 0, today);
   try {
@@ -281,7 +282,7 @@ void ActivityMonitor::analyze(std::span<MinuteRecord> minutes, const PersonInfo*
 
 void ActivityMonitor::count_minute(int32_t i, uint8_t mode, const MinuteRecord& minute, bool sleeping,
                                    double basal, int32_t height) {
-  MinuteEnergy& record = energy[i];
+  MinuteEnergy& record = energy[i - energyStart];
   const int s = minute.steps;
   if (!is_counted(mode)) {
     record.basal = basal;
@@ -375,7 +376,7 @@ bool ActivityMonitor::fill_hourly_records(std::span<const MinuteRecord> minutes,
     }
     const MinuteRecord& minute = minutes[i];
     if (windowStart <= i && i <= windowEnd && is_sleep_mode(minute.mode)) continue;
-    const MinuteEnergy& record = energy[i];
+    const MinuteEnergy& record = energy[i - energyStart];
     const int s = minute.steps;
     sums.steps += s;
     sums.distance += record.distance;
@@ -410,7 +411,7 @@ void ActivityMonitor::add_segment(std::span<const MinuteRecord> minutes, MinuteS
   int levelSum = 0;
   int64_t segmentSteps = 0;
   for (int32_t i = segment.start; i <= segment.end; ++i) {
-    const MinuteEnergy& record = energy[i];
+    const MinuteEnergy& record = energy[i - energyStart];
     segmentDistance += record.distance;
     calories += record.calories;
     (record.calories > 0 ? active : rest) += record.basal;

@@ -68,7 +68,10 @@ struct ActivityMonitor {
   double walkCalories = 0;
   std::vector<ModeRun> modeRuns;
   std::vector<MinuteSpan> separators;
+  // Today's minutes only, from today's midnight (`energyStart`): the earlier
+  // ones are never counted.
   std::vector<MinuteEnergy> energy;
+  int32_t energyStart = 0;
   std::vector<HourlyActivity> hourly;
   std::vector<ActivitySegment> segments;
 

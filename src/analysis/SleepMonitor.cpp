@@ -63,30 +63,39 @@ bool inside(const SleepCandidate& c, std::span<const MinuteRecord> minutes) {
   return c.start >= 0 && c.start <= c.end && static_cast<size_t>(c.end) < minutes.size();
 }
 
-// Marks every quiet stretch that follows 20 busy minutes, scanning forward.
-void mark_quiet_after(std::vector<int>& mode, const std::vector<int>& intensity, const std::vector<int>& steps,
-                      int n, int zeroPercent) {
+// Marks every quiet stretch that follows 20 busy minutes, scanning forward;
+// with `backward` the same scan runs over the first n minutes in reverse
+// order (position k of the scan is minute n - 1 - k).
+template <bool backward>
+void mark_quiet_after(std::vector<int>& mode, const std::vector<int>& intensity, const std::vector<int>& steps, int n,
+                      int zeroPercent) {
   n = std::min<int>(n, static_cast<int>(mode.size()));
   if (n <= 0) return;
+  auto at = [n](int k) { return backward ? n - 1 - k : k; };
   // quietRun[j]: how many minutes from j on stay at intensity 15 or less.
-  std::vector<int> quietRun(n + 1, 0);
-  std::vector<int64_t> sum(n + 1, 0);
-  std::vector<int> zeros(n + 1, 0);
-  for (int j = n - 1; j >= 0; --j) quietRun[j] = intensity[j] <= kQuietIntensity ? quietRun[j + 1] + 1 : 0;
+  // The sums stay far below 2^31: two bytes a minute over three days.
+  struct Scan {
+    int32_t quietRun, sum, zeros;
+  };
+  std::vector<Scan> scan(n + 1, Scan{0, 0, 0});
+  for (int j = n - 1; j >= 0; --j) {
+    scan[j].quietRun = intensity[at(j)] <= kQuietIntensity ? scan[j + 1].quietRun + 1 : 0;
+  }
   for (int j = 0; j < n; ++j) {
-    sum[j + 1] = sum[j] + contribution(intensity[j], steps[j]);
-    zeros[j + 1] = zeros[j] + (intensity[j] == 0 ? 1 : 0);
+    const int m = at(j);
+    scan[j + 1].sum = scan[j].sum + contribution(intensity[m], steps[m]);
+    scan[j + 1].zeros = scan[j].zeros + (intensity[m] == 0 ? 1 : 0);
   }
   for (int i = 0; i + kQuietAfterBusy < n; ++i) {
-    const int64_t busy = sum[i + kBusyMinutes] - sum[i];
+    const int32_t busy = scan[i + kBusyMinutes].sum - scan[i].sum;
     if (busy < kBusyDrop) continue;  // the quiet sum is never negative
     const int from = i + kBusyMinutes;
-    const int quiet = quietRun[from];
+    const int quiet = scan[from].quietRun;
     if (quiet < kFewestQuietMinutes) continue;
-    const int64_t quietSum = sum[from + quiet] - sum[from];
-    const int quietZeros = zeros[from + quiet] - zeros[from];
+    const int32_t quietSum = scan[from + quiet].sum - scan[from].sum;
+    const int quietZeros = scan[from + quiet].zeros - scan[from].zeros;
     if (busy - quietSum >= kBusyDrop && quietZeros * 100 >= zeroPercent * quiet) {
-      std::fill(mode.begin() + from, mode.begin() + from + quiet, kNotWorn);
+      for (int k = from; k < from + quiet; ++k) mode[at(k)] = kNotWorn;
     }
   }
 }
@@ -154,17 +163,12 @@ void SleepMonitor::mark_still_bands(Copy& copy, int n) {
 }
 
 void SleepMonitor::mark_quiet_after_activity(Copy& copy, int n) {
-  mark_quiet_after(copy.mode, copy.intensity, copy.steps, n, kQuietAfterZeroPercent);
+  mark_quiet_after<false>(copy.mode, copy.intensity, copy.steps, n, kQuietAfterZeroPercent);
 }
 
 void SleepMonitor::mark_quiet_before_activity(Copy& copy, int n) {
   // The mirror image: the same scan over the first n minutes in reverse order.
-  n = std::min<int>(n, static_cast<int>(copy.mode.size()));
-  if (n <= 0) return;
-  auto reversed = [n](const std::vector<int>& values) { return std::vector<int>(values.rend() - n, values.rend()); };
-  std::vector<int> mode = reversed(copy.mode);
-  mark_quiet_after(mode, reversed(copy.intensity), reversed(copy.steps), n, kQuietBeforeZeroPercent);
-  std::copy(mode.rbegin(), mode.rend(), copy.mode.begin());
+  mark_quiet_after<true>(copy.mode, copy.intensity, copy.steps, n, kQuietBeforeZeroPercent);
 }
 
 void SleepMonitor::close_gaps(Copy& copy) {
@@ -177,27 +181,55 @@ void SleepMonitor::close_gaps(Copy& copy) {
 void SleepMonitor::filter_noise(Copy& copy) {
   std::vector<int>& intensity = copy.intensity;
   const int length = static_cast<int>(intensity.size());
-  for (int i = 0; i + kNoiseWindow <= length; ++i) {
+  if (length < kNoiseWindow) return;
+  // The window's high intensities, burst minutes and off-wrist minutes are
+  // kept as running counts: each step adds the minute that enters and drops
+  // the one that leaves, and a rewrite of a minute inside the window mends
+  // the counts, so later windows see the values as rewritten.
+  auto highOf = [](int value) { return value >= kNoiseHighIntensity ? value : 0; };
+  // Steps are never rewritten: whether a minute's pair of steps makes a burst is known up front.
+  std::vector<uint8_t> stepPair(static_cast<size_t>(length));
+  for (int j = 0; j < length; ++j) stepPair[j] = copy.steps[j] + (j > 0 ? copy.steps[j - 1] : 0) > kNoiseStepPair;
+  auto burstAt = [&](int j) { return stepPair[j] && intensity[j] > kNoiseBurst; };
+  auto offWristAt = [&](int j) { return copy.mode[j] == kExcluded || copy.mode[j] == kNotWorn; };
+  int high = 0, bursts = 0, offWrist = 0;
+  auto enter = [&](int j) {
+    high += highOf(intensity[j]);
+    bursts += burstAt(j);
+    offWrist += offWristAt(j);
+  };
+  auto leave = [&](int j) {
+    high -= highOf(intensity[j]);
+    bursts -= burstAt(j);
+    offWrist -= offWristAt(j);
+  };
+  auto rewrite = [&](int j, int value) {
+    high -= highOf(intensity[j]);
+    bursts -= burstAt(j);
+    intensity[j] = value;
+    high += highOf(value);
+    bursts += burstAt(j);
+  };
+  for (int j = 0; j < kNoiseWindow; ++j) enter(j);
+  for (int i = 0;; ++i) {
     const int last = i + kNoiseWindow - 1;
-    int high = 0;
-    for (int j = i; j <= last; ++j) {
-      if (intensity[j] >= kNoiseHighIntensity) high += intensity[j];
+    // A busy window stays as it is, and so does one with a burst.
+    if (high <= kNoiseMeanLimit * kNoiseWindow && bursts == 0) {
+      // A band lying off the wrist still jitters; make sure it never looks still.
+      if (offWrist == kNoiseWindow) {
+        for (int j = i; j <= last; ++j) rewrite(j, kNotWornIntensity);
+      }
+      if (intensity[last] <= 0) {
+        int j = i;
+        while (intensity[j] > 0) ++j;
+        for (; j <= last; ++j) {
+          if (intensity[j] != 0) rewrite(j, 0);
+        }
+      }
     }
-    if (high > kNoiseMeanLimit * kNoiseWindow) continue;  // a busy window stays as it is
-    bool burst = false;
-    int offWrist = 0;
-    for (int j = i; j <= last && !burst; ++j) {
-      const int previousSteps = j > 0 ? copy.steps[j - 1] : 0;
-      burst = copy.steps[j] + previousSteps > kNoiseStepPair && intensity[j] > kNoiseBurst;
-      offWrist += copy.mode[j] == kExcluded || copy.mode[j] == kNotWorn;
-    }
-    if (burst) continue;
-    // A band lying off the wrist still jitters; make sure it never looks still.
-    if (offWrist == kNoiseWindow) std::fill(intensity.begin() + i, intensity.begin() + last + 1, kNotWornIntensity);
-    if (intensity[last] <= 0) {
-      const auto firstStill = std::find_if(intensity.begin() + i, intensity.begin() + last + 1, [](int v) { return v <= 0; });
-      std::fill(firstStill, intensity.begin() + last + 1, 0);
-    }
+    if (last + 1 >= length) break;
+    leave(i);
+    enter(last + 1);
   }
 }
 
@@ -352,6 +384,10 @@ void SleepMonitor::analyze(std::span<MinuteRecord> minutes) {
   try {
     if (rangeEnd >= rangeStart) {
       Copy copy;
+      const size_t length = static_cast<size_t>(rangeEnd - rangeStart + 1);
+      copy.intensity.reserve(length);
+      copy.steps.reserve(length);
+      copy.mode.reserve(length);
       for (int32_t i = rangeStart; i <= rangeEnd; ++i) {
         copy.intensity.push_back(minutes[i].intensity);
         copy.steps.push_back(minutes[i].steps);

@@ -44,16 +44,30 @@ SleepStager::SleepStager(std::span<const MinuteRecord> minutes) {
 
 const std::vector<float>& SleepStager::moving_mean(int window) const {
   static const std::vector<float> kNone;
-  if (window < kFirstMeanWindow || window > kLastMeanWindow) return kNone;
-  return means_[window - kFirstMeanWindow];
+  if (window < kFirstMeanWindow || window > kLastMeanWindow || !staged_) return kNone;
+  std::vector<float>& means = means_[window - kFirstMeanWindow];
+  if (means.empty() && !intensity_.empty()) {
+    if (prefix_.empty()) {
+      prefix_.assign(intensity_.size() + 1, 0);
+      for (size_t i = 0; i < intensity_.size(); ++i) prefix_[i + 1] = prefix_[i] + intensity_[i];
+    }
+    means = moving_means_of_prefix(prefix_, window);
+  }
+  return means;
 }
 
 std::vector<float> SleepStager::moving_means(std::span<const int> intensity, int window) {
   const int n = static_cast<int>(intensity.size());
-  std::vector<float> means(n);
-  if (n == 0 || window < 1) return means;
+  if (n == 0 || window < 1) return std::vector<float>(n);
   std::vector<int64_t> prefix(n + 1, 0);
   for (int i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + intensity[i];
+  return moving_means_of_prefix(prefix, window);
+}
+
+std::vector<float> SleepStager::moving_means_of_prefix(std::span<const int64_t> prefix, int window) {
+  const int n = static_cast<int>(prefix.size()) - 1;
+  std::vector<float> means(std::max(n, 0));
+  if (n <= 0 || window < 1) return means;
   const int width = std::min(window, n);
   for (int i = 0; i < n; ++i) {
     // Centred where possible, shifted to stay inside the candidate.
@@ -71,7 +85,7 @@ void SleepStager::stage() {
     }
     return;
   }
-  for (int w = kFirstMeanWindow; w <= kLastMeanWindow; ++w) means_[w - kFirstMeanWindow] = moving_means(intensity_, w);
+  staged_ = true;
   const std::vector<float>& mean3 = moving_mean(3);
   const auto still = std::count_if(mean3.begin(), mean3.end(), [](float m) { return m <= kStillMean; });
   stillFraction_ = static_cast<double>(still) / nonAwake_;

@@ -35,6 +35,8 @@ class SleepStager {
 
   // Steps of stage(), over plain values (modes are 4, 5 or 7).
   static std::vector<float> moving_means(std::span<const int> intensity, int window);
+  // The same over prefix sums of the intensity (prefix[0] = 0, one more than the minutes).
+  static std::vector<float> moving_means_of_prefix(std::span<const int64_t> prefix, int window);
   static void grow_deep_runs(std::vector<int>& modes, std::span<const float> mean3);
   static void widen_short_light_runs(std::vector<int>& modes, std::span<const float> mean3);
   static void lighten_edges(std::vector<int>& modes);
@@ -47,7 +49,10 @@ class SleepStager {
   std::vector<int> modes_;
   std::vector<int> intensity_;
   int nonAwake_ = 0;
-  std::array<std::vector<float>, kLastMeanWindow - kFirstMeanWindow + 1> means_;
+  // Made at the first ask after stage(): staging reads two of the windows.
+  mutable std::array<std::vector<float>, kLastMeanWindow - kFirstMeanWindow + 1> means_;
+  mutable std::vector<int64_t> prefix_;
+  bool staged_ = false;
   double stillFraction_ = 0;
   double base_ = 0;
   int window_ = 0;

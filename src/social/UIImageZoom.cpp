@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,40 @@ uint8_t dividedByNine(int16_t total) {
   if (total <= 0) return 0;
   const uint32_t nearest = (static_cast<uint32_t>(total) + 4) * 7282u >> 16;
   return static_cast<uint8_t>(std::min<uint32_t>(nearest, 255));
+}
+
+// The kernel over 8 channels at once, in the compiler's vector types: an
+// optimised build without them leaves the loops above one value at a time.
+constexpr size_t kLanes = 8;
+using Shorts = int16_t __attribute__((vector_size(2 * kLanes)));
+using UnsignedShorts = uint16_t __attribute__((vector_size(2 * kLanes)));
+using Bytes = uint8_t __attribute__((vector_size(kLanes)));
+
+inline Shorts widened(const uint8_t* values) {
+  Bytes bytes;
+  std::memcpy(&bytes, values, sizeof bytes);
+  return __builtin_convertvector(bytes, Shorts);
+}
+
+inline Shorts loaded(const int16_t* values) {
+  Shorts shorts;
+  std::memcpy(&shorts, values, sizeof shorts);
+  return shorts;
+}
+
+inline void store(int16_t* to, const Shorts& values) { std::memcpy(to, &values, sizeof values); }
+
+// The scalar dividedByNine in every lane: 0 at or below 0, else rounded and
+// held to 255. For the sums here a division by 9 is what n * 7282 >> 16 is,
+// and on short lanes the compiler makes it a high multiply.
+inline void storeDividedByNine(uint8_t* to, const Shorts& total) {
+  const Shorts positive = total > 0;
+  UnsignedShorts nearest = reinterpret_cast<const UnsignedShorts&>(total) + 4;
+  nearest /= 9;
+  const UnsignedShorts over = reinterpret_cast<UnsignedShorts>(nearest > 255);
+  nearest = (nearest & ~over) | (255 & over);
+  const Bytes bytes = __builtin_convertvector(reinterpret_cast<Shorts>(nearest) & positive, Bytes);
+  std::memcpy(to, &bytes, sizeof bytes);
 }
 
 uint8_t straight(int channel, int alpha) {
@@ -206,9 +241,18 @@ std::optional<Image> UIImageZoom::unsharpen(const Image& image) {
   uint8_t* out = sharpened.mutableRgbaBytes();
   for (size_t y = 1; y + 1 < h; ++y) {
     const uint8_t* below = premultiplied(y + 1);
-    for (size_t i = 0; i < stride; ++i) columns[i] = static_cast<int16_t>(above[i] + row[i] + below[i]);
+    size_t i = 0;
+    for (; i + kLanes <= stride; i += kLanes) {
+      store(&columns[i], widened(above + i) + widened(row + i) + widened(below + i));
+    }
+    for (; i < stride; ++i) columns[i] = static_cast<int16_t>(above[i] + row[i] + below[i]);
     // Sums stay within 16 bits (-2295 to 4590), so the loop runs on short lanes.
-    for (size_t i = 4; i + 4 < stride; ++i) {
+    for (i = 4; i + kLanes + 4 <= stride; i += kLanes) {
+      const Shorts total =
+          18 * widened(row + i) - (loaded(&columns[i - 4]) + loaded(&columns[i]) + loaded(&columns[i + 4]));
+      storeDividedByNine(&totals[i], total);
+    }
+    for (; i + 4 < stride; ++i) {
       const int16_t total = static_cast<int16_t>(18 * row[i] - (columns[i - 4] + columns[i] + columns[i + 4]));
       totals[i] = dividedByNine(total);
     }

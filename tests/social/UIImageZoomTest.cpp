@@ -225,6 +225,23 @@ TEST_F(UIImageZoomTest, SharpeningKeepsTheOuterRingAndFlatAreas) {
     const Rgba out = UIImageZoom::unsharpen(grid).value().pixel(1, 1);
     EXPECT_EQ(out, (Rgba{row.result, row.result, row.result, 255})) << int(row.centre) << " " << int(row.neighbours);
   }
+  // The same cases side by side in one wide picture, each a 3 x 3 block of
+  // its own: a row's channels go through the kernel many at a time.
+  constexpr int kBlocks = 8;
+  Image wide = Image::blank(3 * kBlocks, 3).value();
+  for (int b = 0; b < kBlocks; ++b) {
+    const Row& row = rows[b % std::size(rows)];
+    const Rgba grey{row.neighbours, row.neighbours, row.neighbours, 255};
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 3 * b; x < 3 * b + 3; ++x) wide.setPixel(x, y, grey);
+    }
+    wide.setPixel(3 * b + 1, 1, Rgba{row.centre, row.centre, row.centre, 255});
+  }
+  const Image sharpenedWide = UIImageZoom::unsharpen(wide).value();
+  for (int b = 0; b < kBlocks; ++b) {
+    const Row& row = rows[b % std::size(rows)];
+    EXPECT_EQ(sharpenedWide.pixel(3 * b + 1, 1), (Rgba{row.result, row.result, row.result, 255})) << "block " << b;
+  }
 
   // Transparent neighbours count as nothing: the kernel runs on premultiplied values.
   Image clear = Image::filled(platform::graphics::Color::clear(), {3, 3}).value();
