@@ -44,7 +44,7 @@
 #include "shell/KVLoginManger.h"
 #include "shell/KVNetworkErrorHandle.h"
 #include "shell/KVNotificationMessage.h"
-#include "shell/KVServiceWebScreen.h"
+#include "screenapi/KVServiceWebScreen.h"
 #include "shell/KVSplashImageManger.h"
 #include "social/ZRSocialShareHandler.h"
 #include "social/ZRStat.h"

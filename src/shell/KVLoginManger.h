@@ -11,7 +11,7 @@
 #include "base/Subject.h"
 #include "cloud/account/KVIDAppTokenItem.h"
 #include "cloud/account/KVIDLoginItem.h"
-#include "shell/KVLoginScreens.h"
+#include "screenapi/KVLoginScreens.h"
 
 class KVSyncDataHandle;
 namespace platform::ui {

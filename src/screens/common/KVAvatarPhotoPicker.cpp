@@ -11,7 +11,7 @@
 #include "platform/ui/ViewController.h"
 #include "screens/common/KVChosePhotoViewController.h"
 #include "screens/common/KVPhotoLibraryViewController.h"
-#include "shell/KVRunCameraInputs.h"
+#include "screenapi/KVRunCameraInputs.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "ble/profile/BandBatteryInfo.h"
 #include "platform/ui/TableView.h"
 #include "screens/devices/KVBandCellModel.h"
-#include "shell/KVLoginScreens.h"
+#include "screenapi/KVLoginScreens.h"
 #include "ui/dialogs/KVActionSheet.h"
 #include "ui/navigation/KVBaseViewController.h"
 

@@ -49,7 +49,7 @@
 #include "shell/KVApplicationSettingNetworkTask.h"
 #include "shell/KVBandBoundHooks.h"
 #include "shell/KVLocalNotificationPushRespond.h"
-#include "shell/KVRunDetailInputs.h"
+#include "screenapi/KVRunDetailInputs.h"
 #include "social/ZRStat.h"
 #include "sport/KVSportRunItem.h"
 #include "ui/hud/ZRProgressHUD.h"

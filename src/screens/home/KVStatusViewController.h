@@ -19,7 +19,7 @@
 #include "screens/home/KVRotationViewHost.h"
 #include "screens/home/KVStatusCellModel.h"
 #include "screens/home/KVStatusHeaderLayout.h"
-#include "shell/KVLoginScreens.h"
+#include "screenapi/KVLoginScreens.h"
 #include "ui/navigation/KVBaseViewController.h"
 #include "ui/navigation/KVTabbarViewController.h"
 

@@ -13,7 +13,7 @@
 #include "screens/run/KVRunHistorySectionView.h"
 #include "screens/run/KVSportHistoryTableViewCell.h"
 #include "screens/run/detail/RunLook.h"
-#include "shell/KVRunDetailInputs.h"
+#include "screenapi/KVRunDetailInputs.h"
 #include "ui/hud/ZRProgressHUD.h"
 
 using platform::ui::Color;

@@ -24,7 +24,7 @@
 #include "screens/run/KVRunUnitManager.h"
 #include "screens/run/KVRunningModeAmination.h"
 #include "screens/run/detail/RunLook.h"
-#include "shell/KVRunDetailInputs.h"
+#include "screenapi/KVRunDetailInputs.h"
 #include "social/ZRStat.h"
 #include "sport/KVSportAudioSession.h"
 #include "sport/KVSportRecordManager.h"

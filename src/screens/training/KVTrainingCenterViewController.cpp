@@ -22,7 +22,7 @@
 #include "screens/training/KVTrainingCenterTableViewCell.h"
 #include "screens/training/KVTrainingScreenInputs.h"
 #include "screens/training/detail/TrainingNavigation.h"
-#include "shell/KVLoginScreens.h"
+#include "screenapi/KVLoginScreens.h"
 #include "training/KVTrainingCenterNetwork.h"
 #include "training/KVTrainingDataManager.h"
 #include "training/TrainingValues.h"

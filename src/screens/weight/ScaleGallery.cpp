@@ -16,7 +16,7 @@
 #include "screens/weight/KVScaleViewController.h"
 #include "screens/weight/KVSearchScaleViewController.h"
 #include "screens/weight/detail/WeighingGallery.h"
-#include "shell/KVBindErrorEmbedding.h"
+#include "screenapi/KVBindErrorEmbedding.h"
 #include "ui/hud/RoundedWaitingView.h"
 #include "ui/hud/ZRProgressHUD.h"
 
