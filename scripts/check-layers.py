@@ -45,6 +45,8 @@ def read_layers(path):
             if not sep or len(fields) != 3:
                 raise ValueError(f"{path}:{number}: expected '<library> <folder> <prefix> : <deps>'")
             name, folder, prefix = fields
+            if "detail" in folder.split("/") + prefix.split("/"):
+                raise ValueError(f"{path}:{number}: {name}: a folder named detail is private, not a library")
             if name in libraries:
                 raise ValueError(f"{path}:{number}: {name} is listed twice")
             libraries[name] = Library(name, folder, prefix, tail.split())
@@ -131,10 +133,8 @@ def check_includes(root, libraries, reach):
                 if owner is not None and target.name not in reach[owner.name]:
                     problems.append(f"{where}: {owner.name} includes \"{included}\" of {target.name}, "
                                     f"which {not_named(owner)}")
-                # Only a detail/ folder inside the library counts: a library may itself be named detail.
-                rest = included[len(target.prefix):]
-                if "/detail/" in rest:
-                    holder = target.prefix + rest.split("/detail/", 1)[0]
+                if "/detail/" in included:
+                    holder = included.split("/detail/", 1)[0]
                     # The folder of the file as its library's include prefix sees it.
                     own = None
                     if owner is not None:
