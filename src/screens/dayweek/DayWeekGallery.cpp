@@ -17,7 +17,7 @@
 #include "screens/dayweek/DayWeekScreens.h"
 #include "screens/dayweek/KVDayShareViewController.h"
 #include "screens/dayweek/KVWeekShareViewController.h"
-#include "screens/dayweek/detail/Galleries.h"
+#include "screens/dayweek/gallery/Galleries.h"
 #include "screens/dayweek/DetailSamples.h"
 #include "ui/Gallery.h"
 #include "ui/Registrations.h"

@@ -23,7 +23,7 @@
 #include "screens/training/KVTrainingMovementDetailsController.h"
 #include "screens/training/KVTrainingScreenInputs.h"
 #include "screens/training/TrainingScreens.h"
-#include "screens/training/detail/WorkoutGallery.h"
+#include "screens/training/gallery/WorkoutGallery.h"
 #include "training/KVTrainingDataManager.h"
 #include "training/TrainingValues.h"
 #include "ui/Gallery.h"

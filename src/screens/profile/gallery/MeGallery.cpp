@@ -1,4 +1,4 @@
-#include "screens/profile/MeGallery.h"
+#include "screens/profile/gallery/MeGallery.h"
 
 #include <functional>
 #include <memory>

@@ -20,7 +20,7 @@
 #include "screens/training/KVTrainingShareController.h"
 #include "screens/training/KVTrainingVolumeController.h"
 #include "screens/training/TrainingScreens.h"
-#include "screens/training/detail/WorkoutGallery.h"
+#include "screens/training/gallery/WorkoutGallery.h"
 #include "training/KVTrainingActionModel.h"
 #include "training/KVTrainingDataManager.h"
 #include "training/KVTrainingStatisticsModel.h"

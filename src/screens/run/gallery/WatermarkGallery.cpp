@@ -1,4 +1,4 @@
-#include "screens/run/detail/WatermarkGallery.h"
+#include "screens/run/gallery/WatermarkGallery.h"
 
 #include <functional>
 #include <limits>
@@ -29,13 +29,13 @@
 #include "screens/run/KVRunDetailBasicViewController.h"
 #include "screens/run/KVSportTrackThumbnail.h"
 #include "screens/run/KVWatermarkShareViewController.h"
-#include "screens/run/detail/RunScreenGallery.h"
+#include "screens/run/gallery/RunScreenGallery.h"
 #include "screens/run/detail/ShareInfo.h"
 #include "sport/KVSportTrackStore.h"
 #include "ui/dialogs/KVAlertView.h"
 #include "ui/navigation/KVNavigationController.h"
 
-namespace screens::run::detail {
+namespace screens::run::gallery {
 
 namespace {
 
@@ -100,7 +100,7 @@ class StylesScreen : public ViewController {
     view()->addSubview(photo);
     std::weak_ptr<StylesScreen> weak = std::static_pointer_cast<StylesScreen>(shared_from_this());
     info_.load([weak](const ShareInfo& info) {
-      if (auto self = weak.lock()) self->show(shareInfoJson(info));
+      if (auto self = weak.lock()) self->show(detail::shareInfoJson(info));
     });
   }
 
@@ -175,7 +175,7 @@ ui::GalleryEntry editor(std::string name, std::string state, const char* languag
                               auto stack = weakNavigation.lock();
                               if (!stack) return;
                               auto screen = std::make_shared<KVMakeWatermarkViewController>();
-                              screen->setShareInfo(shareInfoJson(shared));
+                              screen->setShareInfo(detail::shareInfoJson(shared));
                               screen->setSquareImg(fixturePhoto());
                               screen->setLocationStr("Shanghai Huangpu");
                               stack->pushViewController(screen, false);
@@ -253,14 +253,14 @@ std::shared_ptr<const Image> signedPhoto() {
   frame->addSubview(photo);
   auto mark = KVLocalWatermarkView::create();
   KVRunCameraInputs::ShareInfo texts;
-  for (const auto& [key, text] : {std::pair{kDistanceKey, "5.23"}, std::pair{kRunPaceKey, "05'30''"},
-                                  std::pair{kSpentTimeKey, "00:28:45"}}) {
+  for (const auto& [key, text] : {std::pair{detail::kDistanceKey, "5.23"}, std::pair{detail::kRunPaceKey, "05'30''"},
+                                  std::pair{detail::kSpentTimeKey, "00:28:45"}}) {
     KVRunCameraInputs::ShareEntry entry;
     entry.key = key;
     entry.text = text;
     texts.push_back(std::move(entry));
   }
-  mark->markViewWithTypeInfo(0, shareInfoJson(texts));
+  mark->markViewWithTypeInfo(0, detail::shareInfoJson(texts));
   mark->setCenter({w / 2, w - mark->frame().size.height / 2});
   frame->addSubview(mark);
   return KVMakeWatermarkViewController::imageFromView(*frame);
@@ -325,4 +325,4 @@ void addWatermarkEntries(std::vector<ui::GalleryEntry>& entries) {
   entries.push_back(share("run-watermark-share-greyed", "elsewhere, apps missing", "en_US", false));
 }
 
-}  // namespace screens::run::detail
+}  // namespace screens::run::gallery

@@ -4,7 +4,7 @@
 
 #include "ui/Gallery.h"
 
-namespace screens::run::detail {
+namespace screens::run::gallery {
 
 // The run photo on the development world's recorded run and a fixture
 // photo: the four watermark styles white and inverted (style 2 with a place,
@@ -14,4 +14,4 @@ namespace screens::run::detail {
 // with the apps missing, elsewhere.
 void addWatermarkEntries(std::vector<ui::GalleryEntry>& entries);
 
-}  // namespace screens::run::detail
+}  // namespace screens::run::gallery

@@ -1,4 +1,4 @@
-#include "screens/devices/detail/ReminderGallery.h"
+#include "screens/devices/gallery/ReminderGallery.h"
 
 #include <memory>
 #include <string>
@@ -16,7 +16,7 @@
 #include "ui/Gallery.h"
 #include "ui/Registrations.h"
 
-namespace screens::devices::detail {
+namespace screens::devices::gallery {
 
 namespace {
 
@@ -120,4 +120,4 @@ base::Status addReminderGalleryEntries(ui::Gallery& gallery) {
   return added.status();
 }
 
-}  // namespace screens::devices::detail
+}  // namespace screens::devices::gallery

@@ -1,4 +1,4 @@
-#include "screens/profile/AvatarGallery.h"
+#include "screens/profile/gallery/AvatarGallery.h"
 
 #include <memory>
 

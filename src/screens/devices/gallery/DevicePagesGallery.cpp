@@ -1,4 +1,4 @@
-#include "screens/devices/detail/DevicePagesGallery.h"
+#include "screens/devices/gallery/DevicePagesGallery.h"
 
 #include <functional>
 #include <memory>
@@ -29,7 +29,7 @@
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/lists/KVLimitTableView.h"
 
-namespace screens::devices::detail {
+namespace screens::devices::gallery {
 
 namespace {
 
@@ -293,4 +293,4 @@ base::Status addDevicePagesGalleryEntries(ui::Gallery& gallery) {
   return added.status();
 }
 
-}  // namespace screens::devices::detail
+}  // namespace screens::devices::gallery

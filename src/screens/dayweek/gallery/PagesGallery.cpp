@@ -23,7 +23,7 @@
 #include "screens/dayweek/KVDayDetailCollectionCell.h"
 #include "screens/dayweek/KVWeekDetailCollectionCell.h"
 #include "screens/dayweek/detail/CalendarDays.h"
-#include "screens/dayweek/detail/Galleries.h"
+#include "screens/dayweek/gallery/Galleries.h"
 #include "screens/dayweek/DetailSamples.h"
 #include "ui/Gallery.h"
 #include "ui/Registrations.h"

@@ -17,12 +17,12 @@
 #include "platform/ui/Window.h"
 #include "screens/home/KVRotationView.h"
 #include "screens/home/KVStatusViewController.h"
-#include "screens/home/detail/TimelineGallery.h"
+#include "screens/home/gallery/TimelineGallery.h"
 #include "ui/Gallery.h"
 #include "ui/lists/KVLimitTableView.h"
 #include "ui/navigation/KVNavigationController.h"
 
-namespace screens::home::detail {
+namespace screens::home::gallery {
 
 namespace {
 
@@ -163,4 +163,4 @@ base::Status addStatusGalleryEntries(ui::Gallery& gallery) {
   return {};
 }
 
-}  // namespace screens::home::detail
+}  // namespace screens::home::gallery

@@ -11,7 +11,7 @@ class ViewController;
 class Window;
 }  // namespace platform::ui
 
-namespace screens::weight::detail {
+namespace screens::weight::gallery {
 
 // The user's weight unit for one gallery entry, put back afterwards.
 struct UnitScope {
@@ -28,4 +28,4 @@ std::shared_ptr<platform::ui::ViewController> whiteRoot(const std::shared_ptr<pl
 // member picker, the family list and the weight screen.
 std::vector<ui::GalleryEntry> weighingGalleryEntries();
 
-}  // namespace screens::weight::detail
+}  // namespace screens::weight::gallery

@@ -6,7 +6,7 @@ namespace ui {
 class Gallery;
 }
 
-namespace screens::devices::detail {
+namespace screens::devices::gallery {
 
 // The alarm list connected (once, workdays, other days), not connected, in
 // editing mode and empty; the add and edit screen; the day picker for a
@@ -15,4 +15,4 @@ namespace screens::devices::detail {
 // recovery prompt; both older reminder lists.
 [[nodiscard]] base::Status addReminderScreensGalleryEntries(ui::Gallery& gallery);
 
-}  // namespace screens::devices::detail
+}  // namespace screens::devices::gallery

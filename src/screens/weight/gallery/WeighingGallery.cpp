@@ -1,4 +1,4 @@
-#include "screens/weight/detail/WeighingGallery.h"
+#include "screens/weight/gallery/WeighingGallery.h"
 
 #include <functional>
 #include <memory>
@@ -25,7 +25,7 @@
 #include "screens/weight/KVWeightViewController.h"
 #include "ui/hud/ZRProgressHUD.h"
 
-namespace screens::weight::detail {
+namespace screens::weight::gallery {
 
 namespace {
 
@@ -256,4 +256,4 @@ std::vector<ui::GalleryEntry> weighingGalleryEntries() {
   return entries;
 }
 
-}  // namespace screens::weight::detail
+}  // namespace screens::weight::gallery

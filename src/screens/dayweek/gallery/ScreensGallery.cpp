@@ -14,7 +14,7 @@
 #include "screens/dayweek/KVDayDetailVC.h"
 #include "screens/dayweek/KVWeekDetailVC.h"
 #include "screens/dayweek/DetailModels.h"
-#include "screens/dayweek/detail/Galleries.h"
+#include "screens/dayweek/gallery/Galleries.h"
 #include "ui/Gallery.h"
 #include "ui/Registrations.h"
 #include "ui/hud/ZRProgressHUD.h"

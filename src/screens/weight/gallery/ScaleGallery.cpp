@@ -1,4 +1,4 @@
-#include "screens/weight/detail/ScaleGallery.h"
+#include "screens/weight/gallery/ScaleGallery.h"
 
 #include <functional>
 #include <memory>
@@ -15,12 +15,12 @@
 #include "screens/weight/KVFamilyProfileViewController.h"
 #include "screens/weight/KVScaleViewController.h"
 #include "screens/weight/KVSearchScaleViewController.h"
-#include "screens/weight/detail/WeighingGallery.h"
+#include "screens/weight/gallery/WeighingGallery.h"
 #include "screenapi/KVBindErrorEmbedding.h"
 #include "ui/hud/RoundedWaitingView.h"
 #include "ui/hud/ZRProgressHUD.h"
 
-namespace screens::weight::detail {
+namespace screens::weight::gallery {
 
 namespace {
 
@@ -156,4 +156,4 @@ std::vector<ui::GalleryEntry> scaleGalleryEntries() {
   return entries;
 }
 
-}  // namespace screens::weight::detail
+}  // namespace screens::weight::gallery

@@ -1,4 +1,4 @@
-#include "screens/run/detail/RunScreenGallery.h"
+#include "screens/run/gallery/RunScreenGallery.h"
 
 #include <functional>
 #include <iterator>
@@ -33,7 +33,7 @@
 #include "ui/navigation/KVNavigationController.h"
 #include "ui/navigation/KVTabbarViewController.h"
 
-namespace screens::run::detail {
+namespace screens::run::gallery {
 
 namespace {
 
@@ -470,4 +470,4 @@ void addRunScreenEntries(std::vector<ui::GalleryEntry>& entries) {
                             }));
 }
 
-}  // namespace screens::run::detail
+}  // namespace screens::run::gallery

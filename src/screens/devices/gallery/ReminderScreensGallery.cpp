@@ -1,4 +1,4 @@
-#include "screens/devices/detail/ReminderScreensGallery.h"
+#include "screens/devices/gallery/ReminderScreensGallery.h"
 
 #include <functional>
 #include <memory>
@@ -26,7 +26,7 @@
 #include "ui/Gallery.h"
 #include "ui/Registrations.h"
 
-namespace screens::devices::detail {
+namespace screens::devices::gallery {
 
 namespace {
 
@@ -211,4 +211,4 @@ base::Status addReminderScreensGalleryEntries(ui::Gallery& gallery) {
   return added.status();
 }
 
-}  // namespace screens::devices::detail
+}  // namespace screens::devices::gallery

@@ -1,4 +1,4 @@
-#include "screens/profile/EmailGallery.h"
+#include "screens/profile/gallery/EmailGallery.h"
 
 #include <functional>
 #include <memory>

@@ -17,7 +17,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
-#include "screens/home/detail/TimelineGallery.h"
+#include "screens/home/gallery/TimelineGallery.h"
 #include "screens/home/HomeTimelineTable.h"
 #include "screens/home/KVStatusGoalShareVC.h"
 #include "ui/Gallery.h"

@@ -8,7 +8,7 @@
 #include "platform/Dispatch.h"
 #include "ui/Gallery.h"
 
-namespace screens::run::detail {
+namespace screens::run::gallery {
 
 // The run home in its four looks and with its permission alert, the circle
 // transition from the tab bar, the pause ring's three states, the countdown,
@@ -30,4 +30,4 @@ void later(const std::shared_ptr<Screen>& screen, double seconds, std::function<
   });
 }
 
-}  // namespace screens::run::detail
+}  // namespace screens::run::gallery
