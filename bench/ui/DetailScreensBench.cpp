@@ -72,8 +72,10 @@ void madeDaysAgo(int days) {
 
 std::shared_ptr<platform::ui::ViewController> dayScreen() {
   auto screen = std::make_shared<KVDayDetailVC>();
-  screen->openDayDetail(today(), screens::dayweek::dayModelOn(base::Calendar::dateByAddingDays(today(), -1)), screens::dayweek::dayModelOn(today()),
-                        screens::dayweek::dayModelOn(base::Calendar::dateByAddingDays(today(), 1)), KVDayDetailOpening::kDisplayConsume);
+  screen->openDayDetail(today(), screens::dayweek::dayModelOn(base::Calendar::dateByAddingDays(today(), -1)),
+                        screens::dayweek::dayModelOn(today()),
+                        screens::dayweek::dayModelOn(base::Calendar::dateByAddingDays(today(), 1)),
+                        KVDayDetailOpening::kDisplayConsume);
   return screen;
 }
 

@@ -52,7 +52,8 @@ class KVDayDetailVCTest : public DetailScreenTest {
     accountMadeOn(firstDay);
     auto screen = std::make_shared<KVDayDetailVC>();
     screen->hidesBottomBarWhenPushed = true;
-    screen->openDayDetail(on, screens::dayweek::dayModelOn(Calendar::dateByAddingDays(on, -1)), screens::dayweek::dayModelOn(on),
+    screen->openDayDetail(on, screens::dayweek::dayModelOn(Calendar::dateByAddingDays(on, -1)),
+                          screens::dayweek::dayModelOn(on),
                           screens::dayweek::dayModelOn(Calendar::dateByAddingDays(on, 1)),
                           static_cast<KVDayDetailOpening::DisplayType>(displayType));
     navigation_ = world_.showInNavigation(screen);
@@ -114,7 +115,8 @@ TEST_F(KVDayDetailVCTest, CreationTimesInTheFutureOrUnknownStillGivePages) {
 
   KVUserInfo::defaultUserInfo()->setCreateTime(0);
   auto screen = std::make_shared<KVDayDetailVC>();
-  screen->openDayDetail(today(), nullptr, screens::dayweek::dayModelOn(today()), nullptr, KVDayDetailOpening::kDisplayStep);
+  screen->openDayDetail(today(), nullptr, screens::dayweek::dayModelOn(today()), nullptr,
+                        KVDayDetailOpening::kDisplayStep);
   navigation_ = world_.showInNavigation(screen);
   EXPECT_EQ(screen->minDate, Calendar::startOfDay(Date{0})) << "the local day holding 1 January 1970";
   EXPECT_EQ(static_cast<int64_t>(screen->allDataArray.size()), Calendar::daysBetween(Date{0}, today()) + 1);

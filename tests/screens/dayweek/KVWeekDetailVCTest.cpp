@@ -116,7 +116,8 @@ TEST_F(KVWeekDetailVCTest, TheDayButtonOpensTheDayOfItsWeek) {
 TEST_F(KVWeekDetailVCTest, TheDayButtonGoesBackToTheDayScreenAlreadyInTheStack) {
   accountMadeOn(daysFromToday(-20));
   auto day = std::make_shared<KVDayDetailVC>();
-  day->openDayDetail(today(), nullptr, screens::dayweek::dayModelOn(today()), nullptr, KVDayDetailOpening::kDisplayConsume);
+  day->openDayDetail(today(), nullptr, screens::dayweek::dayModelOn(today()), nullptr,
+                     KVDayDetailOpening::kDisplayConsume);
   navigation_ = world_.showInNavigation(day);
   ASSERT_TRUE(world_.driver().tap(platform::ui::outlet<platform::ui::Button>(day->view(), "weekButton")));
   world_.advance(kAnswers);
