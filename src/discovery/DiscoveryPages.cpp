@@ -7,6 +7,7 @@
 #include "discovery/KVHelpTableViewCell.h"
 #include "discovery/KVHelpViewController.h"
 #include "ui/Registrations.h"
+#include "ui/navigation/ScreenNames.h"
 
 namespace discovery {
 
@@ -16,7 +17,7 @@ base::Status registerDiscoveryPages() {
       .nib(KVHelpTableViewCell::kNibName, &KVHelpTableViewCell::buildLayout)
       .nib(KVAboutViewController::kNibName, &KVAboutViewController::buildLayout)
       .controller<KVHelpViewController>("KVHelpViewController")
-      .controller<KVAboutViewController>("KVAboutViewController")
+      .controller<KVAboutViewController>(ui::screen::KVAboutViewController)
       .nib(KVDiscoveryRedDotView::kNibName, &KVDiscoveryRedDotView::buildContentView)
       .nib(KVDiscoveryServiceWebViewController::kNibName, &KVDiscoveryServiceWebViewController::buildLayout)
       .nib(KVDiscoveryAuthorizationViewController::kNibName, &KVDiscoveryAuthorizationViewController::buildLayout)

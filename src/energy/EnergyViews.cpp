@@ -3,6 +3,7 @@
 #include "energy/KVEnergyConvertionTestsViewController.h"
 #include "energy/TLEnergyConvertView.h"
 #include "ui/Registrations.h"
+#include "ui/navigation/ScreenNames.h"
 
 namespace energy {
 
@@ -10,7 +11,7 @@ base::Status registerEnergyViews() {
   return ui::Registrations()
       .nib(TLEnergyConvertView::kNibName, &TLEnergyConvertView::buildLayout)
       .nib(KVEnergyConvertionTestsViewController::kNibName, &KVEnergyConvertionTestsViewController::buildLayout)
-      .controller<KVEnergyConvertionTestsViewController>("KVEnergyConvertionTestsViewController")
+      .controller<KVEnergyConvertionTestsViewController>(ui::screen::KVEnergyConvertionTestsViewController)
       .status();
 }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "ui/navigation/ScreenNames.h"
+
 namespace platform::ui {
 class Button;
 class View;
@@ -45,7 +47,7 @@ class KVBindErrorViewControllerDelegate {
 // it. Main thread.
 class KVBindErrorEmbedding {
  public:
-  static constexpr const char* kClassName = "KVBindErrorViewController";
+  static constexpr const char* kClassName = ui::screen::KVBindErrorViewController;
   virtual ~KVBindErrorEmbedding() = default;
   virtual int64_t type() const = 0;
   // Reconfigures only when the type differs from the one shown.

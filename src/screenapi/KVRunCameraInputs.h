@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/location/Location.h"
+#include "ui/navigation/ScreenNames.h"
 
 namespace platform::graphics {
 class Image;
@@ -19,7 +20,7 @@ class Image;
 // "kBlackTrackImage" when the track could be drawn). Main thread.
 class KVRunCameraInputs {
  public:
-  static constexpr const char* kClassName = "KVRunCameraViewController";
+  static constexpr const char* kClassName = ui::screen::KVRunCameraViewController;
 
   // One entry: a text, a place or a picture, by its key.
   struct ShareEntry {

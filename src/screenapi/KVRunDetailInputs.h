@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/navigation/ScreenNames.h"
+
 struct KVSportRunSummaryItem;
 
 // What the openers of the run detail ("KVRunDetailBasicViewController", made
@@ -12,7 +14,7 @@ struct KVSportRunSummaryItem;
 // navigation root), 0 otherwise. Main thread.
 class KVRunDetailInputs {
  public:
-  static constexpr const char* kClassName = "KVRunDetailBasicViewController";
+  static constexpr const char* kClassName = ui::screen::KVRunDetailBasicViewController;
   virtual ~KVRunDetailInputs() = default;
   virtual void setSummaryItem(const KVSportRunSummaryItem& summaryItem) = 0;
   virtual void setTrackId(int64_t trackId) = 0;

@@ -9,6 +9,7 @@
 #include "screens/dayweek/KVWeekDetailVC.h"
 #include "screens/dayweek/KVWeekShareViewController.h"
 #include "ui/Registrations.h"
+#include "ui/navigation/ScreenNames.h"
 
 namespace screens::dayweek {
 
@@ -24,7 +25,7 @@ base::Status registerDayWeekScreens() {
       .nib(KVWeekDetailVC::kNibName, &KVWeekDetailVC::buildLayout)
       .nib(KVDayShareViewController::kNibName, &KVDayShareViewController::buildLayout)
       .nib(KVWeekShareViewController::kNibName, &KVWeekShareViewController::buildLayout)
-      .controller<KVDayDetailVC>(KVDayDetailVC::kNibName)
+      .controller<KVDayDetailVC>(ui::screen::KVDayDetailVC)
       .controller<KVWeekDetailVC>(KVWeekDetailVC::kNibName)
       .controller<KVDayShareViewController>("KVDayShareViewController")
       .controller<KVWeekShareViewController>("KVWeekShareViewController")

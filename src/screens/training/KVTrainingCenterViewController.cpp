@@ -30,6 +30,7 @@
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/UIColorExtension.h"
+#include "ui/navigation/ScreenNames.h"
 #include "screens/training/detail/TrainingViews.h"
 
 using platform::ui::Button;
@@ -46,7 +47,7 @@ using screens::training::detail::with;
 namespace {
 
 constexpr int64_t kBMIType = BodyIndexItemTypeBMI;
-constexpr const char* kProfileClassName = "KVProfileDetailViewController";
+constexpr const char* kProfileClassName = ui::screen::KVProfileDetailViewController;
 
 std::shared_ptr<Label> makeLabel(View& parent, const Rect& frame, const char* identifier, double size,
                                  const Color& colour) {
