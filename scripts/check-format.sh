@@ -14,15 +14,19 @@ if ! base=$(git merge-base HEAD "$against" 2>/dev/null); then
   exit 0
 fi
 formatter=$(command -v clang-format-14 || command -v clang-format || true)
-if [ -z "$formatter" ]; then
+differ=$(command -v clang-format-diff-14 || command -v clang-format-diff || true)
+if [ -z "$formatter" ] || [ -z "$differ" ]; then
   echo "check-format: clang-format is missing (scripts/install-deps.sh installs it)" >&2
   exit 1
 fi
 
-changes=$(git clang-format --binary "$formatter" --extensions h,hpp,cpp,cc --diff "$base" HEAD)
-if grep -q '^diff --git' <<<"$changes"; then
+# Renames are followed, so a file moved to another folder brings only the
+# lines its move changed, not the whole file.
+diff_since_base() { git diff -M -U0 --no-color "$base" HEAD -- '*.h' '*.hpp' '*.cpp' '*.cc'; }
+changes=$(diff_since_base | "$differ" -p1 -binary "$formatter")
+if [ -n "$changes" ]; then
   echo "check-format: lines changed since $against are not in the tree's style; apply with" >&2
-  echo "  git clang-format --binary $formatter $base" >&2
+  echo "  git diff -M -U0 $base HEAD | $differ -p1 -i -binary $formatter" >&2
   echo "$changes"
   exit 1
 fi

@@ -3,7 +3,9 @@
 
 Reads cmake/layers.txt and checks, under the given checkout:
   - every quoted #include in a library's sources names a header of the same
-    library or of one it builds on (directly or through others);
+    library or of one it builds on (directly or through others); a screen
+    area (a library under src/screens/) may include only the libraries its
+    own line names, not what those open in turn;
   - no file includes a detail/ header from outside the folder that holds that
     detail/ folder (tests may include the detail headers of the library they
     test);
@@ -43,6 +45,8 @@ def read_layers(path):
             if not sep or len(fields) != 3:
                 raise ValueError(f"{path}:{number}: expected '<library> <folder> <prefix> : <deps>'")
             name, folder, prefix = fields
+            if "detail" in folder.split("/") + prefix.split("/"):
+                raise ValueError(f"{path}:{number}: {name}: a folder named detail is private, not a library")
             if name in libraries:
                 raise ValueError(f"{path}:{number}: {name} is listed twice")
             libraries[name] = Library(name, folder, prefix, tail.split())
@@ -72,6 +76,15 @@ def closure(libraries):
     return reach
 
 
+SCREEN_AREAS = "src/screens/"
+
+
+def allowed(libraries, reach):
+    """What each library may include and link: a screen area its own line alone, any other its closure."""
+    return {name: ({name} | set(lib.deps)) if lib.folder.startswith(SCREEN_AREAS) else reach[name]
+            for name, lib in libraries.items()}
+
+
 def deepest(candidates, path):
     """The library whose key (a folder or an include prefix) is the longest leading part of path."""
     best = None
@@ -80,6 +93,10 @@ def deepest(candidates, path):
             if best is None or len(key) > len(best[0]):
                 best = (key, lib)
     return best[1] if best else None
+
+
+def not_named(lib):
+    return "its line does not name" if lib.folder.startswith(SCREEN_AREAS) else "it does not build on"
 
 
 def source_files(root):
@@ -115,11 +132,9 @@ def check_includes(root, libraries, reach):
                 where = f"{rel}:{number}"
                 if owner is not None and target.name not in reach[owner.name]:
                     problems.append(f"{where}: {owner.name} includes \"{included}\" of {target.name}, "
-                                    f"which it does not build on")
-                # Only a detail/ folder inside the library counts: a library may itself be named detail.
-                rest = included[len(target.prefix):]
-                if "/detail/" in rest:
-                    holder = target.prefix + rest.split("/detail/", 1)[0]
+                                    f"which {not_named(owner)}")
+                if "/detail/" in included:
+                    holder = included.split("/detail/", 1)[0]
                     # The folder of the file as its library's include prefix sees it.
                     own = None
                     if owner is not None:
@@ -156,7 +171,8 @@ def check_links(root, libraries, reach):
                     linked.append(word)
             for dep in linked:
                 if dep not in reach[name]:
-                    problems.append(f"{lib.folder}/CMakeLists.txt: {name} links {dep}, which it does not build on")
+                    problems.append(f"{lib.folder}/CMakeLists.txt: {name} links {dep}, "
+                                    f"which {not_named(libraries[name])}")
     return problems
 
 
@@ -173,7 +189,8 @@ def main():
     except (OSError, ValueError) as e:
         print(f"check-layers: {e}", file=sys.stderr)
         return 2
-    problems = check_includes(root, libraries, reach) + check_links(root, libraries, reach)
+    may = allowed(libraries, reach)
+    problems = check_includes(root, libraries, may) + check_links(root, libraries, may)
     for p in problems:
         print(p)
     if problems:

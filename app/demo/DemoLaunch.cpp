@@ -23,6 +23,7 @@
 #include "platform/ui/Window.h"
 #include "shell/KVAppDelegate.h"
 #include "shell/KVLaunchLogic.h"
+#include "ui/navigation/ScreenNames.h"
 
 namespace demo {
 namespace {
@@ -99,7 +100,7 @@ bool showLaunch(Stage& stage) {
   stage.story.say(ok ? "Patch: p1 accepted with its signature; a tampered p2 refused (" + second->message +
                            "); p1 stays in force"
                      : "Patch: the exchange failed");
-  return ok && top == "KVRunHistoryViewController" && campaign == "501";
+  return ok && top == ui::screen::KVRunHistoryViewController && campaign == "501";
 }
 
 }  // namespace demo

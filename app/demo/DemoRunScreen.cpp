@@ -14,7 +14,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "screens/run/KVRunningViewController.h"
-#include "shell/KVRunDetailInputs.h"
+#include "screenapi/KVRunDetailInputs.h"
 
 namespace demo {
 namespace {

@@ -22,6 +22,8 @@
 #include "scalecontrol/KVFamilyMemberHandler.h"
 #include "scalecontrol/KVScaleWeightLogic.h"
 #include "screens/weight/KVWeightViewController.h"
+#include "ui/navigation/ScreenNames.h"
+#include "ui/navigation/OpenScreen.h"
 
 namespace demo {
 namespace {
@@ -79,8 +81,8 @@ bool weighOnWeightScreen(Stage& stage) {
     }
     before = KVBodyfatHandler::bodyfatsWithMemberID(ownerId).size();
     steps.open();
-    auto made = platform::ui::ClassRegistry::shared().makeController("KVWeightViewController");
-    screen = made.ok() ? std::dynamic_pointer_cast<KVWeightViewController>(made.value()) : nullptr;
+    screen =
+        std::dynamic_pointer_cast<KVWeightViewController>(ui::makeScreen(ui::screen::KVWeightViewController, "demo"));
     if (!screen) return;
     steps.navigation->pushViewController(screen, false);
     // After the screen's own subscription: the pop-up has the reading already.

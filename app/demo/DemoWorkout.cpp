@@ -24,6 +24,7 @@
 #include "platform/ui/Window.h"
 #include "screens/training/KVTrainingPlayController.h"
 #include "training/KVTrainingActionModel.h"
+#include "ui/navigation/OpenScreen.h"
 
 namespace demo {
 namespace {
@@ -118,8 +119,8 @@ bool runWorkout(Stage& stage) {
   platform::mainQueue().sync([&] {
     if (audio) finishBefore = audio->startedItems().size();
     steps.open();
-    auto made = platform::ui::ClassRegistry::shared().makeController(KVTrainingPlayScreen::kClassName);
-    if (made.ok()) player = std::dynamic_pointer_cast<KVTrainingPlayController>(made.value());
+    player =
+        std::dynamic_pointer_cast<KVTrainingPlayController>(ui::makeScreen(KVTrainingPlayScreen::kClassName, "demo"));
     if (!player) return;
     player->setTrainingArray(actions);
     player->setTrainingDic({{"id", kTrainingId}, {"trainingName", "全身燃脂"}, {"consumption", 160},

@@ -14,8 +14,8 @@
 #include "platform/ui/DeviceProfile.h"
 #include "platform/ui/NibRegistry.h"
 #include "platform/ui/Window.h"
-#include "screens/detail/DetailScreens.h"
-#include "screens/detail/KVDayShareViewController.h"
+#include "screens/dayweek/DayWeekScreens.h"
+#include "screens/dayweek/KVDayShareViewController.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ std::shared_ptr<const KVDayModel> benchDay() {
 void DayShareCardPicture(benchmark::State& state) {
   const auto previous = platform::ui::DeviceProfile::install(platform::ui::DeviceProfile::phone4Point7Inch());
   if (!platform::ui::NibRegistry::shared().hasNib(KVDayShareViewController::kNibName)) {
-    (void)screens::detail::registerDetailScreens();
+    (void)screens::dayweek::registerDayWeekScreens();
   }
   {
     auto window = platform::ui::Window::create();

@@ -24,10 +24,10 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/calendar/CalendarContentView.h"
 #include "platform/ui/calendar/CalendarManager.h"
-#include "screens/detail/DetailScreens.h"
-#include "screens/detail/KVCalendarDayView.h"
-#include "screens/detail/KVDayDetailCollectionCell.h"
-#include "screens/detail/DetailSamples.h"
+#include "screens/dayweek/DayWeekScreens.h"
+#include "screens/dayweek/KVCalendarDayView.h"
+#include "screens/dayweek/KVDayDetailCollectionCell.h"
+#include "screens/dayweek/DetailSamples.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ void DayPageWithThreeCards(benchmark::State& state) {
   const auto previous = platform::ui::DeviceProfile::install(platform::ui::DeviceProfile::phone4Point7Inch());
   if (!platform::ui::NibRegistry::shared().hasNib(KVDayDetailCollectionCell::kIdentifier)) {
     (void)activity::registerActivityInterfaceFiles();
-    (void)screens::detail::registerDetailScreens();
+    (void)screens::dayweek::registerDayWeekScreens();
   }
   {
     auto window = phoneWindow();
@@ -93,7 +93,7 @@ void DayPageWithThreeCards(benchmark::State& state) {
     window->addSubview(page);
     const base::Date yesterday =
         base::Calendar::dateByAddingDays(base::Calendar::startOfDay(platform::Clock::current().now()), -1);
-    auto day = screens::detail::samples::day(yesterday, true);
+    auto day = screens::dayweek::samples::day(yesterday, true);
     timed(state, *window, [&] {
       page->dayModel = day;
       page->loadCollectionViewCell();

@@ -27,9 +27,9 @@
 #include "platform/Files.h"
 #include "platform/ui/DeviceProfile.h"
 #include "platform/ui/Window.h"
-#include "screens/detail/DetailModels.h"
-#include "screens/detail/KVDayDetailVC.h"
-#include "screens/detail/KVWeekDetailVC.h"
+#include "screens/dayweek/DetailModels.h"
+#include "screens/dayweek/KVDayDetailVC.h"
+#include "screens/dayweek/KVWeekDetailVC.h"
 
 namespace {
 
@@ -74,8 +74,10 @@ void madeDaysAgo(int days) {
 
 std::shared_ptr<platform::ui::ViewController> dayScreen() {
   auto screen = std::make_shared<KVDayDetailVC>();
-  screen->openDayDetail(today(), screens::detail::dayModelOn(base::Calendar::dateByAddingDays(today(), -1)), screens::detail::dayModelOn(today()),
-                        screens::detail::dayModelOn(base::Calendar::dateByAddingDays(today(), 1)), KVDayDetailOpening::kDisplayConsume);
+  screen->openDayDetail(today(), screens::dayweek::dayModelOn(base::Calendar::dateByAddingDays(today(), -1)),
+                        screens::dayweek::dayModelOn(today()),
+                        screens::dayweek::dayModelOn(base::Calendar::dateByAddingDays(today(), 1)),
+                        KVDayDetailOpening::kDisplayConsume);
   return screen;
 }
 
@@ -83,9 +85,9 @@ std::shared_ptr<platform::ui::ViewController> weekScreen() {
   auto screen = std::make_shared<KVWeekDetailVC>();
   const base::Date monday = base::Calendar::startOfWeek(today());
   screen->setCurrentWeekDate(monday);
-  screen->setCurrentWeekModel(screens::detail::weekModelOn(monday));
-  screen->setPreWeekModel(screens::detail::weekModelOn(base::Calendar::dateByAddingDays(monday, -7)));
-  screen->setNextWeekModel(screens::detail::weekModelOn(base::Calendar::dateByAddingDays(monday, 7)));
+  screen->setCurrentWeekModel(screens::dayweek::weekModelOn(monday));
+  screen->setPreWeekModel(screens::dayweek::weekModelOn(base::Calendar::dateByAddingDays(monday, -7)));
+  screen->setNextWeekModel(screens::dayweek::weekModelOn(base::Calendar::dateByAddingDays(monday, 7)));
   return screen;
 }
 

@@ -55,7 +55,7 @@
 #include "scalecontrol/ScaleInfoBoundScaleReceiver.h"
 #include "scalecontrol/ScaleLogic.h"
 #include "screens/debug/KVLaboratoryDataSource.h"
-#include "screens/detail/KVCalendarDayProgressCache.h"
+#include "screens/dayweek/KVCalendarDayProgressCache.h"
 #include "screens/debug/KVLaboratoryViewController.h"
 #include "screens/devices/KVDevicesIntroductionViewController.h"
 #include "screens/partner/ZRRVHandler.h"

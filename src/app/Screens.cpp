@@ -14,8 +14,8 @@
 #include "banddata/motion/KVCoreMotionInfo.h"
 #include "banddata/query/KVDayProgressCache.h"
 #include "band/control/BandLogicBase.h"
-#include "discovery/DiscoveryScreens.h"
-#include "energy/EnergyScreens.h"
+#include "discovery/DiscoveryPages.h"
+#include "energy/EnergyViews.h"
 #include "energy/TLEnergyCenter.h"
 #include "foundation/KVAppCommonInfo.h"
 #include "foundation/KVUserInfo.h"
@@ -25,7 +25,7 @@
 #include "platform/ui/ViewController.h"
 #include "screens/common/CommonScreens.h"
 #include "screens/debug/DebugScreens.h"
-#include "screens/detail/DetailScreens.h"
+#include "screens/dayweek/DayWeekScreens.h"
 #include "screens/discovery/DiscoveryScreens.h"
 #include "screens/devices/DevicesScreens.h"
 #include "screens/devices/KVAlarmClockCellModelFactory.h"
@@ -74,12 +74,12 @@ base::Status registerScreens() {
       .keep(web::registerWebScreens())
       .keep(screens::partner::registerPartnerScreens())
       .keep(screens::profile::registerProfileScreens())
-      .keep(energy::registerEnergyScreens())
-      .keep(discovery::registerDiscoveryScreens())
+      .keep(energy::registerEnergyViews())
+      .keep(discovery::registerDiscoveryPages())
       .keep(screens::devices::registerDevicesScreens())
       .keep(activity::registerActivityInterfaceFiles())
       .keep(screens::home::registerHomeScreens())
-      .keep(screens::detail::registerDetailScreens())
+      .keep(screens::dayweek::registerDayWeekScreens())
       .keep(screens::weight::registerWeightScreens())
       .keep(screens::energy::registerEnergyScreens())
       .keep(screens::discovery::registerDiscoveryScreens())
@@ -112,13 +112,13 @@ base::Status addGalleryEntries(ui::Gallery& gallery) {
       .keep(web::addWebGalleryEntries(gallery))
       .keep(screens::partner::addPartnerGalleryEntries(gallery))
       .keep(screens::profile::addProfileGalleryEntries(gallery))
-      .keep(energy::addEnergyGalleryEntries(gallery))
-      .keep(discovery::addDiscoveryGalleryEntries(gallery))
+      .keep(energy::addEnergyViewsGalleryEntries(gallery))
+      .keep(discovery::addDiscoveryPagesGalleryEntries(gallery))
       .keep(screens::devices::addDevicesGalleryEntries(gallery))
       .keep(activity::addActivityGalleryEntries(gallery))
       .keep(shell::addShellGalleryEntries(gallery))
       .keep(screens::home::addHomeGalleryEntries(gallery))
-      .keep(screens::detail::addDetailGalleryEntries(gallery))
+      .keep(screens::dayweek::addDayWeekGalleryEntries(gallery))
       .keep(screens::weight::addWeightGalleryEntries(gallery))
       .keep(screens::energy::addEnergyGalleryEntries(gallery))
       .keep(screens::training::addTrainingGalleryEntries(gallery))

@@ -4,7 +4,7 @@
 
 #include "base/Result.h"
 #include "discovery/KVDiscoveryServiceWebViewController.h"
-#include "shell/KVServiceWebScreen.h"
+#include "screenapi/KVServiceWebScreen.h"
 
 namespace app {
 

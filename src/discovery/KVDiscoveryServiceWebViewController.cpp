@@ -28,6 +28,8 @@
 #include "ui/navigation/KVNavigationController.h"
 #include "ui/style/UIColorExtension.h"
 #include "ui/views/UIViewSnapshots.h"
+#include "ui/navigation/ScreenNames.h"
+#include "ui/navigation/OpenScreen.h"
 #include "web/WebPageLayout.h"
 
 using platform::ui::Rect;
@@ -232,13 +234,10 @@ void KVDiscoveryServiceWebViewController::serviceCallFunctionWithProtocolStringW
       return shareItemWithDictionary(argument ? KVDiscoveryUtility::shareItmeFromString(*argument)
                                               : std::map<std::string, std::string>{});
     case KVServiceBridge::kRun: {
-      auto made = platform::ui::ClassRegistry::shared().makeController("KVRunHomeViewController");
-      if (!made.ok()) {
-        platform::Console::write("KVDiscoveryServiceWebViewController: " + made.error().message);
-        return;
-      }
+      auto made = ui::makeScreen(ui::screen::KVRunHomeViewController, "KVDiscoveryServiceWebViewController");
+      if (!made) return;
       // Our platform has no current-context style; on a phone it covers the same screen.
-      auto navigation = platform::ui::NavigationController::withRootViewController<KVNavigationController>(made.value());
+      auto navigation = platform::ui::NavigationController::withRootViewController<KVNavigationController>(made);
       presentViewController(navigation, true);
       return;
     }

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "cloud/network/KVNetworkCommon.h"
-#include "discovery/DiscoveryScreens.h"
+#include "discovery/DiscoveryPages.h"
 #include "discovery/KVDiscoveryAuthorizationViewController.h"
 #include "discovery/KVDiscoveryLoginCookies.h"
 #include "discovery/KVDiscoveryNavigationBarView.h"

@@ -44,7 +44,7 @@
 #include "shell/KVLoginManger.h"
 #include "shell/KVNetworkErrorHandle.h"
 #include "shell/KVNotificationMessage.h"
-#include "shell/KVServiceWebScreen.h"
+#include "screenapi/KVServiceWebScreen.h"
 #include "shell/KVSplashImageManger.h"
 #include "social/ZRSocialShareHandler.h"
 #include "social/ZRStat.h"
@@ -54,6 +54,7 @@
 #include "ui/navigation/KVNavigationController.h"
 #include "ui/navigation/KVTabbarViewController.h"
 #include "ui/views/KVImageBlurHelper.h"
+#include "ui/navigation/OpenScreen.h"
 
 namespace {
 
@@ -170,8 +171,8 @@ void KVAppDelegate::makeWindow() {
   record("11 window");
   window_ = platform::ui::Window::create(platform::ui::Screen::main().bounds());
   window_->setBackgroundColor(platform::ui::Color::white());
-  auto made = platform::ui::ClassRegistry::shared().makeController(kSplashClass);
-  auto splash = made ? *made : platform::ui::ViewController::create();
+  auto splash = ui::makeScreen(kSplashClass, "KVAppDelegate");
+  if (!splash) splash = platform::ui::ViewController::create();
   auto navigation = platform::ui::NavigationController::withRootViewController<KVNavigationController>(splash);
   navigation->setNavigationBarHidden(true);
   window_->setRootViewController(navigation);
@@ -340,19 +341,16 @@ void KVAppDelegate::doReceiveRemoteNotification(const base::json& payload) {
   if (!message || !message->needJumpDirect() || KVUserInfo::defaultUserInfo()->getUserId().empty()) return;
   // Without a readable expiry nothing says the message is still current: it opens nothing.
   if (!message->expriation || !(platform::Clock::current().now() < *message->expriation)) return;
-  auto made = platform::ui::ClassRegistry::shared().makeController(KVServiceWebScreen::kClassName);
-  if (!made) {
-    platform::Console::write("KVAppDelegate: " + made.error().message);
-    return;
-  }
-  if (auto page = std::dynamic_pointer_cast<KVServiceWebScreen>(*made)) {
-    page->setServiceTitle(message->title);
-    page->setServiceURL(message->msgURL);
-    page->setNotificationMessage(true);
-  }
+  auto made = ui::makeScreen<KVServiceWebScreen>(KVServiceWebScreen::kClassName, "KVAppDelegate",
+                                                 [&](KVServiceWebScreen& page) {
+                                                   page.setServiceTitle(message->title);
+                                                   page.setServiceURL(message->msgURL);
+                                                   page.setNotificationMessage(true);
+                                                 });
+  if (!made) return;
   KVTabbarViewController::newTabbarViewController()->showDiscoveryViewController();
   record("open message " + message->msgId);
-  if (window_ && window_->rootViewController()) window_->rootViewController()->presentViewController(*made, true, {});
+  if (window_ && window_->rootViewController()) window_->rootViewController()->presentViewController(made, true, {});
 }
 
 void KVAppDelegate::rvPushRequestSuccWithSelectorData(const std::string& selector, const base::json& data) {
@@ -499,8 +497,7 @@ void KVAppDelegate::showLiveWeight(const ScaleDataModel& model) {
     }
   }
   if (KVLoginManger::isLogin() && !weight && canPushWeightVC_) {
-    auto made = platform::ui::ClassRegistry::shared().makeController(kWeightClass);
-    if (made) navigation->pushViewController(*made, true);
+    if (auto made = ui::makeScreen(kWeightClass, "KVAppDelegate")) navigation->pushViewController(made, true);
     canPushWeightVC_ = false;
   } else if (weight && navigation->topViewController() != weight) {
     (void)navigation->popToViewController(weight, false);

@@ -12,6 +12,7 @@
 #include "platform/ui/Application.h"
 #include "push/RvPushSDKDelegate.h"
 #include "shell/KVAppDelegateServices.h"
+#include "ui/navigation/ScreenNames.h"
 
 namespace base {
 class Subscription;
@@ -63,9 +64,9 @@ class KVAppDelegate final : public platform::ui::ApplicationDelegate,
  public:
   static constexpr const char* kImageAcceptHeader =
       "text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,*/*;q=0.8";
-  static constexpr const char* kSplashClass = "KVSplashViewController";
+  static constexpr const char* kSplashClass = ui::screen::KVSplashViewController;
   static constexpr const char* kHomeStoryboard = "KVStatusViewController";
-  static constexpr const char* kWeightClass = "KVWeightViewController";
+  static constexpr const char* kWeightClass = ui::screen::KVWeightViewController;
   static constexpr int64_t kLogSwitches = 7;
 
   KVAppDelegate(KVAppDelegateConfig config, KVAppDelegateHooks hooks);

@@ -4,6 +4,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NibRegistry.h"
 #include "platform/ui/Window.h"
+#include "ui/navigation/OpenScreen.h"
 
 namespace {
 
@@ -107,10 +108,5 @@ void KVDistributionCenter::showRunHistoryController() {
       return;
     }
   }
-  auto made = platform::ui::ClassRegistry::shared().makeController(kRunHistoryClass);
-  if (!made) {
-    platform::Console::write("KVDistributionCenter: " + made.error().message);
-    return;
-  }
-  navigation->pushViewController(*made, false);
+  if (auto made = ui::makeScreen(kRunHistoryClass, "KVDistributionCenter")) navigation->pushViewController(made, false);
 }

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "ui/navigation/ScreenNames.h"
+
 namespace platform::ui {
 class NavigationController;
 class ViewController;
@@ -17,7 +19,7 @@ class KVDistributionCenter {
  public:
   static constexpr const char* kScheme = "tarlin";
   static constexpr const char* kHost = "za.zev.iv.adivor";
-  static constexpr const char* kRunHistoryClass = "KVRunHistoryViewController";
+  static constexpr const char* kRunHistoryClass = ui::screen::KVRunHistoryViewController;
 
   static void distributeToViewControllerWithUrl(const std::string& url);
   // The query as it stands (no percent-decoding): pieces split at "&", each at

@@ -17,14 +17,12 @@
 #include "shell/KVAppDelegate.h"
 #include "shell/KVLoginManger.h"
 #include "ui/navigation/KVTabbarViewController.h"
+#include "ui/navigation/OpenScreen.h"
 
 namespace {
 
 std::shared_ptr<platform::ui::ViewController> makeScreen(const char* className) {
-  auto made = platform::ui::ClassRegistry::shared().makeController(className);
-  if (made) return *made;
-  platform::Console::write("KVLocalNotificationPushRespond: " + made.error().message);
-  return nullptr;
+  return ui::makeScreen(className, "KVLocalNotificationPushRespond");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "base/Date.h"
 #include "base/Json.h"
 #include "shell/KVLocalNotificationCommon.h"
+#include "ui/navigation/ScreenNames.h"
 
 class KVDayModel;
 namespace platform::ui {
@@ -18,8 +19,8 @@ class ViewController;
 // areas are made by class name. Main thread.
 class KVLocalNotificationPushRespond : public KVLocalNotificationCommon {
  public:
-  static constexpr const char* kBandScreenClass = "KVBandViewController";
-  static constexpr const char* kDayDetailClass = "KVDayDetailVC";
+  static constexpr const char* kBandScreenClass = ui::screen::KVBandViewController;
+  static constexpr const char* kDayDetailClass = ui::screen::KVDayDetailVC;
   static constexpr double kSettingsDelay = 1;
 
   static KVLocalNotificationPushRespond& shareInstance();

@@ -28,6 +28,7 @@
 #include "social/ZRStat.h"
 #include "sport/KVSportSDK.h"
 #include "ui/navigation/KVNavigationController.h"
+#include "ui/navigation/OpenScreen.h"
 
 namespace {
 
@@ -343,15 +344,11 @@ void KVLoginManger::viewControllerGotoTypeUserInfoAnimated(
       if (services) services->gotoMainVC();
       break;
     case KVLoginGotoTypeLogin: {
-      auto made = platform::ui::ClassRegistry::shared().makeController(kLoginScreenClass);
-      if (!made.ok()) {
-        platform::Console::write("login manager: " + made.error().message);
-        return;
-      }
-      if (auto screen = std::dynamic_pointer_cast<KVLoginScreen>(made.value())) {
-        screen->setAnimationType(animationTypeOf(userInfo));
-      }
-      auto root = platform::ui::NavigationController::withRootViewController<KVNavigationController>(made.value());
+      auto made = ui::makeScreen<KVLoginScreen>(kLoginScreenClass, "login manager", [&](KVLoginScreen& screen) {
+        screen.setAnimationType(animationTypeOf(userInfo));
+      });
+      if (!made) return;
+      auto root = platform::ui::NavigationController::withRootViewController<KVNavigationController>(made);
       root->setNavigationBarHidden(true);
       if (services) services->setWindowRootViewController(root);
       break;
@@ -376,13 +373,8 @@ void KVLoginManger::viewControllerGotoTypeUserInfoAnimated(
 void KVLoginManger::pushScreen(const std::shared_ptr<platform::ui::NavigationController>& navigation,
                                const char* className, std::optional<uint64_t> viewType, bool animated) {
   if (!navigation) return;
-  auto made = platform::ui::ClassRegistry::shared().makeController(className);
-  if (!made.ok()) {
-    platform::Console::write("login manager: " + made.error().message);
-    return;
-  }
-  if (viewType) {
-    if (auto screen = std::dynamic_pointer_cast<KVViewTypeScreen>(made.value())) screen->setViewType(*viewType);
-  }
-  navigation->pushViewController(made.value(), animated);
+  auto made = ui::makeScreen<KVViewTypeScreen>(className, "login manager", [&](KVViewTypeScreen& screen) {
+    if (viewType) screen.setViewType(*viewType);
+  });
+  if (made) navigation->pushViewController(made, animated);
 }

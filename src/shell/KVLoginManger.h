@@ -11,7 +11,8 @@
 #include "base/Subject.h"
 #include "cloud/account/KVIDAppTokenItem.h"
 #include "cloud/account/KVIDLoginItem.h"
-#include "shell/KVLoginScreens.h"
+#include "screenapi/KVLoginScreens.h"
+#include "ui/navigation/ScreenNames.h"
 
 class KVSyncDataHandle;
 namespace platform::ui {
@@ -54,10 +55,10 @@ class KVLoginManger : public std::enable_shared_from_this<KVLoginManger> {
   static constexpr const char* kUserIdKey = "TARLIN_USERINFO_SAVE_STR";
   static constexpr const char* kOldPlatformKey = "TLLoginPlatForm";
   static constexpr const char* kSaveFailedDomain = "保存登录信息失败";
-  static constexpr const char* kLoginScreenClass = "KVLoginViewController";
-  static constexpr const char* kWelcomeScreenClass = "KVWelcomeViewController";
-  static constexpr const char* kProfileScreenClass = "KVProfileDetailViewController";
-  static constexpr const char* kBandSearchScreenClass = "KVBandSearchViewController";
+  static constexpr const char* kLoginScreenClass = ui::screen::KVLoginViewController;
+  static constexpr const char* kWelcomeScreenClass = ui::screen::KVWelcomeViewController;
+  static constexpr const char* kProfileScreenClass = ui::screen::KVProfileDetailViewController;
+  static constexpr const char* kBandSearchScreenClass = ui::screen::KVBandSearchViewController;
   // From the acceptance of a sign-in's data to its routing.
   static constexpr double kRoutingDelay = 1;
 

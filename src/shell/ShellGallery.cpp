@@ -22,6 +22,7 @@
 #include "shell/LaunchModelManager.h"
 #include "ui/Gallery.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/ScreenNames.h"
 
 namespace shell {
 
@@ -71,7 +72,8 @@ void dismissAlerts() {
 
 base::Status registerShellScreens() {
   auto& classes = platform::ui::ClassRegistry::shared();
-  if (base::Status added = classes.registerClassOf<KVSplashViewController>("KVSplashViewController"); !added.ok()) {
+  if (base::Status added = classes.registerClassOf<KVSplashViewController>(ui::screen::KVSplashViewController);
+      !added.ok()) {
     return added;
   }
   if (base::Status added = classes.registerClassOf<KVSplashCustomViewController>("KVSplashCustomViewController");

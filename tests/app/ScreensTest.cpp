@@ -9,6 +9,7 @@
 #include "platform/ui/ViewController.h"
 #include "support/TestSupport.h"
 #include "ui/Gallery.h"
+#include "ui/navigation/ScreenNames.h"
 
 namespace {
 
@@ -28,6 +29,17 @@ TEST_F(ScreensTest, ASecondRegistrationIsRefusedAndTheAreasAddTheirGalleryEntrie
   std::set<std::string> names;
   for (const ui::GalleryEntry& entry : gallery.entries()) names.insert(entry.name);
   for (const char* name : {"tab-bar", "photo-albums", "laboratory-list", "help-band-binding", "about-page"}) EXPECT_EQ(names.count(name), 1u) << name;
+}
+
+// Screens of different areas reach each other only through these names:
+// one that no area registers is a tap that opens nothing.
+TEST_F(ScreensTest, EveryNameAScreenOpensIsRegistered) {
+  ASSERT_TRUE(app::registerScreens().ok());
+  std::set<std::string> names;
+  for (const char* name : ui::screen::kOpenedByName) {
+    EXPECT_TRUE(names.insert(name).second) << name << " is listed twice";
+    EXPECT_TRUE(ClassRegistry::shared().hasClass(name)) << name << " is opened by name but not registered";
+  }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cloud/network/KVNetworkCommon.h"
-#include "discovery/DiscoveryScreens.h"
+#include "discovery/DiscoveryPages.h"
 #include "discovery/KVAboutViewController.h"
 #include "foundation/KVAppCommon.h"
 #include "platform/Console.h"
@@ -33,7 +33,7 @@ using Page = KVAboutViewController;
 class KVAboutViewControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(discovery::registerDiscoveryScreens().ok());
+    ASSERT_TRUE(discovery::registerDiscoveryPages().ok());
     ASSERT_TRUE(web::registerWebScreens().ok());
     KVAppCommon::setBundleVersions("2.3.4", "230");
   }

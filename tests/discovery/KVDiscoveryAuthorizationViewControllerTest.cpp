@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "discovery/DiscoveryScreens.h"
+#include "discovery/DiscoveryPages.h"
 #include "discovery/KVDiscoveryLoginCookies.h"
 #include "platform/Reachability.h"
 #include "platform/ui/Button.h"
@@ -27,7 +27,7 @@ constexpr double kTick = 1.0 / 60;
 class KVDiscoveryAuthorizationViewControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(discovery::registerDiscoveryScreens().ok());
+    ASSERT_TRUE(discovery::registerDiscoveryPages().ok());
     KVDiscoveryLoginCookies::setAllowedHosts({"auth.example"});
   }
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "discovery/DiscoveryScreens.h"
+#include "discovery/DiscoveryPages.h"
 #include "discovery/KVDiscoveryNavigationBarView.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ViewController.h"
@@ -19,7 +19,7 @@ using tarlin::test::ScreenWorld;
 
 class KVDiscoveryDotAndBarTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(discovery::registerDiscoveryScreens().ok()); }
+  void SetUp() override { ASSERT_TRUE(discovery::registerDiscoveryPages().ok()); }
 
   // `view` alone on a white screen, drawn.
   platform::graphics::Image drawn(const std::shared_ptr<platform::ui::View>& view) {

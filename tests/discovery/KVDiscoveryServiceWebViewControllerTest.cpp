@@ -15,7 +15,7 @@
 #include "devcloud/DevCloud.h"
 #include "devworld/DataWorld.h"
 #include "devworld/Development.h"
-#include "discovery/DiscoveryScreens.h"
+#include "discovery/DiscoveryPages.h"
 #include "discovery/KVDiscoveryLoginCookies.h"
 #include "discovery/KVDiscoveryNavigationBarView.h"
 #include "platform/Preferences.h"
@@ -51,7 +51,7 @@ std::string bridge(const std::string& command) { return kBridge + command; }
 class KVDiscoveryServiceWebViewControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(discovery::registerDiscoveryScreens().ok());
+    ASSERT_TRUE(discovery::registerDiscoveryPages().ok());
     KVDiscoveryLoginCookies::setAllowedHosts({"pages.example"});
   }
 

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "discovery/DiscoveryScreens.h"
+#include "discovery/DiscoveryPages.h"
 #include "discovery/KVDiscoveryDataManager.h"
 #include "discovery/KVHelpTableViewCell.h"
 #include "discovery/KVHelpViewController.h"
@@ -37,7 +37,7 @@ class KVHelpViewControllerTest : public tarlin::test::TempHome {
   void SetUp() override {
     TempHome::SetUp();
     world = std::make_unique<ScreenWorld>(ScreenWorld::Options{.fixedMetrics = true});
-    ASSERT_TRUE(discovery::registerDiscoveryScreens().ok());
+    ASSERT_TRUE(discovery::registerDiscoveryPages().ok());
     ASSERT_TRUE(web::registerWebScreens().ok());
   }
   void TearDown() override {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "energy/EnergyScreens.h"
+#include "energy/EnergyViews.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -22,7 +22,7 @@ using tarlin::test::ScreenWorld;
 
 class KVEnergyConvertionTestsViewControllerTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(energy::registerEnergyScreens().ok()); }
+  void SetUp() override { ASSERT_TRUE(energy::registerEnergyViews().ok()); }
 
   // Replaces a field's text as a user would.
   void type(const char* id, const std::string& text) {

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FixedActivity.h"
-#include "energy/EnergyScreens.h"
+#include "energy/EnergyViews.h"
 #include "energy/TLEnergyActivitySource.h"
 #include "energy/TLEnergyBar.h"
 #include "energy/TLEnergyCenter.h"
@@ -32,7 +32,7 @@ const Color kGlow{247 / 255.0, 48 / 255.0, 0, 1};
 class TLEnergyConvertViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(energy::registerEnergyScreens().ok());
+    ASSERT_TRUE(energy::registerEnergyViews().ok());
     host = ViewController::create();
     world.setRoot(host);
   }

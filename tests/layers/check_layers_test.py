@@ -79,15 +79,22 @@ class CheckLayersTest(unittest.TestCase):
             # Pure computation: the analysis builds on base alone.
             ("src/analysis/Planted.cpp", '#include "platform/Clock.h"\n',
              'src/analysis/Planted.cpp:1: analysis includes "platform/Clock.h" of platform'),
+            # A screen area reads only what its own line names, not what the shell it builds on opens.
+            ("src/screens/energy/Planted.cpp", '#include "band/sync/BandLogic.h"\n',
+             'src/screens/energy/Planted.cpp:1: screens_energy includes "band/sync/BandLogic.h" of band, '
+             'which its line does not name'),
+            ("src/screens/devices/Planted.cpp", '#include "push/DLSmartHost.h"\n',
+             'src/screens/devices/Planted.cpp:1: screens_devices includes "push/DLSmartHost.h" of push, '
+             'which its line does not name'),
             # Into another library's detail/ folder (band data may include cloud).
             ("src/banddata/Planted.cpp", '#include "cloud/account/detail/CredentialMask.h"\n',
              'src/banddata/Planted.cpp:1: includes "cloud/account/detail/CredentialMask.h", private to cloud/account/'),
             # Into a sibling folder's detail/ within one library.
             ("src/cloud/email/Planted.cpp", '#include "cloud/account/detail/CredentialMask.h"\n',
              'src/cloud/email/Planted.cpp:1: includes "cloud/account/detail/CredentialMask.h", private to cloud/account/'),
-            # A library named detail keeps a detail/ folder of its own private.
-            ("src/app/Planted.cpp", '#include "screens/detail/detail/Card.h"\n',
-             'src/app/Planted.cpp:1: includes "screens/detail/detail/Card.h", private to screens/detail/'),
+            # A screen area's detail/ folder is private to the area.
+            ("src/app/Planted.cpp", '#include "screens/dayweek/detail/Card.h"\n',
+             'src/app/Planted.cpp:1: includes "screens/dayweek/detail/Card.h", private to screens/dayweek/'),
             # A test reaching into another library's detail/.
             ("tests/banddata/PlantedTest.cpp", '#include "cloud/network/detail/FormEncoding.h"\n',
              'tests/banddata/PlantedTest.cpp:1: includes "cloud/network/detail/FormEncoding.h", private to cloud/network/'),
@@ -116,6 +123,25 @@ class CheckLayersTest(unittest.TestCase):
         code, out = run(self.tree)
         self.assertEqual(code, 1, out)
         self.assertIn("src/analysis/CMakeLists.txt: analysis links cloud, which it does not build on", out)
+
+    def test_a_screen_area_links_only_what_its_line_names(self):
+        text = self.read("src/screens/energy/CMakeLists.txt")
+        self.assertIn("PUBLIC_DEPS ", text)
+        self.write("src/screens/energy/CMakeLists.txt", text.replace("PUBLIC_DEPS ", "PUBLIC_DEPS band "))
+        layers = self.read("cmake/layers.txt")
+        self.write("cmake/layers.txt", layers.replace(
+            "screens_energy src/screens/energy screens/energy : ", "screens_energy src/screens/energy screens/energy : shell "))
+        code, out = run(self.tree)
+        self.assertEqual(code, 1, out)
+        self.assertIn("src/screens/energy/CMakeLists.txt: screens_energy links band, which its line does not name", out)
+
+    def test_a_library_in_a_folder_named_detail_is_refused(self):
+        text = self.read("cmake/layers.txt")
+        self.write("cmake/layers.txt", text.replace(
+            "screens_dayweek src/screens/dayweek screens/dayweek :", "screens_dayweek src/screens/detail screens/detail :"))
+        done = subprocess.run([sys.executable, SCRIPT, "--root", self.tree], capture_output=True, text=True)
+        self.assertEqual(done.returncode, 2, done.stdout)
+        self.assertIn("screens_dayweek: a folder named detail is private, not a library", done.stderr)
 
     def test_a_cycle_in_the_layers_file_is_refused(self):
         text = self.read("cmake/layers.txt")

@@ -15,7 +15,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
-#include "screens/detail/KVDayDetailVC.h"
+#include "screens/dayweek/KVDayDetailVC.h"
 #include "shell/KVAppDelegate.h"
 #include "shell/KVLocalNotificationRegister.h"
 #include "ui/navigation/KVTabbarViewController.h"

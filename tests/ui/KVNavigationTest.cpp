@@ -7,6 +7,7 @@
 
 #include "platform/Console.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Screen.h"
 #include "support/ui/RecordingController.h"
 #include "support/ui/UiDriver.h"
@@ -17,6 +18,7 @@
 #include "ui/navigation/KVNavigationBarView.h"
 #include "ui/navigation/KVNavigationController.h"
 #include "ui/navigation/KVViewControllerTransitioning.h"
+#include "ui/navigation/OpenScreen.h"
 
 namespace {
 
@@ -262,3 +264,36 @@ TEST(KVViewControllerTransitioningTest, ACancelledPopIsReportedIncompleteButAPus
 }
 
 }  // namespace
+
+namespace {
+
+class CountingInputs {
+ public:
+  virtual ~CountingInputs() = default;
+  int configured = 0;
+};
+
+class ConfigurableScreen : public ViewController, public CountingInputs {};
+
+}  // namespace
+
+// Opening by class name: the configuration reaches a class that takes the
+// inputs, a class that does not is still made, and an unknown name is one
+// error line naming who asked, not a crash or a plain stand-in.
+TEST(OpenScreenTest, MakesTheRegisteredClassConfiguresItsInputsAndSaysWhoAskedForAnUnknownOne) {
+  tarlin::test::UiWorld world;
+  ASSERT_TRUE(ClassRegistry::shared().registerClassOf<ConfigurableScreen>("ConfigurableScreen").ok());
+  ASSERT_TRUE(ClassRegistry::shared().registerClassOf<ViewController>("PlainScreen").ok());
+  auto configure = [](CountingInputs& inputs) { ++inputs.configured; };
+
+  auto made = ui::makeScreen<CountingInputs>("ConfigurableScreen", "test", configure);
+  ASSERT_NE(dynamic_cast<ConfigurableScreen*>(made.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<CountingInputs*>(made.get())->configured, 1);
+  EXPECT_NE(ui::makeScreen<CountingInputs>("PlainScreen", "test", configure), nullptr);
+
+  auto console = platform::Console::capture();
+  EXPECT_EQ(ui::makeScreen("NoSuchScreen", "the opener"), nullptr);
+  EXPECT_NE(console.text().find("the opener: "), std::string::npos) << console.text();
+  EXPECT_NE(console.text().find("NoSuchScreen"), std::string::npos) << console.text();
+  ClassRegistry::shared().reset();
+}

@@ -36,7 +36,7 @@
 #include "platform/ui/DeviceProfile.h"
 #include "platform/ui/NibRegistry.h"
 #include "shell/KVLoginManger.h"
-#include "shell/KVLoginScreens.h"
+#include "screenapi/KVLoginScreens.h"
 
 namespace devworld {
 

@@ -11,7 +11,8 @@
 #include "platform/ui/ViewController.h"
 #include "screens/common/KVChosePhotoViewController.h"
 #include "screens/common/KVPhotoLibraryViewController.h"
-#include "shell/KVRunCameraInputs.h"
+#include "screenapi/KVRunCameraInputs.h"
+#include "ui/navigation/OpenScreen.h"
 
 namespace {
 
@@ -51,13 +52,10 @@ void KVAvatarPhotoPicker::pushCameraViewController() {
   auto form = form_.lock();
   auto navigation = form ? form->navigationController() : nullptr;
   if (!navigation) return;
-  auto made = platform::ui::ClassRegistry::shared().makeController(KVRunCameraInputs::kClassName);
-  if (!made.ok() || !made.value()) {
-    KVERR(made.ok() ? std::string("no camera screen") : made.error().message);
-    return;
-  }
-  if (auto* inputs = dynamic_cast<KVRunCameraInputs*>(made.value().get())) inputs->setType(kCameraTypePhotoForCaller);
-  navigation->pushViewController(made.value(), true);
+  auto made =
+      ui::makeScreen<KVRunCameraInputs>(KVRunCameraInputs::kClassName, "avatar photo picker",
+                                        [](KVRunCameraInputs& inputs) { inputs.setType(kCameraTypePhotoForCaller); });
+  if (made) navigation->pushViewController(made, true);
 }
 
 void KVAvatarPhotoPicker::pushPhotoChoseViewControllerAndInsertPhotoLibrary() {

@@ -13,6 +13,7 @@
 #include "platform/ui/NibRegistry.h"
 #include "platform/ui/Screen.h"
 #include "screens/common/PhotoPickerLayout.h"
+#include "ui/navigation/OpenScreen.h"
 
 namespace {
 
@@ -92,15 +93,12 @@ void KVCropPictureViewController::onNextBtn() {
   }
   auto navigation = navigationController();
   if (cropPhotoType_ == 0) {
-    base::Result<std::shared_ptr<ViewController>> editor =
-        platform::ui::ClassRegistry::shared().makeController(kWatermarkEditorClassName);
-    if (!editor.ok()) {
-      platform::Console::write("KVCropPictureViewController: no watermark editor: " + editor.error().message);
-      return;
-    }
-    auto* inputs = dynamic_cast<KVMakeWatermarkInputs*>(editor.value().get());
+    std::shared_ptr<ViewController> editor =
+        ui::makeScreen(kWatermarkEditorClassName, "KVCropPictureViewController: no watermark editor");
+    if (!editor) return;
+    auto* inputs = dynamic_cast<KVMakeWatermarkInputs*>(editor.get());
     if (!inputs) {
-      platform::Console::write(std::string("KVCropPictureViewController: a ") + editor.value()->className() +
+      platform::Console::write(std::string("KVCropPictureViewController: a ") + editor->className() +
                                " takes no watermark inputs");
       return;
     }
@@ -109,7 +107,7 @@ void KVCropPictureViewController::onNextBtn() {
     inputs->setShareInfo(shareInfo());
     inputs->setSquareImg(square);
     inputs->setLocationStr(locationStr_);
-    if (navigation) navigation->pushViewController(editor.value(), true);
+    if (navigation) navigation->pushViewController(editor, true);
     return;
   }
   std::shared_ptr<const platform::graphics::Image> square = sqImgView->captureImage();

@@ -7,6 +7,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "ui/navigation/KVBaseViewController.h"
+#include "ui/navigation/ScreenNames.h"
 #include "screens/common/KVSquareImageScrollView.h"
 
 namespace platform::graphics {
@@ -38,9 +39,9 @@ class KVCropPictureViewController : public KVBaseViewController {
  public:
   UI_CONTROLLER_CLASS(KVCropPictureViewController, KVBaseViewController)
   static constexpr const char* kNotificationCameraImageGet = "kNotificationCameraImageGet";
-  static constexpr const char* kWatermarkEditorClassName = "KVMakeWatermarkViewController";
-  static constexpr const char* kProfileFormClassName = "KVProfileDetailViewController";
-  static constexpr const char* kMemberEditorClassName = "KVFamilyProfileViewController";
+  static constexpr const char* kWatermarkEditorClassName = ui::screen::KVMakeWatermarkViewController;
+  static constexpr const char* kProfileFormClassName = ui::screen::KVProfileDetailViewController;
+  static constexpr const char* kMemberEditorClassName = ui::screen::KVFamilyProfileViewController;
 
   KVCropPictureViewController();
 

@@ -14,6 +14,8 @@
 #include "screens/debug/AppDebugChangeTestServerVC.h"
 #include "screens/debug/AppDebugSettingsVC.h"
 #include "ui/navigation/Presenting.h"
+#include "ui/navigation/ScreenNames.h"
+#include "ui/navigation/OpenScreen.h"
 
 namespace {
 constexpr const char* kErrorDomain = "screens.debug";
@@ -21,15 +23,15 @@ constexpr const char* kChangeTestHostRow = "changeTestHost";
 constexpr const char* kAppSettingsRow = "appSettings";
 // A development entry: the e-mail log-in screen, which no flow opens.
 constexpr const char* kEmailLoginRow = "emailLogin";
-constexpr const char* kEmailLoginClass = "KVUSLoginViewController";
+constexpr const char* kEmailLoginClass = ui::screen::KVUSLoginViewController;
 // A development entry: the weight screen, which otherwise opens from screens not built yet.
 constexpr const char* kWeightScreenRow = "weightScreen";
-constexpr const char* kWeightScreenClass = "KVWeightViewController";
+constexpr const char* kWeightScreenClass = ui::screen::KVWeightViewController;
 // Development entries: the scale's bind and device page, which the device pages do not open.
 constexpr const char* kScaleSearchRow = "scaleSearch";
-constexpr const char* kScaleSearchClass = "KVSearchScaleViewController";
+constexpr const char* kScaleSearchClass = ui::screen::KVSearchScaleViewController;
 constexpr const char* kScalePageRow = "scalePage";
-constexpr const char* kScalePageClass = "KVScaleViewController";
+constexpr const char* kScalePageClass = ui::screen::KVScaleViewController;
 
 // The class a development entry pushes; none for the other rows.
 const char* developmentClass(const std::string& row) {
@@ -146,8 +148,7 @@ void AppDebugRootVC::tableViewDidSelectRowAtIndexPath(platform::ui::TableView& t
   if (row == kChangeTestHostRow) identifier = "AppDebugChangeTestServerVC";
   if (row == kAppSettingsRow) identifier = "AppDebugSettingsVC";
   if (const char* className = developmentClass(row)) {
-    auto made = platform::ui::ClassRegistry::shared().makeController(className);
-    if (made.ok() && made.value()) openDevelopmentScreen(made.value());
+    if (auto made = ui::makeScreen(className, "AppDebugRootVC")) openDevelopmentScreen(made);
     return;
   }
   if (identifier.empty()) return;

@@ -7,6 +7,7 @@
 #include "screens/debug/KVLaboratoryViewController.h"
 #include "screens/debug/KVRealTimeLoggerViewController.h"
 #include "ui/Registrations.h"
+#include "ui/navigation/ScreenNames.h"
 
 namespace screens::debug {
 
@@ -14,10 +15,10 @@ base::Status registerDebugScreens() {
   return ui::Registrations()
       .keep(AppDebugRootVC::registerStoryboard())
       .nib(KVLaboratoryViewController::kNibName, &KVLaboratoryViewController::buildLayout)
-      .controller<KVLaboratoryViewController>("KVLaboratoryViewController")
-      .controller<KVLaboratoryChangeAPIEnvViewController>("KVLaboratoryChangeAPIEnvViewController")
-      .controller<KVRealTimeLoggerViewController>("KVRealTimeLoggerViewController")
-      .controller<KVImportLogViewController>("KVImportLogViewController")
+      .controller<KVLaboratoryViewController>(ui::screen::KVLaboratoryViewController)
+      .controller<KVLaboratoryChangeAPIEnvViewController>(ui::screen::KVLaboratoryChangeAPIEnvViewController)
+      .controller<KVRealTimeLoggerViewController>(ui::screen::KVRealTimeLoggerViewController)
+      .controller<KVImportLogViewController>(ui::screen::KVImportLogViewController)
       .status();
 }
 

@@ -1,19 +1,20 @@
 #include "screens/debug/KVLaboratoryDataSource.h"
+#include "ui/navigation/ScreenNames.h"
 
 #include <algorithm>
 
 KVLaboratoryModules KVLaboratoryDataSource::datasAryWithModule(long module) {
   switch (module) {
     case 0:
-      return {{"积分模块", "KVLaboratoryViewController"}};
+      return {{"积分模块", ui::screen::KVLaboratoryViewController}};
     case 1:
-      return {{"转换能量算法测试", "KVEnergyConvertionTestsViewController"}};
+      return {{"转换能量算法测试", ui::screen::KVEnergyConvertionTestsViewController}};
     case 2:
-      return {{"切换api环境", "KVLaboratoryChangeAPIEnvViewController"}};
+      return {{"切换api环境", ui::screen::KVLaboratoryChangeAPIEnvViewController}};
     case 3:
-      return {{"实时log", "KVRealTimeLoggerViewController"}};
+      return {{"实时log", ui::screen::KVRealTimeLoggerViewController}};
     case 4:
-      return {{"导出log", "KVImportLogViewController"}};
+      return {{"导出log", ui::screen::KVImportLogViewController}};
     default:
       return {};
   }

@@ -6,6 +6,7 @@
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewCell.h"
+#include "ui/navigation/OpenScreen.h"
 
 using platform::ui::Rect;
 
@@ -95,7 +96,6 @@ void KVLaboratoryViewController::tableViewDidSelectRowAtIndexPath(platform::ui::
     if (navigation) navigation->pushViewController(nested, true);
     return;
   }
-  auto made = platform::ui::ClassRegistry::shared().makeController(moduleClass);
-  if (!made.ok() || !made.value()) return;
-  if (navigation) navigation->pushViewController(made.value(), true);
+  auto made = ui::makeScreen(moduleClass, "KVLaboratoryViewController");
+  if (made && navigation) navigation->pushViewController(made, true);
 }

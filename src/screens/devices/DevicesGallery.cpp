@@ -11,9 +11,9 @@
 #include "screens/devices/KVBandSearchViewController.h"
 #include "screens/devices/KVBindErrorViewController.h"
 #include "screens/devices/KVFirmwareUpdateViewController.h"
-#include "screens/devices/detail/DevicePagesGallery.h"
-#include "screens/devices/detail/ReminderGallery.h"
-#include "screens/devices/detail/ReminderScreensGallery.h"
+#include "screens/devices/gallery/DevicePagesGallery.h"
+#include "screens/devices/gallery/ReminderGallery.h"
+#include "screens/devices/gallery/ReminderScreensGallery.h"
 #include "ui/Gallery.h"
 #include "ui/Registrations.h"
 #include "ui/hud/KVMDCircularProgressView.h"
@@ -147,9 +147,9 @@ base::Status addDevicesGalleryEntries(ui::Gallery& gallery) {
                                        [](KVFirmwareUpdateViewController& s) { s.showLowPowerContainer(); })));
   added.keep(gallery.add(firmwareEntry("firmware-update-failed", "the upgrade failed",
                                        [](KVFirmwareUpdateViewController& s) { s.showFailedContainer(); })));
-  added.keep(detail::addReminderGalleryEntries(gallery));
-  added.keep(detail::addReminderScreensGalleryEntries(gallery));
-  added.keep(detail::addDevicePagesGalleryEntries(gallery));
+  added.keep(gallery::addReminderGalleryEntries(gallery));
+  added.keep(gallery::addReminderScreensGalleryEntries(gallery));
+  added.keep(gallery::addDevicePagesGalleryEntries(gallery));
   return added.status();
 }
 

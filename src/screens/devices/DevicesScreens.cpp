@@ -33,6 +33,7 @@
 #include "screens/devices/KVFirmwareUpdateViewController.h"
 #include "shell/KVLoginManger.h"
 #include "ui/Registrations.h"
+#include "ui/navigation/ScreenNames.h"
 
 namespace screens::devices {
 
@@ -42,10 +43,10 @@ base::Status registerDevicesScreens() {
       .nib(KVBandSearchViewController::kNibName, &KVBandSearchViewController::buildLayout)
       .nib(KVBandPairingModeViewController::kNibName, &KVBandPairingModeViewController::buildLayout)
       .nib(KVFirmwareUpdateViewController::kNibName, &KVFirmwareUpdateViewController::buildLayout)
-      .controller<KVBindErrorViewController>(KVBindErrorEmbedding::kClassName)
+      .controller<KVBindErrorViewController>(ui::screen::KVBindErrorViewController)
       .controller<KVBandPairingModeViewController>("KVBandPairingModeViewController")
-      .controller<KVFirmwareUpdateViewController>("KVFirmwareUpdateViewController")
-      .controller<KVBandSearchViewController>(KVLoginManger::kBandSearchScreenClass)
+      .controller<KVFirmwareUpdateViewController>(ui::screen::KVFirmwareUpdateViewController)
+      .controller<KVBandSearchViewController>(ui::screen::KVBandSearchViewController)
       .nib(KVBluetoothIgnoreHintViewController::kNibName, &KVBluetoothIgnoreHintViewController::buildLayout)
       .controller<KVBluetoothIgnoreHintViewController>("KVBluetoothIgnoreHintViewController")
       .nib(KVFunctionReminderErrorView::kNibName, &KVFunctionReminderErrorView::buildLayout)
@@ -65,21 +66,19 @@ base::Status registerDevicesScreens() {
       .nib(KVAlarmClockDetailCell::kDeleteNibName, &KVAlarmClockDetailCell::buildDeleteLayout)
       .nib(KVAlarmClockSelectViewController::kNibName, &KVAlarmClockSelectViewController::buildLayout)
       .nib(KVAlarmClockSelectCell::kNibName, &KVAlarmClockSelectCell::buildLayout)
-      .controller<KVAlarmClockViewController>(KVAlarmClockViewController::kNibName)
+      .controller<KVAlarmClockViewController>(ui::screen::KVAlarmClockViewController)
       .nib(KVPhoneReminderViewController::kNibName, &KVPhoneReminderViewController::buildLayout)
       .nib(KVPhoneReminderCell::kNibName, &KVPhoneReminderCell::buildLayout)
-      .controller<KVPhoneReminderViewController>(KVPhoneReminderViewController::kNibName)
+      .controller<KVPhoneReminderViewController>(ui::screen::KVPhoneReminderViewController)
       .nib(KVReminderRecoverViewController::kNibName, &KVReminderRecoverViewController::buildLayout)
-      .controller<KVReminderRecoverViewController>(KVReminderRecoverViewController::kNibName)
+      .controller<KVReminderRecoverViewController>(ui::screen::KVReminderRecoverViewController)
       .nib(KVFunctionCallReminderViewController::kNibName, &KVFunctionCallReminderViewController::buildLayout)
       .nib(KVFunctionCallReminderTableViewCell::kNibName, &KVFunctionCallReminderTableViewCell::buildLayout)
       .nib(KVBandRemindViewController::kNibName, &KVBandRemindViewController::buildLayout)
       .nib(KVBandRemindTableViewCell::kNibName, &KVBandRemindTableViewCell::buildLayout)
-      .storyboard(KVBandRemindViewController::kNibName,
-                  [] {
-                    return std::shared_ptr<platform::ui::ViewController>(
-                        std::make_shared<KVBandRemindViewController>());
-                  })
+      .storyboard(
+          KVBandRemindViewController::kNibName,
+          [] { return std::shared_ptr<platform::ui::ViewController>(std::make_shared<KVBandRemindViewController>()); })
       // The device pages.
       .nib(KVBandViewController::kNibName, &KVBandViewController::buildLayout)
       .nib(KVBandCellModel::kArrowLayout, &KVBandCell::buildArrowLayout)
@@ -94,9 +93,9 @@ base::Status registerDevicesScreens() {
       .nib(KVDevicesIntroductionCell::kNibName, &KVDevicesIntroductionCell::buildLayout)
       .nib(KVWatchGuideController::kNibName, &KVWatchGuideController::buildLayout)
       .nib(KVWatchGuideCell::kNibName, &KVWatchGuideCell::buildLayout)
-      .controller<KVBandViewController>(KVBandViewController::kNibName)
-      .controller<KVMyDevicesViewController>(KVMyDevicesViewController::kNibName)
-      .controller<KVWatchGuideController>(KVWatchGuideController::kNibName)
+      .controller<KVBandViewController>(ui::screen::KVBandViewController)
+      .controller<KVMyDevicesViewController>(ui::screen::KVMyDevicesViewController)
+      .controller<KVWatchGuideController>(ui::screen::KVWatchGuideController)
       .status();
 }
 

@@ -43,6 +43,7 @@
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVDeviceHelper.h"
 #include "ui/style/KVMDStyleHelper.h"
+#include "ui/navigation/OpenScreen.h"
 
 using platform::ui::Rect;
 using screens::devices::detail::scaled;
@@ -170,12 +171,12 @@ void KVBandSearchViewController::viewDidLoad() {
   }
   styleViews();
 
-  auto made = platform::ui::ClassRegistry::shared().makeController(KVBindErrorEmbedding::kClassName);
-  if (made.ok()) bindErrorViewController_ = std::dynamic_pointer_cast<KVBindErrorEmbedding>(made.value());
+  auto made = ui::makeScreen(KVBindErrorEmbedding::kClassName, "band search");
+  bindErrorViewController_ = std::dynamic_pointer_cast<KVBindErrorEmbedding>(made);
   if (bindErrorViewController_) {
     bindErrorViewController_->setDelegate(weakSelfAs<KVBandSearchViewController>());
     bindErrorViewController_->addToViewInViewController(view(), selfAs<KVBandSearchViewController>());
-    view()->bringSubviewToFront(made.value()->view());
+    view()->bringSubviewToFront(made->view());
   } else {
     platform::Console::write("band search: no bind error screen is registered");
   }

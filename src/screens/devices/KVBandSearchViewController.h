@@ -9,8 +9,8 @@
 #include "band/control/BandBindLogic.h"
 #include "base/Date.h"
 #include "base/Subscription.h"
-#include "shell/KVBindErrorEmbedding.h"
-#include "shell/KVLoginScreens.h"
+#include "screenapi/KVBindErrorEmbedding.h"
+#include "screenapi/KVLoginScreens.h"
 #include "ui/dialogs/KVAlertView.h"
 #include "ui/navigation/KVBaseViewController.h"
 

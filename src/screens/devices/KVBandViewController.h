@@ -10,9 +10,10 @@
 #include "ble/profile/BandBatteryInfo.h"
 #include "platform/ui/TableView.h"
 #include "screens/devices/KVBandCellModel.h"
-#include "shell/KVLoginScreens.h"
+#include "screenapi/KVLoginScreens.h"
 #include "ui/dialogs/KVActionSheet.h"
 #include "ui/navigation/KVBaseViewController.h"
+#include "ui/navigation/ScreenNames.h"
 
 namespace platform::ui {
 class Button;
@@ -44,7 +45,7 @@ class KVBandViewController : public KVBaseViewController,
  public:
   UI_CONTROLLER_CLASS(KVBandViewController, KVBaseViewController)
   static constexpr const char* kNibName = "KVBandViewController";
-  static constexpr const char* kMyDevicesClassName = "KVMyDevicesViewController";
+  static constexpr const char* kMyDevicesClassName = ui::screen::KVMyDevicesViewController;
   static constexpr const char* kRefreshDevicesNotification = "UNBindBandRefreshDevicesUI";
   static constexpr const char* kBroadcastStateKey = "BLEBroadcastState";
   static constexpr const char* kHand = "HAND";

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/KVBindErrorEmbedding.h"
+#include "screenapi/KVBindErrorEmbedding.h"
 #include "ui/navigation/KVBaseViewController.h"
 
 namespace platform::ui {

@@ -22,6 +22,7 @@
 #include "screens/devices/detail/Uploads.h"
 #include "social/ZRStat.h"
 #include "ui/style/KVAppColor.h"
+#include "ui/navigation/OpenScreen.h"
 
 using platform::ui::Rect;
 using platform::ui::outlet;
@@ -199,12 +200,9 @@ void KVFunctionReminderViewController::tableViewDidSelectRowAtIndexPath(platform
 }
 
 void KVFunctionReminderViewController::pushClassNamed(const char* name) {
-  auto made = platform::ui::ClassRegistry::shared().makeController(name);
-  if (!made.ok()) {
-    KVERR(base::stringWithFormat("no screen %@: %@", name, made.error().message));
-    return;
-  }
-  if (auto navigation = navigationController()) navigation->pushViewController(*made, true);
+  auto made = ui::makeScreen(name, "KVFunctionReminderViewController");
+  if (!made) return;
+  if (auto navigation = navigationController()) navigation->pushViewController(made, true);
 }
 
 void KVFunctionReminderViewController::functionReminderCellSwitchFunctionReminderValueDidChanged(

@@ -8,6 +8,7 @@
 #include "screens/devices/KVFunctionReminderCell.h"
 #include "screens/devices/KVFunctionReminderErrorView.h"
 #include "ui/navigation/KVBaseViewController.h"
+#include "ui/navigation/ScreenNames.h"
 
 namespace platform::ui {
 class Label;
@@ -29,8 +30,8 @@ class KVFunctionReminderViewController : public KVBaseViewController,
   static constexpr const char* kNibName = "KVFunctionReminderViewController";
   static constexpr const char* kTableId = "reminderHub.table";
   static constexpr const char* kContainerId = "reminderHub.connecting";
-  static constexpr const char* kAlarmClassName = "KVAlarmClockViewController";
-  static constexpr const char* kPhoneReminderClassName = "KVPhoneReminderViewController";
+  static constexpr const char* kAlarmClassName = ui::screen::KVAlarmClockViewController;
+  static constexpr const char* kPhoneReminderClassName = ui::screen::KVPhoneReminderViewController;
   static constexpr double kSlideDuration = 0.382;
   static constexpr double kContainerHeight = 44;
   static constexpr double kRowHeight = 79;

@@ -8,6 +8,7 @@
 #include "screens/devices/KVFunctionReminderErrorView.h"
 #include "screens/devices/KVMyDevicesCellModel.h"
 #include "ui/navigation/KVBaseViewController.h"
+#include "ui/navigation/ScreenNames.h"
 
 namespace platform::ui {
 class Button;
@@ -34,10 +35,10 @@ class KVMyDevicesViewController : public KVBaseViewController,
   UI_CONTROLLER_CLASS(KVMyDevicesViewController, KVBaseViewController)
   static constexpr const char* kNibName = "KVMyDevicesViewController";
   static constexpr const char* kRefreshNotification = "UNBindBandRefreshDevicesUI";
-  static constexpr const char* kBandClassName = "KVBandViewController";
-  static constexpr const char* kWatchGuideClassName = "KVWatchGuideController";
-  static constexpr const char* kPhoneReminderClassName = "KVPhoneReminderViewController";
-  static constexpr const char* kAlarmClassName = "KVAlarmClockViewController";
+  static constexpr const char* kBandClassName = ui::screen::KVBandViewController;
+  static constexpr const char* kWatchGuideClassName = ui::screen::KVWatchGuideController;
+  static constexpr const char* kPhoneReminderClassName = ui::screen::KVPhoneReminderViewController;
+  static constexpr const char* kAlarmClassName = ui::screen::KVAlarmClockViewController;
   static constexpr double kSlideDuration = 0.382;
   static constexpr double kContainerHeight = 44;
   static constexpr double kRowHeight = 80;

@@ -10,6 +10,7 @@
 #include "screens/discovery/KVDiscoveryThirdPartCollectionViewCell.h"
 #include "screens/discovery/KVDiscoveryViewController.h"
 #include "ui/Registrations.h"
+#include "ui/navigation/ScreenNames.h"
 
 namespace screens::discovery {
 
@@ -24,7 +25,7 @@ base::Status registerDiscoveryScreens() {
       .nib(KVDiscoveryActivityViewController::kNibName, &KVDiscoveryActivityViewController::buildLayout)
       .nib(KVDiscoveryActivityTableViewCell::kNibName, &KVDiscoveryActivityTableViewCell::buildLayout)
       .nib(KVDiscoveryActivityCellSepratorView::kNibName, &KVDiscoveryActivityCellSepratorView::buildContentView)
-      .controller<KVDiscoveryViewController>("KVDiscoveryViewController")
+      .controller<KVDiscoveryViewController>(ui::screen::KVDiscoveryViewController)
       .status();
 }
 

@@ -6,6 +6,7 @@
 #include "screens/energy/KVEnergyMissionTableViewCell.h"
 #include "screens/energy/KVEnergyMissionViewController.h"
 #include "ui/Registrations.h"
+#include "ui/navigation/ScreenNames.h"
 
 namespace screens::energy {
 
@@ -16,7 +17,7 @@ base::Status registerEnergyScreens() {
       .nib(KVEnergyMissionHeaderView::kNibName, &KVEnergyMissionHeaderView::buildLayout)
       .nib(KVEnergyDetailViewController::kNibName, &KVEnergyDetailViewController::buildLayout)
       .nib(KVEnergyDetailTableViewCell::kNibName, &KVEnergyDetailTableViewCell::buildLayout)
-      .controller<KVEnergyMissionViewController>("KVEnergyMissionViewController")
+      .controller<KVEnergyMissionViewController>(ui::screen::KVEnergyMissionViewController)
       .controller<KVEnergyDetailViewController>("KVEnergyDetailViewController")
       .status();
 }

@@ -10,8 +10,8 @@
 #include "screens/home/KVRotationView.h"
 #include "screens/home/KVStatusBigCircleView.h"
 #include "screens/home/KVStatusGoalView.h"
-#include "screens/home/detail/StatusGallery.h"
-#include "screens/home/detail/TimelineGallery.h"
+#include "screens/home/gallery/StatusGallery.h"
+#include "screens/home/gallery/TimelineGallery.h"
 #include "ui/Gallery.h"
 #include "ui/style/KVDeviceHelper.h"
 #include "ui/views/KVDrawnViews.h"
@@ -190,7 +190,7 @@ base::Status addHomeGalleryEntries(ui::Gallery& gallery) {
     if (base::Status added = gallery.add(std::move(entry)); !added.ok()) return added;
   }
   if (base::Status timeline = addTimelineGalleryEntries(gallery); !timeline.ok()) return timeline;
-  return detail::addStatusGalleryEntries(gallery);
+  return gallery::addStatusGalleryEntries(gallery);
 }
 
 }  // namespace screens::home

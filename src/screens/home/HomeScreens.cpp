@@ -8,6 +8,7 @@
 #include "screens/home/KVStatusSleepCell.h"
 #include "screens/home/KVStatusViewController.h"
 #include "ui/Registrations.h"
+#include "ui/navigation/ScreenNames.h"
 
 namespace screens::home {
 
@@ -25,10 +26,11 @@ base::Status registerHomeScreens() {
       .nib(KVStatusFoldCellLittleScreen::kIdentifier, &KVStatusFoldCellLittleScreen::buildLayout)
       .nib(KVStatusSleepCell::kIdentifier, &KVStatusSleepCell::buildLayout)
       .nib(KVStatusGoalShareVC::kNibName, &KVStatusGoalShareVC::buildLayout)
-      .controller<KVStatusGoalShareVC>("KVStatusGoalShareVC")
+      .controller<KVStatusGoalShareVC>(ui::screen::KVStatusGoalShareVC)
       .nib(KVStatusViewController::kStoryboardName, &KVStatusViewController::buildLayout)
-      .storyboard(KVStatusViewController::kStoryboardName,
-                  [] { return std::shared_ptr<platform::ui::ViewController>(std::make_shared<KVStatusViewController>()); })
+      .storyboard(
+          KVStatusViewController::kStoryboardName,
+          [] { return std::shared_ptr<platform::ui::ViewController>(std::make_shared<KVStatusViewController>()); })
       .status();
 }
 

@@ -28,6 +28,7 @@
 #include "ui/lists/KVLimitTableView.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVMDStyleHelper.h"
+#include "ui/navigation/OpenScreen.h"
 
 namespace {
 
@@ -318,12 +319,7 @@ void KVStatusViewController::showFirmwareUpgradeIfNeeded() {
       }
     }
     if (prompt && isViewLoaded() && view()->window()) {
-      auto made = platform::ui::ClassRegistry::shared().makeController(kFirmwareUpdateClass);
-      if (made.ok()) {
-        presentViewController(made.value(), true);
-      } else {
-        platform::Console::write(made.error().message);
-      }
+      if (auto made = ui::makeScreen(kFirmwareUpdateClass, "KVStatusViewController")) presentViewController(made, true);
     }
   }
 }

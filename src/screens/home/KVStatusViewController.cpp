@@ -49,7 +49,7 @@
 #include "shell/KVApplicationSettingNetworkTask.h"
 #include "shell/KVBandBoundHooks.h"
 #include "shell/KVLocalNotificationPushRespond.h"
-#include "shell/KVRunDetailInputs.h"
+#include "screenapi/KVRunDetailInputs.h"
 #include "social/ZRStat.h"
 #include "sport/KVSportRunItem.h"
 #include "ui/hud/ZRProgressHUD.h"
@@ -59,6 +59,7 @@
 #include "ui/style/KVMDStyleHelper.h"
 #include "ui/views/KVAppAvatar.h"
 #include "ui/views/KVDrawnViews.h"
+#include "ui/navigation/OpenScreen.h"
 #include "web/KVWebViewController.h"
 
 namespace detail = screens::home::detail;
@@ -75,10 +76,7 @@ constexpr double kPageControlScale = 0.8;
 bool littleScreen() { return KVDeviceHelper::deviceHas4InchScreen() || KVDeviceHelper::deviceHas3Point5InchScreen(); }
 
 std::shared_ptr<platform::ui::ViewController> madeClass(const char* name) {
-  auto made = platform::ui::ClassRegistry::shared().makeController(name);
-  if (made.ok()) return made.value();
-  KVERR(made.error().message);
-  return nullptr;
+  return ui::makeScreen(name, "KVStatusViewController");
 }
 
 std::shared_ptr<platform::ui::ViewController> madeStoryboard(const char* name) {

@@ -19,9 +19,10 @@
 #include "screens/home/KVRotationViewHost.h"
 #include "screens/home/KVStatusCellModel.h"
 #include "screens/home/KVStatusHeaderLayout.h"
-#include "shell/KVLoginScreens.h"
+#include "screenapi/KVLoginScreens.h"
 #include "ui/navigation/KVBaseViewController.h"
 #include "ui/navigation/KVTabbarViewController.h"
+#include "ui/navigation/ScreenNames.h"
 
 class KVLimitTableView;
 class KVDayModel;
@@ -70,13 +71,13 @@ class KVStatusViewController : public KVBaseViewController,
   static constexpr const char* kStoryboardName = "KVStatusViewController";
   // The screens it opens, by registered name.
   static constexpr const char* kProfileStoryboard = "KVProfileViewController";
-  static constexpr const char* kMyDevicesClass = "KVMyDevicesViewController";
-  static constexpr const char* kDayDetailClass = "KVDayDetailVC";
-  static constexpr const char* kGoalShareClass = "KVStatusGoalShareVC";
-  static constexpr const char* kEnergyMissionClass = "KVEnergyMissionViewController";
-  static constexpr const char* kBandSearchClass = "KVBandSearchViewController";
-  static constexpr const char* kFirmwareUpdateClass = "KVFirmwareUpdateViewController";
-  static constexpr const char* kReminderRecoverClass = "KVReminderRecoverViewController";
+  static constexpr const char* kMyDevicesClass = ui::screen::KVMyDevicesViewController;
+  static constexpr const char* kDayDetailClass = ui::screen::KVDayDetailVC;
+  static constexpr const char* kGoalShareClass = ui::screen::KVStatusGoalShareVC;
+  static constexpr const char* kEnergyMissionClass = ui::screen::KVEnergyMissionViewController;
+  static constexpr const char* kBandSearchClass = ui::screen::KVBandSearchViewController;
+  static constexpr const char* kFirmwareUpdateClass = ui::screen::KVFirmwareUpdateViewController;
+  static constexpr const char* kReminderRecoverClass = ui::screen::KVReminderRecoverViewController;
   // Keys of the per-user interaction store.
   static constexpr const char* kMainVCHasAppeared = "MainVCHasAppeared";
   static constexpr const char* kUserHasClickedBigCircle = "UserHasClickedBigCircle";

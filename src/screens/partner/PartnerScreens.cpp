@@ -10,6 +10,7 @@
 #include "screens/partner/ZRRVVerifyLoginViewController.h"
 #include "screens/partner/ZRRVWebViewController.h"
 #include "ui/Registrations.h"
+#include "ui/navigation/ScreenNames.h"
 
 namespace screens::partner {
 
@@ -28,7 +29,7 @@ base::Status registerPartnerScreens() {
       .nib(ZRRVRegisterViewController::kNibName, &ZRRVRegisterViewController::buildLayout)
       .nib(ZRRVSMSVerifyViewController::kNibName, &ZRRVSMSVerifyViewController::buildLayout)
       .controller<ZRRVForgetPasswordViewController>("ZRRVForgetPasswordViewController")
-      .controller<ZRRVRegisterViewController>(ZRRVRegisterViewController::kNibName)
+      .controller<ZRRVRegisterViewController>(ui::screen::ZRRVRegisterViewController)
       .status();
 }
 

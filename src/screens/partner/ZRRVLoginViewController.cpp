@@ -23,6 +23,7 @@
 #include "screens/partner/ZRRVResource.h"
 #include "screens/partner/ZRRVVerifyLoginViewController.h"
 #include "screens/partner/detail/ZRRVForm.h"
+#include "ui/navigation/OpenScreen.h"
 
 namespace {
 
@@ -336,12 +337,10 @@ void ZRRVLoginViewController::forgetPasswordButtonAction() {
 void ZRRVLoginViewController::registerButtonAction() {
   auto navigation = navigationController();
   if (!navigation) return;
-  auto made = platform::ui::ClassRegistry::shared().makeController(kRegisterClassName);
-  if (!made.ok()) return platform::Console::write("ZRRVLoginViewController: " + made.error().message);
-  if (auto screen = std::dynamic_pointer_cast<ZRRVRequestHandleScreen>(made.value())) {
-    screen->setRequestHandle(requestHandle);
-  }
-  navigation->pushViewController(made.value(), true);
+  auto made = ui::makeScreen<ZRRVRequestHandleScreen>(
+      kRegisterClassName, "ZRRVLoginViewController",
+      [&](ZRRVRequestHandleScreen& screen) { screen.setRequestHandle(requestHandle); });
+  if (made) navigation->pushViewController(made, true);
 }
 
 void ZRRVLoginViewController::pushToVerifyLoginViewController() {

@@ -8,6 +8,7 @@
 #include "platform/ui/TextField.h"
 #include "screens/partner/ZRRVBaseViewController.h"
 #include "screens/partner/ZRRVRequestHandle.h"
+#include "ui/navigation/ScreenNames.h"
 
 namespace platform::ui {
 class ImageView;
@@ -36,7 +37,7 @@ class ZRRVLoginViewController : public ZRRVBaseViewController,
   UI_CONTROLLER_CLASS(ZRRVLoginViewController, ZRRVBaseViewController)
   static constexpr const char* kNibName = "ZRRVLoginViewController";
   static constexpr const char* kLoginAuthNotification = "ZRRVLoginAuthNotification";
-  static constexpr const char* kRegisterClassName = "ZRRVRegisterViewController";
+  static constexpr const char* kRegisterClassName = ui::screen::ZRRVRegisterViewController;
   // Outlet identifiers.
   static constexpr const char* kContentViewId = "zrrv.login.content";
   static constexpr const char* kLogoId = "zrrv.login.logo";

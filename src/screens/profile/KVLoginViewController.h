@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "shell/KVLoginScreens.h"
+#include "screenapi/KVLoginScreens.h"
 #include "ui/navigation/KVBaseViewController.h"
 
 namespace platform::health {

@@ -8,7 +8,7 @@
 #include "platform/ui/TableView.h"
 #include "screens/common/KVProfileDetailCellModelFactory.h"
 #include "screens/common/KVProfileDetailForm.h"
-#include "shell/KVLoginScreens.h"
+#include "screenapi/KVLoginScreens.h"
 #include "ui/dialogs/KVActionSheet.h"
 #include "ui/navigation/KVBaseViewController.h"
 

@@ -35,6 +35,7 @@
 #include "ui/views/KVAppAvatar.h"
 #include "ui/views/KVDrawnViews.h"
 #include "ui/views/KVImageBlurHelper.h"
+#include "ui/navigation/OpenScreen.h"
 #include "web/KVWebViewController.h"
 
 using platform::ui::IndexPath;
@@ -563,10 +564,7 @@ void KVProfileViewController::tableViewDidSelectRowAtIndexPath(platform::ui::Tab
 }
 
 void KVProfileViewController::openRow(int64_t itemType) {
-  auto byClass = [](const char* name) -> std::shared_ptr<platform::ui::ViewController> {
-    auto made = platform::ui::ClassRegistry::shared().makeController(name);
-    return made.ok() ? made.value() : nullptr;
-  };
+  auto byClass = [](const char* name) { return ui::makeScreen(name, "KVProfileViewController"); };
   switch (itemType) {
     case KVProfileItemTypeMyGoal: {
       ZRStat::logCountEventID("MeMyGoal");

@@ -11,6 +11,7 @@
 #include "screens/profile/KVProfileCellModel.h"
 #include "ui/dialogs/KVAlertView.h"
 #include "ui/navigation/KVBaseViewController.h"
+#include "ui/navigation/ScreenNames.h"
 
 class KVImageView;
 class KVLimitTableView;
@@ -50,8 +51,8 @@ class KVProfileViewController : public KVBaseViewController,
  public:
   UI_CONTROLLER_CLASS(KVProfileViewController, KVBaseViewController)
   static constexpr const char* kStoryboardName = "KVProfileViewController";
-  static constexpr const char* kMissionClassName = "KVEnergyMissionViewController";
-  static constexpr const char* kAboutClassName = "KVAboutViewController";
+  static constexpr const char* kMissionClassName = ui::screen::KVEnergyMissionViewController;
+  static constexpr const char* kAboutClassName = ui::screen::KVAboutViewController;
   static constexpr const char* kFeedbackStoryboardName = "KVFeedbackViewController";
   // The help-centre home page of the makers' helpdesk site: a setting of the
   // information dictionary, absent in the repository.

@@ -23,7 +23,7 @@
 #include "screens/profile/detail/KVUSSignedInAccount.h"
 #include "screens/profile/detail/SplashLayout.h"
 #include "shell/KVLoginManger.h"
-#include "shell/KVLoginScreens.h"
+#include "screenapi/KVLoginScreens.h"
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/style/KVDeviceHelper.h"
 

@@ -12,6 +12,7 @@
 #include "screens/profile/KVProfileViewController.h"
 #include "screens/profile/KVWelcomeViewController.h"
 #include "ui/Registrations.h"
+#include "ui/navigation/ScreenNames.h"
 
 namespace screens::profile {
 
@@ -19,16 +20,17 @@ base::Status registerProfileScreens() {
   // The account checks show their notices through these screens.
   KVUSCheckHandler::registerNoticePresenter(std::make_shared<KVUSNoticePresenter>());
   return ui::Registrations()
-      .controller<KVLoginViewController>("KVLoginViewController")
-      .controller<KVWelcomeViewController>("KVWelcomeViewController")
-      .controller<KVProfileDetailViewController>("KVProfileDetailViewController")
-      .controller<KVUSLoginViewController>("KVUSLoginViewController")
+      .controller<KVLoginViewController>(ui::screen::KVLoginViewController)
+      .controller<KVWelcomeViewController>(ui::screen::KVWelcomeViewController)
+      .controller<KVProfileDetailViewController>(ui::screen::KVProfileDetailViewController)
+      .controller<KVUSLoginViewController>(ui::screen::KVUSLoginViewController)
       .controller<KVUSSignupViewController>("KVUSSignupViewController")
       .controller<KVUSForgotPassWordViewController>("KVUSForgotPassWordViewController")
       .controller<KVUSChangePasswordViewController>("KVUSChangePasswordViewController")
       // The Me page, opened from the home screen's avatar, and its feedback page.
-      .storyboard(KVProfileViewController::kStoryboardName,
-                  [] { return std::shared_ptr<platform::ui::ViewController>(std::make_shared<KVProfileViewController>()); })
+      .storyboard(
+          KVProfileViewController::kStoryboardName,
+          [] { return std::shared_ptr<platform::ui::ViewController>(std::make_shared<KVProfileViewController>()); })
       .storyboard(KVFeedbackContainerViewController::kStoryboardName,
                   [] {
                     return std::shared_ptr<platform::ui::ViewController>(

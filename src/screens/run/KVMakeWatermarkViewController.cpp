@@ -20,7 +20,7 @@
 #include "screens/run/detail/PhotoScreenLayout.h"
 #include "screens/run/detail/RunLook.h"
 #include "screens/run/detail/ShareInfo.h"
-#include "shell/KVRunCameraInputs.h"
+#include "screenapi/KVRunCameraInputs.h"
 
 using platform::ui::Color;
 using platform::ui::ControlState;

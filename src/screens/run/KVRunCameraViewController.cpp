@@ -22,6 +22,7 @@
 #include "screens/run/KVRealPlace.h"
 #include "screens/run/detail/RunLook.h"
 #include "screens/run/detail/ShareInfo.h"
+#include "ui/navigation/OpenScreen.h"
 
 using platform::graphics::Image;
 using platform::media::AuthorizationStatus;
@@ -412,18 +413,18 @@ void KVRunCameraViewController::stillTaken(const std::optional<SquarePhoto>& pho
     if (navigation) navigation->popViewControllerAnimated(true);
     return;
   }
-  base::Result<std::shared_ptr<ViewController>> editor =
-      platform::ui::ClassRegistry::shared().makeController(KVCropPictureViewController::kWatermarkEditorClassName);
-  auto* inputs = editor.ok() ? dynamic_cast<KVMakeWatermarkInputs*>(editor.value().get()) : nullptr;
+  std::shared_ptr<ViewController> editor = ui::makeScreen(KVCropPictureViewController::kWatermarkEditorClassName,
+                                                          "KVRunCameraViewController: no watermark editor");
+  if (!editor) return;
+  auto* inputs = dynamic_cast<KVMakeWatermarkInputs*>(editor.get());
   if (!inputs) {
-    platform::Console::write(std::string("KVRunCameraViewController: no watermark editor: ") +
-                             (editor.ok() ? editor.value()->className() : editor.error().message));
+    platform::Console::write(std::string("KVRunCameraViewController: no watermark editor: ") + editor->className());
     return;
   }
   inputs->setSquareImg(photo->photo);
   inputs->setShareInfo(screens::run::detail::shareInfoJson(shareInfo_));
   inputs->setLocationStr(placeText());
-  if (navigation) navigation->pushViewController(editor.value(), true);
+  if (navigation) navigation->pushViewController(editor, true);
 }
 
 void KVRunCameraViewController::onOpenPhotosBtn() {

@@ -10,7 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "shell/KVRunCameraInputs.h"
+#include "screenapi/KVRunCameraInputs.h"
 #include "ui/dialogs/KVAlertView.h"
 #include "ui/navigation/KVBaseViewController.h"
 

@@ -35,6 +35,7 @@
 #include "ui/navigation/KVViewControllerTransitioning.h"
 #include "ui/views/KVAppAvatar.h"
 #include "ui/views/UIViewSnapshots.h"
+#include "ui/navigation/OpenScreen.h"
 
 using platform::maps::Coordinate2D;
 using platform::ui::Color;
@@ -498,14 +499,13 @@ void KVRunDetailBasicViewController::onGoWatermarkBtn() {
         auto self = weak.lock();
         if (!self) return;
         self->trackThumbnail_.reset();
-        auto made = platform::ui::ClassRegistry::shared().makeController(KVRunCameraInputs::kClassName);
-        if (made.ok()) {
-          if (auto* inputs = dynamic_cast<KVRunCameraInputs*>(made->get())) {
-            inputs->setShareInfo(shareInfoWithSummaryImagesLocation(summary, images, location));
-            inputs->setType(kCameraTypeRun);
-          }
-          if (auto navigation = self->navigationController()) navigation->pushViewController(*made, true);
-        }
+        auto made = ui::makeScreen<KVRunCameraInputs>(
+            KVRunCameraInputs::kClassName, "KVRunDetailBasicViewController", [&](KVRunCameraInputs& inputs) {
+              inputs.setShareInfo(shareInfoWithSummaryImagesLocation(summary, images, location));
+              inputs.setType(kCameraTypeRun);
+            });
+        auto navigation = self->navigationController();
+        if (made && navigation) navigation->pushViewController(made, true);
         if (auto button = self->cameraBtn.lock()) button->setUserInteractionEnabled(true);
       });
 }

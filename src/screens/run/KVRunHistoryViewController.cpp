@@ -13,8 +13,9 @@
 #include "screens/run/KVRunHistorySectionView.h"
 #include "screens/run/KVSportHistoryTableViewCell.h"
 #include "screens/run/detail/RunLook.h"
-#include "shell/KVRunDetailInputs.h"
+#include "screenapi/KVRunDetailInputs.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/OpenScreen.h"
 
 using platform::ui::Color;
 using platform::ui::IndexPath;
@@ -404,10 +405,11 @@ std::optional<std::shared_ptr<platform::ui::View>> KVRunHistoryViewController::t
 void KVRunHistoryViewController::tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table, const IndexPath& path) {
   table.deselectRowAtIndexPath(path, true);
   auto item = historyHandle->itemWithIndexPath(path);
-  auto made = platform::ui::ClassRegistry::shared().makeController(KVRunDetailInputs::kClassName);
-  if (!item || !made.ok()) return;
-  if (auto* inputs = dynamic_cast<KVRunDetailInputs*>(made->get())) inputs->setSummaryItem(*item);
-  if (auto navigation = navigationController()) navigation->pushViewController(*made, true);
+  if (!item) return;
+  auto made = ui::makeScreen<KVRunDetailInputs>(KVRunDetailInputs::kClassName, "KVRunHistoryViewController",
+                                                [&](KVRunDetailInputs& inputs) { inputs.setSummaryItem(*item); });
+  auto navigation = navigationController();
+  if (made && navigation) navigation->pushViewController(made, true);
 }
 
 void KVRunHistoryViewController::tableViewCommitEditingStyleForRowAtIndexPath(platform::ui::TableView& table,

@@ -20,6 +20,8 @@
 #include "social/ZRStat.h"
 #include "sport/KVSportDataMigration.h"
 #include "sport/KVSportUnitsTool.h"
+#include "ui/navigation/ScreenNames.h"
+#include "ui/navigation/OpenScreen.h"
 
 using platform::location::AuthorizationStatus;
 using platform::ui::Color;
@@ -372,16 +374,16 @@ void KVRunHomeViewController::alertViewClickedButtonAtIndex(platform::ui::AlertV
 
 void KVRunHomeViewController::onGoHistoryBtn() {
   ZRStat::logCountEventID("RunHistory");
-  auto screen = platform::ui::ClassRegistry::shared().makeController("KVRunHistoryViewController");
+  auto screen = ui::makeScreen(ui::screen::KVRunHistoryViewController, "KVRunHomeViewController");
   auto navigation = navigationController();
-  if (screen.ok() && navigation) navigation->pushViewController(*screen, true);
+  if (screen && navigation) navigation->pushViewController(screen, true);
 }
 
 void KVRunHomeViewController::onGoSettingsBtn() {
   ZRStat::logCountEventID("RunSetting");
-  auto screen = platform::ui::ClassRegistry::shared().makeController("KVRunSettingsViewController");
+  auto screen = ui::makeScreen(ui::screen::KVRunSettingsViewController, "KVRunHomeViewController");
   auto navigation = navigationController();
-  if (screen.ok() && navigation) navigation->pushViewController(*screen, true);
+  if (screen && navigation) navigation->pushViewController(screen, true);
 }
 
 void KVRunHomeViewController::onBackBtn() {

@@ -24,13 +24,15 @@
 #include "screens/run/KVRunUnitManager.h"
 #include "screens/run/KVRunningModeAmination.h"
 #include "screens/run/detail/RunLook.h"
-#include "shell/KVRunDetailInputs.h"
+#include "screenapi/KVRunDetailInputs.h"
 #include "social/ZRStat.h"
 #include "sport/KVSportAudioSession.h"
 #include "sport/KVSportRecordManager.h"
 #include "sport/KVSportRunSettings.h"
 #include "sport/KVSportUnitsTool.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/ScreenNames.h"
+#include "ui/navigation/OpenScreen.h"
 
 using platform::maps::Coordinate2D;
 using platform::ui::Color;
@@ -402,16 +404,13 @@ void KVRunningViewController::openDetail() {
   if (!saving_) return;
   saving_ = false;
   setKeepAwake(false);
-  auto made = platform::ui::ClassRegistry::shared().makeController(KVRunDetailInputs::kClassName);
-  if (!made.ok()) {
-    platform::Console::write("KVRunningViewController: " + made.error().message);
-    return;
-  }
-  if (auto* inputs = dynamic_cast<KVRunDetailInputs*>(made->get())) {
-    inputs->setSummaryItem(trackManager->summaryItem());
-    inputs->setFromType(1);
-  }
-  if (auto navigation = navigationController()) navigation->pushViewController(*made, true);
+  auto made = ui::makeScreen<KVRunDetailInputs>(KVRunDetailInputs::kClassName, "KVRunningViewController",
+                                                [&](KVRunDetailInputs& inputs) {
+                                                  inputs.setSummaryItem(trackManager->summaryItem());
+                                                  inputs.setFromType(1);
+                                                });
+  if (!made) return;
+  if (auto navigation = navigationController()) navigation->pushViewController(made, true);
 }
 
 std::optional<bool> KVRunningViewController::kvSportTrackManagerShouldUseVoiceServer() {
@@ -610,9 +609,9 @@ void KVRunningViewController::hideMapModeView() {
 void KVRunningViewController::runningInfoViewDelegateSwitchToSetting() { onGoSettingsBtn(); }
 
 void KVRunningViewController::onGoSettingsBtn() {
-  auto made = platform::ui::ClassRegistry::shared().makeController("KVRunSettingsViewController");
+  auto made = ui::makeScreen(ui::screen::KVRunSettingsViewController, "KVRunningViewController");
   auto navigation = navigationController();
-  if (made.ok() && navigation) navigation->pushViewController(*made, true);
+  if (made && navigation) navigation->pushViewController(made, true);
 }
 
 void KVRunningViewController::onUpdateLocationBtn() {

@@ -13,7 +13,7 @@
 #include "platform/ui/Screen.h"
 #include "screens/run/detail/PhotoScreenLayout.h"
 #include "screens/run/detail/RunLook.h"
-#include "shell/KVRunDetailInputs.h"
+#include "screenapi/KVRunDetailInputs.h"
 #include "social/KVShareButton.h"
 #include "social/ZRSocialShareHandler.h"
 #include "social/ZRStat.h"

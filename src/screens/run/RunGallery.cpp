@@ -25,8 +25,8 @@
 #include "screens/run/KVSportPolylineManager.h"
 #include "screens/run/KVSportTrackThumbnail.h"
 #include "screens/run/KVTrackAnnotation.h"
-#include "screens/run/detail/RunScreenGallery.h"
-#include "screens/run/detail/WatermarkGallery.h"
+#include "screens/run/gallery/RunScreenGallery.h"
+#include "screens/run/gallery/WatermarkGallery.h"
 #include "sport/KVSportDetailDecoder.h"
 #include "sport/KVSportTrackStore.h"
 #include "ui/Gallery.h"
@@ -352,8 +352,8 @@ base::Status addRunGalleryEntries(ui::Gallery& gallery) {
   entries.push_back(std::move(cameras));
   entries.push_back(onRun("run-movie-first-frame", "run-movie", "the first frame, turned",
                           [] { return std::make_shared<MovieFrameScreen>(); }));
-  detail::addRunScreenEntries(entries);
-  detail::addWatermarkEntries(entries);
+  gallery::addRunScreenEntries(entries);
+  gallery::addWatermarkEntries(entries);
   for (ui::GalleryEntry& entry : entries) {
     if (base::Status added = gallery.add(std::move(entry)); !added.ok()) return added;
   }

@@ -15,6 +15,7 @@
 #include "screens/run/KVWatermarkCell.h"
 #include "screens/run/KVWatermarkShareViewController.h"
 #include "ui/Registrations.h"
+#include "ui/navigation/ScreenNames.h"
 
 namespace screens::run {
 
@@ -27,23 +28,23 @@ base::Status registerRunScreens() {
       .nib(KVSportHelpHeadView::kNibName, &KVSportHelpHeadView::buildLayout)
       .nib(KVSportHistoryTableViewCell::kNibName, &KVSportHistoryTableViewCell::buildLayout)
       .nib(KVRunHistoryTableViewHeader::kNibName, &KVRunHistoryTableViewHeader::buildLayout)
-      .controller<KVRunHomeViewController>("KVRunHomeViewController")
+      .controller<KVRunHomeViewController>(ui::screen::KVRunHomeViewController)
       .controller<KVRunningViewController>("KVRunningViewController")
-      .controller<KVRunSettingsViewController>("KVRunSettingsViewController")
+      .controller<KVRunSettingsViewController>(ui::screen::KVRunSettingsViewController)
       .nib(KVRunHistoryViewController::kNibName, &KVRunHistoryViewController::buildLayout)
       .nib(KVRunHistoryViewController::kEmptyNib, &KVRunHistoryViewController::buildEmptyView)
       .nib(KVRunHistoryViewController::kNetworkNib, &KVRunHistoryViewController::buildNetworkView)
-      .controller<KVRunHistoryViewController>("KVRunHistoryViewController")
+      .controller<KVRunHistoryViewController>(ui::screen::KVRunHistoryViewController)
       .nib(KVRunDetailBasicViewController::kNibName, &KVRunDetailBasicViewController::buildLayout)
       .nib(KVRunDetailMoreViewController::kNibName, &KVRunDetailMoreViewController::buildLayout)
       .nib(KVRunDetailMoreTableViewCell::kNibName, &KVRunDetailMoreTableViewCell::buildLayout)
       .nib(KVRunDetailMoreTableViewHeader::kNibName, &KVRunDetailMoreTableViewHeader::buildLayout)
-      .controller<KVRunDetailBasicViewController>("KVRunDetailBasicViewController")
+      .controller<KVRunDetailBasicViewController>(ui::screen::KVRunDetailBasicViewController)
       .nib(KVRunCameraViewController::kNibName, &KVRunCameraViewController::buildLayout)
-      .controller<KVRunCameraViewController>("KVRunCameraViewController")
+      .controller<KVRunCameraViewController>(ui::screen::KVRunCameraViewController)
       .nib(KVMakeWatermarkViewController::kNibName, &KVMakeWatermarkViewController::buildLayout)
       .nib(KVWatermarkCell::kNibName, &KVWatermarkCell::buildLayout)
-      .controller<KVMakeWatermarkViewController>("KVMakeWatermarkViewController")
+      .controller<KVMakeWatermarkViewController>(ui::screen::KVMakeWatermarkViewController)
       .nib(KVWatermarkShareViewController::kNibName, &KVWatermarkShareViewController::buildLayout)
       .controller<KVWatermarkShareViewController>("KVWatermarkShareViewController")
       .status();

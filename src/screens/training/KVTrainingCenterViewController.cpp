@@ -22,7 +22,7 @@
 #include "screens/training/KVTrainingCenterTableViewCell.h"
 #include "screens/training/KVTrainingScreenInputs.h"
 #include "screens/training/detail/TrainingNavigation.h"
-#include "shell/KVLoginScreens.h"
+#include "screenapi/KVLoginScreens.h"
 #include "training/KVTrainingCenterNetwork.h"
 #include "training/KVTrainingDataManager.h"
 #include "training/TrainingValues.h"
@@ -30,6 +30,7 @@
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/UIColorExtension.h"
+#include "ui/navigation/ScreenNames.h"
 #include "screens/training/detail/TrainingViews.h"
 
 using platform::ui::Button;
@@ -46,7 +47,7 @@ using screens::training::detail::with;
 namespace {
 
 constexpr int64_t kBMIType = BodyIndexItemTypeBMI;
-constexpr const char* kProfileClassName = "KVProfileDetailViewController";
+constexpr const char* kProfileClassName = ui::screen::KVProfileDetailViewController;
 
 std::shared_ptr<Label> makeLabel(View& parent, const Rect& frame, const char* identifier, double size,
                                  const Color& colour) {

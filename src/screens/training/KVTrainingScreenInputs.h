@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/Json.h"
+#include "ui/navigation/ScreenNames.h"
 
 class KVTrainingActionModel;
 class KVTrainingCenterModel;
@@ -16,7 +17,7 @@ class KVTrainingCenterModel;
 // identifier (or the identifier text the opener holds).
 class KVTrainingDetailScreen {
  public:
-  static constexpr const char* kClassName = "KVTrainingDetailController";
+  static constexpr const char* kClassName = ui::screen::KVTrainingDetailController;
   virtual ~KVTrainingDetailScreen() = default;
   virtual void setTrainingID(const std::string& trainingID) = 0;
 };
@@ -25,7 +26,7 @@ class KVTrainingDetailScreen {
 // load starts here), then its name.
 class KVHotTopicsScreen {
  public:
-  static constexpr const char* kClassName = "KVHotTopicsViewController";
+  static constexpr const char* kClassName = ui::screen::KVHotTopicsViewController;
   virtual ~KVHotTopicsScreen() = default;
   virtual void setTrainingId(const std::string& trainingId) = 0;
   virtual void setNameTitle(const std::string& nameTitle) = 0;
@@ -34,7 +35,7 @@ class KVHotTopicsScreen {
 // "KVMyTrainingController": all the user's trainings as the centre holds them.
 class KVMyTrainingScreen {
  public:
-  static constexpr const char* kClassName = "KVMyTrainingController";
+  static constexpr const char* kClassName = ui::screen::KVMyTrainingController;
   virtual ~KVMyTrainingScreen() = default;
   virtual void setCellArray(const std::vector<KVTrainingCenterModel>& cellArray) = 0;
 };
@@ -43,7 +44,7 @@ class KVMyTrainingScreen {
 // of every action over all rounds, "index": the one shown first}.
 class KVTrainingMovementScreen {
  public:
-  static constexpr const char* kClassName = "KVTrainingMovementDetailsController";
+  static constexpr const char* kClassName = ui::screen::KVTrainingMovementDetailsController;
   virtual ~KVTrainingMovementScreen() = default;
   virtual void setMovementDic(const base::json& movementDic) = 0;
 };
@@ -52,11 +53,11 @@ class KVTrainingMovementScreen {
 // summary {"consumption", "trainingName", "cellNumber", "time", "id"}.
 class KVTrainingPlayScreen {
  public:
-  static constexpr const char* kClassName = "KVTrainingPlayController";
+  static constexpr const char* kClassName = ui::screen::KVTrainingPlayController;
   virtual ~KVTrainingPlayScreen() = default;
   virtual void setTrainingArray(const std::vector<KVTrainingActionModel>& trainingArray) = 0;
   virtual void setTrainingDic(const base::json& trainingDic) = 0;
 };
 
 // "KVTotalTrainingViewController", the whole catalogue, takes nothing.
-inline constexpr const char* kTotalTrainingClassName = "KVTotalTrainingViewController";
+inline constexpr const char* kTotalTrainingClassName = ui::screen::KVTotalTrainingViewController;

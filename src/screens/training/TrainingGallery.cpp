@@ -23,12 +23,13 @@
 #include "screens/training/KVTrainingMovementDetailsController.h"
 #include "screens/training/KVTrainingScreenInputs.h"
 #include "screens/training/TrainingScreens.h"
-#include "screens/training/detail/WorkoutGallery.h"
+#include "screens/training/gallery/WorkoutGallery.h"
 #include "training/KVTrainingDataManager.h"
 #include "training/TrainingValues.h"
 #include "ui/Gallery.h"
 #include "ui/Registrations.h"
 #include "ui/style/KVAppColor.h"
+#include "ui/navigation/OpenScreen.h"
 
 namespace screens::training {
 
@@ -221,9 +222,7 @@ ui::GalleryEntry cellsEntry() {
 template <class Screen>
 std::shared_ptr<Screen> shown(const WindowPtr& window, const char* className,
                               const std::function<void(Screen&)>& configure) {
-  auto made = platform::ui::ClassRegistry::shared().makeController(className);
-  if (!made.ok()) return nullptr;
-  auto screen = std::dynamic_pointer_cast<Screen>(made.value());
+  auto screen = std::dynamic_pointer_cast<Screen>(ui::makeScreen(className, "training gallery"));
   if (!screen) return nullptr;
   if (configure) configure(*screen);
   (void)ui::showInNavigation(window, screen);

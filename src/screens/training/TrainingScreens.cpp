@@ -20,6 +20,7 @@
 #include "screens/training/KVTrainingShareController.h"
 #include "screens/training/KVTrainingVolumeController.h"
 #include "ui/Registrations.h"
+#include "ui/navigation/ScreenNames.h"
 
 namespace screens::training {
 
@@ -36,20 +37,20 @@ base::Status registerTrainingScreens() {
       .nib(KVTrainingDetailController::kNibName, &KVTrainingDetailController::buildLayout)
       .nib(KVTrainingDetailHeaderView::kNibName, &KVTrainingDetailHeaderView::buildLayout)
       .nib(KVTrainingDetailTableViewCell::kNibName, &KVTrainingDetailTableViewCell::buildLayout)
-      .controller<KVTrainingDetailController>(KVTrainingDetailScreen::kClassName)
+      .controller<KVTrainingDetailController>(ui::screen::KVTrainingDetailController)
       .nib(KVTrainingMovementDetailsController::kNibName, &KVTrainingMovementDetailsController::buildLayout)
-      .controller<KVTrainingMovementDetailsController>(KVTrainingMovementScreen::kClassName)
+      .controller<KVTrainingMovementDetailsController>(ui::screen::KVTrainingMovementDetailsController)
       .nib(KVTotalTrainingViewController::kNibName, &KVTotalTrainingViewController::buildLayout)
       .nib(KVTotalTrainingCell::kNibName, &KVTotalTrainingCell::buildLayout)
       .nib(KVChooseListCell::kNibName, &KVChooseListCell::buildLayout)
-      .controller<KVTotalTrainingViewController>(kTotalTrainingClassName)
+      .controller<KVTotalTrainingViewController>(ui::screen::KVTotalTrainingViewController)
       .nib(KVHotTopicsViewController::kNibName, &KVHotTopicsViewController::buildLayout)
-      .controller<KVHotTopicsViewController>(KVHotTopicsScreen::kClassName)
+      .controller<KVHotTopicsViewController>(ui::screen::KVHotTopicsViewController)
       .nib(KVMyTrainingController::kNibName, &KVMyTrainingController::buildLayout)
       .nib(KVMyTrainingCell::kNibName, &KVMyTrainingCell::buildLayout)
-      .controller<KVMyTrainingController>(KVMyTrainingScreen::kClassName)
+      .controller<KVMyTrainingController>(ui::screen::KVMyTrainingController)
       .nib(KVTrainingPlayController::kNibName, &KVTrainingPlayController::buildLayout)
-      .controller<KVTrainingPlayController>(KVTrainingPlayScreen::kClassName)
+      .controller<KVTrainingPlayController>(ui::screen::KVTrainingPlayController)
       .nib(KVTrainingRestController::kNibName, &KVTrainingRestController::buildLayout)
       .controller<KVTrainingRestController>(KVTrainingRestController::kNibName)
       .nib(KVTrainingVolumeController::kNibName, &KVTrainingVolumeController::buildLayout)

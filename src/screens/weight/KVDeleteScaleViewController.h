@@ -6,6 +6,7 @@
 #include "base/Subscription.h"
 #include "ui/dialogs/KVAlertView.h"
 #include "ui/navigation/KVBaseViewController.h"
+#include "ui/navigation/ScreenNames.h"
 
 // Removes the bound scale: it asks for a connection as it appears (so stored
 // weighings are read first), confirms the removal, warns when the scale is
@@ -23,7 +24,7 @@ class KVDeleteScaleViewController : public KVBaseViewController, public KVAlertV
   static constexpr const char* kBackId = "deleteScale.back";
   static constexpr const char* kTitleId = "deleteScale.title";
   static constexpr const char* kTipId = "deleteScale.tip";
-  static constexpr const char* kMyDevicesClassName = "KVMyDevicesViewController";
+  static constexpr const char* kMyDevicesClassName = ui::screen::KVMyDevicesViewController;
   static constexpr const char* kRefreshDevicesNotification = "UNBindBandRefreshDevicesUI";
   static constexpr long kConfirmAlertTag = 100;
   static constexpr long kWarningAlertTag = 101;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "scalecontrol/KVFamilyMember.h"
+#include "ui/navigation/ScreenNames.h"
 
 namespace platform::ui {
 class ViewController;
@@ -16,7 +17,7 @@ class ViewController;
 // list). The editor, or its stand-in, implements it. Main thread.
 class KVFamilyProfileInputs {
  public:
-  static constexpr const char* kClassName = "KVFamilyProfileViewController";
+  static constexpr const char* kClassName = ui::screen::KVFamilyProfileViewController;
   static constexpr int64_t kViewTypeEdit = 0;
   static constexpr int64_t kViewTypeAdd = 2;
   static constexpr int64_t kFromFamilyList = 1;

@@ -30,6 +30,7 @@
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVDeviceHelper.h"
+#include "ui/navigation/OpenScreen.h"
 
 using platform::ui::Rect;
 
@@ -121,8 +122,8 @@ void KVSearchScaleViewController::viewDidLoad() {
 }
 
 void KVSearchScaleViewController::initBindErrorViewController() {
-  auto made = platform::ui::ClassRegistry::shared().makeController(KVBindErrorEmbedding::kClassName);
-  if (made.ok()) bindErrorViewController_ = std::dynamic_pointer_cast<KVBindErrorEmbedding>(made.value());
+  auto made = ui::makeScreen(KVBindErrorEmbedding::kClassName, "scale search");
+  bindErrorViewController_ = std::dynamic_pointer_cast<KVBindErrorEmbedding>(made);
   if (!bindErrorViewController_) {
     KVERR("scale search: no bind error screen is registered");
     return;
@@ -130,7 +131,7 @@ void KVSearchScaleViewController::initBindErrorViewController() {
   bindErrorViewController_->setDelegate(weakSelfAs<KVSearchScaleViewController>());
   bindErrorViewController_->setIsScaleError(true);
   bindErrorViewController_->addToViewInViewController(view(), selfAs<KVSearchScaleViewController>());
-  view()->bringSubviewToFront(made.value()->view());
+  view()->bringSubviewToFront(made->view());
 }
 
 void KVSearchScaleViewController::viewWillAppear(bool animated) {

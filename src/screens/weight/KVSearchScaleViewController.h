@@ -7,7 +7,7 @@
 #include "base/Subscription.h"
 #include "scale/ScaleDataModel.h"
 #include "scalecontrol/ScaleBindLogic.h"
-#include "shell/KVBindErrorEmbedding.h"
+#include "screenapi/KVBindErrorEmbedding.h"
 #include "ui/dialogs/KVAlertView.h"
 #include "ui/navigation/KVBaseViewController.h"
 

@@ -25,8 +25,8 @@
 #include "screens/weight/KVWeightHistoryViewController.h"
 #include "screens/weight/KVWeightTableView.h"
 #include "screens/weight/WeightScreens.h"
-#include "screens/weight/detail/ScaleGallery.h"
-#include "screens/weight/detail/WeighingGallery.h"
+#include "screens/weight/gallery/ScaleGallery.h"
+#include "screens/weight/gallery/WeighingGallery.h"
 #include "ui/Gallery.h"
 
 namespace screens::weight {
@@ -35,8 +35,8 @@ namespace {
 
 using platform::ui::Rect;
 using WindowPtr = std::shared_ptr<platform::ui::Window>;
-using detail::UnitScope;
-using detail::whiteRoot;
+using gallery::UnitScope;
+using gallery::whiteRoot;
 
 constexpr double kDay = 86400;
 constexpr const char* kLanguagesKey = "AppleLanguages";
@@ -293,8 +293,8 @@ base::Status addWeightGalleryEntries(ui::Gallery& gallery) {
                                  std::string("zh-Hans")));
   entries.push_back(historyEntry("weight-history-other-language", "title in another language (month names)",
                                  "gallery-full", 0, std::string("zh-Hant")));
-  for (ui::GalleryEntry& entry : detail::weighingGalleryEntries()) entries.push_back(std::move(entry));
-  for (ui::GalleryEntry& entry : detail::scaleGalleryEntries()) entries.push_back(std::move(entry));
+  for (ui::GalleryEntry& entry : gallery::weighingGalleryEntries()) entries.push_back(std::move(entry));
+  for (ui::GalleryEntry& entry : gallery::scaleGalleryEntries()) entries.push_back(std::move(entry));
   for (ui::GalleryEntry& entry : entries) {
     if (base::Status added = gallery.add(std::move(entry)); !added.ok()) return added;
   }

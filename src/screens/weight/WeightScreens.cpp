@@ -23,6 +23,7 @@
 #include "screens/weight/KVWeightTableViewCell.h"
 #include "screens/weight/KVWeightViewController.h"
 #include "ui/Registrations.h"
+#include "ui/navigation/ScreenNames.h"
 
 namespace screens::weight {
 
@@ -51,11 +52,11 @@ base::Status registerWeightScreens() {
       .nib(KVScaleCell::kNibName, &KVScaleCell::buildLayout)
       .nib(KVDeleteScaleViewController::kNibName, &KVDeleteScaleViewController::buildLayout)
       .controller<KVWeightHistoryViewController>("KVWeightHistoryViewController")
-      .controller<KVWeightViewController>("KVWeightViewController")
+      .controller<KVWeightViewController>(ui::screen::KVWeightViewController)
       .controller<KVFamilyViewController>("KVFamilyViewController")
-      .controller<KVFamilyProfileViewController>(KVFamilyProfileInputs::kClassName)
-      .controller<KVSearchScaleViewController>("KVSearchScaleViewController")
-      .controller<KVScaleViewController>("KVScaleViewController")
+      .controller<KVFamilyProfileViewController>(ui::screen::KVFamilyProfileViewController)
+      .controller<KVSearchScaleViewController>(ui::screen::KVSearchScaleViewController)
+      .controller<KVScaleViewController>(ui::screen::KVScaleViewController)
       .status();
 }
 

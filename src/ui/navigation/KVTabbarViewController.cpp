@@ -19,6 +19,8 @@
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVMDStyleHelper.h"
 #include "ui/navigation/KVNavigationController.h"
+#include "ui/navigation/ScreenNames.h"
+#include "ui/navigation/OpenScreen.h"
 
 using platform::ui::AnimatedTransitioning;
 using platform::ui::Button;
@@ -57,10 +59,16 @@ std::shared_ptr<const platform::graphics::Image> image(const std::string& name,
   return std::make_shared<const platform::graphics::Image>(found->withRenderingMode(mode));
 }
 
+constexpr const char* kWho = "KVTabbarViewController (a plain controller stands in)";
+
 std::shared_ptr<ViewController> madeOrPlain(base::Result<std::shared_ptr<ViewController>> made) {
   if (made.ok()) return made.value();
   platform::Console::write("KVTabbarViewController: " + made.error().message + "; a plain controller stands in");
   return ViewController::create();
+}
+
+std::shared_ptr<ViewController> orPlain(std::shared_ptr<ViewController> made) {
+  return made ? made : ViewController::create();
 }
 
 // A tab root in the application's navigation controller, bar hidden.
@@ -109,7 +117,7 @@ void KVTabbarViewController::build() {
   middle->tabBarItem()->setEnabled(false);
   styleItem(*middle->tabBarItem());
 
-  discovery_ = tabStack(madeOrPlain(platform::ui::ClassRegistry::shared().makeController("KVDiscoveryViewController")));
+  discovery_ = tabStack(orPlain(ui::makeScreen(ui::screen::KVDiscoveryViewController, kWho)));
   auto discoveryItem = std::make_shared<TabBarItem>(
       base::localized("public_discover"),
       image("toolbar_-find_n_icon", platform::graphics::Image::RenderingMode::alwaysOriginal),
@@ -246,7 +254,7 @@ void KVTabbarViewController::showDiscoveryViewController() {
 
 void KVTabbarViewController::showRunningInterface() {
   logEvent("HomeRunTab");
-  auto run = madeOrPlain(platform::ui::ClassRegistry::shared().makeController("KVRunHomeViewController"));
+  auto run = orPlain(ui::makeScreen(ui::screen::KVRunHomeViewController, kWho));
   auto self = selfAs<KVTabbarViewController>();
   if (auto* screen = dynamic_cast<KVRunHomeScreen*>(run.get())) screen->setDelegate(self);
   auto navigation = NavigationController::withRootViewController<KVNavigationController>(run);

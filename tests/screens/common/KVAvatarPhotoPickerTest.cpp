@@ -15,7 +15,7 @@
 #include "PhotoPickerFixture.h"
 #include "screens/common/KVChosePhotoViewController.h"
 #include "screens/common/KVPhotoLibraryViewController.h"
-#include "shell/KVRunCameraInputs.h"
+#include "screenapi/KVRunCameraInputs.h"
 #include "support/ui/RecordingController.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiQuery.h"

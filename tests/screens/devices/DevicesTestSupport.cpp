@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "discovery/DiscoveryScreens.h"
+#include "discovery/DiscoveryPages.h"
 #include "platform/Dispatch.h"
 #include "platform/analytics/UsageAnalytics.h"
 #include "platform/ui/NavigationController.h"
@@ -18,7 +18,7 @@ namespace devices::test {
 void registerDevicesScreensAlone() {
   base::Status devices = screens::devices::registerDevicesScreens();
   EXPECT_TRUE(devices.ok()) << devices.error().message;
-  base::Status help = discovery::registerDiscoveryScreens();
+  base::Status help = discovery::registerDiscoveryPages();
   EXPECT_TRUE(help.ok()) << help.error().message;
 }
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "discovery/DiscoveryScreens.h"
+#include "discovery/DiscoveryPages.h"
 #include "foundation/KVUserInfo.h"
 #include "screens/discovery/DiscoveryScreens.h"
 #include "social/ZRStat.h"
@@ -22,7 +22,7 @@ class DiscoveryHome : public TempHome {
   void SetUp() override {
     TempHome::SetUp();
     world = std::make_unique<ScreenWorld>();
-    ASSERT_TRUE(discovery::registerDiscoveryScreens().ok());
+    ASSERT_TRUE(discovery::registerDiscoveryPages().ok());
     ASSERT_TRUE(web::registerWebScreens().ok());
     ASSERT_TRUE(screens::discovery::registerDiscoveryScreens().ok());
     ZRStat::startWithAppKeyReportPolicyChannelInterval("", 0, "AppStore", 1);

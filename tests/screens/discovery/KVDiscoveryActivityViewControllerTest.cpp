@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/DiscoveryScreens.h"
+#include "discovery/DiscoveryPages.h"
 #include "discovery/KVDiscoveryServiceWebViewController.h"
 #include "discovery/KVDiscoveryUtility.h"
 #include "platform/Reachability.h"
@@ -68,7 +68,7 @@ std::vector<int64_t> ids(const std::optional<std::vector<KVDiscoveryActivityItem
 class KVDiscoveryActivityViewControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(discovery::registerDiscoveryScreens().ok());
+    ASSERT_TRUE(discovery::registerDiscoveryPages().ok());
     ASSERT_TRUE(screens::discovery::registerDiscoveryScreens().ok());
     ZRStat::startWithAppKeyReportPolicyChannelInterval("", 0, "AppStore", 1);
   }

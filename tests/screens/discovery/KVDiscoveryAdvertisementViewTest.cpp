@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/DiscoveryScreens.h"
+#include "discovery/DiscoveryPages.h"
 #include "discovery/KVDiscoveryRedDotView.h"
 #include "platform/Reachability.h"
 #include "platform/analytics/UsageAnalytics.h"
@@ -56,7 +56,7 @@ std::vector<KVDiscoveryBannerItem> banners(int count, bool noPage = false) {
 class KVDiscoveryAdvertisementViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(discovery::registerDiscoveryScreens().ok());
+    ASSERT_TRUE(discovery::registerDiscoveryPages().ok());
     ASSERT_TRUE(web::registerWebScreens().ok());
     ASSERT_TRUE(screens::discovery::registerDiscoveryScreens().ok());
     ZRStat::startWithAppKeyReportPolicyChannelInterval("", 0, "AppStore", 1);

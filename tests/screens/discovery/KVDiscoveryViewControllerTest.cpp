@@ -11,7 +11,7 @@
 
 #include "base/Calendar.h"
 #include "base/NotificationCenter.h"
-#include "discovery/DiscoveryScreens.h"
+#include "discovery/DiscoveryPages.h"
 #include "devcloud/DiscoveryService.h"
 #include "devworld/DataWorld.h"
 #include "devworld/Development.h"

@@ -26,7 +26,7 @@
 #include "screens/common/KVProfileDetailRulerCell.h"
 #include "screens/profile/KVNicknameViewController.h"
 #include "screens/profile/KVProfileDetailViewController.h"
-#include "shell/KVLoginScreens.h"
+#include "screenapi/KVLoginScreens.h"
 #include "ui/dialogs/KVActionSheet.h"
 
 namespace {

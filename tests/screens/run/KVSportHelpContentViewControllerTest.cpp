@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "discovery/DiscoveryScreens.h"
+#include "discovery/DiscoveryPages.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Outlets.h"
 #include "screens/run/KVSportHeartRateHelpViewController.h"
@@ -20,7 +20,7 @@ class KVSportHelpContentViewControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(screens::run::registerRunScreens().ok());
-    ASSERT_TRUE(discovery::registerDiscoveryScreens().ok());
+    ASSERT_TRUE(discovery::registerDiscoveryPages().ok());
     ASSERT_TRUE(web::registerWebScreens().ok());
   }
   void open(uint64_t type) {

@@ -34,7 +34,7 @@
 #include "screens/common/KVFaimilyMemberToServerInfo.h"
 #include "screens/common/KVProfileDetailCell.h"
 #include "screens/weight/KVFamilyNickNameViewController.h"
-#include "shell/KVRunCameraInputs.h"
+#include "screenapi/KVRunCameraInputs.h"
 #include "support/TestSupport.h"
 #include "support/ui/UiDriver.h"
 #include "ui/dialogs/KVActionSheet.h"

@@ -29,7 +29,7 @@
 #include "scalecontrol/KVScaleInfo.h"
 #include "scalecontrol/ScaleLogic.h"
 #include "screens/weight/KVFamilyProfileViewController.h"
-#include "shell/KVBindErrorEmbedding.h"
+#include "screenapi/KVBindErrorEmbedding.h"
 #include "support/Waits.h"
 #include "ui/dialogs/KVAlertView.h"
 #include "ui/hud/ZRProgressHUD.h"

@@ -16,6 +16,7 @@
 #include "screens/devices/detail/Looks.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
+#include "ui/navigation/OpenScreen.h"
 
 using platform::ui::Rect;
 
@@ -86,18 +87,15 @@ void hidePlatformBar(platform::ui::ViewController& screen, bool animated) {
 }
 
 bool pushClassNamed(platform::ui::ViewController& screen, const std::string& className, bool animated) {
-  auto made = platform::ui::ClassRegistry::shared().makeController(className);
-  if (!made.ok()) {
-    KVERR("no screen " + className + ": " + made.error().message);
-    return false;
-  }
+  auto made = ui::makeScreen(className, "device pages");
+  if (!made) return false;
   auto navigation = screen.navigationController();
   if (!navigation) {
     KVERR("no navigation stack to push " + className);
     return false;
   }
-  (*made)->hidesBottomBarWhenPushed = true;
-  navigation->pushViewController(*made, animated);
+  made->hidesBottomBarWhenPushed = true;
+  navigation->pushViewController(made, animated);
   return true;
 }
 

@@ -7,7 +7,7 @@
 
 #include "base/Json.h"
 #include "platform/location/Location.h"
-#include "shell/KVRunCameraInputs.h"
+#include "screenapi/KVRunCameraInputs.h"
 
 namespace platform::graphics {
 class Image;

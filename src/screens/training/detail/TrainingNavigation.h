@@ -8,6 +8,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NibRegistry.h"
 #include "platform/ui/ViewController.h"
+#include "ui/navigation/OpenScreen.h"
 
 namespace screens::training::detail {
 
@@ -19,13 +20,10 @@ std::shared_ptr<platform::ui::ViewController> pushScreen(platform::ui::ViewContr
                                                          const std::string& className,
                                                          const std::function<void(Input&)>& configure,
                                                          bool hidesBottomBar = false) {
-  auto made = platform::ui::ClassRegistry::shared().makeController(className);
-  if (!made.ok()) {
-    KVERR(made.error().message);
-    return nullptr;
-  }
-  std::shared_ptr<platform::ui::ViewController> screen = made.value();
-  if (auto* input = dynamic_cast<Input*>(screen.get()); input && configure) configure(*input);
+  auto screen = ui::makeScreen<Input>(className, "training", [&](Input& input) {
+    if (configure) configure(input);
+  });
+  if (!screen) return nullptr;
   if (hidesBottomBar) screen->hidesBottomBarWhenPushed = true;
   if (auto navigation = from.navigationController()) navigation->pushViewController(screen, true);
   return screen;
