@@ -19,6 +19,7 @@ using Kind = DrawOperation::Kind;
 constexpr Color kRed{1, 0, 0, 1};
 constexpr Color kBlue{0, 0, 1, 1};
 constexpr Rgba kRedPixel{255, 0, 0, 255};
+constexpr Rgba kBluePixel{0, 0, 255, 255};
 constexpr Rgba kClearPixel{0, 0, 0, 0};
 
 std::unique_ptr<CairoContext> canvas(double width, double height, double scale = 1) {
@@ -299,6 +300,36 @@ TEST(GraphicsContextTest, ImagesAreDrawnUprightInTheirOrientation) {
     const Image image = c->image().value();
     EXPECT_EQ(image.pixel(5, 2), k.top) << static_cast<int>(k.orientation);
     EXPECT_EQ(image.pixel(5, 17), k.bottom) << static_cast<int>(k.orientation);
+  }
+}
+
+// An image keeps the surface of its first drawing: every way of changing its
+// pixels shows at the next drawing, and a copy changed leaves the original.
+TEST(GraphicsContextTest, AnImageChangedAfterItWasDrawnDrawsItsNewPixels) {
+  struct Case {
+    const char* name;
+    void (*change)(Image&);
+  } cases[] = {
+      {"setPixel", [](Image& i) { i.setPixel(0, 0, kBluePixel); }},
+      {"fill", [](Image& i) { i.fill(kBluePixel); }},
+      {"mutableRgbaBytes", [](Image& i) { i.mutableRgbaBytes()[2] = 255, i.mutableRgbaBytes()[0] = 0; }},
+      {"tinted", [](Image& i) { i = i.tinted(kBlue); }},
+      {"assigned", [](Image& i) { i = Image::filled(kBlue, {1, 1}).value(); }},
+  };
+  const auto drawn = [](const Image& picture) {
+    auto c = canvas(4, 4);
+    c->drawImage(std::make_shared<Image>(picture), Rect::make(0, 0, 4, 4));
+    return c->image().value().pixel(2, 2);
+  };
+  for (const Case& k : cases) {
+    auto picture = std::make_shared<Image>(Image::filled(kRed, {1, 1}).value());
+    auto c = canvas(4, 4);
+    c->drawImage(picture, Rect::make(0, 0, 4, 4));
+    const Image copy = *picture;
+    k.change(const_cast<Image&>(*picture));
+    c->drawImage(picture, Rect::make(0, 0, 4, 4));
+    EXPECT_EQ(c->image().value().pixel(2, 2), kBluePixel) << k.name;
+    EXPECT_EQ(drawn(copy), kRedPixel) << k.name;
   }
 }
 
