@@ -415,44 +415,107 @@ void blurAlpha(cairo_surface_t* surface, int radius) {
   cairo_surface_mark_dirty(surface);
 }
 
-// Three box passes over every channel of a premultiplied ARGB surface.
+// A box pass of `radius` along each row of `in` (rows of `w` pixels, four
+// interleaved channels): each value becomes the mean (rounded down) of the
+// 2 * radius + 1 around it, the edge pixel standing beyond the edges, so a
+// blurred border does not fade out. `divide` holds sum / (2 * radius + 1).
+void boxRowsRepeating(const uint8_t* in, uint8_t* out, int w, int h, int radius, const std::vector<uint8_t>& divide) {
+  const size_t rowBytes = static_cast<size_t>(w) * 4;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = in + y * rowBytes;
+    uint8_t* to = out + y * rowBytes;
+    uint32_t sums[4] = {0, 0, 0, 0};
+    for (int i = -radius; i <= radius; ++i) {
+      const uint8_t* p = row + static_cast<size_t>(std::clamp(i, 0, w - 1)) * 4;
+      for (int c = 0; c < 4; ++c) sums[c] += p[c];
+    }
+    const auto step = [&](int i, const uint8_t* enter, const uint8_t* leave) {
+      for (int c = 0; c < 4; ++c) {
+        to[i * 4 + c] = divide[sums[c]];
+        sums[c] += enter[c];
+        sums[c] -= leave[c];
+      }
+    };
+    // Where the box reaches past neither edge nothing is clamped.
+    const int head = std::min(radius, w), tail = std::max(head, w - radius - 1);
+    int i = 0;
+    for (; i < head; ++i) step(i, row + static_cast<size_t>(std::min(i + radius + 1, w - 1)) * 4, row);
+    for (; i < tail; ++i)
+      step(i, row + static_cast<size_t>(i + radius + 1) * 4, row + static_cast<size_t>(i - radius) * 4);
+    for (; i < w; ++i)
+      step(i, row + static_cast<size_t>(w - 1) * 4, row + static_cast<size_t>(std::max(i - radius, 0)) * 4);
+  }
+}
+
+// One row of the column pass: the means of `sums` out, the sums moved a row
+// on. The division is a multiplication by the rounded-up reciprocal, exact
+// for sums of boxes under 4,104 values; in blocks of 16, which the compiler
+// turns into vector instructions.
+void slideColumns(uint8_t* __restrict to, uint32_t* __restrict sums, const uint8_t* __restrict enter,
+                  const uint8_t* __restrict leave, size_t n, uint64_t reciprocal) {
+  size_t x = 0;
+  for (; x + 16 <= n; x += 16) {
+    for (size_t k = x; k < x + 16; ++k) {
+      to[k] = static_cast<uint8_t>((uint64_t{sums[k]} * reciprocal) >> 32);
+      sums[k] += enter[k];
+      sums[k] -= leave[k];
+    }
+  }
+  for (; x < n; ++x) {
+    to[x] = static_cast<uint8_t>((uint64_t{sums[x]} * reciprocal) >> 32);
+    sums[x] += enter[x];
+    sums[x] -= leave[x];
+  }
+}
+
+// The same down the columns, a row at a time so memory is read in order.
+void boxColumnsRepeating(const uint8_t* in, uint8_t* out, int w, int h, int radius, std::vector<uint32_t>& sums) {
+  const uint64_t span = 2 * static_cast<uint64_t>(radius) + 1;
+  const uint64_t reciprocal = ((uint64_t{1} << 32) + span - 1) / span;
+  const size_t rowBytes = static_cast<size_t>(w) * 4;
+  sums.assign(rowBytes, 0);
+  for (int i = -radius; i <= radius; ++i) {
+    const uint8_t* row = in + static_cast<size_t>(std::clamp(i, 0, h - 1)) * rowBytes;
+    for (size_t x = 0; x < rowBytes; ++x) sums[x] += row[x];
+  }
+  for (int y = 0; y < h; ++y) {
+    uint8_t* to = out + y * rowBytes;
+    const uint8_t* enter = in + static_cast<size_t>(std::min(y + radius + 1, h - 1)) * rowBytes;
+    const uint8_t* leave = in + static_cast<size_t>(std::max(y - radius, 0)) * rowBytes;
+    if (span < 4104) {
+      slideColumns(to, sums.data(), enter, leave, rowBytes, reciprocal);
+      continue;
+    }
+    for (size_t x = 0; x < rowBytes; ++x) {
+      to[x] = static_cast<uint8_t>(sums[x] / span);
+      sums[x] += enter[x];
+      sums[x] -= leave[x];
+    }
+  }
+}
+
+// Three box passes over every channel of a premultiplied ARGB surface, the
+// channels side by side as the surface keeps them.
 void blurPixels(cairo_surface_t* surface, int radius) {
   if (radius < 1) return;
   cairo_surface_flush(surface);
   const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   unsigned char* data = cairo_image_surface_get_data(surface);
-  std::vector<int> channel(static_cast<size_t>(w) * h), tmp(channel.size());
-  for (int shift = 0; shift < 32; shift += 8) {
-    for (int y = 0; y < h; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
-      for (int x = 0; x < w; ++x) channel[static_cast<size_t>(y) * w + x] = (row[x] >> shift) & 0xff;
-    }
-    const auto pass = [&](bool horizontal) {
-      const int lines = horizontal ? h : w, length = horizontal ? w : h;
-      for (int l = 0; l < lines; ++l) {
-        auto at = [&](int i) -> size_t { return horizontal ? size_t(l) * w + i : size_t(i) * w + l; };
-        // The edges repeat their pixel, so a blurred border does not fade out.
-        int sum = 0;
-        for (int i = -radius; i <= radius; ++i) sum += channel[at(std::clamp(i, 0, length - 1))];
-        for (int i = 0; i < length; ++i) {
-          tmp[at(i)] = sum / (2 * radius + 1);
-          sum += channel[at(std::min(i + radius + 1, length - 1))] - channel[at(std::max(i - radius, 0))];
-        }
-      }
-      channel.swap(tmp);
-    };
-    for (int k = 0; k < 3; ++k) {
-      pass(true);
-      pass(false);
-    }
-    for (int y = 0; y < h; ++y) {
-      auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-      for (int x = 0; x < w; ++x) {
-        row[x] = (row[x] & ~(0xffu << shift)) | static_cast<uint32_t>(channel[static_cast<size_t>(y) * w + x]) << shift;
-      }
-    }
+  const size_t rowBytes = static_cast<size_t>(w) * 4;
+  const uint32_t span = 2 * static_cast<uint32_t>(radius) + 1;
+  std::vector<uint8_t> divide(255 * span + 1);
+  for (size_t sum = 0; sum < divide.size(); ++sum) divide[sum] = static_cast<uint8_t>(sum / span);
+  std::vector<uint8_t> pixels(rowBytes * h), tmp(pixels.size());
+  std::vector<uint32_t> sums;
+  for (int y = 0; y < h; ++y)
+    std::copy_n(data + static_cast<size_t>(y) * stride, rowBytes, pixels.data() + y * rowBytes);
+  for (int k = 0; k < 3; ++k) {
+    boxRowsRepeating(pixels.data(), tmp.data(), w, h, radius, divide);
+    boxColumnsRepeating(tmp.data(), pixels.data(), w, h, radius, sums);
   }
+  for (int y = 0; y < h; ++y)
+    std::copy_n(pixels.data() + y * rowBytes, rowBytes, data + static_cast<size_t>(y) * stride);
   cairo_surface_mark_dirty(surface);
 }
 
