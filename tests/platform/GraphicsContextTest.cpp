@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -303,6 +304,22 @@ TEST(GraphicsContextTest, ImagesAreDrawnUprightInTheirOrientation) {
   }
 }
 
+// Bitmaps of a size drawn before reuse its pixels: each new one still starts
+// transparent.
+TEST(GraphicsContextTest, ANewContextStartsClearAfterOneOfItsSizeWent) {
+  for (int round = 0; round < 3; ++round) {
+    auto c = canvas(200, 120, 2);
+    const Image image = c->image().value();
+    for (int y = 0; y < image.pixelHeight(); y += 7) {
+      for (int x = 0; x < image.pixelWidth(); x += 7) ASSERT_EQ(image.pixel(x, y), kClearPixel) << round;
+    }
+    c->setFillColor(kRed);
+    c->fillRect(Rect::make(0, 0, 200, 120));
+  }
+}
+
+Image blueDot() { return Image::filled(kBlue, {1, 1}).value(); }
+
 // An image keeps the surface of its first drawing: every way of changing its
 // pixels shows at the next drawing, and a copy changed leaves the original.
 TEST(GraphicsContextTest, AnImageChangedAfterItWasDrawnDrawsItsNewPixels) {
@@ -312,9 +329,9 @@ TEST(GraphicsContextTest, AnImageChangedAfterItWasDrawnDrawsItsNewPixels) {
   } cases[] = {
       {"setPixel", [](Image& i) { i.setPixel(0, 0, kBluePixel); }},
       {"fill", [](Image& i) { i.fill(kBluePixel); }},
-      {"mutableRgbaBytes", [](Image& i) { i.mutableRgbaBytes()[2] = 255, i.mutableRgbaBytes()[0] = 0; }},
+      {"mutableRgbaBytes", [](Image& i) { std::copy_n(&kBluePixel.r, 4, i.mutableRgbaBytes()); }},
       {"tinted", [](Image& i) { i = i.tinted(kBlue); }},
-      {"assigned", [](Image& i) { i = Image::filled(kBlue, {1, 1}).value(); }},
+      {"assigned", [](Image& i) { i = blueDot(); }},
   };
   const auto drawn = [](const Image& picture) {
     auto c = canvas(4, 4);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
 #include <vector>
 
 #include "platform/graphics/FontRegistry.h"
@@ -519,6 +521,87 @@ void blurPixels(cairo_surface_t* surface, int radius) {
   cairo_surface_mark_dirty(surface);
 }
 
+// The pixel buffers of bitmaps that went, kept for the next bitmap of the
+// same size: a frame draws into a new screen-sized bitmap and offscreen
+// layers, and fresh memory for each cost page faults and the heap's trims
+// every frame. Cleared before it is handed out again.
+class PixelBuffers {
+ public:
+  static PixelBuffers& shared() {
+    static PixelBuffers* pool = new PixelBuffers;
+    return *pool;
+  }
+
+  // A cleared buffer of `bytes`.
+  unsigned char* take(size_t bytes) {
+    {
+      std::lock_guard lock(mutex_);
+      for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+        if (it->bytes != bytes) continue;
+        unsigned char* data = it->data;
+        keptBytes_ -= bytes;
+        kept_.erase(it);
+        std::fill_n(data, bytes, 0);
+        return data;
+      }
+    }
+    return static_cast<unsigned char*>(std::calloc(bytes, 1));
+  }
+
+  void give(unsigned char* data, size_t bytes) {
+    std::lock_guard lock(mutex_);
+    kept_.push_back({data, bytes});
+    keptBytes_ += bytes;
+    // The oldest go first past the limit.
+    while (keptBytes_ > kKeptBytes && !kept_.empty()) {
+      std::free(kept_.front().data);
+      keptBytes_ -= kept_.front().bytes;
+      kept_.erase(kept_.begin());
+    }
+  }
+
+ private:
+  static constexpr size_t kKeptBytes = size_t{48} << 20;
+  struct Kept {
+    unsigned char* data;
+    size_t bytes;
+  };
+  std::mutex mutex_;
+  std::vector<Kept> kept_;
+  size_t keptBytes_ = 0;
+};
+
+struct PooledPixels {
+  unsigned char* data;
+  size_t bytes;
+};
+
+const cairo_user_data_key_t kPooledPixels{};
+
+// A transparent ARGB bitmap whose pixels come from, and go back to, the pool.
+// Bitmaps of a few rows are left to Cairo.
+Surface clearSurface(int width, int height) {
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
+  if (stride <= 0 || bytes < (size_t{64} << 10))
+    return Surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  unsigned char* data = PixelBuffers::shared().take(bytes);
+  if (data == nullptr) return Surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  Surface surface(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, stride));
+  auto* pooled = new PooledPixels{data, bytes};
+  const auto back = [](void* p) {
+    auto* pixels = static_cast<PooledPixels*>(p);
+    PixelBuffers::shared().give(pixels->data, pixels->bytes);
+    delete pixels;
+  };
+  if (cairo_surface_set_user_data(surface.get(), &kPooledPixels, pooled, back) != CAIRO_STATUS_SUCCESS) {
+    // An error surface: the buffer is not Cairo's to keep.
+    PixelBuffers::shared().give(data, bytes);
+    delete pooled;
+  }
+  return surface;
+}
+
 }  // namespace
 
 struct CairoContext::Impl {
@@ -542,7 +625,7 @@ base::Result<std::unique_ptr<CairoContext>> CairoContext::imageContext(const Siz
   }
   auto impl = std::make_unique<Impl>();
   impl->scale = scale;
-  impl->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h)));
+  impl->surface = clearSurface(static_cast<int>(w), static_cast<int>(h));
   cairo_surface_set_device_scale(impl->surface.get(), scale, scale);
   impl->cr.reset(cairo_create(impl->surface.get()));
   if (cairo_status(impl->cr.get()) != CAIRO_STATUS_SUCCESS) {
@@ -607,7 +690,7 @@ void CairoContext::Impl::draw(const DrawOperation& op, cairo_surface_t* pixels) 
     const int y1 = std::min({cairo_image_surface_get_height(target), static_cast<int>(std::ceil(cy1 * scale - dy)) + reach,
                              static_cast<int>(std::ceil(iy + ih)) + reach});
     if (iw > 0 && ih > 0 && x1 > x0 && y1 > y0) {
-      Surface shade(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0));
+      Surface shade = clearSurface(x1 - x0, y1 - y0);
       cairo_surface_set_device_scale(shade.get(), scale, scale);
       {
         Cairo scr(cairo_create(shade.get()));
