@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -19,6 +20,7 @@ using Kind = DrawOperation::Kind;
 constexpr Color kRed{1, 0, 0, 1};
 constexpr Color kBlue{0, 0, 1, 1};
 constexpr Rgba kRedPixel{255, 0, 0, 255};
+constexpr Rgba kBluePixel{0, 0, 255, 255};
 constexpr Rgba kClearPixel{0, 0, 0, 0};
 
 std::unique_ptr<CairoContext> canvas(double width, double height, double scale = 1) {
@@ -299,6 +301,52 @@ TEST(GraphicsContextTest, ImagesAreDrawnUprightInTheirOrientation) {
     const Image image = c->image().value();
     EXPECT_EQ(image.pixel(5, 2), k.top) << static_cast<int>(k.orientation);
     EXPECT_EQ(image.pixel(5, 17), k.bottom) << static_cast<int>(k.orientation);
+  }
+}
+
+// Bitmaps of a size drawn before reuse its pixels: each new one still starts
+// transparent.
+TEST(GraphicsContextTest, ANewContextStartsClearAfterOneOfItsSizeWent) {
+  for (int round = 0; round < 3; ++round) {
+    auto c = canvas(200, 120, 2);
+    const Image image = c->image().value();
+    for (int y = 0; y < image.pixelHeight(); y += 7) {
+      for (int x = 0; x < image.pixelWidth(); x += 7) ASSERT_EQ(image.pixel(x, y), kClearPixel) << round;
+    }
+    c->setFillColor(kRed);
+    c->fillRect(Rect::make(0, 0, 200, 120));
+  }
+}
+
+Image blueDot() { return Image::filled(kBlue, {1, 1}).value(); }
+
+// An image keeps the surface of its first drawing: every way of changing its
+// pixels shows at the next drawing, and a copy changed leaves the original.
+TEST(GraphicsContextTest, AnImageChangedAfterItWasDrawnDrawsItsNewPixels) {
+  struct Case {
+    const char* name;
+    void (*change)(Image&);
+  } cases[] = {
+      {"setPixel", [](Image& i) { i.setPixel(0, 0, kBluePixel); }},
+      {"fill", [](Image& i) { i.fill(kBluePixel); }},
+      {"mutableRgbaBytes", [](Image& i) { std::copy_n(&kBluePixel.r, 4, i.mutableRgbaBytes()); }},
+      {"tinted", [](Image& i) { i = i.tinted(kBlue); }},
+      {"assigned", [](Image& i) { i = blueDot(); }},
+  };
+  const auto drawn = [](const Image& picture) {
+    auto c = canvas(4, 4);
+    c->drawImage(std::make_shared<Image>(picture), Rect::make(0, 0, 4, 4));
+    return c->image().value().pixel(2, 2);
+  };
+  for (const Case& k : cases) {
+    auto picture = std::make_shared<Image>(Image::filled(kRed, {1, 1}).value());
+    auto c = canvas(4, 4);
+    c->drawImage(picture, Rect::make(0, 0, 4, 4));
+    const Image copy = *picture;
+    k.change(const_cast<Image&>(*picture));
+    c->drawImage(picture, Rect::make(0, 0, 4, 4));
+    EXPECT_EQ(c->image().value().pixel(2, 2), kBluePixel) << k.name;
+    EXPECT_EQ(drawn(copy), kRedPixel) << k.name;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
 #include <vector>
 
 #include "platform/graphics/FontRegistry.h"
@@ -415,45 +417,189 @@ void blurAlpha(cairo_surface_t* surface, int radius) {
   cairo_surface_mark_dirty(surface);
 }
 
-// Three box passes over every channel of a premultiplied ARGB surface.
+// A box pass of `radius` along each row of `in` (rows of `w` pixels, four
+// interleaved channels): each value becomes the mean (rounded down) of the
+// 2 * radius + 1 around it, the edge pixel standing beyond the edges, so a
+// blurred border does not fade out. `divide` holds sum / (2 * radius + 1).
+void boxRowsRepeating(const uint8_t* in, uint8_t* out, int w, int h, int radius, const std::vector<uint8_t>& divide) {
+  const size_t rowBytes = static_cast<size_t>(w) * 4;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = in + y * rowBytes;
+    uint8_t* to = out + y * rowBytes;
+    uint32_t sums[4] = {0, 0, 0, 0};
+    for (int i = -radius; i <= radius; ++i) {
+      const uint8_t* p = row + static_cast<size_t>(std::clamp(i, 0, w - 1)) * 4;
+      for (int c = 0; c < 4; ++c) sums[c] += p[c];
+    }
+    const auto step = [&](int i, const uint8_t* enter, const uint8_t* leave) {
+      for (int c = 0; c < 4; ++c) {
+        to[i * 4 + c] = divide[sums[c]];
+        sums[c] += enter[c];
+        sums[c] -= leave[c];
+      }
+    };
+    // Where the box reaches past neither edge nothing is clamped.
+    const int head = std::min(radius, w), tail = std::max(head, w - radius - 1);
+    int i = 0;
+    for (; i < head; ++i) step(i, row + static_cast<size_t>(std::min(i + radius + 1, w - 1)) * 4, row);
+    for (; i < tail; ++i)
+      step(i, row + static_cast<size_t>(i + radius + 1) * 4, row + static_cast<size_t>(i - radius) * 4);
+    for (; i < w; ++i)
+      step(i, row + static_cast<size_t>(w - 1) * 4, row + static_cast<size_t>(std::max(i - radius, 0)) * 4);
+  }
+}
+
+// One row of the column pass: the means of `sums` out, the sums moved a row
+// on. The division is a multiplication by the rounded-up reciprocal, exact
+// for sums of boxes under 4,104 values; in blocks of 16, which the compiler
+// turns into vector instructions.
+void slideColumns(uint8_t* __restrict to, uint32_t* __restrict sums, const uint8_t* __restrict enter,
+                  const uint8_t* __restrict leave, size_t n, uint64_t reciprocal) {
+  size_t x = 0;
+  for (; x + 16 <= n; x += 16) {
+    for (size_t k = x; k < x + 16; ++k) {
+      to[k] = static_cast<uint8_t>((uint64_t{sums[k]} * reciprocal) >> 32);
+      sums[k] += enter[k];
+      sums[k] -= leave[k];
+    }
+  }
+  for (; x < n; ++x) {
+    to[x] = static_cast<uint8_t>((uint64_t{sums[x]} * reciprocal) >> 32);
+    sums[x] += enter[x];
+    sums[x] -= leave[x];
+  }
+}
+
+// The same down the columns, a row at a time so memory is read in order.
+void boxColumnsRepeating(const uint8_t* in, uint8_t* out, int w, int h, int radius, std::vector<uint32_t>& sums) {
+  const uint64_t span = 2 * static_cast<uint64_t>(radius) + 1;
+  const uint64_t reciprocal = ((uint64_t{1} << 32) + span - 1) / span;
+  const size_t rowBytes = static_cast<size_t>(w) * 4;
+  sums.assign(rowBytes, 0);
+  for (int i = -radius; i <= radius; ++i) {
+    const uint8_t* row = in + static_cast<size_t>(std::clamp(i, 0, h - 1)) * rowBytes;
+    for (size_t x = 0; x < rowBytes; ++x) sums[x] += row[x];
+  }
+  for (int y = 0; y < h; ++y) {
+    uint8_t* to = out + y * rowBytes;
+    const uint8_t* enter = in + static_cast<size_t>(std::min(y + radius + 1, h - 1)) * rowBytes;
+    const uint8_t* leave = in + static_cast<size_t>(std::max(y - radius, 0)) * rowBytes;
+    if (span < 4104) {
+      slideColumns(to, sums.data(), enter, leave, rowBytes, reciprocal);
+      continue;
+    }
+    for (size_t x = 0; x < rowBytes; ++x) {
+      to[x] = static_cast<uint8_t>(sums[x] / span);
+      sums[x] += enter[x];
+      sums[x] -= leave[x];
+    }
+  }
+}
+
+// Three box passes over every channel of a premultiplied ARGB surface, the
+// channels side by side as the surface keeps them.
 void blurPixels(cairo_surface_t* surface, int radius) {
   if (radius < 1) return;
   cairo_surface_flush(surface);
   const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   unsigned char* data = cairo_image_surface_get_data(surface);
-  std::vector<int> channel(static_cast<size_t>(w) * h), tmp(channel.size());
-  for (int shift = 0; shift < 32; shift += 8) {
-    for (int y = 0; y < h; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
-      for (int x = 0; x < w; ++x) channel[static_cast<size_t>(y) * w + x] = (row[x] >> shift) & 0xff;
-    }
-    const auto pass = [&](bool horizontal) {
-      const int lines = horizontal ? h : w, length = horizontal ? w : h;
-      for (int l = 0; l < lines; ++l) {
-        auto at = [&](int i) -> size_t { return horizontal ? size_t(l) * w + i : size_t(i) * w + l; };
-        // The edges repeat their pixel, so a blurred border does not fade out.
-        int sum = 0;
-        for (int i = -radius; i <= radius; ++i) sum += channel[at(std::clamp(i, 0, length - 1))];
-        for (int i = 0; i < length; ++i) {
-          tmp[at(i)] = sum / (2 * radius + 1);
-          sum += channel[at(std::min(i + radius + 1, length - 1))] - channel[at(std::max(i - radius, 0))];
-        }
+  const size_t rowBytes = static_cast<size_t>(w) * 4;
+  const uint32_t span = 2 * static_cast<uint32_t>(radius) + 1;
+  std::vector<uint8_t> divide(255 * span + 1);
+  for (size_t sum = 0; sum < divide.size(); ++sum) divide[sum] = static_cast<uint8_t>(sum / span);
+  std::vector<uint8_t> pixels(rowBytes * h), tmp(pixels.size());
+  std::vector<uint32_t> sums;
+  for (int y = 0; y < h; ++y)
+    std::copy_n(data + static_cast<size_t>(y) * stride, rowBytes, pixels.data() + y * rowBytes);
+  for (int k = 0; k < 3; ++k) {
+    boxRowsRepeating(pixels.data(), tmp.data(), w, h, radius, divide);
+    boxColumnsRepeating(tmp.data(), pixels.data(), w, h, radius, sums);
+  }
+  for (int y = 0; y < h; ++y)
+    std::copy_n(pixels.data() + y * rowBytes, rowBytes, data + static_cast<size_t>(y) * stride);
+  cairo_surface_mark_dirty(surface);
+}
+
+// The pixel buffers of bitmaps that went, kept for the next bitmap of the
+// same size: a frame draws into a new screen-sized bitmap and offscreen
+// layers, and fresh memory for each cost page faults and the heap's trims
+// every frame. Cleared before it is handed out again.
+class PixelBuffers {
+ public:
+  static PixelBuffers& shared() {
+    static PixelBuffers* pool = new PixelBuffers;
+    return *pool;
+  }
+
+  // A cleared buffer of `bytes`.
+  unsigned char* take(size_t bytes) {
+    {
+      std::lock_guard lock(mutex_);
+      for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+        if (it->bytes != bytes) continue;
+        unsigned char* data = it->data;
+        keptBytes_ -= bytes;
+        kept_.erase(it);
+        std::fill_n(data, bytes, 0);
+        return data;
       }
-      channel.swap(tmp);
-    };
-    for (int k = 0; k < 3; ++k) {
-      pass(true);
-      pass(false);
     }
-    for (int y = 0; y < h; ++y) {
-      auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-      for (int x = 0; x < w; ++x) {
-        row[x] = (row[x] & ~(0xffu << shift)) | static_cast<uint32_t>(channel[static_cast<size_t>(y) * w + x]) << shift;
-      }
+    return static_cast<unsigned char*>(std::calloc(bytes, 1));
+  }
+
+  void give(unsigned char* data, size_t bytes) {
+    std::lock_guard lock(mutex_);
+    kept_.push_back({data, bytes});
+    keptBytes_ += bytes;
+    // The oldest go first past the limit.
+    while (keptBytes_ > kKeptBytes && !kept_.empty()) {
+      std::free(kept_.front().data);
+      keptBytes_ -= kept_.front().bytes;
+      kept_.erase(kept_.begin());
     }
   }
-  cairo_surface_mark_dirty(surface);
+
+ private:
+  static constexpr size_t kKeptBytes = size_t{48} << 20;
+  struct Kept {
+    unsigned char* data;
+    size_t bytes;
+  };
+  std::mutex mutex_;
+  std::vector<Kept> kept_;
+  size_t keptBytes_ = 0;
+};
+
+struct PooledPixels {
+  unsigned char* data;
+  size_t bytes;
+};
+
+const cairo_user_data_key_t kPooledPixels{};
+
+// A transparent ARGB bitmap whose pixels come from, and go back to, the pool.
+// Bitmaps of a few rows are left to Cairo.
+Surface clearSurface(int width, int height) {
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
+  if (stride <= 0 || bytes < (size_t{64} << 10))
+    return Surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  unsigned char* data = PixelBuffers::shared().take(bytes);
+  if (data == nullptr) return Surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  Surface surface(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, stride));
+  auto* pooled = new PooledPixels{data, bytes};
+  const auto back = [](void* p) {
+    auto* pixels = static_cast<PooledPixels*>(p);
+    PixelBuffers::shared().give(pixels->data, pixels->bytes);
+    delete pixels;
+  };
+  if (cairo_surface_set_user_data(surface.get(), &kPooledPixels, pooled, back) != CAIRO_STATUS_SUCCESS) {
+    // An error surface: the buffer is not Cairo's to keep.
+    PixelBuffers::shared().give(data, bytes);
+    delete pooled;
+  }
+  return surface;
 }
 
 }  // namespace
@@ -479,7 +625,7 @@ base::Result<std::unique_ptr<CairoContext>> CairoContext::imageContext(const Siz
   }
   auto impl = std::make_unique<Impl>();
   impl->scale = scale;
-  impl->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h)));
+  impl->surface = clearSurface(static_cast<int>(w), static_cast<int>(h));
   cairo_surface_set_device_scale(impl->surface.get(), scale, scale);
   impl->cr.reset(cairo_create(impl->surface.get()));
   if (cairo_status(impl->cr.get()) != CAIRO_STATUS_SUCCESS) {
@@ -544,7 +690,7 @@ void CairoContext::Impl::draw(const DrawOperation& op, cairo_surface_t* pixels) 
     const int y1 = std::min({cairo_image_surface_get_height(target), static_cast<int>(std::ceil(cy1 * scale - dy)) + reach,
                              static_cast<int>(std::ceil(iy + ih)) + reach});
     if (iw > 0 && ih > 0 && x1 > x0 && y1 > y0) {
-      Surface shade(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0));
+      Surface shade = clearSurface(x1 - x0, y1 - y0);
       cairo_surface_set_device_scale(shade.get(), scale, scale);
       {
         Cairo scr(cairo_create(shade.get()));

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <ostream>
 
 #include "platform/Files.h"
@@ -161,6 +162,44 @@ std::ostream& operator<<(std::ostream& out, const Rgba& pixel) {
 Image::Image(int width, int height, double scale)
     : width_(width), height_(height), scale_(scale), rgba_(static_cast<size_t>(width) * height * 4, 0) {}
 
+namespace {
+
+// Guards every image's kept surface: two threads may draw one image at once.
+std::mutex& surfaceMutex() {
+  static std::mutex* mutex = new std::mutex;
+  return *mutex;
+}
+
+std::shared_ptr<detail::PixelSurface> keptSurface(const std::shared_ptr<detail::PixelSurface>& surface) {
+  std::lock_guard lock(surfaceMutex());
+  return surface;
+}
+
+}  // namespace
+
+Image::Image(const Image& other)
+    : width_(other.width_),
+      height_(other.height_),
+      scale_(other.scale_),
+      rgba_(other.rgba_),
+      name_(other.name_),
+      orientation_(other.orientation_),
+      renderingMode_(other.renderingMode_),
+      placeholder_(other.placeholder_),
+      surface_(keptSurface(other.surface_)) {}
+
+Image& Image::operator=(const Image& other) {
+  if (this == &other) return *this;
+  Image copy(other);
+  return *this = std::move(copy);
+}
+
+Image::~Image() = default;
+
+// A change is never made while another thread reads the image, so the kept
+// surface needs no lock here.
+void Image::pixelsChanged() { surface_.reset(); }
+
 base::Result<Image> Image::blank(int pixelWidth, int pixelHeight, double scale) {
   if (!validSize(pixelWidth, pixelHeight) || !(scale > 0) || !std::isfinite(scale)) {
     return error(kErrorInvalidSize, "no image of " + sizeText(pixelWidth, pixelHeight) + " pixels at scale " +
@@ -303,6 +342,7 @@ Rgba Image::pixel(int x, int y) const {
 
 void Image::setPixel(int x, int y, const Rgba& pixel) {
   assert(x >= 0 && x < width_ && y >= 0 && y < height_);
+  pixelsChanged();
   uint8_t* p = &rgba_[(static_cast<size_t>(y) * width_ + x) * 4];
   p[0] = pixel.r;
   p[1] = pixel.g;
@@ -311,6 +351,7 @@ void Image::setPixel(int x, int y, const Rgba& pixel) {
 }
 
 void Image::fill(const Rgba& pixel) {
+  pixelsChanged();
   for (size_t i = 0; i < rgba_.size(); i += 4) {
     rgba_[i] = pixel.r;
     rgba_[i + 1] = pixel.g;
@@ -383,6 +424,7 @@ Image Image::tinted(const Color& tint) const {
   auto channel = [](double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
   const uint8_t r = channel(tint.red), g = channel(tint.green), b = channel(tint.blue);
   const double alpha = std::clamp(tint.alpha, 0.0, 1.0);
+  out.pixelsChanged();
   for (size_t i = 0; i < out.rgba_.size(); i += 4) {
     out.rgba_[i] = r;
     out.rgba_[i + 1] = g;
@@ -395,11 +437,14 @@ Image Image::tinted(const Color& tint) const {
 namespace detail {
 
 Surface ImagePixels::surfaceOf(const Image& image) {
-  Surface surface = newSurface(image.width_, image.height_);
-  if (cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS) {
+  std::lock_guard lock(surfaceMutex());
+  if (!image.surface_) {
+    Surface surface = newSurface(image.width_, image.height_);
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return surface;
     copyToSurface(image.rgba_, image.width_, image.height_, surface.get());
+    image.surface_ = std::make_shared<PixelSurface>(PixelSurface{std::move(surface)});
   }
-  return surface;
+  return Surface(cairo_surface_reference(image.surface_->surface.get()));
 }
 
 base::Result<Image> ImagePixels::imageOf(cairo_surface_t* surface, double scale) {

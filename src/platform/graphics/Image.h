@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@ namespace platform::graphics {
 
 namespace detail {
 struct ImagePixels;
+struct PixelSurface;
 }
 
 // One pixel: 8 bits per channel, not premultiplied.
@@ -29,6 +31,10 @@ std::ostream& operator<<(std::ostream& out, const Rgba& pixel);
 // A bitmap: its size in pixels, its scale (pixels per point) and its pixels
 // in rows from the top. A value: copies are deep. Any thread; one image is
 // not to be changed from two threads at once.
+//
+// The first drawing of an image keeps its pixels as Cairo draws them, so that
+// an image shown every frame is turned into a Cairo surface once; copies
+// share that surface, and any change to the pixels drops it.
 //
 // PNG files are decoded with libpng straight into the image's pixels and
 // written with Cairo; JPEG files are read and written with libjpeg-turbo
@@ -54,6 +60,12 @@ class Image {
   static constexpr long kErrorInvalidSize = 1;
   static constexpr long kErrorUndecodable = 2;
   static constexpr long kErrorDrawing = 3;
+
+  Image(const Image& other);
+  Image& operator=(const Image& other);
+  Image(Image&& other) noexcept = default;
+  Image& operator=(Image&& other) noexcept = default;
+  ~Image();
 
   // How the bitmap is shown: turned a quarter (left, right) or half (down)
   // and mirrored, as a camera stores it. Drawing applies it; size() follows it.
@@ -123,8 +135,13 @@ class Image {
   void fill(const Rgba& pixel);
   // Every pixel at once, for filters that touch them all: rows from the top,
   // 4 bytes a pixel (red, green, blue, alpha, not premultiplied), no padding.
+  // Writes through the pointer are seen by drawings made after the call: ask
+  // again after drawing the image.
   const uint8_t* rgbaBytes() const { return rgba_.data(); }
-  uint8_t* mutableRgbaBytes() { return rgba_.data(); }
+  uint8_t* mutableRgbaBytes() {
+    pixelsChanged();
+    return rgba_.data();
+  }
 
   // This image drawn stretched over the whole of a new bitmap of the given
   // pixel size (smooth filtering, which may round a channel one step off;
@@ -134,6 +151,8 @@ class Image {
  private:
   friend struct detail::ImagePixels;
   Image(int width, int height, double scale);
+  // Drops the kept surface.
+  void pixelsChanged();
 
   int width_;
   int height_;
@@ -143,6 +162,8 @@ class Image {
   Orientation orientation_ = Orientation::up;
   RenderingMode renderingMode_ = RenderingMode::automatic;
   bool placeholder_ = false;
+  // The pixels as a Cairo surface, made at the first drawing (see above).
+  mutable std::shared_ptr<detail::PixelSurface> surface_;
 };
 
 // A decoded picture and the pixel size its file declares.
