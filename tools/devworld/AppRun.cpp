@@ -21,9 +21,11 @@
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
+#include "platform/graphics/Image.h"
 #include "platform/HandOverClock.h"
 #include "platform/Preferences.h"
 #include "platform/social/SimulatedSocialApps.h"
+#include "platform/social/WeChatSDK.h"
 #include "platform/location/SimulatedLocation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DeviceProfile.h"
@@ -114,6 +116,25 @@ std::string runOutside(const std::string& arguments) {
   route.legs = {{platform::location::RouteLeg::Kind::Move, seconds, 3, 0}};
   location->playRoute(route);
   return base::stringWithFormat("location run %.0f s", seconds);
+}
+
+// The picture of the last share WeChat took, written to the path given:
+// "shared picture Moments 750x1334 PATH" (the scene and the picture's size
+// in pixels), "shared picture none" before any.
+std::string sharedPicture(const std::string& path) {
+  const auto call = platform::social::WeChatSDK::shared()->recorder().lastCallOf("sendMessage");
+  if (!call) return "shared picture none";
+  const base::Bytes& bytes = call->bytes("message.imageData");
+  const std::string data(bytes.begin(), bytes.end());
+  auto picture = platform::graphics::Image::fromData(data);
+  if (!picture.ok()) return "shared picture undecodable (" + std::to_string(bytes.size()) + " bytes)";
+  if (path.empty()) return "error: shared picture needs a path";
+  if (base::Status written = platform::Files::writeFileAtomically(path, data); !written.ok()) {
+    return "error: " + written.error().message;
+  }
+  const bool moments = call->field("scene") == std::to_string(platform::social::WeChatSDK::kSceneTimeline);
+  return base::stringWithFormat("shared picture %s %dx%d %s", moments ? "Moments" : "chat",
+                                picture.value().pixelWidth(), picture.value().pixelHeight(), path.c_str());
 }
 
 std::string makeHome() {
@@ -243,6 +264,7 @@ int runApp(const AppRunOptions& options, const std::function<void(std::string_vi
         control->addCommand("band calls", [band](const std::string&) { return bandCallsText(band.get()); });
         control->addCommand("band firmware", [band](const std::string&) { return bandFirmwareText(band.get()); });
         control->addCommand("location run", runOutside);
+        control->addCommand("shared picture", sharedPicture);
       }
       // From now on: the world's own run spoke its prompts on virtual time.
       if (speaker) speaker->listenToStandIns();
