@@ -265,6 +265,14 @@ int runApp(const AppRunOptions& options, const std::function<void(std::string_vi
         control->addCommand("band firmware", [band](const std::string&) { return bandFirmwareText(band.get()); });
         control->addCommand("location run", runOutside);
         control->addCommand("shared picture", sharedPicture);
+        // The band's wearer walks briskly for the minutes given, up to now:
+        // "band walk 10" -> "band walk 10 min, 2000 steps".
+        control->addCommand("band walk", [band](const std::string& arguments) {
+          const int minutes = std::atoi(arguments.c_str());
+          if (!band || minutes < 1 || minutes > 600) return std::string("error: band walk needs 1 to 600 minutes");
+          const int steps = storeWalkEndingNow(*band, minutes);
+          return base::stringWithFormat("band walk %d min, %d steps", minutes, steps);
+        });
       }
       // From now on: the world's own run spoke its prompts on virtual time.
       if (speaker) speaker->listenToStandIns();
