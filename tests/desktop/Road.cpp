@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,74 @@ bool intended(const nlohmann::json& found) {
   });
 }
 
+// The local date `back` days before today.
+std::tm localDay(int back) {
+  const std::time_t day = std::time(nullptr) - std::time_t{back} * 24 * 3600;
+  std::tm local{};
+  ::localtime_r(&day, &local);
+  return local;
+}
+
 }  // namespace
+
+const Speech kChinese = {"Chinese on the 4.7-inch phone",
+                         {},
+                         {},
+                         "性别",
+                         "男",
+                         "生日",
+                         "身高",
+                         "体重",
+                         "每日步数目标",
+                         "步",
+                         "千卡",
+                         "(步)",
+                         "(千卡)",
+                         "昨晚睡得不错",
+                         "00:00",
+                         "07:00",
+                         [](int back) {  // "12月5日"
+                           const std::tm day = localDay(back);
+                           return std::to_string(day.tm_mon + 1) + "月" + std::to_string(day.tm_mday) + "日";
+                         }};
+const Speech kEnglishOn4Inch = {"English on the 4-inch phone",
+                                {"--language", "en", "--profile", "4in"},
+                                {"Agree and continue", "Other options"},
+                                "Sex",
+                                "Male",
+                                "Birthday",
+                                "Height",
+                                "Weight",
+                                "Daily step goal",
+                                "steps",
+                                "kcal",
+                                "(steps)",
+                                "(kcal)",
+                                "You slept well last night",
+                                "12:00 AM",
+                                "7:00 AM",
+                                [](int back) {  // "Dec 5"
+                                  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+                                  const std::tm day = localDay(back);
+                                  return std::string(kMonths[day.tm_mon]) + " " + std::to_string(day.tm_mday);
+                                }};
+
+std::string figureBefore(const std::vector<std::string>& texts, const std::string& label) {
+  for (size_t i = 1; i < texts.size(); ++i) {
+    if (texts[i] == label) return texts[i - 1];
+  }
+  return "(no " + label + ")";
+}
+
+std::vector<long> numbersIn(const std::string& line) {
+  std::vector<long> numbers;
+  const size_t colon = line.find(": ");
+  if (colon == std::string::npos) return numbers;
+  std::istringstream in(line.substr(colon + 2, line.find(';') - colon - 2));
+  for (long n; in >> n;) numbers.push_back(n);
+  return numbers;
+}
 
 void Road::TearDown() {
   if (app_ && app_->pid > 0) {
@@ -246,6 +315,20 @@ void Road::keep(const std::string& name) {
 
 std::string Road::log() const { return errors(); }
 
-void Road::tapHomeTab() { window().click(kPointsWide / 6.0, kPointsHigh - kTabBarPoints / 2.0); }
+bool Road::pullToSynchronise() {
+  const auto synchronised = [&] {
+    size_t count = 0;
+    const std::string log = this->log();
+    for (size_t at = 0; (at = log.find("sync band data suc", at)) != std::string::npos; ++at) ++count;
+    return count;
+  };
+  const size_t before = synchronised();
+  window().drag(wide() / 2, 300, wide() / 2, 450);
+  const auto deadline = Clock::now() + std::chrono::duration<double>(kStepSeconds);
+  while (synchronised() == before && Clock::now() < deadline) ::usleep(250 * 1000);
+  return synchronised() > before;
+}
+
+void Road::tapHomeTab() { window().click(wide() / 6.0, high() - kTabBarPoints / 2.0); }
 
 }  // namespace desktoptest

@@ -13,8 +13,41 @@
 
 namespace desktoptest {
 
+// The language and phone a road is walked in, and the words a person looks
+// for there: the first start and the home road are walked in Chinese on the
+// 4.7-inch phone and in English on the 4-inch one.
+struct Speech {
+  std::string name;                  // for failure messages
+  std::vector<std::string> options;  // the application's options for it (the phone, the language)
+  // The taps on the sign-in screen that uncover the partner account's button.
+  std::vector<std::string> toPartnerSignIn;
+  // The profile form's rows and the sex sheet's choice.
+  std::string sex, male, birthday, height, weight, stepGoal;
+  // The unit after a figure: home's steps and calories, the day page's.
+  std::string steps, calories, dayPageSteps, dayPageCalories;
+  // The home timeline's sleep row: its title after a good night; the ends
+  // of its chart, midnight and seven.
+  std::string sleptWell, nightFrom, nightTo;
+  // The day page's title for a day `back` days before today.
+  std::function<std::string(int back)> dayTitle;
+};
+// The text shown just before `label` (a figure before its unit); "(no
+// label)" when none is.
+std::string figureBefore(const std::vector<std::string>& texts, const std::string& label);
+// The numbers after the colon of a story line, up to its semicolon ("steps
+// a day from 2026-12-19: 6150 11100 ...; every day ...").
+std::vector<long> numbersIn(const std::string& line);
+
+extern const Speech kChinese;
+extern const Speech kEnglishOn4Inch;
+
 class Road : public AppDriverTest {
  protected:
+  // The roads walked in more than one language (RoadFirstStartTest.cpp,
+  // RoadHomeTest.cpp).
+  void walkFirstStart(const Speech& speech);
+  void walkHome(const Speech& speech);
+
   void TearDown() override;
 
   // Starts Xvfb and `tarlin app --control` with `extra`, and waits for the
@@ -88,8 +121,14 @@ class Road : public AppDriverTest {
   void keep(const std::string& name);
   // The application's standard error so far.
   std::string log() const;
+  // Pulls home's header down and waits until the band synchronised once
+  // more; whether it did.
+  bool pullToSynchronise();
   // Taps the home tab (the tab bar's first third).
   void tapHomeTab();
+  // The window's size in the phone's points.
+  double wide() const { return window_->width() / 2.0; }
+  double high() const { return window_->height() / 2.0; }
 
  private:
   std::unique_ptr<XServer> x_;

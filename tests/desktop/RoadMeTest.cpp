@@ -125,10 +125,11 @@ TEST_F(Road, Me) {
   // Saved with the cloud, then the page closes.
   ASSERT_TRUE(tapOn(app(), window(), "units.save"));
   ASSERT_TRUE(waitForController("KVProfileViewController")) << textsShown();
-  // The success notice stands over the page for a while, on a timer (no
-  // animation keeps the screen from settling meanwhile).
-  ASSERT_TRUE(waitForView("我的目标")) << textsShown();
-  ASSERT_TRUE(showsScreen(app(), "KVProfileViewController", "我的目标"));
+  // The page closes a second after the save, under the success toast, which
+  // stays a little longer and takes the touches until it goes (on its timer,
+  // which idle does not wait for).
+  EXPECT_TRUE(waitUntilGone("保存成功")) << textsShown();
+  ASSERT_TRUE(showsScreen(app(), "KVProfileViewController", "我的目标")) << textsShown();
 
   // Help: a heading of the help centre, a topic's link, back.
   window().drag(kPointsWide / 2.0, 500, kPointsWide / 2.0, 300);

@@ -28,9 +28,11 @@
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
+#include "platform/graphics/Image.h"
 #include "platform/HandOverClock.h"
 #include "platform/Preferences.h"
 #include "platform/social/SimulatedSocialApps.h"
+#include "platform/social/WeChatSDK.h"
 #include "platform/location/SimulatedLocation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DeviceProfile.h"
@@ -202,6 +204,25 @@ std::string cloudEnergyText(const devcloud::CreditService& credits) {
   return text;
 }
 
+// The picture of the last share WeChat took, written to the path given:
+// "shared picture Moments 750x1334 PATH" (the scene and the picture's size
+// in pixels), "shared picture none" before any.
+std::string sharedPicture(const std::string& path) {
+  const auto call = platform::social::WeChatSDK::shared()->recorder().lastCallOf("sendMessage");
+  if (!call) return "shared picture none";
+  const base::Bytes& bytes = call->bytes("message.imageData");
+  const std::string data(bytes.begin(), bytes.end());
+  auto picture = platform::graphics::Image::fromData(data);
+  if (!picture.ok()) return "shared picture undecodable (" + std::to_string(bytes.size()) + " bytes)";
+  if (path.empty()) return "error: shared picture needs a path";
+  if (base::Status written = platform::Files::writeFileAtomically(path, data); !written.ok()) {
+    return "error: " + written.error().message;
+  }
+  const bool moments = call->field("scene") == std::to_string(platform::social::WeChatSDK::kSceneTimeline);
+  return base::stringWithFormat("shared picture %s %dx%d %s", moments ? "Moments" : "chat",
+                                picture.value().pixelWidth(), picture.value().pixelHeight(), path.c_str());
+}
+
 std::string makeHome() {
   std::string home = (std::filesystem::temp_directory_path() / "tarlin-app-XXXXXX").string();
   if (::mkdtemp(home.data()) == nullptr) return {};
@@ -340,6 +361,15 @@ int runApp(const AppRunOptions& options, const std::function<void(std::string_vi
         control->addCommand("cloud", [&development](const std::string& what) { return cloudText(development, what); });
         control->addCommand("wechat follow",
                             [&development](const std::string&) { return followInWeChat(development); });
+        control->addCommand("shared picture", sharedPicture);
+        // The band's wearer walks briskly for the minutes given, up to now:
+        // "band walk 10" -> "band walk 10 min, 2000 steps".
+        control->addCommand("band walk", [band](const std::string& arguments) {
+          const int minutes = std::atoi(arguments.c_str());
+          if (!band || minutes < 1 || minutes > 600) return std::string("error: band walk needs 1 to 600 minutes");
+          const int steps = storeWalkEndingNow(*band, minutes);
+          return base::stringWithFormat("band walk %d min, %d steps", minutes, steps);
+        });
       }
       // From now on: the world's own run spoke its prompts on virtual time.
       if (speaker) speaker->listenToStandIns();

@@ -129,7 +129,7 @@ std::vector<std::vector<uint8_t>> weekDays() {
   };
 }
 
-void storeWalkEndingNow(blesim::SimulatedBand& band, int minutes) {
+int storeWalkEndingNow(blesim::SimulatedBand& band, int minutes) {
   const base::Date now = platform::Clock::current().now();
   const base::Date start{std::floor(now.timeIntervalSince1970() / 60) * 60 - 60.0 * minutes};
   band.storeMinutes(start, briskWalk(minutes));
@@ -139,6 +139,7 @@ void storeWalkEndingNow(blesim::SimulatedBand& band, int minutes) {
     info->updateLastSyncDate(start);
     info->saveToFile();
   }
+  return minutes * kWalkStepsPerMinute;
 }
 
 bool bindBand(Stage& stage) {

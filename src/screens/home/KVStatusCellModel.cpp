@@ -216,8 +216,9 @@ KVStatusCellModelFactory::Text KVStatusCellModelFactory::foldCountAndConsumeCont
   }
   const char* action = rows.back()->itemType == KVStatusCellModel::kWalk ? "hasWalked" : "hasExercised";
   const std::string text = base::stringWithFormat(
-      "%@ %@，%@ %@", localized(action), KVMDStyleHelper::stepCountAttributedStringWithStepsStyle(steps, 0).string(),
-      localized("burned"), KVMDStyleHelper::caloriesAttributedStringWithCaloriesStyle(calories, 0).string());
+      "%@ %@%@%@ %@", localized(action), KVMDStyleHelper::stepCountAttributedStringWithStepsStyle(steps, 0).string(),
+      localized("statusListSeparator"), localized("burned"),
+      KVMDStyleHelper::caloriesAttributedStringWithCaloriesStyle(calories, 0).string());
   return digitStyledText(text);
 }
 

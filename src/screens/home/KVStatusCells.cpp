@@ -87,9 +87,23 @@ double KVStatusNewCell::textWidth(double cellWidth) const {
   return cellWidth - kTextLeft - kMargin - (detailImageWidth > 0 ? detailImageWidth + 8 : 0);
 }
 
+bool KVStatusNewCell::titleOverPicture(double cellWidth) const {
+  constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+  return detailImageWidth > 0 && !labelContent->isHidden() &&
+         labelTitle->sizeThatFits({kUnbounded, kUnbounded}).width > textWidth(cellWidth);
+}
+
 platform::ui::Size KVStatusNewCell::sizeThatFits(const platform::ui::Size& size) const {
   const double width = textWidth(size.width);
   constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+  if (titleOverPicture(size.width)) {
+    // The title on a line of its own across the row, the content and the
+    // picture side by side under it.
+    double height = kMargin + labelTitle->sizeThatFits({size.width - kTextLeft - kMargin, kUnbounded}).height + 6;
+    const double content = labelContent->isHidden() ? 0 : labelContent->sizeThatFits({width, kUnbounded}).height;
+    height += std::max(content, kDetailImageHeight) + kMargin;
+    return {size.width, std::max(height, kMinimumHeight)};
+  }
   double height = kMargin + labelTitle->sizeThatFits({width, kUnbounded}).height;
   if (!labelContent->isHidden()) height += 6 + labelContent->sizeThatFits({width, kUnbounded}).height;
   height += kMargin;
@@ -111,6 +125,19 @@ void KVStatusNewCell::layoutSubviews() {
   lineBottom->setFrame({{lineBottonLeading, h - 0.5}, {w - lineBottonLeading, 0.5}});
   const double width = textWidth(w);
   constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+  if (titleOverPicture(w)) {
+    // A narrow phone: a title that does not fit beside the picture (a goal
+    // row's) would break inside a word; it takes the row's width instead.
+    const double titleHeight = labelTitle->sizeThatFits({w - kTextLeft - kMargin, kUnbounded}).height;
+    labelTitle->setFrame({{kTextLeft, kMargin}, {w - kTextLeft - kMargin, titleHeight}});
+    const double below = kMargin + titleHeight + 6;
+    const double contentHeight = labelContent->isHidden() ? 0 : labelContent->sizeThatFits({width, kUnbounded}).height;
+    const double block = std::max(contentHeight, kDetailImageHeight);
+    labelContent->setFrame({{kTextLeft, below + (block - contentHeight) / 2}, {width, contentHeight}});
+    detailImage->setFrame({{w - kMargin - detailImageWidth, below + (block - kDetailImageHeight) / 2},
+                           {detailImageWidth, kDetailImageHeight}});
+    return;
+  }
   const double titleHeight = labelTitle->sizeThatFits({width, kUnbounded}).height;
   const double contentHeight = labelContent->isHidden() ? 0 : labelContent->sizeThatFits({width, kUnbounded}).height;
   const double block = titleHeight + (labelContent->isHidden() ? 0 : 6 + contentHeight);
@@ -207,9 +234,9 @@ double KVStatusNewCell::tableviewHeightWithModelForIndexPath(platform::ui::Table
 
 platform::graphics::AttributedString KVStatusNewCell::getLabelContentAttributeString(const KVStatusCellModel& model) {
   const std::string text = base::stringWithFormat(
-      "%@ %@，%@ %@", model.actionDescription().value_or(""),
-      model.leftContent() ? model.leftContent()->string() : std::string(), localized("burned"),
-      model.rightContent() ? model.rightContent()->string() : std::string());
+      "%@ %@%@%@ %@", model.actionDescription().value_or(""),
+      model.leftContent() ? model.leftContent()->string() : std::string(), localized("statusListSeparator"),
+      localized("burned"), model.rightContent() ? model.rightContent()->string() : std::string());
   return KVStatusCellModelFactory::digitStyledText(text);
 }
 
@@ -267,7 +294,8 @@ void KVStatusFoldCell::configureWithModel(const KVStatusCellModel& model) {
 }
 
 std::string KVStatusFoldCell::foldItemContent(const KVStatusCellModel& model) {
-  return base::stringWithFormat("%@，%@", model.leftContent() ? model.leftContent()->string() : std::string(),
+  return base::stringWithFormat("%@%@%@", model.leftContent() ? model.leftContent()->string() : std::string(),
+                                localized("statusListSeparator"),
                                 model.rightContent() ? model.rightContent()->string() : std::string());
 }
 

@@ -58,6 +58,9 @@ class KVStatusNewCell : public platform::ui::TableViewCell {
 
  private:
   double textWidth(double cellWidth) const;
+  // Whether a row with a title, its content and a picture (a goal row) has a
+  // title wider on one line than the text beside the picture.
+  bool titleOverPicture(double cellWidth) const;
   bool centreIcon_ = false;
 };
 

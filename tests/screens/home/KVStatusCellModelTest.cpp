@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Localization.h"
+#include "screens/home/KVStatusCells.h"
+#include "support/TestSupport.h"
 #include "support/ui/UiWorld.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVMDStyleHelper.h"
@@ -153,13 +156,41 @@ TEST_F(KVStatusCellModelTest, ConsecutiveWalksOrBandRunsShareASectionWithItsHead
   EXPECT_EQ(factory.foldTimeContentWithSection(1),
             KVMDStyleHelper::timeStringWithTimeMinutes(700) + " - " + KVMDStyleHelper::timeStringWithTimeMinutes(790));
   EXPECT_EQ(factory.foldCountAndConsumeContentWithSection(1).string(),
-            "hasExercised " + KVMDStyleHelper::stepCountAttributedStringWithStepsStyle(4950, 0).string() + "，burned " +
+            "hasExercised " + KVMDStyleHelper::stepCountAttributedStringWithStepsStyle(4950, 0).string() +
+                "statusListSeparatorburned " +
                 KVMDStyleHelper::caloriesAttributedStringWithCaloriesStyle(310, 0).string());
   EXPECT_EQ(factory.foldCountAndConsumeContentWithSection(0).string().rfind("hasWalked ", 0), 0u);
 
   // A section the latest list does not have reads empty.
   EXPECT_EQ(factory.foldTimeContentWithSection(3), "");
   EXPECT_EQ(factory.foldCountAndConsumeContentWithSection(99).string(), "");
+}
+
+// The timeline's rows join their figures as the language writes a list: an
+// English comma and space, a full-width comma in Chinese.
+TEST_F(KVStatusCellModelTest, ARowsFiguresAreJoinedWithTheLanguagesComma) {
+  const std::string language = base::localizationLanguage();
+  base::setLocalizationRoot(tarlin::test::sourceDirectory() + "/resources");
+  struct Case {
+    const char* language;
+    const char* joined;
+    const char* notJoined;
+  };
+  for (const Case& c : {Case{"en", ", ", "，"}, Case{"zh-Hans", "，", ", "}}) {
+    base::setLocalizationLanguage(c.language);
+    auto& factory = Factory::sharedInstance();
+    factory.statusCellModelsWithData({walk(900, 930, 3150, 98), bandRun(760, 790, 4800, 300), walk(600, 630, 1, 1)});
+    const auto& rows = factory.statusNewCellModels();
+    ASSERT_EQ(rows.size(), 3u);
+    // The section's header, a folded row and a row of its own.
+    for (const std::string& line :
+         {factory.foldCountAndConsumeContentWithSection(1).string(), KVStatusFoldCell::foldItemContent(*rows[1][0]),
+          KVStatusNewCell::getLabelContentAttributeString(*rows[0][0]).string()}) {
+      EXPECT_NE(line.find(c.joined), std::string::npos) << c.language << ": " << line;
+      EXPECT_EQ(line.find(c.notJoined), std::string::npos) << c.language << ": " << line;
+    }
+  }
+  base::setLocalizationLanguage(language);
 }
 
 TEST_F(KVStatusCellModelTest, DigitsAndThePointTakeTheNumberFontCharacterByCharacter) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -15,6 +17,7 @@
 #include "activity/KVDayDetailSleepModel.h"
 #include "activity/KVReachGoalObserver.h"
 #include "base/Format.h"
+#include "base/Localization.h"
 #include "platform/Preferences.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -23,6 +26,7 @@
 #include "screens/home/HomeScreens.h"
 #include "screens/home/HomeTimelineTable.h"
 #include "screens/home/KVStatusSleepCell.h"
+#include "support/TestSupport.h"
 #include "support/ui/ScreenWorld.h"
 #include "ui/lists/CellHeightCache.h"
 
@@ -63,6 +67,10 @@ std::shared_ptr<const KVDayDetailSleepModel> night(int score, bool withStages) {
   }
   return KVDayDetailSleepModel::initDataWithSleepDictionaryWithModel(
       {{"sleepArray", stages}, {"sleepQualityIndex", score}}, nullptr);
+}
+
+bool overlap(const platform::ui::Rect& a, const platform::ui::Rect& b) {
+  return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
 }
 
 class KVStatusCellsTest : public ::testing::Test {
@@ -204,6 +212,39 @@ TEST_F(KVStatusCellsTest, GoalRowsHighlightOnlyInSimplifiedChineseAndStartWithKe
   cell->configureWithModel(*model(item<ActivityBurnReachGoal>(600)));
   EXPECT_EQ(cell->labelTitle->text(), "reachBurnGoalToday");
   EXPECT_EQ(cell->labelContent->text(), "keep_going_consume");
+}
+
+// A goal row's title stays on one line, on the 4-inch phone too, in both
+// languages: there it takes the row's width and the picture goes under it,
+// beside the content, inside the row.
+TEST_F(KVStatusCellsTest, AGoalRowsTitleKeepsToOneLineOnANarrowPhone) {
+  const std::string language = base::localizationLanguage();
+  base::setLocalizationRoot(tarlin::test::sourceDirectory() + "/resources");
+  constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+  auto cell = newCell();
+  for (const char* tongue : {"zh-Hans", "en"}) {
+    base::setLocalizationLanguage(tongue);
+    for (const ActivityTimelineItem& goal : {ActivityTimelineItem(item<ActivityStepsReachGoal>(552)),
+                                             ActivityTimelineItem(item<ActivityBurnReachGoal>(600))}) {
+      cell->configureWithModel(*model(goal));
+      for (double width : {320.0, 375.0}) {
+        SCOPED_TRACE(std::string(tongue) + ", " + std::to_string(int(width)) + ": " + cell->labelTitle->text());
+        const double height = cell->sizeThatFits({width, kUnbounded}).height;
+        cell->setFrame({{0, 0}, {width, height}});
+        cell->setNeedsLayout();
+        cell->layoutIfNeeded();
+        const auto title = cell->labelTitle->frame();
+        const auto picture = cell->detailImage->frame();
+        const auto content = cell->labelContent->frame();
+        EXPECT_EQ(title.size.height, cell->labelTitle->sizeThatFits({kUnbounded, kUnbounded}).height) << "one line";
+        EXPECT_FALSE(overlap(title, picture));
+        EXPECT_FALSE(overlap(content, picture));
+        EXPECT_LE(picture.maxX(), width);
+        EXPECT_LE(std::max({title.maxY(), content.maxY(), picture.maxY()}), height);
+      }
+    }
+  }
+  base::setLocalizationLanguage(language);
 }
 
 TEST_F(KVStatusCellsTest, TheSleepCardShowsTheNightOrItsEmptyStateAndKeepsOneChart) {

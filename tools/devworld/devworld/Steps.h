@@ -112,6 +112,7 @@ bool uploadRecordedRun(Stage& stage);  // the recorded run uploaded as the runni
 // Adds a brisk walk of `minutes` up to the current minute to the band's
 // stored minutes and, when the last synchronisation is later than the walk's
 // start, moves it back there, so the next synchronisation brings the walk.
-void storeWalkEndingNow(blesim::SimulatedBand& band, int minutes);
+// The steps of the walk.
+int storeWalkEndingNow(blesim::SimulatedBand& band, int minutes);
 
 }  // namespace devworld
