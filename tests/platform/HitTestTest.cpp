@@ -10,6 +10,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ShownViews.h"
 #include "platform/ui/Switch.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "support/ui/UiDriver.h"
@@ -396,6 +397,18 @@ TEST_F(HitTestTest, AViewOutsideAHolderThatClipsIsNotShown) {
   list->setClipsToBounds(false);
   EXPECT_TRUE(frontMostShownView("scrolled out")) << "drawn where the list does not clip";
   EXPECT_EQ(listed(), (std::vector<std::string>{"scrolled out", "in the list"}));
+}
+
+TEST_F(HitTestTest, ASecureFieldShowsItsBulletsNotItsText) {
+  auto field = TextField::create(Rect::make(0, 100, 320, 44));
+  field->setSecureTextEntry(true);
+  field->setText("s3cret");
+  window->addSubview(field);
+  EXPECT_EQ(shownText(*field), field->displayedText());
+  EXPECT_EQ(shownText(*field)->find("s3cret"), std::string::npos);
+  EXPECT_FALSE(frontMostShownView("s3cret")) << "the typed password finds nothing";
+  field->setSecureTextEntry(false);
+  EXPECT_EQ(shownText(*field), "s3cret");
 }
 
 }  // namespace

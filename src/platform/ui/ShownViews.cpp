@@ -166,6 +166,10 @@ bool within(const Rect& inner, const Rect& outer) {
 std::optional<std::string> shownText(const View& view) {
   if (const auto* label = dynamic_cast<const Label*>(&view)) return label->text();
   if (const auto* button = dynamic_cast<const Button*>(&view)) return button->currentTitle();
+  // A secure field shows its bullets, never what was typed.
+  if (const auto* field = dynamic_cast<const TextField*>(&view); field && field->isSecureTextEntry()) {
+    return field->displayedText();
+  }
   if (const auto* input = dynamic_cast<const TextInput*>(&view)) return input->text();
   return std::nullopt;
 }
