@@ -152,27 +152,7 @@ void KVStatusViewController::viewDidLoad() {
   tableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
   tableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
   helpScrollView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
-  // The avatar's ring, and the touches of the avatar, message and detail buttons.
-  imageViewAvatarContainer->layer()->setBorderColor(platform::ui::Color::fromWhite(1, kAvatarBorderAlpha));
-  imageViewAvatarContainer->layer()->setBorderWidth(1);
-  buttonAvatar->addTarget(weak, [weak](platform::ui::Control&) { if (auto s = weak.lock()) s->buttonAvatarTouchDown(); },
-                          platform::ui::kTouchDown);
-  buttonAvatar->addTarget(
-      weak, [weak](platform::ui::Control&) { if (auto s = weak.lock()) s->buttonAvatarTouchDragInside(); },
-      platform::ui::kTouchDragInside);
-  buttonAvatar->addTarget(
-      weak, [weak](platform::ui::Control&) { if (auto s = weak.lock()) s->buttonAvatarTouchDragOutSide(); },
-      platform::ui::kTouchDragOutside);
-  buttonAvatar->addTarget(
-      weak, [weak](platform::ui::Control&) { if (auto s = weak.lock()) s->buttonAvatarTouchUpOutSide(); },
-      platform::ui::kTouchUpOutside);
-  buttonAvatar->addTarget(weak, [weak](platform::ui::Control&) { if (auto s = weak.lock()) s->buttonAvatarTapped(); },
-                          platform::ui::kTouchUpInside);
-  buttonMessage->addTarget(weak, [weak](platform::ui::Control&) { if (auto s = weak.lock()) s->buttonMessageTapped(); },
-                           platform::ui::kTouchUpInside);
-  buttonEnterStatusDetail->addTarget(
-      weak, [weak](platform::ui::Control&) { if (auto s = weak.lock()) s->buttonEnterStatusDetailTapped(); },
-      platform::ui::kTouchUpInside);
+  connectHeaderButtons();
   // The Chinese interface's table clears its tab bar.
   if (interfaceIsSimplifiedChinese()) {
     tableView->scrollIndicatorInsets = platform::ui::EdgeInsets{0, 0, kTabBarIndicatorInset, 0};
@@ -210,6 +190,55 @@ void KVStatusViewController::viewDidLoad() {
                           platform::ui::ControlState::normal);
   buttonMessage->setImage(screens::home::detail::namedImage(screens::home::detail::kDeviceButtonPressedImage),
                           platform::ui::ControlState::highlighted);
+}
+
+// The avatar's ring, and the touches of the avatar, message and detail buttons.
+void KVStatusViewController::connectHeaderButtons() {
+  std::weak_ptr<KVStatusViewController> weak = selfAs<KVStatusViewController>();
+  imageViewAvatarContainer->layer()->setBorderColor(platform::ui::Color::fromWhite(1, kAvatarBorderAlpha));
+  imageViewAvatarContainer->layer()->setBorderWidth(1);
+  buttonAvatar->addTarget(
+      weak,
+      [weak](platform::ui::Control&) {
+        if (auto s = weak.lock()) s->buttonAvatarTouchDown();
+      },
+      platform::ui::kTouchDown);
+  buttonAvatar->addTarget(
+      weak,
+      [weak](platform::ui::Control&) {
+        if (auto s = weak.lock()) s->buttonAvatarTouchDragInside();
+      },
+      platform::ui::kTouchDragInside);
+  buttonAvatar->addTarget(
+      weak,
+      [weak](platform::ui::Control&) {
+        if (auto s = weak.lock()) s->buttonAvatarTouchDragOutSide();
+      },
+      platform::ui::kTouchDragOutside);
+  buttonAvatar->addTarget(
+      weak,
+      [weak](platform::ui::Control&) {
+        if (auto s = weak.lock()) s->buttonAvatarTouchUpOutSide();
+      },
+      platform::ui::kTouchUpOutside);
+  buttonAvatar->addTarget(
+      weak,
+      [weak](platform::ui::Control&) {
+        if (auto s = weak.lock()) s->buttonAvatarTapped();
+      },
+      platform::ui::kTouchUpInside);
+  buttonMessage->addTarget(
+      weak,
+      [weak](platform::ui::Control&) {
+        if (auto s = weak.lock()) s->buttonMessageTapped();
+      },
+      platform::ui::kTouchUpInside);
+  buttonEnterStatusDetail->addTarget(
+      weak,
+      [weak](platform::ui::Control&) {
+        if (auto s = weak.lock()) s->buttonEnterStatusDetailTapped();
+      },
+      platform::ui::kTouchUpInside);
 }
 
 // --- appearance
