@@ -100,19 +100,19 @@ std::shared_ptr<KVAppDelegate> KVAppDelegate::sharedInstance() {
 
 bool KVAppDelegate::applicationDidFinishLaunchingWithOptions(const platform::ui::LaunchOptions& options) {
   current() = weak_from_this();
-  // 1, 2
+  // 1, 2: the account service's debug switch and its sign-in screen options.
   KVIDDebugManager::enableDebug(true);
   record("1 enableDebug YES");
   if (hooks_.configShouldShowRegisterShowForgotPassword) hooks_.configShouldShowRegisterShowForgotPassword(false, false);
   record("2 configShouldShowRegisterShowForgotPassword NO NO");
   // 3: the protocol class claims no request; registering it is the whole step.
   record("3 registerClass KVURLProtocol");
-  // 4, 5
+  // 4, 5: the image downloader's Accept header and crash reporting.
   platform::web::WebImageDownloader::shared().setValueForHTTPHeaderField(kImageAcceptHeader, "Accept");
   record("4 image downloader Accept");
   platform::CrashReporting::startWithReporter("KVAppDelegate");
   record("5 crash reporting");
-  // 6
+  // 6: a message the app was launched from, kept for when the main screen shows.
   if (options.remoteNotification) {
     notificationMessageBool_ = true;
     notificationDictionary_ = *options.remoteNotification;
@@ -120,7 +120,7 @@ bool KVAppDelegate::applicationDidFinishLaunchingWithOptions(const platform::ui:
   } else {
     record("6 no launch message");
   }
-  // 7, 8, 9, 10
+  // 7 to 10: the log file, the task system, the blurred pictures and the network.
   if (!config_.logFile.empty()) {
     std::filesystem::path path(config_.logFile);
     if (path.is_relative()) path = std::filesystem::path(platform::Files::documentsDirectory()) / path;
@@ -135,7 +135,7 @@ bool KVAppDelegate::applicationDidFinishLaunchingWithOptions(const platform::ui:
   initNetwork();
   // 11: showing the window loads the splash, whose chooser may run gotoMainVC now.
   makeWindow();
-  // 12 to 17
+  // 12 to 17: the Bluetooth registry, the social platforms, push, statistics, the run store and the patches.
   // Bringing the central up waits for its first state; waiting is refused on
   // the main thread, so the registry is made on the pool.
   platform::globalAsync([] { (void)BLEHospital::defaultInstance(); });

@@ -1,25 +1,18 @@
 #include "screens/devices/KVBandViewController.h"
 
-#include <algorithm>
-#include <cmath>
 #include <limits>
 
-#include "band/control/BandLogicBase.h"
 #include "band/firmware/PeripheralFirmware.h"
 #include "band/sync/BandLogic.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "base/Format.h"
 #include "base/Localization.h"
 #include "base/NotificationCenter.h"
-#include "ble/core/BLEQueueManager.h"
 #include "foundation/KVAppCommonInfo.h"
 #include "foundation/KVLogger.h"
-#include "platform/Clock.h"
 #include "platform/Dispatch.h"
-#include "platform/Preferences.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/DisplayLink.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -36,7 +29,6 @@
 #include "screens/devices/detail/DeviceLooks.h"
 #include "screens/devices/detail/Looks.h"
 #include "social/ZRStat.h"
-#include "ui/hud/ZRProgressHUD.h"
 #include "ui/lists/KVLimitTableView.h"
 #include "ui/navigation/KVNavigationController.h"
 #include "ui/style/KVAppColor.h"
@@ -52,38 +44,14 @@ namespace {
 constexpr double kRowHeight = 50;
 constexpr double kUnbindHeight = 44;
 constexpr double kMargin = 16;
-constexpr double kImageGap = 8;
-
-// A label's frame as wide as its text, centred on `x`, its bottom at `bottom`.
-void placeCentred(platform::ui::Label* text, double x, double bottom) {
-  if (!text) return;
-  const platform::ui::Size size = text->sizeThatFits({0, 0});
-  text->setFrame(Rect::make(x - size.width / 2, bottom - size.height, size.width, size.height));
-}
 
 }  // namespace
 
-KVBandViewController::~KVBandViewController() {
-  base::NotificationCenter::defaultCenter().removeObserver(this);
-  if (tipsTimer_) tipsTimer_->invalidate();
-}
+KVBandViewController::~KVBandViewController() { base::NotificationCenter::defaultCenter().removeObserver(this); }
 
-double KVBandViewController::collapseDistance() { return looks::scaled(300) * looks::scaled(0.5); }
-
-std::string KVBandViewController::pointTip(int index) {
-  static const char* const kDots[] = {"", "\u00B7", "\u00B7\u00B7", "\u00B7\u00B7\u00B7"};
-  return kDots[((index % 4) + 4) % 4];
-}
-
-std::string KVBandViewController::chargeTextFrom(base::Date charged, base::Date now) {
-  const double elapsed = now.timeIntervalSinceDate(charged);
-  const long days = static_cast<long>(std::trunc(elapsed / 86400));
-  if (elapsed == 0 || days == 0) {
-    const long hours = static_cast<long>(std::trunc(elapsed / 3600));
-    if (hours < 1) return base::localized("band_power_fullYet");
-    return base::stringWithFormat(base::localized("band_power_fullTime"), hours);
-  }
-  return base::stringWithFormat(base::localized("band_lastChargeDay"), days);
+const std::optional<BandBatteryInfo>& KVBandViewController::batteryInfo() const {
+  static const std::optional<BandBatteryInfo> kNone;
+  return header_ ? header_->batteryInfo() : kNone;
 }
 
 void KVBandViewController::connectOutlets() {
@@ -134,8 +102,7 @@ void KVBandViewController::viewDidLoad() {
     tableView->setMinDraggingOffsetY(collapseDistance());
     tableView->setMaxDraggingOffsetY(std::numeric_limits<double>::denorm_min());
   }
-  statusBottomSpacing_ = looks::scaled(44);
-  styleViews();
+  makeHeader();
 
   subscribeBandState();
   if (navigationContainer) view()->bringSubviewToFront(navigationContainer);
@@ -149,17 +116,7 @@ void KVBandViewController::viewDidLoad() {
   tableView->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
   tableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
   tableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
-  for (const auto& clear : {connectedContainer, notConnectedContainer}) {
-    if (clear) clear->setBackgroundColor(platform::ui::Color::clear());
-  }
-
-  if (labelConnectedPowerNumber) {
-    labelConnectedPowerNumber->setAnimationDuration(0.5);
-    labelConnectedPowerNumber->setIsReverse(true);
-    labelConnectedPowerNumber->setProgressAnimated(100, false);
-  }
-  if (labelConnectedChargeDay) labelConnectedChargeDay->setText("");
-  if (labelConnectedFinding) labelConnectedFinding->setText(base::localized("band_connectFinding"));
+  header_->setFirstLooks();
   if (unconnectButton) unconnectButton->setTitle(base::localized("zentrix_remove_zentrix"), platform::ui::ControlState::normal);
 
   auto press = platform::ui::LongPressGestureRecognizer::create();
@@ -170,18 +127,46 @@ void KVBandViewController::viewDidLoad() {
   tableView->addGestureRecognizer(press);
 }
 
-void KVBandViewController::styleViews() {
-  auto font = [](const std::shared_ptr<platform::ui::Label>& text, platform::graphics::Font f) {
-    if (text) text->setFont(std::move(f));
+void KVBandViewController::makeHeader() {
+  auto weak = weakSelfAs<KVBandViewController>();
+  Header::Host host;
+  host.isConnected = [weak] {
+    auto self = weak.lock();
+    return self && self->connected_;
   };
-  font(labelConnectedChargeDay, KVAppFonts::systemFontOfSize(15));
-  font(labelConnectedFinding, KVAppFonts::systemFontOfSize(15));
-  font(labelConnectedLowPower, KVAppFonts::systemFontOfSize(16));
-  if (labelConnectedPowerNumber) {
-    labelConnectedPowerNumber->setFont(KVAppFonts::avenirNextCondensedMediumOfSize(kPowerNumberBeginSize));
-  }
-  font(labelConnectedPowerPercent, KVAppFonts::avenirNextCondensedMediumOfSize(kPercentFontSize));
-  font(labelNotConnectedBottomTip, KVAppFonts::systemFontOfSize(15));
+  host.isInWindow = [weak] {
+    auto self = weak.lock();
+    return self && self->view()->window() != nullptr;
+  };
+  host.setNeedsLayout = [weak] {
+    if (auto self = weak.lock()) self->view()->setNeedsLayout();
+  };
+  host.setFindRowEnabled = [weak](bool enabled) {
+    if (auto self = weak.lock()) self->setFindRowEnabled(enabled);
+  };
+  looks::BandHeaderViews views{
+      .header = tableViewHeader,
+      .headerContainer = tableViewHeaderContainer,
+      .connectedContainer = connectedContainer,
+      .batteryContainer = connectedBatteryContainer,
+      .lowPowerContainer = connectedLowPowerContainer,
+      .findingContainer = connectedFindingContainer,
+      .notConnectedContainer = notConnectedContainer,
+      .canNotConnectContainer = canNotConnectedContainer,
+      .connectedImage = imageViewConnected,
+      .notConnectedImage = imageViewNotConnected,
+      .powerNumber = labelConnectedPowerNumber,
+      .powerPercent = labelConnectedPowerPercent,
+      .chargeDay = labelConnectedChargeDay,
+      .lowPower = labelConnectedLowPower,
+      .finding = labelConnectedFinding,
+      .bottomTip = labelNotConnectedBottomTip,
+      .pointTip = labelNotConnectedBottomPointTip,
+      .canNotConnectTip = labelCanNotConnectedTip,
+      .stateLine = labelNavigationBandState,
+      .reconnect = buttonReConnected,
+  };
+  header_ = std::make_shared<Header>(std::move(views), std::move(host));
 }
 
 void KVBandViewController::viewDidLayoutSubviews() {
@@ -220,66 +205,7 @@ void KVBandViewController::viewDidLayoutSubviews() {
   }
   if (tableView) tableView->setFrame(Rect::make(0, 0, width, height - 2 * kMargin - kUnbindHeight));
 
-  if (!tableViewHeader) return;
-  const double headerHeight = tableViewHeader->bounds().size.height;
-  const Rect header = Rect::make(0, 0, width, headerHeight);
-  for (const auto& fill : {tableViewHeaderContainer, connectedContainer, notConnectedContainer}) {
-    if (fill) fill->setFrame(header);
-  }
-  // The state pictures under the bar; the status text and the tip line
-  // their bottom spacing above the header's bottom.
-  const double side = looks::scaled(150);
-  const double imageTop = looks::kNavigationBarHeight + kImageGap;
-  for (const auto& picture : {imageViewConnected, imageViewNotConnected}) {
-    if (picture) picture->setFrame(Rect::make((width - side) / 2, imageTop, side, side));
-  }
-  const double bottom = headerHeight - statusBottomSpacing_;
-  const double areaTop = imageTop + side + kImageGap;
-  const Rect area = Rect::make(0, areaTop, width, std::max(0.0, bottom - areaTop));
-  // Collapsing, the battery and status views stop under the bar, where
-  // their texts grow, rather than scroll away beneath it.
-  const double collapsed = tableView ? tableView->contentOffset().y : 0;
-  const double pin = std::max(0.0, collapsed + looks::kNavigationBarHeight - areaTop);
-  for (const auto& part : {connectedBatteryContainer, connectedFindingContainer}) {
-    if (part) part->setFrame(Rect::make(0, areaTop + pin, width, area.size.height));
-  }
-  const double areaHeight = area.size.height;
-  placeCentred(labelConnectedFinding.get(), width / 2, areaHeight);
-  // The number and its percent sign side by side; under them the charge
-  // text, or the low-battery notice in its place.
-  const platform::ui::Size numberSize =
-      labelConnectedPowerNumber ? labelConnectedPowerNumber->sizeThatFits({0, 0}) : platform::ui::Size{};
-  const platform::ui::Size percentSize =
-      labelConnectedPowerPercent ? labelConnectedPowerPercent->sizeThatFits({0, 0}) : platform::ui::Size{};
-  const double lineHeight = labelConnectedChargeDay ? labelConnectedChargeDay->sizeThatFits({0, 0}).height : 18;
-  const double numberBottom = areaHeight - lineHeight - 2;
-  const double numberLeft = (width - numberSize.width - percentSize.width) / 2;
-  if (labelConnectedPowerNumber) {
-    labelConnectedPowerNumber->setFrame(
-        Rect::make(numberLeft, numberBottom - numberSize.height, numberSize.width, numberSize.height));
-  }
-  if (labelConnectedPowerPercent) {
-    // On the number's baseline, roughly: the bottoms of the two faces meet.
-    labelConnectedPowerPercent->setFrame(Rect::make(numberLeft + numberSize.width, numberBottom - percentSize.height - 4,
-                                                    percentSize.width, percentSize.height));
-  }
-  if (labelConnectedChargeDay) labelConnectedChargeDay->setFrame(Rect::make(0, areaHeight - lineHeight, width, lineHeight));
-  if (connectedLowPowerContainer) {
-    connectedLowPowerContainer->setFrame(Rect::make(0, areaHeight - lineHeight - 2, width, lineHeight + 2));
-    if (labelConnectedLowPower) labelConnectedLowPower->setFrame(connectedLowPowerContainer->bounds());
-  }
-
-  placeCentred(labelNotConnectedBottomTip.get(), width / 2, bottom);
-  if (labelNotConnectedBottomPointTip && labelNotConnectedBottomTip) {
-    const Rect tip = labelNotConnectedBottomTip->frame();
-    labelNotConnectedBottomPointTip->setFrame(Rect::make(tip.maxX(), tip.minY(), 30, tip.size.height));
-  }
-  if (canNotConnectedContainer) {
-    const double h = 76;
-    canNotConnectedContainer->setFrame(Rect::make(0, bottom - h + 16, width, h));
-    if (labelCanNotConnectedTip) labelCanNotConnectedTip->setFrame(Rect::make(2 * kMargin, 0, width - 4 * kMargin, 36));
-    if (buttonReConnected) buttonReConnected->setFrame(Rect::make((width - 140) / 2, 40, 140, 32));
-  }
+  if (header_) header_->layout(width, tableView ? tableView->contentOffset().y : 0);
 }
 
 // ---- appearing ----
@@ -291,12 +217,12 @@ void KVBandViewController::viewWillAppear(bool animated) {
   if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
   if (KVBandInfo::defaultBandInfo()->hasBindedBand()) {
     setConnected(BandLogic::shareInstance()->isConnectedBand());
-    if (labelNavigationBandState) labelNavigationBandState->setText(base::localized("band_connecting_state"));
+    header_->showStateLine("band_connecting_state");
     startTipsTimer();
     showBoundView(true);
   } else {
     showBoundView(false);
-    if (labelNavigationBandState) labelNavigationBandState->setText("");
+    header_->showStateLine("");
   }
   subscribeBandState();
   subscribeBatteryInfo();
@@ -305,11 +231,8 @@ void KVBandViewController::viewWillAppear(bool animated) {
 void KVBandViewController::viewDidAppear(bool animated) {
   KVBaseViewController::viewDidAppear(animated);
   if (!KVBandInfo::defaultBandInfo()->hasBindedBand() || !connected_) return;
-  if (needToAnimatePowerNumberWhenAppear_) {
-    needToAnimatePowerNumberWhenAppear_ = false;
-    if (auto current = KVBandInfo::defaultBandInfo()->currentBatteryInfo(); current && labelConnectedPowerNumber) {
-      labelConnectedPowerNumber->setProgressAnimated(looks::shownBatteryLevel(current->batteryLevel()), true);
-    }
+  if (header_->needToAnimatePowerNumberWhenAppear()) {
+    header_->animatePendingPowerNumber(KVBandInfo::defaultBandInfo()->currentBatteryInfo());
   }
   offerFirmwareUpdateIfNeeded();
 }
@@ -348,7 +271,7 @@ void KVBandViewController::subscribeBandState() {
 
 void KVBandViewController::handleBandState(int64_t state) {
   auto stateLine = [this](const char* key) {
-    if (labelNavigationBandState) labelNavigationBandState->setText(base::localized(key));
+    if (header_) header_->showStateLine(key);
   };
   switch (state) {
     case kBandStateConnecting:
@@ -373,15 +296,12 @@ void KVBandViewController::handleBandState(int64_t state) {
   }
 }
 
-void KVBandViewController::showConnectedView(bool connected) {
-  if (connectedContainer) connectedContainer->setHidden(!connected);
-  if (notConnectedContainer) notConnectedContainer->setHidden(connected);
-}
-
 void KVBandViewController::setConnected(bool connected) {
   connected_ = connected;
-  showConnectedView(connected);
-  if (connected) showBatteryView();
+  if (header_) {
+    header_->showConnectedView(connected);
+    if (connected) header_->showBatteryView();
+  }
   // The rows ignore touches while not connected; the table itself does not,
   // as the cannot-connect view's button sits in its header.
   if (tableView) {
@@ -408,65 +328,8 @@ void KVBandViewController::subscribeBatteryInfo() {
   looks::readBatteryWithNotify();
 }
 
-void KVBandViewController::showBatteryView() {
-  if (connectedBatteryContainer) connectedBatteryContainer->setHidden(false);
-  if (connectedFindingContainer) connectedFindingContainer->setHidden(true);
-}
-
-void KVBandViewController::showStatusView(const std::string& text) {
-  if (connectedBatteryContainer) connectedBatteryContainer->setHidden(true);
-  if (connectedFindingContainer) connectedFindingContainer->setHidden(false);
-  if (labelConnectedFinding) {
-    labelConnectedFinding->setHidden(false);
-    labelConnectedFinding->setText(text);
-  }
-  view()->setNeedsLayout();
-}
-
 void KVBandViewController::showBatteryInfoAnimated(const std::optional<BandBatteryInfo>& record, bool animated) {
-  if (!record) {
-    showBatteryView();
-    if (labelConnectedChargeDay) labelConnectedChargeDay->setText("");
-    setFindRowEnabled(true);
-    return;
-  }
-  const int64_t status = record->batteryStatus();
-  if (status == BandBatteryInfo::kStatusCharging || status == BandBatteryInfo::kStatusFull) {
-    showStatusView(base::localized(status == BandBatteryInfo::kStatusCharging ? "band_charging" : "band_power_full"));
-    setFindRowEnabled(false);
-    batteryInfo_ = record;
-    return;
-  }
-  showBatteryView();
-  const int64_t level = looks::shownBatteryLevel(record->batteryLevel());
-  updatePowerLevel(level);
-  // The validity check puts a charge date that is not in the past at now.
-  BandBatteryInfo checked = *record;
-  if (checked.isValid() && checked.lastChargeDate()) {
-    const base::Date now = platform::Clock::current().now();
-    KVLOG(base::stringWithFormat("[Band VC] charging date = %@, cur date = %@",
-                                 checked.lastChargeDate()->timeIntervalSince1970(), now.timeIntervalSince1970()));
-    if (labelConnectedChargeDay) labelConnectedChargeDay->setText(chargeTextFrom(*checked.lastChargeDate(), now));
-    if (labelConnectedPowerNumber) labelConnectedPowerNumber->setProgressAnimated(level, animated);
-  } else if (labelConnectedChargeDay) {
-    labelConnectedChargeDay->setText("");
-  }
-  setFindRowEnabled(true);
-  batteryInfo_ = record;
-  view()->setNeedsLayout();
-}
-
-void KVBandViewController::updatePowerLevel(int64_t level) {
-  if (batteryInfo_ && looks::shownBatteryLevel(batteryInfo_->batteryLevel()) == level) return;
-  if (view()->window()) {
-    if (labelConnectedPowerNumber) labelConnectedPowerNumber->setProgressAnimated(level, true);
-  } else {
-    needToAnimatePowerNumberWhenAppear_ = true;
-  }
-  // The notice takes the charge text's place.
-  const bool low = level <= kLowPowerLevel;
-  if (connectedLowPowerContainer) connectedLowPowerContainer->setHidden(!low);
-  if (labelConnectedChargeDay) labelConnectedChargeDay->setHidden(low);
+  if (header_) header_->showBatteryInfoAnimated(record, animated);
 }
 
 void KVBandViewController::setFindRowEnabled(bool enabled) {
@@ -483,49 +346,15 @@ void KVBandViewController::setFindRowEnabled(bool enabled) {
 // ---- the reading view ----
 
 void KVBandViewController::startTipsTimer() {
-  showConnectedView(false);
-  if (labelNotConnectedBottomTip) {
-    labelNotConnectedBottomTip->setHidden(false);
-    labelNotConnectedBottomTip->setText(base::localized("battery_level_reading"));
-  }
-  if (labelNotConnectedBottomPointTip) labelNotConnectedBottomPointTip->setHidden(false);
-  if (tipsTimer_) tipsTimer_->invalidate();
-  tipsIndex_ = 0;
-  tipsCountdown_ = kTipsCountdown;
-  auto weak = weakSelfAs<KVBandViewController>();
-  tipsTimer_ = platform::ui::Timer::scheduled(kTipsInterval, true, weak, [weak](platform::ui::Timer&) {
-    if (auto self = weak.lock()) self->tipsTick();
-  });
-  view()->setNeedsLayout();
-}
-
-void KVBandViewController::tipsTick() {
-  if (labelNotConnectedBottomPointTip) labelNotConnectedBottomPointTip->setText(pointTip(tipsIndex_));
-  tipsIndex_ = (tipsIndex_ + 1) % 4;
-  if (--tipsCountdown_ == 0) showCanNotConnectView();
-}
-
-void KVBandViewController::showCanNotConnectView() {
-  if (connected_) return;
-  if (labelNavigationBandState) labelNavigationBandState->setText(base::localized("band_disConnect_state_cannot"));
-  showConnectedView(false);
-  if (canNotConnectedContainer) canNotConnectedContainer->setHidden(false);
-  // The dots go with the tip line they follow.
-  if (labelNotConnectedBottomTip) labelNotConnectedBottomTip->setHidden(true);
-  if (labelNotConnectedBottomPointTip) labelNotConnectedBottomPointTip->setHidden(true);
+  if (header_) header_->startTipsTimer();
 }
 
 void KVBandViewController::stopTipsTimer() {
-  if (!tipsTimer_) return;
-  tipsTimer_->invalidate();
-  tipsTimer_.reset();
-  if (labelNotConnectedBottomPointTip) labelNotConnectedBottomPointTip->setHidden(true);
-  if (labelNotConnectedBottomTip) labelNotConnectedBottomTip->setText(base::localized("battery_level_unknown"));
-  view()->setNeedsLayout();
+  if (header_) header_->stopTipsTimer();
 }
 
 void KVBandViewController::reConnectedBand() {
-  if (canNotConnectedContainer) canNotConnectedContainer->setHidden(true);
+  if (header_) header_->hideCanNotConnectView();
   stopTipsTimer();
   subscribeBandState();
   subscribeBatteryInfo();
@@ -604,42 +433,27 @@ void KVBandViewController::actionSheetClickedButtonAtIndex(KVActionSheet& action
 // ---- find band, wear position, broadcast ----
 
 void KVBandViewController::findZentrix() {
-  auto logic = BandLogic::shareInstance();
-  if (isZentrixVibrating_ || !logic->isConnectedBand()) return;
-  isZentrixVibrating_ = true;
-  showStatusView(base::localized("band_searching"));
   auto weak = weakSelfAs<KVBandViewController>();
-  BLEQueueManager::getQueueWithName("queue.band.vibrate")->async([weak] {
-    BandLogic::shareInstance()->setupLogic()->vibrateConnectedBand();
-    platform::mainQueue().async([weak] {
-      auto self = weak.lock();
-      if (self && self->labelConnectedFinding) self->labelConnectedFinding->setHidden(true);
-    });
-  });
-  platform::mainQueue().after(kFindBandLock, [weak] {
-    auto self = weak.lock();
-    if (!self) return;
-    self->isZentrixVibrating_ = false;
-    self->showBatteryInfoAnimated(KVBandInfo::defaultBandInfo()->currentBatteryInfo(), false);
+  actions_.findBand({
+      .started =
+          [this] {
+            if (header_) header_->showStatusView(base::localized("band_searching"));
+          },
+      .vibrated =
+          [weak] {
+            if (auto self = weak.lock()) self->header_->hideStatusText();
+          },
+      .unlocked =
+          [weak] {
+            if (auto self = weak.lock()) {
+              self->showBatteryInfoAnimated(KVBandInfo::defaultBandInfo()->currentBatteryInfo(), false);
+            }
+          },
   });
 }
 
 void KVBandViewController::setWearPosition(const std::string& position) {
-  if (position != kHand && position != kNecklace) return;
-  auto info = KVBandInfo::defaultBandInfo();
-  info->updateWearPosition(position);
-  info->updateNendWriteBandWearPosition(true);
-  if (!info->saveToFile()) KVERR("the band store was not saved");
-  if (!BandLogic::shareInstance()->isConnectedBand()) return;
-  // A refused write keeps the flag: the set-up after the next
-  // synchronisation writes the position.
-  const int64_t value = position == kHand ? 0 : 1;
-  BandLogicBase::bandQueue()->async([value] {
-    if (!BandLogic::shareInstance()->setupLogic()->writeWearPosition(value)) return;
-    auto store = KVBandInfo::defaultBandInfo();
-    store->updateNendWriteBandWearPosition(false);
-    if (!store->saveToFile()) KVERR("the band store was not saved");
-  });
+  looks::BandActions::setWearPosition(position);
 }
 
 void KVBandViewController::longPressed(platform::ui::GestureRecognizer& recognizer) {
@@ -649,41 +463,13 @@ void KVBandViewController::longPressed(platform::ui::GestureRecognizer& recogniz
   toggleBroadcast();
 }
 
-void KVBandViewController::toggleBroadcast() {
-  if (!BandLogic::shareInstance()->isConnectedBand()) return;
-  const bool advertising = platform::Preferences::standard().boolForKey(kBroadcastStateKey);
-  BandLogicBase::bandQueue()->async([advertising] {
-    const bool now = !advertising;
-    if (!BandLogic::shareInstance()->setupLogic()->enableBroadcastDuringConnected(now)) return;
-    auto& defaults = platform::Preferences::standard();
-    (void)defaults.setObjectForKey(now, kBroadcastStateKey);
-    (void)defaults.synchronize();
-    platform::mainQueue().async([now] {
-      ZRProgressHUD::showWithStatus(
-          base::localized(now ? "lab_item_group_BLE_Broadcast_enable" : "lab_item_group_BLE_Broadcast_disable"));
-    });
-  });
-}
+void KVBandViewController::toggleBroadcast() { looks::BandActions::toggleBroadcast(); }
 
 // ---- header collapse ----
 
 void KVBandViewController::scrollViewDidScroll(platform::ui::ScrollView& scrollView) {
-  if (!connected_) return;
-  const double y = scrollView.contentOffset().y;
-  const double distance = collapseDistance();
-  if (labelConnectedFinding) {
-    labelConnectedFinding->setFont(
-        KVAppFonts::systemFontOfSize(kChargingBeginSize + y * (kChargingEndSize - kChargingBeginSize) / distance));
-  }
-  if (labelConnectedPowerNumber) {
-    labelConnectedPowerNumber->setFont(KVAppFonts::avenirNextCondensedMediumOfSize(
-        kPowerNumberBeginSize + y * (kPowerNumberEndSize - kPowerNumberBeginSize) / distance));
-  }
-  const double alpha = 1 - y / 100;
-  for (const auto& faded : {std::static_pointer_cast<platform::ui::View>(imageViewConnected), connectedLowPowerContainer,
-                            std::static_pointer_cast<platform::ui::View>(labelConnectedChargeDay)}) {
-    if (faded) faded->setAlpha(alpha);
-  }
+  if (!connected_ || !header_) return;
+  header_->collapse(scrollView.contentOffset().y);
   view()->setNeedsLayout();
 }
 

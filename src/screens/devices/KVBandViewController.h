@@ -11,6 +11,8 @@
 #include "platform/ui/TableView.h"
 #include "screens/devices/KVBandCellModel.h"
 #include "screenapi/KVLoginScreens.h"
+#include "screens/devices/detail/BandActions.h"
+#include "screens/devices/detail/BandHeaderPresenter.h"
 #include "ui/dialogs/KVActionSheet.h"
 #include "ui/navigation/KVBaseViewController.h"
 #include "ui/navigation/ScreenNames.h"
@@ -19,7 +21,6 @@ namespace platform::ui {
 class Button;
 class ImageView;
 class Label;
-class Timer;
 }  // namespace platform::ui
 class KVLimitTableView;
 class KVProgressLabel;
@@ -37,6 +38,11 @@ class KVProgressLabel;
 // stored and then the incoming-call setting is restored as after any bind:
 // the recovery prompt 0.25 s later when a delay above 0 is stored, else the
 // band's setting rewritten to off when it differs.
+//
+// The controller wires the band's states and battery to the table and to
+// two collaborators: the header presenter (detail/BandHeaderPresenter) shows
+// the header and collapses it, the band actions (detail/BandActions) write
+// find band, the wear position and the broadcast switch.
 class KVBandViewController : public KVBaseViewController,
                              public platform::ui::TableViewDataSource,
                              public platform::ui::TableViewDelegate,
@@ -47,20 +53,21 @@ class KVBandViewController : public KVBaseViewController,
   static constexpr const char* kNibName = "KVBandViewController";
   static constexpr const char* kMyDevicesClassName = ui::screen::KVMyDevicesViewController;
   static constexpr const char* kRefreshDevicesNotification = "UNBindBandRefreshDevicesUI";
-  static constexpr const char* kBroadcastStateKey = "BLEBroadcastState";
-  static constexpr const char* kHand = "HAND";
-  static constexpr const char* kNecklace = "NECKLACE";
+  static constexpr const char* kBroadcastStateKey = screens::devices::detail::BandActions::kBroadcastStateKey;
+  static constexpr const char* kHand = screens::devices::detail::BandActions::kHand;
+  static constexpr const char* kNecklace = screens::devices::detail::BandActions::kNecklace;
   static constexpr long kWearSheetTag = 100;
-  static constexpr double kPowerNumberBeginSize = 30.72;
-  static constexpr double kPowerNumberEndSize = 47.786667;
-  static constexpr double kChargingBeginSize = 14;
-  static constexpr double kChargingEndSize = 25.6;
-  static constexpr double kTipsInterval = 0.5;
-  static constexpr int kTipsCountdown = 120;
-  static constexpr double kFindBandLock = 1;
+  using Header = screens::devices::detail::BandHeaderPresenter;
+  static constexpr double kPowerNumberBeginSize = Header::kPowerNumberBeginSize;
+  static constexpr double kPowerNumberEndSize = Header::kPowerNumberEndSize;
+  static constexpr double kChargingBeginSize = Header::kChargingBeginSize;
+  static constexpr double kChargingEndSize = Header::kChargingEndSize;
+  static constexpr double kTipsInterval = Header::kTipsInterval;
+  static constexpr int kTipsCountdown = Header::kTipsCountdown;
+  static constexpr double kFindBandLock = screens::devices::detail::BandActions::kFindBandLock;
   static constexpr double kBroadcastPressSeconds = 1;
   static constexpr double kRecoverPromptDelay = 0.25;
-  static constexpr int64_t kLowPowerLevel = 15;
+  static constexpr int64_t kLowPowerLevel = Header::kLowPowerLevel;
   // Accessibility identifiers of the interface file's parts: the outlet names.
   static constexpr const char* kNotBindContainerId = "notBindContainer";
   static constexpr const char* kBindNewBandId = "buttonBindNewBand";
@@ -92,30 +99,27 @@ class KVBandViewController : public KVBaseViewController,
   static constexpr const char* kTitleId = "band.title";
   static constexpr const char* kNotBindImageId = "band.notBindImage";
   static constexpr const char* kNotBindTipId = "band.notBindTip";
-  static constexpr double kPercentFontSize = 16;
+  static constexpr double kPercentFontSize = Header::kPercentFontSize;
 
   KVBandViewController() : KVBaseViewController(kNibName) {}
   ~KVBandViewController() override;
   static std::shared_ptr<platform::ui::View> buildLayout();
 
-  // The length that collapses the header: s(300) x s(0.5), s the screen's
-  // layout scale.
-  static double collapseDistance();
-  // "band_power_fullYet", "band_power_fullTime" with the hours or
-  // "band_lastChargeDay" with the days since `charged`.
-  static std::string chargeTextFrom(base::Date charged, base::Date now);
-  // The dot line of a reading tick: "", "·", "··", "···".
-  static std::string pointTip(int index);
+  // The header presenter's, see there.
+  static double collapseDistance() { return Header::collapseDistance(); }
+  static std::string chargeTextFrom(base::Date charged, base::Date now) { return Header::chargeTextFrom(charged, now); }
+  static std::string pointTip(int index) { return Header::pointTip(index); }
 
   const KVBandCellModelFactory::Sections& dataSource() const { return dataSource_; }
   bool isConnected() const { return connected_; }
   void setConnected(bool connected);
-  const std::optional<BandBatteryInfo>& batteryInfo() const { return batteryInfo_; }
-  bool needToAnimatePowerNumberWhenAppear() const { return needToAnimatePowerNumberWhenAppear_; }
+  // Empty until the view is loaded.
+  const std::optional<BandBatteryInfo>& batteryInfo() const;
+  bool needToAnimatePowerNumberWhenAppear() const { return header_ && header_->needToAnimatePowerNumberWhenAppear(); }
   bool isAlreayTipFwUpgradeAtLowPower() const { return isAlreayTipFwUpgradeAtLowPower_; }
-  bool isZentrixVibrating() const { return isZentrixVibrating_; }
-  bool hasTipsTimer() const { return tipsTimer_ != nullptr; }
-  int tipsCountdown() const { return tipsCountdown_; }
+  bool isZentrixVibrating() const { return actions_.isFinding(); }
+  bool hasTipsTimer() const { return header_ && header_->hasTipsTimer(); }
+  int tipsCountdown() const { return header_ ? header_->tipsCountdown() : kTipsCountdown; }
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -167,15 +171,8 @@ class KVBandViewController : public KVBaseViewController,
 
  private:
   void connectOutlets();
-  void styleViews();
-  // The connected or the not-connected view in the header; `connected_` stays.
-  void showConnectedView(bool connected);
-  void showBatteryView();
-  void showStatusView(const std::string& text);
-  void updatePowerLevel(int64_t level);
+  void makeHeader();
   void setFindRowEnabled(bool enabled);
-  void tipsTick();
-  void showCanNotConnectView();
   void showBoundView(bool bound);
   void offerFirmwareUpdateIfNeeded();
   void restorePhoneCallSetting();
@@ -183,15 +180,10 @@ class KVBandViewController : public KVBaseViewController,
 
   KVBandCellModelFactory::Sections dataSource_;
   bool connected_ = false;
-  std::optional<BandBatteryInfo> batteryInfo_;
   base::Subscription bandStateDisposable_;
   base::Subscription batteryInfoDisposable_;
-  bool needToAnimatePowerNumberWhenAppear_ = false;
   bool isAlreayTipFwUpgradeAtLowPower_ = false;
-  bool isZentrixVibrating_ = false;
-  std::shared_ptr<platform::ui::Timer> tipsTimer_;
-  int tipsIndex_ = 0;
-  int tipsCountdown_ = kTipsCountdown;
-  // The spacing under the status text and the tip line, for the layout.
-  double statusBottomSpacing_ = 44;
+  // Made with the outlets in viewDidLoad.
+  std::shared_ptr<Header> header_;
+  screens::devices::detail::BandActions actions_;
 };

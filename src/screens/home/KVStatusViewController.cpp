@@ -129,49 +129,29 @@ void KVStatusViewController::viewDidLoad() {
   auto self = selfAs<KVStatusViewController>();
   std::weak_ptr<KVStatusViewController> weak = self;
 
-  // 1
+  // The goal observer, and the greetings, encouragements and suggestions fetched ahead.
   KVReachGoalObserver::shareInstance();
   KVApplicationSettingNetworkTask::getGreetings();
   KVApplicationSettingNetworkTask::getEncorage();
   KVApplicationSettingNetworkTask::getDayDetailModel();
   KVApplicationSettingNetworkTask::getDayDetailSuggestion();
   KVApplicationSettingNetworkTask::getBodyfatSuggestion();
-  // 2, 3
+  // Back in the foreground the screen refreshes; no swipe to the left.
   base::NotificationCenter::defaultCenter().addObserver(
       this, platform::ui::kApplicationWillEnterForegroundNotification, [weak](const base::Notification&) {
         if (auto screen = weak.lock()) screen->enterForeground();
       });
   setAllowLeftSwipe(false);
-  // 4
+  // The toasts' looks and the layout for this screen size.
   styleToasts();
   configureForDifferentScreens();
-  // 5
+  // The timeline's cells and data source; the header pager's scroll delegate.
   screens::home::registerTimelineCells(*tableView);
   tableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
   tableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
   helpScrollView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
-  // 6
-  imageViewAvatarContainer->layer()->setBorderColor(platform::ui::Color::fromWhite(1, kAvatarBorderAlpha));
-  imageViewAvatarContainer->layer()->setBorderWidth(1);
-  buttonAvatar->addTarget(weak, [weak](platform::ui::Control&) { if (auto s = weak.lock()) s->buttonAvatarTouchDown(); },
-                          platform::ui::kTouchDown);
-  buttonAvatar->addTarget(
-      weak, [weak](platform::ui::Control&) { if (auto s = weak.lock()) s->buttonAvatarTouchDragInside(); },
-      platform::ui::kTouchDragInside);
-  buttonAvatar->addTarget(
-      weak, [weak](platform::ui::Control&) { if (auto s = weak.lock()) s->buttonAvatarTouchDragOutSide(); },
-      platform::ui::kTouchDragOutside);
-  buttonAvatar->addTarget(
-      weak, [weak](platform::ui::Control&) { if (auto s = weak.lock()) s->buttonAvatarTouchUpOutSide(); },
-      platform::ui::kTouchUpOutside);
-  buttonAvatar->addTarget(weak, [weak](platform::ui::Control&) { if (auto s = weak.lock()) s->buttonAvatarTapped(); },
-                          platform::ui::kTouchUpInside);
-  buttonMessage->addTarget(weak, [weak](platform::ui::Control&) { if (auto s = weak.lock()) s->buttonMessageTapped(); },
-                           platform::ui::kTouchUpInside);
-  buttonEnterStatusDetail->addTarget(
-      weak, [weak](platform::ui::Control&) { if (auto s = weak.lock()) s->buttonEnterStatusDetailTapped(); },
-      platform::ui::kTouchUpInside);
-  // 7
+  connectHeaderButtons();
+  // The Chinese interface's table clears its tab bar.
   if (interfaceIsSimplifiedChinese()) {
     tableView->scrollIndicatorInsets = platform::ui::EdgeInsets{0, 0, kTabBarIndicatorInset, 0};
     tableView->setContentInset(platform::ui::EdgeInsets{0, 0, kTabBarContentInset, 0});
@@ -179,13 +159,13 @@ void KVStatusViewController::viewDidLoad() {
     tableView->scrollIndicatorInsets = platform::ui::EdgeInsets{};
     tableView->setContentInset(platform::ui::EdgeInsets{});
   }
-  // 8
+  // The goal, rotation, progress and energy views, and the fitness signal.
   initGoalViews();
   initRotationView();
   initProgressView();
   initEnergyBar();
   subScribeFitSignal();
-  // 9
+  // The activity logic, and a log line when the system clock changes.
   activityLogic_ = std::make_shared<ActivityLogic>(std::static_pointer_cast<ActivitiyLogicDelegate>(self));
   base::NotificationCenter::defaultCenter().addObserver(this, kClockChangedNotification,
                                                         [](const base::Notification& notification) {
@@ -193,21 +173,70 @@ void KVStatusViewController::viewDidLoad() {
                                                               "[system clock] did changed with notification: %@",
                                                               notification.name()));
                                                         });
-  // 10
+  // The title and the background picture.
   const std::string title = base::localized("public_state");
   setTitle(title);
   navigationTitle->setText(title);
   if (auto picture = KVStatusImageConfig::statusBGImage()) backgroundImage->setImage(picture);
-  // 11
+  // The header pager: its dots scaled, two pages wide, open on the second page when today has a goal.
   pageControl->setTransform(platform::graphics::AffineTransform::scaling(kPageControlScale, kPageControlScale));
   view()->layoutIfNeeded();
   helpScrollView->setContentSize({2 * helpScrollView->bounds().size.width, helpScrollView->bounds().size.height});
   openPage(KVUserGoalHandler::defaultGoalOnDate(platform::Clock::current().now()) != 0 ? 1 : 0);
-  // 12
+  // The device button's pictures.
   buttonMessage->setImage(screens::home::detail::namedImage(screens::home::detail::kDeviceButtonImage),
                           platform::ui::ControlState::normal);
   buttonMessage->setImage(screens::home::detail::namedImage(screens::home::detail::kDeviceButtonPressedImage),
                           platform::ui::ControlState::highlighted);
+}
+
+// The avatar's ring, and the touches of the avatar, message and detail buttons.
+void KVStatusViewController::connectHeaderButtons() {
+  std::weak_ptr<KVStatusViewController> weak = selfAs<KVStatusViewController>();
+  imageViewAvatarContainer->layer()->setBorderColor(platform::ui::Color::fromWhite(1, kAvatarBorderAlpha));
+  imageViewAvatarContainer->layer()->setBorderWidth(1);
+  buttonAvatar->addTarget(
+      weak,
+      [weak](platform::ui::Control&) {
+        if (auto s = weak.lock()) s->buttonAvatarTouchDown();
+      },
+      platform::ui::kTouchDown);
+  buttonAvatar->addTarget(
+      weak,
+      [weak](platform::ui::Control&) {
+        if (auto s = weak.lock()) s->buttonAvatarTouchDragInside();
+      },
+      platform::ui::kTouchDragInside);
+  buttonAvatar->addTarget(
+      weak,
+      [weak](platform::ui::Control&) {
+        if (auto s = weak.lock()) s->buttonAvatarTouchDragOutSide();
+      },
+      platform::ui::kTouchDragOutside);
+  buttonAvatar->addTarget(
+      weak,
+      [weak](platform::ui::Control&) {
+        if (auto s = weak.lock()) s->buttonAvatarTouchUpOutSide();
+      },
+      platform::ui::kTouchUpOutside);
+  buttonAvatar->addTarget(
+      weak,
+      [weak](platform::ui::Control&) {
+        if (auto s = weak.lock()) s->buttonAvatarTapped();
+      },
+      platform::ui::kTouchUpInside);
+  buttonMessage->addTarget(
+      weak,
+      [weak](platform::ui::Control&) {
+        if (auto s = weak.lock()) s->buttonMessageTapped();
+      },
+      platform::ui::kTouchUpInside);
+  buttonEnterStatusDetail->addTarget(
+      weak,
+      [weak](platform::ui::Control&) {
+        if (auto s = weak.lock()) s->buttonEnterStatusDetailTapped();
+      },
+      platform::ui::kTouchUpInside);
 }
 
 // --- appearance

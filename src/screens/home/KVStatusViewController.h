@@ -270,6 +270,7 @@ class KVStatusViewController : public KVBaseViewController,
 
  private:
   void styleToasts();
+  void connectHeaderButtons();
   void fadeToast(const std::shared_ptr<platform::ui::View>& toast, double alpha);
   void closeRing(bool success, std::function<void()> closed);
   void openPage(size_t page);

@@ -218,12 +218,12 @@ void KVLoginViewController::viewDidLoad() {
   if (!path.empty()) {
     if (auto image = platform::graphics::ImageCatalog::contentsOfFile(path)) animationImageView->setImage(image);
   }
-  // 3.
+  // 3. The sign-in buttons clip to their slightly rounded corners.
   for (const auto& button : {wxLoginButton, rvLoginButton, fbLoginButton, agreePrivacyButton}) {
     button->setClipsToBounds(true);
     button->layer()->setCornerRadius(1);
   }
-  // 4, 5.
+  // 4, 5. The layout for the country, and the other sign-in button shown.
   configCountry();
   otherLoginButton->setHidden(false);
   // 6. Texts.

@@ -1,19 +1,14 @@
 #include "screens/weight/KVFamilyProfileViewController.h"
 
 #include <any>
-#include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
 #include "base/Format.h"
 #include "base/Localization.h"
 #include "base/NotificationCenter.h"
-#include "foundation/KVLogger.h"
-#include "cloud/user/KVUserUnitManager.h"
 #include "foundation/KVUserInfo.h"
 #include "foundation/ProfileGender.h"
-#include "platform/Dispatch.h"
-#include "platform/Reachability.h"
 #include "platform/graphics/ImageCatalog.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -23,8 +18,6 @@
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "scalecontrol/KVFamilyMemberHandler.h"
-#include "scalecontrol/KVWeightModel.h"
-#include "scalecontrol/KVFamilyMemberManager.h"
 #include "screens/common/KVAvatarImage.h"
 #include "screens/common/KVAvatarPhotoPicker.h"
 #include "screens/common/KVFaimilyMemberToServerInfo.h"
@@ -32,62 +25,30 @@
 #include "screens/common/KVProfileForms.h"
 #include "screens/weight/KVFamilyMemberIcon.h"
 #include "screens/weight/KVFamilyNickNameViewController.h"
+#include "screens/weight/detail/FamilyMemberEdit.h"
+#include "screens/weight/detail/FamilyMemberRows.h"
 #include "screens/weight/detail/TitleBar.h"
-#include "ui/hud/ZRProgressHUD.h"
 #include "ui/navigation/KVTabbarViewController.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
 using platform::ui::IndexPath;
 using platform::ui::Rect;
+namespace member = screens::weight::detail;
 
 namespace {
 
 constexpr double kValueFontSize = 17;
 constexpr double kEditValueFontSize = 16;
 constexpr double kTableTopInset = -20;
-constexpr int64_t kCareerCount = 3;
-constexpr int64_t kMale = 1;
-constexpr int64_t kFemale = 0;
-
-std::string careerText(int64_t career) {
-  switch (career) {
-    case 0: return base::localized("familymember_career_type_manul");
-    case 1: return base::localized("familymember_career_type_mental");
-    case 2: return base::localized("familymember_career_type_athlete");
-    default: return "";
-  }
-}
-
-std::string sexText(int64_t memberGender) {
-  return base::localized(memberGender == kFemale ? "public_female" : "public_male");
-}
+using member::careerText;
+using member::kCareerCount;
+using member::sexText;
+constexpr int64_t kMale = member::kMemberMale;
+constexpr int64_t kFemale = member::kMemberFemale;
 
 const char* placeholderFor(int64_t memberGender) {
   return memberGender == kMale ? KVFamilyMemberIcon::kManPlaceholder : KVFamilyMemberIcon::kWomanPlaceholder;
-}
-
-// Ids compare as the integers they spell, as the cloud's numeric ids.
-bool sameIntegerId(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty()) return false;
-  return std::strtoll(a.c_str(), nullptr, 10) == std::strtoll(b.c_str(), nullptr, 10);
-}
-
-// Heights and goals are stored in single precision: compare them so.
-bool sameStored(double a, double b) { return static_cast<float>(a) == static_cast<float>(b); }
-
-double inUnit(double kilograms, int64_t unit) {
-  if (unit == static_cast<int64_t>(KVWeightUnit::pound)) {
-    return KVUserUnitManager::convertWeightWithValueByWeightUnit(kilograms, KVWeightUnit::kilogram);
-  }
-  if (unit == static_cast<int64_t>(KVWeightUnit::jin)) return kilograms * 2;
-  return kilograms;
-}
-
-bool networkReachable() {
-  const int status = platform::Reachability::sharedManager().networkReachabilityStatus();
-  return status == platform::Reachability::kStatusReachableViaWWAN ||
-         status == platform::Reachability::kStatusReachableViaWiFi;
 }
 
 std::string shown(const platform::ui::Label& label) {
@@ -172,8 +133,9 @@ void KVFamilyProfileViewController::viewDidLoad() {
   toServerInfo_ = KVFaimilyMemberToServerInfo::sharedInstance();
   profileModels_ = KVProfileDetailCellModelFactory::sharedInstance()->addMemberTypeProfileModels();
   memberId_ = memberInfo_ ? memberInfo_->memberid() : std::string();
-  memberType_ = memberInfo_ && sameIntegerId(memberId_, KVUserInfo::defaultUserInfo()->getUserId()) ? kMemberTypeOwner
-                                                                                                    : kMemberTypeOther;
+  memberType_ = memberInfo_ && member::sameIntegerId(memberId_, KVUserInfo::defaultUserInfo()->getUserId())
+                    ? kMemberTypeOwner
+                    : kMemberTypeOther;
   isViewTypeEdit_ = viewType_ == static_cast<uint64_t>(kViewTypeEdit) && memberInfo_.has_value();
   fillToServerInfo();
 
@@ -220,25 +182,7 @@ void KVFamilyProfileViewController::viewDidLoad() {
 }
 
 void KVFamilyProfileViewController::fillToServerInfo() {
-  if (!memberInfo_) return;  // add mode: the buffer holds the unchanged values
-  KVFaimilyMemberToServerInfo& buffer = *toServerInfo_;
-  if (memberType_ == kMemberTypeOwner) {
-    auto profile = KVUserInfo::defaultUserInfo();
-    buffer.setToServer_nickName(profile->getUserNickName());
-    buffer.setToServer_birthDay(profile->getUserBrithday());
-    buffer.setToServer_photoUrlStr(profile->getUserIconURL());
-    buffer.setToServer_gender(foundation::familyMemberGenderFromProfileGender(profile->getUserGender()));
-    buffer.setToServer_career(profile->getUserCareer());
-    buffer.setToServer_height(profile->getUserHeight());
-  } else {
-    buffer.setToServer_nickName(memberInfo_->nickname());
-    buffer.setToServer_birthDay(memberInfo_->birthday());
-    buffer.setToServer_photoUrlStr(memberInfo_->photoUrl());
-    buffer.setToServer_gender(memberInfo_->gender());
-    buffer.setToServer_career(memberInfo_->careerType());
-    buffer.setToServer_height(memberInfo_->height());
-  }
-  buffer.setToServer_weightGoal(memberInfo_->weightGoal());
+  member::fillBuffer(*toServerInfo_, memberInfo_, memberType_ == kMemberTypeOwner);
 }
 
 void KVFamilyProfileViewController::configureMode() {
@@ -338,88 +282,50 @@ std::shared_ptr<platform::ui::TableViewCell> KVFamilyProfileViewController::tabl
   return cell;
 }
 
-void KVFamilyProfileViewController::showValue(int64_t itemType, platform::ui::Label& label,
-                                              KVProfileDetailCell& cell) {
-  const KVFaimilyMemberToServerInfo& buffer = *toServerInfo_;
-  const bool fromBuffer = given(itemType);
-  const bool fromMember = !fromBuffer && isViewTypeEdit_ && memberInfo_;
-  auto plain = [&](const std::string& text, bool coloured) {
-    label.setText(text);
-    label.setFont(KVAppFonts::systemFontOfSize(isViewTypeEdit_ ? kEditValueFontSize : kValueFontSize));
-    label.setTextColor(coloured ? yellowColor_ : KVAppColor::kvLightGrayTextColor());
-  };
-  auto select = [&] {
-    label.setText(base::localized("profileDetail_select"));
-    label.setFont(KVAppFonts::systemFontOfSize(kValueFontSize));
-    label.setTextColor(KVAppColor::kvLightGrayTextColor());
-  };
-  auto styled = [&](const std::optional<std::string>& text) {
-    label.setFont(KVAppFonts::systemFontOfSize(kValueFontSize));
-    label.setText("");
-    if (text) cell.setCellLabelAttribute(*text);
-  };
+void KVFamilyProfileViewController::showValue(int64_t itemType, platform::ui::Label& label, KVProfileDetailCell& cell) {
   const auto shared = std::static_pointer_cast<platform::ui::Label>(label.shared_from_this());
-  auto profile = KVUserInfo::defaultUserInfo();
   switch (itemType) {
     case KVProfileDetailItemTypeNickname:
       labelNickname_ = shared;
-      if (fromBuffer) {
-        plain(buffer.toServer_nickName().value_or(""), true);
-      } else if (fromMember) {
-        plain(memberInfo_->nickname(), true);
-      } else {
-        select();
-      }
       break;
     case KVProfileDetailItemTypeSex:
       labelSex_ = shared;
-      if (fromBuffer || fromMember) {
-        plain(sexText(fromBuffer ? buffer.toServer_gender() : memberInfo_->gender()), true);
-      } else {
-        select();
-      }
       break;
     case KVProfileDetailItemTypeCareer:
       labelCareer_ = shared;
-      if (fromBuffer || fromMember) {
-        plain(careerText(fromBuffer ? buffer.toServer_career() : memberInfo_->careerType()), true);
-      } else {
-        select();
-      }
       break;
     case KVProfileDetailItemTypeBirthday:
       labelBirthday_ = shared;
-      if (fromBuffer || fromMember) {
-        styled(KVProfileDetailCell::birthdayText(fromBuffer ? buffer.toServer_birthDay().value_or("")
-                                                            : memberInfo_->birthday()));
-      } else {
-        select();
-      }
       break;
     case KVProfileDetailItemTypeHeight:
       labelHeight_ = shared;
-      if (fromBuffer || fromMember) {
-        const double cm = fromBuffer ? buffer.toServer_height() : memberInfo_->height();
-        const double inches = KVUserUnitManager::convertHeightWithValueByHeightUnit(cm, KVHeightUnit::centimetre);
-        styled(KVProfileDetailCell::heightText(static_cast<int64_t>(profile->getUserHeightUnit()), cm, inches));
-      } else {
-        select();
-      }
       break;
-    case KVProfileDetailItemTypeTargetWeight: {
+    case KVProfileDetailItemTypeTargetWeight:
       labelWeight_ = shared;
-      if (!fromBuffer && !fromMember) {
-        select();
-        break;
-      }
-      const int64_t unit = static_cast<int64_t>(profile->getUserWeightUnit());
-      // The member's own goal as the weight screen shows it.
-      const double kilograms =
-          fromBuffer ? buffer.toServer_weightGoal() : KVWeightModel::weightGoalOfMember(memberInfo_);
-      styled(KVProfileDetailCell::weightText(unit, inUnit(kilograms, unit)));
       break;
-    }
-    default: break;
+    default:
+      break;
+  }
+  const member::RowValue value =
+      member::memberRowValue(itemType, *toServerInfo_, isViewTypeEdit_ ? memberInfo_ : std::nullopt, given(itemType));
+  switch (value.look) {
+    case member::RowValue::Look::none:
+      break;
+    case member::RowValue::Look::select:
+      label.setText(value.text.value_or(""));
+      label.setFont(KVAppFonts::systemFontOfSize(kValueFontSize));
+      label.setTextColor(KVAppColor::kvLightGrayTextColor());
+      break;
+    case member::RowValue::Look::plain:
+      label.setText(value.text.value_or(""));
+      label.setFont(KVAppFonts::systemFontOfSize(isViewTypeEdit_ ? kEditValueFontSize : kValueFontSize));
+      label.setTextColor(yellowColor_);
+      break;
+    case member::RowValue::Look::styled:
+      label.setFont(KVAppFonts::systemFontOfSize(kValueFontSize));
+      label.setText("");
+      if (value.text) cell.setCellLabelAttribute(*value.text);
+      break;
   }
 }
 
@@ -543,33 +449,13 @@ void KVFamilyProfileViewController::updateBtnFinishedEnabled() {
 }
 
 bool KVFamilyProfileViewController::localContentChanged() const {
-  const KVFaimilyMemberToServerInfo& buffer = *toServerInfo_;
-  if (!isViewTypeEdit_ || !memberInfo_) return buffer.isChanged();
-  const KVFamilyMember& member = *memberInfo_;
-  return buffer.toServer_nickName().value_or("") != member.nickname() ||
-         buffer.toServer_birthDay().value_or("") != member.birthday() ||
-         buffer.toServer_photoUrlStr().value_or("") != member.photoUrl() ||
-         buffer.toServer_gender() != member.gender() || buffer.toServer_career() != member.careerType() ||
-         !sameStored(buffer.toServer_height(), member.height()) ||
-         !sameStored(buffer.toServer_weightGoal(), member.weightGoal());
+  return member::bufferChanged(*toServerInfo_, memberInfo_, isViewTypeEdit_);
 }
 
-base::json KVFamilyProfileViewController::addMemberInfoDic() const {
-  const KVFaimilyMemberToServerInfo& buffer = *toServerInfo_;
-  return {{"nickname", buffer.toServer_nickName().value_or("")},
-          {"photoUrl", buffer.toServer_photoUrlStr().value_or("")},
-          {"birthday", buffer.toServer_birthDay().value_or("")},
-          {"gender", buffer.toServer_gender()},
-          {"careerType", buffer.toServer_career()},
-          {"height", buffer.toServer_height()},
-          {"weightGoal", buffer.toServer_weightGoal()}};
-}
+base::json KVFamilyProfileViewController::addMemberInfoDic() const { return member::addMemberBody(*toServerInfo_); }
 
 base::json KVFamilyProfileViewController::updateMemberInfoDic() const {
-  base::json dictionary = addMemberInfoDic();
-  dictionary["memberId"] = memberId_;
-  dictionary["createTime"] = memberInfo_ ? memberInfo_->createTime() : 0.0;
-  return dictionary;
+  return member::updateMemberBody(*toServerInfo_, memberId_, memberInfo_);
 }
 
 void KVFamilyProfileViewController::finished() {
@@ -615,53 +501,24 @@ void KVFamilyProfileViewController::alertViewClickedButtonAtIndex(KVAlertView& a
 // The requests
 
 void KVFamilyProfileViewController::doAddMemberAction() {
-  if (!networkReachable()) {
-    ZRProgressHUD::showErrorWithStatus(base::localized("public_netError"));
-    return;
-  }
-  ZRProgressHUD::showHUDWithStatus(kAddingText);
   auto weak = weakSelfAs<KVFamilyProfileViewController>();
-  KVFamilyMemberManager::defaultManager()->addFamilyMemberWithMemberInfoDicCompeletion(
-      addMemberInfoDic(), [weak](const base::json& reply, const std::optional<base::Error>& error) {
-        auto self = weak.lock();
-        const auto id = reply.is_object() ? reply.find("memberId") : reply.end();
-        if (error || !reply.is_object() || id == reply.end() || !id->is_string()) {
-          ZRProgressHUD::dismiss();
-          auto alert = KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-              "", kAddFailedText, {}, base::localized("public_Iknow"));
-          alert->show();
-          return;
-        }
-        ZRProgressHUD::showSucessWithStatus(kAddedText);
-        if (self) self->saveMemberIconWithMemberId(id->get<std::string>());
-      });
+  Requests::add(addMemberInfoDic(), [weak](const std::string& memberId) {
+    if (auto self = weak.lock()) self->saveMemberIconWithMemberId(memberId);
+  });
 }
 
 void KVFamilyProfileViewController::doUpdateMemberAction(bool thenClosingStep) {
   auto weak = weakSelfAs<KVFamilyProfileViewController>();
-  const bool owner = memberType_ == kMemberTypeOwner;
-  KVFamilyMemberManager::defaultManager()->updateFamilyMemberWithMemberInfoDicCompeletion(
-      updateMemberInfoDic(),
-      [weak, owner, thenClosingStep](const base::json& reply, const std::optional<base::Error>& error) {
-        if (error) {
-          ZRProgressHUD::showErrorWithStatus(kUpdateFailedText);
-          return;
-        }
-        base::NotificationCenter::defaultCenter().postNotificationName(kRefreshNotification);
-        if (owner && reply.is_object() && reply.contains("careerType") && reply["careerType"].is_number_integer()) {
-          auto profile = KVUserInfo::defaultUserInfo();
-          profile->updateUserCareer(reply["careerType"].get<int64_t>());
-          (void)profile->saveToFile();
-        }
-        auto self = weak.lock();
-        if (!self) return;
-        if (auto stored = KVFamilyMemberHandler::familyMemberWithMemberId(self->memberId_)) self->memberInfo_ = stored;
-        if (thenClosingStep) {
-          self->saveMemberIconWithMemberId(self->memberId_);
-        } else {
-          self->closeAfterUpdate();
-        }
-      });
+  Requests::update(updateMemberInfoDic(), memberType_ == kMemberTypeOwner, [weak, thenClosingStep] {
+    auto self = weak.lock();
+    if (!self) return;
+    if (auto stored = KVFamilyMemberHandler::familyMemberWithMemberId(self->memberId_)) self->memberInfo_ = stored;
+    if (thenClosingStep) {
+      self->saveMemberIconWithMemberId(self->memberId_);
+    } else {
+      self->closeAfterUpdate();
+    }
+  });
 }
 
 void KVFamilyProfileViewController::closeAfterUpdate() {
@@ -674,20 +531,10 @@ void KVFamilyProfileViewController::closeAfterUpdate() {
 }
 
 void KVFamilyProfileViewController::doDeleteMemberAction() {
-  ZRProgressHUD::showHUDWithStatus(kDeletingText);
   auto weak = weakSelfAs<KVFamilyProfileViewController>();
-  KVFamilyMemberManager::defaultManager()->deleteFamilyMemberWithMemberIDCompeletion(
-      memberId_, [weak](const base::json&, const std::optional<base::Error>& error) {
-        if (error) {
-          ZRProgressHUD::showErrorWithStatus(kDeleteFailedText);
-          return;
-        }
-        ZRProgressHUD::showSucessWithStatus(kDeletedText);
-        platform::mainQueue().async([weak] {
-          if (auto self = weak.lock()) self->pop();
-          base::NotificationCenter::defaultCenter().postNotificationName(kRefreshNotification);
-        });
-      });
+  Requests::remove(memberId_, [weak] {
+    if (auto self = weak.lock()) self->pop();
+  });
 }
 
 void KVFamilyProfileViewController::pop() {
@@ -713,25 +560,17 @@ void KVFamilyProfileViewController::saveMemberIconWithMemberId(const std::string
     return;
   }
   const bool added = !isViewTypeEdit_;
-  base::Result<std::string> written = KVAvatarImage::writeIconFile(memberId, *image);
-  if (!written.ok()) {
-    KVERR("the member's photo was not saved: " + written.error().message);
-    ZRProgressHUD::showErrorWithStatus(kPhotoNotSavedText);
-    if (added) becomeEditorOf(memberId);
-    return;
-  }
   auto weak = weakSelfAs<KVFamilyProfileViewController>();
-  KVFamilyMemberManager::defaultManager()->uploadMemberIconWithMemberIdPhotoPathCompeletion(
-      memberId, written.value(), [weak, memberId, added](const base::json&, const std::optional<base::Error>& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (error) {
-          // The member exists now: a second try updates it rather than adding another.
-          if (added) self->becomeEditorOf(memberId);
-          return;
-        }
-        self->announceAndPop(memberId);
-      });
+  Requests::uploadPhoto(memberId, *image, [weak, memberId, added](bool uploaded) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (uploaded) {
+      self->announceAndPop(memberId);
+    } else if (added) {
+      // The member exists now: a second try updates it rather than adding another.
+      self->becomeEditorOf(memberId);
+    }
+  });
 }
 
 void KVFamilyProfileViewController::announceAndPop(const std::string& memberId) {
@@ -747,7 +586,7 @@ void KVFamilyProfileViewController::becomeEditorOf(const std::string& memberId) 
   memberId_ = memberId;
   viewType_ = static_cast<uint64_t>(kViewTypeEdit);
   isViewTypeEdit_ = true;
-  memberType_ = sameIntegerId(memberId_, KVUserInfo::defaultUserInfo()->getUserId()) ? kMemberTypeOwner
-                                                                                     : kMemberTypeOther;
+  memberType_ = member::sameIntegerId(memberId_, KVUserInfo::defaultUserInfo()->getUserId()) ? kMemberTypeOwner
+                                                                                             : kMemberTypeOther;
   configureMode();
 }

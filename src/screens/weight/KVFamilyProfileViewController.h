@@ -13,6 +13,7 @@
 #include "screens/common/KVProfileDetailCellModelFactory.h"
 #include "screens/common/KVProfileDetailForm.h"
 #include "screens/weight/KVFamilyProfileInputs.h"
+#include "screens/weight/detail/FamilyMemberRequests.h"
 #include "ui/dialogs/KVActionSheet.h"
 #include "ui/dialogs/KVAlertView.h"
 #include "ui/navigation/KVBaseViewController.h"
@@ -41,6 +42,11 @@ class Label;
 // profile's values come in and a chosen sex, birthday or height goes back
 // to the profile, through the gender conversions. From the interface file
 // "KVFamilyProfileViewController". Main thread.
+//
+// The controller shows the rows and routes the buttons; the buffer's rules
+// and the request bodies are detail/FamilyMemberEdit's, the rows' values
+// detail/FamilyMemberRows', the requests with their notices and the photo's
+// upload detail/FamilyMemberRequests'.
 class KVFamilyProfileViewController : public KVBaseViewController,
                                       public platform::ui::TableViewDataSource,
                                       public platform::ui::TableViewDelegate,
@@ -65,19 +71,20 @@ class KVFamilyProfileViewController : public KVBaseViewController,
   static constexpr long kDeleteAlertTag = 300;
   static constexpr uint64_t kMemberTypeOwner = 0;
   static constexpr uint64_t kMemberTypeOther = 1;
-  static constexpr const char* kRefreshNotification = "RefreshFamilyMemberList";
+  using Requests = screens::weight::detail::FamilyMemberRequests;
+  static constexpr const char* kRefreshNotification = Requests::kRefreshNotification;
   static constexpr const char* kNewMemberNotification = "NewMemberAddSuccessed";
   static constexpr const char* kNewMemberIdKey = "NewMemberId";
   // Texts the screen holds itself.
-  static constexpr const char* kAddingText = "添加中";
-  static constexpr const char* kAddedText = "添加成功";
-  static constexpr const char* kAddFailedText = "添加失败，请检查网络后重试";
-  static constexpr const char* kDeletingText = "删除中";
-  static constexpr const char* kDeletedText = "删除成功";
-  static constexpr const char* kDeleteFailedText = "删除失败";
+  static constexpr const char* kAddingText = Requests::kAddingText;
+  static constexpr const char* kAddedText = Requests::kAddedText;
+  static constexpr const char* kAddFailedText = Requests::kAddFailedText;
+  static constexpr const char* kDeletingText = Requests::kDeletingText;
+  static constexpr const char* kDeletedText = Requests::kDeletedText;
+  static constexpr const char* kDeleteFailedText = Requests::kDeleteFailedText;
   static constexpr const char* kDeleteQuestionFormat = "删除“%@”的所有数据？";
-  static constexpr const char* kUpdateFailedText = "保存失败";
-  static constexpr const char* kPhotoNotSavedText = "照片保存失败";
+  static constexpr const char* kUpdateFailedText = Requests::kUpdateFailedText;
+  static constexpr const char* kPhotoNotSavedText = Requests::kPhotoNotSavedText;
 
   static std::shared_ptr<KVFamilyProfileViewController> initWithMemberInfo(std::optional<KVFamilyMember> member);
   KVFamilyProfileViewController();
