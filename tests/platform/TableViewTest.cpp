@@ -578,8 +578,8 @@ TEST(TableViewTest, SwipingARowOffersItsDeleteAndTheDataSourceAnswers) {
 // language, as the keyboard's keys do.
 TEST(TableViewTest, TheDeleteButtonSpeaksTheInterfacesLanguage) {
   const std::string language = base::localizationLanguage();
-  for (const auto& [interface, title] : std::vector<std::pair<std::string, std::string>>{
-           {"zh-Hans", "删除"}, {"en", "Delete"}}) {
+  for (const auto& [interface, title] :
+       std::vector<std::pair<std::string, std::string>>{{"zh-Hans", "删除"}, {"en", "Delete"}}) {
     base::setLocalizationLanguage(interface);
     UiWorld world;
     UiDriver driver(world.keyWindow());

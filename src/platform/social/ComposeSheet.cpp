@@ -112,8 +112,8 @@ void ComposeSheet::loadView() {
   card->setClipsToBounds(true);
 
   auto cancel = barButton(Rect::make(4, 0, kButtonWidth, kBarHeight), systemText("Cancel"), kCancelIdentifier, false);
-  auto post =
-      barButton(Rect::make(width - kButtonWidth - 4, 0, kButtonWidth, kBarHeight), systemText("Post"), kPostIdentifier, true);
+  auto post = barButton(Rect::make(width - kButtonWidth - 4, 0, kButtonWidth, kBarHeight), systemText("Post"),
+                        kPostIdentifier, true);
   cancel->addAction([weak = weakSelfAs<ComposeSheet>()] {
     if (auto self = weak.lock()) self->finish(Result::cancelled);
   });

@@ -161,12 +161,18 @@ Rect Keyboard::frame() const { return frameForProfile(DeviceProfile::current(), 
 
 std::string Keyboard::returnKeyTitle(ReturnKeyType type) {
   switch (type) {
-    case ReturnKeyType::go: return systemText("Go");
-    case ReturnKeyType::next: return systemText("Next");
-    case ReturnKeyType::search: return systemText("Search");
-    case ReturnKeyType::send: return systemText("Send");
-    case ReturnKeyType::done: return systemText("Done");
-    default: return systemText("return");
+    case ReturnKeyType::go:
+      return systemText("Go");
+    case ReturnKeyType::next:
+      return systemText("Next");
+    case ReturnKeyType::search:
+      return systemText("Search");
+    case ReturnKeyType::send:
+      return systemText("Send");
+    case ReturnKeyType::done:
+      return systemText("Done");
+    default:
+      return systemText("return");
   }
 }
 
