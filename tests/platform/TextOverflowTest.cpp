@@ -63,7 +63,8 @@ TEST_F(TextOverflowTest, ALabelRunsOutOnlyWhereItNeitherCutsNorWrapsItsTextWithi
       {"letters taller than the frame", label("taller", 1, Rect::make(20, 100, 100, 12), 20), true},
       {"no width at all", label("no room", 1, Rect::make(20, 100, 0, 20)), true},
       {"cut by a holder that clips",
-       holder(View::create(Rect::make(20, 100, 60, 20)), label("clipped by the holder", 1, Rect::make(0, 0, 120, 20)),
+       // its middle inside the holder: a view whose middle is clipped away is not shown at all
+       holder(View::create(Rect::make(20, 100, 60, 20)), label("clipped by the holder", 1, Rect::make(0, 0, 100, 20)),
               true),
        true},
       {"drawn over a holder that does not clip",
