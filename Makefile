@@ -64,7 +64,7 @@ fuzz-build: deps
 
 # One line per target (runs, speed, coverage, corpus and the seed that repeats
 # it) and a table at the end; logs and found faults under build/test/corpus.
-FUZZ_RUN = python3 scripts/fuzz-run.py --fuzzers build/test/fuzzers --work build/test/corpus --seeds fuzz/corpus
+FUZZ_RUN = python3 scripts/fuzz-run.py --jobs $(JOBS) --fuzzers build/test/fuzzers --work build/test/corpus --seeds fuzz/corpus
 
 fuzz: fuzz-build
 	$(FUZZ_RUN) --runs $(FUZZ_RUNS) --seconds $(FUZZ_SECONDS)
