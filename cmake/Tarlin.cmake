@@ -51,12 +51,12 @@ function(tarlin_apply_common target)
   endif()
 endfunction()
 
-# Libraries build as unity sources of eight files each: one compile per batch
-# parses the headers and instantiates the templates the eight share, about 30%
-# less compile time than a compile per file. Sources whose file-local names
-# clash with a neighbour's build on their own (UnitySkip.cmake); a new clash
-# shows as a redefinition error in a Unity/unity_N_cxx.cxx.
-option(TARLIN_UNITY "Build the libraries as unity sources" ON)
+# Libraries and tests build as unity sources of eight files each: one compile
+# per batch parses the headers and instantiates the templates the eight share,
+# about 30% less compile time than a compile per file. Sources whose file-local
+# names clash with a neighbour's build on their own (UnitySkip.cmake); a new
+# clash shows as a redefinition error in a Unity/unity_N_cxx.cxx.
+option(TARLIN_UNITY "Build the libraries and tests as unity sources" ON)
 include(${CMAKE_CURRENT_LIST_DIR}/UnitySkip.cmake)
 
 # tarlin_unity(<target>): the listed sources of the calling folder stay out
@@ -167,6 +167,7 @@ endfunction()
 function(tarlin_test name)
   cmake_parse_arguments(ARG "NO_MAIN;NO_REGISTER" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  tarlin_unity(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock Threads::Threads)
   if(NOT ARG_NO_MAIN)

@@ -121,6 +121,65 @@ set(TARLIN_UNITY_SKIP
   src/sport/algorithm/sensor_algo_api.cpp
   src/stats/RvANetRequestModel.cpp
   src/web/KVWealCenterViewController.cpp
+  tests/band/sync/BandSyncLogicTest.cpp
+  tests/ble/profile/BandCommandTest.cpp
+  tests/ble/scale/BLESProfileCenterTest.cpp
+  tests/cloud/KVNewNetworkTaskTest.cpp
+  tests/cloud/KVProfileNetworkTaskTest.cpp
+  tests/discovery/KVDiscoveryAuthorizationViewControllerTest.cpp
+  tests/discovery/KVDiscoveryNetWorkLogicTest.cpp
+  tests/discovery/KVDiscoveryServiceWebViewControllerTest.cpp
+  tests/discovery/KVHelpViewControllerTest.cpp
+  tests/platform/CollectionViewTest.cpp
+  tests/platform/ImageTest.cpp
+  tests/platform/JpegTest.cpp
+  tests/platform/ScrollViewTest.cpp
+  tests/platform/SegmentedControlTest.cpp
+  tests/platform/SimulatedLocationTest.cpp
+  tests/platform/SliderTest.cpp
+  tests/platform/SocialSdkTest.cpp
+  tests/platform/TextInputTest.cpp
+  tests/platform/TextMeasurerTest.cpp
+  tests/platform/WebImageDownloaderTest.cpp
+  tests/scalecontrol/KVFamilyMemberManagerTest.cpp
+  tests/scalecontrol/KVWeightModelTest.cpp
+  tests/screens/common/KVProfileDetailRulerCellTest.cpp
+  tests/screens/detail/KVDayDetailCardsTest.cpp
+  tests/screens/detail/KVDayDetailTableViewTest.cpp
+  tests/screens/detail/KVWeekDetailVCTest.cpp
+  tests/screens/detail/KVWeekShareViewControllerTest.cpp
+  tests/screens/devices/KVAlarmClockDetailViewControllerTest.cpp
+  tests/screens/devices/KVAlarmClockViewControllerTest.cpp
+  tests/screens/devices/KVBindErrorViewControllerTest.cpp
+  tests/screens/devices/KVFirmwareUpdateViewControllerTest.cpp
+  tests/screens/discovery/KVDiscoveryServiceViewTest.cpp
+  tests/screens/discovery/KVDiscoveryViewControllerTest.cpp
+  tests/screens/home/KVStatusBigCircleViewTest.cpp
+  tests/screens/home/KVStatusCellsTest.cpp
+  tests/screens/partner/ZRRVHandlerTest.cpp
+  tests/screens/profile/KVUSPasswordScreensTest.cpp
+  tests/screens/profile/KVUSSignupViewControllerTest.cpp
+  tests/screens/profile/KVWelcomeViewControllerTest.cpp
+  tests/screens/run/KVRunHomeViewControllerTest.cpp
+  tests/screens/training/KVTrainingVolumeControllerTest.cpp
+  tests/screens/weight/KVWeightMeasurePopViewTest.cpp
+  tests/shell/KVLoginMangerTest.cpp
+  tests/social/ZRFacebookHandlerTest.cpp
+  tests/social/ZRSinaHandlerTest.cpp
+  tests/social/ZRSocialShareHandlerTest.cpp
+  tests/social/ZRTencentHandlerTest.cpp
+  tests/social/ZRTwitterHandlerTest.cpp
+  tests/social/ZRWeChatHandlerTest.cpp
+  tests/sport/KVSportDetailDecoderTest.cpp
+  tests/sport/KVSportDetailEncoderTest.cpp
+  tests/sport/KVSportHistoryHandleTest.cpp
+  tests/sport/KVSportRunRecoveryTest.cpp
+  tests/sport/KVSportVoiceServiceTest.cpp
+  tests/sport/SensorAlgoNumericsTest.cpp
+  tests/sport/SportAlgoEngineTest.cpp
+  tests/stats/RvAPointUploadTest.cpp
+  tests/stats/RvStatSDKControllerTest.cpp
+  tests/web/KVWebViewControllerTest.cpp
   tools/devcloud/BandDataService.cpp
   tools/devcloud/DiscoveryService.cpp
   tools/devcloud/FamilyService.cpp
