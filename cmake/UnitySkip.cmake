@@ -135,6 +135,7 @@ set(TARLIN_UNITY_SKIP
   tests/platform/JpegTest.cpp
   tests/platform/ScrollViewTest.cpp
   tests/platform/SegmentedControlTest.cpp
+  tests/platform/SimulatedCentralTest.cpp
   tests/platform/SimulatedLocationTest.cpp
   tests/platform/SliderTest.cpp
   tests/platform/SocialSdkTest.cpp
