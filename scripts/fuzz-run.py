@@ -9,6 +9,7 @@ a target found a fault, after the others have run.
 """
 
 import argparse
+import concurrent.futures
 import os
 import re
 import subprocess
@@ -80,19 +81,21 @@ def main():
     parser.add_argument("--runs", type=int, required=True)
     parser.add_argument("--seconds", type=int, required=True)
     parser.add_argument("--max-len", type=int, default=4096)
+    parser.add_argument("--jobs", type=int, default=1, help="targets run at once")
     args = parser.parse_args()
 
     targets = sorted(os.path.join(args.fuzzers, name) for name in os.listdir(args.fuzzers)
                      if os.access(os.path.join(args.fuzzers, name), os.X_OK)
                      and os.path.isfile(os.path.join(args.fuzzers, name)))
     rows = []
-    for path in targets:
-        row, text = run_target(path, args)
-        rows.append(row)
-        print(line(row), flush=True)
-        if not row["ok"]:
-            # The report of the fault: the end of the log.
-            print("\n".join(text.splitlines()[-60:]), flush=True)
+    # Threads only wait on the targets' processes.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        for row, text in pool.map(lambda path: run_target(path, args), targets):
+            rows.append(row)
+            print(line(row), flush=True)
+            if not row["ok"]:
+                # The report of the fault: the end of the log.
+                print("\n".join(text.splitlines()[-60:]), flush=True)
     print()
     print(table(rows))
     failed = [row["name"] for row in rows if not row["ok"]]
