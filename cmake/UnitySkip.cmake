@@ -53,11 +53,11 @@ set(TARLIN_UNITY_SKIP
   src/screens/common/KVPhotoLibraryViewController.cpp
   src/screens/common/KVProfileDetailCell.cpp
   src/screens/debug/GsensorNotification.cpp
-  src/screens/detail/KVDayDetailVC.cpp
-  src/screens/detail/KVWeekDetailCollectionCell.cpp
-  src/screens/detail/KVWeekDetailVC.cpp
-  src/screens/detail/KVWeekShareViewController.cpp
-  src/screens/detail/ScreensGallery.cpp
+  src/screens/dayweek/KVDayDetailVC.cpp
+  src/screens/dayweek/KVWeekDetailCollectionCell.cpp
+  src/screens/dayweek/KVWeekDetailVC.cpp
+  src/screens/dayweek/KVWeekShareViewController.cpp
+  src/screens/dayweek/gallery/ScreensGallery.cpp
   src/screens/devices/KVAlarmClockDetailCell.cpp
   src/screens/devices/KVAlarmClockDetailCellModel.cpp
   src/screens/devices/KVAlarmClockSelectCell.cpp
@@ -104,14 +104,14 @@ set(TARLIN_UNITY_SKIP
   src/screens/run/KVRunningViewController.cpp
   src/screens/run/KVSportHeartRateHelpViewController.cpp
   src/screens/run/KVSportHistoryTableViewCell.cpp
-  src/screens/run/detail/WatermarkGallery.cpp
+  src/screens/run/gallery/WatermarkGallery.cpp
   src/screens/training/KVTrainingDetailController.cpp
   src/screens/training/KVTrainingDetailHeaderView.cpp
   src/screens/training/KVTrainingPlayController.cpp
   src/screens/weight/KVScaleWeightSelectMember.cpp
   src/screens/weight/KVWeightMeasurePopView.cpp
   src/screens/weight/KVWeightTableViewCell.cpp
-  src/screens/weight/WeighingGallery.cpp
+  src/screens/weight/gallery/WeighingGallery.cpp
   src/shell/KVAPPUpgradeInfo.cpp
   src/shell/KVNetworkErrorHandle.cpp
   src/social/ZRSinaHandler.cpp
@@ -145,10 +145,10 @@ set(TARLIN_UNITY_SKIP
   tests/scalecontrol/KVFamilyMemberManagerTest.cpp
   tests/scalecontrol/KVWeightModelTest.cpp
   tests/screens/common/KVProfileDetailRulerCellTest.cpp
-  tests/screens/detail/KVDayDetailCardsTest.cpp
-  tests/screens/detail/KVDayDetailTableViewTest.cpp
-  tests/screens/detail/KVWeekDetailVCTest.cpp
-  tests/screens/detail/KVWeekShareViewControllerTest.cpp
+  tests/screens/dayweek/KVDayDetailCardsTest.cpp
+  tests/screens/dayweek/KVDayDetailTableViewTest.cpp
+  tests/screens/dayweek/KVWeekDetailVCTest.cpp
+  tests/screens/dayweek/KVWeekShareViewControllerTest.cpp
   tests/screens/devices/KVAlarmClockDetailViewControllerTest.cpp
   tests/screens/devices/KVAlarmClockViewControllerTest.cpp
   tests/screens/devices/KVBindErrorViewControllerTest.cpp

@@ -108,6 +108,13 @@ std::string figureBefore(const std::vector<std::string>& texts, const std::strin
   return "(no " + label + ")";
 }
 
+std::string textAfter(const std::vector<std::string>& texts, const std::string& label) {
+  for (size_t i = 0; i + 1 < texts.size(); ++i) {
+    if (texts[i] == label) return texts[i + 1];
+  }
+  return "(no " + label + ")";
+}
+
 std::vector<long> numbersIn(const std::string& line) {
   std::vector<long> numbers;
   const size_t colon = line.find(": ");

@@ -34,6 +34,9 @@ struct Speech {
 // The text shown just before `label` (a figure before its unit); "(no
 // label)" when none is.
 std::string figureBefore(const std::vector<std::string>& texts, const std::string& label);
+// The text shown just after `label` (a row's value after its title); "(no
+// label)" when none is.
+std::string textAfter(const std::vector<std::string>& texts, const std::string& label);
 // The numbers after the colon of a story line, up to its semicolon ("steps
 // a day from 2026-12-19: 6150 11100 ...; every day ...").
 std::vector<long> numbersIn(const std::string& line);

@@ -16,17 +16,6 @@
 #include <X11/keysym.h>
 
 namespace desktoptest {
-namespace {
-
-// The text shown just after `label` (a row's value after its title).
-std::string textAfter(const std::vector<std::string>& texts, const std::string& label) {
-  for (size_t i = 0; i + 1 < texts.size(); ++i) {
-    if (texts[i] == label) return texts[i + 1];
-  }
-  return "(no " + label + ")";
-}
-
-}  // namespace
 
 void Road::walkFirstStart(const Speech& speech) {
   SCOPED_TRACE(speech.name);

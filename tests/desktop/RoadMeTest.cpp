@@ -19,13 +19,6 @@
 namespace desktoptest {
 namespace {
 
-std::string textAfter(const std::vector<std::string>& texts, const std::string& label) {
-  for (size_t i = 0; i + 1 < texts.size(); ++i) {
-    if (texts[i] == label) return texts[i + 1];
-  }
-  return "(no " + label + ")";
-}
-
 // A control answer past its name ("cloud profile {...}" -> "{...}").
 std::string afterName(const std::string& answer) {
   const size_t at = answer.find_first_of("[{");

@@ -43,13 +43,6 @@ std::string afterName(const std::string& answer) {
   return at == std::string::npos ? "" : answer.substr(at);
 }
 
-std::string textAfter(const std::vector<std::string>& texts, const std::string& label) {
-  for (size_t i = 0; i + 1 < texts.size(); ++i) {
-    if (texts[i] == label) return texts[i + 1];
-  }
-  return "(no " + label + ")";
-}
-
 TEST_F(Road, Weighing) {
   ASSERT_TRUE(begin());
   // The world: the owner stepped on while binding the scale (the newest
