@@ -8,26 +8,23 @@
 // Files are written through the platform's file system without their syncs,
 // in memory-backed storage where the machine has it: durability is not under
 // test here, and a sync per file made an input cost milliseconds.
-#include <unistd.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/Console.h"
-#include "platform/FileSystem.h"
 #include "platform/Files.h"
 #include "stats/RvACrashReportStore.h"
 #include "stats/RvANetworkUtils.h"
 #include "stats/RvAPSBase.h"
 #include "stats/RvStatSDKController.h"
+#include "support/FastFiles.h"
 #include "support/FuzzCheck.h"
 
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
@@ -35,49 +32,6 @@ extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print
 namespace fs = std::filesystem;
 
 namespace {
-
-// The machine's file system, with every sync left out.
-class UnsyncedFileSystem final : public platform::ForwardingFileSystem {
- public:
-  UnsyncedFileSystem() : ForwardingFileSystem(std::make_shared<platform::LocalFileSystem>()) {}
-
-  base::Result<std::unique_ptr<platform::WritableFile>> createFile(const std::string& path, unsigned mode) override {
-    auto file = ForwardingFileSystem::createFile(path, mode);
-    if (!file.ok()) return file.error();
-    return std::unique_ptr<platform::WritableFile>(std::make_unique<UnsyncedFile>(std::move(file).value()));
-  }
-  base::Status syncDirectory(const std::string&) override { return {}; }
-
- private:
-  class UnsyncedFile final : public platform::WritableFile {
-   public:
-    explicit UnsyncedFile(std::unique_ptr<platform::WritableFile> file) : file_(std::move(file)) {}
-    base::Status append(std::string_view data) override { return file_->append(data); }
-    base::Status sync() override { return {}; }
-    base::Status close() override { return file_->close(); }
-
-   private:
-    std::unique_ptr<platform::WritableFile> file_;
-  };
-};
-
-const std::string& root() {
-  // Never destroyed: the clean-up at exit still reads it.
-  static const std::string* path = [] {
-    std::error_code error;
-    const fs::path base = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "stats-files-fuzz-XXXXXX").string();
-    check(mkdtemp(pattern.data()) != nullptr);
-    platform::Files::setRoot(pattern);
-    platform::Files::install(std::make_shared<UnsyncedFileSystem>());
-    std::atexit([] {
-      std::error_code ignored;
-      fs::remove_all(root(), ignored);
-    });
-    return new std::string(pattern);
-  }();
-  return *path;
-}
 
 void put(const std::string& path, std::string_view bytes) {
   std::error_code ignored;
@@ -138,7 +92,7 @@ void reply(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  root();
+  fuzzing::fastRoot("stats-files-fuzz");
   platform::ConsoleCapture quiet = platform::Console::capture();
   // The first byte says which of the client's inputs the rest is.
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
