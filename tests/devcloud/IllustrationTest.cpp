@@ -1,28 +1,15 @@
 #include "devcloud/Illustration.h"
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <array>
-#include <memory>
 #include <set>
 #include <string>
 
+#include "platform/graphics/Image.h"
+
 namespace devcloud {
 namespace {
-
-struct Reading {
-  const std::string* bytes;
-  size_t at = 0;
-};
-
-cairo_status_t readBytes(void* closure, unsigned char* data, unsigned int length) {
-  auto* reading = static_cast<Reading*>(closure);
-  if (reading->at + length > reading->bytes->size()) return CAIRO_STATUS_READ_ERROR;
-  reading->bytes->copy(reinterpret_cast<char*>(data), length, reading->at);
-  reading->at += length;
-  return CAIRO_STATUS_SUCCESS;
-}
 
 // What a person sees of a picture: its size, the figure's dark ink in each
 // third of the width, and how light its top and bottom rows are (0 to 765).
@@ -34,17 +21,14 @@ struct Seen {
 
 Seen look(const std::string& png) {
   Seen seen;
-  Reading reading{&png};
-  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-      cairo_image_surface_create_from_png_stream(&readBytes, &reading), &cairo_surface_destroy);
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return seen;
-  seen.width = cairo_image_surface_get_width(surface.get());
-  seen.height = cairo_image_surface_get_height(surface.get());
-  const int stride = cairo_image_surface_get_stride(surface.get());
-  const unsigned char* data = cairo_image_surface_get_data(surface.get());
-  const auto sum = [&](int x, int y) {
-    const uint32_t pixel = *reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x);
-    return int((pixel >> 16) & 0xff) + int((pixel >> 8) & 0xff) + int(pixel & 0xff);
+  const auto picture = platform::graphics::Image::fromData(png);
+  if (!picture.ok()) return seen;
+  const platform::graphics::Image& image = picture.value();
+  seen.width = image.pixelWidth();
+  seen.height = image.pixelHeight();
+  const auto sum = [&image](int x, int y) {
+    const platform::graphics::Rgba pixel = image.pixel(x, y);
+    return pixel.r + pixel.g + pixel.b;
   };
   for (int y = 0; y < seen.height; ++y) {
     for (int x = 0; x < seen.width; ++x) {
