@@ -524,7 +524,7 @@ void blurPixels(cairo_surface_t* surface, int radius) {
 // The pixel buffers of bitmaps that went, kept for the next bitmap of the
 // same size: a frame draws into a new screen-sized bitmap and offscreen
 // layers, and fresh memory for each cost page faults and the heap's trims
-// every frame. Cleared before it is handed out again.
+// every frame. The bitmap clears what it takes (see clearSurface).
 class PixelBuffers {
  public:
   static PixelBuffers& shared() {
@@ -532,7 +532,7 @@ class PixelBuffers {
     return *pool;
   }
 
-  // A cleared buffer of `bytes`.
+  // A buffer of `bytes`, holding whatever its last bitmap drew.
   unsigned char* take(size_t bytes) {
     {
       std::lock_guard lock(mutex_);
@@ -541,11 +541,10 @@ class PixelBuffers {
         unsigned char* data = it->data;
         keptBytes_ -= bytes;
         kept_.erase(it);
-        std::fill_n(data, bytes, 0);
         return data;
       }
     }
-    return static_cast<unsigned char*>(std::calloc(bytes, 1));
+    return static_cast<unsigned char*>(std::malloc(bytes));
   }
 
   void give(unsigned char* data, size_t bytes) {
@@ -598,7 +597,15 @@ Surface clearSurface(int width, int height) {
     // An error surface: the buffer is not Cairo's to keep.
     PixelBuffers::shared().give(data, bytes);
     delete pooled;
+    return surface;
   }
+  // Cleared by Cairo, not by hand: Cairo then knows the bitmap is clear and
+  // composites its first drawing as it does on memory it allocated itself;
+  // on memory it does not know to be clear, antialiased edges can come out
+  // one level of 255 apart.
+  Cairo clear(cairo_create(surface.get()));
+  cairo_set_operator(clear.get(), CAIRO_OPERATOR_CLEAR);
+  cairo_paint(clear.get());
   return surface;
 }
 
