@@ -5,7 +5,7 @@
 class KVStatusGoalView;
 
 // What the pull-to-sync ring reads of the home screen (implemented by the
-// home screen's controller): the alphas the header animation allows the ring
+// home header's pager): the alphas the header animation allows the ring
 // and the step page's title, how far the timeline table is scrolled, and the
 // step page whose title the ring fades against itself. Main thread.
 class KVRotationViewHost {

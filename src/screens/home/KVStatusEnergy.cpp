@@ -44,8 +44,9 @@ void KVStatusViewController::initEnergyBar() {
     UIViewZRAction::zrAddTargetTapAction(*self->energyBar, weak, [weak] {
       if (auto screen = weak.lock()) screen->convertEnergy();
     });
-    self->mirrorStepPage();
-    self->layoutHeader();
+    self->pager_->setEnergyBar(self->energyBar);
+    self->pager_->mirrorStepPage();
+    self->pager_->layoutHeader();
     TLEnergyBar::updateEnergyBarValue();
   });
   TLEnergyCenter::getTodaysEventsStatus([weak](const base::json&, const std::optional<base::Error>&) {

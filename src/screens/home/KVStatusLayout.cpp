@@ -42,11 +42,6 @@ constexpr double kToastCloseGlyph = 14;
 constexpr double kDeviceGlyph = 26;
 constexpr double kToastPadding = 12;
 constexpr double kToastMinHeight = 44;
-constexpr double kViewBottomHeight = 10;
-constexpr double kPageControlBottom = 12;
-// The goal pages sit this much lower than the header's top, so that the
-// circle around the count starts under the top bar.
-constexpr double kGoalPagesDrop = 28;
 
 template <class T>
 std::shared_ptr<T> named(std::shared_ptr<T> view, const char* identifier) {
@@ -112,7 +107,7 @@ std::shared_ptr<View> KVStatusViewController::buildLayout() {
   header->addSubview(pages);
   auto bottom = named(View::create(), detail::kViewBottomId);
   bottom->setBackgroundColor(platform::ui::Color::white());
-  bottom->layer()->setCornerRadius(kViewBottomHeight / 2);
+  bottom->layer()->setCornerRadius(Controller::Pager::kViewBottomHeight / 2);
   header->addSubview(bottom);
   auto swipe = named(platform::ui::ScrollView::create(), detail::kHelpScrollId);
   swipe->setPagingEnabled(true);
@@ -197,89 +192,7 @@ void KVStatusViewController::viewDidLayoutSubviews() {
                                           kToastCloseSide));
     container->setFrame(Rect::make(kToastMargin, toastTop, toastWidth, height));
   }
-  layoutHeader();
+  if (pager_) pager_->layoutHeader();
   // The header goes behind the rows, so that a pulled-down table shows them over it.
   if (tableView && statusHeaderView) tableView->sendSubviewToBack(statusHeaderView);
-}
-
-void KVStatusViewController::layoutHeader() {
-  if (!statusHeaderView) return;
-  const double width = view()->bounds().size.width;
-  const double height = layout_.kImageOriginHeight;
-  if (statusHeaderView->frame().size != platform::ui::Size{width, height}) {
-    statusHeaderView->setFrame(Rect::make(0, 0, width, height));
-    if (tableView) tableView->setTableHeaderView(statusHeaderView);
-  }
-  if (backgroundView) {
-    const double stretched = std::max(imageViewBackgroundHeightConstraint, height);
-    backgroundView->setFrame(Rect::make(0, height - stretched, width, stretched));
-    if (backgroundImage) backgroundImage->setFrame(backgroundView->bounds());
-  }
-  if (goalScrollView) {
-    if (goalClipView_) {
-      // From the bar's lower edge down, with the header's own coordinates
-      // inside, so that what it holds is placed as in the header.
-      const double barBottom = KVStatusHeaderLayout::kTopBarHeight + tableViewContentOffsetY();
-      const double top = std::clamp(barBottom, 0.0, height);
-      const Rect shown = Rect::make(0, top, width, height - top);
-      goalClipView_->setFrame(shown);
-      goalClipView_->setBounds(shown);
-    }
-    goalScrollView->setFrame(Rect::make(0, kGoalPagesDrop, width, height));
-    goalScrollView->setContentSize({width + layout_.distenceBetweenTwoGoal, height});
-    if (stepGoalView_) {
-      stepGoalView_->setFrame(Rect::make(0, 0, width, height));
-      stepGoalView_->layoutIfNeeded();
-    }
-    if (consumeGoalView_) {
-      consumeGoalView_->setFrame(Rect::make(layout_.distenceBetweenTwoGoal, 0, width, height));
-      consumeGoalView_->layoutIfNeeded();
-    }
-  }
-  if (viewBottom) viewBottom->setFrame(Rect::make(0, height - kViewBottomHeight / 2, width, kViewBottomHeight));
-  if (pageControl) {
-    pageControl->setFrame(Rect::make(0, height - kViewBottomHeight - kPageControlBottom - platform::ui::PageControl::kHeight,
-                                     width, platform::ui::PageControl::kHeight));
-  }
-  if (helpScrollView) {
-    const Rect swipe = Rect::make(0, KVStatusHeaderLayout::kTopBarHeight, width, height - KVStatusHeaderLayout::kTopBarHeight);
-    if (helpScrollView->frame() != swipe) helpScrollView->setFrame(swipe);
-    helpScrollView->setContentSize({2 * width, swipe.size.height});
-  }
-  // The circle sits on the step page's count, the ring and its percentage on
-  // the step page's title, all independent of the pages' scale.
-  auto centreYOf = [this](const std::shared_ptr<platform::ui::Label>& label) {
-    auto container = stepGoalView_ ? stepGoalView_->viewContainer() : nullptr;
-    if (!label || !container) return layout_.kImageOriginHeight / 2;
-    const double pagesTop = goalScrollView ? goalScrollView->frame().origin.y : 0;
-    return pagesTop + container->center().y - container->bounds().size.height / 2 + label->center().y;
-  };
-  const double side = layout_.circleSide;
-  const double circleY = centreYOf(stepGoalView_ ? stepGoalView_->labelCount() : nullptr);
-  for (const std::shared_ptr<View>& circle : {std::static_pointer_cast<View>(progressViewBackground),
-                                              std::static_pointer_cast<View>(progressView)}) {
-    if (!circle) continue;
-    circle->setBounds(Rect::make(0, 0, side, side));
-    circle->setCenter({width / 2, circleY});
-  }
-  if (buttonEnterStatusDetail && helpScrollView) {
-    const double x = helpScrollView->contentOffset().x + (width - side) / 2;
-    buttonEnterStatusDetail->setFrame(
-        Rect::make(x, circleY - KVStatusHeaderLayout::kTopBarHeight - side / 2, side, side));
-  }
-  const double titleY = centreYOf(stepGoalView_ ? stepGoalView_->labelTitle() : nullptr);
-  if (rotationView) {
-    const double ring = rotationView->rotationViewHeight();
-    rotationView->setBounds(Rect::make(0, 0, ring, ring));
-    rotationView->setCenter({width / 2, titleY});
-    if (progressLabel) {
-      const platform::ui::Size size = progressLabel->sizeThatFits({width, ring});
-      progressLabel->setFrame(Rect::make(width / 2 + ring / 2 + 5, titleY - size.height / 2, size.width, size.height));
-    }
-  }
-  if (energyBar && energyBar->superview() == statusHeaderView) {
-    energyBar->setFrame(Rect::make(width - layout_.energyInset - layout_.energySide,
-                                   height - layout_.energyInset - layout_.energySide, layout_.energySide,
-                                   layout_.energySide));
-  }
 }

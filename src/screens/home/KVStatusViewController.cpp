@@ -1,4 +1,5 @@
-// The home screen's life cycle, its timeline table and the screens it opens.
+// The home screen's life cycle, its collaborators, the table's delegate and
+// the screens it opens.
 #include "screens/home/KVStatusViewController.h"
 #include "screens/home/detail/StatusIds.h"
 
@@ -12,7 +13,6 @@
 #include "band/sync/BandLogic.h"
 #include "banddata/bandconfig/KVBandInfo.h"
 #include "banddata/health/KVAppleHealth.h"
-#include "banddata/query/KVBandDataManager.h"
 #include "base/Calendar.h"
 #include "base/Format.h"
 #include "base/Localization.h"
@@ -24,7 +24,6 @@
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
-#include "platform/Preferences.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -38,11 +37,9 @@
 #include "screens/home/HomeTimelineTable.h"
 #include "screens/home/KVRotationView.h"
 #include "screens/home/KVStatusBigCircleView.h"
-#include "screens/home/KVStatusCells.h"
 #include "screens/home/KVStatusGoalShareVC.h"
 #include "screens/home/KVStatusGoalView.h"
 #include "screens/home/KVStatusImageConfig.h"
-#include "screens/home/KVStatusSleepCell.h"
 #include "screens/home/detail/HomeImages.h"
 #include "screens/home/detail/OpenLatch.h"
 #include "shell/KVAPPUpgradeInfo.h"
@@ -55,7 +52,6 @@
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/lists/KVLimitTableView.h"
 #include "ui/navigation/KVNavigationController.h"
-#include "ui/style/KVDeviceHelper.h"
 #include "ui/style/KVMDStyleHelper.h"
 #include "ui/views/KVAppAvatar.h"
 #include "ui/views/KVDrawnViews.h"
@@ -72,8 +68,6 @@ using platform::ui::outlet;
 constexpr const char* kClockChangedNotification = "NSSystemClockDidChangeNotification";
 constexpr double kAvatarBorderAlpha = 0.24;
 constexpr double kPageControlScale = 0.8;
-
-bool littleScreen() { return KVDeviceHelper::deviceHas4InchScreen() || KVDeviceHelper::deviceHas3Point5InchScreen(); }
 
 std::shared_ptr<platform::ui::ViewController> madeClass(const char* name) {
   return ui::makeScreen(name, "KVStatusViewController");
@@ -93,7 +87,8 @@ bool interfaceIsSimplifiedChinese() { return KVAPPLanguage::isSimplifiedChinese(
 KVStatusViewController::KVStatusViewController()
     : KVBaseViewController(kStoryboardName),
       layout_(KVStatusHeaderLayout::onScreen()),
-      sem_(std::make_shared<screens::home::detail::OpenLatch>()) {}
+      sem_(std::make_shared<screens::home::detail::OpenLatch>()),
+      timeline_(std::make_shared<Timeline>()) {}
 
 KVStatusViewController::~KVStatusViewController() {
   base::NotificationCenter::defaultCenter().removeObserver(this);
@@ -142,12 +137,17 @@ void KVStatusViewController::viewDidLoad() {
         if (auto screen = weak.lock()) screen->enterForeground();
       });
   setAllowLeftSwipe(false);
-  // The toasts' looks and the layout for this screen size.
-  styleToasts();
+  // The pager and the presenter, with the toasts' looks; the layout for this screen size.
+  makeCollaborators();
   configureForDifferentScreens();
   // The timeline's cells and data source; the header pager's scroll delegate.
   screens::home::registerTimelineCells(*tableView);
-  tableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
+  timeline_->setTable(tableView);
+  timeline_->onFolded = [weak] {
+    auto self = weak.lock();
+    if (self && self->tableView) self->scrollViewDidScroll(*self->tableView);
+  };
+  tableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(timeline_);
   tableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
   helpScrollView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
   connectHeaderButtons();
@@ -182,12 +182,39 @@ void KVStatusViewController::viewDidLoad() {
   pageControl->setTransform(platform::graphics::AffineTransform::scaling(kPageControlScale, kPageControlScale));
   view()->layoutIfNeeded();
   helpScrollView->setContentSize({2 * helpScrollView->bounds().size.width, helpScrollView->bounds().size.height});
-  openPage(KVUserGoalHandler::defaultGoalOnDate(platform::Clock::current().now()) != 0 ? 1 : 0);
+  pager_->openPage(KVUserGoalHandler::defaultGoalOnDate(platform::Clock::current().now()) != 0 ? 1 : 0);
   // The device button's pictures.
   buttonMessage->setImage(screens::home::detail::namedImage(screens::home::detail::kDeviceButtonImage),
                           platform::ui::ControlState::normal);
   buttonMessage->setImage(screens::home::detail::namedImage(screens::home::detail::kDeviceButtonPressedImage),
                           platform::ui::ControlState::highlighted);
+}
+
+void KVStatusViewController::makeCollaborators() {
+  auto weak = weakSelfAs<KVStatusViewController>();
+  pager_ = std::make_shared<Pager>(
+      detail::StatusHeaderViews{view(), tableView, statusHeaderView, goalClipView_, backgroundView, viewBottom,
+                                backgroundImage, blurImageView, goalScrollView, helpScrollView, buttonEnterStatusDetail,
+                                pageControl},
+      layout_, sem_, Pager::Host{[weak] {
+        auto self = weak.lock();
+        return self && self->isSyncZenTrixData();
+      }});
+  presenter_ = std::make_shared<Presenter>(
+      detail::StatusToastViews{toastViewContainer_, toastViewContainerForBattery_, notBindViewContainer,
+                               labelFailReasonContent, labelFailForBattery},
+      pager_, layout_.syncOffsetY,
+      Presenter::Host{[weak] {
+                        if (auto self = weak.lock()) self->view()->setNeedsLayout();
+                      },
+                      [weak] {
+                        auto self = weak.lock();
+                        if (!self) return;
+                        self->syncDeviceDiagnosticsToServer();
+                        if (BandLogicBase::hasLogin()) self->showFirmwareUpgradeIfNeeded();
+                      }});
+  presenter_->setBatteryToastNeedShow(aBettaryToastNeedShow_);
+  presenter_->styleToasts();
 }
 
 // The avatar's ring, and the touches of the avatar, message and detail buttons.
@@ -262,7 +289,7 @@ void KVStatusViewController::reloadAtViewWillAppear(bool fromForeground) {
   scheduler->setMainPageLogic(activityLogic_);
   reloadDay();
   scheduler->syncDataWithForce(false);
-  if ((isSyncZenTrixData_ || BandLogic::shareInstance()->isConnectedBand())) setFailureToastAlpha(0, false);
+  if ((isSyncZenTrixData() || BandLogic::shareInstance()->isConnectedBand())) setFailureToastAlpha(0, false);
   if (!isViewLoaded()) return;
   setHeadView();
   restoreGoalPager();
@@ -289,8 +316,7 @@ void KVStatusViewController::viewDidAppear(bool animated) {
 
 void KVStatusViewController::viewDidDisappear(bool animated) {
   KVBaseViewController::viewDidDisappear(animated);
-  batteryInfoDisposable_.unsubscribe();
-  failureToastAlphaObserver_ = nullptr;
+  if (presenter_) presenter_->stopBattery();
   KVMainLogic::shareInstance()->setMainPageLogic({});
 }
 
@@ -301,129 +327,48 @@ void KVStatusViewController::enterForeground() {
 // --- the timeline
 
 void KVStatusViewController::reloadTimeLineData(const std::vector<ActivityTimelineItem>& items) {
-  dataSource_ = KVStatusCellModelFactory::sharedInstance().statusCellModelsWithData(items);
-  platform::Preferences& folds = platform::Preferences::standard();
-  base::json flags = base::json::object();
-  for (size_t i = 0; i < dataSource_.size(); ++i) flags[foldKey(i)] = folds.boolForKey(foldKey(i));
-  folds.setObjectsForKeys(flags);
-  if (tableView) tableView->reloadData();
+  timeline_->setItems(items);
 }
 
-std::string KVStatusViewController::foldKey(size_t section) { return std::to_string(section); }
+std::string KVStatusViewController::foldKey(size_t section) { return Timeline::foldKey(section); }
 
-bool KVStatusViewController::isSectionOpen(size_t section) const {
-  if (section >= dataSource_.size()) return false;
-  if (dataSource_[section].size() == 1) return true;
-  return platform::Preferences::standard().boolForKey(foldKey(section));
+bool KVStatusViewController::isSectionOpen(size_t section) const { return timeline_->isSectionOpen(section); }
+
+std::optional<size_t> KVStatusViewController::numberOfSectionsInTableView(platform::ui::TableView& table) {
+  return timeline_->numberOfSectionsInTableView(table);
 }
 
-std::optional<size_t> KVStatusViewController::numberOfSectionsInTableView(platform::ui::TableView&) {
-  return dataSource_.size();
+size_t KVStatusViewController::tableViewNumberOfRowsInSection(platform::ui::TableView& table, size_t section) {
+  return timeline_->tableViewNumberOfRowsInSection(table, section);
 }
-
-size_t KVStatusViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&, size_t section) {
-  if (section >= dataSource_.size()) return 0;
-  return isSectionOpen(section) ? dataSource_[section].size() : 0;
-}
-
-namespace {
-
-// The table starts with last night's card.
-bool cardOnTop(const KVStatusViewController::Sections& sections) {
-  return !sections.empty() && !sections.front().empty() && sections.front().front()->itemType == KVStatusCellModel::kSleep;
-}
-
-}  // namespace
 
 std::shared_ptr<platform::ui::TableViewCell> KVStatusViewController::tableViewCellForRowAtIndexPath(
     platform::ui::TableView& table, const IndexPath& path) {
-  const KVStatusCellModelPtr& model = dataSource_[path.section][path.row];
-  const bool card = cardOnTop(dataSource_);
-  if (model->itemType == KVStatusCellModel::kSleep) {
-    auto cell = std::dynamic_pointer_cast<KVStatusSleepCell>(
-        table.dequeueReusableCellWithIdentifierForIndexPath(KVStatusSleepCell::kIdentifier, path));
-    if (!cell) return nullptr;
-    std::weak_ptr<KVStatusSleepCell> weakCell = cell;
-    std::weak_ptr<KVStatusCellModel> weakModel = model;
-    KVBandDataManager::shared()->dataOnDayWithCallbackIsSynchronous(
-        platform::Clock::current().now(),
-        dayModelCallback([weakCell, weakModel](std::shared_ptr<const KVDayModel> day) {
-          if (!day) return;
-          platform::mainQueue().async([weakCell, weakModel, day] {
-            auto cell = weakCell.lock();
-            auto row = weakModel.lock();
-            if (!cell || !row) return;
-            row->sleepModel = day->dayDetailSleepModel;
-            cell->configureWithModel(*row);
-          });
-        }),
-        false);
-    return cell;
-  }
-  if (dataSource_[path.section].size() > 1) {
-    const char* id = littleScreen() ? KVStatusFoldCellLittleScreen::kIdentifier : KVStatusFoldCell::kIdentifier;
-    auto cell = std::dynamic_pointer_cast<KVStatusFoldCell>(table.dequeueReusableCellWithIdentifierForIndexPath(id, path));
-    if (!cell) return nullptr;
-    cell->configureWithModel(*model);
-    cell->applyStyleAtRowDataSourceCount(path.row, dataSource_[path.section].size());
-    return cell;
-  }
-  auto cell = std::dynamic_pointer_cast<KVStatusNewCell>(
-      table.dequeueReusableCellWithIdentifierForIndexPath(KVStatusNewCell::kIdentifier, path));
-  if (!cell) return nullptr;
-  cell->configureWithModel(*model);
-  const size_t offset = card ? 1 : 0;
-  cell->applyStyleAtRowDataSourceCount(path.section - offset, dataSource_.size() - offset);
-  return cell;
+  return timeline_->tableViewCellForRowAtIndexPath(table, path);
 }
 
 std::optional<double> KVStatusViewController::tableViewHeightForRowAtIndexPath(platform::ui::TableView& table,
                                                                                const IndexPath& path) {
-  if (path.section >= dataSource_.size() || path.row >= dataSource_[path.section].size()) return 0;
-  if (dataSource_[path.section].size() > 1) return littleScreen() ? kFoldRowHeightLittleScreen : kFoldRowHeight;
-  return KVStatusNewCell::tableviewHeightWithModelForIndexPath(table, *dataSource_[path.section][path.row], path);
+  return timeline_->heightForRow(table, path);
 }
 
 std::optional<double> KVStatusViewController::tableViewHeightForHeaderInSection(platform::ui::TableView&,
                                                                                 size_t section) {
-  if (section >= dataSource_.size() || dataSource_[section].size() <= 1) return 0;
-  return interfaceIsSimplifiedChinese() || KVDeviceHelper::deviceHas5Point5InchScreen() ? kFoldHeaderHeightCompact
-                                                                                         : kFoldHeaderHeight;
+  return timeline_->heightForHeader(section);
 }
 
 std::optional<std::shared_ptr<platform::ui::View>> KVStatusViewController::tableViewViewForHeaderInSection(
     platform::ui::TableView&, size_t section) {
-  if (section >= dataSource_.size() || dataSource_[section].empty()) return std::shared_ptr<platform::ui::View>();
-  auto header = KVFoldHeaderView::headerView();
-  if (!header) return std::shared_ptr<platform::ui::View>();
-  const auto& first = *dataSource_[section].front();
-  header->setItemImageWithCellModel(first);
-  header->setFold(platform::Preferences::standard().boolForKey(foldKey(section)));
-  header->setFoldSectionHeaderViewWithTypeSectionCanFold(1, section, dataSource_[section].size() > 1);
-  header->delegate = std::static_pointer_cast<KVFoldHeaderViewDelegate>(selfAs<KVStatusViewController>());
-  // A section of one row has a header of no height: nothing of it shows.
-  header->setClipsToBounds(true);
-  if (section == 1 && cardOnTop(dataSource_)) {
-    if (auto line = header->topLine.lock()) line->setHidden(true);
-  }
-  return std::shared_ptr<platform::ui::View>(header);
+  return timeline_->headerView(section);
 }
 
-void KVStatusViewController::foldHeaderInSection(size_t section) {
-  platform::Preferences& folds = platform::Preferences::standard();
-  folds.setObjectForKey(!folds.boolForKey(foldKey(section)), foldKey(section));
-  if (tableView) tableView->reloadSections({section}, platform::ui::TableViewRowAnimation::none);
-  auto weak = weakSelfAs<KVStatusViewController>();
-  platform::mainQueue().async([weak] {
-    auto self = weak.lock();
-    if (self && self->tableView) self->scrollViewDidScroll(*self->tableView);
-  });
-}
+void KVStatusViewController::foldHeaderInSection(size_t section) { timeline_->foldHeaderInSection(section); }
 
 void KVStatusViewController::tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table, const IndexPath& path) {
   table.deselectRowAtIndexPath(path, true);
-  if (path.section >= dataSource_.size() || path.row >= dataSource_[path.section].size()) return;
-  const KVStatusCellModel& model = *dataSource_[path.section][path.row];
+  const Sections& sections = timeline_->sections();
+  if (path.section >= sections.size() || path.row >= sections[path.section].size()) return;
+  const KVStatusCellModel& model = *sections[path.section][path.row];
   switch (model.itemType) {
     case KVStatusCellModel::kSingleWord: {
       // A link without a scheme, or with another one, does nothing.
@@ -579,5 +524,21 @@ void KVStatusViewController::bandSearchViewControllerDidDismiss(KVBandSearchScre
   KVBandBoundHooks::rewritePhoneCallSetting();
 }
 
-KVTabbarGoalView* KVStatusViewController::stepGoalView() { return stepGoalView_.get(); }
+KVTabbarGoalView* KVStatusViewController::stepGoalView() { return pager_ ? pager_->stepGoalView().get() : nullptr; }
 KVTabbarGoalView* KVStatusViewController::consumeGoalView() { return consumeGoalView_.get(); }
+
+std::shared_ptr<KVStatusGoalView> KVStatusViewController::stepGoalView() const {
+  return pager_ ? pager_->stepGoalView() : nullptr;
+}
+
+void KVStatusViewController::setABettaryToastNeedShow(bool show) {
+  if (presenter_) {
+    presenter_->setBatteryToastNeedShow(show);
+  } else {
+    aBettaryToastNeedShow_ = show;
+  }
+}
+
+bool KVStatusViewController::aBettaryToastNeedShow() const {
+  return presenter_ ? presenter_->batteryToastNeedShow() : aBettaryToastNeedShow_;
+}

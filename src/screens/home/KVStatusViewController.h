@@ -15,10 +15,11 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/TableView.h"
-#include "screens/home/KVFoldHeaderView.h"
-#include "screens/home/KVRotationViewHost.h"
 #include "screens/home/KVStatusCellModel.h"
 #include "screens/home/KVStatusHeaderLayout.h"
+#include "screens/home/detail/StatusHeaderPager.h"
+#include "screens/home/detail/StatusSyncPresenter.h"
+#include "screens/home/detail/StatusTimelineSource.h"
 #include "screenapi/KVLoginScreens.h"
 #include "ui/navigation/KVBaseViewController.h"
 #include "ui/navigation/KVTabbarViewController.h"
@@ -39,9 +40,6 @@ class Label;
 class PageControl;
 class ScrollView;
 }  // namespace platform::ui
-namespace screens::home::detail {
-class OpenLatch;
-}
 
 // The home screen: a header with the avatar, the title, the device button,
 // the big circle behind the step and calorie goal pages, the pull-to-sync ring
@@ -55,18 +53,26 @@ class OpenLatch;
 // view from the interface file of that name. Screens it opens are made by
 // their registered names. Subscriptions and observers hold the screen weakly.
 // Main thread only.
+//
+// The controller loads the views, follows the life cycle, opens the screens
+// and wires three collaborators: the timeline's data source
+// (detail/StatusTimelineSource) gives the rows and fold headers, the header
+// pager (detail/StatusHeaderPager) pages, fills and collapses the header and
+// hosts the ring, the sync presenter (detail/StatusSyncPresenter) shows the
+// sync model's states on the ring and in the toasts. The calls below that
+// name their work keep forwarding to them.
 class KVStatusViewController : public KVBaseViewController,
                                public KVTabbarHomeScreen,
-                               public KVRotationViewHost,
                                public KVBandSearchDelegate,
                                public ActivitiyLogicDelegate,
-                               public KVFoldHeaderViewDelegate,
-                               public platform::ui::TableViewDataSource,
                                public platform::ui::TableViewDelegate,
                                public platform::ui::GestureRecognizerDelegate {
  public:
   UI_CONTROLLER_CLASS(KVStatusViewController, KVBaseViewController)
   using Sections = KVStatusCellModelFactory::Sections;
+  using Timeline = screens::home::detail::StatusTimelineSource;
+  using Pager = screens::home::detail::StatusHeaderPager;
+  using Presenter = screens::home::detail::StatusSyncPresenter;
 
   static constexpr const char* kStoryboardName = "KVStatusViewController";
   // The screens it opens, by registered name.
@@ -83,24 +89,24 @@ class KVStatusViewController : public KVBaseViewController,
   static constexpr const char* kUserHasClickedBigCircle = "UserHasClickedBigCircle";
   static constexpr const char* kUserHasSeenWaveAnimation = "UserHasSeenWaveAnimation";
   // Missions and usage events.
-  static constexpr const char* kGoalReachedMission = "1000001";
+  static constexpr const char* kGoalReachedMission = Pager::kGoalReachedMission;
   static constexpr const char* kBandBoundMission = "1100000";
   static constexpr const char* kConversionEvent = "1300000";
   // Toasts.
-  static constexpr double kToastShownAlpha = 0.82;
-  static constexpr double kToastFade = 0.2;
-  static constexpr double kToastSpace = 126;
-  static constexpr double kNotBindToastSeconds = 1;
-  static constexpr double kFailureTextSeconds = 30;
-  static constexpr int64_t kLowBatteryLevel = 15;
+  static constexpr double kToastShownAlpha = Presenter::kToastShownAlpha;
+  static constexpr double kToastFade = Presenter::kToastFade;
+  static constexpr double kToastSpace = Presenter::kToastSpace;
+  static constexpr double kNotBindToastSeconds = Presenter::kNotBindToastSeconds;
+  static constexpr double kFailureTextSeconds = Presenter::kFailureTextSeconds;
+  static constexpr int64_t kLowBatteryLevel = Presenter::kLowBatteryLevel;
   static constexpr int64_t kFirmwarePromptBatteryLevel = 4;
   static constexpr double kRecoverPromptDelay = 0.25;
-  static constexpr double kCircleFade = 0.6;
+  static constexpr double kCircleFade = Pager::kCircleFade;
   // Rows and headers.
-  static constexpr double kFoldRowHeight = 50;
-  static constexpr double kFoldRowHeightLittleScreen = 72;
-  static constexpr double kFoldHeaderHeight = 105;
-  static constexpr double kFoldHeaderHeightCompact = 80;
+  static constexpr double kFoldRowHeight = Timeline::kFoldRowHeight;
+  static constexpr double kFoldRowHeightLittleScreen = Timeline::kFoldRowHeightLittleScreen;
+  static constexpr double kFoldHeaderHeight = Timeline::kFoldHeaderHeight;
+  static constexpr double kFoldHeaderHeightCompact = Timeline::kFoldHeaderHeightCompact;
   static constexpr double kTabBarIndicatorInset = 49;
   static constexpr double kTabBarContentInset = 64;
 
@@ -118,23 +124,21 @@ class KVStatusViewController : public KVBaseViewController,
   void reloadAtViewWillAppear(bool fromForeground) override;
   void enterForeground();
 
-  // --- the timeline (ActivitiyLogicDelegate and the table)
+  // --- the timeline (ActivitiyLogicDelegate and the table); the rows are the data source's
   void reloadTimeLineData(const std::vector<ActivityTimelineItem>& items) override;
   void reloadStepsTargetSteps(int64_t steps, int64_t targetSteps) override;
   void reloadCalorieTargetcalorie(int64_t calories, int64_t targetCalorie) override;
-  std::optional<size_t> numberOfSectionsInTableView(platform::ui::TableView& table) override;
-  size_t tableViewNumberOfRowsInSection(platform::ui::TableView& table, size_t section) override;
+  std::optional<size_t> numberOfSectionsInTableView(platform::ui::TableView& table);
+  size_t tableViewNumberOfRowsInSection(platform::ui::TableView& table, size_t section);
   std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView& table,
                                                          const platform::ui::IndexPath& path) override;
   std::optional<double> tableViewHeightForHeaderInSection(platform::ui::TableView& table, size_t section) override;
   std::optional<std::shared_ptr<platform::ui::View>> tableViewViewForHeaderInSection(platform::ui::TableView& table,
                                                                                      size_t section) override;
-  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
-      platform::ui::TableView& table, const platform::ui::IndexPath& path) override;
+  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(platform::ui::TableView& table,
+                                                                              const platform::ui::IndexPath& path);
   void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table, const platform::ui::IndexPath& path) override;
-  void foldHeaderInSection(size_t section) override;
-  // Whether the section's rows show: one model always, several while its
-  // flag under the section's decimal index is set.
+  void foldHeaderInSection(size_t section);
   bool isSectionOpen(size_t section) const;
   static std::string foldKey(size_t section);
 
@@ -164,7 +168,7 @@ class KVStatusViewController : public KVBaseViewController,
   static std::shared_ptr<const KVDayModel> getDayModelWithDate(base::Date date);
   void bandSearchViewControllerDidDismiss(KVBandSearchScreen& screen) override;
 
-  // --- synchronisation feedback
+  // --- synchronisation feedback (the presenter's but for the sync model and the firmware prompt)
   // Starts the sync model; the day is reloaded each time it says the day changed.
   void subScribeFitSignal();
   // A band or phone step state, handed to the sync model.
@@ -193,7 +197,7 @@ class KVStatusViewController : public KVBaseViewController,
   // The details of a diagnostics report from the band configuration store.
   static base::json deviceDiagnosticsDetails();
 
-  // --- the header
+  // --- the header (the pager's but for the title and the device button)
   void configureForDifferentScreens();
   void initGoalViews();
   void initRotationView();
@@ -212,14 +216,15 @@ class KVStatusViewController : public KVBaseViewController,
   // 0 the step page, 1 the calorie page, by the goal pager's offset.
   size_t shownPage() const;
 
-  // --- KVRotationViewHost
-  double getRotationViewAlpha() const override;
-  double getLabelAlpha() const override;
-  double tableViewContentOffsetY() const override;
-  std::shared_ptr<KVStatusGoalView> stepGoalView() const override { return stepGoalView_; }
+  // --- what the ring reads of the pager, its host
+  double getRotationViewAlpha() const;
+  double getLabelAlpha() const;
+  double tableViewContentOffsetY() const;
+  // Null until the view is loaded.
+  std::shared_ptr<KVStatusGoalView> stepGoalView() const;
 
   // --- KVTabbarHomeScreen
-  void setABettaryToastNeedShow(bool show) override { aBettaryToastNeedShow_ = show; }
+  void setABettaryToastNeedShow(bool show) override;
   std::shared_ptr<platform::ui::View> toastViewContainer() const override { return toastViewContainer_; }
   std::shared_ptr<platform::ui::View> toastViewContainerForBattery() const override {
     return toastViewContainerForBattery_;
@@ -228,15 +233,16 @@ class KVStatusViewController : public KVBaseViewController,
   KVTabbarGoalView* consumeGoalView() override;
 
   // --- state
-  const Sections& dataSource() const { return dataSource_; }
-  bool isSyncZenTrixData() const { return isSyncZenTrixData_; }
-  double lastSyncFailedDate() const { return lastSyncFailedDate_; }
-  bool aBettaryToastNeedShow() const { return aBettaryToastNeedShow_; }
+  const Sections& dataSource() const { return timeline_->sections(); }
+  bool isSyncZenTrixData() const { return presenter_ && presenter_->isSyncing(); }
+  double lastSyncFailedDate() const { return presenter_ ? presenter_->lastSyncFailedDate() : 0; }
+  bool aBettaryToastNeedShow() const;
   bool isAlreayTipFwUpgradeAtLowPower() const { return isAlreayTipFwUpgradeAtLowPower_; }
   int64_t logoutStatus() const { return logoutStatus_; }
   const KVStatusHeaderLayout& headerLayout() const { return layout_; }
   const std::shared_ptr<ActivityLogic>& activityLogic() const { return activityLogic_; }
-  const std::vector<std::shared_ptr<const platform::graphics::Image>>& blurImages() const { return blurImages_; }
+  // Empty until the view is loaded.
+  const std::vector<std::shared_ptr<const platform::graphics::Image>>& blurImages() const;
   // The view that takes no touches while a conversion runs; null otherwise.
   const std::shared_ptr<platform::ui::View>& convertingCover() const { return convertingCover_; }
 
@@ -254,13 +260,11 @@ class KVStatusViewController : public KVBaseViewController,
   std::shared_ptr<platform::ui::ImageView> blurImageView;
   std::shared_ptr<platform::ui::View> backgroundView;
   std::shared_ptr<platform::ui::ImageView> backgroundImage;
-  // The background image's height (its bottom stays on the header's).
-  double imageViewBackgroundHeightConstraint = 0;
   std::shared_ptr<platform::ui::ScrollView> goalScrollView, helpScrollView;
   std::shared_ptr<platform::ui::Button> buttonEnterStatusDetail;
   std::shared_ptr<platform::ui::PageControl> pageControl;
   std::shared_ptr<platform::ui::View> viewBottom;
-  // --- views it makes
+  // --- views it makes (the pager's, here once the view is loaded)
   std::shared_ptr<KVStatusBigCircleView> progressView;
   std::shared_ptr<KVStatusBigCircleBackground> progressViewBackground;
   std::shared_ptr<KVStatusGoalView> consumeGoalView_;
@@ -269,49 +273,27 @@ class KVStatusViewController : public KVBaseViewController,
   std::shared_ptr<TLEnergyBar> energyBar;
 
  private:
-  void styleToasts();
   void connectHeaderButtons();
-  void fadeToast(const std::shared_ptr<platform::ui::View>& toast, double alpha);
-  void closeRing(bool success, std::function<void()> closed);
-  void openPage(size_t page);
-  void setStepContainerAlpha(double alpha);
-  void mirrorStepPage();
-  void layoutHeader();
-  // Where the goal pages and the circle and ring under them live: the clip
-  // view below the top bar, else the header itself.
-  std::shared_ptr<platform::ui::View> goalHolder() const { return goalClipView_ ? goalClipView_ : statusHeaderView; }
-  void fadeCircleToBackground();
+  void makeCollaborators();
   void pushScreen(const std::shared_ptr<platform::ui::ViewController>& screen, bool animated = true);
   void openBandSearch();
-  void onRealTimeProgress(double progress);
 
   KVStatusHeaderLayout layout_;
+  std::shared_ptr<screens::home::detail::OpenLatch> sem_;
+  // The rows from the start; the pager and the presenter with the view.
+  std::shared_ptr<Timeline> timeline_;
+  std::shared_ptr<Pager> pager_;
+  std::shared_ptr<Presenter> presenter_;
   std::shared_ptr<platform::ui::View> goalClipView_;
-  std::shared_ptr<KVStatusGoalView> stepGoalView_;
   std::shared_ptr<platform::ui::View> toastViewContainer_, toastViewContainerForBattery_;
   std::shared_ptr<ActivityLogic> activityLogic_;
-  Sections dataSource_;
-
-  bool isSyncZenTrixData_ = false;
-  double lastSyncFailedDate_ = 0;
+  // Told to the presenter once it is made.
   bool aBettaryToastNeedShow_ = false;
+
   bool isAlreayTipFwUpgradeAtLowPower_ = false;
   int64_t logoutStatus_ = 0;
-  // The failure toast's alpha as this screen set it, and who hears it.
-  std::function<void(double alpha)> failureToastAlphaObserver_;
-
-  bool isVerticalScroll_ = false;
-  float progressOldOffsetProgress_ = 0;
-  int64_t lastStepGoal_ = 0;
-  int64_t lastConsumeGoal_ = 0;
-  bool blurImagesRequested_ = false;
-  std::vector<std::shared_ptr<const platform::graphics::Image>> blurImages_;
-  std::shared_ptr<screens::home::detail::OpenLatch> sem_;
-
   std::shared_ptr<platform::ui::View> convertingCover_;
 
   std::shared_ptr<HomeSyncModel> syncModel_;
   base::Subscription ringDisposable_, dayChangedDisposable_, logoutDisposable_;
-  base::Subscription batteryInfoDisposable_;
-  base::Subscription realTimeProgressDisposable_;
 };

@@ -1,93 +1,27 @@
 #include "screens/training/KVTrainingPlayController.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "base/Format.h"
-#include "foundation/KVLogger.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
-#include "platform/Reachability.h"
 #include "platform/audio/Audio.h"
 #include "platform/media/PlayerItem.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DeviceOrientation.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "screens/training/KVTrainingRestController.h"
-#include "screens/training/KVTrainingShareController.h"
 #include "screens/training/detail/TrainingViews.h"
 #include "sport/KVSportAudioSession.h"
-#include "training/KVTrainingCenterNetwork.h"
-#include "training/KVTrainingDataManager.h"
-#include "ui/style/KVAppColor.h"
-#include "ui/style/KVAppFonts.h"
 #include "ui/views/UIViewZRAction.h"
 
-using platform::ui::Button;
-using platform::ui::Color;
-using platform::ui::Label;
 using platform::ui::Rect;
-using platform::ui::View;
-using screens::training::detail::namedImage;
 using screens::training::detail::outputVolume;
 using screens::training::detail::promptVolume;
-using screens::training::detail::with;
 using Manager = KVTrainingPlayerItemManager;
 
 namespace {
-
-constexpr double kRingSide = 84;
-constexpr double kBarHeight = 5;
-constexpr double kSeparatorWidth = 2;
-constexpr double kPanelWidth = 264;
-constexpr double kPanelHeight = 88;
-
-// Work from any thread, done on the main thread.
-void onMain(std::function<void()> work) {
-  if (platform::isMainThread()) {
-    work();
-  } else {
-    platform::mainQueue().async(std::move(work));
-  }
-}
-
-std::shared_ptr<Label> whiteLabel(View& parent, const char* identifier, double size) {
-  auto label = Label::create();
-  label->setAccessibilityIdentifier(identifier);
-  label->setFont(KVAppFonts::boldSystemFontOfSize(size));
-  label->setTextColor(Color::white());
-  parent.addSubview(label);
-  return label;
-}
-
-std::shared_ptr<Button> imageButton(View& parent, const char* identifier, const char* image) {
-  auto button = Button::create(Rect::make(0, 0, 44, 44));
-  button->setAccessibilityIdentifier(identifier);
-  button->setImage(namedImage(image), platform::ui::ControlState::normal);
-  parent.addSubview(button);
-  return button;
-}
-
-base::json trainingId(const base::json& summary) {
-  return summary.is_object() && summary.contains("id") ? summary["id"] : base::json();
-}
-
-// Appends the training to the unfinished list, once.
-void keepUnfinished(const base::json& id) {
-  auto data = KVTrainingDataManager::shareInstance();
-  auto list = data->getTrainingDataKey<base::json>(KVTrainingDataManager::kUnUploadUnFinishKey)
-                  .value_or(base::json::array());
-  if (!list.is_array()) list = base::json::array();
-  const bool kept = std::any_of(list.begin(), list.end(), [&id](const base::json& entry) {
-    return KVTrainingDataManager::sameIdentifier(entry, id);
-  });
-  if (!kept) list.push_back(id);
-  if (!data->saveTrainingDataKey(list, KVTrainingDataManager::kUnUploadUnFinishKey)) {
-    KVERR("the unfinished training was not kept");
-  }
-}
 
 bool failed(const KVTrainingPlayerItemManager::Item& item) {
   return item && item->status() == platform::media::PlayerItemStatus::failed;
@@ -96,7 +30,7 @@ bool failed(const KVTrainingPlayerItemManager::Item& item) {
 }  // namespace
 
 KVTrainingPlayController::~KVTrainingPlayController() {
-  stopObservingSystem();
+  events_.stop();
   if (timer) timer->invalidate();
   if (countDownTimer) countDownTimer->invalidate();
   if (videoStandIn_) videoStandIn_->invalidate();
@@ -104,83 +38,11 @@ KVTrainingPlayController::~KVTrainingPlayController() {
 
 // --- layout
 
-std::shared_ptr<View> KVTrainingPlayController::buildLayout() {
-  auto root = View::create(platform::ui::Screen::main().bounds());
-  root->setBackgroundColor(Color::black());
-  auto still = platform::ui::ImageView::create();
-  still->setAccessibilityIdentifier(kImageId);
-  still->setContentMode(platform::ui::ContentsGravity::resizeAspectFill);
-  still->setClipsToBounds(true);
-  root->addSubview(still);
-  auto video = View::create();
-  video->setAccessibilityIdentifier(kVideoId);
-  video->setBackgroundColor(Color::clear());
-  video->setClipsToBounds(true);
-  root->addSubview(video);
-
-  auto top = View::create();
-  top->setAccessibilityIdentifier(kTopId);
-  top->setBackgroundColor(Color::fromWhite(0, 0.25));
-  root->addSubview(top);
-  imageButton(*root, kBackId, "training_play_back");
-  imageButton(*root, kVolumeId, "training_play_volume");
-  auto clock = platform::ui::ElapsedTimeLabel::create();
-  clock->setAccessibilityIdentifier(kTimerId);
-  clock->setFont(KVAppFonts::avenirNextCondensedDemiBoldOfSize(20));
-  clock->setTextColor(Color::white());
-  clock->setTextAlignment(platform::ui::TextAlignment::center);
-  root->addSubview(clock);
-
-  whiteLabel(*root, kNameId, 20);
-  auto step = whiteLabel(*root, kLineLabelId, 15);
-  step->setTextAlignment(platform::ui::TextAlignment::right);
-  auto ring = KVCircleProgress::create(Rect::make(0, 0, kRingSide, kRingSide));
-  ring->setAccessibilityIdentifier(kCircleId);
-  root->addSubview(ring);
-  auto number = whiteLabel(*root, kCircleLabelId, 30);
-  number->setFont(KVAppFonts::avenirNextCondensedDemiBoldOfSize(34));
-  number->setTextAlignment(platform::ui::TextAlignment::center);
-  auto bar = KVLineProgress::create(Rect::make(0, 0, platform::ui::Screen::main().bounds().size.width, kBarHeight));
-  bar->setAccessibilityIdentifier(kLineId);
-  root->addSubview(bar);
-
-  auto panel = View::create(Rect::make(0, 0, kPanelWidth, kPanelHeight));
-  panel->setAccessibilityIdentifier(kToggleId);
-  panel->setBackgroundColor(Color::fromWhite(0, 0.55));
-  panel->layer()->setCornerRadius(kPanelHeight / 2);
-  panel->setHidden(true);
-  root->addSubview(panel);
-  imageButton(*panel, kPreId, "training_play_pre")->setFrame(Rect::make(24, 22, 44, 44));
-  auto play = imageButton(*panel, kPlayId, kPlayImage);
-  play->setFrame(Rect::make((kPanelWidth - 64) / 2, 12, 64, 64));
-  imageButton(*panel, kNextId, "training_play_next")->setFrame(Rect::make(kPanelWidth - 68, 22, 44, 44));
-  return root;
-}
+std::shared_ptr<platform::ui::View> KVTrainingPlayController::buildLayout() { return PlayerView::build(); }
 
 void KVTrainingPlayController::viewDidLayoutSubviews() {
   KVBaseViewController::viewDidLayoutSubviews();
-  const auto& root = view();
-  const double w = root->bounds().size.width, h = root->bounds().size.height;
-  using platform::ui::outlet;
-  for (const char* full : {kImageId, kVideoId}) {
-    if (auto v = outlet<View>(root, full)) v->setFrame(Rect::make(0, 0, w, h));
-  }
-  if (auto v = outlet<View>(root, kTopId)) v->setFrame(Rect::make(0, 0, w, 52));
-  if (auto v = outlet<View>(root, kBackId)) v->setFrame(Rect::make(8, 4, 44, 44));
-  if (auto v = outlet<View>(root, kVolumeId)) v->setFrame(Rect::make(w - 52, 4, 44, 44));
-  with<platform::ui::ElapsedTimeLabel>(timerLabel, [w](auto& v) { v.setFrame(Rect::make(w / 2 - 60, 10, 120, 32)); });
-  with<Label>(actionNameLabel, [w, h](Label& v) { v.setFrame(Rect::make(20, h - 52, w - 160, 28)); });
-  with<KVCircleProgress>(circleProgress, [w, h](KVCircleProgress& v) {
-    v.setFrame(Rect::make(w - 20 - kRingSide, h - 36 - kRingSide, kRingSide, kRingSide));
-  });
-  with<Label>(circleProgressLabel, [this](Label& v) {
-    if (auto ring = circleProgress.lock()) v.setFrame(ring->frame());
-  });
-  with<Label>(lineProgressLabel, [w, h](Label& v) { v.setFrame(Rect::make(w - 120, h - 28, 100, 20)); });
-  with<KVLineProgress>(lineProgress, [w, h](KVLineProgress& v) { v.setFrame(Rect::make(0, h - kBarHeight, w, kBarHeight)); });
-  with<View>(toggleView, [w, h](View& v) {
-    v.setFrame(Rect::make((w - kPanelWidth) / 2, (h - kPanelHeight) / 2, kPanelWidth, kPanelHeight));
-  });
+  if (playerView_) playerView_->layout(view());
 }
 
 // --- loading
@@ -201,21 +63,26 @@ void KVTrainingPlayController::viewDidLoad() {
   setInterfaceOrientationMask(platform::ui::kInterfaceOrientationMaskLandscape);
 
   const auto& root = view();
-  using platform::ui::outlet;
-  videoPlayerView = outlet<View>(root, kVideoId);
-  topView = outlet<View>(root, kTopId);
-  toggleView = outlet<View>(root, kToggleId);
-  actionImageView = outlet<platform::ui::ImageView>(root, kImageId);
-  preButton = outlet<Button>(root, kPreId);
-  nextButton = outlet<Button>(root, kNextId);
-  playButton = outlet<Button>(root, kPlayId);
-  actionNameLabel = outlet<Label>(root, kNameId);
-  lineProgressLabel = outlet<Label>(root, kLineLabelId);
-  circleProgressLabel = outlet<Label>(root, kCircleLabelId);
-  timerLabel = outlet<platform::ui::ElapsedTimeLabel>(root, kTimerId);
-  lineProgress = outlet<KVLineProgress>(root, kLineId);
-  circleProgress = outlet<KVCircleProgress>(root, kCircleId);
+  const screens::training::detail::PlayerOutlets outlets = PlayerView::outletsOf(root);
+  videoPlayerView = outlets.video;
+  topView = outlets.top;
+  toggleView = outlets.toggle;
+  actionImageView = outlets.still;
+  preButton = outlets.pre;
+  nextButton = outlets.next;
+  playButton = outlets.play;
+  actionNameLabel = outlets.name;
+  lineProgressLabel = outlets.lineLabel;
+  circleProgressLabel = outlets.circleLabel;
+  timerLabel = outlets.clock;
+  lineProgress = outlets.line;
+  circleProgress = outlets.circle;
+  playerView_.emplace(outlets);
   auto weak = weakSelfAs<KVTrainingPlayController>();
+  steps_.isPlaying = [weak] {
+    auto self = weak.lock();
+    return self && self->playing;
+  };
   screens::training::detail::connectButtons<KVTrainingPlayController>(
       root, weak,
       {
@@ -249,9 +116,7 @@ void KVTrainingPlayController::viewDidLoad() {
     }
   }
 
-  with<platform::ui::ImageView>(actionImageView, [this](platform::ui::ImageView& v) {
-    v.setImage(Manager::getVideoPreViewImageWithPath(trainingArray.front().actionVideoPath()));
-  });
+  playerView_->showStill(Manager::getVideoPreViewImageWithPath(trainingArray.front().actionVideoPath()));
   playing = true;
   currentAudioItems = Manager::prologueAudioItems();
   actionVideoPaths.clear();
@@ -278,30 +143,14 @@ void KVTrainingPlayController::viewDidLoad() {
   observePromptEnd();
   setupBackgroundPlayer();
 
-  with<KVCircleProgress>(circleProgress, [](KVCircleProgress& ring) {
-    ring.setProgressWidth(3);
-    ring.setTrackTintColor(Color::white().withAlpha(0.6));
-  });
-  if (auto bar = lineProgress.lock()) {
-    const double length = std::max(screen.width, screen.height);
-    for (double x : separatorPositions(trainingArray.size(), length)) {
-      auto separator = View::create(Rect::make(x, 0, kSeparatorWidth, kBarHeight));
-      separator->setAccessibilityIdentifier(kSeparatorId);
-      separator->setBackgroundColor(Color::white());
-      bar->addSubview(separator);
-      separators_.push_back(separator);
-    }
-    if (trainingArray.size() >= 2 && separators_.empty()) {
-      platform::Console::write(base::stringWithFormat(
-          "KVTrainingPlayController: no room on the bar to mark %ld actions", static_cast<int64_t>(trainingArray.size())));
-    }
+  const size_t separators = playerView_->prepare(trainingArray.size(), std::max(screen.width, screen.height));
+  if (!lineProgress.expired() && trainingArray.size() >= 2 && separators == 0) {
+    platform::Console::write(base::stringWithFormat("KVTrainingPlayController: no room on the bar to mark %ld actions",
+                                                    static_cast<int64_t>(trainingArray.size())));
   }
-  with<Label>(lineProgressLabel, [this](Label& v) {
-    v.setText(base::stringWithFormat("%d/%d", static_cast<int>(currentActionIndex + 1),
-                                     static_cast<int>(trainingArray.size())));
-  });
-  with<platform::ui::ElapsedTimeLabel>(timerLabel, [](platform::ui::ElapsedTimeLabel& v) { v.start(); });
-  resetRing();
+  showPlace();
+  playerView_->startClock();
+  playerView_->resetRing(actionKeepType);
   configToggleButton();
   observeSystem();
   platform::ui::Orientation::forceInterfaceOrientation(landscapeOrientation());
@@ -344,10 +193,11 @@ void KVTrainingPlayController::configActionInfoWithIndex(int64_t index) {
   const KVTrainingActionModel& action = currentAction();
   needTrainingCount = std::max<int64_t>(1, action.needRepeatCount());
   actionKeepType = action.keepType();
-  with<Label>(actionNameLabel, [&action, this](Label& v) {
-    v.setText(base::stringWithFormat("%@ %@ %@", action.actionName(), base::stringWithFormat("%ld", needTrainingCount),
-                                     actionKeepType == 1 ? "次" : "秒"));
-  });
+  if (playerView_) playerView_->showActionName(action.actionName(), needTrainingCount, actionKeepType);
+}
+
+void KVTrainingPlayController::showPlace() {
+  if (playerView_) playerView_->showPlace(currentActionIndex, trainingArray.size());
 }
 
 void KVTrainingPlayController::setQueue(Items items) {
@@ -412,7 +262,7 @@ void KVTrainingPlayController::oneAudioFinished() {
           action.actionAudioPath(), needTrainingCount, actionKeepType));
       trainingStatus = introduction;
       auto weak = weakSelfAs<KVTrainingPlayController>();
-      later([weak] {
+      steps_.later([weak] {
         if (auto self = weak.lock()) self->playNextAudioItem();
       });
       break;
@@ -556,23 +406,13 @@ void KVTrainingPlayController::showCountNumberWithValue(int64_t value) {
   } else if (trainingStatus == timed || trainingStatus == counted) {
     text = base::stringWithFormat("%ld", value);
   }
-  with<Label>(circleProgressLabel, [&text](Label& v) { v.setText(text); });
+  if (playerView_) playerView_->showCount(text);
 }
 
 float KVTrainingPlayController::workoutProgress(int64_t count, int64_t need, int64_t index, int64_t total) {
   if (need < 1 || total < 1) return 0;
   const float perCount = (1.0f / static_cast<float>(need)) / static_cast<float>(total);
   return static_cast<float>(count) * perCount + static_cast<float>(index) / static_cast<float>(total);
-}
-
-std::vector<double> KVTrainingPlayController::separatorPositions(size_t actions, double length) {
-  std::vector<double> positions;
-  if (actions < 2) return positions;
-  const double n = static_cast<double>(actions);
-  const double segment = (length - kSeparatorWidth * (n - 1)) / n;
-  if (!(segment >= 1)) return positions;
-  for (size_t i = 0; i + 1 < actions; ++i) positions.push_back(segment + static_cast<double>(i) * (segment + kSeparatorWidth));
-  return positions;
 }
 
 bool KVTrainingPlayController::isHalfWay(int64_t index, size_t actions) {
@@ -582,25 +422,18 @@ bool KVTrainingPlayController::isHalfWay(int64_t index, size_t actions) {
 
 void KVTrainingPlayController::showTrainingProgressWithCurrentTrainingCount(int64_t count) {
   const auto total = static_cast<int64_t>(trainingArray.size());
-  with<KVLineProgress>(lineProgress, [&](KVLineProgress& bar) {
-    bar.setProgressAnimated(workoutProgress(count, needTrainingCount, currentActionIndex, total), false);
-  });
   const double part = static_cast<double>(count) / static_cast<double>(std::max<int64_t>(1, needTrainingCount));
-  with<KVCircleProgress>(circleProgress, [&](KVCircleProgress& ring) {
-    ring.setProgressAnimated(actionKeepType == 1 ? part : 1 - part, false);
-  });
-}
-
-void KVTrainingPlayController::resetRing() {
-  with<KVCircleProgress>(circleProgress,
-                         [this](KVCircleProgress& ring) { ring.setProgressAnimated(actionKeepType == 1 ? 0 : 1, false); });
+  if (playerView_) {
+    playerView_->showProgress(workoutProgress(count, needTrainingCount, currentActionIndex, total),
+                              actionKeepType == 1 ? part : 1 - part);
+  }
 }
 
 void KVTrainingPlayController::showRestView() {
   trainingStatus = actionDone;
   auto weak = weakSelfAs<KVTrainingPlayController>();
   if (isLastAction()) {
-    later([weak] {
+    steps_.later([weak] {
       if (auto self = weak.lock()) self->completeTraining();
     });
     return;
@@ -608,19 +441,15 @@ void KVTrainingPlayController::showRestView() {
   const int64_t rest = std::max<int64_t>(0, currentAction().nextRestTime());
   ++currentActionIndex;
   if (rest == 0) {
-    later([weak] {
+    steps_.later([weak] {
       if (auto self = weak.lock()) self->doToggleAction();
     });
     return;
   }
-  auto restScreen = std::make_shared<KVTrainingRestController>();
-  restScreen->restTime = rest;
-  restScreen->nextActionVideoName = currentAction().actionName();
-  restScreen->nextActionVideoPath = currentAction().actionVideoPath();
-  restScreen->restViewDismissCompletion([weak] {
+  auto restScreen = Breaks::restScreen(rest, currentAction(), [weak] {
     if (auto self = weak.lock()) self->doToggleAction();
   });
-  later([weak, restScreen] {
+  steps_.later([weak, restScreen] {
     auto self = weak.lock();
     if (!self) return;
     if (auto navigation = self->navigationController()) navigation->pushViewController(restScreen, true);
@@ -629,17 +458,14 @@ void KVTrainingPlayController::showRestView() {
 
 void KVTrainingPlayController::doToggleAction() {
   if (released_) return;
-  with<platform::ui::ImageView>(actionImageView, [this](platform::ui::ImageView& v) {
-    v.setImage(Manager::getVideoPreViewImageWithPath(currentAction().actionVideoPath()));
-  });
+  if (playerView_) playerView_->showStill(Manager::getVideoPreViewImageWithPath(currentAction().actionVideoPath()));
   pausePlayer();
   if (timer) timer->invalidate();
   timer.reset();
   // A countdown in progress belongs to the action left behind.
   if (countDownTimer) countDownTimer->invalidate();
   countDownTimer.reset();
-  ++stepGeneration_;
-  pendingStep_ = nullptr;
+  steps_.drop();
 
   trainingStatus = introduction;
   configActionInfoWithIndex(currentActionIndex);
@@ -648,18 +474,17 @@ void KVTrainingPlayController::doToggleAction() {
     videoPlayer->seekToTime(0);
   }
   showTrainingProgressWithCurrentTrainingCount(0);
-  resetRing();
-  with<Label>(lineProgressLabel, [this](Label& v) {
-    v.setText(base::stringWithFormat("%@/%@", base::stringWithFormat("%ld", currentActionIndex + 1),
-                                     base::stringWithFormat("%ld", static_cast<int64_t>(trainingArray.size()))));
-  });
-  with<Label>(circleProgressLabel, [](Label& v) { v.setText("3"); });
+  if (playerView_) {
+    playerView_->resetRing(actionKeepType);
+    playerView_->showCount("3");
+  }
+  showPlace();
   configToggleButton();
 
   if (isHalfWay(currentActionIndex, trainingArray.size())) {
     playSingleClip(Manager::halfTrainingAudio());
     auto weak = weakSelfAs<KVTrainingPlayController>();
-    later([weak] {
+    steps_.later([weak] {
       if (auto self = weak.lock()) self->startIntroduction();
     });
   } else {
@@ -678,38 +503,11 @@ void KVTrainingPlayController::startIntroduction() {
   playNextAudioItem();
 }
 
-void KVTrainingPlayController::later(std::function<void()> step) {
-  auto weak = weakSelfAs<KVTrainingPlayController>();
-  const uint64_t generation = stepGeneration_;
-  platform::mainQueue().after(kStepDelay, [weak, generation, step = std::move(step)] {
-    auto self = weak.lock();
-    if (!self || self->released_ || self->stepGeneration_ != generation) return;
-    if (self->playing) {
-      step();
-    } else {
-      // Paused within the second: the step waits for the resume.
-      self->pendingStep_ = step;
-    }
-  });
-}
-
 void KVTrainingPlayController::completeTraining() {
   trainingStatus = finished;
   platform::ui::Orientation::forceInterfaceOrientation(platform::ui::InterfaceOrientation::portrait);
   releaseTrainingPlay();
-  auto share = std::make_shared<KVTrainingShareController>();
-  share->trainingDic = trainingDic;
-  std::weak_ptr<platform::ui::NavigationController> navigation = navigationController();
-  presentViewController(share, true, [navigation] {
-    auto stack = navigation.lock();
-    if (!stack) return;
-    for (const auto& screen : stack->viewControllers()) {
-      if (screen->isKindOfClass(kCenterClassName)) {
-        stack->popToViewController(screen, true);
-        return;
-      }
-    }
-  });
+  Breaks::showFinish(*this, trainingDic);
   removeSavedUnFinishedTrainingData();
 }
 
@@ -744,27 +542,21 @@ void KVTrainingPlayController::pauseTraining() {
   if (!playing) return;
   if (!showVolume && backgroundPlayer) backgroundPlayer->pause();
   pausePlayer();
-  with<platform::ui::ElapsedTimeLabel>(timerLabel, [](platform::ui::ElapsedTimeLabel& v) { v.pause(); });
-  showPanel(true);
+  if (playerView_) {
+    playerView_->pauseClock();
+    playerView_->showPanel(true);
+  }
 }
 
 void KVTrainingPlayController::restartTraining() {
   if (playing) return;
   if (!showVolume && backgroundPlayer && KVTrainingVolumeController::storedMusic().on) backgroundPlayer->play();
   startPlayer();
-  with<platform::ui::ElapsedTimeLabel>(timerLabel, [](platform::ui::ElapsedTimeLabel& v) { v.start(); });
-  showPanel(false);
-  if (std::function<void()> step = std::exchange(pendingStep_, nullptr)) step();
-}
-
-void KVTrainingPlayController::showPanel(bool shown) {
-  platform::ui::View::animate(kPanelAnimation, [this, shown] {
-    with<View>(toggleView, [shown](View& v) { v.setHidden(!shown); });
-  });
-  with<Label>(circleProgressLabel, [shown](Label& v) { v.setAlpha(shown ? 0 : 1); });
-  with<Button>(playButton, [shown](Button& v) {
-    v.setImage(shown ? namedImage(kPlayImage) : nullptr, platform::ui::ControlState::normal);
-  });
+  if (playerView_) {
+    playerView_->startClock();
+    playerView_->showPanel(false);
+  }
+  steps_.resume();
 }
 
 void KVTrainingPlayController::playButtonAction() {
@@ -794,15 +586,7 @@ void KVTrainingPlayController::toggleNextVideoButtonAction() {
 }
 
 void KVTrainingPlayController::configToggleButton() {
-  const bool first = isFirstAction(), last = isLastAction();
-  with<Button>(preButton, [first](Button& v) {
-    v.setEnabled(!first);
-    v.setHidden(first);
-  });
-  with<Button>(nextButton, [last](Button& v) {
-    v.setEnabled(!last);
-    v.setHidden(last);
-  });
+  if (playerView_) playerView_->showSkipButtons(isFirstAction(), isLastAction());
 }
 
 void KVTrainingPlayController::volumeButtonAction() {
@@ -860,43 +644,20 @@ void KVTrainingPlayController::setupAudioSession() {
 
 void KVTrainingPlayController::observeSystem() {
   auto weak = weakSelfAs<KVTrainingPlayController>();
-  auto& center = base::NotificationCenter::defaultCenter();
-  applicationObservers_.push_back(center.addObserver(this, platform::ui::kApplicationDidBecomeActiveNotification,
-                                                     [weak](const base::Notification&) {
-                                                       onMain([weak] {
-                                                         if (auto self = weak.lock()) self->handleApplicationBecomeActive();
-                                                       });
-                                                     }));
-  applicationObservers_.push_back(center.addObserver(this, platform::ui::kApplicationDidEnterBackgroundNotification,
-                                                     [weak](const base::Notification&) {
-                                                       onMain([weak] {
-                                                         if (auto self = weak.lock()) self->handleApplicationEnterBackground();
-                                                       });
-                                                     }));
-  auto& session = platform::audio::AudioSystem::device()->sharedSession();
-  interruptionObserver_ = session.addInterruptionObserver([weak](platform::audio::InterruptionType) {
-    onMain([weak] {
-      if (auto self = weak.lock()) self->handleInterruption();
-    });
+  events_.start({
+      [weak] {
+        if (auto self = weak.lock()) self->handleApplicationBecomeActive();
+      },
+      [weak] {
+        if (auto self = weak.lock()) self->handleApplicationEnterBackground();
+      },
+      [weak] {
+        if (auto self = weak.lock()) self->handleInterruption();
+      },
+      [weak](unsigned reason) {
+        if (auto self = weak.lock()) self->handleRouteChange(reason);
+      },
   });
-  // Route notices come on the session's own queue: nothing of the screen is
-  // touched there.
-  routeObserver_ = session.addRouteChangeObserver([weak](const platform::audio::RouteChange& change) {
-    const auto reason = static_cast<unsigned>(change.reason);
-    platform::mainQueue().async([weak, reason] {
-      if (auto self = weak.lock()) self->handleRouteChange(reason);
-    });
-  });
-}
-
-void KVTrainingPlayController::stopObservingSystem() {
-  auto& center = base::NotificationCenter::defaultCenter();
-  for (const base::ObserverToken& token : applicationObservers_) center.removeObserver(token);
-  applicationObservers_.clear();
-  auto& session = platform::audio::AudioSystem::device()->sharedSession();
-  if (interruptionObserver_ != 0) session.removeInterruptionObserver(interruptionObserver_);
-  if (routeObserver_ != 0) session.removeRouteChangeObserver(routeObserver_);
-  interruptionObserver_ = routeObserver_ = 0;
 }
 
 void KVTrainingPlayController::handleApplicationEnterBackground() {
@@ -920,13 +681,7 @@ void KVTrainingPlayController::handleRouteChange(unsigned reason) {
 
 void KVTrainingPlayController::backButtonAction() {
   pauseTraining();
-  auto alert = KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-      kQuitTitle, "", std::static_pointer_cast<KVAlertViewDelegate>(selfAs<KVTrainingPlayController>()), kQuitCancel,
-      {kQuitConfirm});
-  // Over the whole screen: inside the video's view the panel and the top bar
-  // would cover it.
-  alert->showInView(view());
-  alert_ = alert;
+  alert_ = Breaks::askToQuit(view(), std::static_pointer_cast<KVAlertViewDelegate>(selfAs<KVTrainingPlayController>()));
   showAlertView = true;
 }
 
@@ -945,40 +700,20 @@ void KVTrainingPlayController::alertViewClickedButtonAtIndex(KVAlertView& /*aler
   releaseTrainingPlay();
 }
 
-void KVTrainingPlayController::manageUnFinishTrainingData() {
-  if (!platform::Reachability::sharedManager().isReachable()) {
-    saveUnFinishedTrainingData();
-    return;
-  }
-  const base::json id = trainingId(trainingDic);
-  // The report outlives the screen: it keeps what it needs.
-  (void)KVTrainingCenterNetwork::defaultNetWorkTask()->saveUserTrainigsTrainingIdIsFinishedCompeletion(
-      id, false, [id](const base::json& /*reply*/, const std::optional<base::Error>& error) {
-        if (error) {
-          keepUnfinished(id);
-        } else {
-          KVTrainingDataManager::shareInstance()->removeSavedTrainingDataTrainingIdKey(
-              id, KVTrainingDataManager::kUnUploadUnFinishKey);
-        }
-      });
-}
+void KVTrainingPlayController::manageUnFinishTrainingData() { Breaks::reportQuit(trainingDic); }
 
-void KVTrainingPlayController::saveUnFinishedTrainingData() { keepUnfinished(trainingId(trainingDic)); }
+void KVTrainingPlayController::saveUnFinishedTrainingData() { Breaks::keepUnfinished(trainingDic); }
 
-void KVTrainingPlayController::removeSavedUnFinishedTrainingData() {
-  KVTrainingDataManager::shareInstance()->removeSavedTrainingDataTrainingIdKey(
-      trainingId(trainingDic), KVTrainingDataManager::kUnUploadUnFinishKey);
-}
+void KVTrainingPlayController::removeSavedUnFinishedTrainingData() { Breaks::forgetUnfinished(trainingDic); }
 
 void KVTrainingPlayController::releaseTrainingPlay() {
   released_ = true;
   playing = false;
-  ++stepGeneration_;
-  pendingStep_ = nullptr;
+  steps_.stop();
   musicEnd_.stop();
   videoEnd_.stop();
   promptEnd_.stop();
-  stopObservingSystem();
+  events_.stop();
   if (timer) timer->invalidate();
   timer.reset();
   if (countDownTimer) countDownTimer->invalidate();
@@ -989,8 +724,5 @@ void KVTrainingPlayController::releaseTrainingPlay() {
     if (*player) (*player)->pause();
     player->reset();
   }
-  with<platform::ui::ElapsedTimeLabel>(timerLabel, [](platform::ui::ElapsedTimeLabel& v) {
-    v.pause();
-    v.reset();
-  });
+  if (playerView_) playerView_->stopClock();
 }

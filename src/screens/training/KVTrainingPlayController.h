@@ -20,7 +20,11 @@
 #include "screens/training/KVTrainingPlayerItemManager.h"
 #include "screens/training/KVTrainingScreenInputs.h"
 #include "screens/training/KVTrainingVolumeController.h"
+#include "screens/training/detail/PlayerSystemEvents.h"
+#include "screens/training/detail/PlayerView.h"
 #include "screens/training/detail/TrainingPlayback.h"
+#include "screens/training/detail/WorkoutBreaks.h"
+#include "screens/training/detail/WorkoutSteps.h"
 #include "training/KVTrainingActionModel.h"
 #include "ui/dialogs/KVAlertView.h"
 #include "ui/navigation/KVBaseViewController.h"
@@ -61,6 +65,13 @@
 // taken as 1, a negative rest as none, each with a console line; bar
 // separators that have no room (too many actions) are left out.
 // From the interface file "KVTrainingPlayController". Main thread.
+//
+// The controller runs the workout's states with its players and timers and
+// answers the user; the player's view (detail/PlayerView) is built and shows
+// what it is told, the steps a second later wait in detail/WorkoutSteps, the
+// rest screen, the quit question and the finish page come from
+// detail/WorkoutBreaks, and the system's notices from
+// detail/PlayerSystemEvents.
 class KVTrainingPlayController : public KVBaseViewController,
                                  public KVTrainingPlayScreen,
                                  public KVTrainingVolumeControllerDelegate,
@@ -68,31 +79,33 @@ class KVTrainingPlayController : public KVBaseViewController,
  public:
   UI_CONTROLLER_CLASS(KVTrainingPlayController, KVBaseViewController)
   using Items = KVTrainingPlayerItemManager::Items;
+  using PlayerView = screens::training::detail::PlayerView;
+  using Breaks = screens::training::detail::WorkoutBreaks;
   static constexpr const char* kNibName = "KVTrainingPlayController";
-  static constexpr const char* kCenterClassName = "KVTrainingCenterViewController";
-  static constexpr const char* kQuitTitle = "放弃训练将不保存本次训练记录，确认放弃吗？";
-  static constexpr const char* kQuitCancel = "继续训练";
-  static constexpr const char* kQuitConfirm = "放弃训练";
-  static constexpr const char* kPlayImage = "play";
-  static constexpr double kStepDelay = 1;
-  static constexpr double kPanelAnimation = 0.3;
+  static constexpr const char* kCenterClassName = Breaks::kCenterClassName;
+  static constexpr const char* kQuitTitle = Breaks::kQuitTitle;
+  static constexpr const char* kQuitCancel = Breaks::kQuitCancel;
+  static constexpr const char* kQuitConfirm = Breaks::kQuitConfirm;
+  static constexpr const char* kPlayImage = PlayerView::kPlayImage;
+  static constexpr double kStepDelay = screens::training::detail::WorkoutSteps::kStepDelay;
+  static constexpr double kPanelAnimation = PlayerView::kPanelAnimation;
   // Identifiers of the interface file's views.
-  static constexpr const char* kVideoId = "play.video";
-  static constexpr const char* kTopId = "play.top";
-  static constexpr const char* kToggleId = "play.toggle";
-  static constexpr const char* kImageId = "play.image";
-  static constexpr const char* kPreId = "play.pre";
-  static constexpr const char* kNextId = "play.next";
-  static constexpr const char* kPlayId = "play.play";
-  static constexpr const char* kNameId = "play.name";
-  static constexpr const char* kLineLabelId = "play.lineLabel";
-  static constexpr const char* kCircleLabelId = "play.circleLabel";
-  static constexpr const char* kTimerId = "play.timer";
-  static constexpr const char* kLineId = "play.line";
-  static constexpr const char* kCircleId = "play.circle";
-  static constexpr const char* kBackId = "play.back";
-  static constexpr const char* kVolumeId = "play.volume";
-  static constexpr const char* kSeparatorId = "play.separator";
+  static constexpr const char* kVideoId = PlayerView::kVideoId;
+  static constexpr const char* kTopId = PlayerView::kTopId;
+  static constexpr const char* kToggleId = PlayerView::kToggleId;
+  static constexpr const char* kImageId = PlayerView::kImageId;
+  static constexpr const char* kPreId = PlayerView::kPreId;
+  static constexpr const char* kNextId = PlayerView::kNextId;
+  static constexpr const char* kPlayId = PlayerView::kPlayId;
+  static constexpr const char* kNameId = PlayerView::kNameId;
+  static constexpr const char* kLineLabelId = PlayerView::kLineLabelId;
+  static constexpr const char* kCircleLabelId = PlayerView::kCircleLabelId;
+  static constexpr const char* kTimerId = PlayerView::kTimerId;
+  static constexpr const char* kLineId = PlayerView::kLineId;
+  static constexpr const char* kCircleId = PlayerView::kCircleId;
+  static constexpr const char* kBackId = PlayerView::kBackId;
+  static constexpr const char* kVolumeId = PlayerView::kVolumeId;
+  static constexpr const char* kSeparatorId = PlayerView::kSeparatorId;
 
   enum Status : uint64_t { opening = 0, introduction, countdown, timed, counted, actionDone, finished };
 
@@ -121,9 +134,10 @@ class KVTrainingPlayController : public KVBaseViewController,
   void completeTraining();
   // The bar's value after `count` of the current action, in single precision.
   static float workoutProgress(int64_t count, int64_t need, int64_t index, int64_t total);
-  // Where the separators of a bar `length` long go between `actions` equal
-  // segments (none below 2 actions, or without room for them).
-  static std::vector<double> separatorPositions(size_t actions, double length);
+  // The player view's, see there.
+  static std::vector<double> separatorPositions(size_t actions, double length) {
+    return PlayerView::separatorPositions(actions, length);
+  }
   // Whether the half-way notice comes before the action at `index`.
   static bool isHalfWay(int64_t index, size_t actions);
 
@@ -189,7 +203,7 @@ class KVTrainingPlayController : public KVBaseViewController,
   // The quit question while it shows.
   std::shared_ptr<KVAlertView> quitAlert() const { return alert_.lock(); }
   // Whether a step a second after another waits for the workout to resume.
-  bool hasPendingStep() const { return static_cast<bool>(pendingStep_); }
+  bool hasPendingStep() const { return steps_.hasPending(); }
 
  private:
   const KVTrainingActionModel& currentAction() const;
@@ -207,26 +221,19 @@ class KVTrainingPlayController : public KVBaseViewController,
   void countDownTick();
   void timedTick();
   void startIntroduction();
-  void resetRing();
-  void showPanel(bool shown);
-  // Runs `step` kStepDelay from now if the workout plays then; kept for the
-  // resume otherwise. A prepared action drops the steps of the one before.
-  void later(std::function<void()> step);
+  void showPlace();
   void observeSystem();
-  void stopObservingSystem();
   void setMusicVolume(double level);
 
+  // Made with the outlets in viewDidLoad.
+  std::optional<PlayerView> playerView_;
+  screens::training::detail::WorkoutSteps steps_;
+  screens::training::detail::PlayerSystemEvents events_;
   std::shared_ptr<platform::media::PlayerLayer> playerLayer_;
-  std::vector<std::shared_ptr<platform::ui::View>> separators_;
   screens::training::detail::ItemEndObserver videoEnd_, promptEnd_, musicEnd_;
   // Counts a repetition a second while a counted action's video cannot play.
   std::shared_ptr<platform::ui::Timer> videoStandIn_;
-  std::vector<base::ObserverToken> applicationObservers_;
-  uint64_t interruptionObserver_ = 0;
-  uint64_t routeObserver_ = 0;
   std::weak_ptr<KVAlertView> alert_;
-  std::function<void()> pendingStep_;
-  uint64_t stepGeneration_ = 0;
   uint64_t promptGeneration_ = 0;  // bumped whenever the prompt player's item changes
   bool released_ = false;
 };
