@@ -277,13 +277,17 @@ bool DesktopWindow::animationRuns() { return platform::ui::motionsRunning() > 0 
 
 // A pulse or a spinner that repeats forever never settles: it is left out.
 bool DesktopWindow::isSettled() {
-  return platform::ui::motionsRunning() == 0 && !anyWindowAnimates(true) && platform::mainQueueIsIdle();
+  return platform::ui::motionsRunning() == 0 && platform::ui::pendingChanges() == 0 && !anyWindowAnimates(true) &&
+         platform::mainQueueIsIdle();
 }
 
 std::string DesktopWindow::unsettledReason() {
   std::string reason;
   auto add = [&reason](const std::string& part) { reason += (reason.empty() ? "" : "; ") + part; };
   if (const int motions = platform::ui::motionsRunning(); motions > 0) add(std::to_string(motions) + " motions run");
+  if (const int changes = platform::ui::pendingChanges(); changes > 0) {
+    add(std::to_string(changes) + " changes are due on a timer");
+  }
   for (const auto& window : platform::ui::Window::windows()) {
     if (window->isHidden()) continue;
     if (auto layer = endingAnimationAt(*window->layer()); !layer.empty()) add("an animation runs on " + layer);

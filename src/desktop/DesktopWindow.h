@@ -98,10 +98,12 @@ class DesktopWindow {
   // of its own (platform::ui::Motion).
   static bool animationRuns();
   // Nothing left to draw but what repeats forever: no animation that ends
-  // and no motion runs, and the main queue is idle.
+  // and no motion runs, no change is due on a timer (a message going by
+  // itself, platform::ui::PendingChange) and the main queue is idle.
   static bool isSettled();
   // What keeps the window from settling, for a test that waited in vain:
-  // "none", or the motions, the animating layer and the busy main queue.
+  // "none", or the motions, the pending changes, the animating layer and the
+  // busy main queue.
   static std::string unsettledReason();
   bool isClosed() const { return closed_; }
   platform::graphics::Size contentPixels() const { return contentPixels_; }

@@ -21,6 +21,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DeviceOrientation.h"
+#include "platform/ui/DisplayLink.h"
+#include "platform/ui/LayerActivity.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
@@ -445,6 +447,32 @@ TEST_F(DesktopControlTest, IdleWaitsForTheAnimationsAndGivesTheLastFrame) {
   world.advance(0.2);
   ASSERT_EQ(answers.size(), 3u) << "a pulse is no animation to wait for";
   EXPECT_GT(window->frameNumber(), pulsing) << "but its frames are presented";
+}
+
+// A message that goes by itself on a timer (a toast) is waited for: a test
+// that asks for idle reads the screen after it has gone, not under it.
+TEST_F(DesktopControlTest, IdleWaitsForAChangeDueOnATimer) {
+  auto note = platform::ui::Label::create();
+  note->setFrame(Rect::make(20, 300, 100, 20));
+  note->setText("Saved");
+  screen->view()->addSubview(note);
+  std::weak_ptr<platform::ui::Label> weak = note;
+  auto timer = platform::ui::Timer::scheduled(
+      2, false, note, [weak, pending = std::make_shared<platform::ui::PendingChange>()](platform::ui::Timer&) {
+        if (auto shown = weak.lock()) shown->removeFromSuperview();
+      });
+  send("idle\n");
+  world.advance(1);
+  EXPECT_TRUE(answers.empty()) << "the note goes in a second";
+  control->handleLine("busy");
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0], "busy 1 changes are due on a timer");
+  answers.clear();
+  world.advance(1.5);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].rfind("idle ", 0), 0u) << answers[0];
+  control->handleLine("texts");
+  EXPECT_EQ(answers.back(), R"(texts ["Tap"])");
 }
 
 // A click that reaches the window's connection just after the request was
