@@ -43,8 +43,8 @@ constexpr int kMovieWidth = 640, kMovieHeight = 360;
 // there, as the player fills the landscape screen with it (aspect fill,
 // centred). Overlays (the name, the ring, the bar) take some points.
 double shareShowing(const platform::graphics::Image& frame, const platform::graphics::Image& picture) {
-  const double scale = std::max(double(frame.pixelWidth()) / picture.pixelWidth(),
-                                double(frame.pixelHeight()) / picture.pixelHeight());
+  const double scale =
+      std::max(double(frame.pixelWidth()) / picture.pixelWidth(), double(frame.pixelHeight()) / picture.pixelHeight());
   const double left = (frame.pixelWidth() - picture.pixelWidth() * scale) / 2;
   const double top = (frame.pixelHeight() - picture.pixelHeight() * scale) / 2;
   int matching = 0, points = 0;
@@ -123,8 +123,8 @@ TEST_F(Road, Discovery) {
   // picture, not black.
   const Frame playing = checkWindowShowsTheFrame(app(), window());
   ASSERT_TRUE(playing);
-  auto picture = platform::graphics::Image::fromPngData(
-      devcloud::illustration(kFirstMovementPicture, kMovieWidth, kMovieHeight));
+  auto picture =
+      platform::graphics::Image::fromPngData(devcloud::illustration(kFirstMovementPicture, kMovieWidth, kMovieHeight));
   ASSERT_TRUE(picture.ok());
   EXPECT_GT(shareShowing(*playing, *picture), 0.6) << "the first movement's picture fills the video area";
   keep("workout");

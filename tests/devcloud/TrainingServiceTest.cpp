@@ -90,9 +90,8 @@ TEST_F(TrainingServiceTest, TheDetailNamesMediaTheServiceServesWholeOrCut) {
 // cover, which the phone shows as the movie's first frame.
 TEST_F(TrainingServiceTest, EachMovieCarriesItsMovementsPictureAsItsCover) {
   const json video = call("GET", "/trainings/9").json()["content"][0]["videos"][0];
-  const std::string movie = call("GET", video["url"].get<std::string>().substr(cloud.baseUrl().size()), std::nullopt,
-                                 std::string(""))
-                                .body;
+  const std::string movie =
+      call("GET", video["url"].get<std::string>().substr(cloud.baseUrl().size()), std::nullopt, std::string("")).body;
   const base::Result<platform::media::MediaInfo> info = platform::media::probeMedia(movie);
   ASSERT_TRUE(info.ok()) << info.error().message;
   ASSERT_TRUE(info->hasVideo);

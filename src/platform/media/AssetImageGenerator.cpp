@@ -13,7 +13,8 @@ base::Error noImage(const std::string& why) { return {kMediaErrorDomain, AssetIm
 
 // The picture beside the movie, else the cover it carries.
 base::Result<graphics::Image> firstFrame(const PlayerItem& movie) {
-  base::Result<graphics::Image> beside = graphics::Image::readPngFile(AssetImageGenerator::framePathForMovie(movie.path()));
+  base::Result<graphics::Image> beside =
+      graphics::Image::readPngFile(AssetImageGenerator::framePathForMovie(movie.path()));
   if (beside.ok()) return beside;
   const PlayerItem::Cover cover = movie.cover();
   if (cover.length == 0) return noImage("no first frame for " + movie.path() + ": " + beside.error().message);

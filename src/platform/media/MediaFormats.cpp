@@ -146,14 +146,16 @@ base::Status readMedia(std::string_view b, const Box& media, Track& track) {
 base::Status readCover(std::string_view b, const Box& userData, MediaInfo& info) {
   return forEachBox(b, userData.body, userData.end, [&](const Box& meta) -> base::Status {
     if (meta.type != "meta") return {};
-    if (meta.end - meta.body < 4) return malformed("a metadata box of " + std::to_string(meta.end - meta.body) + " bytes");
+    if (meta.end - meta.body < 4)
+      return malformed("a metadata box of " + std::to_string(meta.end - meta.body) + " bytes");
     return forEachBox(b, meta.body + 4, meta.end, [&](const Box& list) -> base::Status {
       if (list.type != "ilst") return {};
       return forEachBox(b, list.body, list.end, [&](const Box& item) -> base::Status {
         if (item.type != "covr") return {};
         return forEachBox(b, item.body, item.end, [&](const Box& data) -> base::Status {
           if (data.type != "data" || info.coverLength > 0) return {};
-          if (data.end - data.body < 8) return malformed("a cover of " + std::to_string(data.end - data.body) + " bytes");
+          if (data.end - data.body < 8)
+            return malformed("a cover of " + std::to_string(data.end - data.body) + " bytes");
           const uint32_t kind = be32(b, data.body) & 0xFFFFFF;
           if ((kind != 13 && kind != 14) || data.end - data.body == 8) return {};
           info.coverOffset = data.body + 8;

@@ -114,8 +114,7 @@ class Occlusion {
 
 // Whether what shows of a view (its bounds in the window, within `clip`)
 // lies under an opaque view in front.
-bool coveredIn(const Occlusion& occlusion, const View& view, const Rect& part, const Window& window,
-               const Rect& clip) {
+bool coveredIn(const Occlusion& occlusion, const View& view, const Rect& part, const Window& window, const Rect& clip) {
   return occlusion.covered(view, onScreen(intersection(view.convertRectToView(part, &window), clip), window));
 }
 

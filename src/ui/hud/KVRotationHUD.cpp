@@ -326,10 +326,10 @@ std::shared_ptr<KVRotationHUD> KVRotationHUD::makeToastAddToViewTitleDurationClo
                                                   Attribute::notAnAttribute, 1, widest)});
   }
   // The toast goes by itself: the screen is not settled until it has.
-  platform::mainQueue().after(duration, [toast, callback = std::move(callback),
-                                         pending = std::make_shared<platform::ui::PendingChange>()] {
-    toast->fadeOutAndRemove(callback);
-  });
+  platform::mainQueue().after(
+      duration, [toast, callback = std::move(callback), pending = std::make_shared<platform::ui::PendingChange>()] {
+        toast->fadeOutAndRemove(callback);
+      });
   return toast;
 }
 
@@ -368,10 +368,10 @@ std::shared_ptr<KVRotationHUD> KVRotationHUD::makeToastClosedCallback(const std:
 void KVRotationHUD::dismiss() { dismissWithBlock(nullptr); }
 
 void KVRotationHUD::dismissWithDelay(double delay) {
-  platform::mainQueue().after(delay, [weak = weakSelfAs<KVRotationHUD>(),
-                                      pending = std::make_shared<platform::ui::PendingChange>()] {
-    if (auto hud = weak.lock()) hud->dismiss();
-  });
+  platform::mainQueue().after(
+      delay, [weak = weakSelfAs<KVRotationHUD>(), pending = std::make_shared<platform::ui::PendingChange>()] {
+        if (auto hud = weak.lock()) hud->dismiss();
+      });
 }
 
 void KVRotationHUD::dismissWithBlock(Callback block) {

@@ -503,8 +503,7 @@ void ZRProgressHUD::scheduleDismissal(double delay, Completion completion) {
   // timer drops the pending change with its callback when it fires or is
   // replaced).
   fadeOutTimer_ = platform::ui::Timer::scheduled(
-      delay, false, weak,
-      [weak, pending = std::make_shared<platform::ui::PendingChange>()](platform::ui::Timer&) {
+      delay, false, weak, [weak, pending = std::make_shared<platform::ui::PendingChange>()](platform::ui::Timer&) {
         if (auto hud = weak.lock()) hud->hudDismiss();
       });
 }

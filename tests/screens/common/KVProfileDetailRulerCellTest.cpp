@@ -210,8 +210,12 @@ TEST_F(KVProfileDetailRulerCellTest, AMembersHeightStartsFromTheMembersSexNotThe
     std::optional<int64_t> minor;
   };
   const Case cases[] = {
-      {true, 0, 0, 0, 120, std::nullopt},  {true, 1, 1, 0, 130, std::nullopt}, {true, 0, -1, 0, 120, std::nullopt},
-      {true, 0, 0, 1, 4, 2},               {true, 1, 1, 1, 4, 6},              {false, 0, 0, 0, 130, std::nullopt},
+      {true, 0, 0, 0, 120, std::nullopt},
+      {true, 1, 1, 0, 130, std::nullopt},
+      {true, 0, -1, 0, 120, std::nullopt},
+      {true, 0, 0, 1, 4, 2},
+      {true, 1, 1, 1, 4, 6},
+      {false, 0, 0, 0, 130, std::nullopt},
       {false, 1, 1, 0, 120, std::nullopt},
   };
   auto buffer = KVFaimilyMemberToServerInfo::sharedInstance();
