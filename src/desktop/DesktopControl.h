@@ -13,7 +13,8 @@ class DesktopWindow;
 // in, one line out for each.
 //   "idle"      answered at a later poll of the window than the one it was
 //               read in, once no animation that ends runs (a pulse repeating
-//               forever does not count) and the main queue is idle, after
+//               forever does not count), no change is due on a timer (a
+//               message that goes by itself) and the main queue is idle, after
 //               presenting what changed: "idle N", N the number of the last
 //               presented frame.
 //   "png PATH"  writes the renderer's PNG of the last presented frame:

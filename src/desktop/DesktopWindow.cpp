@@ -1,4 +1,5 @@
 #include "desktop/DesktopWindow.h"
+#include "desktop/ServerTime.h"
 
 #include <SDL.h>
 
@@ -6,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/Clock.h"
 #include "platform/Console.h"
@@ -133,6 +135,9 @@ base::Result<std::unique_ptr<DesktopWindow>> DesktopWindow::open(Options options
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     return base::Error{kErrorDomain, kErrorNoDisplay, std::string("no display: ") + SDL_GetError()};
   }
+  // The window system's own events come before SDL's of the same event:
+  // they carry the time the display server gave the pointer's events.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   made->sdl_ = std::make_unique<Sdl>();
   Sdl& sdl = *made->sdl_;
   const int width = static_cast<int>(std::lround(made->options_.points.width * kScale));
@@ -277,13 +282,17 @@ bool DesktopWindow::animationRuns() { return platform::ui::motionsRunning() > 0 
 
 // A pulse or a spinner that repeats forever never settles: it is left out.
 bool DesktopWindow::isSettled() {
-  return platform::ui::motionsRunning() == 0 && !anyWindowAnimates(true) && platform::mainQueueIsIdle();
+  return platform::ui::motionsRunning() == 0 && platform::ui::pendingChanges() == 0 && !anyWindowAnimates(true) &&
+         platform::mainQueueIsIdle();
 }
 
 std::string DesktopWindow::unsettledReason() {
   std::string reason;
   auto add = [&reason](const std::string& part) { reason += (reason.empty() ? "" : "; ") + part; };
   if (const int motions = platform::ui::motionsRunning(); motions > 0) add(std::to_string(motions) + " motions run");
+  if (const int changes = platform::ui::pendingChanges(); changes > 0) {
+    add(std::to_string(changes) + " changes are due on a timer");
+  }
   for (const auto& window : platform::ui::Window::windows()) {
     if (window->isHidden()) continue;
     if (auto layer = endingAnimationAt(*window->layer()); !layer.empty()) add("an animation runs on " + layer);
@@ -294,6 +303,12 @@ std::string DesktopWindow::unsettledReason() {
 
 void DesktopWindow::handle(const void* raw) {
   const SDL_Event& event = *static_cast<const SDL_Event*>(raw);
+  if (event.type == SDL_SYSWMEVENT) {
+    serverTime_ = pointerServerTime(raw);
+    return;
+  }
+  // The server's time told just before belongs to this event alone.
+  const std::optional<uint32_t> serverTime = std::exchange(serverTime_, std::nullopt);
   switch (event.type) {
     case SDL_QUIT:
       close();
@@ -322,11 +337,11 @@ void DesktopWindow::handle(const void* raw) {
       if (event.button.button != SDL_BUTTON_LEFT || event.button.which == SDL_TOUCH_MOUSEID) return;
       mouse(event.type == SDL_MOUSEBUTTONDOWN ? int(platform::ui::TouchPhase::began)
                                               : int(platform::ui::TouchPhase::ended),
-            event.button.x, event.button.y);
+            event.button.x, event.button.y, serverTime);
       return;
     case SDL_MOUSEMOTION:
       if (event.motion.which == SDL_TOUCH_MOUSEID) return;
-      mouse(int(platform::ui::TouchPhase::moved), event.motion.x, event.motion.y);
+      mouse(int(platform::ui::TouchPhase::moved), event.motion.x, event.motion.y, serverTime);
       return;
     case SDL_TEXTINPUT:
       text(event.text.text);
@@ -339,7 +354,7 @@ void DesktopWindow::handle(const void* raw) {
   }
 }
 
-void DesktopWindow::mouse(int phaseValue, double x, double y) {
+void DesktopWindow::mouse(int phaseValue, double x, double y, std::optional<uint32_t> serverTime) {
   using platform::ui::TouchPhase;
   const auto phase = static_cast<TouchPhase>(phaseValue);
   if (phase != TouchPhase::began && !drag_) return;  // a move with no button held
@@ -370,7 +385,7 @@ void DesktopWindow::mouse(int phaseValue, double x, double y) {
   touch.id = id;
   touch.phase = phase;
   touch.locationInWindow = Point{point.x - window->frame().origin.x, point.y - window->frame().origin.y};
-  touch.timestamp = platform::ui::currentMediaTime();
+  touch.timestamp = touchClock_.stamp(serverTime, platform::ui::currentMediaTime(), phase == TouchPhase::began);
   window->sendTouch(touch);
 }
 
@@ -381,7 +396,7 @@ void DesktopWindow::cancelTouch() {
   platform::ui::Touch touch;
   touch.id = drag_->id;
   touch.phase = platform::ui::TouchPhase::cancelled;
-  touch.timestamp = platform::ui::currentMediaTime();
+  touch.timestamp = touchClock_.stamp(std::nullopt, platform::ui::currentMediaTime(), false);
   drag_.reset();
   if (window) window->sendTouch(touch);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/Result.h"
+#include "desktop/TouchClock.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 
@@ -33,6 +34,8 @@ struct Placement {
 // and released is a touch that begins, moves and ends at half the pixel
 // position, sent with Window::sendTouch to the front shown window that takes
 // touches there; leaving the window or losing the focus mid-drag cancels it.
+// Touches carry the time the display server gave their events (TouchClock),
+// not the time they were handled.
 // Typed text goes to the first responder's insertText, Backspace to
 // deleteBackward, Return to insertReturn; with no first responder keys are
 // dropped. The function keys go to `onFunctionKey` whatever has the focus.
@@ -98,10 +101,12 @@ class DesktopWindow {
   // of its own (platform::ui::Motion).
   static bool animationRuns();
   // Nothing left to draw but what repeats forever: no animation that ends
-  // and no motion runs, and the main queue is idle.
+  // and no motion runs, no change is due on a timer (a message going by
+  // itself, platform::ui::PendingChange) and the main queue is idle.
   static bool isSettled();
   // What keeps the window from settling, for a test that waited in vain:
-  // "none", or the motions, the animating layer and the busy main queue.
+  // "none", or the motions, the pending changes, the animating layer and the
+  // busy main queue.
   static std::string unsettledReason();
   bool isClosed() const { return closed_; }
   platform::graphics::Size contentPixels() const { return contentPixels_; }
@@ -115,7 +120,8 @@ class DesktopWindow {
   struct Sdl;
   explicit DesktopWindow(Options options);
   void handle(const void* event);
-  void mouse(int phase, double x, double y);
+  // `serverTime`: the display server's time of the event, when told.
+  void mouse(int phase, double x, double y, std::optional<uint32_t> serverTime);
   void cancelTouch();
   void key(int keycode);
   void text(const char* utf8);
@@ -139,6 +145,10 @@ class DesktopWindow {
   struct Drag;
   std::unique_ptr<Drag> drag_;
   int nextTouch_ = 1;
+  // The display server's time of the next pointer event, told just before
+  // it; the touches' times from it.
+  std::optional<uint32_t> serverTime_;
+  TouchClock touchClock_;
 };
 
 }  // namespace desktop

@@ -6,12 +6,14 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/Json.h"
 #include "base/NotificationCenter.h"
 #include "desktop/DesktopControl.h"
+#include "desktop/TouchClock.h"
 #include "platform/graphics/ImageCatalog.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -21,6 +23,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DeviceOrientation.h"
+#include "platform/ui/DisplayLink.h"
+#include "platform/ui/LayerActivity.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
@@ -38,6 +42,40 @@ using platform::graphics::Point;
 using platform::graphics::Rect;
 using platform::graphics::Size;
 using platform::ui::TouchPhase;
+
+// A drag whose events wait for one poll on a loaded machine keeps the
+// spacing the display server gave them: held still before its lift, it
+// lifts still, and a wheel does not fling.
+TEST(TouchClockTest, TouchesKeepTheServersSpacingWithinAPress) {
+  struct Event {
+    std::optional<uint32_t> server;  // milliseconds
+    double handled;                  // media seconds
+    bool begins;
+    double stamped;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Event> events;
+  };
+  const Case cases[] = {
+      {"handled as they came", {{1000, 5.0, true, 5.0}, {1040, 5.04, false, 5.04}, {1240, 5.24, false, 5.24}}},
+      {"the last move and the lift handled together, late",
+       {{1000, 5.0, true, 5.0}, {1480, 5.9, false, 5.48}, {1680, 5.9, false, 5.68}}},
+      {"never later than handled", {{1000, 5.0, true, 5.0}, {3000, 5.5, false, 5.5}}},
+      {"a press handled late: from its own handling",
+       {{1000, 9.0, true, 9.0}, {1040, 9.0, false, 9.0}, {1100, 9.2, false, 9.1}}},
+      {"the server's clock wrapping", {{4294967290u, 2.0, true, 2.0}, {30, 2.1, false, 2.036}}},
+      {"never earlier than the touch before",
+       {{1000, 5.0, true, 5.0}, {1500, 5.5, false, 5.5}, {1200, 5.6, false, 5.5}}},
+      {"without the server's time: when handled",
+       {{std::nullopt, 3.0, true, 3.0}, {std::nullopt, 3.0, false, 3.0}, {1000, 3.2, false, 3.2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    desktop::TouchClock clock;
+    for (const Event& e : c.events) EXPECT_NEAR(clock.stamp(e.server, e.handled, e.begins), e.stamped, 1e-9);
+  }
+}
 
 TEST(PlacementTest, KeepsTheContentAtItsSizeInLargerWindowsAndFitsSmallerOnes) {
   struct Case {
@@ -445,6 +483,32 @@ TEST_F(DesktopControlTest, IdleWaitsForTheAnimationsAndGivesTheLastFrame) {
   world.advance(0.2);
   ASSERT_EQ(answers.size(), 3u) << "a pulse is no animation to wait for";
   EXPECT_GT(window->frameNumber(), pulsing) << "but its frames are presented";
+}
+
+// A message that goes by itself on a timer (a toast) is waited for: a test
+// that asks for idle reads the screen after it has gone, not under it.
+TEST_F(DesktopControlTest, IdleWaitsForAChangeDueOnATimer) {
+  auto note = platform::ui::Label::create();
+  note->setFrame(Rect::make(20, 300, 100, 20));
+  note->setText("Saved");
+  screen->view()->addSubview(note);
+  std::weak_ptr<platform::ui::Label> weak = note;
+  auto timer = platform::ui::Timer::scheduled(
+      2, false, note, [weak, pending = std::make_shared<platform::ui::PendingChange>()](platform::ui::Timer&) {
+        if (auto shown = weak.lock()) shown->removeFromSuperview();
+      });
+  send("idle\n");
+  world.advance(1);
+  EXPECT_TRUE(answers.empty()) << "the note goes in a second";
+  control->handleLine("busy");
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0], "busy 1 changes are due on a timer");
+  answers.clear();
+  world.advance(1.5);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].rfind("idle ", 0), 0u) << answers[0];
+  control->handleLine("texts");
+  EXPECT_EQ(answers.back(), R"(texts ["Tap"])");
 }
 
 // A click that reaches the window's connection just after the request was

@@ -212,7 +212,9 @@ void Road::turnWheel(double x, double middle, int rows, double rowHeight) {
     const int step = std::clamp(left, -5, 5);
     const double from = middle + (step > 0 ? 2.5 : -2.5) * rowHeight;
     window().drag(x, from, x, from - step * rowHeight);
-    ::usleep(600 * 1000);
+    // The wheel comes to rest on the application's clock, which a loaded
+    // machine keeps late: the next drag waits for it, not for a time.
+    if (!settle(app())) ADD_FAILURE() << "the wheel did not come to rest: " << busyReason(app());
     left -= step;
   }
 }

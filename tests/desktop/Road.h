@@ -81,7 +81,7 @@ class Road : public AppDriverTest {
   // Turns a picker's wheel at `x`, whose selection band lies at `middle`, by
   // `rows` rows of `rowHeight` (up the wheel, to later values, for rows
   // above 0): whole rows at a time, at most five a drag, the finger held
-  // still before it lifts; the wheel settles within a quarter of a second.
+  // still before it lifts; each drag waits for the wheel to come to rest.
   void turnWheel(double x, double middle, int rows, double rowHeight = 32);
   // Waits for the named text or identifier, up to `seconds`.
   std::optional<Point> waitForView(const std::string& name, double seconds = kStepSeconds) {

@@ -3,11 +3,14 @@
 // finish page in landscape, and one left half-way through the quit
 // confirmation. The workout's minutes pass on the application's clock,
 // skipped ahead a second at a time, not waited for.
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 
 #include "Road.h"
+#include "devcloud/Illustration.h"
+#include "platform/graphics/Image.h"
 
 namespace desktoptest {
 namespace {
@@ -29,6 +32,35 @@ constexpr Training kFirst{kFirstTraining, "120", "7", "8654 人正在参与", 9}
 constexpr Training kShortest{"肩背舒展", "35", "2", "6543 人正在参与", 2};
 // The mall's first item on the cloud's entry page.
 constexpr const char* kMallItem = "运动腕带";
+
+// The cloud's movies carry no frames to decode, only their movement's
+// picture as their cover (drawn from the movement's thumbnail, at the
+// movie's size): the first movement of the shortest training is action 10.
+constexpr const char* kFirstMovementPicture = "thumb10.png";
+constexpr int kMovieWidth = 640, kMovieHeight = 360;
+
+// The share of a grid of points of the frame whose colour is the picture's
+// there, as the player fills the landscape screen with it (aspect fill,
+// centred). Overlays (the name, the ring, the bar) take some points.
+double shareShowing(const platform::graphics::Image& frame, const platform::graphics::Image& picture) {
+  const double scale =
+      std::max(double(frame.pixelWidth()) / picture.pixelWidth(), double(frame.pixelHeight()) / picture.pixelHeight());
+  const double left = (frame.pixelWidth() - picture.pixelWidth() * scale) / 2;
+  const double top = (frame.pixelHeight() - picture.pixelHeight() * scale) / 2;
+  int matching = 0, points = 0;
+  for (int row = 1; row < 10; ++row) {
+    for (int column = 1; column < 16; ++column) {
+      const int x = frame.pixelWidth() * column / 16, y = frame.pixelHeight() * row / 10;
+      const int px = std::clamp(int((x - left) / scale), 0, picture.pixelWidth() - 1);
+      const int py = std::clamp(int((y - top) / scale), 0, picture.pixelHeight() - 1);
+      const auto shown = frame.pixel(x, y), drawn = picture.pixel(px, py);
+      const auto near = [](int a, int b) { return std::abs(a - b) <= 16; };
+      ++points;
+      if (near(shown.r, drawn.r) && near(shown.g, drawn.g) && near(shown.b, drawn.b)) ++matching;
+    }
+  }
+  return double(matching) / points;
+}
 
 // The cloud's energy from the control's "cloud energy 35 claimable ...".
 long cloudTotal(const std::string& answer) {
@@ -87,6 +119,15 @@ TEST_F(Road, Discovery) {
   // back to portrait, with the training's figures.
   ASSERT_TRUE(openWorkout(app(), window(), kShortest.name));
   look("the workout player");
+  // Where a movie has no frame to show, the video area shows the movement's
+  // picture, not black.
+  const Frame playing = checkWindowShowsTheFrame(app(), window());
+  ASSERT_TRUE(playing);
+  auto picture =
+      platform::graphics::Image::fromPngData(devcloud::illustration(kFirstMovementPicture, kMovieWidth, kMovieHeight));
+  ASSERT_TRUE(picture.ok());
+  EXPECT_GT(shareShowing(*playing, *picture), 0.6) << "the first movement's picture fills the video area";
+  keep("workout");
   const std::string last = std::to_string(kShortest.movements) + "/" + std::to_string(kShortest.movements);
   ASSERT_TRUE(skipUntil([&] { return waitForView(last, 0).has_value(); }, 600)) << "the last movement" << textsShown();
   EXPECT_EQ(window().width(), kPointsHigh * 2) << "still landscape";

@@ -103,7 +103,9 @@ TEST_F(Road, Me) {
   look("the feedback form");
   ASSERT_TRUE(tapOn(app(), window(), "feedback.commit"));
   ASSERT_TRUE(waitForController("KVProfileViewController")) << textsShown();
-  EXPECT_TRUE(waitUntilGone("提交成功，感谢你的反馈")) << textsShown();
+  // The success message goes by itself; idle waits for it.
+  ASSERT_TRUE(showsScreen(app(), "KVProfileViewController", "我的目标"));
+  EXPECT_FALSE(showsText("提交成功，感谢你的反馈", 0)) << "read under the message" << textsShown();
   const auto tickets = nlohmann::json::parse(afterName(ask("cloud feedback")), nullptr, false);
   ASSERT_TRUE(tickets.is_array() && tickets.size() == 1) << tickets.dump();
   const auto request = tickets[0]["body"]["request"];
@@ -118,11 +120,11 @@ TEST_F(Road, Me) {
   // Saved with the cloud, then the page closes.
   ASSERT_TRUE(tapOn(app(), window(), "units.save"));
   ASSERT_TRUE(waitForController("KVProfileViewController")) << textsShown();
-  // The page closes a second after the save, under the success toast, which
-  // stays a little longer and takes the touches until it goes (on its timer,
-  // which idle does not wait for).
-  EXPECT_TRUE(waitUntilGone("保存成功")) << textsShown();
+  // The page closes a second after the save, under the success message,
+  // which stays a little longer and takes the touches until it goes by
+  // itself: idle waits for it.
   ASSERT_TRUE(showsScreen(app(), "KVProfileViewController", "我的目标")) << textsShown();
+  EXPECT_FALSE(showsText("保存成功", 0)) << "read under the message" << textsShown();
 
   // Help: a heading of the help centre, a topic's link, back.
   window().drag(kPointsWide / 2.0, 500, kPointsWide / 2.0, 300);

@@ -70,8 +70,10 @@ TEST_F(Road, Run) {
 
   // The run tab: the history holds the world's run, its totals that run's.
   window().click(kPointsWide / 2.0, kPointsHigh - kTabBarPoints / 2.0);
-  ASSERT_TRUE(walk({{"", "KVRunHomeViewController", "run.home.start"},
-                    {"run.home.history", "KVRunHistoryViewController", "跑步历史"}}));
+  ASSERT_TRUE(walk({{"", "KVRunHomeViewController", "run.home.start"}}));
+  // The run page blurs the home screen under it: none of its texts is read.
+  EXPECT_FALSE(showsText("今日步数", 0)) << "the home screen's, under the run page" << textsShown();
+  ASSERT_TRUE(walk({{"run.home.history", "KVRunHistoryViewController", "跑步历史"}}));
   char pace[16];
   std::snprintf(pace, sizeof pace, "%02d'%02d\"", recorded->paceMinutes, recorded->paceSeconds);
   for (const std::string& figure : {clock(recorded->seconds), std::string(pace)}) {
@@ -127,8 +129,10 @@ TEST_F(Road, Run) {
 
   // The history: two runs, the new one first, the totals of both.
   ASSERT_TRUE(tapOn(app(), window(), "run.detail.back"));
-  ASSERT_TRUE(walk({{"", "KVRunHomeViewController", "run.home.start"},
-                    {"run.home.history", "KVRunHistoryViewController", "跑步历史"}}));
+  ASSERT_TRUE(walk({{"", "KVRunHomeViewController", "run.home.start"}}));
+  // The run page blurs the home screen under it: none of its texts is read.
+  EXPECT_FALSE(showsText("今日步数", 0)) << "the home screen's, under the run page" << textsShown();
+  ASSERT_TRUE(walk({{"run.home.history", "KVRunHistoryViewController", "跑步历史"}}));
   EXPECT_EQ(figureOf(texts(), "跑步次数"), "2") << "two runs";
   EXPECT_NEAR(std::atof(figureOf(texts(), "总距离(公里)").c_str()), recorded->metres / 1000.0 + ranKilometres, 0.011)
       << "the total of both runs";

@@ -9,6 +9,8 @@
 
 #include "CloudFixture.h"
 #include "base/JsonParse.h"
+#include "platform/graphics/Image.h"
+#include "platform/media/MediaFormats.h"
 #include "devcloud/UsersRouter.h"
 
 namespace tarlin::test {
@@ -81,6 +83,33 @@ TEST_F(TrainingServiceTest, TheDetailNamesMediaTheServiceServesWholeOrCut) {
   EXPECT_EQ(parsedText(detail["time"])["male"].get<int64_t>(), 7 * (30000 + 30000) + 13 * 15000);
   EXPECT_EQ(parsedText(detail["content"][0]["videos"][0]["location"])[0]["name"], "全身");
   EXPECT_EQ(training->mediaFilesOf(9), (std::vector<std::string>{"a1.mp3", "v1m.mp4", "a9.mp3", "v9m.mp4"}));
+}
+
+// The movies have no frames to decode: each carries its movement's picture
+// (the thumbnail of the movement's row, drawn at the movie's size) as its
+// cover, which the phone shows as the movie's first frame.
+TEST_F(TrainingServiceTest, EachMovieCarriesItsMovementsPictureAsItsCover) {
+  const json video = call("GET", "/trainings/9").json()["content"][0]["videos"][0];
+  const std::string movie =
+      call("GET", video["url"].get<std::string>().substr(cloud.baseUrl().size()), std::nullopt, std::string("")).body;
+  const base::Result<platform::media::MediaInfo> info = platform::media::probeMedia(movie);
+  ASSERT_TRUE(info.ok()) << info.error().message;
+  ASSERT_TRUE(info->hasVideo);
+  ASSERT_GT(info->coverLength, 0u);
+  EXPECT_TRUE(info->coverIsPng);
+  base::Result<platform::graphics::Image> cover =
+      platform::graphics::Image::fromPngData(std::string_view(movie).substr(info->coverOffset, info->coverLength));
+  ASSERT_TRUE(cover.ok()) << cover.error().message;
+  EXPECT_EQ(cover->size(), info->naturalSize);
+  // The thumbnail the row shows, drawn by the same seed: the same colours.
+  const std::string thumbnail = video["thumbnail"].get<std::string>();
+  base::Result<platform::graphics::Image> row = platform::graphics::Image::fromPngData(
+      call("GET", thumbnail.substr(cloud.baseUrl().size()), std::nullopt, std::string("")).body);
+  ASSERT_TRUE(row.ok());
+  const auto sky = cover->pixel(cover->pixelWidth() / 2, 0), rowSky = row->pixel(row->pixelWidth() / 2, 0);
+  EXPECT_NEAR(sky.r, rowSky.r, 2) << "the sky at the top";
+  EXPECT_NEAR(sky.g, rowSky.g, 2);
+  EXPECT_NEAR(sky.b, rowSky.b, 2);
 }
 
 TEST_F(TrainingServiceTest, AFinishedReportCountsInTheHistoryAndTheStatistics) {

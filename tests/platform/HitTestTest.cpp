@@ -2,16 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/ShownViews.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
+#include "platform/ui/VisualEffectView.h"
 #include "platform/ui/Window.h"
 #include "support/ui/UiDriver.h"
 #include "support/ui/UiQuery.h"
@@ -397,6 +400,68 @@ TEST_F(HitTestTest, AViewOutsideAHolderThatClipsIsNotShown) {
   list->setClipsToBounds(false);
   EXPECT_TRUE(frontMostShownView("scrolled out")) << "drawn where the list does not clip";
   EXPECT_EQ(listed(), (std::vector<std::string>{"scrolled out", "in the list"}));
+}
+
+// What an opaque page in front covers is not shown: neither listed nor
+// found by name, in the same window or under a window in front; a page a
+// person sees through, or one that leaves part of a text uncovered, hides
+// nothing, and a page never hides what it holds.
+TEST_F(HitTestTest, WhatAnOpaquePageInFrontCoversIsNotShown) {
+  auto under = Label::create(Rect::make(20, 100, 200, 44));
+  under->setText("under");
+  window->addSubview(under);
+  struct Case {
+    const char* what;
+    Rect frame;
+    std::optional<Color> background;
+    double alpha;
+    bool mask;
+    bool inFrontWindow;
+    bool hidesUnder;
+    bool blurs = false;
+  };
+  const Case cases[] = {
+      {"an opaque page", Rect::make(0, 0, 320, 480), Color::white(), 1, false, false, true},
+      {"one just covering the text", Rect::make(20, 100, 200, 44), Color::black(), 1, false, false, true},
+      {"an opaque page in a window in front", Rect::make(0, 0, 320, 480), Color::white(), 1, false, true, true},
+      {"a page without a background", Rect::make(0, 0, 320, 480), std::nullopt, 1, false, false, false},
+      {"a page of a see-through colour", Rect::make(0, 0, 320, 480), Color::fromWhite(1, 0.6), 1, false, false, false},
+      {"a half-faded page", Rect::make(0, 0, 320, 480), Color::white(), 0.5, false, false, false},
+      {"a masked page", Rect::make(0, 0, 320, 480), Color::white(), 1, true, false, false},
+      {"a page leaving part of the text", Rect::make(0, 0, 320, 120), Color::white(), 1, false, false, false},
+      {"a page that blurs what lies under it", Rect::make(0, 0, 320, 480), std::nullopt, 1, false, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::shared_ptr<View> page = c.blurs ? VisualEffectView::create(BlurEffect{}, c.frame) : View::create(c.frame);
+    if (c.background) page->setBackgroundColor(*c.background);
+    page->setAlpha(c.alpha);
+    if (c.mask) page->layer()->setMask(Layer::create());
+    auto title = Label::create(Rect::make(0, 0, 100, 20));
+    title->setText("on the page");
+    page->addSubview(title);
+    std::shared_ptr<Window> front;
+    if (c.inFrontWindow) {
+      front = Window::create(window->frame());
+      front->setWindowLevel(window->windowLevel() + 1);
+      front->addSubview(page);
+      front->makeKeyAndVisible();
+    } else {
+      window->addSubview(page);
+    }
+    std::vector<std::string> listed;
+    for (const ShownView& shown : shownViews()) {
+      if (auto text = shownText(*shown.view)) listed.push_back(*text);
+    }
+    const std::vector<std::string> expected =
+        c.hidesUnder ? std::vector<std::string>{"on the page"} : std::vector<std::string>{"under", "on the page"};
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(frontMostShownView("under").has_value(), !c.hidesUnder);
+    EXPECT_TRUE(frontMostShownView("on the page"));
+    page->removeFromSuperview();
+    if (front) front->setHidden(true);
+  }
+  window->makeKeyAndVisible();
 }
 
 TEST_F(HitTestTest, ASecureFieldShowsItsBulletsNotItsText) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -390,6 +391,66 @@ TEST_F(PlaybackTest, TheFirstFrameIsThePictureBesideTheMovieTurnedAsItAsks) {
   EXPECT_EQ(layer->contents()->orientation(), Orientation::right);
   player->replaceCurrentItemWithPlayerItem(PlayerItem::itemWithPath(file("b.mp3", mediaclips::silentMpegAudio(1))));
   EXPECT_FALSE(layer->isReadyForDisplay());
+}
+
+// A downloaded movie comes without a picture beside it: its first frame is
+// then the cover picture it carries, PNG or JPEG; the picture beside it
+// still comes first. A cover that is not a picture, or metadata that does
+// not hold together, gives no frame but leaves the movie playable.
+TEST_F(PlaybackTest, WithoutAPictureBesideItAMovieShowsTheCoverItCarries) {
+  const std::string red = mediaclips::png(4, 2, [](int, int) { return mediaclips::Rgb{200, 0, 0}; });
+  base::Result<platform::graphics::Image> redImage = platform::graphics::Image::fromPngData(red);
+  ASSERT_TRUE(redImage.ok());
+  base::Result<std::string> redJpeg = redImage->jpegData(0.9);
+  ASSERT_TRUE(redJpeg.ok());
+  mediaclips::MovieShape shape;
+  shape.seconds = 3;
+  shape.matrix = {0, 1, -1, 0, 2, 0};
+  shape.cover = red;
+  const std::string covered = mediaclips::movie(shape);
+  mediaclips::MovieShape jpeg = shape;
+  jpeg.cover = *redJpeg;
+  jpeg.coverIsPng = false;
+  mediaclips::MovieShape junk = shape;
+  junk.cover = "not a picture";
+  // The cover's data box cut to 4 bytes: it no longer holds its type and locale.
+  const std::string cutCover = withBoxSize(covered, "data", 12);
+  struct Case {
+    const char* name;
+    std::string movie;
+    bool beside;
+    std::optional<uint8_t> red;  // of the frame's first pixel; none: no frame
+  };
+  const Case cases[] = {
+      {"a PNG cover", covered, false, 200},
+      {"a JPEG cover", mediaclips::movie(jpeg), false, 200},
+      {"the picture beside it first", covered, true, 20},
+      {"a cover that is no picture", mediaclips::movie(junk), false, std::nullopt},
+      {"a cover cut short", cutCover, false, std::nullopt},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "download" + std::to_string(n++);
+    auto movie = PlayerItem::itemWithPath(file(name + ".mp4", c.movie));
+    if (c.beside) file(name + ".frame.png", mediaclips::png(4, 2, [](int, int) { return mediaclips::Rgb{20, 0, 0}; }));
+    ASSERT_FALSE(movie->loadError()) << movie->loadError()->message;
+    EXPECT_DOUBLE_EQ(movie->duration(), 3);
+    AssetImageGenerator generator(movie);
+    generator.appliesPreferredTrackTransform = true;
+    base::Result<platform::graphics::Image> frame = generator.copyImageAtTime(1);
+    ASSERT_EQ(frame.ok(), c.red.has_value()) << (frame.ok() ? "a frame" : frame.error().message);
+    if (!c.red) {
+      EXPECT_EQ(frame.error().code, AssetImageGenerator::kErrorNoImage);
+      continue;
+    }
+    EXPECT_NEAR(frame->pixel(0, 0).r, *c.red, 8);
+    EXPECT_EQ(frame->orientation(), Orientation::right) << "turned as the movie asks";
+  }
+  // A player's layer shows it.
+  auto layer = PlayerLayer::playerLayerWithPlayer(
+      Player::playerWithPlayerItem(PlayerItem::itemWithPath(file("shown.mp4", covered))));
+  EXPECT_TRUE(layer->isReadyForDisplay());
 }
 
 TEST_F(PlaybackTest, AQueuePlaysMpegItemsForTheirLength) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/LayerActivity.h"
 #include "platform/ui/NibRegistry.h"
 #include "platform/ui/Screen.h"
 #include "support/TestSupport.h"
@@ -186,12 +187,14 @@ TEST_F(KVRotationHUDTest, ToastsAppearStayAndLeaveAtTheirInstants) {
     world.advance(c.duration - watch.elapsed() - 0.01);
     EXPECT_EQ(toast->superview(), view);
     EXPECT_EQ(closed, 0);
+    if (c.duration > 0.5) EXPECT_EQ(platform::ui::pendingChanges(), 1) << "the screen waits for the toast to go";
     world.advance(0.26);
     EXPECT_LT(presentedAlpha(*toast), 1) << "fading out";
     EXPECT_EQ(toast->superview(), view);
     world.advance(0.26);
     EXPECT_EQ(toast->superview(), nullptr);
     EXPECT_EQ(closed, 1);
+    EXPECT_EQ(platform::ui::pendingChanges(), 0);
     EXPECT_TRUE(view->constraints().empty()) << "its placement left with it";
     if (!c.onKeyWindow) view->removeFromSuperview();
   }

@@ -10,6 +10,7 @@
 #include "platform/Dispatch.h"
 #include "platform/graphics/TextMeasurer.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/LayerActivity.h"
 #include "platform/ui/Window.h"
 #include "support/TestSupport.h"
 #include "support/ui/UiDriver.h"
@@ -218,6 +219,35 @@ TEST_F(ZRProgressHUDTest, ShowsAndDismissalsRaceAsTheTimelineSays) {
     hud()->clearAll();
     world.advance(1);
   }
+}
+
+// A message that goes by itself keeps the screen from settling until it has
+// gone (a window waiting for the screen to settle waits for it); a spinner,
+// which stays until dismissed, does not, until its dismissal is due.
+TEST_F(ZRProgressHUDTest, AMessageOrADueDismissalIsAPendingChangeUntilTheHudHasGone) {
+  ZRProgressHUD::showSucessWithStatus("Saved");
+  world.settle();
+  EXPECT_EQ(platform::ui::pendingChanges(), 1);
+  world.advance(1);
+  ZRProgressHUD::showErrorWithStatus("Failed");  // replaces the first message's timer
+  world.settle();
+  EXPECT_EQ(platform::ui::pendingChanges(), 1);
+  world.advance(1.4);
+  EXPECT_EQ(state(), "type 3 'Failed' alpha 1/1.00 image");
+  EXPECT_EQ(platform::ui::pendingChanges(), 1);
+  world.advance(1);
+  EXPECT_EQ(state(), "gone type 0");
+  EXPECT_EQ(platform::ui::pendingChanges(), 0);
+
+  ZRProgressHUD::showHUDWithStatus("Loading");
+  world.advance(10);
+  EXPECT_EQ(platform::ui::pendingChanges(), 0) << "a spinner stays until dismissed";
+  ZRProgressHUD::dismissWithDelay(2);
+  world.settle();
+  EXPECT_EQ(platform::ui::pendingChanges(), 1);
+  world.advance(3);
+  EXPECT_EQ(state(), "gone type 0");
+  EXPECT_EQ(platform::ui::pendingChanges(), 0);
 }
 
 TEST_F(ZRProgressHUDTest, TheCompletionRunsOnceOnMainAfterTheClearingAndNotWhenAShowWins) {

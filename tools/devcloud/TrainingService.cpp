@@ -21,6 +21,7 @@ constexpr int64_t kTotalUsers = 86420;
 constexpr int64_t kTotalConsumption = 5230180;
 constexpr int kPictureWidth = 375, kPictureHeight = 200;
 constexpr int kThumbnailSide = 96;
+constexpr int kMovieWidth = 640, kMovieHeight = 360;
 
 struct Action {
   int64_t id;
@@ -404,9 +405,16 @@ std::shared_ptr<TrainingService> TrainingService::install(DevCloud& cloud, Users
   service->now_ = [&cloud] { return static_cast<int64_t>(cloud.accounts().now().timeIntervalSince1970() * 1000); };
   for (const Action& action : kActions) {
     service->media_[audioFile(action.id)] = mediaclips::silentMpegAudio(1.5, action.name);
+    // The movies carry no frames; each carries the movement's picture, its
+    // row's thumbnail drawn at the movie's size, as its cover.
+    const std::string cover =
+        DiscoveryService::picture("thumb" + std::to_string(action.id) + ".png", kMovieWidth, kMovieHeight);
     for (bool male : {true, false}) {
       mediaclips::MovieShape shape;
       shape.seconds = male ? 4 : 3;
+      shape.width = kMovieWidth;
+      shape.height = kMovieHeight;
+      shape.cover = cover;
       service->media_[videoFile(action.id, male)] = mediaclips::movie(shape);
     }
   }

@@ -145,7 +145,18 @@ std::string movie(const MovieShape& shape) {
   hdlr += shape.video ? std::string("VideoHandler", 13) : std::string("SoundHandler", 13);
 
   const std::string trak = box("trak", box("tkhd", tkhd) + box("mdia", box("mdhd", mdhd) + box("hdlr", hdlr)));
-  return box("ftyp", ftyp) + box("moov", box("mvhd", mvhd) + trak) + box("mdat", "");
+  std::string userData;
+  if (!shape.cover.empty()) {
+    std::string data;
+    be32(data, shape.coverIsPng ? 14 : 13);  // the well-known type of the picture
+    be32(data, 0);                           // no locale
+    std::string metaHandler(8, '\0');
+    metaHandler += "mdirappl";
+    metaHandler += std::string(9, '\0');
+    const std::string list = box("ilst", box("covr", box("data", data + shape.cover)));
+    userData = box("udta", box("meta", std::string(4, '\0') + box("hdlr", metaHandler) + list));
+  }
+  return box("ftyp", ftyp) + box("moov", box("mvhd", mvhd) + trak + userData) + box("mdat", "");
 }
 
 std::string png(int width, int height, const std::function<Rgb(int x, int y)>& pixel) {

@@ -1,12 +1,34 @@
 #include "platform/media/AssetImageGenerator.h"
 
 #include <cmath>
+#include <string_view>
+
+#include "platform/Files.h"
 
 namespace platform::media {
 
 namespace {
 
 base::Error noImage(const std::string& why) { return {kMediaErrorDomain, AssetImageGenerator::kErrorNoImage, why}; }
+
+// The picture beside the movie, else the cover it carries.
+base::Result<graphics::Image> firstFrame(const PlayerItem& movie) {
+  base::Result<graphics::Image> beside =
+      graphics::Image::readPngFile(AssetImageGenerator::framePathForMovie(movie.path()));
+  if (beside.ok()) return beside;
+  const PlayerItem::Cover cover = movie.cover();
+  if (cover.length == 0) return noImage("no first frame for " + movie.path() + ": " + beside.error().message);
+  const base::Result<std::string> bytes = Files::readFile(movie.path());
+  if (!bytes.ok()) return noImage(bytes.error().message);
+  if (cover.offset > bytes->size() || cover.length > bytes->size() - cover.offset) {
+    return noImage(movie.path() + " changed since it loaded");
+  }
+  const std::string_view picture = std::string_view(*bytes).substr(cover.offset, cover.length);
+  base::Result<graphics::Image> image =
+      cover.png ? graphics::Image::fromPngData(picture) : graphics::Image::fromJpegData(picture);
+  if (!image.ok()) return noImage("the cover of " + movie.path() + ": " + image.error().message);
+  return image;
+}
 
 }  // namespace
 
@@ -41,9 +63,8 @@ base::Result<graphics::Image> AssetImageGenerator::copyImageAtTime(double second
   if (!std::isfinite(seconds) || seconds < 0 || seconds > asset_->duration()) {
     return noImage("no frame at " + std::to_string(seconds) + " s of " + asset_->path());
   }
-  const std::string framePath = framePathForMovie(asset_->path());
-  base::Result<graphics::Image> frame = graphics::Image::readPngFile(framePath);
-  if (!frame.ok()) return noImage("no first frame for " + asset_->path() + ": " + frame.error().message);
+  base::Result<graphics::Image> frame = firstFrame(*asset_);
+  if (!frame.ok()) return frame.error();
   if (appliesPreferredTrackTransform) {
     const graphics::AffineTransform transform = asset_->preferredTransform();
     const std::optional<graphics::Image::Orientation> orientation = orientationOfTransform(transform);

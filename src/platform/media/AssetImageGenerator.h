@@ -10,11 +10,13 @@
 namespace platform::media {
 
 // Stills of a movie. No video is decoded here: a movie's first frame is the
-// picture "<movie path without its extension>.frame.png" beside it, and it
-// stands for the frame at every time within the movie's length. Applying the
-// preferred track transform turns it (quarter turns and mirrors; any other
-// transform is an error). A movie that does not load, has no video, has no
-// frame picture, or a time outside it gives an error. Synchronous; any thread.
+// picture "<movie path without its extension>.frame.png" beside it or, with
+// none there, the cover picture the movie carries in its metadata (a
+// downloaded movie comes alone), and it stands for the frame at every time
+// within the movie's length. Applying the preferred track transform turns it
+// (quarter turns and mirrors; any other transform is an error). A movie that
+// does not load, has no video, has neither picture, or a time outside it
+// gives an error. Synchronous; any thread.
 class AssetImageGenerator {
  public:
   static constexpr const char* kFrameSuffix = ".frame.png";

@@ -139,6 +139,35 @@ base::Status readMedia(std::string_view b, const Box& media, Track& track) {
   });
 }
 
+// The cover picture of the movie's user data: "meta" (a full box, four
+// bytes of version and flags first) holds the item list "ilst", whose
+// "covr" item holds a "data" box: a four-byte type (13 JPEG, 14 PNG), four
+// bytes of locale, then the picture.
+base::Status readCover(std::string_view b, const Box& userData, MediaInfo& info) {
+  return forEachBox(b, userData.body, userData.end, [&](const Box& meta) -> base::Status {
+    if (meta.type != "meta") return {};
+    if (meta.end - meta.body < 4)
+      return malformed("a metadata box of " + std::to_string(meta.end - meta.body) + " bytes");
+    return forEachBox(b, meta.body + 4, meta.end, [&](const Box& list) -> base::Status {
+      if (list.type != "ilst") return {};
+      return forEachBox(b, list.body, list.end, [&](const Box& item) -> base::Status {
+        if (item.type != "covr") return {};
+        return forEachBox(b, item.body, item.end, [&](const Box& data) -> base::Status {
+          if (data.type != "data" || info.coverLength > 0) return {};
+          if (data.end - data.body < 8)
+            return malformed("a cover of " + std::to_string(data.end - data.body) + " bytes");
+          const uint32_t kind = be32(b, data.body) & 0xFFFFFF;
+          if ((kind != 13 && kind != 14) || data.end - data.body == 8) return {};
+          info.coverOffset = data.body + 8;
+          info.coverLength = data.end - info.coverOffset;
+          info.coverIsPng = kind == 14;
+          return {};
+        });
+      });
+    });
+  });
+}
+
 }  // namespace
 
 base::Result<double> waveDuration(std::string_view bytes) {
@@ -210,6 +239,9 @@ base::Result<MediaInfo> movieInfo(std::string_view bytes) {
         duration = static_cast<double>(units) / scale;
         return {};
       }
+      // Metadata that does not hold together costs the cover, not the movie.
+      if (box.type == "udta" && !readCover(bytes, box, info).ok()) info.coverOffset = info.coverLength = 0;
+      if (box.type == "udta") return {};
       if (box.type != "trak" || video) return {};
       Track track;
       base::Status read = forEachBox(bytes, box.body, box.end, [&](const Box& part) -> base::Status {

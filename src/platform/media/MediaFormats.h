@@ -25,6 +25,12 @@ struct MediaInfo {
   // their size before turning; identity and zero without one.
   graphics::AffineTransform preferredTransform;
   graphics::Size naturalSize;
+  // A movie's cover picture ("moov/udta/meta/ilst/covr/data"), where it
+  // carries one: its bytes' place in the file and whether they are PNG
+  // (else JPEG); a length of 0 without one.
+  size_t coverOffset = 0;
+  size_t coverLength = 0;
+  bool coverIsPng = false;
 };
 
 // Told apart by the first bytes: "RIFF....WAVE", "....ftyp", or an ID3 tag
@@ -38,8 +44,10 @@ base::Result<double> waveDuration(std::string_view bytes);
 // layer and rate; a trailer (an ID3v1 tag) or a frame cut off at the end ends
 // the count. No whole frame is an error.
 base::Result<double> mpegAudioDuration(std::string_view bytes);
-// The movie header's duration over its time scale, and the first video
-// track's header (its matrix and size) found through its media handler.
+// The movie header's duration over its time scale, the first video
+// track's header (its matrix and size) found through its media handler, and
+// the cover picture of the movie's metadata list when it is PNG or JPEG (of
+// another kind, or in metadata that does not hold together, it is left out).
 base::Result<MediaInfo> movieInfo(std::string_view bytes);
 
 }  // namespace platform::media

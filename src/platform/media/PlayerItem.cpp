@@ -69,6 +69,13 @@ graphics::AffineTransform PlayerItem::preferredTransform() const {
   return info.ok() ? info->preferredTransform : graphics::AffineTransform{};
 }
 
+PlayerItem::Cover PlayerItem::cover() const {
+  std::lock_guard lock(mutex_);
+  const base::Result<MediaInfo>& info = loaded();
+  if (!info.ok()) return {};
+  return {info->coverOffset, info->coverLength, info->coverIsPng};
+}
+
 PlayerItemStatus PlayerItem::status() const {
   std::lock_guard lock(mutex_);
   return status_;

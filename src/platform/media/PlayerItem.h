@@ -43,6 +43,14 @@ class PlayerItem {
   double duration() const;
   bool hasVideo() const;
   graphics::AffineTransform preferredTransform() const;
+  // The cover picture the movie carries in its metadata, as read from the
+  // file when it loaded (see MediaFormats.h): offset 0 and length 0 without one.
+  struct Cover {
+    size_t offset = 0;
+    size_t length = 0;
+    bool png = false;
+  };
+  Cover cover() const;
 
   PlayerItemStatus status() const;
   std::optional<base::Error> error() const;

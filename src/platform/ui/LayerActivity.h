@@ -30,4 +30,19 @@ class Motion {
 // How many motions run now.
 int motionsRunning();
 
+// A change that comes by itself on a timer while nothing moves meanwhile: a
+// message that goes after a while. Held from the moment the change is
+// certain until it has come, so a display waiting for the screen to settle
+// waits for it too; unlike a motion it asks for no frames. Made on the main
+// thread; it may be dropped on any.
+class PendingChange {
+ public:
+  PendingChange();
+  ~PendingChange();
+  PendingChange(const PendingChange&) = delete;
+  PendingChange& operator=(const PendingChange&) = delete;
+};
+// How many changes are pending now.
+int pendingChanges();
+
 }  // namespace platform::ui

@@ -1,6 +1,7 @@
 #include "platform/ui/ShownViews.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/graphics/TextMeasurer.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/TextInput.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/UiPasses.h"
+#include "platform/ui/VisualEffectView.h"
 #include "platform/ui/Window.h"
 
 namespace platform::ui {
@@ -30,7 +32,7 @@ struct Found {
 // What of the window a view's subviews may show in, in the window's
 // coordinates: the window, cut to each holder that clips to its bounds (a
 // table's rows scrolled out of it are not drawn).
-Rect clipFor(const View& view, const Rect& clip, View& window) {
+Rect clipFor(const View& view, const Rect& clip, const View& window) {
   if (!view.clipsToBounds()) return clip;
   const Rect own = view.convertRectToView(view.bounds(), &window);
   const double left = std::max(clip.minX(), own.minX()), top = std::max(clip.minY(), own.minY());
@@ -38,16 +40,95 @@ Rect clipFor(const View& view, const Rect& clip, View& window) {
   return Rect::make(left, top, std::max(0.0, right - left), std::max(0.0, bottom - top));
 }
 
-std::optional<Found> find(const std::shared_ptr<View>& view, const std::string& name, View& window, const Rect& clip) {
+Rect intersection(const Rect& a, const Rect& b) {
+  const double left = std::max(a.minX(), b.minX()), top = std::max(a.minY(), b.minY());
+  const double right = std::min(a.maxX(), b.maxX()), bottom = std::min(a.maxY(), b.maxY());
+  return Rect::make(left, top, std::max(0.0, right - left), std::max(0.0, bottom - top));
+}
+
+Rect onScreen(Rect inWindow, const Window& window) {
+  inWindow.origin.x += window.frame().origin.x;
+  inWindow.origin.y += window.frame().origin.y;
+  return inWindow;
+}
+
+// What an opaque view drawn in front hides: a page presented over another
+// that stays in the window, say. A view is covered when a view drawn after
+// it (not one it holds), fully opaque on its way up, with an opaque
+// background or a blur of what lies under it, square and unmasked, takes
+// the whole of what is seen of it.
+class Occlusion {
+ public:
+  Occlusion() {
+    for (const auto& window : Window::windows()) {
+      if (!window->isHidden()) walk(window, *window, window->bounds(), 1, false);
+    }
+  }
+  // `seen`: what of the view shows, in screen points.
+  bool covered(const View& view, const Rect& seen) const {
+    const auto at = order_.find(&view);
+    if (at == order_.end()) return false;
+    for (const Cover& cover : covers_) {
+      if (cover.order <= at->second || cover.view->isDescendantOf(view)) continue;
+      if (contains(cover.onScreen, seen)) return true;
+    }
+    return false;
+  }
+
+ private:
+  struct Cover {
+    size_t order;
+    const View* view;
+    Rect onScreen;
+  };
+  static bool contains(const Rect& outer, const Rect& inner) {
+    constexpr double kTolerance = 0.5;
+    return inner.minX() >= outer.minX() - kTolerance && inner.maxX() <= outer.maxX() + kTolerance &&
+           inner.minY() >= outer.minY() - kTolerance && inner.maxY() <= outer.maxY() + kTolerance;
+  }
+  // An opaque background hides what lies under it, and so does a blur:
+  // what a visual effect view blurs cannot be read.
+  static bool hides(const View& view) {
+    const auto& background = view.backgroundColor();
+    if (background && background->alpha >= 0.99) return true;
+    const auto* effect = dynamic_cast<const VisualEffectView*>(&view);
+    return effect != nullptr && effect->blurLayer() && effect->blurLayer()->blurRadius > 0;
+  }
+  void walk(const std::shared_ptr<View>& view, const Window& window, const Rect& clip, double alpha, bool masked) {
+    if (view->isHidden() || view->alpha() <= 0.01) return;
+    alpha *= view->alpha();
+    masked = masked || view->layer()->mask() != nullptr;
+    const size_t order = order_.size();
+    order_.emplace(view.get(), order);
+    if (!masked && alpha >= 0.99 && view->layer()->cornerRadius() <= 0 && hides(*view)) {
+      const Rect seen = intersection(view->convertRectToView(view->bounds(), &window), clip);
+      if (!seen.isEmpty()) covers_.push_back(Cover{order, view.get(), onScreen(seen, window)});
+    }
+    const Rect inside = clipFor(*view, clip, window);
+    for (const auto& subview : view->subviews()) walk(subview, window, inside, alpha, masked);
+  }
+
+  std::unordered_map<const View*, size_t> order_;
+  std::vector<Cover> covers_;
+};
+
+// Whether what shows of a view (its bounds in the window, within `clip`)
+// lies under an opaque view in front.
+bool coveredIn(const Occlusion& occlusion, const View& view, const Rect& part, const Window& window, const Rect& clip) {
+  return occlusion.covered(view, onScreen(intersection(view.convertRectToView(part, &window), clip), window));
+}
+
+std::optional<Found> find(const std::shared_ptr<View>& view, const std::string& name, const Window& window,
+                          const Rect& clip, const Occlusion& occlusion) {
   if (view->isHidden() || view->alpha() <= 0.01) return std::nullopt;
   const auto& subviews = view->subviews();
   const Rect inside = clipFor(*view, clip, window);
   for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
-    if (auto found = find(*it, name, window, inside)) return found;
+    if (auto found = find(*it, name, window, inside, occlusion)) return found;
   }
   auto middleShows = [&](const Rect& part) {
     const Rect inWindow = view->convertRectToView(part, &window);
-    return clip.contains({inWindow.midX(), inWindow.midY()});
+    return clip.contains({inWindow.midX(), inWindow.midY()}) && !coveredIn(occlusion, *view, part, window, clip);
   };
   // Later elements are in front, as subviews are.
   const std::vector<AccessibilityElement> elements = view->accessibilityElements();
@@ -61,16 +142,14 @@ std::optional<Found> find(const std::shared_ptr<View>& view, const std::string& 
 }
 
 void collect(const std::shared_ptr<View>& view, const std::shared_ptr<Window>& window, const Rect& clip,
-             std::vector<ShownView>& into) {
+             const Occlusion& occlusion, std::vector<ShownView>& into) {
   if (view->isHidden() || view->alpha() <= 0.01) return;
-  Rect frame = view->convertRectToView(view->bounds(), window.get());
-  if (clip.contains({frame.midX(), frame.midY()})) {
-    frame.origin.x += window->frame().origin.x;
-    frame.origin.y += window->frame().origin.y;
-    into.push_back(ShownView{view, window, frame});
+  const Rect frame = view->convertRectToView(view->bounds(), window.get());
+  if (clip.contains({frame.midX(), frame.midY()}) && !coveredIn(occlusion, *view, view->bounds(), *window, clip)) {
+    into.push_back(ShownView{view, window, onScreen(frame, *window)});
   }
   const Rect inside = clipFor(*view, clip, *window);
-  for (const auto& subview : view->subviews()) collect(subview, window, inside, into);
+  for (const auto& subview : view->subviews()) collect(subview, window, inside, occlusion, into);
 }
 
 // The views from the window down to `view`.
@@ -146,12 +225,6 @@ std::optional<DrawnText> drawnText(const View& view) {
   return DrawnText{frame, room};
 }
 
-Rect intersection(const Rect& a, const Rect& b) {
-  const double left = std::max(a.minX(), b.minX()), top = std::max(a.minY(), b.minY());
-  const double right = std::min(a.maxX(), b.maxX()), bottom = std::min(a.maxY(), b.maxY());
-  return Rect::make(left, top, std::max(0.0, right - left), std::max(0.0, bottom - top));
-}
-
 // Frames are laid out in whole or half points; a text that measures a
 // fraction more still fits.
 constexpr double kTolerance = 0.5;
@@ -176,11 +249,12 @@ std::optional<std::string> shownText(const View& view) {
 
 std::optional<ShownView> frontMostShownView(const std::string& name) {
   runPasses();  // frames as they will be drawn
+  const Occlusion occlusion;
   const auto windows = Window::windows();
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     const auto& window = *it;
     if (window->isHidden()) continue;
-    if (auto found = find(window, name, *window, window->bounds())) {
+    if (auto found = find(window, name, *window, window->bounds(), occlusion)) {
       Rect frame = found->view->convertRectToView(found->part, window.get());
       frame.origin.x += window->frame().origin.x;
       frame.origin.y += window->frame().origin.y;
@@ -192,9 +266,10 @@ std::optional<ShownView> frontMostShownView(const std::string& name) {
 
 std::vector<ShownView> shownViews() {
   runPasses();
+  const Occlusion occlusion;
   std::vector<ShownView> views;
   for (const auto& window : Window::windows()) {
-    if (!window->isHidden()) collect(window, window, window->bounds(), views);
+    if (!window->isHidden()) collect(window, window, window->bounds(), occlusion, views);
   }
   return views;
 }

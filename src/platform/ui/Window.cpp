@@ -1,6 +1,7 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "base/SharedInstance.h"
 #include "platform/Dispatch.h"
@@ -95,6 +96,17 @@ Motion::Motion() {
 }
 Motion::~Motion() { --motions; }
 int motionsRunning() { return motions; }
+
+namespace {
+std::atomic<int> pending{0};
+}  // namespace
+
+PendingChange::PendingChange() {
+  assertUiThread("PendingChange");
+  ++pending;
+}
+PendingChange::~PendingChange() { --pending; }
+int pendingChanges() { return pending.load(); }
 
 void afterPasses(std::function<void()> work) {
   if (!work) return;

@@ -8,6 +8,7 @@
 #include "base/Localization.h"
 #include "cloud/user/KVUserUnitManager.h"
 #include "foundation/KVUserInfo.h"
+#include "foundation/ProfileGender.h"
 #include "platform/Clock.h"
 #include "platform/ui/Label.h"
 #include "screens/common/KVFaimilyMemberToServerInfo.h"
@@ -177,11 +178,17 @@ void KVProfileDetailRulerCell::configureWithModel(const KVProfileDetailCellModel
   model = rowModel;
   if (!model) return;
   std::string shown;
+  int64_t gender = KVUserInfo::defaultUserInfo()->getUserGender();
   if (auto form = controller.lock()) {
     if (auto label = form->valueLabelForItemType(model->itemType)) shown = labelString(*label);
+    // A member's height starts from the member's own sex, never the
+    // owner's; one not chosen yet reads as a woman's, as the form's
+    // placeholder photo does.
+    if (form->editsFamilyMember()) {
+      gender = foundation::profileGenderFromFamilyMemberGender(toServerInfo_->toServer_gender());
+    }
   }
-  auto [major, minor] = startPosition(model->itemType, heightUnit(), weightUnit(),
-                                      KVUserInfo::defaultUserInfo()->getUserGender(), shown, today().year);
+  auto [major, minor] = startPosition(model->itemType, heightUnit(), weightUnit(), gender, shown, today().year);
   rulerView_->initialMajorScaleIndex = major;
   if (minor) rulerView_->initialMinorScaleIndex = *minor;
   rulerView_->reloadData();

@@ -6,6 +6,7 @@
 #include "base/SharedInstance.h"
 #include "platform/Dispatch.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/LayerActivity.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
@@ -324,7 +325,11 @@ std::shared_ptr<KVRotationHUD> KVRotationHUD::makeToastAddToViewTitleDurationClo
                            LayoutConstraint::make(toast, Attribute::width, Relation::lessThanOrEqual, nullptr,
                                                   Attribute::notAnAttribute, 1, widest)});
   }
-  platform::mainQueue().after(duration, [toast, callback = std::move(callback)] { toast->fadeOutAndRemove(callback); });
+  // The toast goes by itself: the screen is not settled until it has.
+  platform::mainQueue().after(
+      duration, [toast, callback = std::move(callback), pending = std::make_shared<platform::ui::PendingChange>()] {
+        toast->fadeOutAndRemove(callback);
+      });
   return toast;
 }
 
@@ -363,9 +368,10 @@ std::shared_ptr<KVRotationHUD> KVRotationHUD::makeToastClosedCallback(const std:
 void KVRotationHUD::dismiss() { dismissWithBlock(nullptr); }
 
 void KVRotationHUD::dismissWithDelay(double delay) {
-  platform::mainQueue().after(delay, [weak = weakSelfAs<KVRotationHUD>()] {
-    if (auto hud = weak.lock()) hud->dismiss();
-  });
+  platform::mainQueue().after(
+      delay, [weak = weakSelfAs<KVRotationHUD>(), pending = std::make_shared<platform::ui::PendingChange>()] {
+        if (auto hud = weak.lock()) hud->dismiss();
+      });
 }
 
 void KVRotationHUD::dismissWithBlock(Callback block) {

@@ -9,6 +9,7 @@
 #include "platform/graphics/Path.h"
 #include "platform/graphics/TextMeasurer.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/LayerActivity.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "ui/hud/ZRActivityIndicatorGradientCircleView.h"
@@ -498,9 +499,13 @@ void ZRProgressHUD::scheduleDismissal(double delay, Completion completion) {
   completionBlock = std::move(completion);
   if (fadeOutTimer_) fadeOutTimer_->invalidate();
   auto weak = weakSelfAs<ZRProgressHUD>();
-  fadeOutTimer_ = platform::ui::Timer::scheduled(delay, false, weak, [weak](platform::ui::Timer&) {
-    if (auto hud = weak.lock()) hud->hudDismiss();
-  });
+  // The message goes by itself: the screen is not settled until it has (the
+  // timer drops the pending change with its callback when it fires or is
+  // replaced).
+  fadeOutTimer_ = platform::ui::Timer::scheduled(
+      delay, false, weak, [weak, pending = std::make_shared<platform::ui::PendingChange>()](platform::ui::Timer&) {
+        if (auto hud = weak.lock()) hud->hudDismiss();
+      });
 }
 
 void ZRProgressHUD::hudDismiss() {

@@ -198,6 +198,42 @@ TEST_F(KVProfileDetailRulerCellTest, MemberPicksGoToTheBufferAndOnlyTheOwnersRea
   EXPECT_DOUBLE_EQ(profile()->weight(), 0);  // a weight goal never becomes the weight
 }
 
+// A new member's height ruler starts at the member's sex as chosen on the
+// form, whatever the owner's; none chosen starts at a woman's height.
+TEST_F(KVProfileDetailRulerCellTest, AMembersHeightStartsFromTheMembersSexNotTheOwners) {
+  struct Case {
+    bool member;
+    int64_t ownerGender;   // the profile's code: 0 a man
+    int64_t chosenGender;  // the member buffer's: 1 a man, -1 none chosen
+    int64_t heightUnit;
+    int64_t major;
+    std::optional<int64_t> minor;
+  };
+  const Case cases[] = {
+      {true, 0, 0, 0, 120, std::nullopt},
+      {true, 1, 1, 0, 130, std::nullopt},
+      {true, 0, -1, 0, 120, std::nullopt},
+      {true, 0, 0, 1, 4, 2},
+      {true, 1, 1, 1, 4, 6},
+      {false, 0, 0, 0, 130, std::nullopt},
+      {false, 1, 1, 0, 120, std::nullopt},
+  };
+  auto buffer = KVFaimilyMemberToServerInfo::sharedInstance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "member " << c.member << ", owner " << c.ownerGender << ", chosen "
+                                      << c.chosenGender << ", unit " << c.heightUnit);
+    form->member = c.member;
+    profile()->updateUserGender(c.ownerGender);
+    buffer->clearToServerInfo();
+    buffer->setToServer_gender(c.chosenGender);
+    units.height = static_cast<KVHeightUnit>(c.heightUnit);
+    auto cell = open(KVProfileDetailItemTypeHeight);
+    EXPECT_EQ(cell->rulerView()->initialMajorScaleIndex, c.major);
+    if (c.minor) EXPECT_EQ(cell->rulerView()->initialMinorScaleIndex, *c.minor);
+  }
+  buffer->clearToServerInfo();
+}
+
 TEST_F(KVProfileDetailRulerCellTest, ABirthdayAfterTheCurrentMonthSlidesBackWhenTheScrollStops) {
   auto cell = open(KVProfileDetailItemTypeBirthday);
   auto screen = std::make_shared<platform::ui::ViewController>();

@@ -21,7 +21,8 @@ std::string silentMpegAudio(double seconds, const std::string& title = "");
 
 // A movie of boxes only: "ftyp", then "moov" with its header (version 0 or
 // 1), one track whose header carries `matrix` (a, b, c, d, tx, ty) and size,
-// and its media handler; then an empty "mdat". No samples.
+// and its media handler, and with a cover the metadata list holding it as
+// its cover picture; then an empty "mdat". No samples.
 struct MovieShape {
   double seconds = 1;
   uint32_t timescale = 600;
@@ -30,6 +31,8 @@ struct MovieShape {
   double width = 320;
   double height = 180;
   bool video = true;  // else a sound track
+  std::string cover;  // a picture's bytes, or none
+  bool coverIsPng = true;  // else JPEG
 };
 std::string movie(const MovieShape& shape);
 
