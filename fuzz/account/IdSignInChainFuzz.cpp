@@ -181,6 +181,13 @@ struct Flow {
 
 }  // namespace
 
+// Every queue runs on the fuzzing thread: an input costs no thread hand-offs
+// and runs the same way each time it is run.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  platform::useSingleThreadedDispatch();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::deque<std::string> replies(1);
   for (size_t i = 0; i < size; ++i) {
