@@ -21,9 +21,9 @@ namespace detail {
 
 enum class QueueKind {
   kMain,
-  kThread,  // a serial queue on a thread of its own
+  kThread,   // a serial queue on a thread of its own
   kDrained,  // a serial queue run by the main thread (single-threaded dispatch)
-  kPool,    // the global pool, run by the main thread (single-threaded dispatch)
+  kPool,     // the global pool, run by the main thread (single-threaded dispatch)
 };
 
 struct QueueItem {
@@ -179,13 +179,15 @@ class QueueDrain final : public detail::Drain {
   // Of the queues free to run (a serial one is not while a closure of it waits
   // lower on the stack), the closure that became runnable first.
   bool runOne(std::unique_lock<std::mutex>& lk) override {
-    std::shared_ptr<QueueCore> next;
+    const std::shared_ptr<QueueCore>* first = nullptr;
     for (const std::shared_ptr<QueueCore>& core : queues_) {
       moveDueTimers(*core);
       if (core->work.empty() || (core->kind != QueueKind::kPool && core->depth > 0)) continue;
-      if (!next || core->work.front().order < next->work.front().order) next = core;
+      if (first == nullptr || core->work.front().order < (*first)->work.front().order) first = &core;
     }
-    if (!next) return false;
+    if (first == nullptr) return false;
+    // Held: the closure may drop the queue's last owner.
+    std::shared_ptr<QueueCore> next = *first;
     std::function<void()> fn = std::move(next->work.front().fn);
     next->work.pop_front();
     ++next->depth;

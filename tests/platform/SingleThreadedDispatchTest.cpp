@@ -138,6 +138,25 @@ TEST(SingleThreadedDispatchTest, ADelayedTaskRunsAtItsInstantOnTheVirtualClock) 
   EXPECT_EQ(steps.all()[2].at, 5);
 }
 
+// A thread of the world asleep meanwhile wakes at its own instant: time does
+// not jump past it to the end of the main thread's sleep.
+TEST(SingleThreadedDispatchTest, AThreadOfTheWorldAsleepMeanwhileWakesAtItsInstant) {
+  auto queue = DispatchQueue::create("posted");
+  Steps steps;
+  std::thread sleeper = startParticipantThread([&] {
+    Clock::current().sleepFor(1);
+    queue->async([&] { steps.add("posted at 1"); });
+  });
+  Clock::current().sleepFor(3);
+  steps.add("slept 3");
+  sleeper.join();
+
+  ASSERT_EQ(steps.names(), (std::vector<std::string>{"posted at 1", "slept 3"}));
+  EXPECT_EQ(steps.all()[0].at, 1);
+  EXPECT_EQ(steps.all()[0].label, "posted");
+  EXPECT_EQ(steps.all()[1].at, 3);
+}
+
 TEST(SingleThreadedDispatchTest, ATimedWaitThatNothingSignalsTimesOutOnTheVirtualClock) {
   VirtualStopwatch watch;
   Semaphore never;

@@ -76,6 +76,15 @@ bool World::parkDraining(std::unique_lock<std::mutex>& lk, Waiter& w, double dea
       break;
     }
     const double until = std::min(deadline, drain_->nextDue());
+    Clock& clock = Clock::current();
+    // Alone on a virtual clock with nothing else due first: time moves at once,
+    // as settling would move it, without listing a waiter (polling loops sleep
+    // often).
+    if (until != kNoDeadline && clock.isVirtual() && running_ == 1 && external_ == 0 &&
+        (timed_.empty() || (*timed_.begin())->deadline > until)) {
+      clock.jumpTo(until);
+      continue;
+    }
     // Only this thread runs and nothing outside or asleep can post: the wait
     // could only end by work waiting lower on this thread's stack.
     if (until == kNoDeadline && running_ == 1 && external_ == 0 && timed_.empty()) {
