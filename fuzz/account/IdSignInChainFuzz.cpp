@@ -197,13 +197,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       replies.back() += static_cast<char>(data[i]);
     }
   }
+  // The checks read the first replies only: the chain sends five requests.
   std::vector<base::json> bodies;
-  for (const std::string& reply : replies) bodies.push_back(base::parseJson(reply));
+  for (size_t i = 0; i < replies.size() && i < 5; ++i) bodies.push_back(base::parseJson(replies[i]));
   static const base::json kNoBody;
   auto bodyOf = [&](size_t i) -> const base::json& { return i < bodies.size() ? bodies[i] : kNoBody; };
 
   fuzzing::stores().clear();
   platform::ConsoleCapture quiet = platform::Console::capture();
+  // Nothing of an input outlives it: the next one starts from the same state,
+  // and what it allocated is freed by its end.
+  struct Forget {
+    ~Forget() {
+      KVIDHandler::resetSharedInstance();
+      KVIDNetWorkClient::resetShareClient();
+      session()->load({});
+      fuzzing::stores().clear();
+    }
+  } forget;
   KVIDNetWorkClient::resetShareClient();
   auto client = KVIDNetWorkClient::shareClient();
   cloud::IdServiceHosts hosts;
