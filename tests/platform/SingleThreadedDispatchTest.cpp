@@ -254,9 +254,7 @@ TEST(SingleThreadedDispatchDeathTest, SyncOnItsOwnQueueIsRefused) {
       "sync called on its own queue \"queue.self\"");
 }
 
-TEST(SingleThreadedDispatchDeathTest, TheModeIsChosenOnce) {
-  EXPECT_DEATH(useSingleThreadedDispatch(), "chosen once");
-}
+TEST(SingleThreadedDispatchDeathTest, TheModeIsChosenOnce) { EXPECT_DEATH(useSingleThreadedDispatch(), "chosen once"); }
 
 }  // namespace
 }  // namespace platform
