@@ -53,6 +53,7 @@ int hexDigit(char c) {
 
 std::string percentDecoded(const std::string& text) {
   std::string out;
+  out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     int high = i + 2 < text.size() ? hexDigit(text[i + 1]) : -1;
     int low = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
@@ -197,11 +198,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       replies.back() += static_cast<char>(data[i]);
     }
   }
-  // The checks read the first replies only: the chain sends five requests.
-  std::vector<base::json> bodies;
-  for (size_t i = 0; i < replies.size() && i < 5; ++i) bodies.push_back(base::parseJson(replies[i]));
+  // A reply is parsed when a check reads it, once: most inputs end early.
+  std::vector<std::optional<base::json>> bodies(replies.size());
   static const base::json kNoBody;
-  auto bodyOf = [&](size_t i) -> const base::json& { return i < bodies.size() ? bodies[i] : kNoBody; };
+  auto bodyOf = [&](size_t i) -> const base::json& {
+    if (i >= bodies.size()) return kNoBody;
+    if (!bodies[i]) bodies[i] = base::parseJson(replies[i]);
+    return *bodies[i];
+  };
 
   fuzzing::stores().clear();
   platform::ConsoleCapture quiet = platform::Console::capture();
@@ -221,7 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hosts.globalProduction = kGlobalHost;
   client->setServiceHosts(hosts);
   client->setDefaultSession(session());
-  session()->load(std::move(replies));
+  session()->load(replies);
   KVIDHandler::resetSharedInstance();
   auto handler = KVIDHandler::sharedInstance();
   handler->setAppName("tarlin");
