@@ -40,7 +40,7 @@ test: deps
 # Only the executables of the threaded subsystems and the libraries they
 # link: the platform kernel's queues, clock and transport, push, ble, band,
 # the run map's track drawer, the day tips' loading, picks and write-back.
-TSAN_TESTS := tests/platform/platform_dispatch_tests tests/push/push_tests tests/ble/ble_tests \
+TSAN_TESTS := tests/platform/platform_dispatch_tests tests/platform/platform_single_thread_tests tests/push/push_tests tests/ble/ble_tests \
   tests/ble/ble_band_tests tests/ble/ble_scale_tests tests/band/band_tests tests/screens/run/screens_run_track_tests \
   tests/activity/activity_tips_tests
 tsan: deps

@@ -53,6 +53,7 @@ int hexDigit(char c) {
 
 std::string percentDecoded(const std::string& text) {
   std::string out;
+  out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     int high = i + 2 < text.size() ? hexDigit(text[i + 1]) : -1;
     int low = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
@@ -181,6 +182,13 @@ struct Flow {
 
 }  // namespace
 
+// Every queue runs on the fuzzing thread: an input costs no thread hand-offs
+// and runs the same way each time it is run.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  platform::useSingleThreadedDispatch();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::deque<std::string> replies(1);
   for (size_t i = 0; i < size; ++i) {
@@ -190,20 +198,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       replies.back() += static_cast<char>(data[i]);
     }
   }
-  std::vector<base::json> bodies;
-  for (const std::string& reply : replies) bodies.push_back(base::parseJson(reply));
+  // A reply is parsed when a check reads it, once: most inputs end early.
+  std::vector<std::optional<base::json>> bodies(replies.size());
   static const base::json kNoBody;
-  auto bodyOf = [&](size_t i) -> const base::json& { return i < bodies.size() ? bodies[i] : kNoBody; };
+  auto bodyOf = [&](size_t i) -> const base::json& {
+    if (i >= bodies.size()) return kNoBody;
+    if (!bodies[i]) bodies[i] = base::parseJson(replies[i]);
+    return *bodies[i];
+  };
 
   fuzzing::stores().clear();
   platform::ConsoleCapture quiet = platform::Console::capture();
+  // Nothing of an input outlives it: the next one starts from the same state,
+  // and what it allocated is freed by its end.
+  struct Forget {
+    ~Forget() {
+      KVIDHandler::resetSharedInstance();
+      KVIDNetWorkClient::resetShareClient();
+      session()->load({});
+      fuzzing::stores().clear();
+    }
+  } forget;
   KVIDNetWorkClient::resetShareClient();
   auto client = KVIDNetWorkClient::shareClient();
   cloud::IdServiceHosts hosts;
   hosts.globalProduction = kGlobalHost;
   client->setServiceHosts(hosts);
   client->setDefaultSession(session());
-  session()->load(std::move(replies));
+  session()->load(replies);
   KVIDHandler::resetSharedInstance();
   auto handler = KVIDHandler::sharedInstance();
   handler->setAppName("tarlin");

@@ -28,6 +28,7 @@
 #include "ble/profile/ScaleGatt.h"
 #include "foundation/KVCRC.h"
 #include "platform/Console.h"
+#include "platform/Dispatch.h"
 #include "scalecontrol/ScaleFWUdLogic.h"
 
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
@@ -186,6 +187,13 @@ World& world() {
 }
 
 }  // namespace
+
+// Every queue runs on the fuzzing thread: an input costs no thread hand-offs
+// and runs the same way each time it is run.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  platform::useSingleThreadedDispatch();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -229,6 +229,10 @@ bool isConversion(char c) { return std::strchr("diuxXocCfFeEgGaAs@p", c) != null
 
 std::string formatWithArgs(std::string_view format, const std::vector<FormatArg>& args) {
   std::string out;
+  // Log lines nest descriptions in descriptions: grow the text once.
+  size_t expected = format.size();
+  for (const FormatArg& a : args) expected += a.s.size();
+  out.reserve(expected);
   size_t next = 0;
   auto take = [&](const FormatArg*& a) {
     if (next >= args.size()) return false;
@@ -310,12 +314,15 @@ std::string formatWithArgs(std::string_view format, const std::vector<FormatArg>
         spec.precision = v;
       }
     }
-    for (const char* len : {"hh", "ll", "h", "l", "q", "L", "z", "t", "j"}) {
-      size_t k = std::strlen(len);
-      if (format.substr(i, k) == len) {
-        spec.length = std::string(len, k);  // assign() trips a false -Wrestrict in g++ 12
-        i += k;
-        break;
+    // Most conversions have no length modifier: look for one only where one starts.
+    if (i < n && format[i] != '\0' && std::strchr("hlqLztj", format[i]) != nullptr) {
+      for (const char* len : {"hh", "ll", "h", "l", "q", "L", "z", "t", "j"}) {
+        size_t k = std::strlen(len);
+        if (format.substr(i, k) == len) {
+          spec.length = std::string(len, k);  // assign() trips a false -Wrestrict in g++ 12
+          i += k;
+          break;
+        }
       }
     }
     if (spec.length == "q") spec.length = "ll";

@@ -67,6 +67,12 @@ void BundleInfo::setValueForKey(const std::string& key, const base::json& value)
 
 void BundleInfo::reset() { setInfoDictionary(shippedInfo()); }
 
+base::json BundleInfo::valueForKey(const std::string& key) {
+  std::lock_guard<std::mutex> lock(holder().mutex);
+  auto it = holder().info.find(key);
+  return it == holder().info.end() ? base::json() : *it;
+}
+
 std::optional<std::string> BundleInfo::stringForKey(const std::string& key) {
   std::lock_guard<std::mutex> lock(holder().mutex);
   auto it = holder().info.find(key);

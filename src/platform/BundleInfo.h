@@ -27,6 +27,9 @@ class BundleInfo {
   // Back to the shipped values.
   static void reset();
 
+  // The value under a top-level key (null when absent), without a copy of the
+  // whole dictionary: readers run once per request.
+  static base::json valueForKey(const std::string& key);
   // The text under a top-level key; nothing when absent or not text.
   static std::optional<std::string> stringForKey(const std::string& key);
 };

@@ -98,4 +98,25 @@ void stopMainLoop();
 // there read "global". Work still pending at process exit is dropped.
 void globalAsync(std::function<void()> work);
 
+// Single-threaded dispatch, for a process that runs one short input after
+// another (a fuzz target) and wants neither thread hand-offs nor their
+// interleavings: every queue made from then on and the global pool run their
+// work on the main thread while it pumps (runUntilIdle, runFor, runMainLoop)
+// or waits (sync, Semaphore, Event, Once, sleepFor). A wait on the main
+// thread does not block: it runs whatever is runnable, in the order it became
+// so, and on a virtual clock moves time to the next timer, until it is over.
+// A serial queue still runs one closure at a time: while one of its closures
+// waits lower on the stack its other work waits too, and main-queue work runs
+// only while the main thread pumps. So a wait ends only by work that is not
+// itself waiting lower on the stack; one that nothing left can end (a sync
+// onto such a queue, a semaphore nothing pending signals) is refused with a
+// console line and the process aborts. isMainThread() is true on the main
+// thread except while it runs another queue's or the pool's work.
+//
+// Chosen once, on the main thread, before any queue or pool work exists;
+// refused otherwise. Threads outside the world (transports, sockets) may
+// still post: their work waits for the main thread's next pump or wait.
+void useSingleThreadedDispatch();
+bool singleThreadedDispatch();
+
 }  // namespace platform

@@ -123,9 +123,8 @@ uint64_t KVAccountSDK::authModeWithPlatForm(uint64_t hubPlatform) {
 
 std::optional<std::string> KVAccountSDK::thirdNameWithPlatForm(uint64_t platform) {
   if (platform > KVLoginPlatformEmail) return std::nullopt;
-  base::json info = platform::BundleInfo::infoDictionary();
-  const base::json* sdk = cloud::detail::member(info, "KVAccountSDK");
-  const base::json* names = sdk ? cloud::detail::member(*sdk, "ThirdName") : nullptr;
+  base::json sdk = platform::BundleInfo::valueForKey("KVAccountSDK");
+  const base::json* names = cloud::detail::member(sdk, "ThirdName");
   const base::json* name = names ? cloud::detail::member(*names, kProviders[platform].thirdNameKey) : nullptr;
   if (name == nullptr || !name->is_string()) return std::nullopt;
   return name->get<std::string>();

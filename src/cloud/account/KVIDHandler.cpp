@@ -28,10 +28,9 @@ bool appTokenFresh(KVIDAppTokenItem& item) {
 }
 
 std::optional<std::string> appNameFromBundle() {
-  base::json info = platform::BundleInfo::infoDictionary();
-  auto types = info.find("CFBundleURLTypes");
-  if (types == info.end() || !types->is_array()) return std::nullopt;
-  for (const auto& type : *types) {
+  base::json types = platform::BundleInfo::valueForKey("CFBundleURLTypes");
+  if (!types.is_array()) return std::nullopt;
+  for (const auto& type : types) {
     if (!type.is_object()) continue;
     auto name = type.find("CFBundleURLName");
     if (name == type.end() || *name != "KVAccount") continue;

@@ -26,11 +26,10 @@ std::mutex indexMutex;     // serialises read-modify-write of the key list
 std::mutex deviceIdMutex;  // one identifier even when first asked on two threads at once
 
 std::string readAccessGroup() {
-  base::json info = platform::BundleInfo::infoDictionary();
-  auto sdk = info.find("KVAccountSDK");
-  if (sdk == info.end() || !sdk->is_object()) return {};
-  auto team = sdk->find("TeamID");
-  if (team == sdk->end() || !team->is_string()) return {};
+  base::json sdk = platform::BundleInfo::valueForKey("KVAccountSDK");
+  if (!sdk.is_object()) return {};
+  auto team = sdk.find("TeamID");
+  if (team == sdk.end() || !team->is_string()) return {};
   return base::stringWithFormat("%@.%@", team->get<std::string>(), "shared");
 }
 

@@ -126,12 +126,9 @@ int64_t KVNetworkCommon::currentLoginRegion() {
 std::string KVNetworkCommon::appShortVersion() { return KVAppCommon::appShortVersion(); }
 
 std::string KVNetworkCommon::appPlistKVVersionCode() {
-  base::json info = platform::BundleInfo::infoDictionary();
-  auto code = info.find("KVVersionCode");
-  if (code != info.end()) {
-    if (code->is_string()) return code->get<std::string>();
-    if (code->is_number()) return base::stringWithFormat("%@", *code);
-  }
+  base::json code = platform::BundleInfo::valueForKey("KVVersionCode");
+  if (code.is_string()) return code.get<std::string>();
+  if (code.is_number()) return base::stringWithFormat("%@", code);
   return KVAppCommon::appBuildVersion();
 }
 

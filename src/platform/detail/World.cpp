@@ -1,24 +1,31 @@
 #include "platform/detail/World.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "platform/Clock.h"
+#include "platform/Console.h"
 #include "platform/Dispatch.h"
 
 namespace platform {
 
 namespace {
-// Dynamic initialisation runs on the thread that starts the process.
-const std::thread::id gMainThreadId = std::this_thread::get_id();
+// The thread that starts the process carries the process's id; asked per
+// thread, so that other files' static initialisers may ask before this one's.
+thread_local const bool tlsMainThread = ::syscall(SYS_gettid) == ::getpid();
 thread_local bool tlsParticipant = false;
 constexpr double kLongestRealWait = 3600;
 }  // namespace
 
-bool isMainThread() { return std::this_thread::get_id() == gMainThreadId; }
-
 namespace detail {
+
+bool onMainThread() { return tlsMainThread; }
 
 World& World::instance() {
   // Never destroyed: threads still parked at process exit keep using it.
@@ -27,6 +34,7 @@ World& World::instance() {
 }
 
 bool World::park(std::unique_lock<std::mutex>& lk, Waiter& w, double deadline) {
+  if (drain_ != nullptr && !w.idle && onMainThread()) return parkDraining(lk, w, deadline);
   w.woken = false;
   w.timedOut = false;
   w.deadline = deadline;
@@ -51,10 +59,60 @@ bool World::park(std::unique_lock<std::mutex>& lk, Waiter& w, double deadline) {
   return !w.timedOut;
 }
 
+// The waiter is never listed among the timed ones: the main thread's quiet
+// spells carry its deadline, and whoever wakes it wakes the main thread.
+bool World::parkDraining(std::unique_lock<std::mutex>& lk, Waiter& w, double deadline) {
+  w.woken = false;
+  w.timedOut = false;
+  w.deadline = kNoDeadline;
+  w.participant = false;
+  w.drained = true;
+  while (!w.woken) {
+    if (drain_->runOne(lk)) continue;
+    if (w.woken) break;
+    if (deadline != kNoDeadline && Clock::current().monotonicSeconds() >= deadline) {
+      w.woken = true;
+      w.timedOut = true;
+      break;
+    }
+    const double until = std::min(deadline, drain_->nextDue());
+    Clock& clock = Clock::current();
+    // Alone on a virtual clock with nothing else due first: time moves at once,
+    // as settling would move it, without listing a waiter (polling loops sleep
+    // often).
+    if (until != kNoDeadline && clock.isVirtual() && running_ == 1 && external_ == 0 &&
+        (timed_.empty() || (*timed_.begin())->deadline > until)) {
+      clock.jumpTo(until);
+      continue;
+    }
+    // Only this thread runs and nothing outside or asleep can post: the wait
+    // could only end by work waiting lower on this thread's stack.
+    if (until == kNoDeadline && running_ == 1 && external_ == 0 && timed_.empty()) {
+      const std::string label = DispatchQueue::currentLabel();
+      lk.unlock();
+      Console::write("a wait on \"" + label +
+                     "\" that nothing left can end: in single-threaded dispatch a wait ends only by work "
+                     "not waiting lower on the main thread's stack");
+      std::abort();
+    }
+    Waiter quiet;
+    quiet.idle = true;
+    idleMain_ = &quiet;
+    park(lk, quiet, until);
+    idleMain_ = nullptr;
+  }
+  w.drained = false;
+  return !w.timedOut;
+}
+
 bool World::wake(Waiter& w, bool timedOut) {
   if (w.woken) return false;
   w.woken = true;
   w.timedOut = timedOut;
+  if (w.drained) {
+    wakeIdleMain();
+    return true;
+  }
   if (w.deadline != kNoDeadline) timed_.erase(&w);
   if (w.participant) ++running_;
   w.cv.notify_one();
@@ -77,7 +135,7 @@ void World::leaveParticipant() {
   settle();
 }
 
-bool World::isParticipant() const { return tlsParticipant || isMainThread(); }
+bool World::isParticipant() const { return tlsParticipant || onMainThread(); }
 
 void World::beginExternal() {
   std::lock_guard<std::mutex> lock(mutex_);

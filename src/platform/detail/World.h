@@ -18,7 +18,24 @@ struct Waiter {
   bool participant = false;
   bool woken = false;
   bool timedOut = false;
+  // Single-threaded dispatch: the main thread's own wait for work (a pump or a
+  // drained wait's quiet spell), which blocks as a plain park does.
+  bool idle = false;
+  bool drained = false;  // a wait the main thread spends running queued work
 };
+
+// What the main thread runs while it waits, in single-threaded dispatch.
+class Drain {
+ public:
+  virtual ~Drain() = default;
+  // Runs one runnable closure, the lock released meanwhile; false when none is.
+  virtual bool runOne(std::unique_lock<std::mutex>& lk) = 0;
+  // The earliest timer still pending on any queue.
+  virtual double nextDue() const = 0;
+};
+
+// True on the thread that started the process, whatever queue's work it runs.
+bool onMainThread();
 
 // The bookkeeping behind the virtual clock: which participants run, which
 // waiters have deadlines, how much external work is in flight. One lock guards
@@ -34,6 +51,8 @@ class World {
   // the caller to hold mutex().
   // Blocks until wake() or the deadline; false on time-out (the deadline had
   // already passed included). A participant counts as not running meanwhile.
+  // In single-threaded dispatch the main thread does not block: it runs queued
+  // work (and moves a virtual clock) until woken or timed out.
   bool park(std::unique_lock<std::mutex>& lk, Waiter& w, double deadline = kNoDeadline);
   // Marks `w` running and wakes it; false if it was already woken.
   bool wake(Waiter& w, bool timedOut = false);
@@ -57,6 +76,16 @@ class World {
   // wake one at a time: they still have their turn to come).
   bool onlyCallerRunning() const;
 
+  // Single-threaded dispatch: set once, before any queue exists.
+  void setDrain(Drain* drain) { drain_ = drain; }
+  bool draining() const { return drain_ != nullptr; }
+  // Work was posted from any thread: the main thread, if it waits for work,
+  // looks again.
+  void wakeIdleMain() {
+    if (idleMain_ != nullptr) wake(*idleMain_);
+  }
+  void setIdleMain(Waiter* w) { idleMain_ = w; }
+
   // Moves an installed virtual clock to `monotonic` and wakes what is due.
   void advanceTo(double monotonic);
   bool hasTimedWaiters() const { return !timed_.empty(); }
@@ -69,6 +98,7 @@ class World {
   // Called whenever the running count or external count may have reached zero.
   void settle();
   void wakeDue(double now);
+  bool parkDraining(std::unique_lock<std::mutex>& lk, Waiter& w, double deadline);
 
   struct ByDeadline {
     bool operator()(const Waiter* a, const Waiter* b) const {
@@ -82,6 +112,8 @@ class World {
   uint64_t nextSeq_ = 0;
   std::set<Waiter*, ByDeadline> timed_;
   Waiter* holdWaiter_ = nullptr;
+  Drain* drain_ = nullptr;
+  Waiter* idleMain_ = nullptr;
 };
 
 // Parks the calling thread for `seconds` of the current clock's time as the
