@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "SportStoreFixture.h"
 
 namespace sporttest {
@@ -76,6 +79,58 @@ TEST_F(KVSportActivityStoreTest, APointOfAStoredIndexUpdatesItsRowAndTheRecovery
   EXPECT_EQ(row->begainSensorStep, 100);
   EXPECT_EQ(fileRows("KVSportActivityRecovery").size(), 1u);
   EXPECT_EQ(fileRows("KVSportActivityTrack").size(), 3u);
+}
+
+// The writes remember the run's rows between seconds: after a clear, after a
+// revision that stored higher indexes, and in another user's file that
+// already holds higher points, each point and recovery row still lands once.
+TEST_F(KVSportActivityStoreTest, EachPointAndRecoveryRowLandsOnceAfterAClearARevisionAndAnotherFile) {
+  auto r = recovery(1772409600, 5);
+  const std::string other = home() + "/Documents/10002";
+  std::filesystem::create_directories(other);
+  openStore(other);
+  for (int64_t i = 0; i < 6; ++i) {
+    auto p = point(i);
+    store.insertDataItemRecoveryItem(&p, &r);
+  }
+  settle();
+  openStore();
+
+  for (int64_t i = 0; i < 3; ++i) {
+    auto p = point(i);
+    store.insertDataItemRecoveryItem(&p, &r);
+  }
+  store.clearActivityRecord();
+  settle();
+  for (int64_t i = 0; i < 2; ++i) {
+    auto p = point(i, 40);
+    store.insertDataItemRecoveryItem(&p, &r);
+  }
+  settle();
+  EXPECT_EQ(fileRows("KVSportActivityTrack").size(), 2u);
+  EXPECT_EQ(fileRows("KVSportActivityRecovery").size(), 1u);
+
+  // A revision stores indexes 2 to 4; the next second's point 4 is one of them.
+  store.updateDataItems({point(2), point(3), point(4)});
+  auto again = point(4, 41);
+  store.insertDataItemRecoveryItem(&again, &r);
+  settle();
+  auto points = allPoints();
+  ASSERT_EQ(points.size(), 5u);
+  EXPECT_EQ(points[4].latitude(), 41);
+
+  // The other file's point 5 is above this one's highest.
+  openStore(other);
+  auto moved = point(5, 42);
+  auto r2 = recovery(1772409600, 9);
+  store.insertDataItemRecoveryItem(&moved, &r2);
+  settle();
+  points = allPoints();
+  ASSERT_EQ(points.size(), 6u);
+  EXPECT_EQ(points[5].latitude(), 42);
+  auto row = store.activityRecoveryItem();
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(row->mTotalDistance, 9);
 }
 
 TEST_F(KVSportActivityStoreTest, APartialUpdateChangesOnlyTheFieldsGivenNegativeOnesIncluded) {
