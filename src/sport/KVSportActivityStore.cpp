@@ -85,7 +85,9 @@ struct LiveRows {
   bool indexKnown = false;
   std::optional<int64_t> highestIndex;  // none: no point at all
 
-  bool of(const std::shared_ptr<ObjectContext>& c) const { return !context.owner_before(c) && !c.owner_before(context); }
+  bool of(const std::shared_ptr<ObjectContext>& c) const {
+    return !context.owner_before(c) && !c.owner_before(context);
+  }
   void reset(const std::shared_ptr<ObjectContext>& c) { *this = LiveRows{c}; }
 };
 

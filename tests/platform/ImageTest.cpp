@@ -375,8 +375,9 @@ TEST(ImagePngEncodingTest, FastAndCompactDecodeToTheSamePixels) {
   Image everyAlpha = Image::blank(256, 256).value();
   for (int a = 0; a < 256; ++a) {
     for (int c = 0; c < 256; ++c) {
-      everyAlpha.setPixel(c, a, {static_cast<uint8_t>(c), static_cast<uint8_t>(255 - c), static_cast<uint8_t>(c / 2),
-                                 static_cast<uint8_t>(a)});
+      everyAlpha.setPixel(c, a,
+                          {static_cast<uint8_t>(c), static_cast<uint8_t>(255 - c), static_cast<uint8_t>(c / 2),
+                           static_cast<uint8_t>(a)});
     }
   }
   Image oneClear = quadrants(3);
