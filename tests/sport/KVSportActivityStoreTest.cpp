@@ -133,6 +133,32 @@ TEST_F(KVSportActivityStoreTest, EachPointAndRecoveryRowLandsOnceAfterAClearARev
   EXPECT_EQ(row->mTotalDistance, 9);
 }
 
+// A second of the same run writes its recovery row without naming the
+// indexed track id: the file's index entry stays as it is.
+TEST_F(KVSportActivityStoreTest, TheNextSecondsRecoveryWriteLeavesTheTrackIdAlone) {
+  auto first = point(0);
+  auto r1 = recovery(1772409600, 3);
+  store.insertDataItemRecoveryItem(&first, &r1);
+  settle();
+  auto next = point(1);
+  auto r2 = recovery(1772409600, 6);
+  store.insertDataItemRecoveryItem(&next, &r2);
+  settle();
+  int recoveryUpdates = 0;
+  for (const auto& change : faulty->lastChanges) {
+    if (change.id.entity.str() != "KVSportActivityRecovery") continue;
+    ++recoveryUpdates;
+    EXPECT_EQ(change.kind, platform::objectstore::StoreChange::Kind::Update);
+    EXPECT_EQ(change.values.find("trackId"), change.values.end());
+    EXPECT_NE(change.values.find("summary"), change.values.end());
+  }
+  EXPECT_EQ(recoveryUpdates, 1);
+  auto row = store.activityRecoveryItem();
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(row->trackId, 1772409600);
+  EXPECT_EQ(row->mTotalDistance, 6);
+}
+
 TEST_F(KVSportActivityStoreTest, APartialUpdateChangesOnlyTheFieldsGivenNegativeOnesIncluded) {
   auto r = recovery(1772409600, 1);
   auto stored = point(4);
