@@ -1,7 +1,8 @@
 // The day share card's shared picture (the card laid out at 667 points with
 // its QR strip, rendered at 2x and encoded as PNG) against one on-screen frame
-// of the same card, both timed in the same iteration. The target: the picture
-// costs at most 3 times the frame (the counter "ratio").
+// of the same card, both timed in the same iteration. The targets: the picture
+// is made within one 60 Hz frame (the person waits on it), and costs at most
+// 3 times the on-screen frame (the counter "ratio").
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr double kTargetRatio = 3;
+constexpr double kFrameSeconds = 1.0 / 60;
 
 // A day with hourly steps and a night of 30 stages; no date, so no rank is asked for.
 std::shared_ptr<const KVDayModel> benchDay() {
@@ -52,6 +54,10 @@ void DayShareCardPicture(benchmark::State& state) {
     card->setDayModel(benchDay());
     window->setRootViewController(card);
     window->makeKeyAndVisible();
+    // Once before timing: the first frame and picture fill the font, text and
+    // image caches, and a lone cold first iteration would be the whole judged run.
+    bench::renderOneFrame(*window);
+    benchmark::DoNotOptimize(card->zrShareImageWithImageData());
     double frame = 0, picture = 0;
     for (auto _ : state) {
       frame += bench::secondsOf([&] { bench::renderOneFrame(*window); });
@@ -63,10 +69,12 @@ void DayShareCardPicture(benchmark::State& state) {
     state.counters["picture_ms"] = picture / n * 1e3;
     state.counters["ratio"] = ratio;
     if (ratio > kTargetRatio) state.SkipWithError("the shared picture took more than three on-screen frames");
+    if (picture / n > kFrameSeconds) state.SkipWithError("the shared picture took more than one 60 Hz frame");
   }
   platform::ui::DeviceProfile::install(previous);
 }
 
 }  // namespace
 
-BENCHMARK(DayShareCardPicture)->Unit(benchmark::kMillisecond);
+// A fixed count, so that the bounds are checked on a full sample.
+BENCHMARK(DayShareCardPicture)->Unit(benchmark::kMillisecond)->Iterations(30);

@@ -72,6 +72,51 @@ bool upsertPoints(ObjectContext& context, const std::vector<KVSportActivityDataI
   return true;
 }
 
+// What the main context is known to hold of the run being recorded, so that
+// a second's point and recovery row are written without a lookup each: the
+// recovery row of one track, and the highest index among the points (an index
+// above it is a new point). Every write of these rows goes through this file
+// on the main context; a clear forgets it all, and another context (another
+// user's store) starts again. Read and written on the main context's thread.
+struct LiveRows {
+  std::weak_ptr<ObjectContext> context;
+  int64_t trackId = 0;
+  platform::objectstore::ManagedObjectPtr recovery;
+  bool indexKnown = false;
+  std::optional<int64_t> highestIndex;  // none: no point at all
+
+  bool of(const std::shared_ptr<ObjectContext>& c) const {
+    return !context.owner_before(c) && !c.owner_before(context);
+  }
+  void reset(const std::shared_ptr<ObjectContext>& c) { *this = LiveRows{c}; }
+};
+
+LiveRows& liveRows(const std::shared_ptr<ObjectContext>& context) {
+  static auto* rows = new LiveRows;
+  if (!rows->of(context)) rows->reset(context);
+  return *rows;
+}
+
+// Whether `index` is above every stored point's, learnt once by a fetch of
+// the highest; none when that fetch fails (logged).
+std::optional<bool> isNewIndex(ObjectContext& context, LiveRows& live, int64_t index) {
+  if (!live.indexKnown) {
+    auto request = fetchRequest(KVSportActivityTrack::entityName());
+    request.sortDescriptors = {{"index", false}};
+    request.fetchLimit = 1;
+    auto found = fetchOrLog(context, request, kPointFault);
+    if (!found) return std::nullopt;
+    live.indexKnown = true;
+    live.highestIndex.reset();
+    if (!found->empty()) live.highestIndex = platform::objectstore::integerOf(found->front()->value("index"));
+  }
+  return !live.highestIndex || index > *live.highestIndex;
+}
+
+void noteIndex(LiveRows& live, int64_t index) {
+  if (live.indexKnown && (!live.highestIndex || index > *live.highestIndex)) live.highestIndex = index;
+}
+
 void deleteAll(ObjectContext& context, const std::string& entity, const char* fault) {
   auto request = fetchRequest(entity);
   request.includesPropertyValues = false;
@@ -115,15 +160,32 @@ void KVSportActivityStore::insertDataItemRecoveryItem(const KVSportActivityDataI
   auto context = mainContextOrLog("insertDataItem");
   if (!context) return;
   context->performBlockAndWait([&] {
-    if (!upsertPoint(*context, *item, "index==%@")) return;
-    auto rows = fetchOrLog(*context, fetchRequest(KVSportActivityRecovery::entityName(), "trackId==%@",
-                                                  {item->trackId()}),
+    LiveRows& live = liveRows(context);
+    const std::optional<bool> isNew = isNewIndex(*context, live, item->index());
+    if (!isNew) return;
+    if (*isNew) {
+      KVSportActivityTrack::insertNewObjectItemInManagedObjectContext(item, *context);
+      noteIndex(live, item->index());
+    } else if (!upsertPoint(*context, *item, "index==%@")) {
+      return;
+    }
+    const int64_t trackId = item->trackId();
+    if (live.recovery && live.trackId == trackId && !live.recovery->isDeleted()) {
+      KVSportActivityRecovery(live.recovery).updateWithItem(*recoveryItem);
+      save(context);
+      return;
+    }
+    live.recovery = nullptr;
+    auto rows = fetchOrLog(*context, fetchRequest(KVSportActivityRecovery::entityName(), "trackId==%@", {trackId}),
                            kRecoveryFault);
     if (!rows) return;
+    live.trackId = trackId;
     if (!rows->empty()) {
-      KVSportActivityRecovery(rows->back()).updateWithItem(*recoveryItem);
+      live.recovery = rows->back();
+      KVSportActivityRecovery(live.recovery).updateWithItem(*recoveryItem);
     } else {
-      KVSportActivityRecovery::insertNewObjectItemInManagedObjectContext(recoveryItem, *context);
+      live.recovery =
+          KVSportActivityRecovery::insertNewObjectItemInManagedObjectContext(recoveryItem, *context).managedObject();
     }
     save(context);
   });
@@ -135,6 +197,8 @@ void KVSportActivityStore::updateDataItems(const std::vector<KVSportActivityData
   if (!context) return;
   context->performBlockAndWait([&] {
     if (!upsertPoints(*context, items)) return;
+    LiveRows& live = liveRows(context);
+    for (const KVSportActivityDataItem& item : items) noteIndex(live, item.index());
     save(context);
   });
 }
@@ -180,6 +244,7 @@ void KVSportActivityStore::clearActivityRecord() const {
   auto context = mainContextOrLog("clearActivityRecord");
   if (!context) return;
   context->performBlock([context] {
+    liveRows(context).reset(context);
     deleteAll(*context, KVSportActivityTrack::entityName(), kPointFault);
     deleteAll(*context, KVSportActivityRecovery::entityName(), kRecoveryFault);
     save(context);

@@ -13,7 +13,9 @@
 // its recovery row (keyed by trackId) and its heart-rate samples (keyed by
 // trackId and time), written as they come so an interrupted run can go on.
 // A store object has no state; every operation goes through the shared
-// persistence stack.
+// persistence stack. What the main context holds of the run (its recovery
+// row, its highest index) is remembered between writes, so a second's point
+// and recovery row need no lookup.
 //
 // Point and recovery writes wait for the main context, so when they return
 // the point is in the main context in the order given; the file write follows

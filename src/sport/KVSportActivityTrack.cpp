@@ -60,7 +60,12 @@ KVSportActivityRecovery KVSportActivityRecovery::insertNewObjectItemInManagedObj
 }
 
 void KVSportActivityRecovery::updateWithItem(const KVSportActivityRecoveryItem& item) const {
-  setValue("trackId", item.trackId);
+  // The indexed track id only when it changes: an update that names it
+  // rewrites its index entry in the file, every second of a run.
+  const auto& object = managedObject();
+  if (!object || object->value("trackId") != platform::objectstore::Value{int64_t{item.trackId}}) {
+    setValue("trackId", item.trackId);
+  }
   setText("summary", item.toJson());
   setValue("begainDeviceStep", int64_t{item.begainDeviceStep});
   setValue("begainSensorStep", int64_t{item.begainSensorStep});

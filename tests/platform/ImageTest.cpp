@@ -365,3 +365,48 @@ TEST(ImagePixelsTest, EveryValueAtEveryAlphaRoundTripsByTheRule) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every channel value at every alpha, in the opaque picture of quadrants and
+// with one clear pixel among opaque ones: the fast encoding decodes to the
+// compact one's pixels, and the opaque picture to its own.
+TEST(ImagePngEncodingTest, FastAndCompactDecodeToTheSamePixels) {
+  Image everyAlpha = Image::blank(256, 256).value();
+  for (int a = 0; a < 256; ++a) {
+    for (int c = 0; c < 256; ++c) {
+      everyAlpha.setPixel(c, a,
+                          {static_cast<uint8_t>(c), static_cast<uint8_t>(255 - c), static_cast<uint8_t>(c / 2),
+                           static_cast<uint8_t>(a)});
+    }
+  }
+  Image oneClear = quadrants(3);
+  oneClear.setPixel(1, 4, kClear);
+  const struct {
+    const char* name;
+    Image image;
+  } cases[] = {{"every alpha", everyAlpha}, {"opaque", quadrants(5)}, {"one clear", oneClear}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fast = c.image.pngData(Image::PngEncoding::fast);
+    auto compact = c.image.pngData(Image::PngEncoding::compact);
+    ASSERT_TRUE(fast.ok()) << fast.error().toString();
+    ASSERT_TRUE(compact.ok()) << compact.error().toString();
+    Image fromFast = Image::fromPngData(fast.value()).value();
+    Image fromCompact = Image::fromPngData(compact.value()).value();
+    ASSERT_EQ(fromFast.pixelWidth(), c.image.pixelWidth());
+    ASSERT_EQ(fromFast.pixelHeight(), c.image.pixelHeight());
+    int differing = 0;
+    for (int y = 0; y < c.image.pixelHeight(); ++y) {
+      for (int x = 0; x < c.image.pixelWidth(); ++x) differing += fromFast.pixel(x, y) != fromCompact.pixel(x, y);
+    }
+    EXPECT_EQ(differing, 0);
+  }
+  const Image opaque = quadrants(5);
+  Image back = Image::fromPngData(opaque.pngData(Image::PngEncoding::fast).value()).value();
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(back.pixel(x, y), opaque.pixel(x, y)) << x << "," << y;
+  }
+}
+
+}  // namespace

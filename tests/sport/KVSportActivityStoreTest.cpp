@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "SportStoreFixture.h"
 
 namespace sporttest {
@@ -76,6 +79,84 @@ TEST_F(KVSportActivityStoreTest, APointOfAStoredIndexUpdatesItsRowAndTheRecovery
   EXPECT_EQ(row->begainSensorStep, 100);
   EXPECT_EQ(fileRows("KVSportActivityRecovery").size(), 1u);
   EXPECT_EQ(fileRows("KVSportActivityTrack").size(), 3u);
+}
+
+// The writes remember the run's rows between seconds: after a clear, after a
+// revision that stored higher indexes, and in another user's file that
+// already holds higher points, each point and recovery row still lands once.
+TEST_F(KVSportActivityStoreTest, EachPointAndRecoveryRowLandsOnceAfterAClearARevisionAndAnotherFile) {
+  auto r = recovery(1772409600, 5);
+  const std::string other = home() + "/Documents/10002";
+  std::filesystem::create_directories(other);
+  openStore(other);
+  for (int64_t i = 0; i < 6; ++i) {
+    auto p = point(i);
+    store.insertDataItemRecoveryItem(&p, &r);
+  }
+  settle();
+  openStore();
+
+  for (int64_t i = 0; i < 3; ++i) {
+    auto p = point(i);
+    store.insertDataItemRecoveryItem(&p, &r);
+  }
+  store.clearActivityRecord();
+  settle();
+  for (int64_t i = 0; i < 2; ++i) {
+    auto p = point(i, 40);
+    store.insertDataItemRecoveryItem(&p, &r);
+  }
+  settle();
+  EXPECT_EQ(fileRows("KVSportActivityTrack").size(), 2u);
+  EXPECT_EQ(fileRows("KVSportActivityRecovery").size(), 1u);
+
+  // A revision stores indexes 2 to 4; the next second's point 4 is one of them.
+  store.updateDataItems({point(2), point(3), point(4)});
+  auto again = point(4, 41);
+  store.insertDataItemRecoveryItem(&again, &r);
+  settle();
+  auto points = allPoints();
+  ASSERT_EQ(points.size(), 5u);
+  EXPECT_EQ(points[4].latitude(), 41);
+
+  // The other file's point 5 is above this one's highest.
+  openStore(other);
+  auto moved = point(5, 42);
+  auto r2 = recovery(1772409600, 9);
+  store.insertDataItemRecoveryItem(&moved, &r2);
+  settle();
+  points = allPoints();
+  ASSERT_EQ(points.size(), 6u);
+  EXPECT_EQ(points[5].latitude(), 42);
+  auto row = store.activityRecoveryItem();
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(row->mTotalDistance, 9);
+}
+
+// A second of the same run writes its recovery row without naming the
+// indexed track id: the file's index entry stays as it is.
+TEST_F(KVSportActivityStoreTest, TheNextSecondsRecoveryWriteLeavesTheTrackIdAlone) {
+  auto first = point(0);
+  auto r1 = recovery(1772409600, 3);
+  store.insertDataItemRecoveryItem(&first, &r1);
+  settle();
+  auto next = point(1);
+  auto r2 = recovery(1772409600, 6);
+  store.insertDataItemRecoveryItem(&next, &r2);
+  settle();
+  int recoveryUpdates = 0;
+  for (const auto& change : faulty->lastChanges) {
+    if (change.id.entity.str() != "KVSportActivityRecovery") continue;
+    ++recoveryUpdates;
+    EXPECT_EQ(change.kind, platform::objectstore::StoreChange::Kind::Update);
+    EXPECT_EQ(change.values.find("trackId"), change.values.end());
+    EXPECT_NE(change.values.find("summary"), change.values.end());
+  }
+  EXPECT_EQ(recoveryUpdates, 1);
+  auto row = store.activityRecoveryItem();
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(row->trackId, 1772409600);
+  EXPECT_EQ(row->mTotalDistance, 6);
 }
 
 TEST_F(KVSportActivityStoreTest, APartialUpdateChangesOnlyTheFieldsGivenNegativeOnesIncluded) {

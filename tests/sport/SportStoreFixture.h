@@ -27,11 +27,13 @@ class FaultyRunStore : public platform::objectstore::ForwardingPersistentStore {
     return ForwardingPersistentStore::fetch(fetch);
   }
   base::Status save(const std::vector<platform::objectstore::StoreChange>& changes) override {
+    lastChanges = changes;
     if (++saves == failSave) return base::Error{"FaultyRunStore", 2, "save refused"};
     return ForwardingPersistentStore::save(changes);
   }
   int fetches = 0, saves = 0, failFetch = -1, failSave = -1;
   bool failAllFetches = false;
+  std::vector<platform::objectstore::StoreChange> lastChanges;  // of the last save asked for
 };
 
 // A temp home with a signed-in user's folder and the run store opened there

@@ -134,11 +134,6 @@ std::string decodePng(std::string_view bytes, uint8_t* rgba, int width, int heig
   return {};
 }
 
-cairo_status_t writePngChunk(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
 Surface newSurface(int width, int height) {
   return Surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
 }
@@ -314,18 +309,120 @@ base::Result<Image> Image::fromData(std::string_view bytes, double scale) {
 
 base::Result<Image> Image::readFile(const std::string& path) { return readImageFile(path, &fromData); }
 
-base::Result<std::string> Image::pngData() const {
-  Surface surface = newSurface(width_, height_);
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-    return error(kErrorDrawing, "no bitmap of " + sizeText(width_, height_) + " pixels");
+namespace {
+
+struct PngSink {
+  std::string bytes;
+  char message[200] = {};
+};
+
+void writePngBytes(png_structp png, png_bytep data, size_t length) {
+  static_cast<PngSink*>(png_get_io_ptr(png))->bytes.append(reinterpret_cast<const char*>(data), length);
+}
+
+void flushPngBytes(png_structp) {}
+
+[[noreturn]] void onPngWriteError(png_structp png, png_const_charp message) {
+  auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
+  std::snprintf(sink->message, sizeof sink->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+// The row as it comes back from a premultiplied bitmap: a translucent colour
+// premultiplied and taken out again (the rounding a drawing of the image
+// gives), a clear pixel all zero; opaque rows are written as RGB.
+TARLIN_PIXEL_LOOP void pngRow(const uint8_t* in, int width, bool opaque, uint8_t* out) {
+  if (opaque) {
+    for (int x = 0; x < width; ++x, in += 4, out += 3) {
+      out[0] = in[0];
+      out[1] = in[1];
+      out[2] = in[2];
+    }
+    return;
   }
-  copyToSurface(rgba_, width_, height_, surface.get());
-  std::string png;
-  cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), writePngChunk, &png);
-  if (status != CAIRO_STATUS_SUCCESS) {
-    return error(kErrorDrawing, std::string("the image cannot be encoded as PNG: ") + cairo_status_to_string(status));
+  for (int x = 0; x < width; ++x, in += 4, out += 4) {
+    const uint32_t a = in[3];
+    if (a == 255) {
+      std::memcpy(out, in, 4);
+      continue;
+    }
+    if (a == 0) {
+      out[0] = out[1] = out[2] = out[3] = 0;
+      continue;
+    }
+    for (int c = 0; c < 3; ++c) {
+      const uint32_t premultiplied = (in[c] * a + 127) / 255;
+      out[c] = static_cast<uint8_t>((premultiplied * 255 + a / 2) / a);
+    }
+    out[3] = static_cast<uint8_t>(a);
   }
-  return png;
+}
+
+TARLIN_PIXEL_LOOP bool allOpaque(const std::vector<uint8_t>& rgba) {
+  uint8_t all = 255;
+  for (size_t i = 3; i < rgba.size(); i += 4) all &= rgba[i];
+  return all == 255;
+}
+
+// libpng reports errors by longjmp: every object with a destructor is made
+// before setjmp. Empty on success, else libpng's reason.
+std::string encodePng(const std::vector<uint8_t>& rgba, int width, int height, PngSink& sink) {
+  const bool opaque = allOpaque(rgba);
+  std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, onPngWriteError, onPngWarning);
+  if (png == nullptr) return "libpng could not start";
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return "libpng could not start";
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return sink.message;
+  }
+  png_set_write_fn(png, &sink, writePngBytes, flushPngBytes);
+  // Rows as they are and a light deflate: on drawn pictures the filters'
+  // trials and a thorough deflate take three quarters of the encoding.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 2);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    pngRow(&rgba[static_cast<size_t>(y) * width * 4], width, opaque, row.data());
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return {};
+}
+
+cairo_status_t writePngChunk(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+base::Result<std::string> Image::pngData(PngEncoding encoding) const {
+  if (encoding == PngEncoding::compact) {
+    Surface surface = newSurface(width_, height_);
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+      return error(kErrorDrawing, "no bitmap of " + sizeText(width_, height_) + " pixels");
+    }
+    copyToSurface(rgba_, width_, height_, surface.get());
+    std::string png;
+    cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), writePngChunk, &png);
+    if (status != CAIRO_STATUS_SUCCESS) {
+      return error(kErrorDrawing, std::string("the image cannot be encoded as PNG: ") + cairo_status_to_string(status));
+    }
+    return png;
+  }
+  PngSink sink;
+  std::string problem = encodePng(rgba_, width_, height_, sink);
+  if (!problem.empty()) return error(kErrorDrawing, "the image cannot be encoded as PNG: " + problem);
+  return std::move(sink.bytes);
 }
 
 base::Status Image::writePngFile(const std::string& path) const {

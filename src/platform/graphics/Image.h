@@ -37,7 +37,7 @@ std::ostream& operator<<(std::ostream& out, const Rgba& pixel);
 // share that surface, and any change to the pixels drops it.
 //
 // PNG files are decoded with libpng straight into the image's pixels and
-// written with Cairo; JPEG files are read and written with libjpeg-turbo
+// written with Cairo or (fast) libpng; JPEG files are read and written with libjpeg-turbo
 // (JpegCodec.cpp); all three stay behind this header. Cairo keeps colours
 // premultiplied, so a semi-transparent pixel may come back one step off after
 // writing or drawing; opaque and clear ones do not.
@@ -99,7 +99,11 @@ class Image {
   // at least 1 a side (an error past the limits).
   static base::Result<Image> filled(const Color& color, const Size& size, double scale = 1);
 
-  base::Result<std::string> pngData() const;
+  // How a PNG is written: compact for a file that is kept; fast for a
+  // picture handed on at once (a share), a quarter of the time for about a
+  // quarter more bytes. Both decode to the same pixels.
+  enum class PngEncoding { compact, fast };
+  base::Result<std::string> pngData(PngEncoding encoding = PngEncoding::compact) const;
   // Written atomically (see Files::writeFileAtomically).
   base::Status writePngFile(const std::string& path) const;
   // A JPEG at `quality` from 0 (smallest) to 1 (best). JPEG has no alpha: a

@@ -64,7 +64,7 @@ std::optional<base::Bytes> cardPicture(platform::ui::View& root, platform::ui::V
     KVERR(picture.error().message);
     return std::nullopt;
   }
-  auto png = picture.value().pngData();
+  auto png = picture.value().pngData(platform::graphics::Image::PngEncoding::fast);
   if (!png.ok()) {
     KVERR(png.error().message);
     return std::nullopt;

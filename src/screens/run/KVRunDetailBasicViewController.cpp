@@ -551,7 +551,7 @@ std::optional<base::Bytes> KVRunDetailBasicViewController::zrShareImageWithImage
   if (back) back->setHidden(false);
   if (locate) locate->setHidden(false);
   if (!picture.ok()) return std::nullopt;
-  base::Result<std::string> png = picture.value().pngData();
+  base::Result<std::string> png = picture.value().pngData(platform::graphics::Image::PngEncoding::fast);
   if (!png.ok()) return std::nullopt;
   return base::Bytes(png.value().begin(), png.value().end());
 }

@@ -392,7 +392,7 @@ bool KVRunDetailMoreViewController::combineImges() {
 
 std::optional<base::Bytes> KVRunDetailMoreViewController::zrShareImageWithImageData() {
   if (!destineImage) return std::nullopt;
-  base::Result<std::string> png = destineImage->pngData();
+  base::Result<std::string> png = destineImage->pngData(platform::graphics::Image::PngEncoding::fast);
   if (!png.ok()) return std::nullopt;
   return base::Bytes(png.value().begin(), png.value().end());
 }

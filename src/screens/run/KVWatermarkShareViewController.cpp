@@ -271,7 +271,7 @@ std::string KVWatermarkShareViewController::zrShareImageWithTitle() { return KVS
 std::optional<base::Bytes> KVWatermarkShareViewController::zrShareImageWithImageData() {
   auto photo = shareImgView.lock();
   if (!photo || !photo->image()) return std::nullopt;
-  base::Result<std::string> png = photo->image()->pngData();
+  base::Result<std::string> png = photo->image()->pngData(platform::graphics::Image::PngEncoding::fast);
   if (!png.ok()) return std::nullopt;
   return base::Bytes(png.value().begin(), png.value().end());
 }
