@@ -12,6 +12,7 @@
 #include "base/NotificationCenter.h"
 #include "platform/Dispatch.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageCatalog.h"
 #include "platform/ui/DeviceProfile.h"
 #include "support/ui/UiWorld.h"
 #include "ui/views/KVImageBlurHelper.h"
@@ -135,6 +136,47 @@ TEST_F(KVImageBlurHelperTest, SeriesLengthFollowsCountTimesScale) {
     if (series.size() >= 2) {
       EXPECT_NE(series[0]->pngData().value(), series.back()->pngData().value()) << "blurred more and more";
     }
+  }
+}
+
+// The copies are kept from one call to the next: each must still be its own
+// picture's, at its own scale and radius.
+TEST_F(KVImageBlurHelperTest, EveryCopyIsItsPicturesBlurAtItsScaleAndRadiusAfterAReset) {
+  struct Case {
+    platform::ui::DeviceProfile profile;
+    const char* name;
+    double count;
+  };
+  const Case cases[] = {
+      {platform::ui::DeviceProfile::phone4Point7Inch(), KVImageBlurHelper::kMeBackgroundImageName, 2},
+      {platform::ui::DeviceProfile::phone5Point5Inch(), KVImageBlurHelper::kMeBackgroundImageName, 1},
+      {platform::ui::DeviceProfile::phone4Point7Inch(), "band_connected_img", 1},
+      {platform::ui::DeviceProfile::phone4Point7Inch(), KVImageBlurHelper::kMeBackgroundImageName, 1},
+  };
+  auto& helper = KVImageBlurHelper::sharedInstance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(static_cast<int>(c.profile.scale)));
+    tarlin::test::UiWorld world(c.profile);
+    helper.reset();
+    helper.blurImagesWithOriginalImageNameCount(c.name, c.count);
+    const auto series = helper.blurImagesForName(c.name);
+    const auto original = platform::graphics::ImageCatalog::shared().named(c.name, c.profile.scale);
+    ASSERT_EQ(series.size(), static_cast<size_t>(c.count * c.profile.scale));
+    for (size_t k = 1; k <= series.size(); ++k) {
+      const Image expected = ui::applyBlur(*original, 0.2 * static_cast<double>(k), Color::fromWhite(1, 0), 1);
+      const Image& copy = *series[k - 1];
+      ASSERT_EQ(copy.pixelWidth(), expected.pixelWidth()) << "copy " << k;
+      ASSERT_EQ(copy.pixelHeight(), expected.pixelHeight()) << "copy " << k;
+      EXPECT_EQ(copy.scale(), expected.scale()) << "copy " << k;
+      const size_t bytes = static_cast<size_t>(expected.pixelWidth()) * expected.pixelHeight() * 4;
+      EXPECT_TRUE(std::equal(copy.rgbaBytes(), copy.rgbaBytes() + bytes, expected.rgbaBytes())) << "copy " << k;
+    }
+    helper.reset();
+    helper.blurImagesWithOriginalImageNameCount(c.name, c.count);
+    const auto again = helper.blurImagesForName(c.name);
+    ASSERT_EQ(again.size(), series.size());
+    for (size_t k = 0; k < again.size(); ++k) EXPECT_EQ(again[k], series[k]) << "made once, copy " << k + 1;
+    world.settle();
   }
 }
 

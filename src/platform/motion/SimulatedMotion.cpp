@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
@@ -283,10 +284,15 @@ void SimulatedMotionServices::setStepLength(double metres) {
 
 void SimulatedMotionServices::addSteps(base::Date at, int64_t steps) {
   std::lock_guard lock(mutex_);
-  const std::pair<double, int64_t> entry{at.secondsSince1970, steps};
-  history_.insert(std::upper_bound(history_.begin(), history_.end(), entry,
-                                   [](const auto& a, const auto& b) { return a.first < b.first; }),
-                  entry);
+  const double when = at.secondsSince1970;
+  auto place = std::upper_bound(history_.begin(), history_.end(), when,
+                                [](double t, const Counted& entry) { return t < entry.at; });
+  const size_t from = static_cast<size_t>(place - history_.begin());
+  history_.insert(place, Counted{when, steps, 0});
+  // The running totals from the new entry on (the end alone for a walk).
+  for (size_t i = from; i < history_.size(); ++i) {
+    history_[i].total = (i == 0 ? 0 : history_[i - 1].total) + history_[i].steps;
+  }
 }
 
 void SimulatedMotionServices::walk(base::Date from, double seconds, double stepsPerSecond) {
@@ -301,11 +307,17 @@ void SimulatedMotionServices::walk(base::Date from, double seconds, double steps
 int64_t SimulatedMotionServices::stepsBetween(base::Date from, base::Date to) const {
   const double limit = std::min(to.secondsSince1970, Clock::current().now().secondsSince1970);
   std::lock_guard lock(mutex_);
-  int64_t steps = 0;
-  for (const auto& [at, n] : history_) {
-    if (at > from.secondsSince1970 && at <= limit) steps += n;
-  }
-  return steps;
+  // The live counters ask once a second over a whole walk: two searches and
+  // the running totals, not a pass over the history.
+  const auto after = [&](double t) {
+    return std::upper_bound(history_.begin(), history_.end(), t,
+                            [](double v, const Counted& entry) { return v < entry.at; });
+  };
+  const auto first = after(from.secondsSince1970);
+  const auto end = after(limit);
+  if (end <= first) return 0;
+  const int64_t before = first == history_.begin() ? 0 : std::prev(first)->total;
+  return std::prev(end)->total - before;
 }
 
 void SimulatedMotionServices::setQueryAnswer(QueryAnswer answer) {

@@ -105,7 +105,12 @@ class SimulatedMotionServices : public MotionServices, public std::enable_shared
   bool distanceAvailable_ = true;
   bool accelerometerAvailable_ = true;
   double stepLength_ = 0.7;
-  std::vector<std::pair<double, int64_t>> history_;  // seconds since 1970, steps; sorted
+  struct Counted {
+    double at;  // seconds since 1970
+    int64_t steps;
+    int64_t total;  // the steps of this entry and every earlier one
+  };
+  std::vector<Counted> history_;  // sorted by time
   QueryAnswer defaultAnswer_;
   std::deque<QueryAnswer> queuedAnswers_;
   std::vector<AccelerometerSegment> script_;

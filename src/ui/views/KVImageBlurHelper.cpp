@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 #include "base/NotificationCenter.h"
@@ -243,6 +245,40 @@ Image applyBlur(const Image& image, double radius, const platform::graphics::Col
 
 }  // namespace ui
 
+namespace {
+
+// The copies made so far, by picture and radius. Every launch asks for the
+// same series of the same catalog picture, and the catalog keeps its
+// pictures for the process: a copy is made once, and a later launch (or a
+// test's) takes it. The key holds the picture, so its address is never reused.
+class MadeCopies {
+ public:
+  static MadeCopies& shared() {
+    static auto* made = new MadeCopies;  // never destroyed, as the helper
+    return *made;
+  }
+
+  std::shared_ptr<const Image> blurred(const std::shared_ptr<const Image>& original, double radius) {
+    const Key key{original, radius};
+    {
+      std::lock_guard lock(mutex_);
+      if (auto found = copies_.find(key); found != copies_.end()) return found->second;
+    }
+    // Made outside the lock: two first askers may both make it, and keep the first.
+    auto copy =
+        std::make_shared<const Image>(ui::applyBlur(*original, radius, platform::graphics::Color::fromWhite(1, 0), 1));
+    std::lock_guard lock(mutex_);
+    return copies_.emplace(key, std::move(copy)).first->second;
+  }
+
+ private:
+  using Key = std::pair<std::shared_ptr<const Image>, double>;
+  std::mutex mutex_;  // guards copies_
+  std::map<Key, std::shared_ptr<const Image>> copies_;
+};
+
+}  // namespace
+
 KVImageBlurHelper& KVImageBlurHelper::sharedInstance() {
   // Made once under the language's once-only guard; never destroyed, since a
   // series may still be computed on a background queue at exit.
@@ -258,8 +294,7 @@ void KVImageBlurHelper::blurImagesWithOriginalImageNameCount(const std::string& 
   Series series;
   series.reserve(static_cast<size_t>(n));
   for (long k = 1; k <= n && original; ++k) {
-    series.push_back(std::make_shared<const Image>(
-        ui::applyBlur(*original, 0.2 * static_cast<double>(k), platform::graphics::Color::fromWhite(1, 0), 1)));
+    series.push_back(MadeCopies::shared().blurred(original, 0.2 * static_cast<double>(k)));
   }
   {
     std::lock_guard lock(mutex_);

@@ -42,7 +42,8 @@ class KVImageBlurHelper {
 
   // floor(count x the main screen's scale) copies, copy k blurred with
   // radius 0.2 k, a clear tint and saturation 1; none when that product is
-  // below 1.
+  // below 1. A copy of a picture at a radius is made once in the process and
+  // kept: a later call, after reset() too, takes it.
   void blurImagesWithOriginalImageNameCount(const std::string& name, double count);
 
   // A snapshot of every series, by image name.
