@@ -350,6 +350,72 @@ TEST(GraphicsContextTest, AnImageChangedAfterItWasDrawnDrawsItsNewPixels) {
   }
 }
 
+// A drawing's image holds the context's bitmap until its pixels are read:
+// taken either way, at scale 2, it draws at its size, reads, copies and
+// changes as an image made from pixels does.
+TEST(GraphicsContextTest, AnImageADrawingGaveDrawsReadsAndChangesAsAnyImage) {
+  constexpr Color kHalfGreen{0, 1, 0, 128 / 255.0};
+  constexpr Rgba kHalfGreenPixel{0, 255, 0, 128};
+  // Red on the left half, half-transparent green on the right: 8 x 8 pixels.
+  const auto drawing = [&] {
+    auto c = canvas(4, 4, 2);
+    c->setFillColor(kRed);
+    c->fillRect(Rect::make(0, 0, 2, 4));
+    c->setFillColor(kHalfGreen);
+    c->fillRect(Rect::make(2, 0, 2, 4));
+    return c;
+  };
+  // A pixel of the picture drawn over 8 x 8 points, one pixel a point.
+  const auto drawn = [](const Image& picture, int x) {
+    auto c = canvas(8, 8);
+    c->drawImage(std::make_shared<Image>(picture), Rect::make(0, 0, 8, 8));
+    return c->image().value().pixel(x, 1);
+  };
+  const Rgba halfGreenDrawn = drawn(Image::filled(kHalfGreen, {1, 1}).value(), 4);
+  struct Taking {
+    const char* name;
+    Image (*take)(std::unique_ptr<CairoContext>);
+  } takings[] = {
+      {"image", [](std::unique_ptr<CairoContext> c) { return c->image().value(); }},
+      {"imageOf", [](std::unique_ptr<CairoContext> c) { return CairoContext::imageOf(std::move(c)).value(); }},
+  };
+  // Each turns the left half blue.
+  struct Change {
+    const char* name;
+    void (*change)(Image&);
+  } changes[] = {
+      {"setPixel",
+       [](Image& i) {
+         for (int y = 0; y < 8; ++y)
+           for (int x = 0; x < 8; ++x) i.setPixel(x, y, kBluePixel);
+       }},
+      {"fill", [](Image& i) { i.fill(kBluePixel); }},
+      {"mutableRgbaBytes",
+       [](Image& i) {
+         for (int p = 0; p < 64; ++p) std::copy_n(&kBluePixel.r, 4, i.mutableRgbaBytes() + 4 * p);
+       }},
+      {"tinted", [](Image& i) { i = i.tinted(kBlue); }},
+  };
+  for (const Taking& taking : takings) {
+    for (const Change& change : changes) {
+      SCOPED_TRACE(std::string(taking.name) + ", " + change.name);
+      Image picture = taking.take(drawing());
+      EXPECT_EQ(picture.pixelWidth(), 8);
+      EXPECT_EQ(picture.scale(), 2);
+      const Image copy = picture;
+      EXPECT_EQ(drawn(picture, 3), kRedPixel) << "drawn at its size before its pixels were read";
+      EXPECT_EQ(drawn(picture, 4), halfGreenDrawn);
+      EXPECT_EQ(picture.pixel(3, 7), kRedPixel);
+      EXPECT_EQ(picture.pixel(4, 0), kHalfGreenPixel);
+      change.change(picture);
+      EXPECT_EQ(drawn(picture, 3), kBluePixel) << "the change shows";
+      EXPECT_EQ(copy.pixel(0, 0), kRedPixel) << "the copy keeps the drawing";
+      EXPECT_EQ(drawn(copy, 3), kRedPixel);
+      EXPECT_EQ(drawn(copy, 4), halfGreenDrawn);
+    }
+  }
+}
+
 TEST(GraphicsContextTest, DrawnTextBreaksWhereTheMeasurerSaid) {
   const AttributedString text("The quick brown fox jumps over the lazy dog 汉字测试",
                               {.font = Font::systemFontOfSize(14)});

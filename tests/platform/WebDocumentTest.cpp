@@ -76,6 +76,69 @@ TEST(WebDocumentTest, LaysOutAtTheViewportsWidthAndAgainOnlyWhenItChanges) {
   EXPECT_EQ(document->layoutCount(), 3u);
 }
 
+// Each word keeps what it asked of its parents (font, line height,
+// white-space, a relative shift) until the styles are read again: a width
+// that switches the page's media rules places every word as a page laid out
+// at that width from the start.
+TEST(WebDocumentTest, AWidthThatSwitchesMediaRulesPlacesEachWordAsAFreshLayoutThere) {
+  const std::string html =
+      "<style>p { font-size: 14px; line-height: 18px } span { position: relative; top: 2px }"
+      "@media (max-width: 300px) { p { font-size: 20px; line-height: 30px; white-space: nowrap }"
+      " span { top: 9px; font-family: serif } }</style>"
+      "<p>first words <span>shifted words</span> " +
+      repeated("and the rest of a long paragraph ", 6) + "</p>";
+  const auto words = [](WebDocument& document) {
+    std::vector<std::string> out;
+    const RecordingContext recording = drawn(document);
+    for (const DrawOperation* op : recording.operationsOfKind(DrawOperation::Kind::text)) {
+      const graphics::TextAttributes attributes = attributesOf(*op);
+      out.push_back(op->text.string() + " " + attributes.font->name + " " + std::to_string(attributes.font->pointSize) +
+                    " at " + std::to_string(op->rect.origin.x) + "," + std::to_string(op->rect.origin.y));
+    }
+    return out;
+  };
+  auto document = parsed(html);
+  ASSERT_TRUE(document);
+  for (const double width : {375.0, 250.0, 375.0}) {
+    SCOPED_TRACE(width);
+    document->layout({width, 667});
+    auto fresh = parsed(html);
+    ASSERT_TRUE(fresh);
+    fresh->layout({width, 667});
+    const std::vector<std::string> seen = words(*document);
+    ASSERT_GT(seen.size(), 40u);
+    EXPECT_EQ(seen, words(*fresh));
+    EXPECT_EQ(document->size().height, fresh->size().height);
+  }
+}
+
+// Lines break between words: in every kind of element that holds text,
+// each word is a piece of its own.
+TEST(WebDocumentTest, EveryElementsTextIsLaidOutWordByWord) {
+  const char* const pages[] = {
+      "<p>alpha beta</p>",
+      "<div>alpha <span>beta</span></div>",
+      "<h1>alpha beta</h1>",
+      "<ol><li>alpha beta</li></ol>",
+      "<ul><li>one<ul><li>alpha <b>beta</b></li></ul></li></ul>",
+      "<table><tr><td>alpha beta</td></tr></table>",
+      "<a href=\"x.html\">alpha beta</a>",
+      "<body>alpha\n beta</body>",
+  };
+  for (const char* html : pages) {
+    SCOPED_TRACE(html);
+    auto document = parsed(html);
+    ASSERT_TRUE(document);
+    document->layout(kPhone);
+    const RecordingContext recording = drawn(*document);
+    const DrawOperation* alpha = word(recording, "alpha");
+    const DrawOperation* beta = word(recording, "beta");
+    ASSERT_NE(alpha, nullptr);
+    ASSERT_NE(beta, nullptr);
+    EXPECT_GT(beta->rect.origin.x, alpha->rect.origin.x + 20) << "after alpha and a blank";
+  }
+}
+
 TEST(WebDocumentTest, DrawsEachWordInItsPinnedFaceOnItsLinesBaseline) {
   auto document = parsed(
       "<h1 style=\"font-family: Georgia, serif\">Big title</h1>"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Dispatch.h"
+#include "platform/graphics/CairoContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollView.h"
@@ -142,6 +143,83 @@ TEST_F(WebPageViewTest, ThePageIsDrawnWithItsBackgroundItsTextAndItsImages) {
   for (int x = 0; x < 200 && !white; ++x) white = image.pixel(x, 30) == graphics::Rgba{255, 255, 255, 255};
   EXPECT_TRUE(white) << "the heading's glyphs";
   EXPECT_EQ(image.pixel(40, 120), (graphics::Rgba{0, 0, 255, 255})) << "the picture under it, from the image cache";
+}
+
+// Sections in colours, with pictures and a link in each: tiles that show
+// the wrong part of the page, or stale ones, change pixels. The delegate
+// refuses the links, so a tap leaves the page where it is.
+std::string colouredPage() {
+  std::string html = "<body style=\"margin:0; background:#f4f0e0\">";
+  static const char* const kColours[] = {"#ffd0d0", "#d0ffd0", "#d0d0ff", "#ffffc0"};
+  for (int i = 0; i < 40; ++i) {
+    html += "<div style=\"background:" + std::string(kColours[i % 4]) +
+            "; padding:6px 10px; border-left:" + std::to_string(2 + i % 5) + "px solid #335\"><h3>Section " +
+            std::to_string(i) + "</h3><p>Text of section " + std::to_string(i) +
+            ", long enough to run over a line or two of the view.</p>";
+    if (i % 3 == 0) html += "<img src=\"blue.png\" width=\"" + std::to_string(40 + 7 * i) + "\" height=\"30\">";
+    html += "<p><a href=\"blocked-" + std::to_string(i) + ".html\">Link " + std::to_string(i) + "</a></p></div>";
+  }
+  return html + "</body>";
+}
+
+// The view composes the page from tiles kept as it scrolls; the page drawn
+// at once at the same offset, over the view's white, gives every pixel.
+TEST_F(WebPageViewTest, AScrolledPageDrawsThePixelsOfThePageDrawnAtOnceAtItsOffset) {
+  auto blue = std::make_shared<graphics::Image>(graphics::Image::filled({0, 0, 1, 1}, {40, 40}).value());
+  WebImageCache::shared().storeImage(blue, "https://pages.example/help/blue.png");
+  auto view = shown(colouredPage());
+  const std::shared_ptr<WebDocument> document = view->engine()->document();
+  ASSERT_TRUE(document);
+  const double height = view->scrollView()->contentSize().height;
+  ASSERT_GT(height, 3000);
+  // Down by steps of every size, past tile edges, back up, and to the end.
+  for (const double offset : {37.0, 300.0, 255.0, 1024.5, 2100.0, 700.0, height - 480}) {
+    SCOPED_TRACE(offset);
+    view->scrollView()->setContentOffset({0, offset});
+    world.settle();
+    auto seen = ui::Renderer::imageOfView(*view, 2, world.now());
+    auto canvas = graphics::CairoContext::imageContext({320, 480}, 2);
+    ASSERT_TRUE(seen.ok() && canvas.ok());
+    canvas.value()->setFillColor(graphics::Color{1, 1, 1, 1});
+    canvas.value()->fillRect(graphics::Rect::make(0, 0, 320, 480));
+    canvas.value()->translateCTM(0, -offset);
+    document->draw(*canvas.value(), graphics::Rect::make(0, offset, 320, 480));
+    const graphics::Image& a = seen.value();
+    const graphics::Image b = canvas.value()->image().value();
+    ASSERT_EQ(a.pixelWidth(), b.pixelWidth());
+    ASSERT_EQ(a.pixelHeight(), b.pixelHeight());
+    int differing = 0;
+    for (int y = 0; y < a.pixelHeight(); ++y) {
+      for (int x = 0; x < a.pixelWidth(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+TEST_F(WebPageViewTest, ATapAfterAScrollHitsTheLinkShownUnderIt) {
+  auto view = shown(colouredPage());
+  tarlin::test::UiDriver driver(world.keyWindow());
+  auto first = find("Link 0");
+  ASSERT_TRUE(first);
+  const ui::Point where{first->frameOnScreen.midX(), first->frameOnScreen.midY()};
+  for (const double offset : {1500.0, 2333.0}) {
+    SCOPED_TRACE(offset);
+    asked->lines.clear();
+    view->scrollView()->setContentOffset({0, offset});
+    world.settle();
+    ASSERT_FALSE(find("Link 0")) << "scrolled out of view";
+    driver.tapAt(where);
+    for (const std::string& line : asked->lines) {
+      EXPECT_EQ(line.find("blocked-0.html"), std::string::npos) << "the link scrolled away: " << line;
+    }
+    asked->lines.clear();
+    std::optional<ui::ShownView> later;
+    int section = 1;
+    for (; section < 40 && !later; ++section) later = find("Link " + std::to_string(section));
+    ASSERT_TRUE(later) << "a later section's link in view";
+    driver.tapAt({later->frameOnScreen.midX(), later->frameOnScreen.midY()});
+    EXPECT_EQ(asked->lines, (Lines{"https://pages.example/help/blocked-" + std::to_string(section - 1) + ".html 0"}));
+  }
 }
 
 TEST_F(WebPageViewTest, APageReplacesTheOneBeforeOnlyWhenItArrives) {

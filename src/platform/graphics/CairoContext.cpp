@@ -799,4 +799,10 @@ base::Result<Image> CairoContext::image() const {
   return detail::ImagePixels::imageOf(impl_->surface.get(), impl_->scale);
 }
 
+base::Result<Image> CairoContext::imageOf(std::unique_ptr<CairoContext> context) {
+  if (!context) return Image::blank(0, 0);
+  context->impl_->cr.reset();
+  return detail::ImagePixels::imageTaking(std::move(context->impl_->surface), context->impl_->scale);
+}
+
 }  // namespace platform::graphics

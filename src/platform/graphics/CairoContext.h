@@ -19,6 +19,9 @@ class CairoContext : public GraphicsContext {
 
   void draw(const DrawOperation& operation) override;
   base::Result<Image> image() const;
+  // What `context` drew, as image() gives it, without copying the bitmap:
+  // the image takes it over, for a context drawn once and then let go.
+  static base::Result<Image> imageOf(std::unique_ptr<CairoContext> context);
 
   // Blurs, in place, what was drawn so far inside `rect` (user space, under
   // the current transform and clips) with about a gaussian of `radius`

@@ -157,6 +157,9 @@ std::ostream& operator<<(std::ostream& out, const Rgba& pixel) {
 Image::Image(int width, int height, double scale)
     : width_(width), height_(height), scale_(scale), rgba_(static_cast<size_t>(width) * height * 4, 0) {}
 
+Image::Image(int width, int height, double scale, std::shared_ptr<detail::PixelSurface> surface)
+    : width_(width), height_(height), scale_(scale), surface_(std::move(surface)), onlySurface_(true) {}
+
 namespace {
 
 // Guards every image's kept surface: two threads may draw one image at once.
@@ -176,12 +179,33 @@ Image::Image(const Image& other)
     : width_(other.width_),
       height_(other.height_),
       scale_(other.scale_),
-      rgba_(other.rgba_),
       name_(other.name_),
       orientation_(other.orientation_),
       renderingMode_(other.renderingMode_),
       placeholder_(other.placeholder_),
-      surface_(keptSurface(other.surface_)) {}
+      surface_(keptSurface(other.surface_)) {
+  // A copy of an image that only has its surface shares that surface; the
+  // surface stays while another thread makes the original's pixels.
+  if (other.onlySurface_.load(std::memory_order_acquire)) {
+    onlySurface_.store(true, std::memory_order_relaxed);
+  } else {
+    rgba_ = other.rgba_;
+  }
+}
+
+Image::Image(Image&& other) noexcept
+    : width_(other.width_),
+      height_(other.height_),
+      scale_(other.scale_),
+      rgba_(std::move(other.rgba_)),
+      name_(std::move(other.name_)),
+      orientation_(other.orientation_),
+      renderingMode_(other.renderingMode_),
+      placeholder_(other.placeholder_),
+      surface_(std::move(other.surface_)),
+      onlySurface_(other.onlySurface_.load(std::memory_order_relaxed)) {
+  other.onlySurface_.store(false, std::memory_order_relaxed);
+}
 
 Image& Image::operator=(const Image& other) {
   if (this == &other) return *this;
@@ -189,11 +213,30 @@ Image& Image::operator=(const Image& other) {
   return *this = std::move(copy);
 }
 
+Image& Image::operator=(Image&& other) noexcept {
+  if (this == &other) return *this;
+  width_ = other.width_;
+  height_ = other.height_;
+  scale_ = other.scale_;
+  rgba_ = std::move(other.rgba_);
+  name_ = std::move(other.name_);
+  orientation_ = other.orientation_;
+  renderingMode_ = other.renderingMode_;
+  placeholder_ = other.placeholder_;
+  surface_ = std::move(other.surface_);
+  onlySurface_.store(other.onlySurface_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  other.onlySurface_.store(false, std::memory_order_relaxed);
+  return *this;
+}
+
 Image::~Image() = default;
 
 // A change is never made while another thread reads the image, so the kept
 // surface needs no lock here.
-void Image::pixelsChanged() { surface_.reset(); }
+void Image::pixelsChanged() {
+  pixels();
+  surface_.reset();
+}
 
 base::Result<Image> Image::blank(int pixelWidth, int pixelHeight, double scale) {
   if (!validSize(pixelWidth, pixelHeight) || !(scale > 0) || !std::isfinite(scale)) {
@@ -267,6 +310,19 @@ TARLIN_PIXEL_LOOP void copyToSurface(const std::vector<uint8_t>& rgba, int width
 }
 
 }  // namespace
+
+// Two threads may read one image at once: the first makes the pixels.
+const std::vector<uint8_t>& Image::pixels() const {
+  if (onlySurface_.load(std::memory_order_acquire)) {
+    std::lock_guard lock(surfaceMutex());
+    if (onlySurface_.load(std::memory_order_relaxed)) {
+      rgba_.resize(static_cast<size_t>(width_) * height_ * 4);
+      copyFromSurface(surface_->surface.get(), rgba_, width_, height_);
+      onlySurface_.store(false, std::memory_order_release);
+    }
+  }
+  return rgba_;
+}
 
 base::Result<Image> Image::fromPngData(std::string_view bytes, double scale) {
   if (base::Status header = checkPngHeader(bytes); !header.ok()) return header.error();
@@ -411,7 +467,7 @@ base::Result<std::string> Image::pngData(PngEncoding encoding) const {
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
       return error(kErrorDrawing, "no bitmap of " + sizeText(width_, height_) + " pixels");
     }
-    copyToSurface(rgba_, width_, height_, surface.get());
+    copyToSurface(pixels(), width_, height_, surface.get());
     std::string png;
     cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), writePngChunk, &png);
     if (status != CAIRO_STATUS_SUCCESS) {
@@ -420,7 +476,7 @@ base::Result<std::string> Image::pngData(PngEncoding encoding) const {
     return png;
   }
   PngSink sink;
-  std::string problem = encodePng(rgba_, width_, height_, sink);
+  std::string problem = encodePng(pixels(), width_, height_, sink);
   if (!problem.empty()) return error(kErrorDrawing, "the image cannot be encoded as PNG: " + problem);
   return std::move(sink.bytes);
 }
@@ -433,7 +489,7 @@ base::Status Image::writePngFile(const std::string& path) const {
 
 Rgba Image::pixel(int x, int y) const {
   assert(x >= 0 && x < width_ && y >= 0 && y < height_);
-  const uint8_t* p = &rgba_[(static_cast<size_t>(y) * width_ + x) * 4];
+  const uint8_t* p = &pixels()[(static_cast<size_t>(y) * width_ + x) * 4];
   return {p[0], p[1], p[2], p[3]};
 }
 
@@ -467,7 +523,7 @@ base::Result<Image> Image::drawnInto(int pixelWidth, int pixelHeight, double sca
     return error(kErrorDrawing, "no bitmaps for drawing " + sizeText(width_, height_) + " pixels into " +
                                     sizeText(pixelWidth, pixelHeight));
   }
-  copyToSurface(rgba_, width_, height_, source.get());
+  copyToSurface(pixels(), width_, height_, source.get());
   Context cr(cairo_create(destination.get()));
   cairo_scale(cr.get(), static_cast<double>(pixelWidth) / width_, static_cast<double>(pixelHeight) / height_);
   cairo_set_source_surface(cr.get(), source.get(), 0, 0);
@@ -547,10 +603,33 @@ Surface ImagePixels::surfaceOf(const Image& image) {
 base::Result<Image> ImagePixels::imageOf(cairo_surface_t* surface, double scale) {
   const int width = cairo_image_surface_get_width(surface);
   const int height = cairo_image_surface_get_height(surface);
-  base::Result<Image> image = Image::blank(width, height, scale);
-  if (!image.ok()) return image;
-  copyFromSurface(surface, image.value().rgba_, width, height);
-  return image;
+  if (!validSize(width, height) || !(scale > 0) || !std::isfinite(scale)) return Image::blank(width, height, scale);
+  Surface copy = newSurface(width, height);
+  if (cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS) {
+    return error(Image::kErrorDrawing, "no bitmap of " + sizeText(width, height) + " pixels");
+  }
+  cairo_surface_flush(surface);
+  cairo_surface_flush(copy.get());
+  const unsigned char* from = cairo_image_surface_get_data(surface);
+  unsigned char* to = cairo_image_surface_get_data(copy.get());
+  const int fromStride = cairo_image_surface_get_stride(surface);
+  const int toStride = cairo_image_surface_get_stride(copy.get());
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(to + static_cast<size_t>(y) * toStride, from + static_cast<size_t>(y) * fromStride,
+                static_cast<size_t>(width) * 4);
+  }
+  cairo_surface_mark_dirty(copy.get());
+  return imageTaking(std::move(copy), scale);
+}
+
+base::Result<Image> ImagePixels::imageTaking(Surface surface, double scale) {
+  const int width = cairo_image_surface_get_width(surface.get());
+  const int height = cairo_image_surface_get_height(surface.get());
+  if (!validSize(width, height) || !(scale > 0) || !std::isfinite(scale)) return Image::blank(width, height, scale);
+  cairo_surface_flush(surface.get());
+  // Drawn from, it is sized by its pixels, as the surfaces made from RGBA are.
+  cairo_surface_set_device_scale(surface.get(), 1, 1);
+  return Image(width, height, scale, std::make_shared<PixelSurface>(PixelSurface{std::move(surface)}));
 }
 
 }  // namespace detail

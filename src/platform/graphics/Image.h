@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -34,7 +35,10 @@ std::ostream& operator<<(std::ostream& out, const Rgba& pixel);
 //
 // The first drawing of an image keeps its pixels as Cairo draws them, so that
 // an image shown every frame is turned into a Cairo surface once; copies
-// share that surface, and any change to the pixels drops it.
+// share that surface, and any change to the pixels drops it. An image drawn
+// by a CairoContext starts from such a surface alone: its RGBA pixels are
+// made the first time something reads or changes them, so a bitmap that is
+// only drawn again (a tile, a layer's contents) is never converted.
 //
 // PNG files are decoded with libpng straight into the image's pixels and
 // written with Cairo or (fast) libpng; JPEG files are read and written with libjpeg-turbo
@@ -63,8 +67,8 @@ class Image {
 
   Image(const Image& other);
   Image& operator=(const Image& other);
-  Image(Image&& other) noexcept = default;
-  Image& operator=(Image&& other) noexcept = default;
+  Image(Image&& other) noexcept;
+  Image& operator=(Image&& other) noexcept;
   ~Image();
 
   // How the bitmap is shown: turned a quarter (left, right) or half (down)
@@ -141,7 +145,7 @@ class Image {
   // 4 bytes a pixel (red, green, blue, alpha, not premultiplied), no padding.
   // Writes through the pointer are seen by drawings made after the call: ask
   // again after drawing the image.
-  const uint8_t* rgbaBytes() const { return rgba_.data(); }
+  const uint8_t* rgbaBytes() const { return pixels().data(); }
   uint8_t* mutableRgbaBytes() {
     pixelsChanged();
     return rgba_.data();
@@ -155,19 +159,26 @@ class Image {
  private:
   friend struct detail::ImagePixels;
   Image(int width, int height, double scale);
-  // Drops the kept surface.
+  // Pixels held by `surface` alone.
+  Image(int width, int height, double scale, std::shared_ptr<detail::PixelSurface> surface);
+  // The RGBA pixels, made from the kept surface if only it holds them.
+  const std::vector<uint8_t>& pixels() const;
+  // Makes the RGBA pixels if need be and drops the kept surface.
   void pixelsChanged();
 
   int width_;
   int height_;
   double scale_;
-  std::vector<uint8_t> rgba_;  // width_ * height_ * 4 bytes
+  // width_ * height_ * 4 bytes; empty while the kept surface alone holds them.
+  mutable std::vector<uint8_t> rgba_;
   std::string name_;
   Orientation orientation_ = Orientation::up;
   RenderingMode renderingMode_ = RenderingMode::automatic;
   bool placeholder_ = false;
   // The pixels as a Cairo surface, made at the first drawing (see above).
   mutable std::shared_ptr<detail::PixelSurface> surface_;
+  // The kept surface holds the pixels and rgba_ does not yet.
+  mutable std::atomic<bool> onlySurface_{false};
 };
 
 // A decoded picture and the pixel size its file declares.

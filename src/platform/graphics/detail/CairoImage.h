@@ -30,15 +30,19 @@ struct ImagePixels {
   // the one the image keeps, made at the first call, so a source to draw
   // from and never a target.
   static Surface surfaceOf(const Image& image);
-  // The surface's pixels as an image of that scale.
+  // The surface's pixels as an image of that scale: a copy of the surface,
+  // kept as the image's own, its RGBA pixels made only when read.
   static base::Result<Image> imageOf(cairo_surface_t* surface, double scale);
+  // The same without the copy: the image takes `surface` over, and nothing
+  // may draw into it after.
+  static base::Result<Image> imageTaking(Surface surface, double scale);
   // The image's pixels, width * height * 4 bytes of RGBA in rows from the top
   // (the codecs read and write them in place).
   static uint8_t* rgbaOf(Image& image) {
     image.pixelsChanged();
     return image.rgba_.data();
   }
-  static const uint8_t* rgbaOf(const Image& image) { return image.rgba_.data(); }
+  static const uint8_t* rgbaOf(const Image& image) { return image.pixels().data(); }
 };
 
 }  // namespace platform::graphics::detail

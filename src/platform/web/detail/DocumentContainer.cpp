@@ -1,10 +1,21 @@
 #include "platform/web/detail/DocumentContainer.h"
 
+#include <litehtml/el_anchor.h>
+#include <litehtml/el_body.h>
+#include <litehtml/el_div.h>
+#include <litehtml/el_font.h>
+#include <litehtml/el_para.h>
+#include <litehtml/el_space.h>
 #include <litehtml/el_style.h>
+#include <litehtml/el_td.h>
+#include <litehtml/el_text.h>
+#include <litehtml/el_tr.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
+#include <typeinfo>
 
 #include "platform/graphics/AttributedString.h"
 #include "platform/graphics/Image.h"
@@ -76,6 +87,153 @@ class BoundedStyle final : public litehtml::el_style {
   litehtml::elements_vector children_;
 };
 
+// A word or a blank that keeps what it asks of the elements around it: a
+// layout asks each of the page's thousands of text pieces for its font, line
+// height, white-space and position several times, and litehtml answers each
+// time by a walk up the tree. The answers hold from one reading of the
+// styles to the next.
+template <class Piece>
+class KeptPiece final : public Piece {
+ public:
+  KeptPiece(const litehtml::tchar_t* text, const std::shared_ptr<litehtml::document>& doc) : Piece(text, doc) {}
+
+  void parse_styles(bool is_reparse) override {
+    kept_ = false;
+    Piece::parse_styles(is_reparse);
+    kept_ = false;
+  }
+  litehtml::uint_ptr get_font(litehtml::font_metrics* fm) override {
+    keep();
+    if (fm != nullptr) *fm = metrics_;
+    return font_;
+  }
+  int line_height() const override {
+    keep();
+    return lineHeight_;
+  }
+  litehtml::white_space get_white_space() const override {
+    keep();
+    return whiteSpace_;
+  }
+  litehtml::element_position get_element_position(litehtml::css_offsets* offsets) const override {
+    keep();
+    // Offsets are told only for a relative position, as the piece's own answer does.
+    if (offsets != nullptr && position_ == litehtml::element_position_relative) *offsets = offsets_;
+    return position_;
+  }
+
+ private:
+  void keep() const {
+    if (kept_) return;
+    font_ = const_cast<KeptPiece*>(this)->Piece::get_font(&metrics_);
+    lineHeight_ = Piece::line_height();
+    whiteSpace_ = Piece::get_white_space();
+    position_ = Piece::get_element_position(&offsets_);
+    kept_ = true;
+  }
+
+  mutable bool kept_ = false;
+  mutable litehtml::uint_ptr font_ = 0;
+  mutable litehtml::font_metrics metrics_{};
+  mutable int lineHeight_ = 0;
+  mutable litehtml::white_space whiteSpace_ = litehtml::white_space_normal;
+  mutable litehtml::element_position position_ = litehtml::element_position_static;
+  mutable litehtml::css_offsets offsets_;
+};
+
+// What marks a PieceHolder.
+class HoldsPieces {
+ public:
+  virtual ~HoldsPieces() = default;
+};
+
+// The words and blanks of `text` appended to `parent` as KeptPieces, within
+// the container's count.
+template <class Append>
+void appendPieces(const litehtml::tstring& text, const std::shared_ptr<litehtml::document>& doc,
+                  DocumentContainer& container, const Append& append) {
+  std::string piece;
+  splitWords(
+      text,
+      [&](std::string_view word) {
+        if (!container.admitTextPiece()) return;
+        piece.assign(word);
+        append(std::make_shared<KeptPiece<litehtml::el_text>>(piece.c_str(), doc));
+      },
+      [&](std::string_view blank) {
+        if (!container.admitTextPiece()) return;
+        piece.assign(blank);
+        append(std::make_shared<KeptPiece<litehtml::el_space>>(piece.c_str(), doc));
+      });
+}
+
+bool isWholeText(const litehtml::element& el) { return typeid(el) == typeid(litehtml::el_text); }
+
+// An element litehtml made itself (a list item) holds its texts whole, as
+// split_text handed them on: split them when it joins a PieceHolder. Its
+// children, and theirs, are all in place by then.
+void splitTextsOf(const litehtml::element::ptr& el, DocumentContainer& container) {
+  if (dynamic_cast<const HoldsPieces*>(el.get()) != nullptr) return;
+  const char* tag = el->get_tagName();
+  if (tag == nullptr || litehtml::t_strcasecmp(tag, "title") == 0 || litehtml::t_strcasecmp(tag, "script") == 0 ||
+      litehtml::t_strcasecmp(tag, "style") == 0 || litehtml::t_strcasecmp(tag, "table") == 0) {
+    return;
+  }
+  std::vector<litehtml::element::ptr> children;
+  bool whole = false;
+  for (int i = 0; i < static_cast<int>(el->get_children_count()); ++i) {
+    children.push_back(el->get_child(i));
+    whole = whole || isWholeText(*children.back());
+  }
+  for (const auto& child : children) {
+    if (!isWholeText(*child)) splitTextsOf(child, container);
+  }
+  if (!whole) return;
+  for (const auto& child : children) el->removeChild(child);
+  for (const auto& child : children) {
+    if (!isWholeText(*child)) {
+      el->appendChild(child);
+      continue;
+    }
+    litehtml::tstring text;
+    child->get_text(text);
+    appendPieces(text, child->get_document(), container,
+                 [&el](const litehtml::element::ptr& piece) { el->appendChild(piece); });
+  }
+}
+
+// An element of the page whose words and blanks are KeptPieces. A text of
+// the page reaches it whole (split_text hands litehtml a text with any word
+// in it as one piece) and is split here, so that litehtml's own pieces are
+// not made only to be replaced.
+template <class Tag>
+class PieceHolder final : public Tag, public HoldsPieces {
+ public:
+  PieceHolder(const std::shared_ptr<litehtml::document>& doc, DocumentContainer& container)
+      : Tag(doc), container_(container) {}
+
+  bool appendChild(const litehtml::element::ptr& el) override {
+    if (!el) return Tag::appendChild(el);
+    if (typeid(*el) == typeid(litehtml::el_space)) {
+      litehtml::tstring blank;
+      el->get_text(blank);
+      return Tag::appendChild(std::make_shared<KeptPiece<litehtml::el_space>>(blank.c_str(), el->get_document()));
+    }
+    if (!isWholeText(*el)) {
+      splitTextsOf(el, container_);
+      return Tag::appendChild(el);
+    }
+    litehtml::tstring text;
+    el->get_text(text);
+    appendPieces(text, el->get_document(), container_,
+                 [this](const litehtml::element::ptr& piece) { Tag::appendChild(piece); });
+    return true;
+  }
+
+ private:
+  DocumentContainer& container_;
+};
+
 }  // namespace
 
 DocumentContainer::DocumentContainer(std::string documentURL, Resources resources)
@@ -136,13 +294,13 @@ litehtml::uint_ptr DocumentContainer::create_font(const litehtml::tchar_t* faceN
 int DocumentContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr handle) {
   auto* entry = const_cast<FontEntry*>(fontOf(handle));
   if (entry == nullptr || text == nullptr) return 0;
-  auto [at, inserted] = entry->widths.try_emplace(text, 0);
-  if (inserted) {
-    graphics::TextAttributes attributes;
-    attributes.font = entry->font;
-    at->second = static_cast<int>(std::lround(measurer_->lineWidth(graphics::AttributedString(text, attributes))));
-  }
-  return at->second;
+  // Asked again for each of the page's words at every parse of its styles.
+  if (auto known = entry->widths.find(std::string_view(text)); known != entry->widths.end()) return known->second;
+  graphics::TextAttributes attributes;
+  attributes.font = entry->font;
+  const int width = static_cast<int>(std::lround(measurer_->lineWidth(graphics::AttributedString(text, attributes))));
+  entry->widths.emplace(text, width);
+  return width;
 }
 
 void DocumentContainer::draw_text(litehtml::uint_ptr, const litehtml::tchar_t* text, litehtml::uint_ptr handle,
@@ -383,10 +541,25 @@ void DocumentContainer::get_client_rect(litehtml::position& client) const {
 std::shared_ptr<litehtml::element> DocumentContainer::create_element(const litehtml::tchar_t* tag_name,
                                                                      const litehtml::string_map&,
                                                                      const std::shared_ptr<litehtml::document>& doc) {
-  if (tag_name != nullptr && litehtml::t_strcasecmp(tag_name, "style") == 0) {
-    return std::make_shared<BoundedStyle>(doc, *this);
+  if (tag_name == nullptr) return nullptr;
+  const auto is = [tag_name](const char* name) { return litehtml::t_strcasecmp(tag_name, name) == 0; };
+  if (is("style")) return std::make_shared<BoundedStyle>(doc, *this);
+  // The element litehtml would make, as a PieceHolder for each that holds
+  // text the page lays out; those that read their text whole (title,
+  // script), drop it (table) or hold none are litehtml's own, and so is a
+  // list item (its class is litehtml's alone: its texts are split by the
+  // PieceHolder it joins).
+  if (is("br") || is("img") || is("table") || is("link") || is("title") || is("base") || is("script") || is("li")) {
+    return nullptr;
   }
-  return nullptr;
+  if (is("p")) return std::make_shared<PieceHolder<litehtml::el_para>>(doc, *this);
+  if (is("a")) return std::make_shared<PieceHolder<litehtml::el_anchor>>(doc, *this);
+  if (is("td") || is("th")) return std::make_shared<PieceHolder<litehtml::el_td>>(doc, *this);
+  if (is("tr")) return std::make_shared<PieceHolder<litehtml::el_tr>>(doc, *this);
+  if (is("body")) return std::make_shared<PieceHolder<litehtml::el_body>>(doc, *this);
+  if (is("div")) return std::make_shared<PieceHolder<litehtml::el_div>>(doc, *this);
+  if (is("font")) return std::make_shared<PieceHolder<litehtml::el_font>>(doc, *this);
+  return std::make_shared<PieceHolder<litehtml::html_tag>>(doc, *this);
 }
 
 void DocumentContainer::get_media_features(litehtml::media_features& media) const {
@@ -407,19 +580,19 @@ void DocumentContainer::get_language(litehtml::tstring& language, litehtml::tstr
 void DocumentContainer::split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
                                    const std::function<void(const litehtml::tchar_t*)>& on_space) {
   if (text == nullptr) return;
+  const std::string_view whole(text);
+  // A text with a word in it goes on whole, for the PieceHolder it is
+  // appended to to split; blanks alone are blanks.
+  if (whole.find_first_not_of(" \t\n\r\f") != std::string_view::npos) {
+    on_word(text);
+    return;
+  }
   std::string piece;
-  splitWords(
-      text,
-      [&](std::string_view word) {
-        if (textNodes_++ >= kMaxTextNodes) return;
-        piece.assign(word);
-        on_word(piece.c_str());
-      },
-      [&](std::string_view blank) {
-        if (textNodes_++ >= kMaxTextNodes) return;
-        piece.assign(blank);
-        on_space(piece.c_str());
-      });
+  for (const char blank : whole) {
+    if (!admitTextPiece()) return;
+    piece.assign(1, blank);
+    on_space(piece.c_str());
+  }
 }
 
 }  // namespace platform::web::detail

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -65,6 +66,8 @@ class DocumentContainer final : public litehtml::document_container {
   const std::vector<std::string>& imageURLs() const { return imageURLs_; }
   // Style sheets the page holds or imports, counted against kMaxStyleSheets.
   bool admitStyleSheet() { return styleSheets_++ < kMaxStyleSheets; }
+  // Words and blanks of the page, counted against kMaxTextNodes.
+  bool admitTextPiece() { return textNodes_++ < kMaxTextNodes; }
   // The style sheet text cut to the limits.
   static std::string bounded(std::string css);
 
@@ -109,7 +112,11 @@ class DocumentContainer final : public litehtml::document_container {
     graphics::FontMetrics metrics;
     int ascent = 0;  // as the layout got it, whole points
     unsigned decoration = 0;
-    std::unordered_map<std::string, int> widths;
+    struct TextHash {
+      using is_transparent = void;
+      size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, int, TextHash, std::equal_to<>> widths;
   };
 
   const FontEntry* fontOf(litehtml::uint_ptr handle) const;

@@ -123,20 +123,22 @@ void splitWords(std::string_view text, const std::function<void(std::string_view
   for (size_t at = 0; at < text.size();) {
     size_t length = 1;
     const char32_t c = decode(text, at, &length);
+    // Most of a page is ASCII, which holds no CJK character or punctuation.
+    const bool wide = c >= 0x80;
     if (isBlank(c)) {
       flush();
       onBlank(text.substr(at, length));
       start = end = at + length;
-    } else if (isClosing(c)) {
+    } else if (wide && isClosing(c)) {
       end = at + length;  // stays with what came before
-    } else if (isOpening(c)) {
+    } else if (wide && isOpening(c)) {
       if (!openingOnly) {
         flush();
         start = at;
       }
       end = at + length;
       openingOnly = true;
-    } else if (isCjk(c)) {
+    } else if (wide && isCjk(c)) {
       if (!openingOnly) {
         flush();
         start = at;

@@ -61,7 +61,7 @@ std::shared_ptr<const graphics::Image> WebPageView::tile(int64_t column, int64_t
   const ui::Rect area = ui::Rect::make(column * kTileWidth, row * kTileHeight, kTileWidth, kTileHeight);
   canvas.value()->translateCTM(-area.origin.x, -area.origin.y);
   document_->draw(*canvas.value(), area);
-  auto drawn = canvas.value()->image();
+  auto drawn = graphics::CairoContext::imageOf(std::move(canvas.value()));
   if (!drawn.ok()) return nullptr;
   auto image = std::make_shared<const graphics::Image>(std::move(drawn.value()));
   tiles_.push_back({column, row, layout, scale, image, uses_});
