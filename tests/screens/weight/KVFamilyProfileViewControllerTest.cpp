@@ -311,7 +311,7 @@ TEST_F(KVFamilyProfileViewControllerTest, AddingSendsTheBufferAndAnnouncesTheNew
   EXPECT_EQ(body.value("photoUrl", "?"), "");
   EXPECT_EQ(body.value("gender", -5), 0);
   EXPECT_EQ(body.value("careerType", -5), 1);
-  EXPECT_EQ(body.value("height", 0.0), 170) << "the ruler's start for the profile's man";
+  EXPECT_EQ(body.value("height", 0.0), 160) << "the ruler starts at the sex chosen for the member, a woman";
   EXPECT_EQ(body.value("weightGoal", 0.0), 60);
   EXPECT_EQ(body.value("birthday", "").size(), 7u);
   EXPECT_FALSE(body.contains("memberId"));
