@@ -112,8 +112,7 @@ void KVDiscoveryAuthorizationViewController::viewWillDisappear(bool animated) {
 
 void KVDiscoveryAuthorizationViewController::becomeDelegate() {
   if (auto page = webView.lock()) {
-    page->delegate = std::shared_ptr<platform::web::ClassicWebViewDelegate>(
-        shared_from_this(), static_cast<platform::web::ClassicWebViewDelegate*>(this));
+    page->delegate = selfAs<KVDiscoveryAuthorizationViewController>();
   }
 }
 
@@ -192,9 +191,7 @@ void KVDiscoveryAuthorizationViewController::cancelAuthorization() {
     return;
   }
   alert = KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-      kAlertTitle, kAlertMessage,
-      std::shared_ptr<KVAlertViewDelegate>(shared_from_this(), static_cast<KVAlertViewDelegate*>(this)), kAlertCancel,
-      {kAlertConfirm});
+      kAlertTitle, kAlertMessage, selfAs<KVDiscoveryAuthorizationViewController>(), kAlertCancel, {kAlertConfirm});
   alert->show();
 }
 
@@ -217,8 +214,7 @@ void KVDiscoveryAuthorizationViewController::backClick() {
 void KVDiscoveryAuthorizationViewController::shareButtonClick() {
   auto height = navViewHeightConstraint.lock();
   if (height) height->setConstant(0);
-  web::shareWebPage(*this, std::shared_ptr<ZRSocialShareContentProtocol>(
-                               shared_from_this(), static_cast<ZRSocialShareContentProtocol*>(this)));
+  web::shareWebPage(*this, selfAs<KVDiscoveryAuthorizationViewController>());
   if (height) height->setConstant(web::WebPageLayout::kBarHeight);
 }
 

@@ -121,8 +121,7 @@ void KVDiscoveryServiceWebViewController::viewWillAppear(bool animated) {
   }
   setIsWebViewLoadingFinished(false);
   if (auto page = webView.lock()) {
-    page->delegate = std::shared_ptr<platform::web::ClassicWebViewDelegate>(
-        shared_from_this(), static_cast<platform::web::ClassicWebViewDelegate*>(this));
+    page->delegate = selfAs<KVDiscoveryServiceWebViewController>();
   }
   reloadURL();
 }
@@ -305,8 +304,7 @@ void KVDiscoveryServiceWebViewController::shareButtonClick() {
 }
 
 void KVDiscoveryServiceWebViewController::share() {
-  web::shareWebPage(*this, std::shared_ptr<ZRSocialShareContentProtocol>(
-                               shared_from_this(), static_cast<ZRSocialShareContentProtocol*>(this)));
+  web::shareWebPage(*this, selfAs<KVDiscoveryServiceWebViewController>());
 }
 
 std::optional<base::Bytes> KVDiscoveryServiceWebViewController::zrShareWebPageWithImageData() {
@@ -337,8 +335,7 @@ void KVDiscoveryServiceWebViewController::reloadWebWhenLoadFail() {
     return;
   }
   if (page) {
-    page->delegate = std::shared_ptr<platform::web::ClassicWebViewDelegate>(
-        shared_from_this(), static_cast<platform::web::ClassicWebViewDelegate*>(this));
+    page->delegate = selfAs<KVDiscoveryServiceWebViewController>();
   }
   reloadURL();
 }

@@ -208,8 +208,8 @@ void KVHelpViewController::viewDidLoad() {
           auto cell = platform::ui::NibRegistry::shared().loadNibNamed(KVHelpTableViewCell::kNibName);
           return cell.ok() ? std::dynamic_pointer_cast<platform::ui::TableViewCell>(cell.value()) : nullptr;
         });
-    table->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-    table->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+    table->dataSource = self;
+    table->delegate = self;
   }
 }
 

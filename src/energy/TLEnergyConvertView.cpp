@@ -107,7 +107,7 @@ std::shared_ptr<platform::ui::View> TLEnergyConvertView::buildLayout() {
 
   auto tap = platform::ui::TapGestureRecognizer::create();
   std::weak_ptr<TLEnergyConvertView> weak = overlay;
-  tap->addTarget(weak, [weak](platform::ui::GestureRecognizer&) {
+  tap->addAction([weak](platform::ui::GestureRecognizer&) {
     if (auto shown = weak.lock()) shown->bgTapped();
   });
   overlay->addGestureRecognizer(tap);

@@ -205,8 +205,7 @@ void CreditWebViewController::viewDidLoad() {
   const Rect bounds = view()->bounds();
   webView = CreditWebView::initWithFrameAndUrl(bounds, request ? request->url : std::string());
   view()->addSubview(webView);
-  webView->webDelegate = std::shared_ptr<platform::web::ClassicWebViewDelegate>(
-      shared_from_this(), static_cast<platform::web::ClassicWebViewDelegate*>(this));
+  webView->webDelegate = selfAs<CreditWebViewController>();
   if (muRequest) {
     webView->loadRequest(*muRequest);
   } else if (request) {

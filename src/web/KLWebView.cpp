@@ -47,8 +47,7 @@ void KLWebView::setupInitialize() {
 
 void KLWebView::setupWKWebView() {
   auto webView = ModernWebView::create(Rect::make(0, 0, frame().size.width, frame().size.height));
-  webView->navigationDelegate = std::shared_ptr<platform::web::ModernNavigationDelegate>(
-      shared_from_this(), static_cast<platform::web::ModernNavigationDelegate*>(this));
+  webView->navigationDelegate = selfAs<KLWebView>();
   std::weak_ptr<platform::ui::View> weak = weak_from_this();
   progressObserver_ = webView->addEstimatedProgressObserver([weak](double progress) {
     if (auto self = std::static_pointer_cast<KLWebView>(weak.lock())) self->estimatedProgressDidChange(progress);
@@ -58,8 +57,7 @@ void KLWebView::setupWKWebView() {
 
 void KLWebView::setupWebView() {
   auto webView = ClassicWebView::create(bounds());
-  webView->delegate = std::shared_ptr<platform::web::ClassicWebViewDelegate>(
-      shared_from_this(), static_cast<platform::web::ClassicWebViewDelegate*>(this));
+  webView->delegate = selfAs<KLWebView>();
   webView->setBackgroundColor(platform::ui::Color::clear());
   // The engine's page-edge shadows are the image views of its scroll view.
   for (const auto& subview : webView->subviews()) {

@@ -70,8 +70,7 @@ void KVDiscoveryWebViewController::viewWillDisappear(bool animated) {
 
 void KVDiscoveryWebViewController::becomeDelegate() {
   if (auto page = webView.lock()) {
-    page->delegate = std::shared_ptr<platform::web::ClassicWebViewDelegate>(
-        shared_from_this(), static_cast<platform::web::ClassicWebViewDelegate*>(this));
+    page->delegate = selfAs<KVDiscoveryWebViewController>();
   }
 }
 
@@ -101,8 +100,7 @@ void KVDiscoveryWebViewController::backClick() {
 void KVDiscoveryWebViewController::shareButtonClick() {
   auto height = navViewHeightConstraint.lock();
   if (height) height->setConstant(0);
-  web::shareWebPage(*this, std::shared_ptr<ZRSocialShareContentProtocol>(
-                               shared_from_this(), static_cast<ZRSocialShareContentProtocol*>(this)));
+  web::shareWebPage(*this, selfAs<KVDiscoveryWebViewController>());
   if (height) height->setConstant(web::WebPageLayout::kBarHeight);
 }
 

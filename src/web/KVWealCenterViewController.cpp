@@ -88,7 +88,7 @@ void KVWealCenterViewController::viewDidLoad() {
   }
   const Rect screen = platform::ui::Screen::main().bounds();
   webView = KLWebView::initWithFrame(Rect::make(0, kTop, screen.size.width, screen.size.height - kTop));
-  webView->delegate = std::shared_ptr<KLWebViewDelegate>(shared_from_this(), static_cast<KLWebViewDelegate*>(this));
+  webView->delegate = selfAs<KVWealCenterViewController>();
   webView->setUrlString(urlString_);
   root->addSubview(webView);
 }

@@ -63,8 +63,7 @@ void KVWebViewController::viewDidLoad() {
     });
   }
   if (!page) return;
-  page->delegate = std::shared_ptr<platform::web::ClassicWebViewDelegate>(
-      shared_from_this(), static_cast<platform::web::ClassicWebViewDelegate*>(this));
+  page->delegate = selfAs<KVWebViewController>();
   if (htmlString_) {
     page->dataDetectorTypes = platform::web::kDataDetectorTypeNone;
     page->loadHTMLStringBaseURL(*htmlString_, "");

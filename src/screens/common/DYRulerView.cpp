@@ -40,7 +40,7 @@ void DYRulerView::createSubViews() {
   collectionView_->setBackgroundColor(platform::ui::Color::clear());
   collectionView_->showsHorizontalScrollIndicator = false;
   auto self = selfAs<DYRulerView>();
-  collectionView_->dataSource = std::static_pointer_cast<platform::ui::CollectionViewDataSource>(self);
+  collectionView_->dataSource = self;
   collectionView_->delegate = std::static_pointer_cast<platform::ui::CollectionViewDelegateFlowLayout>(self);
   collectionView_->registerCellForReuseIdentifier(kCellIdentifier, [](const std::string& identifier) {
     return platform::ui::CollectionViewCell::make<DYRulerCollectionViewCell>(identifier);

@@ -129,8 +129,8 @@ void KVProfileDetailRulerCell::build() {
   rulerView_ = DYRulerView::initWithFrame(Rect{});
   rulerView_->setBackgroundColor(KVAppColor::kvAppTintColor());
   auto self = selfAs<KVProfileDetailRulerCell>();
-  rulerView_->dataSource = std::static_pointer_cast<DYRulerViewDataSource>(self);
-  rulerView_->delegate = std::static_pointer_cast<DYRulerViewDelegate>(self);
+  rulerView_->dataSource = self;
+  rulerView_->delegate = self;
   imageViewCursor_ = platform::ui::View::create();
   imageViewCursor_->setBackgroundColor(platform::ui::Color::white());
   imageViewCursor_->setUserInteractionEnabled(false);

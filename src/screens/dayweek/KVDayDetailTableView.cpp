@@ -49,8 +49,8 @@ void KVDayDetailTableView::initialize(const platform::ui::Rect& frame) {
   detailTableView = TableView::create({{0, 0}, frame.size});
   detailTableView->setBackgroundColor(UIColorExtension::colorWithHEXStr("FAFAFA"));
   auto self = selfAs<KVDayDetailTableView>();
-  detailTableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-  detailTableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  detailTableView->dataSource = self;
+  detailTableView->delegate = self;
   addSubview(detailTableView);
 }
 

@@ -143,7 +143,7 @@ void KVDayDetailVC::viewDidLoad() {
     return page ? page : platform::ui::CollectionViewCell::make<platform::ui::CollectionViewCell>();
   });
   auto self = selfAs<KVDayDetailVC>();
-  dayCollectionView->dataSource = std::static_pointer_cast<platform::ui::CollectionViewDataSource>(self);
+  dayCollectionView->dataSource = self;
   dayCollectionView->delegate = std::static_pointer_cast<platform::ui::CollectionViewDelegateFlowLayout>(self);
   dayCollectionView->setContentOffset({screen.width * static_cast<double>(firstOffset), 0});
   dayCollectionView->setPagingEnabled(true);

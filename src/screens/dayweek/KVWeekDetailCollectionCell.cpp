@@ -224,8 +224,8 @@ std::shared_ptr<View> KVWeekDetailCollectionCell::buildLayout() {
 
 void KVWeekDetailCollectionCell::awakeFromNib() {
   auto self = selfAs<KVWeekDetailCollectionCell>();
-  detailTableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-  detailTableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  detailTableView->dataSource = self;
+  detailTableView->delegate = self;
   detailTableView->showsVerticalScrollIndicator = false;
   detailTableView->setScrollEnabled(!KVDeviceHelper::deviceHas4Point7InchScreen() &&
                                     !KVDeviceHelper::deviceHas5Point5InchScreen());

@@ -149,7 +149,7 @@ void KVWeekDetailVC::viewDidLoad() {
   navLabel->setText(weekTitle(currentWeekDate));
 
   auto self = selfAs<KVWeekDetailVC>();
-  weekDetailCollectionView->dataSource = std::static_pointer_cast<platform::ui::CollectionViewDataSource>(self);
+  weekDetailCollectionView->dataSource = self;
   weekDetailCollectionView->delegate = std::static_pointer_cast<platform::ui::CollectionViewDelegateFlowLayout>(self);
   weekDetailCollectionView->setPagingEnabled(true);
   weekDetailCollectionView->showsHorizontalScrollIndicator = false;

@@ -42,8 +42,7 @@ void KVLabButtonHooker::handleWindows(const std::vector<std::shared_ptr<platform
       container->valueForKey(platform::ui::ReportOverlayWindow::kFloatingButtonKey));
   if (!button) return;
   std::weak_ptr<KVLabButtonHooker> weak = weak_from_this();
-  button->addTarget(
-      weak,
+  button->addAction(
       [weak](platform::ui::Control& sender) {
         if (auto self = weak.lock()) self->setupLabVC(sender);
       },

@@ -125,8 +125,8 @@ void KVAddDeviceViewController::viewDidLoad() {
   tableView->registerCellForReuseIdentifier(kCellIdentifier, [](const std::string& identifier) {
     return platform::ui::TableViewCell::make<AddDeviceCell>(platform::ui::TableViewCellStyle::plain, identifier);
   });
-  tableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-  tableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  tableView->dataSource = self;
+  tableView->delegate = self;
   rebuildRows();
   const bool chinese = KVAPPLanguage::isSimplifiedChinese();
   if (bottomButtonView) bottomButtonView->setHidden(!chinese);

@@ -91,8 +91,8 @@ void KVAlarmClockDetailViewController::viewDidLoad() {
   tableView->setContentInset(platform::ui::EdgeInsets{kTopInset, 0, 0, 0});
   tableView->scrollIndicatorInsets = platform::ui::EdgeInsets{kIndicatorTopInset, 0, 0, 0};
   auto self = selfAs<KVAlarmClockDetailViewController>();
-  tableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-  tableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  tableView->dataSource = self;
+  tableView->delegate = self;
   configureDataSource();
 
   navigationTitle = looks::setUpNavigationBar(*this, base::localized("alarmClock_setClock"), kBackId, [weak] {

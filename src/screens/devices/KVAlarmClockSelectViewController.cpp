@@ -51,8 +51,8 @@ void KVAlarmClockSelectViewController::viewDidLoad() {
   tableView->setContentInset(platform::ui::EdgeInsets{kTopInset, 0, 0, 0});
   tableView->scrollIndicatorInsets = platform::ui::EdgeInsets{kIndicatorTopInset, 0, 0, 0};
   tableView->allowsMultipleSelection = true;
-  tableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-  tableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  tableView->dataSource = self;
+  tableView->delegate = self;
   if (model) {
     dataSource_ = KVAlarmClockSelectCellModelFactory::sharedInstance()->alarmClockSelectCellModelsWithAlarmClockCellModel(
         *model);

@@ -103,8 +103,7 @@ void KVAlarmClockViewController::viewDidLoad() {
   KVBaseViewController::viewDidLoad();
   auto self = selfAs<KVAlarmClockViewController>();
   auto weak = weakSelfAs<KVAlarmClockViewController>();
-  KVAlarmClockCellModelFactory::sharedInstance()->setDelegate(
-      std::static_pointer_cast<KVAlarmClockCellModelFactoryDelegate>(self));
+  KVAlarmClockCellModelFactory::sharedInstance()->setDelegate(self);
   const auto& root = view();
   tableViewContainer = outlet<platform::ui::View>(root, kTableContainerId);
   tableView = outlet<platform::ui::TableView>(root, kTableId);
@@ -113,14 +112,14 @@ void KVAlarmClockViewController::viewDidLoad() {
   connectingContainer = outlet<platform::ui::View>(root, kContainerId);
   errorView = outlet<KVFunctionReminderErrorView>(root, KVFunctionReminderErrorView::kBannerId);
   buttonAdd = outlet<platform::ui::Button>(root, kAddId);
-  if (errorView) errorView->setDelegate(std::static_pointer_cast<KVFunctionReminderErrorDelegate>(self));
+  if (errorView) errorView->setDelegate(self);
 
   tableView->registerCellForReuseIdentifier(KVAlarmClockCell::kNibName, [](const std::string& identifier) {
     return platform::ui::TableViewCell::make<KVAlarmClockCell>(platform::ui::TableViewCellStyle::plain, identifier);
   });
   tableView->allowsSelectionDuringEditing = true;
-  tableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-  tableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  tableView->dataSource = self;
+  tableView->delegate = self;
   if (emptyContainer) emptyContainer->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
   tableView->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
   if (connectingContainer) connectingContainer->setBackgroundColor(KVAppColor::kvConnectingColor());

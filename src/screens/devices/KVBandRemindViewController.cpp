@@ -35,8 +35,8 @@ void KVBandRemindViewController::viewDidLoad() {
   });
   myTableView->setScrollEnabled(false);
   auto self = selfAs<KVBandRemindViewController>();
-  myTableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-  myTableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  myTableView->dataSource = self;
+  myTableView->delegate = self;
   auto weak = weakSelfAs<KVBandRemindViewController>();
   looks::setUpNavigationBar(*this, "手环提醒", kBackId, [weak] {
     if (auto screen = weak.lock()) screen->backClick();

@@ -114,14 +114,14 @@ void KVBandViewController::viewDidLoad() {
   }
   tableView->rowHeight = kRowHeight;
   tableView->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  tableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-  tableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  tableView->dataSource = self;
+  tableView->delegate = self;
   header_->setFirstLooks();
   if (unconnectButton) unconnectButton->setTitle(base::localized("zentrix_remove_zentrix"), platform::ui::ControlState::normal);
 
   auto press = platform::ui::LongPressGestureRecognizer::create();
   press->minimumPressDuration = kBroadcastPressSeconds;
-  press->addTarget(weak, [weak](platform::ui::GestureRecognizer& recognizer) {
+  press->addAction([weak](platform::ui::GestureRecognizer& recognizer) {
     if (auto screen = weak.lock()) screen->longPressed(recognizer);
   });
   tableView->addGestureRecognizer(press);

@@ -95,8 +95,8 @@ void KVDevicesIntroductionViewController::viewDidLoad() {
                                                                         identifier);
   });
   auto self = selfAs<KVDevicesIntroductionViewController>();
-  tableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-  tableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  tableView->dataSource = self;
+  tableView->delegate = self;
   tableView->setContentInset(platform::ui::EdgeInsets{-36, 0, 0, 0});
   tableView->setBackgroundColor(platform::ui::Color::white());
   if (bottomButton) bottomButton->setHidden(false);

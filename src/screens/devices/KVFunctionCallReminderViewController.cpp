@@ -100,8 +100,8 @@ void KVFunctionCallReminderViewController::viewDidLoad() {
                                               });
   myTableView->setScrollEnabled(false);
   auto self = selfAs<KVFunctionCallReminderViewController>();
-  myTableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-  myTableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  myTableView->dataSource = self;
+  myTableView->delegate = self;
   auto weak = weakSelfAs<KVFunctionCallReminderViewController>();
   navigationLabel = looks::setUpNavigationBar(*this, "来电提醒", kBackId, [weak] {
     if (auto screen = weak.lock()) screen->backClick();

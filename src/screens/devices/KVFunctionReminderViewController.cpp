@@ -57,7 +57,7 @@ void KVFunctionReminderViewController::viewDidLoad() {
   connectingContainer = outlet<platform::ui::View>(root, kContainerId);
   errorView = outlet<KVFunctionReminderErrorView>(root, KVFunctionReminderErrorView::kBannerId);
   auto self = selfAs<KVFunctionReminderViewController>();
-  if (errorView) errorView->setDelegate(std::static_pointer_cast<KVFunctionReminderErrorDelegate>(self));
+  if (errorView) errorView->setDelegate(self);
   for (const char* nib : {KVFunctionReminderCell::kArrowNib, KVFunctionReminderCell::kSwitchNib}) {
     tableView->registerCellForReuseIdentifier(nib, [](const std::string& identifier) {
       return platform::ui::TableViewCell::make<KVFunctionReminderCell>(platform::ui::TableViewCellStyle::plain,
@@ -67,8 +67,8 @@ void KVFunctionReminderViewController::viewDidLoad() {
   tableView->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
   tableView->setContentInset(platform::ui::EdgeInsets{kTopInset, 0, 0, 0});
   tableView->scrollIndicatorInsets = platform::ui::EdgeInsets{kTopInset, 0, 0, 0};
-  tableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-  tableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  tableView->dataSource = self;
+  tableView->delegate = self;
   navigationTitle = looks::navigationTitleLabel(base::localized("smartReminder_title"));
   setTitle(base::localized("smartReminder_title"));
   navigationItem().setTitleView(navigationTitle);

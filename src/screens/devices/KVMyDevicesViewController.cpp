@@ -141,7 +141,7 @@ void KVMyDevicesViewController::viewDidLoad() {
   connectOutlets();
   auto self = selfAs<KVMyDevicesViewController>();
   auto weak = weakSelfAs<KVMyDevicesViewController>();
-  if (errorView) errorView->setDelegate(std::static_pointer_cast<KVFunctionReminderErrorDelegate>(self));
+  if (errorView) errorView->setDelegate(self);
   looks::onTap(buttonBack, weak, &KVMyDevicesViewController::back);
   looks::onTap(addDeviceToUnbindButton, weak, &KVMyDevicesViewController::addDevices);
   for (int64_t accessory = 0; accessory < 3; ++accessory) {
@@ -152,12 +152,12 @@ void KVMyDevicesViewController::viewDidLoad() {
         });
   }
   deviceTableView->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  deviceTableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-  deviceTableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  deviceTableView->dataSource = self;
+  deviceTableView->delegate = self;
 
   if (addDeviceView) {
     auto tap = platform::ui::TapGestureRecognizer::create();
-    tap->addTarget(weak, [weak](platform::ui::GestureRecognizer&) {
+    tap->addAction([weak](platform::ui::GestureRecognizer&) {
       if (auto screen = weak.lock()) screen->addDeviceViewTapped();
     });
     addDeviceView->addGestureRecognizer(tap);

@@ -120,11 +120,11 @@ void KVPhoneReminderViewController::viewDidLoad() {
   });
   tableView->setContentInset(platform::ui::EdgeInsets{kTopInset, 0, 0, 0});
   tableView->setScrollEnabled(false);
-  tableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-  tableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  tableView->dataSource = self;
+  tableView->delegate = self;
   if (pickerView) {
-    pickerView->dataSource = std::static_pointer_cast<platform::ui::PickerViewDataSource>(self);
-    pickerView->delegate = std::static_pointer_cast<platform::ui::PickerViewDelegate>(self);
+    pickerView->dataSource = self;
+    pickerView->delegate = self;
   }
 
   // The reminder starts on with 3 s. Turned on here it is on as much as by

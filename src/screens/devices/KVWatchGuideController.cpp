@@ -60,8 +60,8 @@ void KVWatchGuideController::viewDidLoad() {
     return platform::ui::TableViewCell::make<KVWatchGuideCell>(platform::ui::TableViewCellStyle::plain, identifier);
   });
   auto self = selfAs<KVWatchGuideController>();
-  tableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-  tableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  tableView->dataSource = self;
+  tableView->delegate = self;
 }
 
 void KVWatchGuideController::viewDidLayoutSubviews() {

@@ -124,10 +124,8 @@ void KVDiscoveryActivityViewController::viewDidLoad() {
     });
     table->showsVerticalScrollIndicator = false;
     table->setBackgroundColor(look::kBackground);
-    table->dataSource = std::shared_ptr<platform::ui::TableViewDataSource>(
-        shared_from_this(), static_cast<platform::ui::TableViewDataSource*>(this));
-    table->delegate = std::shared_ptr<platform::ui::TableViewDelegate>(
-        shared_from_this(), static_cast<platform::ui::TableViewDelegate*>(this));
+    table->dataSource = selfAs<KVDiscoveryActivityViewController>();
+    table->delegate = selfAs<KVDiscoveryActivityViewController>();
   }
   if (auto label = emptyLabel.lock()) {
     label->setTextColor(Color::black().withAlpha(0.54));

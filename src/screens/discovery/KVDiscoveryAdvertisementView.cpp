@@ -73,7 +73,7 @@ void KVDiscoveryAdvertisementView::setupView() {
 
   auto scroll = adScrollView.lock();
   if (!scroll) return;
-  scroll->delegate = std::static_pointer_cast<platform::ui::ScrollViewDelegate>(self);
+  scroll->delegate = self;
   scroll->setPagingEnabled(true);
   scroll->showsHorizontalScrollIndicator = false;
   scroll->showsVerticalScrollIndicator = false;
@@ -96,15 +96,15 @@ void KVDiscoveryAdvertisementView::setupView() {
 
   std::weak_ptr<KVDiscoveryAdvertisementView> weak = self;
   auto press = platform::ui::LongPressGestureRecognizer::create();
-  press->delegate = std::static_pointer_cast<platform::ui::GestureRecognizerDelegate>(self);
-  press->addTarget(weak, [weak](platform::ui::GestureRecognizer& recognizer) {
+  press->delegate = self;
+  press->addAction([weak](platform::ui::GestureRecognizer& recognizer) {
     if (auto carousel = weak.lock()) carousel->longPressGestureRecognized(recognizer);
   });
   scroll->addGestureRecognizer(press);
   // A tap is what is left once the long press has failed: it ends before
   // the press could begin, and a press that began cancels it.
   auto tap = platform::ui::TapGestureRecognizer::create();
-  tap->addTarget(weak, [weak](platform::ui::GestureRecognizer& recognizer) {
+  tap->addAction([weak](platform::ui::GestureRecognizer& recognizer) {
     if (auto carousel = weak.lock()) carousel->tapGestureRecognized(recognizer);
   });
   scroll->addGestureRecognizer(tap);

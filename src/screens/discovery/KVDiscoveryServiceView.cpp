@@ -54,7 +54,7 @@ void KVDiscoveryServiceView::setupView() {
   cards->registerCellForReuseIdentifier(KVDiscoveryThirdPartCollectionViewCell::kReuseIdentifier, [](const std::string&) {
     return std::static_pointer_cast<platform::ui::CollectionViewCell>(KVDiscoveryThirdPartCollectionViewCell::fromNib());
   });
-  cards->dataSource = std::static_pointer_cast<platform::ui::CollectionViewDataSource>(self);
+  cards->dataSource = self;
   cards->delegate = std::static_pointer_cast<platform::ui::CollectionViewDelegateFlowLayout>(self);
 }
 

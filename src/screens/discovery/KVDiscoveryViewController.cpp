@@ -178,10 +178,8 @@ void KVDiscoveryViewController::viewDidLoad() {
     });
     table->setContentInset({0, 0, kTableBottomInset, 0});
     table->showsVerticalScrollIndicator = false;
-    table->dataSource = std::shared_ptr<platform::ui::TableViewDataSource>(
-        shared_from_this(), static_cast<platform::ui::TableViewDataSource*>(this));
-    table->delegate = std::shared_ptr<platform::ui::TableViewDelegate>(
-        shared_from_this(), static_cast<platform::ui::TableViewDelegate*>(this));
+    table->dataSource = selfAs<KVDiscoveryViewController>();
+    table->delegate = selfAs<KVDiscoveryViewController>();
   }
   configureForDifferentScreens();
   setupConstraints();

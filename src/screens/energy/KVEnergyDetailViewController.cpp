@@ -136,10 +136,8 @@ void KVEnergyDetailViewController::viewDidLoad() {
     });
     table->rowHeight = KVEnergyDetailTableViewCell::kHeight;
     table->setTableFooterView(platform::ui::View::create());
-    table->dataSource = std::shared_ptr<platform::ui::TableViewDataSource>(
-        shared_from_this(), static_cast<platform::ui::TableViewDataSource*>(this));
-    table->delegate = std::shared_ptr<platform::ui::TableViewDelegate>(
-        shared_from_this(), static_cast<platform::ui::TableViewDelegate*>(this));
+    table->dataSource = selfAs<KVEnergyDetailViewController>();
+    table->delegate = selfAs<KVEnergyDetailViewController>();
     footer = platform::ui::RefreshFooter::make<KVRefreshArrowFooter>();
     footer->setTitleForState(base::localized("pull_to_load"), platform::ui::RefreshState::idle);
     footer->setTitleForState(base::localized("release_to_load"), platform::ui::RefreshState::pulling);

@@ -99,7 +99,7 @@ void KVEnergyMissionViewController::viewDidLoad() {
   if (auto total = totalScoreLbl.lock()) {
     look::shadowTotal(*total);
     auto tap = platform::ui::TapGestureRecognizer::create();
-    tap->addTarget(weak, [weak](platform::ui::GestureRecognizer&) {
+    tap->addAction([weak](platform::ui::GestureRecognizer&) {
       if (auto self = weak.lock()) self->goEnergyDetailVC();
     });
     total->addGestureRecognizer(tap);
@@ -121,10 +121,8 @@ void KVEnergyMissionViewController::viewDidLoad() {
       return std::static_pointer_cast<platform::ui::TableViewCell>(KVEnergyMissionTableViewCell::fromNib());
     });
     table->sectionHeaderHeight = kSectionHeaderHeight;
-    table->dataSource = std::shared_ptr<platform::ui::TableViewDataSource>(
-        shared_from_this(), static_cast<platform::ui::TableViewDataSource*>(this));
-    table->delegate = std::shared_ptr<platform::ui::TableViewDelegate>(
-        shared_from_this(), static_cast<platform::ui::TableViewDelegate*>(this));
+    table->dataSource = selfAs<KVEnergyMissionViewController>();
+    table->delegate = selfAs<KVEnergyMissionViewController>();
   }
   cellCache = std::make_shared<KVEnergyMissionCellCache>(platform::ui::Screen::main().bounds().size.width);
   cellClickedAry.clear();
@@ -270,8 +268,7 @@ std::shared_ptr<platform::ui::TableViewCell> KVEnergyMissionViewController::tabl
   if (!cell) return cell;
   const TLEnergyEvent event = fetchEnergyEnventWithIndexPath(path);
   cell->indexPath = path;
-  cell->delegate = std::shared_ptr<KVEnergyMissionTableViewCellDelegate>(
-      shared_from_this(), static_cast<KVEnergyMissionTableViewCellDelegate*>(this));
+  cell->delegate = selfAs<KVEnergyMissionViewController>();
   cell->setMissionState(event.status == 1 ? 1 : event.status == 2 ? 2 : 0);
   cell->setTitleString(event.eventName());
   cell->setContentString(event.eventDescription());

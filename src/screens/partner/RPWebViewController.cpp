@@ -47,8 +47,7 @@ RPWebViewController::RPWebViewController(social::PassportWebPageRequest request)
 void RPWebViewController::viewDidLoad() {
   ViewController::viewDidLoad();
   view()->setBackgroundColor(platform::ui::Color::white());
-  webView->delegate = std::shared_ptr<platform::web::ClassicWebViewDelegate>(
-      shared_from_this(), static_cast<platform::web::ClassicWebViewDelegate*>(this));
+  webView->delegate = selfAs<RPWebViewController>();
   std::weak_ptr<RPWebViewController> weak = weakSelfAs<RPWebViewController>();
   navigationItem().setLeftBarButtonItem(platform::ui::BarButtonItem::withTitle("Cancel", [weak] {
     if (auto self = weak.lock()) self->cancel();

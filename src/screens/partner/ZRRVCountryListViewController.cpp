@@ -148,8 +148,7 @@ void ZRRVCountryListViewController::viewDidLoad() {
   myTableView = table;
   if (!table) return;
   table->rowHeight = kRowHeight;
-  table->dataSource = std::shared_ptr<platform::ui::TableViewDataSource>(
-      shared_from_this(), static_cast<platform::ui::TableViewDataSource*>(this));
+  table->dataSource = selfAs<ZRRVCountryListViewController>();
   table->delegate = std::shared_ptr<platform::ui::ScrollViewDelegate>(
       shared_from_this(), static_cast<platform::ui::TableViewDelegate*>(this));
   table->registerCellForReuseIdentifier(kCellIdentifier, [](const std::string& identifier) {

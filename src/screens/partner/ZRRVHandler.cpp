@@ -90,8 +90,7 @@ void ZRRVHandler::disMissWithCompletion(std::function<void()> completion) {
 void ZRRVHandler::rvLoginAuthNotification() {
   if (!authEventHandle_ || !navigationController_) return;
   auto page = ZRRVAuthViewController::initWithAppidRedirectUrl(appKey_, redirectUrl_);
-  page->delegate = std::shared_ptr<ZRRVAuthViewControllerDelegate>(
-      shared_from_this(), static_cast<ZRRVAuthViewControllerDelegate*>(this));
+  page->delegate = shared_from_this();
   page->authMode = authMode_;
   navigationController_->pushViewController(page, true);
 }

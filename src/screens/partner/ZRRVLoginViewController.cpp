@@ -222,8 +222,7 @@ void ZRRVLoginViewController::viewDidLoad() {
 
   if (auto logo = logoImageView.lock()) logo->setImage(ZRRVResource::imageNamed("zr_rv_logo_icon"));
   if (auto tip = tipLabel.lock()) tip->setText(ZRRVResource::localizedString("请使用Ravonia账号登录"));
-  auto delegate = std::shared_ptr<platform::ui::TextFieldDelegate>(shared_from_this(),
-                                                                   static_cast<platform::ui::TextFieldDelegate*>(this));
+  auto delegate = selfAs<ZRRVLoginViewController>();
   for (const auto& [weakField, placeholder] :
        {std::pair{accountTextField, ZRRVResource::localizedString("邮箱/手机号/RavoniaID")},
         std::pair{passwordTextField, ZRRVResource::localizedString("密码")},
@@ -258,8 +257,7 @@ void ZRRVLoginViewController::viewWillAppear(bool animated) {
         if (self && frame) self->keyboardWillChangeFrameNotification(*frame);
       });
   if (requestHandle) {
-    requestHandle->delegate = std::shared_ptr<ZRRVRequestHandleDelegate>(
-        shared_from_this(), static_cast<ZRRVRequestHandleDelegate*>(this));
+    requestHandle->delegate = selfAs<ZRRVLoginViewController>();
   }
   switchLoginType(0);
 }

@@ -260,8 +260,7 @@ void ZRRVRegisterViewController::viewDidLoad() {
       shrinkToFit(*label);
     }
   }
-  auto delegate = std::shared_ptr<platform::ui::TextFieldDelegate>(shared_from_this(),
-                                                                   static_cast<platform::ui::TextFieldDelegate*>(this));
+  auto delegate = selfAs<ZRRVRegisterViewController>();
   for (const auto& [weakField, placeholder] :
        {std::pair{phoneTextField, ZRRVResource::localizedString("请输入手机号")},
         std::pair{passwordTextField, ZRRVResource::localizedString("8-16位数字、字母、字符(至少两种)")}}) {
@@ -302,8 +301,7 @@ void ZRRVRegisterViewController::setUpAgreement() {
   // Setting the text forgets the links: the coloured text first.
   label->setAttributedText(sentence);
   for (const auto& [range, url] : links) label->addLinkToURLWithRange(url, range);
-  label->delegate = std::shared_ptr<platform::ui::LinkLabelDelegate>(
-      shared_from_this(), static_cast<platform::ui::LinkLabelDelegate*>(this));
+  label->delegate = selfAs<ZRRVRegisterViewController>();
 }
 
 void ZRRVRegisterViewController::observeKeyboard() {
@@ -342,8 +340,7 @@ void ZRRVRegisterViewController::moreCountryAction() {
   auto navigation = navigationController();
   if (!navigation) return;
   auto list = std::make_shared<ZRRVCountryListViewController>();
-  list->delegate = std::shared_ptr<ZRRVCountryListViewControllerDelegate>(
-      shared_from_this(), static_cast<ZRRVCountryListViewControllerDelegate*>(this));
+  list->delegate = selfAs<ZRRVRegisterViewController>();
   navigation->pushViewController(list, true);
 }
 

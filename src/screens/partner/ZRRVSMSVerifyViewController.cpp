@@ -156,8 +156,7 @@ void ZRRVSMSVerifyViewController::viewDidLoad() {
   if (auto field = inputTextField.lock()) {
     field->setPlaceholder(ZRRVResource::localizedString("请输入验证码"));
     form::shrinkPlaceholderToFit(*field);
-    field->delegate = std::shared_ptr<platform::ui::TextFieldDelegate>(
-        shared_from_this(), static_cast<platform::ui::TextFieldDelegate*>(this));
+    field->delegate = selfAs<ZRRVSMSVerifyViewController>();
   }
   if (auto resend = resendButton.lock()) {
     resend->setTitle(ZRRVResource::localizedString("重新发送"), platform::ui::ControlState::normal);
@@ -263,8 +262,7 @@ void ZRRVSMSVerifyViewController::nextButtonAction() {
 }
 
 void ZRRVSMSVerifyViewController::signIn() {
-  requestHandle->delegate = std::shared_ptr<ZRRVRequestHandleDelegate>(
-      shared_from_this(), static_cast<ZRRVRequestHandleDelegate*>(this));
+  requestHandle->delegate = selfAs<ZRRVSMSVerifyViewController>();
   requestHandle->loginWithAccountPasswordVerifyCode(phoneNumber_, password_, "");
 }
 

@@ -98,8 +98,7 @@ void ZRRVVerifyLoginViewController::viewDidLoad() {
   if (auto tip = tipLabel.lock()) tip->setText(ZRRVResource::localizedString("一个账号,玩转所有Ravonia服务!"));
   if (auto field = codeTextField.lock()) {
     field->setPlaceholder(ZRRVResource::localizedString("请输入6位动态口令"));
-    field->delegate = std::shared_ptr<platform::ui::TextFieldDelegate>(
-        shared_from_this(), static_cast<platform::ui::TextFieldDelegate*>(this));
+    field->delegate = selfAs<ZRRVVerifyLoginViewController>();
   }
   if (auto label = trustLabel.lock()) label->setText(ZRRVResource::localizedString("这是我的私人设备,以后登录无需输入口令"));
   if (auto back = inputBackImageView.lock()) back->setImage(ZRRVResource::imageNamed("zr_rv_single_input_bg"));
@@ -137,8 +136,7 @@ void ZRRVVerifyLoginViewController::viewDidLoad() {
 void ZRRVVerifyLoginViewController::viewWillAppear(bool animated) {
   ZRRVBaseViewController::viewWillAppear(animated);
   if (requestHandle) {
-    requestHandle->delegate = std::shared_ptr<ZRRVRequestHandleDelegate>(
-        shared_from_this(), static_cast<ZRRVRequestHandleDelegate*>(this));
+    requestHandle->delegate = selfAs<ZRRVVerifyLoginViewController>();
   }
 }
 

@@ -49,8 +49,7 @@ void ZRRVWebViewController::viewDidLoad() {
   activityIndicator = platform::ui::outlet<platform::ui::ActivityIndicatorView>(root, kActivityIndicatorId);
   if (auto bar = loadProgressView.lock()) bar->progressTintColor = kOrange;
   if (page) {
-    page->delegate = std::shared_ptr<platform::web::ClassicWebViewDelegate>(
-        shared_from_this(), static_cast<platform::web::ClassicWebViewDelegate*>(this));
+    page->delegate = selfAs<ZRRVWebViewController>();
   }
 }
 

@@ -279,14 +279,14 @@ void KVFeedbackViewController::viewDidLoad() {
   auto self = selfAs<KVFeedbackViewController>();
   for (const auto& view : {textViewQuestion_, textViewContact_}) {
     view->returnKeyType = platform::ui::ReturnKeyType::send;
-    view->delegate = std::static_pointer_cast<platform::ui::TextViewDelegate>(self);
+    view->delegate = self;
   }
   rowHeights_ = std::make_shared<RowHeights>();
-  tableView_->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
+  tableView_->dataSource = self;
   tableView_->delegate = rowHeights_;
   tableTap_ = platform::ui::TapGestureRecognizer::create();
   tableTap_->cancelsTouchesInView = false;
-  tableTap_->delegate = std::static_pointer_cast<platform::ui::GestureRecognizerDelegate>(self);
+  tableTap_->delegate = self;
   auto weak = weakSelfAs<KVFeedbackViewController>();
   tableTap_->addAction([weak](platform::ui::GestureRecognizer&) {
     if (auto form = weak.lock()) form->tapTableView();

@@ -68,8 +68,8 @@ void KVNicknameViewController::viewDidLoad() {
   tableView_->scrollIndicatorInsets = platform::ui::EdgeInsets{-kHeaderHeight, 0, 0, 0};
   tableView_->setContentOffset(platform::ui::Point{0, kHeaderHeight});
   dataSource_ = {{KVNicknameCellModel::initWithIconNameItemName("me_icon_device", base::localized("nickName_title"))}};
-  tableView_->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-  tableView_->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  tableView_->dataSource = self;
+  tableView_->delegate = self;
   btnSave_->setTitle(base::localized("public_save"), platform::ui::ControlState::normal);
   navigationLabel_->setText(base::localized("nickName_title"));
 }

@@ -141,8 +141,8 @@ void KVProfileDetailViewController::viewDidLoad() {
   tableHeaderView_->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
   tableView_->setContentInset(platform::ui::EdgeInsets{-20, 0, 0, 0});
   tableView_->scrollIndicatorInsets = platform::ui::EdgeInsets{-20, 0, 0, 0};
-  tableView_->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-  tableView_->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  tableView_->dataSource = self;
+  tableView_->delegate = self;
 
   KVProfileForms::layoutAvatarHeader(*tableHeaderView_, *viewBigIcon_, *imageViewBigIcon_, *viewCamera_, *btnCamera_);
 

@@ -239,8 +239,8 @@ void KVProfileTargetVC::viewDidLoad() {
   cancelButton_->setTitle(base::localized("public_cancel"), platform::ui::ControlState::normal);
   confirmButton_->setTitle(base::localized("public_confirm"), platform::ui::ControlState::normal);
   auto self = selfAs<KVProfileTargetVC>();
-  pickerView_->dataSource = std::static_pointer_cast<platform::ui::PickerViewDataSource>(self);
-  pickerView_->delegate = std::static_pointer_cast<platform::ui::PickerViewDelegate>(self);
+  pickerView_->dataSource = self;
+  pickerView_->delegate = self;
   updateGoalValues();
 }
 

@@ -287,8 +287,8 @@ void KVProfileViewController::viewDidLoad() {
   }
   tableView_->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
   tableViewPlaceholder_->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  tableView_->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-  tableView_->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  tableView_->dataSource = self;
+  tableView_->delegate = self;
 
   labelStepCountsTitle_->setText(base::localized("profile_averageSteps"));
   labelSleepTimeTitle_->setText(base::localized("profile_averageSleep"));

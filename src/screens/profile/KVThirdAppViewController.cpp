@@ -126,8 +126,8 @@ void KVThirdAppViewController::viewDidLoad() {
   tableView_->setContentInset(platform::ui::EdgeInsets{kTopInset, 0, 0, 0});
   tableView_->scrollIndicatorInsets = platform::ui::EdgeInsets{kTopInset, 0, 0, 0};
   auto self = selfAs<KVThirdAppViewController>();
-  tableView_->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-  tableView_->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  tableView_->dataSource = self;
+  tableView_->delegate = self;
   auto weak = weakSelfAs<KVThirdAppViewController>();
   base::NotificationCenter::defaultCenter().addObserver(this, platform::ui::kApplicationDidBecomeActiveNotification,
                                                         [weak](const base::Notification&) {

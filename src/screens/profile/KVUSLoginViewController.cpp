@@ -116,13 +116,13 @@ void KVUSLoginViewController::loadView() {
 void KVUSLoginViewController::viewDidLoad() {
   KVUSBaseViewController::viewDidLoad();
   auto self = selfAs<KVUSLoginViewController>();
-  inputContentView->delegate = std::static_pointer_cast<KVUSLoginInputViewDelegate>(self);
-  agreementView->delegate = std::static_pointer_cast<KVUSAgreementViewDelegate>(self);
+  inputContentView->delegate = self;
+  agreementView->delegate = self;
   titleLabel->setText(usText("Hello"));
   signupButton->setTitle(usText("Sign Up"), platform::ui::ControlState::normal);
   forgotPasswordButton->setTitle(usText("Forgot Password"), platform::ui::ControlState::normal);
   form::fillPrivacyLine(*privacyAgreementLabel);
-  privacyAgreementLabel->delegate = std::static_pointer_cast<platform::ui::LinkLabelDelegate>(self);
+  privacyAgreementLabel->delegate = self;
   if (std::optional<std::string> remembered = KVUSLoginTool::accountFromLocal()) {
     inputContentView->accountTextField()->setText(*remembered);
   }

@@ -87,11 +87,11 @@ void KVUSSignupViewController::loadView() {
 void KVUSSignupViewController::viewDidLoad() {
   KVUSBaseViewController::viewDidLoad();
   auto self = selfAs<KVUSSignupViewController>();
-  inputContentView->delegate = std::static_pointer_cast<KVUSSignupInputViewDelegate>(self);
+  inputContentView->delegate = self;
   titleLabel->setText(usText("Sign Up"));
   welcomeLabel->setText(usText("Welcome"));
   form::fillPrivacyLine(*privacyAgreementLabel);
-  privacyAgreementLabel->delegate = std::static_pointer_cast<platform::ui::LinkLabelDelegate>(self);
+  privacyAgreementLabel->delegate = self;
   form::loadSplash(*backImageView);
   auto weak = weakSelfAs<KVUSSignupViewController>();
   base::NotificationCenter::defaultCenter().addObserver(

@@ -91,8 +91,8 @@ void KVUnitChooseViewController::viewDidLoad() {
   // No separators below the last row.
   tableView_->setTableFooterView(platform::ui::View::create());
   auto self = selfAs<KVUnitChooseViewController>();
-  tableView_->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-  tableView_->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  tableView_->dataSource = self;
+  tableView_->delegate = self;
 }
 
 void KVUnitChooseViewController::viewWillAppear(bool animated) {

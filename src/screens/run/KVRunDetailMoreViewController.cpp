@@ -241,10 +241,8 @@ void KVRunDetailMoreViewController::viewDidLoad() {
       return std::static_pointer_cast<platform::ui::TableViewCell>(KVRunDetailMoreTableViewCell::fromNib());
     });
     table->setTableFooterView(platform::ui::View::create());
-    table->delegate = std::shared_ptr<platform::ui::TableViewDelegate>(
-        shared_from_this(), static_cast<platform::ui::TableViewDelegate*>(this));
-    table->dataSource = std::shared_ptr<platform::ui::TableViewDataSource>(
-        shared_from_this(), static_cast<platform::ui::TableViewDataSource*>(this));
+    table->delegate = selfAs<KVRunDetailMoreViewController>();
+    table->dataSource = selfAs<KVRunDetailMoreViewController>();
   }
   if (auto top = topView.lock()) {
     auto gradient = platform::ui::GradientLayer::create();
@@ -303,8 +301,8 @@ void KVRunDetailMoreViewController::onShareBtn() {
     return;
   }
   KVShareOperation::shareInViewControllerProtocolContentTypeEventHandler(
-      *this, std::shared_ptr<ZRSocialShareContentProtocol>(shared_from_this(), static_cast<ZRSocialShareContentProtocol*>(this)),
-      ZRShareContentTypeImage, [](uint64_t, uint64_t, uint64_t, const std::optional<base::Error>&) {});
+      *this, selfAs<KVRunDetailMoreViewController>(), ZRShareContentTypeImage,
+      [](uint64_t, uint64_t, uint64_t, const std::optional<base::Error>&) {});
 }
 
 std::string KVRunDetailMoreViewController::getTrackTime() const {

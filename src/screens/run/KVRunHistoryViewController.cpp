@@ -106,8 +106,7 @@ void KVRunHistoryViewController::viewDidLoad() {
   if (auto title = titleLbl.lock()) title->setText(runText("run_history_lbl_title"));
   initTableView();
   historyHandle = KVSportHistoryHandle::createWithTableView(tableView);
-  historyHandle->delegate =
-      std::shared_ptr<KVSportHistoryHandleDelegate>(shared_from_this(), static_cast<KVSportHistoryHandleDelegate*>(this));
+  historyHandle->delegate = selfAs<KVRunHistoryViewController>();
   recordManager = KVSportRecordManager::create();
   footerLabel = platform::ui::Label::create(Rect::make(0, 0, root->bounds().size.width, 100));
   footerLabel->setText(runText("run_history_lbl_load_more_data"));
@@ -152,10 +151,8 @@ void KVRunHistoryViewController::initTableView() {
   };
   pullUpFooter->attachToScrollView(table);
   table->setTableFooterView(platform::ui::View::create());
-  table->delegate = std::shared_ptr<platform::ui::TableViewDelegate>(shared_from_this(),
-                                                                    static_cast<platform::ui::TableViewDelegate*>(this));
-  table->dataSource = std::shared_ptr<platform::ui::TableViewDataSource>(
-      shared_from_this(), static_cast<platform::ui::TableViewDataSource*>(this));
+  table->delegate = selfAs<KVRunHistoryViewController>();
+  table->dataSource = selfAs<KVRunHistoryViewController>();
 }
 
 void KVRunHistoryViewController::viewWillAppear(bool animated) {
@@ -424,8 +421,7 @@ void KVRunHistoryViewController::tableViewCommitEditingStyleForRowAtIndexPath(pl
   if (!item) return table.reloadData();
   deleteingRun = std::make_pair(item->trackId, item->source.value_or(KVSportPhoneRunSource));
   deleteAlert = KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-      "", runText("run_history_alertMessage_deletion"),
-      std::shared_ptr<KVAlertViewDelegate>(shared_from_this(), static_cast<KVAlertViewDelegate*>(this)),
+      "", runText("run_history_alertMessage_deletion"), selfAs<KVRunHistoryViewController>(),
       runText("run_history_alertBtn_cancel"), {runText("run_history_alertBtn_confirm")});
   deleteAlert->show();
 }

@@ -110,8 +110,7 @@ KVRunHomeViewController::~KVRunHomeViewController() {
 KVSportLocationManager& KVRunHomeViewController::locationManager() {
   if (!locationManager_) {
     locationManager_ = std::make_unique<KVSportLocationManager>();
-    locationManager_->setDelegate(std::shared_ptr<KVSportLocationManagerDelegate>(
-        shared_from_this(), static_cast<KVSportLocationManagerDelegate*>(this)));
+    locationManager_->setDelegate(selfAs<KVRunHomeViewController>());
   }
   return *locationManager_;
 }
@@ -152,8 +151,7 @@ void KVRunHomeViewController::viewDidLoad() {
   auto weak = weakSelfAs<KVRunHomeViewController>();
   if (auto start = runStartBtn.lock()) {
     start->setUpViewsWithImage(screens::run::detail::image("run_start_loading"));
-    start->delegate = std::shared_ptr<KVRunButtonIndicatorDelegate>(shared_from_this(),
-                                                                   static_cast<KVRunButtonIndicatorDelegate*>(this));
+    start->delegate = selfAs<KVRunHomeViewController>();
   }
   for (const auto& button : {historyBtn.lock(), runSettingBtn.lock()}) {
     if (button) setButtonInsetsWithButtonOffset(*button, kButtonSpacing);
@@ -360,9 +358,7 @@ void KVRunHomeViewController::goRunBtnClicked() {
   }
   alert_ = platform::ui::AlertView::create(
       rhText("RHLocationServicesPermissionTitle"), rhText("RHLocationServicesPermissionMessage"),
-      std::shared_ptr<platform::ui::AlertViewDelegate>(shared_from_this(),
-                                                       static_cast<platform::ui::AlertViewDelegate*>(this)),
-      rhText("RHCancelLocationServices"), {rhText("RHOpenLocationServices")});
+      selfAs<KVRunHomeViewController>(), rhText("RHCancelLocationServices"), {rhText("RHOpenLocationServices")});
   alert_->show();
 }
 

@@ -35,10 +35,8 @@ void KVSportHeartRateHelpViewController::viewDidLoad() {
   view()->setBackgroundColor(Color::white());
   myTableView = platform::ui::TableView::create(view()->bounds());
   myTableView->setAccessibilityIdentifier(kTableId);
-  myTableView->dataSource = std::shared_ptr<platform::ui::TableViewDataSource>(
-      shared_from_this(), static_cast<platform::ui::TableViewDataSource*>(this));
-  myTableView->delegate = std::shared_ptr<platform::ui::TableViewDelegate>(
-      shared_from_this(), static_cast<platform::ui::TableViewDelegate*>(this));
+  myTableView->dataSource = selfAs<KVSportHeartRateHelpViewController>();
+  myTableView->delegate = selfAs<KVSportHeartRateHelpViewController>();
   view()->addSubview(myTableView);
   buyButton = platform::ui::Button::create();
   buyButton->setTitle(runText("run_heart_rate_help_buy_watch"), platform::ui::ControlState::normal);
@@ -140,10 +138,8 @@ void KVSportHeartRateHelpChartTableViewCell::build() {
   chartTable->layer()->setBorderColor(Color::fromWhite(0, 0.16));
   chartTable->layer()->setBorderWidth(0.5);
   chartTable->setScrollEnabled(false);
-  chartTable->dataSource = std::shared_ptr<platform::ui::TableViewDataSource>(
-      shared_from_this(), static_cast<platform::ui::TableViewDataSource*>(this));
-  chartTable->delegate = std::shared_ptr<platform::ui::TableViewDelegate>(
-      shared_from_this(), static_cast<platform::ui::TableViewDelegate*>(this));
+  chartTable->dataSource = selfAs<KVSportHeartRateHelpChartTableViewCell>();
+  chartTable->delegate = selfAs<KVSportHeartRateHelpChartTableViewCell>();
   contentView()->addSubview(chartTable);
 }
 

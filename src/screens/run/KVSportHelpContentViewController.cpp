@@ -17,8 +17,7 @@ void KVSportHelpContentViewController::viewDidLoad() {
   ZRContentViewController::viewDidLoad();
   headView = KVSportHelpHeadView::sportHelpHeadView();
   if (!headView) return;
-  headView->delegate = std::shared_ptr<KVSportHelpHeadViewDelegate>(shared_from_this(),
-                                                                    static_cast<KVSportHelpHeadViewDelegate*>(this));
+  headView->delegate = selfAs<KVSportHelpContentViewController>();
   view()->addSubview(headView);
 }
 

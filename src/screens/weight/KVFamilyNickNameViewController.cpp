@@ -74,8 +74,8 @@ void KVFamilyNickNameViewController::viewDidLoad() {
   table->scrollIndicatorInsets = platform::ui::EdgeInsets{kTopInset, 0, 0, 0};
   table->setContentOffset(platform::ui::Point{0, -kTopInset});
   auto self = selfAs<KVFamilyNickNameViewController>();
-  table->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-  table->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  table->dataSource = self;
+  table->delegate = self;
 }
 
 void KVFamilyNickNameViewController::viewWillAppear(bool animated) {

@@ -164,8 +164,8 @@ void KVFamilyProfileViewController::viewDidLoad() {
     table->setContentInset(platform::ui::EdgeInsets{kTableTopInset, 0, 0, 0});
     table->scrollIndicatorInsets = platform::ui::EdgeInsets{kTableTopInset, 0, 0, 0};
     auto self = selfAs<KVFamilyProfileViewController>();
-    table->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-    table->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+    table->dataSource = self;
+    table->delegate = self;
   }
   if (auto header = tableHeaderView()) header->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
   layoutHeader();

@@ -70,8 +70,8 @@ void KVFamilyViewController::viewDidLoad() {
   dataSource_ = KVFamilyCellModelFactory::sharedInstance()->familyCellModels();
   if (table) {
     auto self = selfAs<KVFamilyViewController>();
-    table->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-    table->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+    table->dataSource = self;
+    table->delegate = self;
   }
 }
 

@@ -124,14 +124,14 @@ void KVScaleViewController::configScaleTableView() {
   if (auto header = table->tableHeaderView()) {
     auto weak = weakSelfAs<KVScaleViewController>();
     auto tap = platform::ui::TapGestureRecognizer::create();
-    tap->addTarget(weak, [weak](platform::ui::GestureRecognizer&) {
+    tap->addAction([weak](platform::ui::GestureRecognizer&) {
       if (auto self = weak.lock()) self->showWeightVC();
     });
     header->addGestureRecognizer(tap);
   }
   auto self = selfAs<KVScaleViewController>();
-  table->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-  table->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  table->dataSource = self;
+  table->delegate = self;
 }
 
 void KVScaleViewController::configDataSource() {

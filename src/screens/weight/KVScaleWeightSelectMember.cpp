@@ -126,7 +126,7 @@ void KVScaleWeightSelectMember::setupView() {
     collectionView->registerCellForReuseIdentifier(KVScaleWeightSelectMemberCell::kIdentifier, [](const std::string&) {
       return std::static_pointer_cast<platform::ui::CollectionViewCell>(KVScaleWeightSelectMemberCell::fromNib());
     });
-    collectionView->dataSource = std::static_pointer_cast<platform::ui::CollectionViewDataSource>(self);
+    collectionView->dataSource = self;
     collectionView->delegate = std::static_pointer_cast<platform::ui::ScrollViewDelegate>(
         std::static_pointer_cast<platform::ui::CollectionViewDelegateFlowLayout>(self));
   }

@@ -76,8 +76,8 @@ void KVSelectWeightPopView::setupView() {
     });
   }
   if (pickerView) {
-    pickerView->dataSource = std::static_pointer_cast<platform::ui::PickerViewDataSource>(self);
-    pickerView->delegate = std::static_pointer_cast<platform::ui::PickerViewDelegate>(self);
+    pickerView->dataSource = self;
+    pickerView->delegate = self;
     pickerView->reloadAllComponents();
     pickerView->selectRowInComponentAnimated(kStartRow, 0, false);
   }

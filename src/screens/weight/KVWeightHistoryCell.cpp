@@ -221,8 +221,7 @@ void KVWeightHistoryCell::setScrollGraphView() {
   curveScrollView->setAccessibilityIdentifier("history.strip");
   curveScrollView->setBackgroundColor(platform::ui::Color::clear());
   curveScrollView->showsHorizontalScrollIndicator = false;
-  curveScrollView->delegate = std::shared_ptr<platform::ui::ScrollViewDelegate>(
-      shared_from_this(), static_cast<platform::ui::ScrollViewDelegate*>(this));
+  curveScrollView->delegate = selfAs<KVWeightHistoryCell>();
   const double contentWidth = S + d * n;
   curveScrollView->setContentSize({contentWidth, 10});
   curveScrollView->scrollRectToVisible(Rect::make(contentWidth - S, 0, S, height), false);

@@ -94,10 +94,8 @@ void KVWeightHistoryViewController::viewDidLoad() {
   }
   configDataSource();
   if (table) {
-    table->delegate = std::shared_ptr<platform::ui::TableViewDelegate>(
-        shared_from_this(), static_cast<platform::ui::TableViewDelegate*>(this));
-    table->dataSource = std::shared_ptr<platform::ui::TableViewDataSource>(
-        shared_from_this(), static_cast<platform::ui::TableViewDataSource*>(this));
+    table->delegate = selfAs<KVWeightHistoryViewController>();
+    table->dataSource = selfAs<KVWeightHistoryViewController>();
   }
 }
 
@@ -129,8 +127,7 @@ std::shared_ptr<platform::ui::TableViewCell> KVWeightHistoryViewController::tabl
       table.dequeueReusableCellWithIdentifier(KVWeightHistoryCell::kIdentifier));
   if (!cell) cell = KVWeightHistoryCell::fromNib();
   if (!cell) return std::make_shared<platform::ui::TableViewCell>();
-  cell->delegate = std::shared_ptr<KVWeightHistoryCellDelegate>(shared_from_this(),
-                                                                 static_cast<KVWeightHistoryCellDelegate*>(this));
+  cell->delegate = selfAs<KVWeightHistoryViewController>();
   return cell;
 }
 
@@ -156,8 +153,7 @@ void KVWeightHistoryViewController::deleteButtonAction() {
   const std::string date = naviLabel.lock() ? naviLabel.lock()->text() : std::string();
   auto alert = KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
       "", base::stringWithFormat(base::localized("delete_weight_record"), date),
-      std::shared_ptr<KVAlertViewDelegate>(shared_from_this(), static_cast<KVAlertViewDelegate*>(this)),
-      base::localized("public_cancel"), {base::localized("btn_delete")});
+      selfAs<KVWeightHistoryViewController>(), base::localized("public_cancel"), {base::localized("btn_delete")});
   alert->show();
 }
 

@@ -49,10 +49,8 @@ void KVWeightTableView::initialize(const platform::ui::Rect& frame) {
   weightTableView = platform::ui::TableView::create(frame);
   weightTableView->setAccessibilityIdentifier("weightTableView");
   weightTableView->setBackgroundColor(UIColorExtension::colorWithHEXStr(kBackgroundHex));
-  weightTableView->dataSource = std::shared_ptr<platform::ui::TableViewDataSource>(
-      shared_from_this(), static_cast<platform::ui::TableViewDataSource*>(this));
-  weightTableView->delegate = std::shared_ptr<platform::ui::TableViewDelegate>(
-      shared_from_this(), static_cast<platform::ui::TableViewDelegate*>(this));
+  weightTableView->dataSource = selfAs<KVWeightTableView>();
+  weightTableView->delegate = selfAs<KVWeightTableView>();
   addSubview(weightTableView);
 }
 
@@ -103,8 +101,7 @@ std::shared_ptr<platform::ui::TableViewCell> KVWeightTableView::tableViewCellFor
   if (!cell || cell->withRecords() != withRecords) cell = KVWeightTableViewCell::fromNib(withRecords);
   if (!cell) return std::make_shared<platform::ui::TableViewCell>();
   cell->tipsViewHeight = weightModel ? configSuggestionViewHeight(*weightModel) : 0;
-  cell->delegate = std::shared_ptr<KVWeightTableViewCellDelegate>(
-      shared_from_this(), static_cast<KVWeightTableViewCellDelegate*>(this));
+  cell->delegate = selfAs<KVWeightTableView>();
   return cell;
 }
 

@@ -251,7 +251,7 @@ void KVWeightViewController::setupCollectionView() {
     return cell ? cell : platform::ui::CollectionViewCell::make();
   });
   auto self = selfAs<KVWeightViewController>();
-  pager->dataSource = std::static_pointer_cast<platform::ui::CollectionViewDataSource>(self);
+  pager->dataSource = self;
   pager->delegate = std::static_pointer_cast<platform::ui::ScrollViewDelegate>(
       std::static_pointer_cast<platform::ui::CollectionViewDelegateFlowLayout>(self));
   if (auto bar = scrollView.lock()) {
@@ -414,7 +414,7 @@ void KVWeightViewController::showMatchMemberPopView(const ScaleDataModel& readin
   if (!canShowMatchMemberPopView) return;
   auto picker = KVScaleWeightSelectMember::initWithFrame(view()->bounds());
   auto self = selfAs<KVWeightViewController>();
-  picker->delegate = std::static_pointer_cast<KVScaleWeightSelectMemberDelegate>(self);
+  picker->delegate = self;
   picker->pushFromController = navigationController();
   std::weak_ptr<KVWeightViewController> weak = self;
   picker->showWeightMemberViewWeightCallback(KVWeightUnitHelper::getVerifyScaleWeightWithKGWeight(reading.kgWeight),

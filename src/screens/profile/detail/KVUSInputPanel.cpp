@@ -45,7 +45,7 @@ void InputPanel::build(const std::vector<FieldSpec>& specs, const std::string& b
     field->setFont(platform::ui::Font::systemFontOfSize(15));
     field->setClearButtonMode(platform::ui::TextFieldViewMode::whileEditing);
     field->keyboardType = spec.secure ? platform::ui::KeyboardType::asciiCapable : platform::ui::KeyboardType::emailAddress;
-    field->delegate = std::static_pointer_cast<platform::ui::TextFieldDelegate>(self);
+    field->delegate = self;
     field->addAction(
         [weak](platform::ui::Control&) {
           if (auto panel = weak.lock()) panel->textFieldTextDidChange();
