@@ -163,7 +163,7 @@ void KVDayHistogramView::drawHistogramViewWithStepsArrayWithSleepArray(const bas
 
   auto bars = KVHistogramView::initWithFrameDataList({{0, 0}, {screenWidth() - 32, bounds().size.height}},
                                                      sortOutKVHistogramModelArray(models));
-  bars->delegate = std::static_pointer_cast<KVHistogramViewDelegate>(selfAs<KVDayHistogramView>());
+  bars->delegate = selfAs<KVDayHistogramView>();
   center->addSubview(bars);
   histogramView = bars;
   bringSubviewToFront(kvDayDetailSelecctedVC);

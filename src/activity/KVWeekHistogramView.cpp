@@ -143,7 +143,7 @@ void KVWeekHistogramView::build(const std::vector<double>& values) {
   }
 
   histogramView = KVHistogramViewWeek::initWithFrameDataList({{0, 0}, {W, H}}, models);
-  histogramView->delegate = std::static_pointer_cast<KVHistogramViewWeekDelegate>(selfAs<KVWeekHistogramView>());
+  histogramView->delegate = selfAs<KVWeekHistogramView>();
   addSubview(histogramView);
 
   darkLineView = platform::ui::View::create({{0, H - 22}, {W, 1 / platform::ui::Screen::main().scale()}});

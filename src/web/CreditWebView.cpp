@@ -5,8 +5,7 @@
 std::shared_ptr<CreditWebView> CreditWebView::initWithFrame(const platform::ui::Rect& frame) {
   auto view = std::make_shared<CreditWebView>(frame);
   view->setUpClassicView();
-  view->delegate = std::shared_ptr<platform::web::ClassicWebViewDelegate>(
-      view, static_cast<platform::web::ClassicWebViewDelegate*>(view.get()));
+  view->delegate = view;
   view->scalesPageToFit = true;
   return view;
 }

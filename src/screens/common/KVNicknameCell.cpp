@@ -58,7 +58,7 @@ void KVNicknameCell::build() {
   textFieldNickname_->setTextAlignment(platform::ui::TextAlignment::right);
   textFieldNickname_->setPlaceholder(base::localized("placeholder_nickName"));
   textFieldNickname_->setAccessibilityIdentifier(kFieldId);
-  textFieldNickname_->delegate = std::static_pointer_cast<platform::ui::TextFieldDelegate>(selfAs<KVNicknameCell>());
+  textFieldNickname_->delegate = selfAs<KVNicknameCell>();
   auto weak = weakSelfAs<KVNicknameCell>();
   textFieldNickname_->addAction(
       [weak](platform::ui::Control&) {

@@ -350,7 +350,7 @@ void KVDayDetailVC::setUpCalendar() {
   screen.button = calendarBtn;
   screen.title = dateNavLabel;
   screen.bottomLine = bottomLineView;
-  screen.delegate = std::static_pointer_cast<platform::ui::CalendarDelegate>(selfAs<KVDayDetailVC>());
+  screen.delegate = selfAs<KVDayDetailVC>();
   screen.minDate = with([](KVDayDetailVC& self) { return self.minDate; });
   screen.maxDate = with([](KVDayDetailVC& self) { return self.maxDate; });
   screen.shownDate = with([](KVDayDetailVC& self) { return self.currentDate; });

@@ -185,7 +185,7 @@ void KVWeekDetailVC::setUpCalendar() {
   screen.button = calendarBtn;
   screen.title = navLabel;
   screen.bottomLine = bottomLineView;
-  screen.delegate = std::static_pointer_cast<platform::ui::CalendarDelegate>(selfAs<KVWeekDetailVC>());
+  screen.delegate = selfAs<KVWeekDetailVC>();
   screen.minDate = with([](KVWeekDetailVC& self) { return self.minDate; });
   screen.maxDate = with([](KVWeekDetailVC& self) { return self.maxDate; });
   screen.shownDate = with([](KVWeekDetailVC& self) { return self.currentWeekDate; });
@@ -221,7 +221,7 @@ std::shared_ptr<platform::ui::CollectionViewCell> KVWeekDetailVC::collectionView
   model->setAnimated(!animated);
   animated = true;
   page->weekModel = model;
-  page->delegate = std::static_pointer_cast<KVWeekCollectionCellDelegate>(selfAs<KVWeekDetailVC>());
+  page->delegate = selfAs<KVWeekDetailVC>();
   page->drawCollectionViewCell();
   return page;
 }

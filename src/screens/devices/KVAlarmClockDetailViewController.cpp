@@ -200,7 +200,7 @@ void KVAlarmClockDetailViewController::tableViewDidSelectRowAtIndexPath(platform
   if (row->itemType == KVAlarmClockDetailCellModel::kItemTypeRepeat) {
     auto picker = std::make_shared<KVAlarmClockSelectViewController>();
     picker->model = model;
-    picker->setDelegate(std::static_pointer_cast<KVAlarmClockSelectDelegate>(selfAs<KVAlarmClockDetailViewController>()));
+    picker->setDelegate(selfAs<KVAlarmClockDetailViewController>());
     if (auto navigation = navigationController()) navigation->pushViewController(picker, true);
   } else if (row->itemType == KVAlarmClockDetailCellModel::kItemTypeDelete) {
     if (auto delegate = delegate_.lock()) delegate->alarmClockDetailViewControllerDidDeleteAlarmClockCellModel(*this, model);

@@ -285,7 +285,7 @@ std::shared_ptr<platform::ui::TableViewCell> KVAlarmClockViewController::tableVi
   const auto& list = rows();
   auto cell = std::static_pointer_cast<KVAlarmClockCell>(
       table.dequeueReusableCellWithIdentifierForIndexPath(KVAlarmClockCell::kNibName, path));
-  cell->setDelegate(std::static_pointer_cast<KVAlarmClockCellDelegate>(selfAs<KVAlarmClockViewController>()));
+  cell->setDelegate(selfAs<KVAlarmClockViewController>());
   cell->configureWithModel(list.at(path.row));
   cell->applyStyleAtIndexPathInDataSource(path, list);
   return cell;
@@ -325,7 +325,7 @@ void KVAlarmClockViewController::pushDetail(std::shared_ptr<KVAlarmClockCellMode
   auto detail = std::make_shared<KVAlarmClockDetailViewController>();
   detail->model = std::move(model);
   detail->viewType = viewType;
-  detail->setDelegate(std::static_pointer_cast<KVAlarmClockDetailDelegate>(selfAs<KVAlarmClockViewController>()));
+  detail->setDelegate(selfAs<KVAlarmClockViewController>());
   if (auto navigation = navigationController()) navigation->pushViewController(detail, true);
 }
 
@@ -413,8 +413,7 @@ void KVAlarmClockViewController::alarmClockCellSwitchAlarmClockValueDidChanged(K
 void KVAlarmClockViewController::alarmClockCellButtonDeleteDidTapped(KVAlarmClockCell& cell, platform::ui::Button&) {
   indexPathWillBeDelete_ = tableView ? tableView->indexPathForCell(cell) : std::nullopt;
   KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-      "", base::localized("clock_deleteConfirm"),
-      std::static_pointer_cast<KVAlertViewDelegate>(selfAs<KVAlarmClockViewController>()),
+      "", base::localized("clock_deleteConfirm"), selfAs<KVAlarmClockViewController>(),
       base::localized("public_cancel"), {base::localized("public_delete")})
       ->show();
 }

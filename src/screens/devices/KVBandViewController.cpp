@@ -478,7 +478,7 @@ void KVBandViewController::scrollViewDidScroll(platform::ui::ScrollView& scrollV
 void KVBandViewController::buttonBindNewBandTapped() {
   auto search = std::make_shared<KVBandSearchViewController>();
   search->setViewType(0);
-  search->setDelegate(std::static_pointer_cast<KVBandSearchDelegate>(selfAs<KVBandViewController>()));
+  search->setDelegate(selfAs<KVBandViewController>());
   auto navigation = platform::ui::NavigationController::withRootViewController<KVNavigationController>(search);
   navigation->setNavigationBarHidden(true);
   presentViewController(navigation, false);

@@ -135,8 +135,7 @@ std::shared_ptr<platform::ui::TableViewCell> KVDevicesIntroductionViewController
     platform::ui::TableView& table, const platform::ui::IndexPath& path) {
   auto cell = std::static_pointer_cast<KVDevicesIntroductionCell>(
       table.dequeueReusableCellWithIdentifierForIndexPath(kCellIdentifier, path));
-  cell->setDelegate(std::static_pointer_cast<KVDevicesIntroductionCellDelegate>(
-      selfAs<KVDevicesIntroductionViewController>()));
+  cell->setDelegate(selfAs<KVDevicesIntroductionViewController>());
   cell->index = static_cast<int64_t>(path.section);
   cell->configCellWithModel(dataSource_.at(path.section).at(path.row));
   return cell;

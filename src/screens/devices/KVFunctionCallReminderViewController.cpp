@@ -122,8 +122,7 @@ std::shared_ptr<platform::ui::TableViewCell> KVFunctionCallReminderViewControlle
     platform::ui::TableView& table, const platform::ui::IndexPath& path) {
   auto cell = std::static_pointer_cast<KVFunctionCallReminderTableViewCell>(
       table.dequeueReusableCellWithIdentifierForIndexPath(KVFunctionCallReminderTableViewCell::kNibName, path));
-  cell->setDelegate(
-      std::static_pointer_cast<KVFunctionCallReminderCellDelegate>(selfAs<KVFunctionCallReminderViewController>()));
+  cell->setDelegate(selfAs<KVFunctionCallReminderViewController>());
   cell->applyStyleAtIndexPathInDataSource(path, dataArray);
   return cell;
 }

@@ -165,7 +165,7 @@ std::shared_ptr<platform::ui::TableViewCell> KVFunctionReminderViewController::t
   const bool switchRow = model->accessoryType == KVFunctionReminderCellModel::kAccessorySwitch;
   auto cell = std::static_pointer_cast<KVFunctionReminderCell>(table.dequeueReusableCellWithIdentifierForIndexPath(
       switchRow ? KVFunctionReminderCell::kSwitchNib : KVFunctionReminderCell::kArrowNib, path));
-  cell->setDelegate(std::static_pointer_cast<KVFunctionReminderCellDelegate>(selfAs<KVFunctionReminderViewController>()));
+  cell->setDelegate(selfAs<KVFunctionReminderViewController>());
   cell->configureWithModel(model);
   if (switchRow && cell->switchFunctionReminder) {
     const std::string stored = KVBandInfo::defaultBandInfo()->getPhoneCallNotify();

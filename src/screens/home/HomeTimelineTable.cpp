@@ -37,10 +37,8 @@ void HomeTimelineTable::viewDidLoad() {
   table_ = platform::ui::TableView::create(view()->bounds());
   table_->setBackgroundColor(platform::ui::Color::white());
   registerTimelineCells(*table_);
-  table_->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(
-      std::dynamic_pointer_cast<HomeTimelineTable>(shared_from_this()));
-  table_->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(
-      std::dynamic_pointer_cast<HomeTimelineTable>(shared_from_this()));
+  table_->dataSource = selfAs<HomeTimelineTable>();
+  table_->delegate = selfAs<HomeTimelineTable>();
   view()->addSubview(table_);
 }
 

@@ -147,9 +147,9 @@ void KVStatusViewController::viewDidLoad() {
     auto self = weak.lock();
     if (self && self->tableView) self->scrollViewDidScroll(*self->tableView);
   };
-  tableView->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(timeline_);
-  tableView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
-  helpScrollView->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+  tableView->dataSource = timeline_;
+  tableView->delegate = self;
+  helpScrollView->delegate = self;
   connectHeaderButtons();
   // The Chinese interface's table clears its tab bar.
   if (interfaceIsSimplifiedChinese()) {
@@ -166,7 +166,7 @@ void KVStatusViewController::viewDidLoad() {
   initEnergyBar();
   subScribeFitSignal();
   // The activity logic, and a log line when the system clock changes.
-  activityLogic_ = std::make_shared<ActivityLogic>(std::static_pointer_cast<ActivitiyLogicDelegate>(self));
+  activityLogic_ = std::make_shared<ActivityLogic>(self);
   base::NotificationCenter::defaultCenter().addObserver(this, kClockChangedNotification,
                                                         [](const base::Notification& notification) {
                                                           platform::Console::write(base::stringWithFormat(
@@ -222,44 +222,37 @@ void KVStatusViewController::connectHeaderButtons() {
   std::weak_ptr<KVStatusViewController> weak = selfAs<KVStatusViewController>();
   imageViewAvatarContainer->layer()->setBorderColor(platform::ui::Color::fromWhite(1, kAvatarBorderAlpha));
   imageViewAvatarContainer->layer()->setBorderWidth(1);
-  buttonAvatar->addTarget(
-      weak,
+  buttonAvatar->addAction(
       [weak](platform::ui::Control&) {
         if (auto s = weak.lock()) s->buttonAvatarTouchDown();
       },
       platform::ui::kTouchDown);
-  buttonAvatar->addTarget(
-      weak,
+  buttonAvatar->addAction(
       [weak](platform::ui::Control&) {
         if (auto s = weak.lock()) s->buttonAvatarTouchDragInside();
       },
       platform::ui::kTouchDragInside);
-  buttonAvatar->addTarget(
-      weak,
+  buttonAvatar->addAction(
       [weak](platform::ui::Control&) {
         if (auto s = weak.lock()) s->buttonAvatarTouchDragOutSide();
       },
       platform::ui::kTouchDragOutside);
-  buttonAvatar->addTarget(
-      weak,
+  buttonAvatar->addAction(
       [weak](platform::ui::Control&) {
         if (auto s = weak.lock()) s->buttonAvatarTouchUpOutSide();
       },
       platform::ui::kTouchUpOutside);
-  buttonAvatar->addTarget(
-      weak,
+  buttonAvatar->addAction(
       [weak](platform::ui::Control&) {
         if (auto s = weak.lock()) s->buttonAvatarTapped();
       },
       platform::ui::kTouchUpInside);
-  buttonMessage->addTarget(
-      weak,
+  buttonMessage->addAction(
       [weak](platform::ui::Control&) {
         if (auto s = weak.lock()) s->buttonMessageTapped();
       },
       platform::ui::kTouchUpInside);
-  buttonEnterStatusDetail->addTarget(
-      weak,
+  buttonEnterStatusDetail->addAction(
       [weak](platform::ui::Control&) {
         if (auto s = weak.lock()) s->buttonEnterStatusDetailTapped();
       },
@@ -299,7 +292,7 @@ void KVStatusViewController::viewDidAppear(bool animated) {
   KVBaseViewController::viewDidAppear(animated);
   // The swipe area's pan exists once it is in a window.
   if (const auto& pan = helpScrollView ? helpScrollView->panGestureRecognizer() : nullptr) {
-    pan->delegate = std::static_pointer_cast<platform::ui::GestureRecognizerDelegate>(selfAs<KVStatusViewController>());
+    pan->delegate = selfAs<KVStatusViewController>();
   }
   KVAppleHealth::shared()->requestSharing();
   sem_->open();
@@ -501,7 +494,7 @@ void KVStatusViewController::openBandSearch() {
   auto screen = std::dynamic_pointer_cast<KVBandSearchScreen>(search);
   if (!search || !screen) return;
   screen->setViewType(0);
-  screen->setDelegate(std::static_pointer_cast<KVBandSearchDelegate>(selfAs<KVStatusViewController>()));
+  screen->setDelegate(selfAs<KVStatusViewController>());
   auto navigation = platform::ui::NavigationController::withRootViewController<KVNavigationController>(search);
   navigation->setNavigationBarHidden(true);
   // The current context is the window's: the platform presents from the root.

@@ -55,8 +55,7 @@ std::shared_ptr<RPAuthorizeDialog> RPAuthorizeDialog::init() {
   dialog->setBackgroundColor(platform::ui::Color::clear());
   dialog->webView = platform::web::ClassicWebView::create();
   dialog->webView->setAccessibilityIdentifier(kWebViewId);
-  dialog->webView->delegate = std::shared_ptr<platform::web::ClassicWebViewDelegate>(
-      dialog, static_cast<platform::web::ClassicWebViewDelegate*>(dialog.get()));
+  dialog->webView->delegate = dialog;
   dialog->addSubview(dialog->webView);
   dialog->closeButton = platform::ui::Button::create();
   dialog->closeButton->setAccessibilityIdentifier(kCloseButtonId);

@@ -149,8 +149,7 @@ void ZRRVCountryListViewController::viewDidLoad() {
   if (!table) return;
   table->rowHeight = kRowHeight;
   table->dataSource = selfAs<ZRRVCountryListViewController>();
-  table->delegate = std::shared_ptr<platform::ui::ScrollViewDelegate>(
-      shared_from_this(), static_cast<platform::ui::TableViewDelegate*>(this));
+  table->delegate = selfAs<ZRRVCountryListViewController>();
   table->registerCellForReuseIdentifier(kCellIdentifier, [](const std::string& identifier) {
     return platform::ui::TableViewCell::make<CountryCell>(identifier);
   });

@@ -137,8 +137,7 @@ void ZRRVRegisterCodeView::style() {
   }
   if (auto title = titleLabel.lock()) title->setText(ZRRVResource::localizedString("请输入验证码"));
   if (auto field = codeTextField.lock()) {
-    field->delegate = std::shared_ptr<platform::ui::TextFieldDelegate>(
-        std::static_pointer_cast<ZRRVRegisterCodeView>(self), static_cast<platform::ui::TextFieldDelegate*>(this));
+    field->delegate = selfAs<ZRRVRegisterCodeView>();
   }
 }
 

@@ -375,8 +375,7 @@ void ZRRVRegisterViewController::registerButtonAction() {
         if (error) return self->displayErrorTipLabelWithText(message.value_or(""));
         auto dialog = ZRRVRegisterCodeView::registerCodeView();
         self->registerCodeView = dialog;
-        dialog->delegate = std::shared_ptr<ZRRVRegisterCodeViewDelegate>(
-            self, static_cast<ZRRVRegisterCodeViewDelegate*>(self.get()));
+        dialog->delegate = self;
         std::weak_ptr<ZRRVRegisterViewController> weak = self;
         dialog->addTargetChangeImageAction(weak, [weak] {
           if (auto screen = weak.lock()) screen->changeCodeImage();

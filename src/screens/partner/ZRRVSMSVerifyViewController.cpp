@@ -292,8 +292,7 @@ void ZRRVSMSVerifyViewController::resendButtonAction() {
         if (error) return self->displayErrorTipLabelWithText(message.value_or(""));
         auto dialog = ZRRVRegisterCodeView::registerCodeView();
         self->registerCodeView = dialog;
-        dialog->delegate = std::shared_ptr<ZRRVRegisterCodeViewDelegate>(
-            self, static_cast<ZRRVRegisterCodeViewDelegate*>(self.get()));
+        dialog->delegate = self;
         std::weak_ptr<ZRRVSMSVerifyViewController> weak = self;
         dialog->addTargetChangeImageAction(weak, [weak] {
           if (auto screen = weak.lock()) screen->changeCodeImage();

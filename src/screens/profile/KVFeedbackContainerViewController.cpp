@@ -48,7 +48,7 @@ void KVFeedbackContainerViewController::viewDidLoad() {
   commitButton_->setTitle(base::localized("public_commit"), platform::ui::ControlState::normal);
   commitButton_->setTitle(base::localized("public_commit"), platform::ui::ControlState::disabled);
   commitButton_->setEnabled(false);
-  form_->delegate = std::static_pointer_cast<KVFeedBackDelegate>(selfAs<KVFeedbackContainerViewController>());
+  form_->delegate = selfAs<KVFeedbackContainerViewController>();
 }
 
 void KVFeedbackContainerViewController::viewWillAppear(bool animated) {
@@ -67,8 +67,7 @@ void KVFeedbackContainerViewController::back() {
     return;
   }
   KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-      base::localized("feedBack_cancelFeedBack"), "",
-      std::static_pointer_cast<KVAlertViewDelegate>(selfAs<KVFeedbackContainerViewController>()),
+      base::localized("feedBack_cancelFeedBack"), "", selfAs<KVFeedbackContainerViewController>(),
       base::localized("public_cancel"), {base::localized("feedBack_cancelConfirm")})
       ->show();
 }

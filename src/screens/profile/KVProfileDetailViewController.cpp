@@ -350,8 +350,8 @@ std::shared_ptr<platform::ui::View> KVProfileDetailViewController::sheetHost() {
 
 void KVProfileDetailViewController::showSexSheet() {
   auto sheet = KVActionSheet::initWithTitleDelegateCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
-      "", std::static_pointer_cast<KVActionSheetDelegate>(selfAs<KVProfileDetailViewController>()),
-      base::localized("public_cancel"), "", {base::localized("public_male"), base::localized("public_female")});
+      "", selfAs<KVProfileDetailViewController>(), base::localized("public_cancel"), "",
+      {base::localized("public_male"), base::localized("public_female")});
   if (!sheet) return;
   sexSheet_ = sheet;
   sheet->showInView(sheetHost());
@@ -361,8 +361,7 @@ void KVProfileDetailViewController::showCareerSheet() {
   std::vector<std::string> options;
   for (int64_t career = 0; career < kCareerCount; ++career) options.push_back(careerText(career));
   auto sheet = KVActionSheet::initWithTitleDelegateCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
-      "", std::static_pointer_cast<KVActionSheetDelegate>(selfAs<KVProfileDetailViewController>()),
-      base::localized("public_cancel"), "", options);
+      "", selfAs<KVProfileDetailViewController>(), base::localized("public_cancel"), "", options);
   if (!sheet) return;
   careerSheet_ = sheet;
   sheet->showInView(sheetHost());

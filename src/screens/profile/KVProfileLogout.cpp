@@ -77,8 +77,8 @@ void KVProfileViewController::syncDataComplateBlock(
 
 void KVProfileViewController::showLogoutConfirmation() {
   KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-      base::localized("profile_quit"), "", std::static_pointer_cast<KVAlertViewDelegate>(selfAs<KVProfileViewController>()),
-      base::localized("public_cancel"), {base::localized("public_confirm")})
+      base::localized("profile_quit"), "", selfAs<KVProfileViewController>(), base::localized("public_cancel"),
+      {base::localized("public_confirm")})
       ->show();
 }
 

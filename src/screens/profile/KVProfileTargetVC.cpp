@@ -264,8 +264,7 @@ void KVProfileTargetVC::tapAction(uint64_t tag) {
 void KVProfileTargetVC::didselectedCell() {
   if (currentType == KVProfileTargetTypeHeadline) {
     auto sheet = KVActionSheet::initWithTitleDelegateCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
-        "", std::static_pointer_cast<KVActionSheetDelegate>(selfAs<KVProfileTargetVC>()),
-        base::localized("public_cancel"), "", {headlineText(0), headlineText(1)});
+        "", selfAs<KVProfileTargetVC>(), base::localized("public_cancel"), "", {headlineText(0), headlineText(1)});
     if (sheet) sheet->showInView(view());
     return;
   }

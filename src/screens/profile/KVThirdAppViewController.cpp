@@ -232,8 +232,7 @@ void KVThirdAppViewController::tapWeChat() {
   }
   if (hasConnectedWeChat()) {
     KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-        base::localized("thirdAPP_disWX"), base::localized("thirdAPP_disWXRemind"),
-        std::static_pointer_cast<KVAlertViewDelegate>(selfAs<KVThirdAppViewController>()),
+        base::localized("thirdAPP_disWX"), base::localized("thirdAPP_disWXRemind"), selfAs<KVThirdAppViewController>(),
         base::localized("public_cancel"), {base::localized("thirdAPP_disConnect")})
         ->show();
     return;

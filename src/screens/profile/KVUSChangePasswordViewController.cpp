@@ -66,7 +66,7 @@ void KVUSChangePasswordViewController::viewDidLoad() {
   oldPasswordTextField->setPlaceholder(usText("Old Password"));
   changePasswordTextField->setPlaceholder(usText("New Password"));
   confirmPasswordTextField->setPlaceholder(usText("Re_enter Password"));
-  auto self = std::static_pointer_cast<platform::ui::TextFieldDelegate>(selfAs<KVUSChangePasswordViewController>());
+  auto self = selfAs<KVUSChangePasswordViewController>();
   for (const auto& field : {oldPasswordTextField, changePasswordTextField, confirmPasswordTextField}) {
     field->setCaretColor(form::kKVUSOrange.withAlpha(0.87));
     field->delegate = self;

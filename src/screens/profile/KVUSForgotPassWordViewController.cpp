@@ -72,8 +72,7 @@ void KVUSForgotPassWordViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->dismissErrorTip();
       },
       platform::ui::kEditingChanged);
-  emailTextField->delegate = std::static_pointer_cast<platform::ui::TextFieldDelegate>(
-      selfAs<KVUSForgotPassWordViewController>());
+  emailTextField->delegate = selfAs<KVUSForgotPassWordViewController>();
   emailTextField->setCaretColor(form::kKVUSOrange.withAlpha(0.87));
   if (KVUSLoginTool::isValidateEmail(account_)) {
     emailTextField->setText(account_);

@@ -449,8 +449,7 @@ std::optional<std::shared_ptr<View>> KVTrainingCenterViewController::tableViewVi
   if (trainingNewUser && section == 0) return std::shared_ptr<View>();
   auto header = KVTrainingCenterHeadView::initWithReuseIdentifier(KVTrainingCenterHeadView::kIdentifier,
                                                                   table.bounds().size.width);
-  header->selectDelegate = std::shared_ptr<KVTrainingCenterHeaderSelectDelegate>(
-      shared_from_this(), static_cast<KVTrainingCenterHeaderSelectDelegate*>(this));
+  header->selectDelegate = selfAs<KVTrainingCenterViewController>();
   switch (sectionKind(section)) {
     case Section::yourTrainings:
       header->setHeadViewType(1);

@@ -363,11 +363,8 @@ void KVTrainingDetailController::startTrainingClicked() {
       return;
     case platform::Reachability::kStatusReachableViaWWAN:
       if (sums.total - sums.present >= kMobileWarningBytes) {
-        mobileAlert = platform::ui::AlertView::create(
-            "", kMobileWarningText,
-            std::shared_ptr<platform::ui::AlertViewDelegate>(shared_from_this(),
-                                                             static_cast<platform::ui::AlertViewDelegate*>(this)),
-            "取消", {"继续"});
+        mobileAlert = platform::ui::AlertView::create("", kMobileWarningText, selfAs<KVTrainingDetailController>(),
+                                                      "取消", {"继续"});
         mobileAlert->show();
       } else {
         startDownloadAudioAndVideo();

@@ -594,7 +594,7 @@ void KVTrainingPlayController::volumeButtonAction() {
   pauseTraining();
   auto page = std::make_shared<KVTrainingVolumeController>();
   if (auto navigation = navigationController()) navigation->pushViewController(page, true);
-  page->delegate = std::static_pointer_cast<KVTrainingVolumeControllerDelegate>(selfAs<KVTrainingPlayController>());
+  page->delegate = selfAs<KVTrainingPlayController>();
 }
 
 void KVTrainingPlayController::setMusicVolume(double level) {
@@ -681,7 +681,7 @@ void KVTrainingPlayController::handleRouteChange(unsigned reason) {
 
 void KVTrainingPlayController::backButtonAction() {
   pauseTraining();
-  alert_ = Breaks::askToQuit(view(), std::static_pointer_cast<KVAlertViewDelegate>(selfAs<KVTrainingPlayController>()));
+  alert_ = Breaks::askToQuit(view(), selfAs<KVTrainingPlayController>());
   showAlertView = true;
 }
 

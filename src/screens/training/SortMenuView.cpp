@@ -52,8 +52,8 @@ const std::shared_ptr<platform::ui::TableView>& SortMenuView::menuTV() {
     menuTV_->setBackgroundColor(Color::clear());
     screens::training::detail::registerCellNib<KVChooseListCell>(*menuTV_);
     auto self = selfAs<SortMenuView>();
-    menuTV_->dataSource = std::static_pointer_cast<platform::ui::TableViewDataSource>(self);
-    menuTV_->delegate = std::static_pointer_cast<platform::ui::TableViewDelegate>(self);
+    menuTV_->dataSource = self;
+    menuTV_->delegate = self;
     addSubview(menuTV_);
   }
   return menuTV_;

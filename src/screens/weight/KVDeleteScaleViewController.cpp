@@ -95,8 +95,7 @@ void KVDeleteScaleViewController::viewWillDisappear(bool animated) {
 
 void KVDeleteScaleViewController::deleteScaleButtonAction() {
   auto alert = KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-      base::localized("scale_delete_alert_title"), "",
-      std::static_pointer_cast<KVAlertViewDelegate>(selfAs<KVDeleteScaleViewController>()),
+      base::localized("scale_delete_alert_title"), "", selfAs<KVDeleteScaleViewController>(),
       base::localized("public_cancel"), {base::localized("scale_delete")});
   alert->setTag(kConfirmAlertTag);
   unbindAlertView_ = alert;
@@ -105,8 +104,7 @@ void KVDeleteScaleViewController::deleteScaleButtonAction() {
 
 void KVDeleteScaleViewController::showWarning(const char* message) {
   auto alert = KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-      "", message, std::static_pointer_cast<KVAlertViewDelegate>(selfAs<KVDeleteScaleViewController>()),
-      base::localized("public_cancel"), {kContinueText});
+      "", message, selfAs<KVDeleteScaleViewController>(), base::localized("public_cancel"), {kContinueText});
   alert->setTag(kWarningAlertTag);
   alert->show();
 }

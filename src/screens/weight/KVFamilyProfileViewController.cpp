@@ -370,8 +370,7 @@ void KVFamilyProfileViewController::tableViewDidSelectRowAtIndexPath(platform::u
 
 void KVFamilyProfileViewController::showSheet(long tag, const std::vector<std::string>& options) {
   auto sheet = KVActionSheet::initWithTitleDelegateCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
-      "", std::static_pointer_cast<KVActionSheetDelegate>(selfAs<KVFamilyProfileViewController>()),
-      base::localized("public_cancel"), "", options);
+      "", selfAs<KVFamilyProfileViewController>(), base::localized("public_cancel"), "", options);
   if (!sheet) return;
   sheet->setTag(tag);
   sheet->showInView(view());
@@ -466,8 +465,7 @@ void KVFamilyProfileViewController::finished() {
   } else {
     const std::string nickname = memberInfo_ ? memberInfo_->nickname() : std::string();
     auto alert = KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-        "", base::stringWithFormat(kDeleteQuestionFormat, nickname),
-        std::static_pointer_cast<KVAlertViewDelegate>(selfAs<KVFamilyProfileViewController>()),
+        "", base::stringWithFormat(kDeleteQuestionFormat, nickname), selfAs<KVFamilyProfileViewController>(),
         base::localized("public_cancel"), {base::localized("public_delete")});
     alert->setTag(kDeleteAlertTag);
     alert->show();
@@ -481,8 +479,7 @@ void KVFamilyProfileViewController::buttonBackTapped() {
   }
   if (!isViewTypeEdit_) {
     auto alert = KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-        "", base::localized("familymember_add_quit"),
-        std::static_pointer_cast<KVAlertViewDelegate>(selfAs<KVFamilyProfileViewController>()),
+        "", base::localized("familymember_add_quit"), selfAs<KVFamilyProfileViewController>(),
         base::localized("public_cancel"), {base::localized("btn_quit")});
     alert->setTag(kQuitAlertTag);
     alert->show();

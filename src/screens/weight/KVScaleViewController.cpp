@@ -284,8 +284,7 @@ void KVScaleViewController::tableViewDidSelectRowAtIndexPath(platform::ui::Table
 
 void KVScaleViewController::showMergeActionSheet() {
   auto sheet = KVActionSheet::initWithTitleDelegateCancelButtonTitleDestructiveButtonTitleOtherButtonTitles(
-      "", std::static_pointer_cast<KVActionSheetDelegate>(selfAs<KVScaleViewController>()),
-      base::localized("public_cancel"), "",
+      "", selfAs<KVScaleViewController>(), base::localized("public_cancel"), "",
       {base::localized("scale_merge_switch_on"), base::localized("scale_merge_switch_off")});
   if (sheet) sheet->showInView(view());
 }

@@ -258,7 +258,7 @@ void KVSearchScaleViewController::scaleBindReadyWithModel(const std::shared_ptr<
                                                           const ScaleDataModel& model) {
   if (peripheralModal_) return;
   if (auto waiting = circularProgressView()) waiting->removeAllAnimations();
-  auto self = std::static_pointer_cast<KVAlertViewDelegate>(selfAs<KVSearchScaleViewController>());
+  auto self = selfAs<KVSearchScaleViewController>();
   if (model.isOverWeight) {
     auto alert = KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
         "",

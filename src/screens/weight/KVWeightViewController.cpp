@@ -345,7 +345,7 @@ void KVWeightViewController::scrollViewDidEndDecelerating(platform::ui::ScrollVi
 void KVWeightViewController::setupMeasurePopView() {
   measurePopView =
       KVWeightMeasurePopView::initWithFrameMeasureType(view()->bounds(), KVWeightMeasurePopView::kMeasureTypePopView);
-  measurePopView->delegate = std::static_pointer_cast<KVWeightMeasurePopViewDelegate>(selfAs<KVWeightViewController>());
+  measurePopView->delegate = selfAs<KVWeightViewController>();
 }
 
 void KVWeightViewController::subscribeRealtimeSignal() {

@@ -54,8 +54,7 @@ void StatusSyncPresenter::styleToasts() {
     for (const auto& sub : toast->subviews()) {
       auto close = std::dynamic_pointer_cast<platform::ui::Button>(sub);
       if (!close) continue;
-      close->addTarget(
-          weak,
+      close->addAction(
           [weak](platform::ui::Control& sender) {
             if (auto self = weak.lock()) self->buttonDismissToastTapped(static_cast<platform::ui::Button&>(sender));
           },

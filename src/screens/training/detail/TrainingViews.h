@@ -64,11 +64,9 @@ void registerCellNib(platform::ui::TableView& table) {
 // Makes `controller` the table's data source and delegate, and undoes it.
 template <class C>
 void serveTable(platform::ui::TableView& table, C& controller) {
-  const auto owner = controller.shared_from_this();
-  table.delegate = std::shared_ptr<platform::ui::TableViewDelegate>(
-      owner, static_cast<platform::ui::TableViewDelegate*>(&controller));
-  table.dataSource = std::shared_ptr<platform::ui::TableViewDataSource>(
-      owner, static_cast<platform::ui::TableViewDataSource*>(&controller));
+  const auto self = controller.template selfAs<C>();
+  table.delegate = self;
+  table.dataSource = self;
 }
 void releaseTable(const std::weak_ptr<platform::ui::TableView>& table);
 
