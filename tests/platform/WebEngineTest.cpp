@@ -397,6 +397,28 @@ TEST_F(FetchingWebEngineTest, StyleSheetsAndImagesArriveBeforeTheLoadFinishesWit
   EXPECT_TRUE(cloud.lastRequest("/web/missing.png")) << "what failed is asked for again";
 }
 
+TEST_F(FetchingWebEngineTest, APageShownBeforeItsPictureCameIsLaidOutAgainWithIt) {
+  cloud.setHandler("GET", "/web/tall.png", [](const devcloud::Request&) {
+    devcloud::Reply reply;
+    reply.contentType = "image/png";
+    reply.body = graphics::Image::filled({0, 0, 1, 1}, {40, 300}).value().pngData().value();
+    return reply;
+  });
+  auto view = classicView();
+  view->loadHTMLStringBaseURL("<html><body><p>above</p><img src=\"tall.png\"><p>below</p></body></html>",
+                              cloud.baseUrl() + "/web/page.html");
+  const auto shown = view->engine()->document();
+  ASSERT_TRUE(shown) << "a text page is shown at once";
+  const double before = shown->layout({320, 480}).height;
+  runUntilIdle();
+
+  ASSERT_TRUE(WebImageCache::shared().imageForKey(cloud.baseUrl() + "/web/tall.png"));
+  const auto& document = view->engine()->document();
+  ASSERT_TRUE(document);
+  // The 300-point picture takes the place of the line an unloaded picture stood on.
+  EXPECT_GT(document->layout({320, 480}).height, before + 280) << "the picture takes its height once it came";
+}
+
 TEST_F(FetchingWebEngineTest, APageOverTheLimitFailsOnceItArrivedAndShowsNothing) {
   std::string deep;
   for (int i = 0; i < 100000; ++i) deep += "<div>";

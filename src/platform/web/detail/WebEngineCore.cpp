@@ -320,6 +320,8 @@ void WebEngineCore::fetchSubresource(const std::string& url, bool styleSheet, co
         return;
       }
     }
+    // A page shown before its pictures came was laid out without their sizes.
+    if (core->document_) core->document_->setNeedsLayout();
     (*done)(*core);
   });
   subtasks_.push_back(task);
