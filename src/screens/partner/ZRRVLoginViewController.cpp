@@ -7,7 +7,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationController.h"
@@ -24,6 +23,7 @@
 #include "screens/partner/ZRRVVerifyLoginViewController.h"
 #include "screens/partner/detail/ZRRVForm.h"
 #include "ui/navigation/OpenScreen.h"
+#include "ui/views/KeyboardFrameObserver.h"
 
 namespace {
 
@@ -31,27 +31,18 @@ using platform::ui::LayoutConstraint;
 using platform::ui::Rect;
 namespace form = screens::partner::detail;
 
-constexpr double kMargin = 20;
 constexpr double kLogoSide = 60;
 constexpr double kInputTop = 124;
 constexpr double kRowHeight = 50;
 constexpr double kRowStep = 56;
 constexpr double kCodeImageWidth = 100;
 constexpr double kCodeImageHeight = 40;
-constexpr double kIndicatorSide = 30;
 constexpr platform::ui::Color kCaptchaBox{0.9, 0.9, 0.9, 1};
 constexpr platform::ui::Color kLinkColor{0.45, 0.45, 0.45, 1};
 // Extra raise of the content over the keyboard on small screens, and more
 // while the account (the top field) is edited.
 constexpr double kSmallScreenRaise = 43;
 constexpr double kAccountEditingRaise = 30;
-
-bool smallScreen() { return platform::ui::Screen::main().bounds().size.height <= form::kSmallScreenHeight; }
-
-std::string textOf(const std::weak_ptr<platform::ui::TextField>& field) {
-  auto shown = field.lock();
-  return shown ? shown->text() : std::string();
-}
 
 std::shared_ptr<platform::ui::Button> linkButton(const char* identifier, double width) {
   auto button = platform::ui::Button::create(Rect::make(0, 0, width, 30));
@@ -88,36 +79,36 @@ std::shared_ptr<platform::ui::View> ZRRVLoginViewController::buildLayout() {
   auto logo = platform::ui::ImageView::create(Rect::make((width - kLogoSide) / 2, 20, kLogoSide, kLogoSide));
   logo->setAccessibilityIdentifier(kLogoId);
   content->addSubview(logo);
-  auto tip = platform::ui::Label::create(Rect::make(kMargin, 92, width - 2 * kMargin, 20));
+  auto tip = platform::ui::Label::create(Rect::make(form::kMargin, 92, width - 2 * form::kMargin, 20));
   tip->setAccessibilityIdentifier(kTipLabelId);
   tip->setFont(platform::ui::Font::systemFontOfSize(15));
   tip->setTextColor(form::kTextColor);
   tip->setTextAlignment(platform::ui::TextAlignment::center);
   content->addSubview(tip);
-  auto back = platform::ui::ImageView::create(Rect::make(kMargin, kInputTop, width - 2 * kMargin, layout.inputHeight));
+  auto back = platform::ui::ImageView::create(Rect::make(form::kMargin, kInputTop, width - 2 * form::kMargin, layout.inputHeight));
   back->setAccessibilityIdentifier(kInputBackId);
   content->addSubview(back);
   constrain(content, LayoutConstraint::make(back, A::top, R::equal, content, A::top, 1, kInputTop));
-  constrain(content, LayoutConstraint::make(back, A::left, R::equal, content, A::left, 1, kMargin));
-  constrain(content, LayoutConstraint::make(back, A::right, R::equal, content, A::right, 1, -kMargin));
+  constrain(content, LayoutConstraint::make(back, A::left, R::equal, content, A::left, 1, form::kMargin));
+  constrain(content, LayoutConstraint::make(back, A::right, R::equal, content, A::right, 1, -form::kMargin));
   constrain(content, LayoutConstraint::fixed(back, A::height, layout.inputHeight), "inputContentViewHeightConstraint");
-  const double fieldWidth = width - 2 * kMargin - 30;
+  const double fieldWidth = width - 2 * form::kMargin - 30;
   auto account = form::makeField(kAccountFieldId, "");
-  account->setFrame(Rect::make(kMargin + 15, kInputTop + 3, fieldWidth, kRowHeight));
+  account->setFrame(Rect::make(form::kMargin + 15, kInputTop + 3, fieldWidth, kRowHeight));
   account->keyboardType = platform::ui::KeyboardType::emailAddress;
   account->returnKeyType = platform::ui::ReturnKeyType::next;
   content->addSubview(account);
   auto password = form::makeField(kPasswordFieldId, "");
-  password->setFrame(Rect::make(kMargin + 15, kInputTop + 3 + kRowStep, fieldWidth, kRowHeight));
+  password->setFrame(Rect::make(form::kMargin + 15, kInputTop + 3 + kRowStep, fieldWidth, kRowHeight));
   password->setSecureTextEntry(true);
   content->addSubview(password);
   auto code = form::makeField(kCodeFieldId, "");
-  code->setFrame(Rect::make(kMargin + 15, kInputTop + 3 + 2 * kRowStep, fieldWidth - kCodeImageWidth - 10, kRowHeight));
+  code->setFrame(Rect::make(form::kMargin + 15, kInputTop + 3 + 2 * kRowStep, fieldWidth - kCodeImageWidth - 10, kRowHeight));
   // The captcha is digits: the number pad.
   code->keyboardType = platform::ui::KeyboardType::numberPad;
   code->returnKeyType = platform::ui::ReturnKeyType::done;
   content->addSubview(code);
-  auto codeImage = platform::ui::ImageView::create(Rect::make(width - kMargin - 10 - kCodeImageWidth,
+  auto codeImage = platform::ui::ImageView::create(Rect::make(width - form::kMargin - 10 - kCodeImageWidth,
                                                               kInputTop + 8 + 2 * kRowStep, kCodeImageWidth,
                                                               kCodeImageHeight));
   codeImage->setAccessibilityIdentifier(kCodeImageId);
@@ -127,20 +118,20 @@ std::shared_ptr<platform::ui::View> ZRRVLoginViewController::buildLayout() {
   auto error = form::makeErrorLabel(kErrorLabelId);
   content->addSubview(error);
   constrain(content, LayoutConstraint::make(error, A::top, R::equal, back, A::bottom, 1, 6));
-  constrain(content, LayoutConstraint::make(error, A::left, R::equal, content, A::left, 1, kMargin));
-  constrain(content, LayoutConstraint::make(error, A::right, R::equal, content, A::right, 1, -kMargin));
+  constrain(content, LayoutConstraint::make(error, A::left, R::equal, content, A::left, 1, form::kMargin));
+  constrain(content, LayoutConstraint::make(error, A::right, R::equal, content, A::right, 1, -form::kMargin));
   constrain(content, LayoutConstraint::fixed(error, A::height, 18));
-  auto login = platform::ui::Button::create(Rect::make(kMargin, 0, width - 2 * kMargin, 44));
+  auto login = platform::ui::Button::create(Rect::make(form::kMargin, 0, width - 2 * form::kMargin, 44));
   login->setAccessibilityIdentifier(kLoginButtonId);
   login->setTitleColor(form::kTextColor, platform::ui::ControlState::normal);
   login->setTitleColor(platform::ui::Color{0.7, 0.7, 0.7, 1}, platform::ui::ControlState::disabled);
   login->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   content->addSubview(login);
   constrain(content, LayoutConstraint::make(login, A::top, R::equal, back, A::bottom, 1, 30));
-  constrain(content, LayoutConstraint::make(login, A::left, R::equal, content, A::left, 1, kMargin));
-  constrain(content, LayoutConstraint::make(login, A::right, R::equal, content, A::right, 1, -kMargin));
+  constrain(content, LayoutConstraint::make(login, A::left, R::equal, content, A::left, 1, form::kMargin));
+  constrain(content, LayoutConstraint::make(login, A::right, R::equal, content, A::right, 1, -form::kMargin));
   constrain(content, LayoutConstraint::fixed(login, A::height, 44));
-  auto indicator = ZRRVCircleIndicator::initWithFrame(Rect::make(0, 0, kIndicatorSide, kIndicatorSide));
+  auto indicator = ZRRVCircleIndicator::initWithFrame(Rect::make(0, 0, form::kIndicatorSide, form::kIndicatorSide));
   indicator->setAccessibilityIdentifier(kIndicatorId);
   indicator->setHidden(true);
   login->addSubview(indicator);
@@ -150,7 +141,7 @@ std::shared_ptr<platform::ui::View> ZRRVLoginViewController::buildLayout() {
   content->addSubview(forget);
   constrain(content, LayoutConstraint::make(forget, A::top, R::equal, login, A::bottom, 1, layout.forgetPasswordTop),
             "forgetPasswordTopConstraint");
-  constrain(content, LayoutConstraint::make(forget, A::right, R::equal, content, A::right, 1, -kMargin));
+  constrain(content, LayoutConstraint::make(forget, A::right, R::equal, content, A::right, 1, -form::kMargin));
   constrain(content, LayoutConstraint::fixed(forget, A::width, 90));
   constrain(content, LayoutConstraint::fixed(forget, A::height, 30));
   auto registration = linkButton(kRegisterButtonId, 140);
@@ -248,14 +239,9 @@ void ZRRVLoginViewController::viewDidLoad() {
 void ZRRVLoginViewController::viewWillAppear(bool animated) {
   ZRRVBaseViewController::viewWillAppear(animated);
   std::weak_ptr<ZRRVLoginViewController> weak = weakSelfAs<ZRRVLoginViewController>();
-  base::NotificationCenter::defaultCenter().addObserver(
-      static_cast<ZRRVBaseViewController*>(this), platform::ui::Keyboard::kWillChangeFrameNotification,
-      [weak](const base::Notification& notification) {
-        auto self = weak.lock();
-        auto frame = platform::ui::Keyboard::frameInUserInfo(notification.userInfo(),
-                                                             platform::ui::Keyboard::kFrameEndUserInfoKey);
-        if (self && frame) self->keyboardWillChangeFrameNotification(*frame);
-      });
+  ui::observeKeyboardFrameChanges(static_cast<ZRRVBaseViewController*>(this), [weak](const Rect& frame, double) {
+    if (auto self = weak.lock()) self->keyboardWillChangeFrameNotification(frame);
+  });
   if (requestHandle) {
     requestHandle->delegate = selfAs<ZRRVLoginViewController>();
   }
@@ -294,7 +280,7 @@ void ZRRVLoginViewController::switchLoginType(uint64_t type) {
   }
   if (auto constraint = contentViewHeightConstraint.lock()) constraint->setConstant(layout.contentHeight);
   if (auto constraint = inputContentViewHeightConstraint.lock()) constraint->setConstant(layout.inputHeight);
-  if (smallScreen()) {
+  if (form::smallScreen()) {
     if (auto constraint = forgetPasswordTopConstraint.lock()) constraint->setConstant(layout.forgetPasswordTop);
     if (auto constraint = registerHorizontalConstraint.lock()) constraint->setConstant(layout.registerHorizontal);
     if (auto constraint = registerBottomConstraint.lock()) constraint->setConstant(-layout.registerBottom);
@@ -310,9 +296,9 @@ void ZRRVLoginViewController::setBusy(bool busy) {
 void ZRRVLoginViewController::loginButtonAction() {
   hidenKeyboard();
   if (auto error = errorTipLabel.lock()) form::hideError(*error);
-  const std::string account = textOf(accountTextField);
-  const std::string password = textOf(passwordTextField);
-  const std::string code = textOf(codeTextField);
+  const std::string account = form::textOf(accountTextField);
+  const std::string password = form::textOf(passwordTextField);
+  const std::string code = form::textOf(codeTextField);
   std::optional<std::string> refusal;
   if (account.empty()) {
     refusal = ZRRVResource::localizedString("账号不能为空");
@@ -365,7 +351,7 @@ void ZRRVLoginViewController::changeImageVerificationCodeWithURLString(const std
   if (auto image = codeImageView.lock()) image->setUserInteractionEnabled(false);
   std::weak_ptr<ZRRVLoginViewController> weak = weakSelfAs<ZRRVLoginViewController>();
   ZRRVDownLoader::loadLoginCodeImageWithURLStringAccountCompleteHandle(
-      urlString, textOf(accountTextField),
+      urlString, form::textOf(accountTextField),
       [weak](const std::optional<base::Bytes>& data, const std::optional<social::PartnerError>& error) {
         // The session's queue: the screen is the main thread's.
         platform::mainQueue().async([weak, data, error] {
@@ -406,7 +392,7 @@ void ZRRVLoginViewController::keyboardWillChangeFrameNotification(const platform
   auto content = contentView.lock();
   if (!content) return;
   double raise = 0;
-  if (smallScreen()) {
+  if (form::smallScreen()) {
     raise = kSmallScreenRaise;
     if (auto account = accountTextField.lock(); account && account->isEditing()) raise += kAccountEditingRaise;
   }
@@ -447,7 +433,7 @@ std::optional<bool> ZRRVLoginViewController::textFieldShouldReturn(platform::ui:
 
 void ZRRVLoginViewController::requestHandleDidSuccess(ZRRVRequestHandle&) {
   setBusy(false);
-  ZRRVAccountManager::saveUserAccount(textOf(accountTextField));
+  ZRRVAccountManager::saveUserAccount(form::textOf(accountTextField));
   base::NotificationCenter::defaultCenter().postNotificationName(kLoginAuthNotification);
 }
 

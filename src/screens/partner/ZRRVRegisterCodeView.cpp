@@ -6,7 +6,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayoutConstraint.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/Window.h"
 #include "screens/partner/ZRRVResource.h"
 #include "screens/partner/detail/ZRRVForm.h"
+#include "ui/views/KeyboardFrameObserver.h"
 
 namespace {
 
@@ -160,14 +160,9 @@ void ZRRVRegisterCodeView::show() {
     platform::ui::View::animate(kFadeSeconds, [&self] { self->setAlpha(1); }, [weak](bool) {
       auto shown = weak.lock();
       if (!shown) return;
-      base::NotificationCenter::defaultCenter().addObserver(
-          shown.get(), platform::ui::Keyboard::kWillChangeFrameNotification,
-          [weak](const base::Notification& notification) {
-            auto dialog = weak.lock();
-            auto frame = platform::ui::Keyboard::frameInUserInfo(notification.userInfo(),
-                                                                 platform::ui::Keyboard::kFrameEndUserInfoKey);
-            if (dialog && frame) dialog->keyboardWillChangeFrameNotification(*frame);
-          });
+      ui::observeKeyboardFrameChanges(shown.get(), [weak](const platform::ui::Rect& frame, double) {
+        if (auto dialog = weak.lock()) dialog->keyboardWillChangeFrameNotification(frame);
+      });
       if (auto listener = shown->delegate.lock()) listener->registerCodeViewDidShow(*shown);
       if (auto field = shown->codeTextField.lock()) field->becomeFirstResponder();
     });

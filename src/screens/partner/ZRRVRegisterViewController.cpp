@@ -9,7 +9,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationController.h"
@@ -24,8 +23,10 @@
 #include "screens/partner/ZRRVTelephoneRule.h"
 #include "screens/partner/ZRRVURLEncode.h"
 #include "screens/partner/ZRRVVerifyPasswordTool.h"
+#include "screens/partner/detail/ZRRVCaptchaStep.h"
 #include "screens/partner/detail/ZRRVForm.h"
 #include "social/PartnerNetwork.h"
+#include "ui/views/KeyboardFrameObserver.h"
 
 namespace {
 
@@ -33,7 +34,6 @@ using platform::ui::LayoutConstraint;
 using platform::ui::Rect;
 namespace form = screens::partner::detail;
 
-constexpr double kMargin = 20;
 // The input block is wider than the buttons, so the password's rule fits
 // its placeholder on a 4-inch phone.
 constexpr double kBlockMargin = 12;
@@ -44,17 +44,9 @@ constexpr double kCodeWidth = 42;
 constexpr double kEyeSide = 30;
 // The eye's touch area reaches this far left of it.
 constexpr double kEyeSlop = 20;
-constexpr double kIndicatorSide = 30;
 constexpr double kContentHeight = 296;
 constexpr platform::ui::Color kSeparator{0.9, 0.9, 0.9, 1};
 constexpr platform::ui::Color kNoteColor{0.55, 0.55, 0.55, 1};
-
-bool smallScreen() { return platform::ui::Screen::main().bounds().size.height <= form::kSmallScreenHeight; }
-
-std::string textOf(const std::weak_ptr<platform::ui::TextField>& field) {
-  auto shown = field.lock();
-  return shown ? shown->text() : std::string();
-}
 
 std::shared_ptr<platform::ui::Label> rowLabel(const char* identifier, const Rect& frame) {
   auto label = platform::ui::Label::create(frame);
@@ -104,7 +96,7 @@ std::shared_ptr<platform::ui::View> ZRRVRegisterViewController::buildLayout() {
   using R = LayoutConstraint::Relation;
   const Rect screen = platform::ui::Screen::main().bounds();
   const double width = screen.size.width;
-  const double inner = width - 2 * kMargin;
+  const double inner = width - 2 * form::kMargin;
   auto root = platform::ui::View::create(screen);
   auto content = platform::ui::View::create(Rect::make(0, kRestingTop, width, kContentHeight));
   content->setAccessibilityIdentifier(kContentViewId);
@@ -166,21 +158,21 @@ std::shared_ptr<platform::ui::View> ZRRVRegisterViewController::buildLayout() {
   content->addSubview(eye);
 
   auto error = form::makeErrorLabel(kErrorLabelId);
-  error->setFrame(Rect::make(kMargin, 3 * kRowHeight + 6, inner, 18));
+  error->setFrame(Rect::make(form::kMargin, 3 * kRowHeight + 6, inner, 18));
   content->addSubview(error);
-  auto registration = platform::ui::Button::create(Rect::make(kMargin, 3 * kRowHeight + 32, inner, 44));
+  auto registration = platform::ui::Button::create(Rect::make(form::kMargin, 3 * kRowHeight + 32, inner, 44));
   registration->setAccessibilityIdentifier(kRegisterButtonId);
   registration->setTitleColor(form::kTextColor, platform::ui::ControlState::normal);
   registration->setTitleColor(platform::ui::Color{0.7, 0.7, 0.7, 1}, platform::ui::ControlState::disabled);
   registration->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   content->addSubview(registration);
-  auto indicator = ZRRVCircleIndicator::initWithFrame(Rect::make(0, 0, kIndicatorSide, kIndicatorSide));
+  auto indicator = ZRRVCircleIndicator::initWithFrame(Rect::make(0, 0, form::kIndicatorSide, form::kIndicatorSide));
   indicator->setAccessibilityIdentifier(kIndicatorId);
   indicator->setHidden(true);
   registration->addSubview(indicator);
   indicator->setCenter({inner / 2, 22});
 
-  auto agreement = ZRRVAttributedLabel::create(Rect::make(kMargin, 3 * kRowHeight + 90, inner, 44));
+  auto agreement = ZRRVAttributedLabel::create(Rect::make(form::kMargin, 3 * kRowHeight + 90, inner, 44));
   agreement->setAccessibilityIdentifier(kAgreementLabelId);
   agreement->setNumberOfLines(0);
   agreement->setFont(platform::ui::Font::systemFontOfSize(12));
@@ -306,14 +298,9 @@ void ZRRVRegisterViewController::setUpAgreement() {
 
 void ZRRVRegisterViewController::observeKeyboard() {
   std::weak_ptr<ZRRVRegisterViewController> weak = weakSelfAs<ZRRVRegisterViewController>();
-  base::NotificationCenter::defaultCenter().addObserver(
-      static_cast<ZRRVBaseViewController*>(this), platform::ui::Keyboard::kWillChangeFrameNotification,
-      [weak](const base::Notification& notification) {
-        auto self = weak.lock();
-        auto frame = platform::ui::Keyboard::frameInUserInfo(notification.userInfo(),
-                                                             platform::ui::Keyboard::kFrameEndUserInfoKey);
-        if (self && frame) self->keyboardWillChangeFrameNotification(*frame);
-      });
+  ui::observeKeyboardFrameChanges(static_cast<ZRRVBaseViewController*>(this), [weak](const Rect& frame, double) {
+    if (auto self = weak.lock()) self->keyboardWillChangeFrameNotification(frame);
+  });
 }
 
 void ZRRVRegisterViewController::hidenKeyboard() { resignFirstTextFieldResponder(); }
@@ -357,32 +344,16 @@ std::string ZRRVRegisterViewController::phoneNumberStringFor(const std::string& 
 
 void ZRRVRegisterViewController::registerButtonAction() {
   resignFirstTextFieldResponder();
-  const std::string password = textOf(passwordTextField);
+  const std::string password = form::textOf(passwordTextField);
   if (!ZRRVVerifyPasswordTool::verifyPasswordString(password)) {
     auto field = passwordTextField.lock();
     return displayErrorTipLabelWithText(field ? field->placeholder() : std::string());
   }
   auto code = areaCodeLabel.lock();
-  phoneNumberString = phoneNumberStringFor(code ? code->text() : std::string(), textOf(phoneTextField));
+  phoneNumberString = phoneNumberStringFor(code ? code->text() : std::string(), form::textOf(phoneTextField));
   if (!requestHandle) return;
-  setBusy(true);
-  // The completion holds the screen until it has run.
-  auto self = std::static_pointer_cast<ZRRVRegisterViewController>(shared_from_this());
-  requestHandle->checkSMSQuotaWithPhoneNumberCompleteHandler(
-      phoneNumberString, [self](const std::optional<base::json>&, const std::optional<social::PartnerError>& error,
-                                const std::optional<std::string>& message) {
-        self->setBusy(false);
-        if (error) return self->displayErrorTipLabelWithText(message.value_or(""));
-        auto dialog = ZRRVRegisterCodeView::registerCodeView();
-        self->registerCodeView = dialog;
-        dialog->delegate = self;
-        std::weak_ptr<ZRRVRegisterViewController> weak = self;
-        dialog->addTargetChangeImageAction(weak, [weak] {
-          if (auto screen = weak.lock()) screen->changeCodeImage();
-        });
-        dialog->show();
-        self->changeCodeImage();
-      });
+  form::askQuotaThenCaptcha(selfAs<ZRRVRegisterViewController>(), phoneNumberString,
+                            &ZRRVRegisterViewController::setBusy);
 }
 
 void ZRRVRegisterViewController::changeCodeImage() { form::loadRegisterCaptcha(registerCodeView, phoneNumberString); }
@@ -412,7 +383,7 @@ void ZRRVRegisterViewController::gotoVerifySMSCodeViewController() {
   auto navigation = navigationController();
   if (!navigation) return;
   navigation->pushViewController(ZRRVSMSVerifyViewController::initWithRequestHandlePhoneNumberPassWord(
-                                     requestHandle, phoneNumberString, textOf(passwordTextField)),
+                                     requestHandle, phoneNumberString, form::textOf(passwordTextField)),
                                  true);
 }
 
@@ -440,7 +411,7 @@ void ZRRVRegisterViewController::keyboardWillChangeFrameNotification(const platf
   if (keyboardTop == view()->bounds().size.height) {
     top = kRestingTop;
   } else {
-    const double lifted = keyboardTop - content->frame().size.height + (smallScreen() ? kSmallScreenRaise : 0);
+    const double lifted = keyboardTop - content->frame().size.height + (form::smallScreen() ? kSmallScreenRaise : 0);
     if (lifted < kLiftLimit) top = lifted;
   }
   form::moveContent(content, top, contentViewTopConstraint.lock());

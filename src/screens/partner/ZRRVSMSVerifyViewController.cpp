@@ -15,6 +15,7 @@
 #include "screens/partner/ZRRVCircleIndicator.h"
 #include "screens/partner/ZRRVHelpViewController.h"
 #include "screens/partner/ZRRVResource.h"
+#include "screens/partner/detail/ZRRVCaptchaStep.h"
 #include "screens/partner/detail/ZRRVForm.h"
 
 namespace {
@@ -22,11 +23,9 @@ namespace {
 using platform::ui::Rect;
 namespace form = screens::partner::detail;
 
-constexpr double kMargin = 20;
 constexpr double kTop = form::kContentTop + 20;
 constexpr double kRowHeight = 44;
 constexpr double kResendWidth = 110;
-constexpr double kIndicatorSide = 30;
 constexpr platform::ui::Color kLinkColor{0.45, 0.45, 0.45, 1};
 constexpr platform::ui::Color kCountingFill{0.93, 0.93, 0.93, 1};
 
@@ -41,10 +40,10 @@ std::shared_ptr<ZRRVSMSVerifyViewController> ZRRVSMSVerifyViewController::initWi
 std::shared_ptr<platform::ui::View> ZRRVSMSVerifyViewController::buildLayout() {
   const Rect screen = platform::ui::Screen::main().bounds();
   const double width = screen.size.width;
-  const double inner = width - 2 * kMargin;
+  const double inner = width - 2 * form::kMargin;
   auto root = platform::ui::View::create(screen);
 
-  auto title = platform::ui::Label::create(Rect::make(kMargin, kTop, inner, 40));
+  auto title = platform::ui::Label::create(Rect::make(form::kMargin, kTop, inner, 40));
   title->setAccessibilityIdentifier(kTitleLabelId);
   title->setFont(platform::ui::Font::systemFontOfSize(14));
   title->setTextColor(form::kTextColor);
@@ -54,16 +53,16 @@ std::shared_ptr<platform::ui::View> ZRRVSMSVerifyViewController::buildLayout() {
 
   const double rowTop = kTop + 52;
   const double inputWidth = inner - kResendWidth - 10;
-  auto back = platform::ui::ImageView::create(Rect::make(kMargin, rowTop, inputWidth, kRowHeight));
+  auto back = platform::ui::ImageView::create(Rect::make(form::kMargin, rowTop, inputWidth, kRowHeight));
   back->setAccessibilityIdentifier(kInputBackId);
   back->setBackgroundColor(platform::ui::Color::white());
   root->addSubview(back);
   auto code = form::makeField(kCodeFieldId, "");
-  code->setFrame(Rect::make(kMargin + 12, rowTop, inputWidth - 20, kRowHeight));
+  code->setFrame(Rect::make(form::kMargin + 12, rowTop, inputWidth - 20, kRowHeight));
   code->keyboardType = platform::ui::KeyboardType::numberPad;
   code->returnKeyType = platform::ui::ReturnKeyType::done;
   root->addSubview(code);
-  const Rect resendFrame = Rect::make(width - kMargin - kResendWidth, rowTop, kResendWidth, kRowHeight);
+  const Rect resendFrame = Rect::make(width - form::kMargin - kResendWidth, rowTop, kResendWidth, kRowHeight);
   auto resend = platform::ui::Button::create(resendFrame);
   resend->setAccessibilityIdentifier(kResendButtonId);
   resend->titleLabel()->setFont(platform::ui::Font::systemFontOfSize(14));
@@ -82,20 +81,20 @@ std::shared_ptr<platform::ui::View> ZRRVSMSVerifyViewController::buildLayout() {
   root->addSubview(countdown);
 
   auto error = form::makeErrorLabel(kErrorLabelId);
-  error->setFrame(Rect::make(kMargin, rowTop + kRowHeight + 6, inner, 18));
+  error->setFrame(Rect::make(form::kMargin, rowTop + kRowHeight + 6, inner, 18));
   root->addSubview(error);
-  auto next = platform::ui::Button::create(Rect::make(kMargin, rowTop + kRowHeight + 32, inner, 44));
+  auto next = platform::ui::Button::create(Rect::make(form::kMargin, rowTop + kRowHeight + 32, inner, 44));
   next->setAccessibilityIdentifier(kNextButtonId);
   next->setTitleColor(form::kTextColor, platform::ui::ControlState::normal);
   next->setTitleColor(platform::ui::Color{0.7, 0.7, 0.7, 1}, platform::ui::ControlState::disabled);
   next->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   root->addSubview(next);
-  auto indicator = ZRRVCircleIndicator::initWithFrame(Rect::make(0, 0, kIndicatorSide, kIndicatorSide));
+  auto indicator = ZRRVCircleIndicator::initWithFrame(Rect::make(0, 0, form::kIndicatorSide, form::kIndicatorSide));
   indicator->setAccessibilityIdentifier(kIndicatorId);
   indicator->setHidden(true);
   next->addSubview(indicator);
   indicator->setCenter({inner / 2, 22});
-  auto help = platform::ui::Button::create(Rect::make(kMargin, rowTop + kRowHeight + 86, inner, 30));
+  auto help = platform::ui::Button::create(Rect::make(form::kMargin, rowTop + kRowHeight + 86, inner, 30));
   help->setAccessibilityIdentifier(kHelpButtonId);
   help->titleLabel()->setFont(platform::ui::Font::systemFontOfSize(13));
   help->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
@@ -283,23 +282,8 @@ void ZRRVSMSVerifyViewController::requestHandleFailedWithTypeErrorMessageError(Z
 
 void ZRRVSMSVerifyViewController::resendButtonAction() {
   if (!requestHandle) return;
-  setBusy(true);
-  auto self = std::static_pointer_cast<ZRRVSMSVerifyViewController>(shared_from_this());
-  requestHandle->checkSMSQuotaWithPhoneNumberCompleteHandler(
-      phoneNumber_, [self](const std::optional<base::json>&, const std::optional<social::PartnerError>& error,
-                           const std::optional<std::string>& message) {
-        self->setBusy(false);
-        if (error) return self->displayErrorTipLabelWithText(message.value_or(""));
-        auto dialog = ZRRVRegisterCodeView::registerCodeView();
-        self->registerCodeView = dialog;
-        dialog->delegate = self;
-        std::weak_ptr<ZRRVSMSVerifyViewController> weak = self;
-        dialog->addTargetChangeImageAction(weak, [weak] {
-          if (auto screen = weak.lock()) screen->changeCodeImage();
-        });
-        dialog->show();
-        self->changeCodeImage();
-      });
+  form::askQuotaThenCaptcha(selfAs<ZRRVSMSVerifyViewController>(), phoneNumber_,
+                            &ZRRVSMSVerifyViewController::setBusy);
 }
 
 void ZRRVSMSVerifyViewController::changeCodeImage() { form::loadRegisterCaptcha(registerCodeView, phoneNumber_); }

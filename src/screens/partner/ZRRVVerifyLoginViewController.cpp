@@ -4,7 +4,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationController.h"
@@ -13,6 +12,7 @@
 #include "screens/partner/ZRRVCircleIndicator.h"
 #include "screens/partner/ZRRVResource.h"
 #include "screens/partner/detail/ZRRVForm.h"
+#include "ui/views/KeyboardFrameObserver.h"
 
 namespace {
 
@@ -20,8 +20,6 @@ using platform::ui::Rect;
 using platform::ui::LayoutConstraint;
 namespace form = screens::partner::detail;
 
-constexpr double kMargin = 20;
-constexpr double kIndicatorSide = 30;
 
 }  // namespace
 
@@ -41,39 +39,39 @@ std::shared_ptr<platform::ui::View> ZRRVVerifyLoginViewController::buildLayout()
   root->addConstraint(LayoutConstraint::make(content, A::right, R::equal, root, A::right, 1, 0));
   root->addConstraint(LayoutConstraint::fixed(content, A::height, kContentHeight));
 
-  auto tip = platform::ui::Label::create(Rect::make(kMargin, 24, width - 2 * kMargin, 20));
+  auto tip = platform::ui::Label::create(Rect::make(form::kMargin, 24, width - 2 * form::kMargin, 20));
   tip->setAccessibilityIdentifier(kTipLabelId);
   tip->setFont(platform::ui::Font::systemFontOfSize(15));
   tip->setTextColor(form::kTextColor);
   tip->setTextAlignment(platform::ui::TextAlignment::center);
   content->addSubview(tip);
-  auto back = platform::ui::ImageView::create(Rect::make(kMargin, 64, width - 2 * kMargin, 50));
+  auto back = platform::ui::ImageView::create(Rect::make(form::kMargin, 64, width - 2 * form::kMargin, 50));
   back->setAccessibilityIdentifier(kInputBackId);
   content->addSubview(back);
   auto code = form::makeField(kCodeFieldId, "");
-  code->setFrame(Rect::make(kMargin + 15, 64, width - 2 * kMargin - 30, 50));
+  code->setFrame(Rect::make(form::kMargin + 15, 64, width - 2 * form::kMargin - 30, 50));
   code->keyboardType = platform::ui::KeyboardType::numberPad;
   code->returnKeyType = platform::ui::ReturnKeyType::done;
   content->addSubview(code);
   auto error = form::makeErrorLabel(kErrorLabelId);
-  error->setFrame(Rect::make(kMargin, 120, width - 2 * kMargin, 18));
+  error->setFrame(Rect::make(form::kMargin, 120, width - 2 * form::kMargin, 18));
   content->addSubview(error);
-  auto trust = platform::ui::Button::create(Rect::make(kMargin, 146, 22, 22));
+  auto trust = platform::ui::Button::create(Rect::make(form::kMargin, 146, 22, 22));
   trust->setAccessibilityIdentifier(kTrustButtonId);
   content->addSubview(trust);
-  auto trustText = platform::ui::Label::create(Rect::make(kMargin + 28, 146, width - 2 * kMargin - 28, 22));
+  auto trustText = platform::ui::Label::create(Rect::make(form::kMargin + 28, 146, width - 2 * form::kMargin - 28, 22));
   trustText->setAccessibilityIdentifier(kTrustLabelId);
   trustText->setFont(platform::ui::Font::systemFontOfSize(12));
   trustText->setTextColor(form::kTextColor);
   content->addSubview(trustText);
-  auto confirm = platform::ui::Button::create(Rect::make(kMargin, 190, width - 2 * kMargin, 44));
+  auto confirm = platform::ui::Button::create(Rect::make(form::kMargin, 190, width - 2 * form::kMargin, 44));
   confirm->setAccessibilityIdentifier(kConfirmButtonId);
   confirm->setTitleColor(form::kTextColor, platform::ui::ControlState::normal);
   confirm->setTitleColor(platform::ui::Color{0.7, 0.7, 0.7, 1}, platform::ui::ControlState::disabled);
   confirm->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   content->addSubview(confirm);
   auto indicator = ZRRVCircleIndicator::initWithFrame(
-      Rect::make((width - kIndicatorSide) / 2, 248, kIndicatorSide, kIndicatorSide));
+      Rect::make((width - form::kIndicatorSide) / 2, 248, form::kIndicatorSide, form::kIndicatorSide));
   indicator->setAccessibilityIdentifier(kIndicatorId);
   indicator->setHidden(true);
   content->addSubview(indicator);
@@ -123,14 +121,9 @@ void ZRRVVerifyLoginViewController::viewDidLoad() {
   });
   root->addGestureRecognizer(swipe);
   // Observed from here until the screen is freed.
-  base::NotificationCenter::defaultCenter().addObserver(
-      static_cast<ZRRVBaseViewController*>(this), platform::ui::Keyboard::kWillChangeFrameNotification,
-      [weak](const base::Notification& notification) {
-        auto self = weak.lock();
-        auto frame = platform::ui::Keyboard::frameInUserInfo(notification.userInfo(),
-                                                             platform::ui::Keyboard::kFrameEndUserInfoKey);
-        if (self && frame) self->keyboardWillChangeFrameNotification(*frame);
-      });
+  ui::observeKeyboardFrameChanges(static_cast<ZRRVBaseViewController*>(this), [weak](const Rect& frame, double) {
+    if (auto self = weak.lock()) self->keyboardWillChangeFrameNotification(frame);
+  });
 }
 
 void ZRRVVerifyLoginViewController::viewWillAppear(bool animated) {

@@ -1,8 +1,5 @@
 #include "screens/profile/KVUSLoginViewController.h"
 
-#include <any>
-
-#include "band/control/BandLogicBase.h"
 #include "base/Localization.h"
 #include "base/NotificationCenter.h"
 #include "cloud/account/KVAccountSDK.h"
@@ -12,7 +9,6 @@
 #include "foundation/KVAPPLanguage.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationController.h"
@@ -21,14 +17,14 @@
 #include "screens/profile/KVUSForgotPassWordViewController.h"
 #include "screens/profile/KVUSSignupViewController.h"
 #include "screens/profile/KVUSTextField.h"
-#include "screens/profile/KVUSWebViewController.h"
+#include "screens/profile/detail/KVUSSignIn.h"
 #include "screens/profile/detail/KVUSSignedInAccount.h"
 #include "screens/profile/detail/SplashLayout.h"
 #include "shell/KVLoginManger.h"
 #include "screenapi/KVLoginScreens.h"
 #include "ui/dialogs/KVAlertView.h"
 #include "ui/hud/ZRProgressHUD.h"
-#include "ui/style/KVDeviceHelper.h"
+#include "ui/views/KeyboardFrameObserver.h"
 
 namespace {
 
@@ -37,13 +33,9 @@ using screens::profile::detail::SplashLayout;
 using screens::profile::detail::usText;
 namespace form = screens::profile::detail;
 
-constexpr double kMargin = 40;
 constexpr double kTitleHeight = 40;
 constexpr double kLinkHeight = 30;
-constexpr double kPrivacyHeight = 20;
 constexpr double kPlatformHeight = 44;
-
-bool smallPhone() { return KVDeviceHelper::deviceHas3Point5InchScreen() || KVDeviceHelper::deviceHas4InchScreen(); }
 
 std::shared_ptr<platform::ui::Button> textButton(const char* identifier, double fontSize) {
   auto button = platform::ui::Button::create();
@@ -71,7 +63,7 @@ void KVUSLoginViewController::loadView() {
   titleLabel->setTextAlignment(platform::ui::TextAlignment::center);
   root->addSubview(titleLabel);
   inputContentView = KVUSLoginInputView::create(
-      Rect::make(0, 0, root->bounds().size.width - 2 * kMargin, KVUSLoginInputView::heightFor(2)));
+      Rect::make(0, 0, root->bounds().size.width - 2 * form::kSplashMargin, KVUSLoginInputView::heightFor(2)));
   root->addSubview(inputContentView);
   auto weak = weakSelfAs<KVUSLoginViewController>();
   auto on = [weak](void (KVUSLoginViewController::*action)()) {
@@ -83,11 +75,7 @@ void KVUSLoginViewController::loadView() {
   signupButton->addAction(on(&KVUSLoginViewController::signupButtonAction));
   forgotPasswordButton = textButton(kForgotId, 15);
   forgotPasswordButton->addAction(on(&KVUSLoginViewController::forgotPasswordButtonAction));
-  privacyAgreementLabel = KVUSAttributedLabel::create();
-  privacyAgreementLabel->setAccessibilityIdentifier(kPrivacyId);
-  privacyAgreementLabel->setFont(platform::ui::Font::systemFontOfSize(12));
-  privacyAgreementLabel->setTextColor(platform::ui::Color::white().withAlpha(0.54));
-  privacyAgreementLabel->setTextAlignment(platform::ui::TextAlignment::center);
+  privacyAgreementLabel = form::makePrivacyLabel(kPrivacyId);
   facebookLoginButton = textButton(kFacebookId, 15);
   facebookLoginButton->setTitle("Facebook", platform::ui::ControlState::normal);
   facebookLoginButton->addAction(on(&KVUSLoginViewController::facebookLoginButtonAction));
@@ -127,7 +115,7 @@ void KVUSLoginViewController::viewDidLoad() {
     inputContentView->accountTextField()->setText(*remembered);
   }
   form::loadSplash(*backImageView);
-  const bool small = smallPhone();
+  const bool small = form::smallPhone();
   titleTopConstraint->setConstant(small ? 60 : 80);
   inputContentViewBottomConstraint->setConstant(small ? 126 : 188);
   restingDistance_ = inputContentViewBottomConstraint->constant();
@@ -140,37 +128,29 @@ void KVUSLoginViewController::viewDidLayoutSubviews() {
   KVUSBaseViewController::viewDidLayoutSubviews();
   const double width = view()->bounds().size.width;
   const double height = view()->bounds().size.height;
-  const double inner = width - 2 * kMargin;
+  const double inner = width - 2 * form::kSplashMargin;
   backImageView->setFrame(view()->bounds());
-  titleLabel->setFrame(Rect::make(kMargin, titleTopConstraint->constant(), inner, kTitleHeight));
+  titleLabel->setFrame(Rect::make(form::kSplashMargin, titleTopConstraint->constant(), inner, kTitleHeight));
   const double panelHeight = inputContentView->frame().size.height;
   inputContentView->setFrame(
-      Rect::make(kMargin, height - inputContentViewBottomConstraint->constant() - panelHeight, inner, panelHeight));
+      Rect::make(form::kSplashMargin, height - inputContentViewBottomConstraint->constant() - panelHeight, inner, panelHeight));
   const double linkY = height - signupBottomConstraint->constant() - kLinkHeight;
-  signupButton->setFrame(Rect::make(kMargin, linkY, inner / 2, kLinkHeight));
-  forgotPasswordButton->setFrame(Rect::make(kMargin + inner / 2, linkY, inner / 2, kLinkHeight));
+  signupButton->setFrame(Rect::make(form::kSplashMargin, linkY, inner / 2, kLinkHeight));
+  forgotPasswordButton->setFrame(Rect::make(form::kSplashMargin + inner / 2, linkY, inner / 2, kLinkHeight));
   privacyAgreementLabel->setFrame(
-      Rect::make(0, height - privacyagreenmentConstraint->constant() - kPrivacyHeight, width, kPrivacyHeight));
+      Rect::make(0, height - privacyagreenmentConstraint->constant() - form::kPrivacyLineHeight, width, form::kPrivacyLineHeight));
   const double platformY = height - facebookBottomConstraint->constant() - kPlatformHeight;
-  facebookLoginButton->setFrame(Rect::make(kMargin, platformY, inner / 2, kPlatformHeight));
-  googleLoginButton->setFrame(Rect::make(kMargin + inner / 2, platformY, inner / 2, kPlatformHeight));
+  facebookLoginButton->setFrame(Rect::make(form::kSplashMargin, platformY, inner / 2, kPlatformHeight));
+  googleLoginButton->setFrame(Rect::make(form::kSplashMargin + inner / 2, platformY, inner / 2, kPlatformHeight));
   agreementView->setFrame(Rect::make(0, height - 260, width, 200));
 }
 
 void KVUSLoginViewController::viewWillAppear(bool animated) {
   KVUSBaseViewController::viewWillAppear(animated);
   auto weak = weakSelfAs<KVUSLoginViewController>();
-  base::NotificationCenter::defaultCenter().addObserver(
-      this, platform::ui::Keyboard::kWillChangeFrameNotification, [weak](const base::Notification& notification) {
-        auto self = weak.lock();
-        auto frame = platform::ui::Keyboard::frameInUserInfo(notification.userInfo(),
-                                                            platform::ui::Keyboard::kFrameEndUserInfoKey);
-        const auto& info = notification.userInfo();
-        const double duration = info.contains(platform::ui::Keyboard::kAnimationDurationUserInfoKey)
-                                    ? info[platform::ui::Keyboard::kAnimationDurationUserInfoKey].get<double>()
-                                    : platform::ui::Keyboard::kAnimationDuration;
-        if (self && frame) self->keyboardWillChangeFrameNotification(*frame, duration);
-      });
+  ui::observeKeyboardFrameChanges(this, [weak](const Rect& frame, double duration) {
+    if (auto self = weak.lock()) self->keyboardWillChangeFrameNotification(frame, duration);
+  });
   if (!viewDidAppearOnce && KVAPPLanguage::getCurrentAppLanguage() != KVAppLanguageCodeSimplifiedChinese) {
     showAgreementView();
   }
@@ -267,17 +247,15 @@ void KVUSLoginViewController::kvusLoginInputViewDidStartLoginWithAccountPassword
       [weak, account](const std::shared_ptr<WSBaseRequest>& done, const std::optional<cloud::WSError>& error) {
         auto self = weak.lock();
         if (!self) return;
-        std::any result = done->resultObject();
-        auto* token = std::any_cast<KVUSAuthTokenPtr>(&result);
-        if (error || token == nullptr || !*token) {
+        KVUSAuthTokenPtr token = form::tokenOf(*done);
+        if (error || !token) {
           ZRProgressHUD::dismiss();
           self->inputContentView->showErrorWithMessage(
               error ? error->localizedDescription() : KVUSLoginTool::errorMessageWithGeneralCode(0));
           return;
         }
         self->signingInAddress_ = account;
-        self->loginWithPlatFormUserInfo(KVLoginPlatformEmail,
-                                        base::json{{"region", (*token)->region()}, {"access", (*token)->access()}});
+        self->loginWithPlatFormUserInfo(KVLoginPlatformEmail, form::emailUserInfo(*token));
       });
 }
 
@@ -296,37 +274,18 @@ bool KVUSLoginViewController::loginWithPlatFormUserInfo(uint64_t platform, const
 }
 
 void KVUSLoginViewController::onLoginState(uint64_t platform, uint64_t state) {
-  switch (state) {
-    case KVLoginStateRequesting: ZRProgressHUD::showHUDWithStatus(base::localized("public_logining")); break;
-    case KVLoginStatePulling: ZRProgressHUD::showHUDWithStatus(base::localized("public_pulldata")); break;
-    case KVLoginStateCompleted:
-      ZRProgressHUD::showSucessWithStatus(base::localized("login_success"));
-      if (!BandLogicBase::bluetoothIsOpened()) BandLogicBase::showBluetoothOpenAlertView();
-      if (platform == KVLoginPlatformEmail) {
-        KVUSLoginTool::saveLoginSource(KVUSLoginTool::kEmailLoginSource);
-        if (signingInAddress_) screens::profile::detail::KVUSSignedInAccount::remember(*signingInAddress_);
-      }
-      break;
-    case KVLoginStateFailed:
-      ZRProgressHUD::dismiss();
-      form::showAlert(base::localized("login_failed"), "", base::localized("public_confirm"));
-      break;
-    case KVLoginStateCancelled: ZRProgressHUD::dismiss(); break;
-    default: break;
-  }
+  if (!form::showSignInState(state) || platform != KVLoginPlatformEmail) return;
+  KVUSLoginTool::saveLoginSource(KVUSLoginTool::kEmailLoginSource);
+  if (signingInAddress_) form::KVUSSignedInAccount::remember(*signingInAddress_);
 }
 
 void KVUSLoginViewController::kvusAgreementViewDidLinkToURLTitle(KVUSAgreementView&, const std::string& url,
                                                                  const std::string& title) {
-  if (auto navigation = navigationController()) {
-    navigation->pushViewController(KVUSWebViewController::initWithURLTitle(url, title), true);
-  }
+  form::pushWebPage(*this, url, title);
 }
 
 void KVUSLoginViewController::kvusAgreementViewDidConfirm(KVUSAgreementView&) { hidenAgreementView(); }
 
 void KVUSLoginViewController::attributedLabelDidSelectLinkWithURL(platform::ui::LinkLabel&, const std::string& url) {
-  if (auto navigation = navigationController()) {
-    navigation->pushViewController(KVUSWebViewController::initWithURLTitle(url, usText("Privacy & Agreenment")), true);
-  }
+  form::pushWebPage(*this, url, usText("Privacy & Agreenment"));
 }

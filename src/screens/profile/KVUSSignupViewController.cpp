@@ -1,10 +1,5 @@
 #include "screens/profile/KVUSSignupViewController.h"
 
-#include <any>
-
-#include "band/control/BandLogicBase.h"
-#include "base/Localization.h"
-#include "base/NotificationCenter.h"
 #include "cloud/account/KVAccountSDK.h"
 #include "cloud/email/KVUSAccountRequestTasks.h"
 #include "cloud/email/KVUSAuthToken.h"
@@ -12,20 +7,19 @@
 #include "platform/graphics/ImageCatalog.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "screens/profile/KVUSAttributedLabel.h"
 #include "screens/profile/KVUSTextField.h"
-#include "screens/profile/KVUSWebViewController.h"
+#include "screens/profile/detail/KVUSSignIn.h"
 #include "screens/profile/detail/KVUSSignedInAccount.h"
 #include "screens/profile/detail/SplashLayout.h"
 #include "shell/KVLoginManger.h"
 #include "screenapi/KVLoginScreens.h"
 #include "ui/hud/ZRProgressHUD.h"
-#include "ui/style/KVDeviceHelper.h"
+#include "ui/views/KeyboardFrameObserver.h"
 
 namespace {
 
@@ -34,11 +28,7 @@ using screens::profile::detail::SplashLayout;
 using screens::profile::detail::usText;
 namespace form = screens::profile::detail;
 
-constexpr double kMargin = 40;
 constexpr double kLineHeight = 30;
-constexpr double kPrivacyHeight = 20;
-
-bool smallPhone() { return KVDeviceHelper::deviceHas3Point5InchScreen() || KVDeviceHelper::deviceHas4InchScreen(); }
 
 }  // namespace
 
@@ -70,13 +60,9 @@ void KVUSSignupViewController::loadView() {
   welcomeLabel->setTextAlignment(platform::ui::TextAlignment::center);
   root->addSubview(welcomeLabel);
   inputContentView = KVUSSignupInputView::create(
-      Rect::make(0, 0, root->bounds().size.width - 2 * kMargin, KVUSSignupInputView::heightFor(3)));
+      Rect::make(0, 0, root->bounds().size.width - 2 * form::kSplashMargin, KVUSSignupInputView::heightFor(3)));
   root->addSubview(inputContentView);
-  privacyAgreementLabel = KVUSAttributedLabel::create();
-  privacyAgreementLabel->setAccessibilityIdentifier(kPrivacyId);
-  privacyAgreementLabel->setFont(platform::ui::Font::systemFontOfSize(12));
-  privacyAgreementLabel->setTextColor(platform::ui::Color::white().withAlpha(0.54));
-  privacyAgreementLabel->setTextAlignment(platform::ui::TextAlignment::center);
+  privacyAgreementLabel = form::makePrivacyLabel(kPrivacyId);
   root->addSubview(privacyAgreementLabel);
   welcomeLabelTopConstraint = SplashLayout::constant(welcomeLabel, 80);
   inputContentViewBottomConstraint = SplashLayout::constant(inputContentView, 100);
@@ -94,18 +80,10 @@ void KVUSSignupViewController::viewDidLoad() {
   privacyAgreementLabel->delegate = self;
   form::loadSplash(*backImageView);
   auto weak = weakSelfAs<KVUSSignupViewController>();
-  base::NotificationCenter::defaultCenter().addObserver(
-      this, platform::ui::Keyboard::kWillChangeFrameNotification, [weak](const base::Notification& notification) {
-        auto screen = weak.lock();
-        auto frame = platform::ui::Keyboard::frameInUserInfo(notification.userInfo(),
-                                                            platform::ui::Keyboard::kFrameEndUserInfoKey);
-        const auto& info = notification.userInfo();
-        const double duration = info.contains(platform::ui::Keyboard::kAnimationDurationUserInfoKey)
-                                    ? info[platform::ui::Keyboard::kAnimationDurationUserInfoKey].get<double>()
-                                    : platform::ui::Keyboard::kAnimationDuration;
-        if (screen && frame) screen->keyboardWillChangeFrameNotification(*frame, duration);
-      });
-  const bool small = smallPhone();
+  ui::observeKeyboardFrameChanges(this, [weak](const Rect& frame, double duration) {
+    if (auto screen = weak.lock()) screen->keyboardWillChangeFrameNotification(frame, duration);
+  });
+  const bool small = form::smallPhone();
   welcomeLabelTopConstraint->setConstant(small ? 60 : 80);
   inputContentViewBottomConstraint->setConstant(small ? 60 : 100);
   restingDistance_ = inputContentViewBottomConstraint->constant();
@@ -116,15 +94,15 @@ void KVUSSignupViewController::viewDidLayoutSubviews() {
   KVUSBaseViewController::viewDidLayoutSubviews();
   const double width = view()->bounds().size.width;
   const double height = view()->bounds().size.height;
-  const double inner = width - 2 * kMargin;
+  const double inner = width - 2 * form::kSplashMargin;
   backImageView->setFrame(view()->bounds());
   titleLabel->setFrame(Rect::make(60, 20, width - 120, 44));
-  welcomeLabel->setFrame(Rect::make(kMargin, welcomeLabelTopConstraint->constant(), inner, kLineHeight + 10));
+  welcomeLabel->setFrame(Rect::make(form::kSplashMargin, welcomeLabelTopConstraint->constant(), inner, kLineHeight + 10));
   const double panelHeight = inputContentView->frame().size.height;
   inputContentView->setFrame(
-      Rect::make(kMargin, height - inputContentViewBottomConstraint->constant() - panelHeight, inner, panelHeight));
+      Rect::make(form::kSplashMargin, height - inputContentViewBottomConstraint->constant() - panelHeight, inner, panelHeight));
   privacyAgreementLabel->setFrame(
-      Rect::make(0, height - privacyAgreementConstraint->constant() - kPrivacyHeight, width, kPrivacyHeight));
+      Rect::make(0, height - privacyAgreementConstraint->constant() - form::kPrivacyLineHeight, width, form::kPrivacyLineHeight));
 }
 
 void KVUSSignupViewController::viewWillAppear(bool animated) {
@@ -145,7 +123,7 @@ void KVUSSignupViewController::keyboardWillChangeFrameNotification(const Rect& k
   const double top =
       form::panelTopForKeyboard(keyboardEnd.origin.y, viewHeight, screenHeight, restingDistance_, panel.size.height);
   auto moved = inputContentView;
-  auto greeting = smallPhone() ? welcomeLabel : nullptr;
+  auto greeting = form::smallPhone() ? welcomeLabel : nullptr;
   platform::ui::View::animate(duration, [moved, top, greeting, gone] {
     Rect frame = moved->frame();
     frame.origin.y = top;
@@ -173,9 +151,8 @@ void KVUSSignupViewController::kvusSignupInputViewDidStartSignupWithNameAccountP
       [weak, account](const std::shared_ptr<WSBaseRequest>& done, const std::optional<cloud::WSError>& error) {
         auto self = weak.lock();
         if (!self) return;
-        std::any result = done->resultObject();
-        auto* token = std::any_cast<KVUSAuthTokenPtr>(&result);
-        if (error || token == nullptr || !*token) {
+        KVUSAuthTokenPtr token = form::tokenOf(*done);
+        if (error || !token) {
           ZRProgressHUD::dismiss();
           self->inputContentView->showErrorWithMessage(
               KVUSLoginTool::errorMessageWithSignupCode(error ? error->code() : 0));
@@ -183,7 +160,7 @@ void KVUSSignupViewController::kvusSignupInputViewDidStartSignupWithNameAccountP
         }
         KVUSLoginTool::saveAccount(account);
         KVLoginManger::sharedInstance()->loginWithViewControllerPlatformUserInfoLoginBlock(
-            self, KVLoginPlatformEmail, base::json{{"region", (*token)->region()}, {"access", (*token)->access()}},
+            self, KVLoginPlatformEmail, form::emailUserInfo(*token),
             [weak, account](uint64_t state, const std::optional<base::Error>&) {
               if (auto screen = weak.lock()) screen->onLoginState(state, account);
             });
@@ -191,26 +168,11 @@ void KVUSSignupViewController::kvusSignupInputViewDidStartSignupWithNameAccountP
 }
 
 void KVUSSignupViewController::onLoginState(uint64_t state, const std::string& account) {
-  switch (state) {
-    case KVLoginStateRequesting: ZRProgressHUD::showHUDWithStatus(base::localized("public_logining")); break;
-    case KVLoginStatePulling: ZRProgressHUD::showHUDWithStatus(base::localized("public_pulldata")); break;
-    case KVLoginStateCompleted:
-      ZRProgressHUD::showSucessWithStatus(base::localized("login_success"));
-      if (!BandLogicBase::bluetoothIsOpened()) BandLogicBase::showBluetoothOpenAlertView();
-      KVUSLoginTool::saveLoginSource(KVUSLoginTool::kEmailLoginSource);
-      form::KVUSSignedInAccount::remember(account);
-      break;
-    case KVLoginStateFailed:
-      ZRProgressHUD::dismiss();
-      form::showAlert(base::localized("login_failed"), "", base::localized("public_confirm"));
-      break;
-    case KVLoginStateCancelled: ZRProgressHUD::dismiss(); break;
-    default: break;
-  }
+  if (!form::showSignInState(state)) return;
+  KVUSLoginTool::saveLoginSource(KVUSLoginTool::kEmailLoginSource);
+  form::KVUSSignedInAccount::remember(account);
 }
 
 void KVUSSignupViewController::attributedLabelDidSelectLinkWithURL(platform::ui::LinkLabel&, const std::string& url) {
-  if (auto navigation = navigationController()) {
-    navigation->pushViewController(KVUSWebViewController::initWithURLTitle(url, usText("Privacy & Agreenment")), true);
-  }
+  form::pushWebPage(*this, url, usText("Privacy & Agreenment"));
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "screens/partner/ZRRVDownLoader.h"
@@ -26,6 +27,13 @@ struct ErrorGeneration {
 };
 
 }  // namespace
+
+bool smallScreen() { return platform::ui::Screen::main().bounds().size.height <= kSmallScreenHeight; }
+
+std::string textOf(const std::weak_ptr<platform::ui::TextField>& field) {
+  auto shown = field.lock();
+  return shown ? shown->text() : std::string();
+}
 
 void stylePill(platform::ui::Button& button) {
   button.layer()->setBorderWidth(1);

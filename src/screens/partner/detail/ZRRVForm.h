@@ -30,8 +30,16 @@ constexpr double kErrorShownSeconds = 2;
 // Screens this tall or less take the compact numbers.
 constexpr double kSmallScreenHeight = 480;
 constexpr double kFieldFontSize = 15;
+// The forms' side margin and the busy indicator's side.
+constexpr double kMargin = 20;
+constexpr double kIndicatorSide = 30;
 constexpr platform::ui::Color kTextColor{0.2, 0.2, 0.2, 1};
 constexpr platform::ui::Color kErrorColor{0.93, 0.29, 0.2, 1};
+
+// Whether the main screen takes the compact numbers.
+bool smallScreen();
+// The field's text; empty once the field is gone.
+std::string textOf(const std::weak_ptr<platform::ui::TextField>& field);
 
 // Border width 1, radius half the height, border RGB 236 and fill RGB 252.
 void stylePill(platform::ui::Button& button);
