@@ -108,7 +108,7 @@ void WeighingSession::storeFor(const std::string& memberId, Shown::Cause cause) 
   if (auto member = KVFamilyMemberHandler::familyMemberWithMemberId(memberId)) {
     // Without a known age nothing is computed: the record holds the weight alone.
     if (auto age = weighing::calendarAgeWithBirthday(member->birthday(), currentYear())) {
-      HTBodyfat calculator(std::static_pointer_cast<HTBodyfatDelegate>(shared_from_this()));
+      HTBodyfat calculator(shared_from_this());
       figures = calculator.getBodyfatWithWeightHeightSexAgePeopleTyeImpedanceCoefficient(
           reading.kgWeight, member->height() / 100, member->gender(), *age, member->careerType(),
           weighing::impedanceCoefficientOfReading(reading.impedance));

@@ -47,7 +47,7 @@ bool isQueryMethod(const std::string& method) { return method == "GET" || method
 void ZRRVRequestHandle::loginWithAccountPasswordVerifyCode(const std::string& account, const std::string& password,
                                                            const std::string& verifyCode) {
   account_ = account;
-  std::weak_ptr<RPSessionDelegate> self = std::static_pointer_cast<RPSessionDelegate>(shared_from_this());
+  std::weak_ptr<RPSessionDelegate> self = shared_from_this();
   qnPassport_ = QNPassport::initWithUserIdSidAndDelegate(account, kPassportSid, self);
   if (!verifyCode.empty()) {
     qnPassport_->loginWithPasswordEncryptedOrNotAndVerifyCode(password, false, verifyCode);
@@ -218,8 +218,7 @@ bool ZRRVRequestHandle::getProfileWithAccessTokenClientIdCompleteHandler(const s
   }
   getProfileBlock_ = std::move(completion);
   qnPassport_->requestWithURLParamsHttpMethodDelegateNeedSignatureCoder(
-      profileAddress(), {{"clientId", clientId}, {"token", accessToken}}, "GET",
-      std::static_pointer_cast<QNPassportRequestDelegate>(shared_from_this()), true, nullptr);
+      profileAddress(), {{"clientId", clientId}, {"token", accessToken}}, "GET", shared_from_this(), true, nullptr);
   return true;
 }
 

@@ -122,7 +122,7 @@ std::shared_ptr<platform::ui::View> StatusTimelineSource::headerView(size_t sect
   header->setItemImageWithCellModel(first);
   header->setFold(platform::Preferences::standard().boolForKey(foldKey(section)));
   header->setFoldSectionHeaderViewWithTypeSectionCanFold(1, section, sections_[section].size() > 1);
-  header->delegate = std::static_pointer_cast<KVFoldHeaderViewDelegate>(shared_from_this());
+  header->delegate = shared_from_this();
   // A section of one row has a header of no height: nothing of it shows.
   header->setClipsToBounds(true);
   if (section == 1 && cardOnTop(sections_)) {
