@@ -85,7 +85,8 @@ std::shared_ptr<platform::ui::View> ZRRVLoginViewController::buildLayout() {
   tip->setTextColor(form::kTextColor);
   tip->setTextAlignment(platform::ui::TextAlignment::center);
   content->addSubview(tip);
-  auto back = platform::ui::ImageView::create(Rect::make(form::kMargin, kInputTop, width - 2 * form::kMargin, layout.inputHeight));
+  auto back = platform::ui::ImageView::create(
+      Rect::make(form::kMargin, kInputTop, width - 2 * form::kMargin, layout.inputHeight));
   back->setAccessibilityIdentifier(kInputBackId);
   content->addSubview(back);
   constrain(content, LayoutConstraint::make(back, A::top, R::equal, content, A::top, 1, kInputTop));
@@ -103,14 +104,14 @@ std::shared_ptr<platform::ui::View> ZRRVLoginViewController::buildLayout() {
   password->setSecureTextEntry(true);
   content->addSubview(password);
   auto code = form::makeField(kCodeFieldId, "");
-  code->setFrame(Rect::make(form::kMargin + 15, kInputTop + 3 + 2 * kRowStep, fieldWidth - kCodeImageWidth - 10, kRowHeight));
+  code->setFrame(
+      Rect::make(form::kMargin + 15, kInputTop + 3 + 2 * kRowStep, fieldWidth - kCodeImageWidth - 10, kRowHeight));
   // The captcha is digits: the number pad.
   code->keyboardType = platform::ui::KeyboardType::numberPad;
   code->returnKeyType = platform::ui::ReturnKeyType::done;
   content->addSubview(code);
-  auto codeImage = platform::ui::ImageView::create(Rect::make(width - form::kMargin - 10 - kCodeImageWidth,
-                                                              kInputTop + 8 + 2 * kRowStep, kCodeImageWidth,
-                                                              kCodeImageHeight));
+  auto codeImage = platform::ui::ImageView::create(Rect::make(
+      width - form::kMargin - 10 - kCodeImageWidth, kInputTop + 8 + 2 * kRowStep, kCodeImageWidth, kCodeImageHeight));
   codeImage->setAccessibilityIdentifier(kCodeImageId);
   codeImage->setBackgroundColor(kCaptchaBox);
   content->addSubview(codeImage);

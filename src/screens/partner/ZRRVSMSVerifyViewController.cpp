@@ -282,8 +282,7 @@ void ZRRVSMSVerifyViewController::requestHandleFailedWithTypeErrorMessageError(Z
 
 void ZRRVSMSVerifyViewController::resendButtonAction() {
   if (!requestHandle) return;
-  form::askQuotaThenCaptcha(selfAs<ZRRVSMSVerifyViewController>(), phoneNumber_,
-                            &ZRRVSMSVerifyViewController::setBusy);
+  form::askQuotaThenCaptcha(selfAs<ZRRVSMSVerifyViewController>(), phoneNumber_, &ZRRVSMSVerifyViewController::setBusy);
 }
 
 void ZRRVSMSVerifyViewController::changeCodeImage() { form::loadRegisterCaptcha(registerCodeView, phoneNumber_); }

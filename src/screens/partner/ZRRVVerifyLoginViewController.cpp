@@ -20,7 +20,6 @@ using platform::ui::Rect;
 using platform::ui::LayoutConstraint;
 namespace form = screens::partner::detail;
 
-
 }  // namespace
 
 std::shared_ptr<platform::ui::View> ZRRVVerifyLoginViewController::buildLayout() {

@@ -97,12 +97,13 @@ void KVUSSignupViewController::viewDidLayoutSubviews() {
   const double inner = width - 2 * form::kSplashMargin;
   backImageView->setFrame(view()->bounds());
   titleLabel->setFrame(Rect::make(60, 20, width - 120, 44));
-  welcomeLabel->setFrame(Rect::make(form::kSplashMargin, welcomeLabelTopConstraint->constant(), inner, kLineHeight + 10));
+  welcomeLabel->setFrame(
+      Rect::make(form::kSplashMargin, welcomeLabelTopConstraint->constant(), inner, kLineHeight + 10));
   const double panelHeight = inputContentView->frame().size.height;
-  inputContentView->setFrame(
-      Rect::make(form::kSplashMargin, height - inputContentViewBottomConstraint->constant() - panelHeight, inner, panelHeight));
-  privacyAgreementLabel->setFrame(
-      Rect::make(0, height - privacyAgreementConstraint->constant() - form::kPrivacyLineHeight, width, form::kPrivacyLineHeight));
+  inputContentView->setFrame(Rect::make(
+      form::kSplashMargin, height - inputContentViewBottomConstraint->constant() - panelHeight, inner, panelHeight));
+  privacyAgreementLabel->setFrame(Rect::make(
+      0, height - privacyAgreementConstraint->constant() - form::kPrivacyLineHeight, width, form::kPrivacyLineHeight));
 }
 
 void KVUSSignupViewController::viewWillAppear(bool animated) {

@@ -19,8 +19,7 @@ namespace screens::partner::detail {
 // loads another. The answer holds the screen until it has run. The screen has
 // a request handle. Main thread.
 template <class Screen>
-void askQuotaThenCaptcha(const std::shared_ptr<Screen>& self, const std::string& phone,
-                         void (Screen::*setBusy)(bool)) {
+void askQuotaThenCaptcha(const std::shared_ptr<Screen>& self, const std::string& phone, void (Screen::*setBusy)(bool)) {
   ((*self).*setBusy)(true);
   self->requestHandle->checkSMSQuotaWithPhoneNumberCompleteHandler(
       phone, [self, setBusy](const std::optional<base::json>&, const std::optional<social::PartnerError>& error,

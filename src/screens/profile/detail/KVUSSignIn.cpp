@@ -47,8 +47,12 @@ base::json emailUserInfo(const KVUSAuthToken& token) {
 
 bool showSignInState(uint64_t state) {
   switch (state) {
-    case KVLoginStateRequesting: ZRProgressHUD::showHUDWithStatus(base::localized("public_logining")); break;
-    case KVLoginStatePulling: ZRProgressHUD::showHUDWithStatus(base::localized("public_pulldata")); break;
+    case KVLoginStateRequesting:
+      ZRProgressHUD::showHUDWithStatus(base::localized("public_logining"));
+      break;
+    case KVLoginStatePulling:
+      ZRProgressHUD::showHUDWithStatus(base::localized("public_pulldata"));
+      break;
     case KVLoginStateCompleted:
       ZRProgressHUD::showSucessWithStatus(base::localized("login_success"));
       if (!BandLogicBase::bluetoothIsOpened()) BandLogicBase::showBluetoothOpenAlertView();
@@ -57,8 +61,11 @@ bool showSignInState(uint64_t state) {
       ZRProgressHUD::dismiss();
       showAlert(base::localized("login_failed"), "", base::localized("public_confirm"));
       break;
-    case KVLoginStateCancelled: ZRProgressHUD::dismiss(); break;
-    default: break;
+    case KVLoginStateCancelled:
+      ZRProgressHUD::dismiss();
+      break;
+    default:
+      break;
   }
   return false;
 }
