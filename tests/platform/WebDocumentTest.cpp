@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/graphics/AttributedString.h"
@@ -336,6 +337,34 @@ TEST(WebDocumentTest, StyleSheetsAreCutToTheirLimits) {
   looping->layout(kPhone);
   EXPECT_LE(reads, 16);
   EXPECT_EQ(attributesOf(*word(drawn(*looping), "text")).foregroundColor, (graphics::Color{0, 1, 0, 1}));
+}
+
+// The engine strips comments in a loop that never ended on one opened at the
+// second character and never closed: a page of a few bytes hung the process.
+TEST(WebDocumentTest, ACommentLeftOpenEndsItsSheetWhereverTheSheetComesFrom) {
+  struct Case {
+    const char* name;
+    std::string html;
+    std::string sheet;  // what a linked or imported address gives
+  } cases[] = {
+      {"in the page", "<style> /*</style><p>text</p>", ""},
+      {"after a rule", "<style>p{color:#ff0000}/* never closed</style><p>text</p>", ""},
+      {"linked", "<link rel=\"stylesheet\" href=\"a.css\"><p>text</p>", "x/*"},
+      {"imported", "<style>@import url(a.css);</style><p>text</p>", " /* p{color:#00ff00}"},
+  };
+  for (const Case& c : cases) {
+    WebDocument::Resources resources;
+    resources.styleSheet = [&c](const std::string&) -> std::optional<std::string> { return c.sheet; };
+    auto document = parsed(c.html, "https://pages.example/", resources);
+    ASSERT_TRUE(document) << c.name;
+    document->layout(kPhone);
+    const RecordingContext recording = drawn(*document);
+    const DrawOperation* text = word(recording, "text");
+    ASSERT_NE(text, nullptr) << c.name;
+    const bool red = std::string_view(c.name) == "after a rule";
+    EXPECT_EQ(attributesOf(*text).foregroundColor, (red ? graphics::Color{1, 0, 0, 1} : graphics::Color{0, 0, 0, 1}))
+        << c.name << ": the rule before the comment holds, what follows it is comment";
+  }
 }
 
 TEST(WebDocumentTest, BackgroundTilesAndImageSizesAreBounded) {

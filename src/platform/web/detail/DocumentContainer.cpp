@@ -252,6 +252,17 @@ std::string DocumentContainer::bounded(std::string css) {
   if (css.size() > kMaxStyleSheetBytes) css.resize(kMaxStyleSheetBytes);
   const std::string_view kept = firstRulesOf(css, kMaxStyleRules);
   css.resize(kept.size());
+  // A comment left open runs to the sheet's end; closed here, for the engine
+  // strips comments in a loop that never ends on one opened at the second
+  // character and never closed.
+  for (size_t open = css.find("/*"); open != std::string::npos; open = css.find("/*", open)) {
+    const size_t close = css.find("*/", open + 2);
+    if (close == std::string::npos) {
+      css += "*/";
+      break;
+    }
+    open = close + 2;
+  }
   return css;
 }
 
