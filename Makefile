@@ -42,7 +42,7 @@ test: deps
 # the run map's track drawer, the day tips' loading, picks and write-back.
 TSAN_TESTS := tests/platform/platform_dispatch_tests tests/platform/platform_single_thread_tests tests/push/push_tests tests/ble/ble_tests \
   tests/ble/ble_band_tests tests/ble/ble_scale_tests tests/band/band_tests tests/screens/run/screens_run_track_tests \
-  tests/activity/activity_tips_tests
+  tests/scale/scale_tips_threads_tests
 tsan: deps
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DTARLIN_TSAN=ON

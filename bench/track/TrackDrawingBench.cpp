@@ -16,8 +16,8 @@
 #include "platform/maps/MapView.h"
 #include "platform/ui/LayerValue.h"
 #include "platform/ui/Renderer.h"
-#include "screens/run/FSPolyline.h"
-#include "screens/run/KVSportPolylineManager.h"
+#include "screens/run/track/FSPolyline.h"
+#include "screens/run/track/KVSportPolylineManager.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "platform/ui/NibRegistry.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
-#include "screens/run/FSPolyline.h"
+#include "screens/run/track/FSPolyline.h"
 #include "screens/run/KVRunningViewController.h"
 #include "screens/run/RunScreens.h"
 

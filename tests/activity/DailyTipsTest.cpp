@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <map>
 #include <set>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -267,39 +264,6 @@ TEST_F(DailyTipsTest, SignOutForgetsTheHeldTablesSoTheNextUserReadsHis) {
   EXPECT_EQ(Dispose::getExceedPercentWithNumberWithType(5000, KVExceedPercentTypeStep), 90);
   EXPECT_EQ(Dispose::getExceedPercentWithNumberWithType(5000, KVExceedPercentTypeSleep), 0) << "no sleep table";
   EXPECT_TRUE(Dispose::dayList()) << "the reload ran the loading step";
-}
-
-// Loads, picks and write-backs from several threads at once; each day keeps one set of tips.
-TEST_F(DailyTipsTest, ConcurrentLoadPickAndWriteBack) {
-  storeAdvice({"a", "b", "c"});
-  Dispose::getSuggestionDataMappingShowFromSql();
-  const std::vector<base::Date> days = showDays();
-  std::atomic<bool> stop{false};
-  std::thread loader([&] {
-    for (int i = 0; i < 20; ++i) Dispose::getSuggestionDataMappingShowFromSql();
-  });
-  std::thread writer([&] {
-    while (!stop) Dispose::saveArrayDataToDB();
-  });
-  std::map<std::string, std::set<std::string>> seen;
-  std::thread picker([&] {
-    for (int round = 0; round < 50; ++round) {
-      for (base::Date day : days) {
-        auto tips = Dispose::kvgetDayDetailSuggestionWithDateWithMertric(day, 1 + round % 2);
-        seen[dayText(day)].insert(tips->stepTitle.value_or("none"));
-      }
-    }
-  });
-  picker.join();
-  loader.join();
-  stop = true;
-  writer.join();
-  Dispose::saveArrayDataToDB();
-  for (const base::Date day : days) {
-    const std::string step = *Dispose::kvgetDayDetailSuggestionWithDateWithMertric(day, 0)->stepTitle;
-    EXPECT_TRUE(seen[dayText(day)].count(step)) << dayText(day);
-  }
-  EXPECT_EQ(storedRows().size(), 14u);
 }
 
 }  // namespace

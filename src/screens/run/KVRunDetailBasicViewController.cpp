@@ -23,7 +23,7 @@
 #include "screens/run/KVRunUnitManager.h"
 #include "screens/run/KVSportHelpContentViewController.h"
 #include "screens/run/KVSportTrackThumbnail.h"
-#include "screens/run/KVTrackAnnotation.h"
+#include "screens/run/track/KVTrackAnnotation.h"
 #include "screens/run/detail/IconTitleButton.h"
 #include "screens/run/detail/RunLook.h"
 #include "social/KVShareButton.h"

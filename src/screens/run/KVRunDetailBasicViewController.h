@@ -11,7 +11,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "screens/run/KVSportPolylineManager.h"
+#include "screens/run/track/KVSportPolylineManager.h"
 #include "screenapi/KVRunCameraInputs.h"
 #include "screenapi/KVRunDetailInputs.h"
 #include "social/ZRSocialHandlerProtocol.h"

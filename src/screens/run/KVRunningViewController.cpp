@@ -20,7 +20,7 @@
 #include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
-#include "screens/run/FSPolyline.h"
+#include "screens/run/track/FSPolyline.h"
 #include "screens/run/KVRunUnitManager.h"
 #include "screens/run/KVRunningModeAmination.h"
 #include "screens/run/detail/RunLook.h"

@@ -28,7 +28,7 @@
 #include "screens/run/KVRunCameraViewController.h"
 #include "screens/run/KVRunDetailMoreViewController.h"
 #include "screens/run/KVSportHelpContentViewController.h"
-#include "screens/run/KVTrackAnnotation.h"
+#include "screens/run/track/KVTrackAnnotation.h"
 #include "screens/run/KVWatermarkShareViewController.h"
 #include "screens/run/RunScreens.h"
 #include "social/KVShareOperation.h"

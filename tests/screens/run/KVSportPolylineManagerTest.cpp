@@ -1,4 +1,4 @@
-#include "screens/run/KVSportPolylineManager.h"
+#include "screens/run/track/KVSportPolylineManager.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/Sync.h"
-#include "screens/run/FSPolyline.h"
-#include "screens/run/KVTrackAnnotation.h"
+#include "screens/run/track/FSPolyline.h"
+#include "screens/run/track/KVTrackAnnotation.h"
 
 namespace {
 

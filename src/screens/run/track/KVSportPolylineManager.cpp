@@ -1,4 +1,4 @@
-#include "screens/run/KVSportPolylineManager.h"
+#include "screens/run/track/KVSportPolylineManager.h"
 
 #include <algorithm>
 
