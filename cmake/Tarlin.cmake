@@ -197,12 +197,19 @@ function(tarlin_bench name)
 endfunction()
 
 # tarlin_fuzz(<name> SOURCES ... [DEPS ...]); its seed corpus is fuzz/corpus/<name>/.
+# The harness compiles as the libraries do (their sanitizers and coverage
+# hooks, which is what -fsanitize=fuzzer adds at compile time) and so reuses
+# their precompiled header: without it the JSON and standard headers were
+# about 60% of each harness's compile. libFuzzer's main comes at the link.
 function(tarlin_fuzz name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  tarlin_apply_common(${name})
+  tarlin_library_pch()
+  target_precompile_headers(${name} REUSE_FROM tarlin_library_pch)
+  target_link_libraries(${name} PRIVATE tarlin_library_pch_code)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzzers)
   add_dependencies(fuzzers ${name})
