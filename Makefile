@@ -5,6 +5,9 @@
 # `make fuzz-long`  the same build, then every fuzz target for 10 million runs or 15 minutes
 # `make tsan`  a ThreadSanitizer build (its own tree) of the threaded tests, then runs them
 JOBS ?= $(shell nproc)
+# The roads spend about a third of their time waiting on the window, so the
+# tests run one more at a time than there are cores.
+TEST_JOBS ?= $(shell expr $(JOBS) + 1)
 FUZZ_RUNS ?= 20000
 FUZZ_SECONDS ?= 30
 FUZZ_LONG_RUNS ?= 10000000
@@ -35,7 +38,7 @@ test: deps
 	python3 scripts/check-layers.py
 	$(CONFIGURE_TEST)
 	cmake --build build/test -j $(JOBS)
-	ctest --test-dir build/test --output-on-failure -j $(JOBS)
+	ctest --test-dir build/test --output-on-failure -j $(TEST_JOBS)
 
 # Only the executables of the threaded subsystems and the libraries they
 # link: the platform kernel's queues, clock and transport, push, ble, band,

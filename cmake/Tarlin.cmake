@@ -51,9 +51,10 @@ function(tarlin_apply_common target)
   endif()
 endfunction()
 
-# Libraries and tests build as unity sources of eight files each: one compile
-# per batch parses the headers and instantiates the templates the eight share,
-# about 30% less compile time than a compile per file. Sources whose file-local
+# Libraries build as unity sources of sixteen files each, tests of eight: one
+# compile per batch parses the headers and instantiates the templates the files
+# share, about 30% less compile time than a compile per file at eight, and
+# about a tenth less again at sixteen. Sources whose file-local
 # names clash with a neighbour's build on their own (UnitySkip.cmake); a new
 # clash shows as a redefinition error in a Unity/unity_N_cxx.cxx.
 option(TARLIN_UNITY "Build the libraries and tests as unity sources" ON)
@@ -61,11 +62,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/UnitySkip.cmake)
 
 # tarlin_unity(<target>): the listed sources of the calling folder stay out
 # of the batches, those added later with target_sources too.
-function(tarlin_unity target)
+function(tarlin_unity target batch)
   if(NOT TARLIN_UNITY)
     return()
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
   foreach(path IN LISTS TARLIN_UNITY_SKIP)
     set(full ${PROJECT_SOURCE_DIR}/${path})
     cmake_path(IS_PREFIX CMAKE_CURRENT_SOURCE_DIR ${full} NORMALIZE here)
@@ -81,7 +82,7 @@ endfunction()
 function(tarlin_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  tarlin_unity(${name})
+  tarlin_unity(${name} 16)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   tarlin_apply_common(${name})
@@ -167,7 +168,7 @@ endfunction()
 function(tarlin_test name)
   cmake_parse_arguments(ARG "NO_MAIN;NO_REGISTER" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  tarlin_unity(${name})
+  tarlin_unity(${name} 8)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock Threads::Threads)
   if(NOT ARG_NO_MAIN)

@@ -36,8 +36,8 @@
 namespace demo {
 namespace {
 
-constexpr double kLimitSeconds = 30;
-constexpr double kPollSeconds = 0.1;
+constexpr double kReminderLimitSeconds = 30;
+constexpr double kReminderPollSeconds = 0.1;
 constexpr uint8_t kNewSlot = 2;
 
 // Runs `work` on the main queue and waits for it.
@@ -45,11 +45,11 @@ void onMain(const std::function<void()>& work) { platform::mainQueue().sync(work
 
 // Polls `done` on the main queue until it holds or the limit passed.
 bool waitOnMain(const std::function<bool()>& done) {
-  for (double waited = 0; waited < kLimitSeconds; waited += kPollSeconds) {
+  for (double waited = 0; waited < kReminderLimitSeconds; waited += kReminderPollSeconds) {
     bool held = false;
     onMain([&] { held = done(); });
     if (held) return true;
-    platform::Clock::current().sleepFor(kPollSeconds);
+    platform::Clock::current().sleepFor(kReminderPollSeconds);
   }
   return false;
 }
@@ -258,8 +258,8 @@ bool setCallReminder(Stage& stage) {
   // The write, the band's answer (25) and the read back are the band queue's.
   std::string read;
   bool rewrite = true;
-  for (double waited = 0; waited < kLimitSeconds && read != "010a"; waited += kPollSeconds) {
-    platform::Clock::current().sleepFor(kPollSeconds);
+  for (double waited = 0; waited < kReminderLimitSeconds && read != "010a"; waited += kReminderPollSeconds) {
+    platform::Clock::current().sleepFor(kReminderPollSeconds);
     BandLogicBase::bandQueue()->sync([&] {
       read = BandLogic::shareInstance()->setupLogic()->readPhoneCallNotifyValue();
       rewrite = KVFunctionReminderHelper::isPhoneCallSettingNeedReWrite();

@@ -26,7 +26,7 @@ using Text = KVDayHistogramView::Text;
 
 constexpr double kSleepWindowUnset = 0;
 
-double screenWidth() { return platform::ui::Screen::main().bounds().size.width; }
+double histogramScreenWidth() { return platform::ui::Screen::main().bounds().size.width; }
 double pixel() { return 1 / platform::ui::Screen::main().scale(); }
 
 // A number of an entry: missing, not a number or not finite reads 0.
@@ -95,7 +95,7 @@ double KVDayHistogramView::xOf(double t, double startTimeLine, double totalTimeL
   return (t - startTimeLine) / totalTimeLine * (width - 32) + 16;
 }
 
-double KVDayHistogramView::x(double t) const { return xOf(t, startTimeLine, totalTimeLine, screenWidth()); }
+double KVDayHistogramView::x(double t) const { return xOf(t, startTimeLine, totalTimeLine, histogramScreenWidth()); }
 
 std::string KVDayHistogramView::firstAxisLabel(double timeMin) {
   if (!(timeMin >= -360 && timeMin < 0)) return "0:00";
@@ -129,7 +129,7 @@ void KVDayHistogramView::drawHistogramViewWithStepsArrayWithSleepArray(const bas
   auto center = View::create(bounds());
   addSubview(center);
   centerView = center;
-  if (!kvDayDetailSelecctedVC) kvDayDetailSelecctedVC = KVDayDetailSelectedVC::initWithFrame({{0, 0}, {screenWidth(), 44}});
+  if (!kvDayDetailSelecctedVC) kvDayDetailSelecctedVC = KVDayDetailSelectedVC::initWithFrame({{0, 0}, {histogramScreenWidth(), 44}});
   addSubview(kvDayDetailSelecctedVC);
   kvDayDetailSelecctedVC->setHidden(true);
 
@@ -141,7 +141,7 @@ void KVDayHistogramView::drawHistogramViewWithStepsArrayWithSleepArray(const bas
   startTimeLine = timeMin;
   totalTimeLine = static_cast<double>(wholeOf(1440 - timeMin));
 
-  auto line = View::create({{8, centerPlaceY}, {screenWidth() - 16, pixel()}});
+  auto line = View::create({{8, centerPlaceY}, {histogramScreenWidth() - 16, pixel()}});
   line->setBackgroundColor(Color::white());
   line->setAlpha(0.36);
   center->addSubview(line);
@@ -161,7 +161,7 @@ void KVDayHistogramView::drawHistogramViewWithStepsArrayWithSleepArray(const bas
   allDayModelArray = sortOutModelArray(all);
   sleepsModelArray = sortOutModelArray(sleepsDayArray);
 
-  auto bars = KVHistogramView::initWithFrameDataList({{0, 0}, {screenWidth() - 32, bounds().size.height}},
+  auto bars = KVHistogramView::initWithFrameDataList({{0, 0}, {histogramScreenWidth() - 32, bounds().size.height}},
                                                      sortOutKVHistogramModelArray(models));
   bars->delegate = selfAs<KVDayHistogramView>();
   center->addSubview(bars);

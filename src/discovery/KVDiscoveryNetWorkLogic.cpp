@@ -18,7 +18,7 @@
 
 namespace {
 
-void say(const std::string& line) { platform::Console::write("discovery: " + line); }
+void sayDiscovery(const std::string& line) { platform::Console::write("discovery: " + line); }
 
 bool knownUnreachable() {
   return platform::Reachability::sharedManager().networkReachabilityStatus() ==
@@ -72,7 +72,7 @@ void KVDiscoveryNetWorkLogic::kvDiscoveryNetWorkUpdateData() {
     if (isNewUserLogin_) return;
     if (knownUnreachable()) return;
     if (passRunning_) {
-      say("a pass is running; the poll is ignored");
+      sayDiscovery("a pass is running; the poll is ignored");
       return;
     }
     passRunning_ = true;
@@ -110,7 +110,7 @@ void KVDiscoveryNetWorkLogic::saveUpdateArrayWith(const base::json& updateReply)
       if (auto entry = KVDiscoveryNetWorkLogicItem::initWithDictionary(element)) {
         entries.push_back(*entry);
       } else {
-        say(base::stringWithFormat("skipped an update entry that is no one-entry object: %@", element));
+        sayDiscovery(base::stringWithFormat("skipped an update entry that is no one-entry object: %@", element));
       }
     }
   }
@@ -191,7 +191,7 @@ bool KVDiscoveryNetWorkLogic::startFetch(int64_t type, int64_t status) {
     // The outside services (2) are not fetched here; an unknown type is
     // skipped like them rather than stall the pass.
     if (type != KVDiscoveryServiceItem::kUpdateType) {
-      say(base::stringWithFormat(again ? "the list of type %lld was fetched in this pass already"
+      sayDiscovery(base::stringWithFormat(again ? "the list of type %lld was fetched in this pass already"
                                        : "skipped the unknown list type %lld",
                                  static_cast<long long>(type)));
     }
@@ -226,7 +226,7 @@ void KVDiscoveryNetWorkLogic::fetched(uint64_t pass, size_t position, const char
         const base::json* url = discovery::detail::member(record, "bg_img_url");
         if (url == nullptr || !url->is_string() || url->get_ref<const std::string&>().empty()) continue;
         if (asked == kMaxPrefetchedImages) {
-          say(base::stringWithFormat("prefetched the first %llu images of %@ only",
+          sayDiscovery(base::stringWithFormat("prefetched the first %llu images of %@ only",
                                      static_cast<unsigned long long>(kMaxPrefetchedImages), std::string(listKey)));
           break;
         }

@@ -37,9 +37,9 @@ using platform::ui::Rect;
 namespace {
 
 constexpr const char* kGoBack = "goback";
-constexpr const char* kLoadFailedTip = "web_load_failed_tip";
+constexpr const char* kServiceLoadFailedTip = "web_load_failed_tip";
 
-std::string part(const char* name) { return std::string(KVDiscoveryServiceWebViewController::kIdPrefix) + name; }
+std::string servicePart(const char* name) { return std::string(KVDiscoveryServiceWebViewController::kIdPrefix) + name; }
 
 }  // namespace
 
@@ -70,14 +70,14 @@ void KVDiscoveryServiceWebViewController::viewDidLoad() {
   KVBaseViewController::viewDidLoad();
   const auto& root = view();
   using platform::ui::outlet;
-  titleLabel = outlet<platform::ui::Label>(root, part(".title"));
-  progressView = outlet<platform::ui::ProgressView>(root, part(".progress"));
-  webView = outlet<platform::web::ClassicWebView>(root, part(".page"));
-  backButton = outlet<platform::ui::Button>(root, part(".back"));
-  navBarView = outlet<KVDiscoveryNavigationBarView>(root, part(".bar"));
+  titleLabel = outlet<platform::ui::Label>(root, servicePart(".title"));
+  progressView = outlet<platform::ui::ProgressView>(root, servicePart(".progress"));
+  webView = outlet<platform::web::ClassicWebView>(root, servicePart(".page"));
+  backButton = outlet<platform::ui::Button>(root, servicePart(".back"));
+  navBarView = outlet<KVDiscoveryNavigationBarView>(root, servicePart(".bar"));
   statusBarView = outlet<platform::ui::View>(root, kStatusBarId);
-  loadFailView = outlet<platform::ui::View>(root, part(".fail"));
-  failTipLabel = outlet<platform::ui::Label>(root, part(".fail.tip"));
+  loadFailView = outlet<platform::ui::View>(root, servicePart(".fail"));
+  failTipLabel = outlet<platform::ui::Label>(root, servicePart(".fail.tip"));
   navHeightCOnstraint = web::WebPageLayout::constraint(*root, web::WebPageLayout::kBarHeightConstraint);
   navViewHeightConstraint = web::WebPageLayout::constraint(*root, web::WebPageLayout::kRowHeightConstraint);
   webViewTopConstraint = web::WebPageLayout::constraint(*root, web::WebPageLayout::kWebTopConstraint);
@@ -88,7 +88,7 @@ void KVDiscoveryServiceWebViewController::viewDidLoad() {
       {".fail.reload", &KVDiscoveryServiceWebViewController::reloadWebWhenLoadFail},
   };
   for (const auto& [name, action] : actions) {
-    if (auto button = outlet<platform::ui::Button>(root, part(name))) {
+    if (auto button = outlet<platform::ui::Button>(root, servicePart(name))) {
       button->addAction([weak, action = action] {
         if (auto self = weak.lock()) ((*self).*action)();
       });
@@ -166,7 +166,7 @@ platform::net::HTTPCookie KVDiscoveryServiceWebViewController::seviceHTTPCookieW
 
 void KVDiscoveryServiceWebViewController::parametersMissing() {
   functionCalledWhenUIWebViewFinishesLoading();
-  if (auto label = failTipLabel.lock()) label->setText(base::localized(kLoadFailedTip));
+  if (auto label = failTipLabel.lock()) label->setText(base::localized(kServiceLoadFailedTip));
   showFailView();
 }
 

@@ -36,7 +36,7 @@ constexpr const char* kErrorDomain = "KVLoginManger";
 constexpr uint64_t kNoPlatform = 6;
 constexpr int64_t kLogoutFailRefused = 2001;
 
-base::SharedInstance<KVLoginManger>& slot() {
+base::SharedInstance<KVLoginManger>& loginManagerSlot() {
   static auto* made = new base::SharedInstance<KVLoginManger>();
   return *made;
 }
@@ -87,7 +87,7 @@ std::string descriptionOf(const KVIDErrorItemPtr& item) { return item ? item->de
 
 KVLoginManger::KVLoginManger() : syncDataHandle_(KVSyncDataHandle::create()) {}
 
-std::shared_ptr<KVLoginManger> KVLoginManger::sharedInstance() { return slot().get(); }
+std::shared_ptr<KVLoginManger> KVLoginManger::sharedInstance() { return loginManagerSlot().get(); }
 
 // ---- class-level answers
 

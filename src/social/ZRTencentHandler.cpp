@@ -16,7 +16,7 @@ using social::detail::postAuthState;
 using social::detail::postShareState;
 using social::detail::shareFormatError;
 
-constexpr uint64_t kPlatform = ZRSocialPlatformQQ;
+constexpr uint64_t kTencentPlatform = ZRSocialPlatformQQ;
 constexpr int kResultCancelled = -4;
 
 constexpr const char* kParamsConditions =
@@ -73,7 +73,7 @@ ZRTencentHandler::UserInfoResult ZRTencentHandler::userInfoResultWithResponse(co
   if (response.retCode != 0) {
     return {nullptr, base::Error{kUserInfoErrorDomain, static_cast<long>(response.retCode), response.errorMsg}};
   }
-  return {ZRUserInfoItem::initWithPlatFormRawObject(kPlatform, response.jsonResponse), std::nullopt};
+  return {ZRUserInfoItem::initWithPlatFormRawObject(kTencentPlatform, response.jsonResponse), std::nullopt};
 }
 
 bool ZRTencentHandler::registerWithAppKeyAppSecretRedirectURLAppDescription(const std::string& appKey,
@@ -96,7 +96,7 @@ std::optional<bool> ZRTencentHandler::authWithModeControllerHandler(uint64_t mod
                                                                     ZRAuthHandler handler) {
   authMode_ = mode;
   authEventHandler_ = std::move(handler);
-  if (authEventHandler_) authEventHandler_(kPlatform, ZRSocialEventStateStarted, nullptr, std::nullopt);
+  if (authEventHandler_) authEventHandler_(kTencentPlatform, ZRSocialEventStateStarted, nullptr, std::nullopt);
   if (!tencentOAuth_) return false;
   std::shared_ptr<QQSDK> sdk = QQSDK::shared();
   const bool inBrowser = !sdk->isAppInstalled() || !sdk->supportsSingleSignOn();
@@ -104,7 +104,7 @@ std::optional<bool> ZRTencentHandler::authWithModeControllerHandler(uint64_t mod
 }
 
 void ZRTencentHandler::finishAuth(uint64_t state, std::shared_ptr<ZRAuthItem> item, std::optional<base::Error> error) {
-  postAuthState(std::exchange(authEventHandler_, nullptr), kPlatform, state, std::move(item), std::move(error));
+  postAuthState(std::exchange(authEventHandler_, nullptr), kTencentPlatform, state, std::move(item), std::move(error));
 }
 
 void ZRTencentHandler::didLogin() {
@@ -154,7 +154,7 @@ std::optional<bool> ZRTencentHandler::shareWithControllerShareSceneContentTypePr
     const std::shared_ptr<ZRSocialShareContentProtocol>& content, ZRShareHandler handler) {
   shareScene_ = scene;
   shareEventHandler_ = std::move(handler);
-  if (shareEventHandler_) shareEventHandler_(kPlatform, scene, ZRSocialEventStateStarted, std::nullopt);
+  if (shareEventHandler_) shareEventHandler_(kTencentPlatform, scene, ZRSocialEventStateStarted, std::nullopt);
   if (std::optional<bool> answer = social::detail::shareByKind(*this, contentType, content)) return *answer;
   failShare(shareFormatError(kLocalShareErrorDomain, social::detail::kShareFormatError, content, contentType));
   return false;
@@ -202,16 +202,16 @@ void ZRTencentHandler::onResponse(const QQSDK::SendMessageResponse& response) {
   // A result that holds no integer is no success.
   const std::optional<int64_t> result = social::detail::integerValue(base::json(response.result));
   if (result == 0) {
-    postShareState(std::move(block), kPlatform, shareScene_, ZRSocialEventStateSucceeded);
+    postShareState(std::move(block), kTencentPlatform, shareScene_, ZRSocialEventStateSucceeded);
   } else if (result == kResultCancelled) {
-    postShareState(std::move(block), kPlatform, shareScene_, ZRSocialEventStateCancelled);
+    postShareState(std::move(block), kTencentPlatform, shareScene_, ZRSocialEventStateCancelled);
   } else {
-    postShareState(std::move(block), kPlatform, shareScene_, ZRSocialEventStateFailed,
+    postShareState(std::move(block), kTencentPlatform, shareScene_, ZRSocialEventStateFailed,
                    base::Error{kShareErrorDomain, static_cast<long>(result.value_or(-1)), response.errorDescription});
   }
 }
 
 void ZRTencentHandler::failShare(base::Error error) {
-  postShareState(std::exchange(shareEventHandler_, nullptr), kPlatform, shareScene_, ZRSocialEventStateFailed,
+  postShareState(std::exchange(shareEventHandler_, nullptr), kTencentPlatform, shareScene_, ZRSocialEventStateFailed,
                  std::move(error));
 }

@@ -14,7 +14,7 @@ using platform::objectstore::ObjectContext;
 
 namespace {
 
-base::SharedInstance<KVSportPersistenceStack>& shared() {
+base::SharedInstance<KVSportPersistenceStack>& sharedStack() {
   static auto* instance = new base::SharedInstance<KVSportPersistenceStack>;
   return *instance;
 }
@@ -32,7 +32,7 @@ void logSaveFault(const char* level, const base::Error& error) {
 }  // namespace
 
 std::shared_ptr<KVSportPersistenceStack> KVSportPersistenceStack::sharedInstance() {
-  return shared().get();
+  return sharedStack().get();
 }
 
 void KVSportPersistenceStack::setupStoreDirectoryURLFileNameModelURL(const std::string& directoryURL,

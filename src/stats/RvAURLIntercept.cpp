@@ -11,7 +11,7 @@
 
 namespace {
 
-double nowSeconds() { return platform::Clock::current().now().secondsSince1970; }
+double interceptNowSeconds() { return platform::Clock::current().now().secondsSince1970; }
 
 // One intercepted load: the task's resume is the loading system's
 // startLoading; the inner connection's answer comes back through the
@@ -30,7 +30,7 @@ class Interceptor : public std::enable_shared_from_this<Interceptor> {
       std::lock_guard lock(mutex_);
       if (started_) return;
       started_ = true;
-      nStart_ = nowSeconds();
+      nStart_ = interceptNowSeconds();
       platform::net::HttpRequest copy = request_;
       platform::net::setHeaderValue(copy.headers, kRvAURLMarkerHeader, "");
       objConnection_ = connection = transport_.dataTask(
@@ -56,7 +56,7 @@ class Interceptor : public std::enable_shared_from_this<Interceptor> {
       if (stopped_) return;
       stopped_ = true;
       connection = std::move(objConnection_);
-      nEnd_ = nowSeconds();
+      nEnd_ = interceptNowSeconds();
     }
     // Its completion already ran, or ends the load as cancelled.
     if (connection) connection->cancel();

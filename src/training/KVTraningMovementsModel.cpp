@@ -6,7 +6,7 @@
 
 namespace {
 
-const training::detail::KeyField<KVTraningMovementsModel> kFields[] = {
+const training::detail::KeyField<KVTraningMovementsModel> kMovementFields[] = {
     {"name", &KVTraningMovementsModel::name},
     {"location", &KVTraningMovementsModel::location},
     {"difficultyDegree", &KVTraningMovementsModel::difficultyDegree},
@@ -19,7 +19,7 @@ const training::detail::KeyField<KVTraningMovementsModel> kFields[] = {
 
 }  // namespace
 
-base::json* KVTraningMovementsModel::field(const std::string& key) { return training::detail::fieldNamed(*this, kFields, key); }
+base::json* KVTraningMovementsModel::field(const std::string& key) { return training::detail::fieldNamed(*this, kMovementFields, key); }
 
 void KVTraningMovementsModel::setValueForKey(const base::json& value, const std::string& key) {
   if (base::json* target = field(key)) *target = value;
@@ -31,5 +31,5 @@ base::json KVTraningMovementsModel::valueForKey(const std::string& key) const {
 }
 
 void KVTraningMovementsModel::setValuesForKeysWithDictionary(const base::json& dict) {
-  training::detail::setFieldsFromDictionary(*this, kFields, dict);
+  training::detail::setFieldsFromDictionary(*this, kMovementFields, dict);
 }

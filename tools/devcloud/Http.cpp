@@ -13,7 +13,7 @@ int hexValue(char c) {
   return -1;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+bool httpEqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     char x = a[i], y = b[i];
@@ -25,14 +25,14 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
+  return text.size() >= prefix.size() && httpEqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace
 
 std::optional<std::string> Request::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (equalsIgnoringCase(key, name)) return value;
+    if (httpEqualsIgnoringCase(key, name)) return value;
   }
   return std::nullopt;
 }

@@ -11,7 +11,7 @@ namespace devcloud {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kIllustrationPi = 3.14159265358979323846;
 
 struct Point {
   double x, y;
@@ -69,7 +69,7 @@ void hill(cairo_t* c, double width, double height, double base, double rise, dou
   const int steps = 48;
   for (int i = 0; i <= steps; ++i) {
     const double x = width * i / steps;
-    cairo_line_to(c, x, base - rise * (0.5 + 0.5 * std::sin(2 * kPi * (double(i) / steps) * 1.3 + phase)));
+    cairo_line_to(c, x, base - rise * (0.5 + 0.5 * std::sin(2 * kIllustrationPi * (double(i) / steps) * 1.3 + phase)));
   }
   cairo_line_to(c, width, height);
   cairo_close_path(c);
@@ -81,7 +81,7 @@ void limb(cairo_t* c, Point from, Point to, double scale, Point at) {
   cairo_line_to(c, at.x + to.x * scale, at.y + to.y * scale);
 }
 
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+cairo_status_t appendPngBytes(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
 }
@@ -113,11 +113,11 @@ std::string illustration(const std::string& seed, int width, int height) {
   // The sun, left or right as the seed has it.
   const bool sunLeft = (hash >> 16) & 1;
   cairo_set_source_rgb(c, 1.0, 0.93, 0.7);
-  cairo_arc(c, sunLeft ? w * 0.18 : w * 0.82, h * 0.24, std::min(w, h) * 0.1, 0, 2 * kPi);
+  cairo_arc(c, sunLeft ? w * 0.18 : w * 0.82, h * 0.24, std::min(w, h) * 0.1, 0, 2 * kIllustrationPi);
   cairo_fill(c);
 
   // Two hills and the ground the figure stands on.
-  const double phase = ((hash >> 8) & 0xff) / 255.0 * 2 * kPi;
+  const double phase = ((hash >> 8) & 0xff) / 255.0 * 2 * kIllustrationPi;
   hueColour(hue + 0.33, 0.7, r, g, b);
   cairo_set_source_rgb(c, r, g, b);
   hill(c, w, h, h * 0.66, h * 0.18, phase);
@@ -142,12 +142,12 @@ std::string illustration(const std::string& seed, int width, int height) {
     cairo_line_to(c, at.x + pose.feet[side].x * scale, at.y + pose.feet[side].y * scale);
   }
   cairo_stroke(c);
-  cairo_arc(c, at.x + pose.head.x * scale, at.y + pose.head.y * scale, scale * 0.075, 0, 2 * kPi);
+  cairo_arc(c, at.x + pose.head.x * scale, at.y + pose.head.y * scale, scale * 0.075, 0, 2 * kIllustrationPi);
   cairo_fill(c);
 
   cairo_surface_flush(surface.get());
   std::string png;
-  cairo_surface_write_to_png_stream(surface.get(), &appendBytes, &png);
+  cairo_surface_write_to_png_stream(surface.get(), &appendPngBytes, &png);
   return png;
 }
 

@@ -11,7 +11,7 @@ namespace devcloud {
 namespace {
 
 constexpr const char* kPath = "/v1/UserSettings";
-constexpr int kInvalidRequest = 2;
+constexpr int kSettingsInvalidRequest = 2;
 
 }  // namespace
 
@@ -21,7 +21,7 @@ std::shared_ptr<UserSettingsService> UserSettingsService::install(DevCloud& clou
     AppTokenCheck check = cloud.checkAppToken(request);
     if (!check.ok()) return check.refusal;
     std::string name = request.paramOr("settingentryname");
-    if (name.empty()) return envelopeReply(kInvalidRequest, "settingentryname is missing", nullptr);
+    if (name.empty()) return envelopeReply(kSettingsInvalidRequest, "settingentryname is missing", nullptr);
     bool range = request.paramOr("mode") == "Range";
     base::json data = base::json::object();
     for (const auto& [entry, text] : service->entries(check.account->userId)) {
@@ -33,9 +33,9 @@ std::shared_ptr<UserSettingsService> UserSettingsService::install(DevCloud& clou
     AppTokenCheck check = cloud.checkAppToken(request);
     if (!check.ok()) return check.refusal;
     base::json list = base::parseJson(request.paramOr("settingslist"));
-    if (!list.is_object()) return envelopeReply(kInvalidRequest, "settingslist is not an object", nullptr);
+    if (!list.is_object()) return envelopeReply(kSettingsInvalidRequest, "settingslist is not an object", nullptr);
     for (const auto& [entry, value] : list.items()) {
-      if (!value.is_object()) return envelopeReply(kInvalidRequest, "entry " + entry + " is not an object", nullptr);
+      if (!value.is_object()) return envelopeReply(kSettingsInvalidRequest, "entry " + entry + " is not an object", nullptr);
     }
     for (const auto& [entry, value] : list.items()) service->setEntry(check.account->userId, entry, value.dump());
     return envelopeReply(1, "success", nullptr);

@@ -26,7 +26,7 @@ base::Date startOfMinute(base::Date date) {
 
 std::string consoleDate(base::Date date) { return base::Calendar::format(date, "yyyy-MM-dd HH:mm:ss ZZZ"); }
 
-base::SharedInstance<CoreMotionController>& sharedSlot() {
+base::SharedInstance<CoreMotionController>& motionControllerSlot() {
   static auto* slot = new base::SharedInstance<CoreMotionController>([] {
     return CoreMotionController::create(platform::motion::MotionServices::device(), CoreMotionContext::standard());
   });
@@ -46,9 +46,9 @@ CoreMotionContext CoreMotionContext::standard() {
   };
 }
 
-std::shared_ptr<CoreMotionController> CoreMotionController::defaultController() { return sharedSlot().get(); }
+std::shared_ptr<CoreMotionController> CoreMotionController::defaultController() { return motionControllerSlot().get(); }
 
-void CoreMotionController::resetForTesting() { sharedSlot().reset(); }
+void CoreMotionController::resetForTesting() { motionControllerSlot().reset(); }
 
 std::shared_ptr<CoreMotionController> CoreMotionController::create(
     std::shared_ptr<platform::motion::MotionServices> services, CoreMotionContext context) {

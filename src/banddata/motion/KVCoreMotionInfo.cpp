@@ -21,7 +21,7 @@ Slot& slot() {
   return *made;
 }
 
-base::Date startOfToday() { return base::Calendar::startOfDay(platform::Clock::current().now()); }
+base::Date motionStartOfToday() { return base::Calendar::startOfDay(platform::Clock::current().now()); }
 
 }  // namespace
 
@@ -61,18 +61,18 @@ void KVCoreMotionInfo::initWithCoder(const foundation::StoreCoder& coder) {
   KVBaseConfigStore::initWithCoder(coder);
   std::lock_guard lock(storeMutex());
   std::optional<double> seconds = coder.decodeDouble(kLastSyncTimeKey);
-  lastSyncTime_ = seconds ? base::Date{*seconds} : startOfToday();
+  lastSyncTime_ = seconds ? base::Date{*seconds} : motionStartOfToday();
 }
 
 void KVCoreMotionInfo::encodeWithCoder(foundation::StoreCoder& coder) const {
   KVBaseConfigStore::encodeWithCoder(coder);
   std::lock_guard lock(storeMutex());
-  coder.encodeDouble(lastSyncTime_.value_or(startOfToday()).secondsSince1970, kLastSyncTimeKey);
+  coder.encodeDouble(lastSyncTime_.value_or(motionStartOfToday()).secondsSince1970, kLastSyncTimeKey);
 }
 
 base::Date KVCoreMotionInfo::getLastSyncTime() const {
   std::lock_guard lock(storeMutex());
-  return lastSyncTime_.value_or(startOfToday());
+  return lastSyncTime_.value_or(motionStartOfToday());
 }
 
 void KVCoreMotionInfo::updateCMLastSyncTime(std::optional<base::Date> date) {

@@ -14,7 +14,7 @@ namespace {
 
 using Fill = base::Result<GattFill>;
 
-GattFill on(GattOperation operation, const Uuid& service, const Uuid& characteristic) {
+GattFill scaleGattFill(GattOperation operation, const Uuid& service, const Uuid& characteristic) {
   GattFill f;
   f.operation = operation;
   f.service = service;
@@ -23,16 +23,16 @@ GattFill on(GattOperation operation, const Uuid& service, const Uuid& characteri
 }
 
 GattFill written(const Uuid& service, const Uuid& characteristic, base::Bytes bytes) {
-  GattFill f = on(GattOperation::write, service, characteristic);
+  GattFill f = scaleGattFill(GattOperation::write, service, characteristic);
   f.data = std::move(bytes);
   return f;
 }
 
-base::Error missing(std::string_view action, std::string_view what) {
+base::Error missingArgument(std::string_view action, std::string_view what) {
   return bleProfileError(BleProfileErrc::missingArgument, std::string(action) + " needs " + std::string(what));
 }
 
-struct Simple {
+struct SimpleScaleAction {
   std::string_view action;
   GattOperation operation;
   const Uuid* service;
@@ -41,10 +41,10 @@ struct Simple {
   const char* notifyCompareType;
 };
 
-const std::array<Simple, 13>& simpleActions() {
+const std::array<SimpleScaleAction, 13>& simpleScaleActions() {
   using G = ScaleGatt;
   using O = GattOperation;
-  static const std::array<Simple, 13> kTable{{
+  static const std::array<SimpleScaleAction, 13> kTable{{
       {ScaleAction::kReadSerialNumber, O::read, &G::kDeviceInformationService, &G::kSerialNumber, "", ""},
       {ScaleAction::kReadFirmwareVersion, O::read, &G::kDeviceInformationService, &G::kSoftwareRevision, "", ""},
       {ScaleAction::kReadDeviceId, O::read, &G::kDeviceInformationService, &G::kSystemId, "", ""},
@@ -65,14 +65,14 @@ const std::array<Simple, 13>& simpleActions() {
   return kTable;
 }
 
-GattFill watch(std::string_view characteristic) {
+GattFill scaleWatch(std::string_view characteristic) {
   GattFill f;
   f.operation = GattOperation::watch;
   f.watchCharacterStr = characteristic;
   return f;
 }
 
-GattFill discovery(std::optional<Uuid> service, std::vector<Uuid> uuids) {
+GattFill scaleDiscovery(std::optional<Uuid> service, std::vector<Uuid> uuids) {
   GattFill f;
   f.operation = service ? GattOperation::discoverCharacteristics : GattOperation::discoverServices;
   f.service = std::move(service);
@@ -81,7 +81,7 @@ GattFill discovery(std::optional<Uuid> service, std::vector<Uuid> uuids) {
 }
 
 Fill currentTime(const ScaleCommandArgs& args) {
-  if (!args.dateValue) return missing(ScaleAction::kWriteCurrentTime, "a date");
+  if (!args.dateValue) return missingArgument(ScaleAction::kWriteCurrentTime, "a date");
   auto bytes = ScaleCommand::currentTimeValue(*args.dateValue);
   if (!bytes) return bytes.error();
   return written(ScaleGatt::kBodyCompositionService, ScaleGatt::kCurrentTime, std::move(*bytes));
@@ -117,7 +117,7 @@ Fill connectionParameters(const ScaleCommandArgs& args) {
 
 Fill firmwareChunk(const ScaleCommandArgs& args) {
   if (auto steps = ScaleFirmwareFraming::plan(args.dataValue); !steps) return steps.error();
-  GattFill f = on(GattOperation::longWrite, ScaleGatt::kVendorService, ScaleGatt::kFirmwareControl);
+  GattFill f = scaleGattFill(GattOperation::longWrite, ScaleGatt::kVendorService, ScaleGatt::kFirmwareControl);
   f.dataCharacteristic = ScaleGatt::kFirmwareData;
   f.data = args.dataValue;
   return f;
@@ -126,27 +126,27 @@ Fill firmwareChunk(const ScaleCommandArgs& args) {
 }  // namespace
 
 base::Result<GattFill> ScaleCommand::fill(std::string_view action, const ScaleCommandArgs& args) {
-  for (const Simple& s : simpleActions()) {
+  for (const SimpleScaleAction& s : simpleScaleActions()) {
     if (s.action != action) continue;
-    GattFill f = on(s.operation, *s.service, *s.characteristic);
+    GattFill f = scaleGattFill(s.operation, *s.service, *s.characteristic);
     f.notifyValueType = s.notifyValueType;
     f.notifyCompareType = s.notifyCompareType;
     return f;
   }
-  if (action == ScaleAction::kDiscoverService) return discovery(std::nullopt, ScaleGatt::services());
+  if (action == ScaleAction::kDiscoverService) return scaleDiscovery(std::nullopt, ScaleGatt::services());
   if (action == ScaleAction::kDiscoverBodyComposition) {
-    return discovery(ScaleGatt::kBodyCompositionService, ScaleGatt::bodyCompositionCharacteristics());
+    return scaleDiscovery(ScaleGatt::kBodyCompositionService, ScaleGatt::bodyCompositionCharacteristics());
   }
   if (action == ScaleAction::kDiscoverDeviceInformation) {
-    return discovery(ScaleGatt::kDeviceInformationService, ScaleGatt::deviceInformationCharacteristics());
+    return scaleDiscovery(ScaleGatt::kDeviceInformationService, ScaleGatt::deviceInformationCharacteristics());
   }
   if (action == ScaleAction::kDiscoverVendor) {
-    return discovery(ScaleGatt::kVendorService, ScaleGatt::vendorCharacteristics());
+    return scaleDiscovery(ScaleGatt::kVendorService, ScaleGatt::vendorCharacteristics());
   }
-  if (action == ScaleAction::kWatchRealtimeData) return watch("2A9C");
-  if (action == ScaleAction::kWatchSyncData) return watch("00002A2F-0000-3512-2118-0009AF100700");
-  if (action == ScaleAction::kWatchFirmware) return watch("00001531-0000-3512-2118-0009AF100700");
-  if (action == ScaleAction::kWatchLowBattery) return watch("00001543-0000-3512-2118-0009AF100700");
+  if (action == ScaleAction::kWatchRealtimeData) return scaleWatch("2A9C");
+  if (action == ScaleAction::kWatchSyncData) return scaleWatch("00002A2F-0000-3512-2118-0009AF100700");
+  if (action == ScaleAction::kWatchFirmware) return scaleWatch("00001531-0000-3512-2118-0009AF100700");
+  if (action == ScaleAction::kWatchLowBattery) return scaleWatch("00001543-0000-3512-2118-0009AF100700");
   if (action == ScaleAction::kWriteCurrentTime) return currentTime(args);
   if (action == ScaleAction::kWriteSyncCommand) return historyCommand(args);
   if (action == ScaleAction::kWriteLEParam) return connectionParameters(args);
@@ -154,11 +154,11 @@ base::Result<GattFill> ScaleCommand::fill(std::string_view action, const ScaleCo
     return written(ScaleGatt::kVendorService, ScaleGatt::kTestSwitch, {3, 0, 0, 0, 1});
   }
   if (action == ScaleAction::kWriteFirmwareCommand) {
-    if (args.dataValue.empty()) return missing(action, "firmware command bytes");
+    if (args.dataValue.empty()) return missingArgument(action, "firmware command bytes");
     return written(ScaleGatt::kVendorService, ScaleGatt::kFirmwareControl, args.dataValue);
   }
   if (action == ScaleAction::kReadTest) {
-    return on(GattOperation::read, ScaleGatt::kVendorService, ScaleGatt::kTestSwitch);
+    return scaleGattFill(GattOperation::read, ScaleGatt::kVendorService, ScaleGatt::kTestSwitch);
   }
   if (action == ScaleAction::kFirmwareChunk) return firmwareChunk(args);
   return bleProfileError(BleProfileErrc::unknownAction,

@@ -24,7 +24,7 @@ using cloud::detail::TaskSlot;
 constexpr const char* kAccountLocalDomain = "ID System Local Error";
 constexpr long kFileReadNoSuchFileError = 260;
 
-base::json parametersOrEmpty(const std::optional<base::json>& parameters) {
+base::json newTaskParametersOrEmpty(const std::optional<base::json>& parameters) {
   return parameters && parameters->is_object() ? *parameters : base::json::object();
 }
 
@@ -119,7 +119,7 @@ KVNewNetworkTask::TaskPtr KVNewNetworkTask::patchParametersRawCompeletion(const 
 KVNewNetworkTask::TaskPtr KVNewNetworkTask::sendWithToken(const std::string& method, const std::string& url,
                                                           const std::optional<base::json>& parameters,
                                                           std::optional<std::string> raw, Completion completion) {
-  base::json params = parametersOrEmpty(parameters);
+  base::json params = newTaskParametersOrEmpty(parameters);
   return withAppToken(completion, [method, url, params, raw = std::move(raw), completion](
                                       const std::string& appToken) mutable {
     addCommonParameters(&params);

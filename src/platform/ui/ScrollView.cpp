@@ -14,7 +14,7 @@ namespace platform::ui {
 
 namespace {
 
-double easeOut(double t) { return 1 - (1 - t) * (1 - t); }
+double scrollEaseOut(double t) { return 1 - (1 - t) * (1 - t); }
 
 }  // namespace
 
@@ -221,7 +221,7 @@ void ScrollView::glide(const Point& to, bool animatedMove) {
       auto self = weak.lock();
       if (!self || self->glide_ != id) return;
       const double t = static_cast<double>(i) / steps;
-      const double f = i == steps ? 1 : animatedMove ? TimingFunction::easeInEaseOut().apply(t) : easeOut(t);
+      const double f = i == steps ? 1 : animatedMove ? TimingFunction::easeInEaseOut().apply(t) : scrollEaseOut(t);
       self->stepping_ = true;
       self->setContentOffset({from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f}, false);
       self->stepping_ = false;

@@ -43,7 +43,7 @@ constexpr double kFigureRowHeight = 70;
 constexpr double kStepCurveTop = 130;
 constexpr double kConsumeCurveTop = 200;
 
-std::string text(const char* key) { return base::localized(key, "Localizable"); }
+std::string stepCellText(const char* key) { return base::localized(key, "Localizable"); }
 
 }  // namespace
 
@@ -98,12 +98,12 @@ void KVDayDetailStepCell::setupTextFont() {
 }
 
 void KVDayDetailStepCell::setupLocalization() {
-  if (headerStepSubleLabel) headerStepSubleLabel->setText(base::stringWithFormat("(%@)", text("day_detail_step_title")));
-  if (headerStepTitleLabel) headerStepTitleLabel->setText(text("day_detail_steps_title"));
+  if (headerStepSubleLabel) headerStepSubleLabel->setText(base::stringWithFormat("(%@)", stepCellText("day_detail_step_title")));
+  if (headerStepTitleLabel) headerStepTitleLabel->setText(stepCellText("day_detail_steps_title"));
   if (headerExceedPercentLabel) {
-    headerExceedPercentLabel->setText(base::stringWithFormat(text("day_detail_steps_exceed_percent"), 65));
+    headerExceedPercentLabel->setText(base::stringWithFormat(stepCellText("day_detail_steps_exceed_percent"), 65));
   }
-  if (emptyLabel) emptyLabel->setText(text("day_detail_steps_empty"));
+  if (emptyLabel) emptyLabel->setText(stepCellText("day_detail_steps_empty"));
 }
 
 void KVDayDetailStepCell::setStepModel(std::shared_ptr<const KVDayDetailStepModel> model) {
@@ -113,11 +113,11 @@ void KVDayDetailStepCell::setStepModel(std::shared_ptr<const KVDayDetailStepMode
   headerStepNumberLabel->setText(base::stringWithFormat("%.f", parts::shownNumber(stepModel->totalSteps)));
   headerExceedPercentLabel->setHidden(false);
   headerExceedPercentLabel->setAttributedText(KVDayDetailHelper::betterThanAttributedStringWithLeftTextWithMiddleTextWithRightText(
-      text("day_detail_steps_exceed_percent_left"), stepModel->exceedPercent(),
-      text("day_detail_steps_exceed_percent_right")));
+      stepCellText("day_detail_steps_exceed_percent_left"), stepModel->exceedPercent(),
+      stepCellText("day_detail_steps_exceed_percent_right")));
   addStepsTipsView();
-  parts::showGoal(*headerStepTitleLabel, *achieveGoalImageView, stepModel->achieveGoal(), text("reachStepGoal"),
-                  text("day_detail_steps_title"));
+  parts::showGoal(*headerStepTitleLabel, *achieveGoalImageView, stepModel->achieveGoal(), stepCellText("reachStepGoal"),
+                  stepCellText("day_detail_steps_title"));
   setNeedsLayout();
 }
 
@@ -244,17 +244,17 @@ void KVDayDetailCousumeCell::setupTextFont() {
 }
 
 void KVDayDetailCousumeCell::setupLocalization() {
-  const std::string kcal = text("day_detail_consume_kcal");
+  const std::string kcal = stepCellText("day_detail_consume_kcal");
   if (headerKcalLabel) headerKcalLabel->setText(base::stringWithFormat("(%@)", kcal));
-  if (headerConsumeLabel) headerConsumeLabel->setText(text("day_detail_consume"));
+  if (headerConsumeLabel) headerConsumeLabel->setText(stepCellText("day_detail_consume"));
   if (headerConsumeExceedPercentLabel) {
-    headerConsumeExceedPercentLabel->setText(base::stringWithFormat(text("day_detail_consume_exceed_percent"), 65));
+    headerConsumeExceedPercentLabel->setText(base::stringWithFormat(stepCellText("day_detail_consume_exceed_percent"), 65));
   }
-  if (baseConsumeTitleLabel) baseConsumeTitleLabel->setText(text("day_detail_consume_base"));
+  if (baseConsumeTitleLabel) baseConsumeTitleLabel->setText(stepCellText("day_detail_consume_base"));
   if (baseConsumeKcalLabel) baseConsumeKcalLabel->setText(kcal);
-  if (activeConsumeTitleLabel) activeConsumeTitleLabel->setText(text("day_detail_consume_active"));
+  if (activeConsumeTitleLabel) activeConsumeTitleLabel->setText(stepCellText("day_detail_consume_active"));
   if (activeConsumeKcalLabel) activeConsumeKcalLabel->setText(kcal);
-  if (emptyLabel) emptyLabel->setText(text("day_detail_consume_empty"));
+  if (emptyLabel) emptyLabel->setText(stepCellText("day_detail_consume_empty"));
 }
 
 void KVDayDetailCousumeCell::setupConstraints() {
@@ -271,11 +271,11 @@ void KVDayDetailCousumeCell::setConsumeModel(std::shared_ptr<const KVDayDetailCo
   headerConsumeExceedPercentLabel->setHidden(false);
   headerConsumeExceedPercentLabel->setAttributedText(
       KVDayDetailHelper::betterThanAttributedStringWithLeftTextWithMiddleTextWithRightText(
-          text("day_detail_consume_exceed_percent_left"), consumeModel->exceedPercent(),
-          text("day_detail_consume_exceed_percent_right")));
+          stepCellText("day_detail_consume_exceed_percent_left"), consumeModel->exceedPercent(),
+          stepCellText("day_detail_consume_exceed_percent_right")));
   addConsumeTipsView();
   parts::showGoal(*headerConsumeLabel, *achieveGoalImageView, consumeModel->achieveGoal(),
-                  text("day_detail_reach_burn_goal"), text("day_detail_consume"));
+                  stepCellText("day_detail_reach_burn_goal"), stepCellText("day_detail_consume"));
   setNeedsLayout();
 }
 

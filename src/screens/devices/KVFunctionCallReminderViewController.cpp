@@ -22,7 +22,7 @@ namespace looks = screens::devices::detail;
 
 namespace {
 
-constexpr double kSide = 16;
+constexpr double kCallReminderSide = 16;
 
 }  // namespace
 
@@ -66,10 +66,10 @@ void KVFunctionCallReminderTableViewCell::layoutSubviews() {
     content->setFrame(b);
   }
   const double w = b.size.width, h = b.size.height;
-  double right = w - kSide;
+  double right = w - kCallReminderSide;
   if (switchButton) {
     const platform::ui::Size size = switchButton->bounds().size;
-    right = w - kSide - size.width;
+    right = w - kCallReminderSide - size.width;
     switchButton->setFrame(Rect::make(right, (h - size.height) / 2, size.width, size.height));
   }
   looks::layoutIconTitleRow(b, right, iconImageView.get(), titleLabel.get(), subTitleLabel.get());

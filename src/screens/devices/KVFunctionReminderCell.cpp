@@ -16,10 +16,10 @@ using screens::devices::detail::imageNamed;
 namespace {
 
 constexpr double kIconLeft = 16;
-constexpr double kIconSide = 36;
+constexpr double kReminderIconSide = 36;
 constexpr double kTextLeft = 68;
 constexpr double kAccessoryRight = 16;
-constexpr double kArrowSide = 16;
+constexpr double kReminderArrowSide = 16;
 
 std::shared_ptr<platform::ui::View> layout(bool withSwitch) {
   auto content = platform::ui::View::create();
@@ -82,11 +82,11 @@ void KVFunctionReminderCell::layoutSubviews() {
     content->setFrame(b);
   }
   const double w = b.size.width, h = b.size.height;
-  if (imageViewIcon) imageViewIcon->setFrame(Rect::make(kIconLeft, (h - kIconSide) / 2, kIconSide, kIconSide));
+  if (imageViewIcon) imageViewIcon->setFrame(Rect::make(kIconLeft, (h - kReminderIconSide) / 2, kReminderIconSide, kReminderIconSide));
   double accessoryLeft = w - kAccessoryRight;
   if (imageViewArrow) {
-    accessoryLeft = w - kAccessoryRight - kArrowSide;
-    imageViewArrow->setFrame(Rect::make(accessoryLeft, (h - kArrowSide) / 2, kArrowSide, kArrowSide));
+    accessoryLeft = w - kAccessoryRight - kReminderArrowSide;
+    imageViewArrow->setFrame(Rect::make(accessoryLeft, (h - kReminderArrowSide) / 2, kReminderArrowSide, kReminderArrowSide));
   }
   if (switchFunctionReminder) {
     const platform::ui::Size size = switchFunctionReminder->bounds().size;

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kBandQueue = "queue.band";
+constexpr const char* kReminderBandQueue = "queue.band";
 constexpr const char* kCallReminderEvent = "1100001";
 
 }  // namespace
@@ -51,7 +51,7 @@ void KVFunctionReminderHelper::syncPhoneCallNotifyEnabledTime(bool enabled, int6
   auto logic = BandLogic::shareInstance();
   if (logic->isConnectedBand()) {
     const int64_t written = enabled ? time : 0;
-    BLEQueueManager::getQueueWithName(kBandQueue)->async([logic, store, written] {
+    BLEQueueManager::getQueueWithName(kReminderBandQueue)->async([logic, store, written] {
       const bool ok = logic->setupLogic()->writePhoneCallNotifyWithTime(written);
       store->updateNendWriteBandPhoneCallNotify(!ok);
       store->saveToFile();

@@ -34,7 +34,7 @@ namespace looks = screens::devices::detail;
 
 namespace {
 
-constexpr double kTopInset = 15;
+constexpr double kPhoneReminderTopInset = 15;
 constexpr double kTipsSide = 16;
 constexpr double kTipsGap = 12;
 constexpr double kPanelSide = 8;
@@ -118,7 +118,7 @@ void KVPhoneReminderViewController::viewDidLoad() {
     return platform::ui::TableViewCell::make<KVAlarmClockDetailCell>(platform::ui::TableViewCellStyle::plain,
                                                                      identifier);
   });
-  tableView->setContentInset(platform::ui::EdgeInsets{kTopInset, 0, 0, 0});
+  tableView->setContentInset(platform::ui::EdgeInsets{kPhoneReminderTopInset, 0, 0, 0});
   tableView->setScrollEnabled(false);
   tableView->dataSource = self;
   tableView->delegate = self;
@@ -167,7 +167,7 @@ void KVPhoneReminderViewController::viewDidLayoutSubviews() {
   const Rect bounds = view()->bounds();
   const double width = bounds.size.width;
   const double top = looks::navigationBarHeight(*this);
-  const double tableHeight = kTopInset + 2 * kRowHeight;
+  const double tableHeight = kPhoneReminderTopInset + 2 * kRowHeight;
   if (tableView) tableView->setFrame(Rect::make(0, top, width, tableHeight));
   if (tipsLabel) {
     const double tipsWidth = std::max(0.0, width - 2 * kTipsSide);

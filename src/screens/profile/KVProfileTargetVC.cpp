@@ -35,7 +35,7 @@ namespace {
 
 constexpr double kRowTop = screens::profile::detail::ProfileBar::kHeight + 16;
 constexpr double kRowHeight = 50;
-constexpr double kMargin = 16;
+constexpr double kTargetMargin = 16;
 constexpr double kPanelInset = 8;
 constexpr double kPanelHeight = 260;
 constexpr double kPanelBarHeight = 44;
@@ -154,17 +154,17 @@ void KVProfileTargetVC::loadView() {
     row->addAction([weak, tag] {
       if (auto self = weak.lock()) self->tapAction(tag);
     });
-    auto title = platform::ui::Label::create(Rect::make(kMargin, 0, width / 2, kRowHeight));
+    auto title = platform::ui::Label::create(Rect::make(kTargetMargin, 0, width / 2, kRowHeight));
     title->setText(titles[tag - 1]);
     title->setFont(KVAppFonts::systemFontOfSize(16));
     title->setTextColor(KVAppColor::kvDarkTextColor());
-    auto value = platform::ui::Label::create(Rect::make(width / 2, 0, width / 2 - kMargin, kRowHeight));
+    auto value = platform::ui::Label::create(Rect::make(width / 2, 0, width / 2 - kTargetMargin, kRowHeight));
     value->setTextAlignment(platform::ui::TextAlignment::right);
     value->setFont(KVAppFonts::systemFontOfSize(16));
     value->setTextColor(KVAppColor::kvAppTintColor());
     *values[tag - 1] = value;
-    auto line = platform::ui::View::create(Rect::make(tag == 3 ? 0 : kMargin, kRowHeight - 0.5,
-                                                      width - (tag == 3 ? 0 : kMargin), 0.5));
+    auto line = platform::ui::View::create(Rect::make(tag == 3 ? 0 : kTargetMargin, kRowHeight - 0.5,
+                                                      width - (tag == 3 ? 0 : kTargetMargin), 0.5));
     line->setBackgroundColor(KVAppColor::kvLightSeperatorColor());
     for (const std::shared_ptr<platform::ui::View>& part :
          std::initializer_list<std::shared_ptr<platform::ui::View>>{title, value, line}) {

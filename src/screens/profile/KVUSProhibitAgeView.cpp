@@ -17,7 +17,7 @@ using screens::profile::detail::usText;
 
 constexpr double kBoxWidth = 280;
 constexpr double kBoxHeight = 220;
-constexpr double kButtonHeight = 44;
+constexpr double kAgeButtonHeight = 44;
 
 std::shared_ptr<platform::ui::Button> choice(const char* identifier) {
   auto button = platform::ui::Button::create();
@@ -45,16 +45,16 @@ std::shared_ptr<KVUSProhibitAgeView> KVUSProhibitAgeView::prohibitAgeView() {
   title->setTextAlignment(platform::ui::TextAlignment::center);
   auto detail = platform::ui::Label::create(Rect::make(16, 56, kBoxWidth - 32, 60));
   detail->setNumberOfLines(0);
-  const double buttonsTop = kBoxHeight - 2 * kButtonHeight;
-  auto ok = platform::ui::View::create(Rect::make(0, kBoxHeight - kButtonHeight, kBoxWidth, kButtonHeight));
-  auto optional = platform::ui::View::create(Rect::make(0, buttonsTop, kBoxWidth, 2 * kButtonHeight));
+  const double buttonsTop = kBoxHeight - 2 * kAgeButtonHeight;
+  auto ok = platform::ui::View::create(Rect::make(0, kBoxHeight - kAgeButtonHeight, kBoxWidth, kAgeButtonHeight));
+  auto optional = platform::ui::View::create(Rect::make(0, buttonsTop, kBoxWidth, 2 * kAgeButtonHeight));
   auto okButton = choice(kOkId);
   okButton->setFrame(ok->bounds());
   ok->addSubview(okButton);
   auto confirm = choice(kConfirmId);
-  confirm->setFrame(Rect::make(0, 0, kBoxWidth, kButtonHeight));
+  confirm->setFrame(Rect::make(0, 0, kBoxWidth, kAgeButtonHeight));
   auto cancel = choice(kCancelId);
-  cancel->setFrame(Rect::make(0, kButtonHeight, kBoxWidth, kButtonHeight));
+  cancel->setFrame(Rect::make(0, kAgeButtonHeight, kBoxWidth, kAgeButtonHeight));
   optional->addSubview(confirm);
   optional->addSubview(cancel);
   for (const auto& part : {std::static_pointer_cast<platform::ui::View>(title),

@@ -266,7 +266,7 @@ class CameraStillsScreen : public ViewController {
     view()->setBackgroundColor(Color::black());
     const Rect box = view()->bounds();
     const double half = box.size.width / 2;
-    CaptureHardware::shared().setAuthorizationStatus(AuthorizationStatus::authorized);
+    CaptureHardware::shared().setAuthorizationStatus(platform::media::AuthorizationStatus::authorized);
     for (const auto& camera : CaptureDevice::devices()) {
       const double x = camera->position() == CaptureDevicePosition::front ? half : 0;
       auto still = ImageView::create(Rect::make(x + 4, 60, half - 8, box.size.height - 120));

@@ -23,7 +23,7 @@ namespace {
 constexpr const char* kRefreshNotification = "RefreshFamilyMemberList";
 constexpr const char* kNewMemberNotification = "NewMemberAddSuccessed";
 
-void setStatusBar(platform::ui::StatusBarStyle style) {
+void setFamilyStatusBar(platform::ui::StatusBarStyle style) {
   platform::ui::Application::sharedApplication().setStatusBarStyle(style, false);
 }
 
@@ -78,12 +78,12 @@ void KVFamilyViewController::viewDidLoad() {
 void KVFamilyViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
-  setStatusBar(platform::ui::StatusBarStyle::darkContent);
+  setFamilyStatusBar(platform::ui::StatusBarStyle::darkContent);
 }
 
 void KVFamilyViewController::viewWillDisappear(bool animated) {
   KVBaseViewController::viewWillDisappear(animated);
-  setStatusBar(platform::ui::StatusBarStyle::lightContent);
+  setFamilyStatusBar(platform::ui::StatusBarStyle::lightContent);
 }
 
 void KVFamilyViewController::back() {

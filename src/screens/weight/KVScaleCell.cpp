@@ -14,7 +14,7 @@
 using platform::ui::Rect;
 
 namespace {
-constexpr double kSide = 16;
+constexpr double kCellSide = 16;
 constexpr double kArrowSide = 16;
 constexpr double kStateWidth = 80;
 constexpr double kDisconnectedArrowAlpha = 0.54;
@@ -78,17 +78,17 @@ void KVScaleCell::layoutSubviews() {
   KVMDTableViewCell::layoutSubviews();
   const Rect b = contentView()->bounds();
   const double w = b.size.width, h = b.size.height;
-  imageViewArrow->setFrame(Rect::make(w - kSide - kArrowSide, (h - kArrowSide) / 2, kArrowSide, kArrowSide));
-  const double right = w - 2 * kSide - kArrowSide;
+  imageViewArrow->setFrame(Rect::make(w - kCellSide - kArrowSide, (h - kArrowSide) / 2, kArrowSide, kArrowSide));
+  const double right = w - 2 * kCellSide - kArrowSide;
   if (accessoryType_ == KVScaleModel::kAccessoryTypeState) {
     labelMergeState->setFrame(Rect::make(right - kStateWidth, 0, kStateWidth, h));
-    const double textWidth = right - kStateWidth - 2 * kSide;
-    labelItemName->setFrame(Rect::make(kSide, 12, textWidth, 24));
-    labelItemDetailName->setFrame(Rect::make(kSide, 36, textWidth, h - 44));
+    const double textWidth = right - kStateWidth - 2 * kCellSide;
+    labelItemName->setFrame(Rect::make(kCellSide, 12, textWidth, 24));
+    labelItemDetailName->setFrame(Rect::make(kCellSide, 36, textWidth, h - 44));
   } else {
     // The device id's 16 digits need the most room.
     const double split = w * 0.4;
-    labelItemName->setFrame(Rect::make(kSide, 0, split - kSide, h));
+    labelItemName->setFrame(Rect::make(kCellSide, 0, split - kCellSide, h));
     labelItemDetailName->setFrame(Rect::make(split, 0, right - split, h));
   }
 }

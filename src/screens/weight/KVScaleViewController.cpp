@@ -30,7 +30,7 @@ using screens::weight::detail::kTitleBarHeight;
 namespace {
 
 constexpr double kHeaderHeight = 240;
-constexpr double kPictureSide = 120;
+constexpr double kScalePictureSide = 120;
 constexpr double kDeleteHeight = 50;
 constexpr long kMergeOn = 0;
 constexpr long kMergeOff = 1;
@@ -66,11 +66,11 @@ std::shared_ptr<platform::ui::View> KVScaleViewController::buildLayout() {
   auto header = platform::ui::View::create(Rect::make(0, 0, w, kHeaderHeight));
   header->setAccessibilityIdentifier(kHeaderId);
   header->setBackgroundColor(platform::ui::Color::white());
-  auto picture = platform::ui::ImageView::create(Rect::make(w / 2 - kPictureSide / 2, 40, kPictureSide, kPictureSide));
+  auto picture = platform::ui::ImageView::create(Rect::make(w / 2 - kScalePictureSide / 2, 40, kScalePictureSide, kScalePictureSide));
   picture->setAccessibilityIdentifier(kConnectedImageId);
   picture->setImage(platform::graphics::ImageCatalog::shared().named(kScaleImage, platform::ui::Screen::main().scale()));
   header->addSubview(picture);
-  auto state = platform::ui::Label::create(Rect::make(16, 40 + kPictureSide + 20, w - 32, 30));
+  auto state = platform::ui::Label::create(Rect::make(16, 40 + kScalePictureSide + 20, w - 32, 30));
   state->setAccessibilityIdentifier(kStateId);
   state->setTextAlignment(platform::ui::TextAlignment::center);
   state->setFont(KVAppFonts::systemFontOfSize(16));

@@ -22,7 +22,7 @@ constexpr double kResultHeight = 56;
 constexpr double kSubtitleTop = 118;
 constexpr double kSubtitleHeight = 36;
 constexpr double kButtonsTop = 214;
-constexpr double kButtonHeight = 50;
+constexpr double kPromptButtonHeight = 50;
 
 // A line of the notice's explanation, of the table "Localizable".
 std::shared_ptr<Label> explanation(const char* identifier, const char* key) {
@@ -100,7 +100,7 @@ std::shared_ptr<platform::ui::View> KVScaleWeightOnlyPromptView::buildLayout() {
   return root;
 }
 
-double KVScaleWeightOnlyPromptView::panelHeightForWidth(double) const { return kButtonsTop + kButtonHeight; }
+double KVScaleWeightOnlyPromptView::panelHeightForWidth(double) const { return kButtonsTop + kPromptButtonHeight; }
 
 void KVScaleWeightOnlyPromptView::layoutPanel(double width) {
   const double textWidth = width - 2 * kTextInset;
@@ -115,9 +115,9 @@ void KVScaleWeightOnlyPromptView::layoutPanel(double width) {
   }
   const double line = platform::ui::constraints::hairline();
   if (lineView) lineView->setFrame(Rect::make(0, kButtonsTop, width, line));
-  if (cancelButton) cancelButton->setFrame(Rect::make(0, kButtonsTop + line, width / 2, kButtonHeight - line));
-  if (seperatorLine) seperatorLine->setFrame(Rect::make(width / 2, kButtonsTop + line, line, kButtonHeight - line));
+  if (cancelButton) cancelButton->setFrame(Rect::make(0, kButtonsTop + line, width / 2, kPromptButtonHeight - line));
+  if (seperatorLine) seperatorLine->setFrame(Rect::make(width / 2, kButtonsTop + line, line, kPromptButtonHeight - line));
   if (knowButton) {
-    knowButton->setFrame(Rect::make(width / 2 + line, kButtonsTop + line, width / 2 - line, kButtonHeight - line));
+    knowButton->setFrame(Rect::make(width / 2 + line, kButtonsTop + line, width / 2 - line, kPromptButtonHeight - line));
   }
 }

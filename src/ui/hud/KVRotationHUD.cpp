@@ -32,8 +32,8 @@ constexpr double kRingToTitle = 10;
 constexpr double kToastHorizontalPadding = 16;
 constexpr double kToastVerticalPadding = 10;
 constexpr double kEndAngle = std::numbers::pi - 0.6;
-constexpr const char* kBoxWidth = "boxWidth";
-constexpr const char* kBoxHeight = "boxHeight";
+constexpr const char* kRotationBoxWidth = "boxWidth";
+constexpr const char* kRotationBoxHeight = "boxHeight";
 constexpr const char* kTitleWidth = "titleWidth";
 constexpr const char* kTitleHeight = "titleHeight";
 
@@ -73,8 +73,8 @@ std::shared_ptr<View> buildHUD() {
   constraints::pinEdges(hud, backdrop);
   auto box = View::create();
   hud->addSubview(box);
-  constraints::fix(*hud, box, Attribute::width, kBoxMinWidth, kBoxWidth);
-  constraints::fix(*hud, box, Attribute::height, kBoxMinWidth, kBoxHeight);
+  constraints::fix(*hud, box, Attribute::width, kBoxMinWidth, kRotationBoxWidth);
+  constraints::fix(*hud, box, Attribute::height, kBoxMinWidth, kRotationBoxHeight);
   constraints::pin(hud, box, Attribute::centerX);
   auto centreY = constraints::pin(hud, box, Attribute::centerY);
   std::shared_ptr<KVRotationHUDRing> ring = KVRotationHUDRing::make();
@@ -113,7 +113,7 @@ std::shared_ptr<View> buildToast() {
   return toast;
 }
 
-std::shared_ptr<KVRotationHUD> load(const char* name) {
+std::shared_ptr<KVRotationHUD> loadRotationHUD(const char* name) {
   auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(name);
   if (!loaded.ok()) return nullptr;
   return std::dynamic_pointer_cast<KVRotationHUD>(loaded.value());
@@ -143,7 +143,7 @@ bool KVRotationHUD::hasSharedWindow() { return sharedWindow().window != nullptr;
 // Loading.
 
 std::shared_ptr<KVRotationHUD> KVRotationHUD::initHUDWithTitle(const std::string& title) {
-  auto hud = load(kHUDNibName);
+  auto hud = loadRotationHUD(kHUDNibName);
   if (!hud) return nullptr;
   hud->setTitle(title);
   hud->initHUD();
@@ -151,7 +151,7 @@ std::shared_ptr<KVRotationHUD> KVRotationHUD::initHUDWithTitle(const std::string
 }
 
 std::shared_ptr<KVRotationHUD> KVRotationHUD::initToastWithTitle(const std::string& title) {
-  auto toast = load(kToastNibName);
+  auto toast = loadRotationHUD(kToastNibName);
   if (toast) toast->setTitle(title);
   return toast;
 }
@@ -177,8 +177,8 @@ void KVRotationHUD::setTitle(const std::string& title) {
   if (auto box = foregroundView()) {
     auto ring = rotationView();
     const double boxWidth = std::max(kBoxMinWidth, titleWidth + 2 * kBoxPadding);
-    platform::ui::constraintOutlet(*this, kBoxWidth)->setConstant(boxWidth);
-    platform::ui::constraintOutlet(*this, kBoxHeight)
+    platform::ui::constraintOutlet(*this, kRotationBoxWidth)->setConstant(boxWidth);
+    platform::ui::constraintOutlet(*this, kRotationBoxHeight)
         ->setConstant(kBoxPadding + ring->rotationViewHeight() + kRingToTitle + titleHeight + kBoxPadding);
     // The title is left aligned in a box that may be wider than it.
     platform::ui::constraintOutlet(*box, kTitleWidth)->setConstant(boxWidth - 2 * kBoxPadding);

@@ -38,7 +38,7 @@ using Build = std::function<std::shared_ptr<void>(const WindowPtr&)>;
 
 // When an entry's own step runs on the development world: after the page
 // connected to the band and read its battery.
-constexpr double kAfterConnecting = 2;
+constexpr double kPagesAfterConnecting = 2;
 
 // A band bound in the store only, for the pictures drawn before anyone signs
 // in: nothing connects it and no band state is published.
@@ -92,7 +92,7 @@ ui::GalleryEntry bandEntry(std::string name, std::string state, bool onDataWorld
       [onDataWorld, step](const WindowPtr& window) -> std::shared_ptr<void> {
         auto screen = std::make_shared<KVBandViewController>();
         auto navigation = ui::showInNavigation(window, screen);
-        if (step) later<KVBandViewController>(screen, onDataWorld ? kAfterConnecting : 0.1, step);
+        if (step) later<KVBandViewController>(screen, onDataWorld ? kPagesAfterConnecting : 0.1, step);
         return navigation;
       });
 }
@@ -117,12 +117,12 @@ void showRecord(KVBandViewController& screen, int64_t level, int64_t status, dou
 ui::GalleryEntry unbindEntry(std::string name, std::string state, bool onDataWorld,
                              std::function<void(KVDevicesUnbindViewController&)> step) {
   return entry(
-      "unbind-" + name, "unbind", std::move(state), onDataWorld, {onDataWorld ? kAfterConnecting + 1 : 1.0},
+      "unbind-" + name, "unbind", std::move(state), onDataWorld, {onDataWorld ? kPagesAfterConnecting + 1 : 1.0},
       [onDataWorld, step](const WindowPtr& window) -> std::shared_ptr<void> {
         if (!onDataWorld) bindPictureBand();
         auto screen = std::make_shared<KVDevicesUnbindViewController>();
         auto navigation = ui::showInNavigation(window, screen);
-        later<KVDevicesUnbindViewController>(screen, onDataWorld ? kAfterConnecting : 0.1, step);
+        later<KVDevicesUnbindViewController>(screen, onDataWorld ? kPagesAfterConnecting : 0.1, step);
         return navigation;
       },
       [onDataWorld] {
@@ -162,11 +162,11 @@ ui::GalleryEntry myDevicesEntry(std::string name, std::string state, bool band, 
 // The page on the development world, whose band and scale are connected.
 ui::GalleryEntry connectedMyDevicesEntry(std::string name, std::string state,
                                          std::function<void(KVMyDevicesViewController&)> step) {
-  return entry("my-devices-" + name, "my-devices", std::move(state), true, {kAfterConnecting + 1},
+  return entry("my-devices-" + name, "my-devices", std::move(state), true, {kPagesAfterConnecting + 1},
                [step](const WindowPtr& window) -> std::shared_ptr<void> {
                  auto screen = std::make_shared<KVMyDevicesViewController>();
                  auto navigation = ui::showInNavigation(window, screen);
-                 if (step) later<KVMyDevicesViewController>(screen, kAfterConnecting, step);
+                 if (step) later<KVMyDevicesViewController>(screen, kPagesAfterConnecting, step);
                  return navigation;
                });
 }
@@ -241,19 +241,19 @@ base::Status addDevicePagesGalleryEntries(ui::Gallery& gallery) {
   added.keep(gallery.add(pictureBandEntry("reading", "reading the battery, dots", {1.7})));
   added.keep(gallery.add(pictureBandEntry("cannot-connect", "cannot connect after 60 s", {61})));
   // On the development world, with the band connected.
-  added.keep(gallery.add(bandEntry("80", "connected, 80 %, charged 5 hours ago", true, {kAfterConnecting + 1},
+  added.keep(gallery.add(bandEntry("80", "connected, 80 %, charged 5 hours ago", true, {kPagesAfterConnecting + 1},
                                    [](KVBandViewController& s) { showRecord(s, 80, 0, 5); })));
-  added.keep(gallery.add(bandEntry("15", "connected, 15 %, the low-battery notice", true, {kAfterConnecting + 1},
+  added.keep(gallery.add(bandEntry("15", "connected, 15 %, the low-battery notice", true, {kPagesAfterConnecting + 1},
                                    [](KVBandViewController& s) { showRecord(s, 15, 0, 50); })));
-  added.keep(gallery.add(bandEntry("charging", "charging", true, {kAfterConnecting + 1}, [](KVBandViewController& s) {
+  added.keep(gallery.add(bandEntry("charging", "charging", true, {kPagesAfterConnecting + 1}, [](KVBandViewController& s) {
     showRecord(s, 40, BandBatteryInfo::kStatusCharging, 0);
   })));
-  added.keep(gallery.add(bandEntry("full", "fully charged", true, {kAfterConnecting + 1}, [](KVBandViewController& s) {
+  added.keep(gallery.add(bandEntry("full", "fully charged", true, {kPagesAfterConnecting + 1}, [](KVBandViewController& s) {
     showRecord(s, 100, BandBatteryInfo::kStatusFull, 0);
   })));
-  added.keep(gallery.add(bandEntry("finding", "finding the band", true, {kAfterConnecting + 0.3},
+  added.keep(gallery.add(bandEntry("finding", "finding the band", true, {kPagesAfterConnecting + 0.3},
                                    [](KVBandViewController& s) { s.findZentrix(); })));
-  added.keep(gallery.add(bandEntry("collapsed", "header collapsed", true, {kAfterConnecting + 1},
+  added.keep(gallery.add(bandEntry("collapsed", "header collapsed", true, {kPagesAfterConnecting + 1},
                                    [](KVBandViewController& s) {
                                      s.tableView->setContentOffset({0, KVBandViewController::collapseDistance() - 1},
                                                                    false);
