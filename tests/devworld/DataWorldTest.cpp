@@ -122,13 +122,20 @@ std::string rowText(const platform::objectstore::StoreRow& row) {
   // Without the object's key: which keys a store hands out is its own affair.
   std::string text = row.id.entity.str();
   for (const auto& [name, value] : row.values) {
-    text += " " + name + "=" + std::visit([](const auto& v) -> std::string {
-      using T = std::decay_t<decltype(v)>;
-      if constexpr (std::is_same_v<T, std::monostate>) return "none";
-      else if constexpr (std::is_same_v<T, std::string>) return v;
-      else if constexpr (std::is_same_v<T, double>) return base::stringWithFormat("%.17g", v);
-      else return std::to_string(v);
-    }, value);
+    text += " " + name + "=" +
+            std::visit(
+                [](const auto& v) -> std::string {
+                  using T = std::decay_t<decltype(v)>;
+                  if constexpr (std::is_same_v<T, std::monostate>)
+                    return "none";
+                  else if constexpr (std::is_same_v<T, std::string>)
+                    return v;
+                  else if constexpr (std::is_same_v<T, double>)
+                    return base::stringWithFormat("%.17g", v);
+                  else
+                    return std::to_string(v);
+                },
+                value);
   }
   return text;
 }
@@ -201,10 +208,11 @@ TEST_F(RecordedRunTest, ALaterWorldTakesTheKeptRunAndHoldsWhatARecordingHolds) {
   ASSERT_EQ(taken.rows.size(), recorded.rows.size());
   for (size_t i = 0; i < taken.rows.size(); ++i) {
     if (taken.rows[i] == recorded.rows[i]) continue;
-    const auto [at, _] = std::mismatch(taken.rows[i].begin(), taken.rows[i].end(), recorded.rows[i].begin(), recorded.rows[i].end());
+    const auto [at, _] =
+        std::mismatch(taken.rows[i].begin(), taken.rows[i].end(), recorded.rows[i].begin(), recorded.rows[i].end());
     const size_t from = std::max<ptrdiff_t>(0, at - taken.rows[i].begin() - 80);
-    ADD_FAILURE() << "row " << i << " differs:\n  taken:    ..." << taken.rows[i].substr(from, 200) << "\n  recorded: ..."
-                  << recorded.rows[i].substr(from, 200);
+    ADD_FAILURE() << "row " << i << " differs:\n  taken:    ..." << taken.rows[i].substr(from, 200)
+                  << "\n  recorded: ..." << recorded.rows[i].substr(from, 200);
     break;
   }
   EXPECT_NE(recorded.files.at(KVSportKiloInfoHandle::kKilometerFileName), "missing");

@@ -51,7 +51,8 @@ base::Result<std::unique_ptr<DataWorld>> DataWorld::start(WorldOptions options) 
   std::string failure;
   const bool ok = runSteps(
       [&](std::string& failed) {
-        return world->startUp(options, failed) && (!options.signedIn || world->fill(options.bandBound, options.runRecordedOnce, failed));
+        return world->startUp(options, failed) &&
+               (!options.signedIn || world->fill(options.bandBound, options.runRecordedOnce, failed));
       },
       failure);
   if (!ok) return base::Error{kErrorDomain, 2, failure};

@@ -152,9 +152,8 @@ bool recordSetUpRun(const std::function<void(const std::string&)>& say) {
     detail = *recorder->detailItem();
     recorder.reset();
   });
-  say(base::stringWithFormat(
-      "Run recorded (simulated, with a pause and an underpass): %d m in %d s, %@, %d kcal", summary.dis,
-      summary.run_time, paceText(summary.avg_pace), summary.calorie));
+  say(base::stringWithFormat("Run recorded (simulated, with a pause and an underpass): %d m in %d s, %@, %d kcal",
+                             summary.dis, summary.run_time, paceText(summary.avg_pace), summary.calorie));
   const auto splitTimes = [](const std::optional<std::string>& text) {
     std::string times;
     auto splits = KVSportDetailDecoder::decodeKilometerInfoWithKiloPaceString(text.value_or(""));
@@ -177,8 +176,8 @@ bool recordSetUpRun(const std::function<void(const std::string&)>& say) {
     std::lock_guard lock(listener->mutex);
     for (const std::string& prompt : listener->prompts) spoken += (spoken.empty() ? "" : ", ") + prompt;
   }
-  say(base::stringWithFormat("  %@; %zu points decoded (%ld without position), %zu running segments",
-                                         splits, points.size(), static_cast<long>(lost), pauses ? pauses->size() : 0));
+  say(base::stringWithFormat("  %@; %zu points decoded (%ld without position), %zu running segments", splits,
+                             points.size(), static_cast<long>(lost), pauses ? pauses->size() : 0));
   say(base::stringWithFormat("  climb %lld m; spoken: %@, stop", decoded.value().climb, spoken));
   return !points.empty() && summary.dis > 0;
 }
@@ -204,9 +203,9 @@ struct KeptRun {
   int64_t keyBefore = 0;  // the key the store gave out as the run began
   std::string folder;     // the store's, under the home
   std::vector<objectstore::StoreRow> rowsBefore;
-  Files filesBefore;  // those the run wrote, as they were
+  Files filesBefore;                              // those the run wrote, as they were
   std::vector<objectstore::StoreChange> changes;  // from rowsBefore to the stored run
-  Files files;  // as the run left them
+  Files files;                                    // as the run left them
   int64_t keyAfter = 0;
   double seconds = 0;  // on the clock, from the runner's start to the stored run
   std::vector<std::string> story;
