@@ -189,11 +189,13 @@ bool synchroniseWeek(Stage& stage) {
     story.say("  the days were not uploaded");
     return false;
   }
-  // The upload's reply marks the days it sent.
+  // The upload's reply marks the days it sent. The first look is a tenth of
+  // a second on even when the reply is in by now, so that whether it was
+  // (which the threads decide) does not move the rest of the world in time.
   for (int i = 0; i < 100; ++i) {
+    platform::Clock::current().sleepFor(0.1);
     auto pending = KVBandDataModel::srvUnsynchronizedModels();
     if (pending && pending->empty()) break;
-    platform::Clock::current().sleepFor(0.1);
   }
   using platform::health::InMemoryHealthStore;
   std::string health;

@@ -51,7 +51,8 @@ base::Result<std::unique_ptr<DataWorld>> DataWorld::start(WorldOptions options) 
   std::string failure;
   const bool ok = runSteps(
       [&](std::string& failed) {
-        return world->startUp(options, failed) && (!options.signedIn || world->fill(options.bandBound, failed));
+        return world->startUp(options, failed) &&
+               (!options.signedIn || world->fill(options.bandBound, options.runRecordedOnce, failed));
       },
       failure);
   if (!ok) return base::Error{kErrorDomain, 2, failure};
@@ -60,7 +61,7 @@ base::Result<std::unique_ptr<DataWorld>> DataWorld::start(WorldOptions options) 
 
 base::Status DataWorld::signInAndFill(bool bandBound) {
   std::string failure;
-  if (!runSteps([&](std::string& failed) { return fill(bandBound, failed); }, failure)) {
+  if (!runSteps([&](std::string& failed) { return fill(bandBound, false, failed); }, failure)) {
     return base::Error{kErrorDomain, 2, failure};
   }
   return {};
@@ -103,7 +104,7 @@ bool DataWorld::startUp(const WorldOptions& options, std::string& failure) {
   return true;
 }
 
-bool DataWorld::fill(bool bandBound, std::string& failure) {
+bool DataWorld::fill(bool bandBound, bool runRecordedOnce, std::string& failure) {
   std::string last;
   Narrator story([&](std::string_view line) {
     last = std::string(line);
@@ -118,9 +119,10 @@ bool DataWorld::fill(bool bandBound, std::string& failure) {
   development_->cloud().accounts().setRegistrationAge(int64_t{kWeekDays} * 24 * 3600);
   bool ok = signInDemoUser(stage) && completeProfile(stage);
   if (ok && bandBound) {
-    ok = bindBand(stage) && synchroniseWeek(stage) && bindScale(stage) && weighOnScale(stage) && recordRun(stage) &&
-         uploadRecordedRun(stage);
+    ok = bindBand(stage) && synchroniseWeek(stage) && bindScale(stage) && weighOnScale(stage) &&
+         (runRecordedOnce ? recordRunOnce(stage) : recordRun(stage)) && uploadRecordedRun(stage);
     firstDay_ = base::Date{stage.firstDay};
+    tookKeptRun_ = stage.keptRunTaken;
   }
   if (!ok) failure = "a step failed: " + last;
   return ok;

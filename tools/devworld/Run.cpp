@@ -1,11 +1,14 @@
 #include "devworld/Steps.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -13,9 +16,12 @@
 #include "base/Format.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "platform/Files.h"
 #include "platform/Sync.h"
 #include "platform/location/SimulatedLocation.h"
 #include "platform/motion/SimulatedMotion.h"
+#include "platform/objectstore/ObjectContext.h"
+#include "platform/objectstore/PersistentStore.h"
 #include "foundation/KVLogger.h"
 #include "sport/KVSportDetailDecoder.h"
 #include "sport/KVSportPersistenceStack.h"
@@ -27,6 +33,8 @@
 
 namespace devworld {
 namespace {
+
+namespace objectstore = platform::objectstore;
 
 constexpr double kStopLimitSeconds = 30;
 // A person's run of about 5 km in 28 minutes at 3 m/s, a fix a second, on
@@ -73,9 +81,9 @@ std::string paceText(double secondsPerMetre) {
   return base::stringWithFormat("%lld:%02lld /km", perKilometre / 60, perKilometre % 60);
 }
 
-}  // namespace
-
-bool recordRun(Stage& stage) {
+// The runner on the route, the phone in the pocket, the voice on: what both
+// a recorded run and a kept one start from.
+bool setUpRunner(Stage& stage) {
   auto location = std::dynamic_pointer_cast<platform::location::SimulatedLocationServices>(
       platform::location::LocationServices::device());
   auto motion = std::dynamic_pointer_cast<platform::motion::SimulatedMotionServices>(
@@ -105,7 +113,11 @@ bool recordRun(Stage& stage) {
   }
   // The algorithm's lines go to the log, not to the story.
   sensor_algo_setLogSink([](std::string_view line) { KVLogger::dbg(std::string(line)); });
+  return true;
+}
 
+// The run through the recorder, told line by line.
+bool recordSetUpRun(const std::function<void(const std::string&)>& say) {
   auto listener = std::make_shared<RunListener>();
   std::shared_ptr<KVSportTrackManager> recorder;
   const auto onMain = [&](const std::function<void()>& work) { platform::mainQueue().sync(work); };
@@ -130,7 +142,7 @@ bool recordRun(Stage& stage) {
     recorder->stop();
   });
   if (!listener->stopped.waitFor(kStopLimitSeconds)) {
-    stage.story.say("Run: the run was not stored " + listener->failure);
+    say("Run: the run was not stored " + listener->failure);
     return false;
   }
   KVSportRunSummaryItem summary;
@@ -140,9 +152,8 @@ bool recordRun(Stage& stage) {
     detail = *recorder->detailItem();
     recorder.reset();
   });
-  stage.story.say(base::stringWithFormat(
-      "Run recorded (simulated, with a pause and an underpass): %d m in %d s, %@, %d kcal", summary.dis,
-      summary.run_time, paceText(summary.avg_pace), summary.calorie));
+  say(base::stringWithFormat("Run recorded (simulated, with a pause and an underpass): %d m in %d s, %@, %d kcal",
+                             summary.dis, summary.run_time, paceText(summary.avg_pace), summary.calorie));
   const auto splitTimes = [](const std::optional<std::string>& text) {
     std::string times;
     auto splits = KVSportDetailDecoder::decodeKilometerInfoWithKiloPaceString(text.value_or(""));
@@ -154,7 +165,7 @@ bool recordRun(Stage& stage) {
   const std::string splits = "splits (s) by km:" + splitTimes(detail.kilo_pace) + ", by mile:" + splitTimes(detail.mile_pace);
   auto decoded = KVSportDetailDecoder::decodeDetailTexts(detail, summary);
   if (!decoded.ok()) {
-    stage.story.say("  the stored detail does not decode: " + decoded.error().message);
+    say("  the stored detail does not decode: " + decoded.error().message);
     return false;
   }
   const auto& points = decoded.value().points;
@@ -165,10 +176,254 @@ bool recordRun(Stage& stage) {
     std::lock_guard lock(listener->mutex);
     for (const std::string& prompt : listener->prompts) spoken += (spoken.empty() ? "" : ", ") + prompt;
   }
-  stage.story.say(base::stringWithFormat("  %@; %zu points decoded (%ld without position), %zu running segments",
-                                         splits, points.size(), static_cast<long>(lost), pauses ? pauses->size() : 0));
-  stage.story.say(base::stringWithFormat("  climb %lld m; spoken: %@, stop", decoded.value().climb, spoken));
+  say(base::stringWithFormat("  %@; %zu points decoded (%ld without position), %zu running segments", splits,
+                             points.size(), static_cast<long>(lost), pauses ? pauses->size() : 0));
+  say(base::stringWithFormat("  climb %lld m; spoken: %@, stop", decoded.value().climb, spoken));
   return !points.empty() && summary.dis > 0;
+}
+
+// A file beside the run store as a run found or left it.
+struct StoredFile {
+  std::string contents;
+  unsigned mode = 0;
+  bool operator==(const StoredFile&) const = default;
+};
+using Files = std::map<std::string, std::optional<StoredFile>>;  // by name in the store's folder; none: missing
+
+bool sameRows(const std::vector<objectstore::StoreRow>& a, const std::vector<objectstore::StoreRow>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const auto& x, const auto& y) { return x.id == y.id && x.values == y.values; });
+}
+
+// A run this process recorded, with what it changed: the rows of the
+// signed-in user's run store and the files beside it (the splits' caches).
+// A later world that comes to the run in the same state takes it.
+struct KeptRun {
+  double startedAt = 0;   // wall clock
+  int64_t keyBefore = 0;  // the key the store gave out as the run began
+  std::string folder;     // the store's, under the home
+  std::vector<objectstore::StoreRow> rowsBefore;
+  Files filesBefore;                              // those the run wrote, as they were
+  std::vector<objectstore::StoreChange> changes;  // from rowsBefore to the stored run
+  Files files;                                    // as the run left them
+  int64_t keyAfter = 0;
+  double seconds = 0;  // on the clock, from the runner's start to the stored run
+  std::vector<std::string> story;
+};
+
+std::mutex keptRunsMutex;  // guards keptRuns
+// Made once, never destroyed: worlds start until the process ends.
+std::vector<KeptRun>& keptRuns() {
+  static auto* runs = new std::vector<KeptRun>;
+  return *runs;
+}
+
+// The run store where its rows are read and written as the store's own
+// saves are: on the writer's queue, after the saves handed to it.
+struct RunStore {
+  KVSportContextPtr writer;
+  std::shared_ptr<objectstore::PersistentStore> store;
+  std::string folder;
+  std::string fileName;  // the store's own file, and the start of its SQLite companions' names
+
+  static std::optional<RunStore> open() {
+    auto stack = KVSportPersistenceStack::sharedInstance();
+    RunStore open{stack->parentWriteContext(), nullptr, stack->storeDirectoryURL(),
+                  std::filesystem::path(stack->storeURL()).filename().string()};
+    if (open.writer) open.store = open.writer->persistentStoreCoordinator();
+    if (!open.store || open.folder.empty()) return std::nullopt;
+    return open;
+  }
+
+  std::string folderUnderHome() const {
+    return std::filesystem::path(folder).lexically_relative(platform::Files::root()).string();
+  }
+
+  // A key from the store: a world that takes the kept run hands out the
+  // same keys from here on as one that recorded it.
+  int64_t nextKey() const {
+    int64_t key = 0;
+    writer->performBlockAndWait([&] { key = store->newObjectKey(); });
+    return key;
+  }
+
+  std::optional<std::vector<objectstore::StoreRow>> rows() const {
+    std::vector<objectstore::StoreRow> all;
+    bool read = true;
+    writer->performBlockAndWait([&] {
+      for (const std::string& entity : store->model().concreteEntities()) {
+        objectstore::StoreFetch fetch;
+        fetch.entity = entity;
+        auto rows = store->fetch(fetch);
+        if (!rows.ok()) {
+          read = false;
+          return;
+        }
+        all.insert(all.end(), rows.value().begin(), rows.value().end());
+      }
+    });
+    if (!read) return std::nullopt;
+    return all;
+  }
+
+  std::optional<StoredFile> file(const std::string& name) const {
+    const std::filesystem::path path = std::filesystem::path(folder) / name;
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::is_regular_file(status)) return std::nullopt;
+    auto contents = platform::Files::readFile(path.string());
+    if (!contents.ok()) return std::nullopt;
+    return StoredFile{contents.value(), static_cast<unsigned>(status.permissions() & std::filesystem::perms::mask)};
+  }
+
+  // Every file in the folder but the store's own (whose rows are above).
+  std::optional<Files> allFiles() const {
+    Files files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string name = entry.path().lexically_relative(folder).string();
+      if (name.rfind(fileName, 0) == 0) continue;
+      files[name] = file(name);
+      if (!files[name]) return std::nullopt;
+    }
+    if (error) return std::nullopt;
+    return files;
+  }
+
+  bool holds(const Files& files) const {
+    return std::all_of(files.begin(), files.end(), [&](const auto& each) { return file(each.first) == each.second; });
+  }
+};
+
+std::vector<objectstore::StoreChange> changesBetween(const std::vector<objectstore::StoreRow>& before,
+                                                     const std::vector<objectstore::StoreRow>& after) {
+  using Change = objectstore::StoreChange;
+  const auto byId = [](const std::vector<objectstore::StoreRow>& rows) {
+    std::map<std::pair<std::string, int64_t>, const objectstore::StoreRow*> index;
+    for (const auto& row : rows) index[{row.id.entity.str(), row.id.key}] = &row;
+    return index;
+  };
+  const auto was = byId(before);
+  const auto is = byId(after);
+  std::vector<Change> changes;
+  for (const auto& [id, row] : was) {
+    if (!is.count(id)) changes.push_back({Change::Kind::Delete, row->id, {}});
+  }
+  for (const auto& [id, row] : is) {
+    const auto old = was.find(id);
+    if (old == was.end()) {
+      changes.push_back({Change::Kind::Insert, row->id, row->values});
+    } else if (!(old->second->values == row->values)) {
+      // An update sets the attributes it names: those the run cleared too.
+      objectstore::Values values = row->values;
+      for (const auto& [name, value] : old->second->values) {
+        if (row->values.find(name) == row->values.end()) values[name] = std::monostate{};
+      }
+      changes.push_back({Change::Kind::Update, row->id, std::move(values)});
+    }
+  }
+  return changes;
+}
+
+bool takeKeptRun(const KeptRun& run, const RunStore& open, Stage& stage) {
+  platform::Event clock;  // never set: the run's time passes as it did for the recording
+  clock.waitFor(run.seconds);
+  // The rest of the application left the run's files alone while it ran.
+  if (!open.holds(run.filesBefore)) {
+    stage.story.say("Run: the kept run's files changed while it would have run");
+    return false;
+  }
+  base::Status saved;
+  open.writer->performBlockAndWait([&] {
+    saved = open.store->save(run.changes);
+    while (saved.ok() && open.store->newObjectKey() < run.keyAfter) {
+    }
+  });
+  if (!saved.ok()) {
+    stage.story.say("Run: the kept run was not stored: " + saved.error().toString());
+    return false;
+  }
+  for (const auto& [name, file] : run.files) {
+    const std::string path = (std::filesystem::path(open.folder) / name).string();
+    const base::Status written = file ? platform::Files::writeFileAtomically(path, file->contents, file->mode)
+                                      : platform::Files::fileSystem().removeFile(path);
+    if (!written.ok()) {
+      stage.story.say("Run: the kept run's " + name + " was not written: " + written.error().toString());
+      return false;
+    }
+  }
+  for (const std::string& line : run.story) stage.story.say(line);
+  stage.keptRunTaken = true;
+  return true;
+}
+
+// After recordSetUpRun: what the run changed, once the recorder's writes are
+// in the file.
+std::optional<KeptRun> keepRun(KeptRun run, const RunStore& open, const Files& filesBefore) {
+  platform::mainQueue().sync([] {});
+  if (!KVSportPersistenceStack::sharedInstance()->saveContextAndWait(nullptr).ok()) return std::nullopt;
+  const auto rows = open.rows();
+  const auto files = open.allFiles();
+  if (!rows || !files) return std::nullopt;
+  run.changes = changesBetween(run.rowsBefore, *rows);
+  for (const auto& [name, file] : *files) {
+    const auto old = filesBefore.find(name);
+    if (old == filesBefore.end() || old->second != file) run.files[name] = file;
+  }
+  for (const auto& [name, file] : filesBefore) {
+    if (!files->count(name)) run.files[name] = std::nullopt;
+  }
+  for (const auto& [name, file] : run.files) {
+    const auto old = filesBefore.find(name);
+    run.filesBefore[name] = old == filesBefore.end() ? std::nullopt : old->second;
+  }
+  run.keyAfter = open.nextKey();
+  return run;
+}
+
+}  // namespace
+
+bool recordRun(Stage& stage) {
+  return setUpRunner(stage) && recordSetUpRun([&](const std::string& line) { stage.story.say(line); });
+}
+
+bool recordRunOnce(Stage& stage) {
+  if (!setUpRunner(stage)) return false;
+  const auto tell = [&](const std::string& line) { stage.story.say(line); };
+  const std::optional<RunStore> open = RunStore::open();
+  if (!open) return recordSetUpRun(tell);
+  KeptRun run;
+  run.startedAt = platform::Clock::current().now().secondsSince1970;
+  run.keyBefore = open->nextKey();
+  run.folder = open->folderUnderHome();
+  const auto rows = open->rows();
+  if (!rows) return recordSetUpRun(tell);
+  run.rowsBefore = *rows;
+  std::optional<KeptRun> kept;
+  {
+    std::lock_guard lock(keptRunsMutex);
+    for (const KeptRun& each : keptRuns()) {
+      if (each.startedAt == run.startedAt && each.keyBefore == run.keyBefore && each.folder == run.folder &&
+          sameRows(each.rowsBefore, run.rowsBefore)) {
+        kept = each;
+      }
+    }
+  }
+  if (kept && open->holds(kept->filesBefore)) return takeKeptRun(*kept, *open, stage);
+  const auto filesBefore = open->allFiles();
+  const double started = platform::Clock::current().monotonicSeconds();
+  const bool recorded = recordSetUpRun([&](const std::string& line) {
+    run.story.push_back(line);
+    stage.story.say(line);
+  });
+  if (!recorded || !filesBefore) return recorded;
+  run.seconds = platform::Clock::current().monotonicSeconds() - started;
+  if (auto changed = keepRun(std::move(run), *open, *filesBefore)) {
+    std::lock_guard lock(keptRunsMutex);
+    keptRuns().push_back(std::move(*changed));
+  }
+  return true;
 }
 
 bool uploadRecordedRun(Stage& stage) {

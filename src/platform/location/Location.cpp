@@ -1,7 +1,6 @@
 #include "platform/location/Location.h"
 
-#include <mutex>
-
+#include "base/SharedInstance.h"
 #include "platform/location/SimulatedLocation.h"
 
 namespace platform::location {
@@ -17,20 +16,17 @@ LocationServices::~LocationServices() = default;
 
 namespace {
 
-std::mutex gDeviceMutex;  // guards gDevice
-std::shared_ptr<LocationServices> gDevice;
+// Forgotten between tests like every shared instance: a run's steps or
+// fixes in one test are not the next one's.
+base::SharedInstance<LocationServices>& deviceSlot() {
+  static auto* slot = new base::SharedInstance<LocationServices>([] { return SimulatedLocationServices::create(); });
+  return *slot;
+}
 
 }  // namespace
 
-std::shared_ptr<LocationServices> LocationServices::device() {
-  std::lock_guard lock(gDeviceMutex);
-  if (!gDevice) gDevice = SimulatedLocationServices::create();
-  return gDevice;
-}
+std::shared_ptr<LocationServices> LocationServices::device() { return deviceSlot().get(); }
 
-void LocationServices::install(std::shared_ptr<LocationServices> services) {
-  std::lock_guard lock(gDeviceMutex);
-  gDevice = std::move(services);
-}
+void LocationServices::install(std::shared_ptr<LocationServices> services) { deviceSlot().set(std::move(services)); }
 
 }  // namespace platform::location

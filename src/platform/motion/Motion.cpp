@@ -1,7 +1,6 @@
 #include "platform/motion/Motion.h"
 
-#include <mutex>
-
+#include "base/SharedInstance.h"
 #include "platform/motion/SimulatedMotion.h"
 
 namespace platform::motion {
@@ -13,20 +12,17 @@ MotionServices::~MotionServices() = default;
 
 namespace {
 
-std::mutex gDeviceMutex;  // guards gDevice
-std::shared_ptr<MotionServices> gDevice;
+// Forgotten between tests like every shared instance: a run's steps or
+// fixes in one test are not the next one's.
+base::SharedInstance<MotionServices>& deviceSlot() {
+  static auto* slot = new base::SharedInstance<MotionServices>([] { return SimulatedMotionServices::create(); });
+  return *slot;
+}
 
 }  // namespace
 
-std::shared_ptr<MotionServices> MotionServices::device() {
-  std::lock_guard lock(gDeviceMutex);
-  if (!gDevice) gDevice = SimulatedMotionServices::create();
-  return gDevice;
-}
+std::shared_ptr<MotionServices> MotionServices::device() { return deviceSlot().get(); }
 
-void MotionServices::install(std::shared_ptr<MotionServices> services) {
-  std::lock_guard lock(gDeviceMutex);
-  gDevice = std::move(services);
-}
+void MotionServices::install(std::shared_ptr<MotionServices> services) { deviceSlot().set(std::move(services)); }
 
 }  // namespace platform::motion

@@ -36,6 +36,7 @@ ScreenWorld::ScreenWorld(Options options)
   world.startUp.logFile = "log.txt";  // as the application logs: the live log shows the world's lines
   world.bandBound = options.bandBound;
   world.olderFirmware = options.olderFirmware;
+  world.runRecordedOnce = true;
   auto started = devworld::DataWorld::start(std::move(world));
   EXPECT_TRUE(started.ok()) << started.error().toString();
   if (started.ok()) data_ = std::move(started.value());

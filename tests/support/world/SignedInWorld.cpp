@@ -1,11 +1,15 @@
 #include "support/world/SignedInWorld.h"
 
+#include <utility>
+
 #include "platform/Dispatch.h"
 
 namespace tarlin::test {
 
 void SignedInWorld::SetUp() {
-  auto started = devworld::DataWorld::start({});
+  devworld::WorldOptions options;
+  options.runRecordedOnce = true;
+  auto started = devworld::DataWorld::start(std::move(options));
   ASSERT_TRUE(started.ok()) << started.error().toString();
   world_ = std::move(started.value());
 }

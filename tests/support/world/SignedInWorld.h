@@ -16,7 +16,8 @@ namespace tarlin::test {
 // the test's virtual clock (the demo user signed in with a complete profile,
 // the simulated band bound and its week synchronised through the controller
 // and the standard pipeline, the scale bound with its weighings, a recorded
-// run), in a home folder of its own that goes with the test.
+// run, recorded once in the process), in a home folder of its own that goes
+// with the test.
 class SignedInWorld : public ::testing::Test {
  protected:
   static constexpr int kDays = devworld::kWeekDays;

@@ -34,6 +34,10 @@ struct WorldOptions {
   bool bandBound = true;
   // The band runs the older firmware that the carried image upgrades.
   bool olderFirmware = false;
+  // The run is recorded once in the process and taken from there by the
+  // later worlds that come to it alike (recordRunOnce): for the tests, whose
+  // worlds are alike. The demo and `tarlin app` record every run.
+  bool runRecordedOnce = false;
   // How long the simulated devices take to answer.
   double latencySeconds = 0.003;
   // The story of the steps, a line at a time; none when empty.
@@ -70,6 +74,8 @@ class DataWorld {
   // The first day of the synchronised week (local midnight); the last is today.
   base::Date firstDay() const { return firstDay_; }
   const std::string& homeFolder() const { return home_; }
+  // The run came from an earlier world of the process, not the recorder.
+  bool tookKeptRun() const { return tookKeptRun_; }
 
  private:
   DataWorld() = default;
@@ -77,7 +83,7 @@ class DataWorld {
   // failure's text when they fail.
   static bool runSteps(const std::function<bool(std::string& failure)>& steps, std::string& failure);
   bool startUp(const WorldOptions& options, std::string& failure);
-  bool fill(bool bandBound, std::string& failure);
+  bool fill(bool bandBound, bool runRecordedOnce, std::string& failure);
 
   std::string processRoot_;
   std::string home_;
@@ -88,6 +94,7 @@ class DataWorld {
   std::function<void(std::string_view line)> say_;
   std::unique_ptr<Development> development_;
   base::Date firstDay_;
+  bool tookKeptRun_ = false;
 };
 
 }  // namespace devworld

@@ -56,6 +56,8 @@ struct Stage {
   // 10,000-step notice); none when 0.
   int walkMinutes = 0;
   int walkEndedMinutesAgo = 0;
+  // Set by recordRunOnce when it took the run an earlier world recorded.
+  bool keptRunTaken = false;
 };
 
 // The owner on the simulated scale now, close to the weighings it kept:
@@ -108,6 +110,14 @@ bool synchroniseWeek(Stage& stage);  // a week's backlog synchronised, analysed,
 bool bindScale(Stage& stage);        // someone steps on the simulated scale, which is bound to the user
 bool weighOnScale(Stage& stage);     // a live weight through the facade; the scale's stored weighings read and kept
 bool recordRun(Stage& stage);        // a simulated run with a pause and an underpass, stored and decoded back
+// recordRun once in the process: a later world that comes to the run as an
+// earlier one did (at the same instant, with the same rows and files in its
+// run store) takes that run instead of recording it again: the same rows and
+// files, the same story, and the clock moved on as far, while the rest of the
+// application runs through that time as before. What the recorder did outside
+// the store (its log lines, the location and audio stand-ins' histories) is
+// not repeated.
+bool recordRunOnce(Stage& stage);
 bool uploadRecordedRun(Stage& stage);  // the recorded run uploaded as the running screen does after a finish
 // Adds a brisk walk of `minutes` up to the current minute to the band's
 // stored minutes and, when the last synchronisation is later than the walk's
