@@ -296,8 +296,8 @@ void ActivityMonitor::analyze(std::span<MinuteRecord> minutes, const PersonInfo*
     // would otherwise make every member be read and written again.
     struct Totals {
       int32_t steps = 0, allSteps = 0;
-      double distance = 0, runDistance = 0, activityCalories = 0, activeBasal = 0, restBasal = 0,
-             runCalories = 0, walkCalories = 0;
+      double distance = 0, runDistance = 0, activityCalories = 0, activeBasal = 0, restBasal = 0, runCalories = 0,
+             walkCalories = 0;
     } totals;
     const double basal = basal_;
     const double sleepBasal = kSleepBasalShare * basal;

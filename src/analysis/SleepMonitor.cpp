@@ -69,7 +69,7 @@ bool inside(const SleepCandidate& c, std::span<const MinuteRecord> minutes) {
 // The sums stay far below 2^31: two bytes a minute over three days.
 struct QuietScan {
   int n = 0;
-  std::vector<int32_t> sum, zeros;     // n + 1 entries, [0] = 0
+  std::vector<int32_t> sum, zeros;      // n + 1 entries, [0] = 0
   std::vector<int32_t> runFrom, runTo;  // n entries
 
   QuietScan(const std::vector<int>& mode, const std::vector<int>& intensity, const std::vector<int>& steps, int count)

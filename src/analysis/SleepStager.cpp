@@ -32,8 +32,7 @@ void lighten(std::vector<int>& modes, int first, int last) {
 
 }  // namespace
 
-SleepStager::SleepStager(std::span<const MinuteRecord> minutes)
-    : modes_(minutes.size()), intensity_(minutes.size()) {
+SleepStager::SleepStager(std::span<const MinuteRecord> minutes) : modes_(minutes.size()), intensity_(minutes.size()) {
   int* mode = modes_.data();
   int* intensity = intensity_.data();
   int nonAwake = 0;

@@ -154,8 +154,8 @@ class Digest {
 };
 
 void add_results(Digest& digest, const SleepResult& s, const ActivityResult& a) {
-  for (int64_t v : {s.status, s.sleepStart, s.sleepStop, s.sleepMinutes, s.deepMinutes, s.lightMinutes,
-                    s.awakeMinutes, s.awakeCount, s.hasSleep}) {
+  for (int64_t v : {s.status, s.sleepStart, s.sleepStop, s.sleepMinutes, s.deepMinutes, s.lightMinutes, s.awakeMinutes,
+                    s.awakeCount, s.hasSleep}) {
     digest.add(v);
   }
   for (double v : {s.durationScore, s.startScore, s.deepRatioScore, s.awakeDurationScore, s.awakeNumScore,
@@ -166,8 +166,8 @@ void add_results(Digest& digest, const SleepResult& s, const ActivityResult& a) 
     for (int64_t v : {stage.start, stage.end, stage.mode}) digest.add(v);
   }
   for (int64_t v : {a.status, a.steps, a.distance, a.runDistance, a.runMinutes, a.walkMinutes}) digest.add(v);
-  for (double v : {a.basalCalories, a.dailyCalories, a.activityCalories, a.activeBasalCalories, a.runCalories,
-                   a.walkCalories}) {
+  for (double v :
+       {a.basalCalories, a.dailyCalories, a.activityCalories, a.activeBasalCalories, a.runCalories, a.walkCalories}) {
     digest.add(v);
   }
   for (const HourlyActivity& h : a.hourly) {
