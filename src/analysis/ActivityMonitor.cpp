@@ -235,107 +235,25 @@ void ActivityMonitor::reset() {
 void ActivityMonitor::analyze(std::span<MinuteRecord> minutes, const PersonInfo* person, bool noYesterday,
                               int32_t windowStart, int32_t windowEnd) {
   reset();
-  const double basal = basal_calories_per_minute(person);
+  basal_ = basal_calories_per_minute(person);
   dailyCalories = daily_calories(person);
   const int32_t today = noYesterday ? 0 : kMinutesPerDay;
   const int32_t end = std::min(clamp_size(minutes.size()), today + kMinutesPerDay);
   try {
     hourly.assign(kMinutesPerDay / (bucket > 0 ? bucket : kDefaultBucket), HourlyActivity{});
-    energyStart = today;
-    energy.assign(static_cast<size_t>(std::max(end - today, 0)), MinuteEnergy{});
+    todayStart_ = today;
+    counted_.assign(static_cast<size_t>(std::max(end - today, 0)), Counted::kRest);
   } catch (const std::bad_alloc&) {
     status = kStatusNoMemory;
     return;
   }
   if (person == nullptr || person->height < 1) return;
+  height_ = person->height;
 
-  // Minutes of last night's sleep before midnight are classified but not counted.
-  const int32_t scanStart = noYesterday ? 0 : std::clamp(windowStart, 0, today);
-  try {
-    clear_isolated_levels(minutes, scanStart, end);
-    int32_t runStart = scanStart;
-    for (int32_t i = scanStart; i < end; ++i) {
-      MinuteRecord& minute = minutes[i];
-      const uint8_t mode = minute.mode;
-      minute.mode = classify_minute(mode, minute.steps);
-      if (i >= today) {
-        const bool sleeping = windowStart <= i && i <= windowEnd && is_sleep_mode(mode);
-        count_minute(i, mode, minute, sleeping, basal, person->height);
-      }
-      if (i > scanStart && minute.mode != minutes[i - 1].mode) {
-        modeRuns.push_back({runStart, i - 1, minutes[runStart].mode});
-        runStart = i;
-      }
-    }
-    if (end > scanStart) modeRuns.push_back({runStart, end - 1, minutes[runStart].mode});
-
-    if (!fill_hourly_records(minutes, today, end, windowStart, windowEnd)) return;
-    apply_mode_runs(minutes);
-    separators = find_separators(minutes, scanStart, today, end);
-    for (const MinuteSpan& span : candidate_spans(minutes, separators, end)) {
-      if (const auto segment = accept_span(minutes, span)) add_segment(minutes, *segment);
-    }
-  } catch (const std::bad_alloc&) {
-    status = kStatusNoMemory;
-  }
-}
-
-void ActivityMonitor::count_minute(int32_t i, uint8_t mode, const MinuteRecord& minute, bool sleeping,
-                                   double basal, int32_t height) {
-  MinuteEnergy& record = energy[i - energyStart];
-  const int s = minute.steps;
-  if (!is_counted(mode)) {
-    record.basal = basal;
-    restBasal += basal;
-    return;
-  }
-  if (sleeping) {
-    // Steps while asleep cost calories but are no walking.
-    record.basal = kSleepBasalShare * basal;
-    if (s == 0) {
-      restBasal += record.basal;
-      return;
-    }
-    allSteps += s;
-    record.distance = minute_distance(height, s);
-    record.calories = basal * (met_for_speed(record.distance) - 1);
-    activityCalories += record.calories;
-    activeBasal += basal;
-    return;
-  }
-  if (s == 0) {
-    record.basal = basal;
-    restBasal += basal;
-    return;
-  }
-  const double d = minute_distance(height, s);
-  steps += s;
-  allSteps += s;
-  distance += d;
-  const double c = basal * (met_for_speed(d) - 1);
-  record.distance = d;
-  record.calories = c;
-  record.basal = basal;
-  const int level = minute.level;
-  if (level >= 1 && level <= kFullRunLevel) {
-    record.level = level;
-    record.runDistance = run_share(level) * d;
-    runDistance += record.runDistance;
-  }
-  if (level != 0) {
-    record.runCalories = run_share(level) * c;
-    record.runBasal = run_share(level) * basal;
-    runCalories += record.runCalories;
-  }
-  record.walkCalories = c - record.runCalories;
-  record.walkBasal = basal - record.runBasal;
-  walkCalories += record.walkCalories;
-  activityCalories += c;
-  activeBasal += basal;
-}
-
-bool ActivityMonitor::fill_hourly_records(std::span<const MinuteRecord> minutes, int32_t todayStart,
-                                          int32_t end, int32_t windowStart, int32_t windowEnd) {
+  // The hourly records sum today's minutes outside the night as they are
+  // counted. A minute adds its basal to the rest figure unless its steps
+  // counted (their calories are then above zero); one whose steps did not
+  // count adds nothing else.
   struct Hour {
     int64_t steps = 0;
     double distance = 0, calories = 0, activeBasal = 0, restBasal = 0;
@@ -344,6 +262,8 @@ bool ActivityMonitor::fill_hourly_records(std::span<const MinuteRecord> minutes,
   const int32_t size = bucket > 0 ? bucket : kDefaultBucket;
   double cadence = kStartCadence;  // carried across the whole day
   int32_t hour = -1;
+  int32_t hourEnds = today;  // the first minute of the next hour
+  bool invalid = false;
   Hour sums;
   auto close = [&]() {
     if (sums.steps == int64_t{size} * kMaxMinuteSteps) {
@@ -367,30 +287,130 @@ bool ActivityMonitor::fill_hourly_records(std::span<const MinuteRecord> minutes,
     }
     return true;
   };
-  for (int32_t i = todayStart; i < end; ++i) {
-    const int32_t h = (i - todayStart) / size;
-    if (h != hour) {
-      if (hour >= 0 && !close()) return false;
-      hour = h;
-      sums = Hour{};
+
+  // Minutes of last night's sleep before midnight are classified but not counted.
+  const int32_t scanStart = noYesterday ? 0 : std::clamp(windowStart, 0, today);
+  try {
+    clear_isolated_levels(minutes, scanStart, end);
+    // The day's figures are summed in locals: a store to a minute (bytes)
+    // would otherwise make every member be read and written again.
+    struct Totals {
+      int32_t steps = 0, allSteps = 0;
+      double distance = 0, runDistance = 0, activityCalories = 0, activeBasal = 0, restBasal = 0, runCalories = 0,
+             walkCalories = 0;
+    } totals;
+    const double basal = basal_;
+    const double sleepBasal = kSleepBasalShare * basal;
+    int32_t runStart = scanStart;
+    for (int32_t i = scanStart; i < end; ++i) {
+      MinuteRecord& minute = minutes[i];
+      const uint8_t mode = minute.mode;
+      const int s = minute.steps;
+      const uint8_t classified = classify_minute(mode, s);
+      minute.mode = classified;
+      if (i > scanStart && classified != minutes[i - 1].mode) {
+        modeRuns.push_back({runStart, i - 1, minutes[runStart].mode});
+        runStart = i;
+      }
+      if (i < today) continue;
+
+      const bool sleeping = windowStart <= i && i <= windowEnd && is_sleep_mode(mode);
+      Counted counted = Counted::kRest;
+      const StepEnergy* e = nullptr;
+      if (!is_counted(mode)) {
+        totals.restBasal += basal;
+      } else if (sleeping) {
+        // Steps while asleep cost calories but are no walking.
+        if (s == 0) {
+          totals.restBasal += sleepBasal;
+          counted = Counted::kSleepRest;
+        } else {
+          e = &step_energy(s);
+          totals.allSteps += s;
+          totals.activityCalories += e->calories;
+          totals.activeBasal += basal;
+          counted = Counted::kSleepSteps;
+        }
+      } else if (s == 0) {
+        totals.restBasal += basal;
+      } else {
+        e = &step_energy(s);
+        const double d = e->distance;
+        const double c = e->calories;
+        totals.steps += s;
+        totals.allSteps += s;
+        totals.distance += d;
+        const int level = minute.level;
+        if (level >= 1 && level <= kFullRunLevel) totals.runDistance += run_share(level) * d;
+        double minuteRun = 0;
+        if (level != 0) {
+          minuteRun = run_share(level) * c;
+          totals.runCalories += minuteRun;
+        }
+        totals.walkCalories += c - minuteRun;
+        totals.activityCalories += c;
+        totals.activeBasal += basal;
+        counted = Counted::kSteps;
+      }
+      counted_[i - today] = counted;
+
+      if (invalid) continue;
+      if (i == hourEnds) {
+        if (hour >= 0 && !close()) {
+          invalid = true;
+          continue;
+        }
+        ++hour;
+        hourEnds += size;
+        sums = Hour{};
+      }
+      if (sleeping) continue;
+      sums.steps += s;
+      if (counted == Counted::kSteps) {
+        sums.distance += e->distance;
+        sums.calories += e->calories;
+        const double runBasal = minute.level != 0 ? run_share(minute.level) * basal : 0;
+        sums.activeBasal += runBasal + (basal - runBasal);
+      } else {
+        sums.restBasal += basal;
+      }
+      if (s > kSecondsPerMinute) {
+        sums.activeSeconds += kSecondsPerMinute;
+        cadence = (cadence + s / kSecondsPerMinute) / 2;
+      } else if (s > 0) {
+        sums.activeSeconds += static_cast<int64_t>(s / cadence);
+      }
     }
-    const MinuteRecord& minute = minutes[i];
-    if (windowStart <= i && i <= windowEnd && is_sleep_mode(minute.mode)) continue;
-    const MinuteEnergy& record = energy[i - energyStart];
-    const int s = minute.steps;
-    sums.steps += s;
-    sums.distance += record.distance;
-    sums.calories += record.calories;
-    sums.activeBasal += record.runBasal + record.walkBasal;
-    if (record.calories <= 0) sums.restBasal += record.basal;
-    if (s > kSecondsPerMinute) {
-      sums.activeSeconds += kSecondsPerMinute;
-      cadence = (cadence + s / kSecondsPerMinute) / 2;
-    } else if (s > 0) {
-      sums.activeSeconds += static_cast<int64_t>(s / cadence);
+    if (end > scanStart) modeRuns.push_back({runStart, end - 1, minutes[runStart].mode});
+    steps = totals.steps;
+    allSteps = totals.allSteps;
+    distance = totals.distance;
+    runDistance = totals.runDistance;
+    activityCalories = totals.activityCalories;
+    activeBasal = totals.activeBasal;
+    restBasal = totals.restBasal;
+    runCalories = totals.runCalories;
+    walkCalories = totals.walkCalories;
+    if (invalid || (hour >= 0 && !close())) return;
+
+    apply_mode_runs(minutes);
+    separators = find_separators(minutes, scanStart, today, end);
+    for (const MinuteSpan& span : candidate_spans(minutes, separators, end)) {
+      if (const auto segment = accept_span(minutes, span)) add_segment(minutes, *segment);
     }
+  } catch (const std::bad_alloc&) {
+    status = kStatusNoMemory;
   }
-  return hour < 0 || close();
+}
+
+const ActivityMonitor::StepEnergy& ActivityMonitor::step_energy(int steps) {
+  StepEnergy& e = stepEnergy_[static_cast<uint8_t>(steps)];
+  if (!e.made) {
+    e.distance = minute_distance(height_, steps);
+    e.calories = basal_ * (met_for_speed(e.distance) - 1);
+    e.made = true;
+  }
+  return e;
 }
 
 void ActivityMonitor::apply_mode_runs(std::span<MinuteRecord> minutes) {
@@ -411,12 +431,27 @@ void ActivityMonitor::add_segment(std::span<const MinuteRecord> minutes, MinuteS
   int levelSum = 0;
   int64_t segmentSteps = 0;
   for (int32_t i = segment.start; i <= segment.end; ++i) {
-    const MinuteEnergy& record = energy[i - energyStart];
-    segmentDistance += record.distance;
-    calories += record.calories;
-    (record.calories > 0 ? active : rest) += record.basal;
-    levelSum += record.level;
-    segmentSteps += minutes[i].steps;
+    const int s = minutes[i].steps;
+    segmentSteps += s;
+    switch (counted_[i - todayStart_]) {
+      case Counted::kRest:
+        rest += basal_;
+        break;
+      case Counted::kSleepRest:
+        rest += kSleepBasalShare * basal_;
+        break;
+      case Counted::kSleepSteps:
+      case Counted::kSteps: {
+        const StepEnergy& e = step_energy(s);
+        segmentDistance += e.distance;
+        calories += e.calories;
+        const bool asleep = counted_[i - todayStart_] == Counted::kSleepSteps;
+        active += asleep ? kSleepBasalShare * basal_ : basal_;
+        const int level = minutes[i].level;
+        if (!asleep && level >= 1 && level <= kFullRunLevel) levelSum += level;
+        break;
+      }
+    }
   }
   // A segment holding every step of the day is rounded like the day's totals.
   const bool wholeDay = segmentSteps == allSteps;

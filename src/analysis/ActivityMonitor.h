@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -21,20 +22,6 @@ struct ModeRun {
   int32_t start = 0;
   int32_t end = 0;
   uint8_t mode = 0;
-};
-
-// What one minute of today contributes: distance in metres, calories and
-// basal in kilocalories, the running share of each.
-struct MinuteEnergy {
-  int32_t level = 0;
-  double distance = 0;
-  double runDistance = 0;
-  double calories = 0;  // above basal
-  double runCalories = 0;
-  double runBasal = 0;
-  double walkCalories = 0;
-  double walkBasal = 0;
-  double basal = 0;
 };
 
 // The activity half of the analysis: classifies minutes into idle, walk and
@@ -68,10 +55,6 @@ struct ActivityMonitor {
   double walkCalories = 0;
   std::vector<ModeRun> modeRuns;
   std::vector<MinuteSpan> separators;
-  // Today's minutes only, from today's midnight (`energyStart`): the earlier
-  // ones are never counted.
-  std::vector<MinuteEnergy> energy;
-  int32_t energyStart = 0;
   std::vector<HourlyActivity> hourly;
   std::vector<ActivitySegment> segments;
 
@@ -112,10 +95,22 @@ struct ActivityMonitor {
 
  private:
   void reset();
-  void count_minute(int32_t i, uint8_t mode, const MinuteRecord& minute, bool sleeping,
-                    double basal, int32_t height);
-  bool fill_hourly_records(std::span<const MinuteRecord> minutes, int32_t todayStart, int32_t end,
-                           int32_t windowStart, int32_t windowEnd);
+  // What a minute of today gave: its basal share and whether its steps counted.
+  enum class Counted : uint8_t { kRest, kSleepRest, kSleepSteps, kSteps };
+  // Distance and calories of a minute of so many steps, made at its first ask.
+  struct StepEnergy {
+    double distance = 0;
+    double calories = 0;
+    bool made = false;
+  };
+
+  const StepEnergy& step_energy(int steps);
   void apply_mode_runs(std::span<MinuteRecord> minutes);
   void add_segment(std::span<const MinuteRecord> minutes, MinuteSpan segment);
+
+  double basal_ = 0;
+  int32_t height_ = 0;
+  int32_t todayStart_ = 0;
+  std::vector<Counted> counted_;  // today's minutes, from todayStart_
+  std::array<StepEnergy, 256> stepEnergy_{};
 };

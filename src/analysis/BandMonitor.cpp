@@ -36,16 +36,21 @@ void BandMonitor::set_data(const PersonInfo* person, int32_t bucket, std::span<c
   const size_t todayMinutes = today.size() / kSampleBytes;
   const size_t count = (yesterday.size() + today.size() + tomorrow.size()) / kSampleBytes;
   try {
-    minutes_.assign(count, MinuteRecord{});
+    minutes_.assign(count, MinuteRecord{MinuteMode::kNoData});
     flags_.assign(count, 0);
   } catch (const std::bad_alloc&) {
     minutes_.clear();
     flags_.clear();
     return;
   }
+  // No rule reads yesterday before the night's search starts nor tomorrow
+  // past its first minute: those minutes are left without data.
+  const size_t skipped = std::min<size_t>(yesterdayMinutes, SleepMonitor::kSearchFromYesterday);
+  yesterday = yesterday.subspan(skipped * kSampleBytes);
+  tomorrow = tomorrow.first(std::min<size_t>(tomorrow.size(), kSampleBytes));
   const std::span<MinuteRecord> records(minutes_);
   const std::span<uint8_t> flags(flags_);
-  unpack_raw_minutes(records, flags, yesterday);
+  unpack_raw_minutes(records.subspan(skipped), flags.subspan(skipped), yesterday);
   unpack_raw_minutes(records.subspan(yesterdayMinutes), flags.subspan(yesterdayMinutes), today);
   unpack_raw_minutes(records.subspan(yesterdayMinutes + todayMinutes),
                      flags.subspan(yesterdayMinutes + todayMinutes), tomorrow);

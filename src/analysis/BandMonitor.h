@@ -34,7 +34,9 @@ class BandMonitor {
   BandMonitor(const BandMonitor&) = delete;
   BandMonitor& operator=(const BandMonitor&) = delete;
 
-  // Stores a copy of the person and unpacks the minutes. Refuses the data
+  // Stores a copy of the person and unpacks the minutes the rules read (of
+  // yesterday those from 18:00, of tomorrow its first; the others hold no
+  // data, at their places on the three days' axis). Refuses the data
   // (the monitor then holds no minutes and run() does nothing) when there is
   // no person, the bucket is not positive or today is empty.
   void set_data(const PersonInfo* person, int32_t bucket, std::span<const uint8_t> yesterday,

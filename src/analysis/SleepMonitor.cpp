@@ -16,7 +16,6 @@ constexpr uint8_t kDeep = MinuteMode::kDeepSleep;
 constexpr uint8_t kAwake = MinuteMode::kAwake;
 
 // The search range: yesterday 18:00 to today 23:59, or today alone.
-constexpr int32_t kSearchFromYesterday = 1080;
 constexpr int32_t kSearchEndWithYesterday = 2879;
 
 // Still bands: 80 minutes with a mean below 0.1 and more than 95 % zeros.
@@ -63,46 +62,75 @@ bool inside(const SleepCandidate& c, std::span<const MinuteRecord> minutes) {
   return c.start >= 0 && c.start <= c.end && static_cast<size_t>(c.end) < minutes.size();
 }
 
-// Marks every quiet stretch that follows 20 busy minutes, scanning forward;
-// with `backward` the same scan runs over the first n minutes in reverse
-// order (position k of the scan is minute n - 1 - k).
-template <bool backward>
-void mark_quiet_after(std::vector<int>& mode, const std::vector<int>& intensity, const std::vector<int>& steps, int n,
-                      int zeroPercent) {
-  n = std::min<int>(n, static_cast<int>(mode.size()));
-  if (n <= 0) return;
-  auto at = [n](int k) { return backward ? n - 1 - k : k; };
-  // quietRun[j]: how many minutes from j on stay at intensity 15 or less.
-  // The sums stay far below 2^31: two bytes a minute over three days.
-  struct Scan {
-    int32_t quietRun, sum, zeros;
-  };
-  std::vector<Scan> scan(n + 1, Scan{0, 0, 0});
-  for (int j = n - 1; j >= 0; --j) {
-    scan[j].quietRun = intensity[at(j)] <= kQuietIntensity ? scan[j + 1].quietRun + 1 : 0;
-  }
-  for (int j = 0; j < n; ++j) {
-    const int m = at(j);
-    scan[j + 1].sum = scan[j].sum + contribution(intensity[m], steps[m]);
-    scan[j + 1].zeros = scan[j].zeros + (intensity[m] == 0 ? 1 : 0);
-  }
-  for (int i = 0; i + kQuietAfterBusy < n; ++i) {
-    const int32_t busy = scan[i + kBusyMinutes].sum - scan[i].sum;
-    if (busy < kBusyDrop) continue;  // the quiet sum is never negative
-    const int from = i + kBusyMinutes;
-    const int quiet = scan[from].quietRun;
-    if (quiet < kFewestQuietMinutes) continue;
-    const int32_t quietSum = scan[from + quiet].sum - scan[from].sum;
-    const int quietZeros = scan[from + quiet].zeros - scan[from].zeros;
-    if (busy - quietSum >= kBusyDrop && quietZeros * 100 >= zeroPercent * quiet) {
-      for (int k = from; k < from + quiet; ++k) mode[at(k)] = kNotWorn;
+// What the quiet marks read, over the first n minutes in their own order:
+// prefix sums of the contributions and of the still minutes, and the quiet
+// run (intensity 15 or less) that starts and that ends at each minute. One
+// scan serves both directions, as the marks change only modes.
+// The sums stay far below 2^31: two bytes a minute over three days.
+struct QuietScan {
+  int n = 0;
+  std::vector<int32_t> sum, zeros;      // n + 1 entries, [0] = 0
+  std::vector<int32_t> runFrom, runTo;  // n entries
+
+  QuietScan(const std::vector<int>& mode, const std::vector<int>& intensity, const std::vector<int>& steps, int count)
+      : n(std::max(std::min<int>(count, static_cast<int>(mode.size())), 0)),
+        sum(n + 1),
+        zeros(n + 1),
+        runFrom(n),
+        runTo(n) {
+    int32_t run = 0;
+    for (int m = 0; m < n; ++m) {
+      sum[m + 1] = sum[m] + contribution(intensity[m], steps[m]);
+      zeros[m + 1] = zeros[m] + (intensity[m] == 0 ? 1 : 0);
+      run = intensity[m] <= kQuietIntensity ? run + 1 : 0;
+      runTo[m] = run;
+    }
+    run = 0;
+    for (int m = n - 1; m >= 0; --m) {
+      run = intensity[m] <= kQuietIntensity ? run + 1 : 0;
+      runFrom[m] = run;
     }
   }
-}
+
+  // Every quiet stretch that follows 20 busy minutes, scanning forward.
+  void mark_after(std::vector<int>& mode) const {
+    for (int i = 0; i + kQuietAfterBusy < n; ++i) {
+      const int32_t busy = sum[i + kBusyMinutes] - sum[i];
+      if (busy < kBusyDrop) continue;  // the quiet sum is never negative
+      const int from = i + kBusyMinutes;
+      const int quiet = runFrom[from];
+      if (quiet < kFewestQuietMinutes) continue;
+      const int32_t quietSum = sum[from + quiet] - sum[from];
+      const int quietZeros = zeros[from + quiet] - zeros[from];
+      if (busy - quietSum >= kBusyDrop && quietZeros * 100 >= kQuietAfterZeroPercent * quiet) {
+        std::fill(mode.begin() + from, mode.begin() + from + quiet, kNotWorn);
+      }
+    }
+  }
+
+  // The mirror image: every quiet stretch that comes before 20 busy minutes,
+  // scanning backward from minute n - 1. The busy minutes are [end - 20, end).
+  void mark_before(std::vector<int>& mode) const {
+    for (int end = n; end - kQuietAfterBusy > 0; --end) {
+      const int32_t busy = sum[end] - sum[end - kBusyMinutes];
+      if (busy < kBusyDrop) continue;
+      const int to = end - kBusyMinutes;  // one past the quiet stretch
+      const int quiet = runTo[to - 1];
+      if (quiet < kFewestQuietMinutes) continue;
+      const int32_t quietSum = sum[to] - sum[to - quiet];
+      const int quietZeros = zeros[to] - zeros[to - quiet];
+      if (busy - quietSum >= kBusyDrop && quietZeros * 100 >= kQuietBeforeZeroPercent * quiet) {
+        std::fill(mode.begin() + (to - quiet), mode.begin() + to, kNotWorn);
+      }
+    }
+  }
+};
 
 void stamp_not_worn(const SleepMonitor::Copy& copy, std::span<MinuteRecord> minutes, int32_t rangeStart) {
+  const int* mode = copy.mode.data();
+  MinuteRecord* range = minutes.data() + rangeStart;
   for (size_t k = 0; k < copy.mode.size(); ++k) {
-    if (copy.mode[k] == kNotWorn) minutes[rangeStart + k].mode = MinuteMode::kNotWorn;
+    if (mode[k] == kNotWorn) range[k].mode = MinuteMode::kNotWorn;
   }
 }
 
@@ -134,13 +162,9 @@ int SleepMonitor::mark_no_data(Copy& copy) {
   std::vector<int>& mode = copy.mode;
   if (mode.empty()) return 0;
   if (mode.front() == kNoData) mode.front() = kNotWorn;
-  int n = 0;
-  for (size_t k = 0; k < mode.size(); ++k) {
-    if (mode[k] != kNoData) n = static_cast<int>(k) + 1;
-  }
-  for (int k = 0; k < n; ++k) {
-    if (mode[k] == kNoData) mode[k] = kNotWorn;
-  }
+  int n = static_cast<int>(mode.size());
+  while (n > 0 && mode[n - 1] == kNoData) --n;
+  for (int k = 0; k < n; ++k) mode[k] = mode[k] == kNoData ? kNotWorn : mode[k];
   return n;
 }
 
@@ -163,12 +187,11 @@ void SleepMonitor::mark_still_bands(Copy& copy, int n) {
 }
 
 void SleepMonitor::mark_quiet_after_activity(Copy& copy, int n) {
-  mark_quiet_after<false>(copy.mode, copy.intensity, copy.steps, n, kQuietAfterZeroPercent);
+  QuietScan(copy.mode, copy.intensity, copy.steps, n).mark_after(copy.mode);
 }
 
 void SleepMonitor::mark_quiet_before_activity(Copy& copy, int n) {
-  // The mirror image: the same scan over the first n minutes in reverse order.
-  mark_quiet_after<true>(copy.mode, copy.intensity, copy.steps, n, kQuietBeforeZeroPercent);
+  QuietScan(copy.mode, copy.intensity, copy.steps, n).mark_before(copy.mode);
 }
 
 void SleepMonitor::close_gaps(Copy& copy) {
@@ -182,26 +205,29 @@ void SleepMonitor::filter_noise(Copy& copy) {
   std::vector<int>& intensity = copy.intensity;
   const int length = static_cast<int>(intensity.size());
   if (length < kNoiseWindow) return;
-  // The window's high intensities, burst minutes and off-wrist minutes are
-  // kept as running counts: each step adds the minute that enters and drops
-  // the one that leaves, and a rewrite of a minute inside the window mends
-  // the counts, so later windows see the values as rewritten.
+  // The window's high intensities and burst minutes are kept as running
+  // counts: each step adds the minute that enters and drops the one that
+  // leaves, and a rewrite of a minute inside the window mends the counts, so
+  // later windows see the values as rewritten.
   auto highOf = [](int value) { return value >= kNoiseHighIntensity ? value : 0; };
-  // Steps are never rewritten: whether a minute's pair of steps makes a burst is known up front.
-  std::vector<uint8_t> stepPair(static_cast<size_t>(length));
-  for (int j = 0; j < length; ++j) stepPair[j] = copy.steps[j] + (j > 0 ? copy.steps[j - 1] : 0) > kNoiseStepPair;
-  auto burstAt = [&](int j) { return stepPair[j] && intensity[j] > kNoiseBurst; };
-  auto offWristAt = [&](int j) { return copy.mode[j] == kExcluded || copy.mode[j] == kNotWorn; };
-  int high = 0, bursts = 0, offWrist = 0;
+  // Steps are never rewritten: a minute's pair of steps is read as it is.
+  const std::vector<int>& steps = copy.steps;
+  auto burstAt = [&](int j) {
+    return intensity[j] > kNoiseBurst && steps[j] + (j > 0 ? steps[j - 1] : 0) > kNoiseStepPair;
+  };
+  // Modes are never rewritten either: the window lies wholly off the wrist
+  // when the last worn minute so far is before it.
+  const std::vector<int>& mode = copy.mode;
+  auto offWristAt = [&](int j) { return mode[j] == kExcluded || mode[j] == kNotWorn; };
+  int high = 0, bursts = 0, lastWorn = -1;
   auto enter = [&](int j) {
     high += highOf(intensity[j]);
     bursts += burstAt(j);
-    offWrist += offWristAt(j);
+    if (!offWristAt(j)) lastWorn = j;
   };
   auto leave = [&](int j) {
     high -= highOf(intensity[j]);
     bursts -= burstAt(j);
-    offWrist -= offWristAt(j);
   };
   auto rewrite = [&](int j, int value) {
     high -= highOf(intensity[j]);
@@ -211,22 +237,35 @@ void SleepMonitor::filter_noise(Copy& copy) {
     bursts += burstAt(j);
   };
   for (int j = 0; j < kNoiseWindow; ++j) enter(j);
+  // When the window before this one was zeroed from its first still minute
+  // to its end (and nothing was rewritten since), this window's first still
+  // minute follows from it and only its new last minute can be left to zero.
+  int zeroedFrom = -1;
   for (int i = 0;; ++i) {
     const int last = i + kNoiseWindow - 1;
+    bool zeroed = false;
     // A busy window stays as it is, and so does one with a burst.
     if (high <= kNoiseMeanLimit * kNoiseWindow && bursts == 0) {
       // A band lying off the wrist still jitters; make sure it never looks still.
-      if (offWrist == kNoiseWindow) {
+      if (lastWorn < i) {
         for (int j = i; j <= last; ++j) rewrite(j, kNotWornIntensity);
       }
       if (intensity[last] <= 0) {
         int j = i;
-        while (intensity[j] > 0) ++j;
-        for (; j <= last; ++j) {
-          if (intensity[j] != 0) rewrite(j, 0);
+        if (zeroedFrom >= 0) {
+          j = std::max(zeroedFrom, i);
+          if (intensity[last] != 0) rewrite(last, 0);
+        } else {
+          while (intensity[j] > 0) ++j;
+          for (int k = j; k <= last; ++k) {
+            if (intensity[k] != 0) rewrite(k, 0);
+          }
         }
+        zeroedFrom = j;
+        zeroed = true;
       }
     }
+    if (!zeroed) zeroedFrom = -1;
     if (last + 1 >= length) break;
     leave(i);
     enter(last + 1);
@@ -372,7 +411,7 @@ void SleepMonitor::fail() {
 void SleepMonitor::analyze(std::span<MinuteRecord> minutes) {
   reset();
   const int32_t count = static_cast<int32_t>(std::min<size_t>(minutes.size(), INT32_MAX));
-  const int32_t rangeStart = noYesterday ? 0 : kSearchFromYesterday;
+  const int32_t rangeStart = noYesterday ? 0 : SleepMonitor::kSearchFromYesterday;
   const int32_t rangeEnd = std::min(noYesterday ? kMinutesPerDay - 1 : kSearchEndWithYesterday, count - 1);
 
   // One lost minute at midnight between two recorded ones is a transfer gap, not a removed band.
@@ -385,20 +424,25 @@ void SleepMonitor::analyze(std::span<MinuteRecord> minutes) {
     if (rangeEnd >= rangeStart) {
       Copy copy;
       const size_t length = static_cast<size_t>(rangeEnd - rangeStart + 1);
-      copy.intensity.reserve(length);
-      copy.steps.reserve(length);
-      copy.mode.reserve(length);
-      for (int32_t i = rangeStart; i <= rangeEnd; ++i) {
-        copy.intensity.push_back(minutes[i].intensity);
-        copy.steps.push_back(minutes[i].steps);
-        copy.mode.push_back(minutes[i].mode);
+      copy.intensity.resize(length);
+      copy.steps.resize(length);
+      copy.mode.resize(length);
+      const MinuteRecord* range = minutes.data() + rangeStart;
+      int* intensity = copy.intensity.data();
+      int* steps = copy.steps.data();
+      int* mode = copy.mode.data();
+      for (size_t k = 0; k < length; ++k) {
+        intensity[k] = range[k].intensity;
+        steps[k] = range[k].steps;
+        mode[k] = range[k].mode;
       }
       const int n = mark_no_data(copy);
       mark_still_bands(copy, n);
-      stamp_not_worn(copy, minutes, rangeStart);
-      mark_quiet_after_activity(copy, n);
-      stamp_not_worn(copy, minutes, rangeStart);
-      mark_quiet_before_activity(copy, n);
+      // The marks only ever turn minutes not worn, and none reads a mode, so
+      // both directions share one scan and the minutes take them all at once.
+      const QuietScan quiet(copy.mode, copy.intensity, copy.steps, n);
+      quiet.mark_after(copy.mode);
+      quiet.mark_before(copy.mode);
       stamp_not_worn(copy, minutes, rangeStart);
       close_gaps(copy);
       filter_noise(copy);

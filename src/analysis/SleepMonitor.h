@@ -28,6 +28,8 @@ struct SleepMonitor {
   static constexpr int32_t kStatusNoMemory = 2;
   static constexpr size_t kMaxCandidates = 100;
   static constexpr int32_t kMergeGap = 90;
+  // With yesterday present the night is searched from yesterday's 18:00.
+  static constexpr int32_t kSearchFromYesterday = 1080;
   static constexpr int32_t kDurationWeight = 25;
   static constexpr int32_t kStartWeight = 15;
   static constexpr int32_t kDeepRatioWeight = 5;

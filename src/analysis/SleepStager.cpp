@@ -32,14 +32,16 @@ void lighten(std::vector<int>& modes, int first, int last) {
 
 }  // namespace
 
-SleepStager::SleepStager(std::span<const MinuteRecord> minutes) {
-  modes_.reserve(minutes.size());
-  intensity_.reserve(minutes.size());
-  for (const MinuteRecord& minute : minutes) {
-    modes_.push_back(minute.mode);
-    intensity_.push_back(minute.intensity);
-    if (minute.mode != kAwake) ++nonAwake_;
+SleepStager::SleepStager(std::span<const MinuteRecord> minutes) : modes_(minutes.size()), intensity_(minutes.size()) {
+  int* mode = modes_.data();
+  int* intensity = intensity_.data();
+  int nonAwake = 0;
+  for (size_t i = 0; i < minutes.size(); ++i) {
+    mode[i] = minutes[i].mode;
+    intensity[i] = minutes[i].intensity;
+    nonAwake += minutes[i].mode != kAwake;
   }
+  nonAwake_ = nonAwake;
 }
 
 const std::vector<float>& SleepStager::moving_mean(int window) const {

@@ -33,7 +33,8 @@ std::shared_ptr<const Model> KVSportModel::modelWithVersion(int version) {
     summary.push_back({"avg_stride_length", kInt});
     summary.push_back({"total_step", kInt});
   }
-  model->add({"KVSportTrackSummary", "KVSportTrackBaseMangedObject", false, summary});
+  // The history lists every run by its track id and month alone: read from this index, not the wide rows.
+  model->add({"KVSportTrackSummary", "KVSportTrackBaseMangedObject", false, summary, {{"trackId", "month_section"}}});
   model->add({"KVSportTrackDetail", "KVSportTrackBaseMangedObject", false,
               {{"gait", kText}, {"time", kText}, {"accuracy", kText}, {"altitude", kText},
                {"longitude_latitude", kText}, {"pace", kText}, {"pause", kText}, {"flag", kText},

@@ -85,6 +85,61 @@ TEST_F(ObjectStoreFileTest, AnOlderStoreGainsTheNewAttributesAndEntitiesAndKeeps
   EXPECT_EQ(db.execAndGet("SELECT note FROM Summary").getString(), "kept");
 }
 
+TEST_F(ObjectStoreFileTest, AFileWrittenBeforeAnIndexGainsItOnOpenAndListsTheSame) {
+  // A list by track id downward, reading the distance alone; two runs share a track id.
+  StoreFetch list;
+  list.entity = "Summary";
+  list.includesPropertyValues = false;
+  list.properties = {"dis"};
+  list.sort = {{"trackId", false}};
+  auto listed = [&](SqlitePersistentStore& store) {
+    auto rows = store.fetch(list);
+    EXPECT_TRUE(rows.ok());
+    std::vector<std::string> shown;
+    for (const StoreRow& row : rows.value()) {
+      shown.push_back(std::to_string(row.id.key) + ":" + describe(row.values.at("trackId")) + ":" +
+                      describe(row.values.at("dis")));
+    }
+    return shown;
+  };
+  std::vector<std::string> before;
+  {
+    auto old = SqlitePersistentStore::open(path(), testModel());
+    ASSERT_TRUE(old.ok());
+    std::vector<StoreChange> runs;
+    const int64_t trackIds[] = {30, 10, 20, 20, 40};
+    for (int64_t key = 1; key <= 5; ++key) {
+      runs.push_back({StoreChange::Kind::Insert,
+                      {"Summary", key},
+                      {{"trackId", trackIds[key - 1]}, {"dis", key * 100}, {"source", std::string("phone")}}});
+    }
+    ASSERT_TRUE(old.value()->save(runs).ok());
+    before = listed(*old.value());
+  }
+  EXPECT_EQ(before, (std::vector<std::string>{"5:40:500", "1:30:100", "3:20:300", "4:20:400", "2:10:200"}));
+
+  auto indexed = SqlitePersistentStore::open(path(), testModel(2, {{"trackId", "dis"}}));
+  ASSERT_TRUE(indexed.ok()) << indexed.error().message;
+  EXPECT_EQ(listed(*indexed.value()), before);
+  {
+    SQLite::Database db(path(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE name = 'Summary_trackId_dis'").getInt(), 1);
+    SQLite::Statement plan(db, "EXPLAIN QUERY PLAN SELECT Z_PK, \"trackId\", \"dis\" FROM \"Summary\"");
+    ASSERT_TRUE(plan.executeStep());
+    EXPECT_NE(plan.getColumn(3).getString().find("COVERING INDEX Summary_trackId_dis"), std::string::npos)
+        << plan.getColumn(3).getString();
+  }
+  // Without the ties the index's upward order is the list's, turned round.
+  ASSERT_TRUE(indexed.value()->save({{StoreChange::Kind::Delete, {"Summary", 4}, {}}}).ok());
+  EXPECT_EQ(listed(*indexed.value()), (std::vector<std::string>{"5:40:500", "1:30:100", "3:20:300", "2:10:200"}));
+}
+
+TEST_F(ObjectStoreFileTest, AnIndexOverAnUnknownAttributeIsRefused) {
+  auto opened = SqlitePersistentStore::open(path(), testModel(2, {{"trackId", "bogus"}}));
+  ASSERT_FALSE(opened.ok());
+  EXPECT_NE(opened.error().message.find("unknown attributes"), std::string::npos) << opened.error().message;
+}
+
 TEST_F(ObjectStoreFileTest, ASaveIsOneTransaction) {
   auto store = SqlitePersistentStore::open(path(), testModel());
   ASSERT_TRUE(store.ok());

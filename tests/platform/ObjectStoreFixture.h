@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/objectstore/ObjectContext.h"
 #include "platform/objectstore/PersistentStore.h"
@@ -12,13 +14,15 @@ namespace objectstoretest {
 using namespace platform::objectstore;
 
 // A run-like model: an abstract base with two children and an indexed point.
-// Version 2 adds "note" to Summary and the entity Lap.
-inline std::shared_ptr<const Model> testModel(int version = 2) {
+// Version 2 adds "note" to Summary and the entity Lap; `summaryIndexes` are
+// Summary's indexes over several attributes.
+inline std::shared_ptr<const Model> testModel(int version = 2,
+                                              std::vector<std::vector<std::string>> summaryIndexes = {}) {
   auto model = std::make_shared<Model>("Test", version);
   model->add({"Base", "", true, {{"trackId", AttributeKind::Integer, true}, {"source", AttributeKind::String}}});
   std::vector<Attribute> summary = {{"dis", AttributeKind::Integer}, {"pace", AttributeKind::Double}};
   if (version >= 2) summary.push_back({"note", AttributeKind::String});
-  model->add({"Summary", "Base", false, summary});
+  model->add({"Summary", "Base", false, summary, std::move(summaryIndexes)});
   model->add({"Detail", "Base", false, {{"text", AttributeKind::String}}});
   model->add({"Point", "", false, {{"index", AttributeKind::Integer, true}, {"lat", AttributeKind::Double}}});
   if (version >= 2) model->add({"Lap", "", false, {{"number", AttributeKind::Integer}}});

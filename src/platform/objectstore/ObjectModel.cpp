@@ -109,6 +109,12 @@ base::Status Model::validate() const {
         return base::Error{"ObjectModel", 3, "entity " + e.name + ": attribute \"" + a.name + "\" repeated or reserved"};
       }
     }
+    for (const std::vector<std::string>& index : e.indexes) {
+      const bool known = !index.empty() && std::all_of(index.begin(), index.end(), [&](const std::string& name) {
+        return attributes.count(name) > 0;
+      });
+      if (!known) return base::Error{"ObjectModel", 4, "entity " + e.name + ": an index over no or unknown attributes"};
+    }
   }
   return {};
 }

@@ -36,6 +36,9 @@ struct Entity {
   std::string parent;  // "" for none
   bool abstract = false;
   std::vector<Attribute> attributes;  // its own, not the parent's
+  // Indexes over several attributes, in order (the parent's may be named): a
+  // fetch that reads no others walks such an index and never the rows.
+  std::vector<std::vector<std::string>> indexes = {};
 };
 
 bool isNone(const Value& value);

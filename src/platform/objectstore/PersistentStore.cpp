@@ -110,6 +110,11 @@ void sortRows(std::vector<StoreRow>& rows, const std::vector<SortDescriptor>& so
   std::vector<size_t> order(n);
   for (size_t i = 0; i < n; ++i) order[i] = i;
   if (std::is_sorted(order.begin(), order.end(), before)) return;
+  // An index walked upward serves a list asked for downward as well.
+  if (std::is_sorted(order.rbegin(), order.rend(), before)) {
+    std::reverse(rows.begin(), rows.end());
+    return;
+  }
   std::sort(order.begin(), order.end(), before);
   std::vector<StoreRow> sorted;
   sorted.reserve(n);
@@ -215,6 +220,16 @@ base::Result<std::shared_ptr<SqlitePersistentStore>> SqlitePersistentStore::open
           changes.push_back("CREATE INDEX IF NOT EXISTS " + quoteName(entity + "_" + a.name) + " ON " + quoteName(entity) +
                             " (" + quoteName(a.name) + ")");
         }
+      }
+      // Made here on every open, so a file written before an index was named gains it.
+      for (const std::vector<std::string>& index : model->entity(entity)->indexes) {
+        std::string name = entity, list;
+        for (const std::string& a : index) {
+          name += "_" + a;
+          list += (list.empty() ? "" : ", ") + quoteName(a);
+        }
+        changes.push_back("CREATE INDEX IF NOT EXISTS " + quoteName(name) + " ON " + quoteName(entity) + " (" + list +
+                          ")");
       }
     }
     if (fileVersion != model->version() || !changes.empty()) {
