@@ -86,8 +86,8 @@ platform::net::HttpRequest KVIDNetWorkClient::requestWithMethodUrlStringParamete
       if (it.value().is_null()) {
         text += key;
       } else {
-        text += base::stringWithFormat("%@=%@", key,
-                                       KVIDNetWorkTool::percentEscapedStringFromString(parameterText(it.value())));
+        // Put together directly: every request's parameters pass here.
+        text.append(key).append("=").append(KVIDNetWorkTool::percentEscapedStringFromString(parameterText(it.value())));
       }
     }
     query = text;
