@@ -18,11 +18,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "base/JsonParse.h"
+#include "cloud/account/KVIDDebugManager.h"
 #include "cloud/account/KVIDHandler.h"
 #include "cloud/account/KVIDHostManager.h"
 #include "cloud/account/KVIDNetWorkClient.h"
@@ -31,6 +33,7 @@
 #include "platform/net/HttpTransport.h"
 #include "support/FuzzCheck.h"
 #include "support/MemoryStores.h"
+#include "support/SampledLog.h"
 
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
@@ -44,6 +47,11 @@ struct Sent {
   std::map<std::string, std::string> parameters;  // of the query or the form body
 };
 
+std::string parameter(const Sent& sent, const char* name) {
+  auto it = sent.parameters.find(name);
+  return it == sent.parameters.end() ? std::string() : it->second;
+}
+
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -51,7 +59,9 @@ int hexDigit(char c) {
   return -1;
 }
 
-std::string percentDecoded(const std::string& text) {
+std::string percentDecoded(std::string_view text) {
+  // Most fields hold nothing to decode: they are copied whole.
+  if (text.find_first_of("%+") == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -67,15 +77,18 @@ std::string percentDecoded(const std::string& text) {
   return out;
 }
 
-std::map<std::string, std::string> formFields(const std::string& text) {
+std::map<std::string, std::string> formFields(std::string_view text) {
   std::map<std::string, std::string> fields;
   size_t at = 0;
   while (at <= text.size()) {
     size_t end = text.find('&', at);
-    if (end == std::string::npos) end = text.size();
-    std::string pair = text.substr(at, end - at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view pair = text.substr(at, end - at);
     size_t equals = pair.find('=');
-    if (!pair.empty()) fields[percentDecoded(pair.substr(0, equals))] = equals == std::string::npos ? "" : percentDecoded(pair.substr(equals + 1));
+    if (!pair.empty()) {
+      fields[percentDecoded(pair.substr(0, equals))] =
+          equals == std::string_view::npos ? "" : percentDecoded(pair.substr(equals + 1));
+    }
     at = end + 1;
   }
   return fields;
@@ -90,10 +103,9 @@ class ScriptedSession final : public platform::net::HttpTransport {
     replies_ = std::move(replies);
     sent_.clear();
   }
-  std::vector<Sent> sent() {
-    std::lock_guard lock(mutex_);
-    return sent_;
-  }
+  // What was sent so far; read on the fuzzing thread once the queues are
+  // idle (every queue runs there), so no copy is needed.
+  const std::vector<Sent>& sent() const { return sent_; }
 
   std::shared_ptr<platform::net::HttpTask> dataTask(platform::net::HttpRequest request,
                                                     Completion completion) override {
@@ -103,29 +115,33 @@ class ScriptedSession final : public platform::net::HttpTransport {
       if (!answered->exchange(true)) completion(response, error);
     };
     const uint64_t id = ++lastId_;
+    auto sent = std::make_shared<Sent>();
+    sent->method = request.method;
+    sent->url = request.url;
+    const size_t query = request.url.find('?');
+    sent->parameters = formFields(request.body                 ? std::string_view(*request.body)
+                                  : query == std::string::npos ? std::string_view()
+                                                               : std::string_view(request.url).substr(query + 1));
     return std::make_shared<platform::net::HttpTask>(
-        id, request,
-        [this, request, finish](uint64_t) {
+        id, std::move(request),
+        [this, sent, finish](uint64_t) {
+          std::string url = sent->url;
           std::optional<std::string> reply;
           {
             std::lock_guard lock(mutex_);
-            Sent sent{request.method, request.url, {}};
-            size_t query = request.url.find('?');
-            sent.parameters = formFields(request.body ? *request.body
-                                                      : query == std::string::npos ? "" : request.url.substr(query + 1));
-            sent_.push_back(std::move(sent));
+            sent_.push_back(std::move(*sent));  // a task resumes once
             if (!replies_.empty()) {
               reply = std::move(replies_.front());
               replies_.pop_front();
             }
           }
-          queue_->async([request, finish, reply] {
+          queue_->async([url = std::move(url), finish, reply = std::move(reply)] {
             if (!reply || reply->empty()) {
               finish({}, base::Error{platform::net::kURLErrorDomain, platform::net::kURLErrorCannotConnectToHost,
                                      "the script has no answer"});
               return;
             }
-            finish(platform::net::HttpResponse{request.url, 200, {}, *reply}, std::nullopt);
+            finish(platform::net::HttpResponse{url, 200, {}, *reply}, std::nullopt);
           });
         },
         [finish](uint64_t) {
@@ -208,13 +224,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
 
   fuzzing::stores().clear();
-  platform::ConsoleCapture quiet = platform::Console::capture();
+  // A logged run also dumps each request and reply as the debug switch
+  // does: the dump masks the credentials the replies carry.
+  const bool logged = fuzzing::keepsLog(data, size);
+  platform::ConsoleCapture log = fuzzing::sampledLog(logged);
+  KVIDDebugManager::enableDebug(logged);
   // Nothing of an input outlives it: the next one starts from the same state,
   // and what it allocated is freed by its end.
   struct Forget {
     ~Forget() {
       KVIDHandler::resetSharedInstance();
       KVIDNetWorkClient::resetShareClient();
+      KVIDDebugManager::enableDebug(false);
       session()->load({});
       fuzzing::stores().clear();
     }
@@ -246,17 +267,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       });
   platform::runUntilIdle();
   check(signIn.ends == 1 && signIn.events.front() == KVIDLoginEventRequesting);
-  std::vector<Sent> sent = session()->sent();
+  const std::vector<Sent>& sent = session()->sent();
   check(!sent.empty() && startsWith(sent[0].url, std::string(kGlobalHost) + "/"));
-  check(sent[0].parameters["third_token"] == "wx-code");
+  check(parameter(sent[0], "third_token") == "wx-code");
   const std::string home = text(member(bodyOf(0), "domain"), "id-dns");
   if (sent.size() > 1) {
     // The sign-in goes to the home host, over TLS as the search did, with
     // the credential the search converted.
     check(!home.empty() && isSecure(home) && startsWith(sent[1].url, originOf(home) + "/"));
     const base::json& converted = member(bodyOf(0), "accesstoken_info");
-    check(sent[1].parameters["third_token"] == text(converted, "token"));
-    check(sent[1].parameters["third_token_id"] == text(converted, "token_id"));
+    check(parameter(sent[1], "third_token") == text(converted, "token"));
+    check(parameter(sent[1], "third_token_id") == text(converted, "token_id"));
   }
   check(sent.size() <= 2);
   if (signIn.failed) {
@@ -283,9 +304,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   platform::runUntilIdle();
   check(relogin.ends == 1 && relogin.events.front() == KVIDReLoginEventStarted);
-  sent = session()->sent();
   check(sent.size() == 3 && startsWith(sent[2].url, originOf(home) + "/") &&
-        sent[2].parameters["login_token"] == loginToken);
+        parameter(sent[2], "login_token") == loginToken);
   if (relogin.failed) {
     check(handler->loginTokenItem()->loginToken() == loginToken && handler->appTokenItem()->appToken() == appToken);
   } else {
@@ -299,8 +319,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int verified = 0;
   handler->verifyAppTokenEventHandler([&](const KVIDErrorItemPtr&) { ++verified; });
   platform::runUntilIdle();
-  sent = session()->sent();
-  check(verified == 1 && sent.size() == 4 && sent[3].parameters["app_token"] == appToken);
+  check(verified == 1 && sent.size() == 4 && parameter(sent[3], "app_token") == appToken);
 
   // 4. Sign-out with the login token now held; a success forgets the tokens.
   int signedOut = 0;
@@ -310,8 +329,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     outError = error;
   });
   platform::runUntilIdle();
-  sent = session()->sent();
-  check(signedOut == 1 && sent.size() == 5 && sent[4].parameters["login_token"] == loginToken);
+  check(signedOut == 1 && sent.size() == 5 && parameter(sent[4], "login_token") == loginToken);
   check(handler->isLogin() == (outError != nullptr));
   return 0;
 }

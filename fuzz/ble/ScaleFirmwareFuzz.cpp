@@ -30,6 +30,7 @@
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "scalecontrol/ScaleFWUdLogic.h"
+#include "support/SampledLog.h"
 
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
@@ -68,9 +69,10 @@ class FirmwareScale final : public platform::ble::ScriptedPeripheral {
     received_ = 0;
     seen_.clear();
   }
-  std::vector<Seen> seen() {
+  // What the scale saw, handed over: the next load starts afresh anyway.
+  std::vector<Seen> takeSeen() {
     std::lock_guard lock(mutex_);
-    return seen_;
+    return std::exchange(seen_, {});
   }
 
  protected:
@@ -82,14 +84,14 @@ class FirmwareScale final : public platform::ble::ScriptedPeripheral {
       Seen seen{characteristic == G::kFirmwareData, value, type};
       if (seen.data) {
         received_ += value.size();
-        seen_.push_back(seen);
+        seen_.push_back(std::move(seen));
         // The end of the image is answered as command 02.
         if (received_ == imageSize_) answer = chooseAnswer(Control::kImageReceived, seen_.back());
       } else if (characteristic != G::kFirmwareControl) {
         return GattReply::done();
       } else {
         reply = controlReply(value, seen, answer);
-        seen_.push_back(seen);
+        seen_.push_back(std::move(seen));
       }
     }
     if (answer) (void)notify(G::kFirmwareControl, *answer);
@@ -201,11 +203,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t which = data[0] % std::size(kImageSizes);
   const base::Bytes image = imageOfSize(kImageSizes[which]);
   w.scale->load(data + 1, size - 1, image.size());
-  platform::ConsoleCapture quiet = platform::Console::capture();
+  platform::ConsoleCapture log = fuzzing::sampledLog(fuzzing::keepsLog(data, size));
   bool upgraded = false;
   w.ble.onWorker([&] { upgraded = w.logic->upgradeFW(w.paths[which]); });
   w.ble.settle();
-  const std::vector<Seen> seen = w.scale->seen();
+  const std::vector<Seen> seen = w.scale->takeSeen();
   w.scale->load(nullptr, 0, 0);  // the input's bytes are not kept past it
   base::Bytes sent;
   size_t sinceConfirmation = 0;

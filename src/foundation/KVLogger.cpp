@@ -155,6 +155,20 @@ void KVLogger::dbg(const std::string& message) {
   sharedInstance()._dbg(message);
 }
 
+bool KVLogger::takes(KVLogLevel level) {
+  if (platform::Console::takesLines()) return true;
+  const KVLogger& logger = sharedInstance();
+  switch (level) {
+    case KVLogLevelLog:
+      return logger.logEnable_;
+    case KVLogLevelErr:
+      return logger.errEnable_;
+    case KVLogLevelDbg:
+      return logger.dbgEnable_;
+  }
+  return true;
+}
+
 void KVLogger::catchCrash(const std::exception_ptr& exception) {
   if (!exception) return;
   std::string description;

@@ -55,16 +55,21 @@ class KVLogger {
   static void dbg(const std::string& message);
   template <typename... Args>
   static void logWithFormat(std::string_view format, const Args&... args) {
-    log(base::stringWithFormat(format, args...));
+    if (takes(KVLogLevelLog)) log(base::stringWithFormat(format, args...));
   }
   template <typename... Args>
   static void errWithFormat(std::string_view format, const Args&... args) {
-    err(base::stringWithFormat(format, args...));
+    if (takes(KVLogLevelErr)) err(base::stringWithFormat(format, args...));
   }
   template <typename... Args>
   static void dbgWithFormat(std::string_view format, const Args&... args) {
-    dbg(base::stringWithFormat(format, args...));
+    if (takes(KVLogLevelDbg)) dbg(base::stringWithFormat(format, args...));
   }
+  // Whether a message at `level` would go anywhere: to the console (unless
+  // it is silenced), or to the file and addLogSignal when the level is on.
+  // The formatting calls and the macros below put a message together only
+  // then; a silenced fuzz target or benchmark pays nothing for its log.
+  static bool takes(KVLogLevel level);
 
   // Logs a caught exception at ERR with the call stack where it was caught,
   // then requests a flush. A null pointer does nothing.
@@ -130,7 +135,19 @@ std::string KVLogCallerMessage(const char* file, int line, const char* function,
 // format, with the last path component of `file`.
 void KVLogWithLocation(const char* file, int line, const char* function, const std::string& message);
 
-// Messages are formatted by the caller (base::stringWithFormat).
-#define KVLOG(msg) ::KVLogWithLocation(__FILE__, __LINE__, __PRETTY_FUNCTION__, (msg))
-#define KVERR(msg) ::KVLogger::err(::KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, (msg)))
-#define KVDBG(msg) ::KVLogger::dbg(::KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, (msg)))
+// Messages are formatted by the caller (base::stringWithFormat), and only
+// when the message goes somewhere: `msg` is not evaluated otherwise.
+#define KVLOG(msg)                                                                                             \
+  do {                                                                                                         \
+    if (::KVLogger::takes(KVLogLevelLog)) ::KVLogWithLocation(__FILE__, __LINE__, __PRETTY_FUNCTION__, (msg)); \
+  } while (0)
+#define KVERR(msg)                                                                           \
+  do {                                                                                       \
+    if (::KVLogger::takes(KVLogLevelErr))                                                    \
+      ::KVLogger::err(::KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, (msg))); \
+  } while (0)
+#define KVDBG(msg)                                                                           \
+  do {                                                                                       \
+    if (::KVLogger::takes(KVLogLevelDbg))                                                    \
+      ::KVLogger::dbg(::KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, (msg))); \
+  } while (0)

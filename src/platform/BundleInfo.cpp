@@ -80,4 +80,13 @@ std::optional<std::string> BundleInfo::stringForKey(const std::string& key) {
   return it->get<std::string>();
 }
 
+std::optional<std::string> BundleInfo::stringForKeyMember(const std::string& key, const std::string& member) {
+  std::lock_guard<std::mutex> lock(holder().mutex);
+  auto it = holder().info.find(key);
+  if (it == holder().info.end() || !it->is_object()) return std::nullopt;
+  auto inner = it->find(member);
+  if (inner == it->end() || !inner->is_string()) return std::nullopt;
+  return inner->get<std::string>();
+}
+
 }  // namespace platform

@@ -32,6 +32,9 @@ class BundleInfo {
   static base::json valueForKey(const std::string& key);
   // The text under a top-level key; nothing when absent or not text.
   static std::optional<std::string> stringForKey(const std::string& key);
+  // The text under `member` of the dictionary under a top-level key; nothing
+  // when either is absent or of another kind. The dictionary is not copied.
+  static std::optional<std::string> stringForKeyMember(const std::string& key, const std::string& member);
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/Console.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <deque>
 #include <iterator>
@@ -9,6 +10,8 @@
 namespace platform {
 
 struct ConsoleCapture::Sink {
+  explicit Sink(bool keeps) : keeps(keeps) {}
+  const bool keeps;  // false for a silence
   // Guarded by the console's mutex. A deque: a long capture grows without
   // moving what it holds.
   std::deque<std::string> lines;
@@ -18,7 +21,10 @@ namespace {
 
 struct ConsoleState {
   std::mutex mutex;  // guards `captures` and the sinks' lines, and orders the stream's writes
-  std::vector<std::shared_ptr<ConsoleCapture::Sink>> captures;
+  std::vector<std::shared_ptr<ConsoleCapture::Sink>> captures;  // the keeping ones only
+  int silences = 0;                                             // guarded by `mutex`
+  // Read without the mutex by takesLines: no capture and a silence.
+  std::atomic<bool> dropping{false};
   std::FILE* stream = stderr;
 };
 
@@ -43,6 +49,7 @@ void appendLines(std::deque<std::string>& lines, std::string_view prefix, std::s
 
 void writeLocked(ConsoleState& s, std::string_view prefix, std::string_view text) {
   std::FILE* out = s.stream;
+  if (s.captures.empty() && s.silences > 0) return;
   if (!s.captures.empty()) {
     std::deque<std::string>& first = s.captures.front()->lines;
     const size_t from = first.size();
@@ -99,13 +106,30 @@ bool Console::writeToFile(const std::string& path) {
   return true;
 }
 
-ConsoleCapture Console::capture() {
-  auto sink = std::make_shared<ConsoleCapture::Sink>();
+namespace {
+
+void updateDropping(ConsoleState& s) { s.dropping.store(s.captures.empty() && s.silences > 0); }
+
+std::shared_ptr<ConsoleCapture::Sink> startSink(bool keeps) {
+  auto sink = std::make_shared<ConsoleCapture::Sink>(keeps);
   ConsoleState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
-  s.captures.push_back(sink);
-  return ConsoleCapture(sink);
+  if (keeps) {
+    s.captures.push_back(sink);
+  } else {
+    ++s.silences;
+  }
+  updateDropping(s);
+  return sink;
 }
+
+}  // namespace
+
+ConsoleCapture Console::capture() { return ConsoleCapture(startSink(true)); }
+
+ConsoleCapture Console::silence() { return ConsoleCapture(startSink(false)); }
+
+bool Console::takesLines() { return !state().dropping.load(std::memory_order_relaxed); }
 
 ConsoleCapture::ConsoleCapture(std::shared_ptr<Sink> sink) : sink_(std::move(sink)) {}
 
@@ -115,7 +139,12 @@ ConsoleCapture::~ConsoleCapture() {
   if (!sink_) return;
   ConsoleState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
-  s.captures.erase(std::remove(s.captures.begin(), s.captures.end(), sink_), s.captures.end());
+  if (sink_->keeps) {
+    s.captures.erase(std::remove(s.captures.begin(), s.captures.end(), sink_), s.captures.end());
+  } else {
+    --s.silences;
+  }
+  updateDropping(s);
 }
 
 std::vector<std::string> ConsoleCapture::lines() const {

@@ -28,6 +28,14 @@ class Console {
   static bool writeToFile(const std::string& path);
   // Starts capturing until the returned object is destroyed.
   static ConsoleCapture capture();
+  // Until the returned object is destroyed, lines no capture keeps are
+  // dropped: a fuzz target runs quiet without paying for texts no one reads.
+  static ConsoleCapture silence();
+  // Whether a line written now would go anywhere: false only while silenced
+  // with no capture active. A caller may skip putting a line together when
+  // not (the answer may change as soon as it is given; a line written after
+  // it changed is written as usual).
+  static bool takesLines();
 };
 
 class ConsoleCapture {
@@ -37,7 +45,8 @@ class ConsoleCapture {
   ConsoleCapture(const ConsoleCapture&) = delete;
   ~ConsoleCapture();
 
-  // The lines written since the capture started, without their newlines.
+  // The lines written since the capture started, without their newlines
+  // (none for a silence).
   std::vector<std::string> lines() const;
   // The same lines joined, each followed by a newline.
   std::string text() const;

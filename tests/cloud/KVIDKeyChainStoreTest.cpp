@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -38,8 +41,25 @@ TEST_F(KVIDKeyChainStoreTest, TheDeviceIdentifierIsAnUpperCaseUuidKeptForEveryLa
 
 TEST_F(KVIDKeyChainStoreTest, TheAccessGroupIsTheTeamFollowedBySharedAndAbsentWithoutATeam) {
   EXPECT_EQ(KVIDKeyChainStore().accessGroup(), "K0RVA7TARL.shared");
-  base::json info = platform::BundleInfo::infoDictionary();
-  info["KVAccountSDK"].erase("TeamID");
+  const base::json shipped = platform::BundleInfo::infoDictionary();
+  // The SDK's entry as a bundle may carry it, and the group it gives.
+  const std::vector<std::pair<base::json, std::string>> cases = {
+      {{{"TeamID", "T2"}}, "T2.shared"},
+      {{{"TeamID", ""}}, ".shared"},
+      {{{"ThirdName", {{"RV", "rv"}}}}, ""},
+      {{{"TeamID", 7}}, ""},
+      {{{"TeamID", nullptr}}, ""},
+      {base::json::array({"TeamID"}), ""},
+      {"K0RVA7TARL", ""},
+  };
+  for (const auto& [sdk, group] : cases) {
+    base::json info = shipped;
+    info["KVAccountSDK"] = sdk;
+    platform::BundleInfo::setInfoDictionary(info);
+    EXPECT_EQ(KVIDKeyChainStore().accessGroup(), group) << sdk.dump();
+  }
+  base::json info = shipped;
+  info.erase("KVAccountSDK");
   platform::BundleInfo::setInfoDictionary(info);
   EXPECT_EQ(KVIDKeyChainStore().accessGroup(), "");
 }

@@ -126,6 +126,35 @@ TEST_F(KVLoggerTest, MessagesBeforeStartReachTheConsoleOnly) {
   EXPECT_FALSE(std::filesystem::exists(logPath_));
 }
 
+// A message no one takes is never put together; one the file takes is, even
+// with the console silenced.
+TEST_F(KVLoggerTest, MessagesAreMadeOnlyWhenTheConsoleOrTheFileTakesThem) {
+  int made = 0;
+  auto message = [&made](const char* text) {
+    ++made;
+    return std::string(text);
+  };
+  {
+    platform::ConsoleCapture silence = platform::Console::silence();
+    KVLOG(message("quiet log"));
+    KVERR(message("quiet error"));
+    KVDBG(message("quiet debug"));
+    EXPECT_EQ(made, 0);
+    KVLogger::startServiceWithFileSwitchs(logPath_, KVLogLevelErr);
+    KVLOG(message("log"));
+    KVERR(message("error"));
+    KVDBG(message("debug"));
+    KVLogger::stopService();
+    EXPECT_EQ(made, 1);
+  }
+  EXPECT_EQ(countContaining(logText(), "} => error\n"), 1u) << logText();
+  EXPECT_EQ(countContaining(logText(), "quiet"), 0u);
+  platform::ConsoleCapture console = platform::Console::capture();
+  KVLOG(message("heard"));
+  EXPECT_EQ(made, 2);
+  EXPECT_NE(console.text().find("} => heard"), std::string::npos);
+}
+
 TEST_F(KVLoggerTest, BufferedLinesReachTheFileOnlyWhenALineComesMoreThanFiveSecondsAfterTheLastFlush) {
   KVLogger::startServiceWithFileSwitchs(logPath_, 7);
   virtualClock().advance(1);

@@ -96,6 +96,48 @@ TEST(ConsoleTest, TakenLinesAreNotTakenAgain) {
   EXPECT_TRUE(capture.lines().empty());
 }
 
+// A silence drops what no capture keeps, standard error included, and says
+// so; a capture started inside it still gets every line.
+TEST(ConsoleTest, SilenceDropsWhatNoCaptureKeeps) {
+  std::fflush(stderr);
+  std::FILE* err = std::tmpfile();
+  const int saved = ::dup(STDERR_FILENO);
+  ::dup2(::fileno(err), STDERR_FILENO);
+  EXPECT_TRUE(Console::takesLines());
+  std::vector<std::string> kept;
+  std::vector<std::string> silenced;
+  {
+    auto silence = Console::silence();
+    EXPECT_FALSE(Console::takesLines());
+    Console::write("dropped");
+    {
+      auto capture = Console::capture();
+      EXPECT_TRUE(Console::takesLines());
+      Console::write("[LOG] ", "kept");
+      kept = capture.lines();
+    }
+    EXPECT_FALSE(Console::takesLines());
+    {
+      auto inner = Console::silence();
+      Console::write("dropped too");
+    }
+    EXPECT_FALSE(Console::takesLines());
+    silenced = silence.lines();
+  }
+  EXPECT_TRUE(Console::takesLines());
+  Console::write("heard");
+  std::fflush(stderr);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  std::string out;
+  std::rewind(err);
+  for (int c = std::fgetc(err); c != EOF; c = std::fgetc(err)) out += static_cast<char>(c);
+  std::fclose(err);
+  EXPECT_EQ(kept, (std::vector<std::string>{"[LOG] kept"}));
+  EXPECT_TRUE(silenced.empty());
+  EXPECT_EQ(out, "heard\n");
+}
+
 // A benchmark sends its console to a file: lines go there and not to standard
 // error until the stream is given back; a capture still takes them first.
 TEST(ConsoleTest, FileTakesTheLinesNoCaptureTakes) {

@@ -1,6 +1,7 @@
 // The waits and the notification slots of BLEOperatingRoom.
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "base/Format.h"
 #include "ble/core/BLEOperatingRoom.h"
@@ -102,16 +103,18 @@ bool BLEOperatingRoom::waitNotify(const std::shared_ptr<BLETask>& task) {
 
 bool BLEOperatingRoom::waitNotifyCheckAvailable(const std::shared_ptr<BLETask>& task) {
   auto uuid = taskCharacteristicUuid(task);
-  std::string slots;
+  std::optional<std::string> slots;  // set when the task's slot holds no single value
   {
     std::lock_guard lock(slotsMutex_);
     auto it = uuid ? notifyDict_.find(*uuid) : notifyDict_.end();
-    if (it == notifyDict_.end() || !std::holds_alternative<base::Bytes>(it->second)) slots = slotsText(notifyDict_);
+    if (it == notifyDict_.end() || !std::holds_alternative<base::Bytes>(it->second)) {
+      slots = KVLogger::takes(KVLogLevelLog) ? slotsText(notifyDict_) : std::string();
+    }
   }
-  if (!slots.empty()) {
+  if (slots) {
     KVLOG(base::stringWithFormat("<<<<<<<<<<  %@ is not waitable DATA,of task: %@",
                                  uuid ? uuid->toString() : std::string("(null)"), task->description()));
-    KVLOG(base::stringWithFormat("<<<<<<<<<<  %@ ", slots));
+    KVLOG(base::stringWithFormat("<<<<<<<<<<  %@ ", *slots));
     return false;
   }
   const int64_t limit = task->manifest().lastTime() * 10;
@@ -141,17 +144,18 @@ bool BLEOperatingRoom::waitNotifyCheckAvailable(const std::shared_ptr<BLETask>& 
 
 bool BLEOperatingRoom::waitNotifyCompareValue(const std::shared_ptr<BLETask>& task) {
   auto uuid = taskCharacteristicUuid(task);
-  std::string slots;
+  std::optional<std::string> slots;  // set when the task's slot holds no list
   {
     std::lock_guard lock(slotsMutex_);
     auto it = uuid ? notifyDict_.find(*uuid) : notifyDict_.end();
-    if (it == notifyDict_.end() || !std::holds_alternative<std::vector<base::Bytes>>(it->second))
-      slots = slotsText(notifyDict_);
+    if (it == notifyDict_.end() || !std::holds_alternative<std::vector<base::Bytes>>(it->second)) {
+      slots = KVLogger::takes(KVLogLevelLog) ? slotsText(notifyDict_) : std::string();
+    }
   }
-  if (!slots.empty()) {
+  if (slots) {
     KVLOG(base::stringWithFormat("<<<<<<<<<<  %@ is not waitable array,of task: %@",
                                  uuid ? uuid->toString() : std::string("(null)"), task->description()));
-    KVLOG(base::stringWithFormat("<<<<<<<<<<  %@ ", slots));
+    KVLOG(base::stringWithFormat("<<<<<<<<<<  %@ ", *slots));
     return false;
   }
   const int64_t success = task->manifest().notifySuccess();
@@ -201,7 +205,7 @@ void BLEOperatingRoom::addNotifyValueSlot(const std::shared_ptr<BLETask>& task) 
   {
     std::lock_guard lock(slotsMutex_);
     notifyDict_[*uuid] = data ? NotifySlot(base::Bytes{}) : NotifySlot(std::vector<base::Bytes>{});
-    slots = slotsText(notifyDict_);
+    if (KVLogger::takes(KVLogLevelLog)) slots = slotsText(notifyDict_);
   }
   KVLOG(base::stringWithFormat("initNotifyValue Dict :      %@", slots));
 }
@@ -227,7 +231,7 @@ void BLEOperatingRoom::resetNotify(const std::shared_ptr<BLETask>&) {
         slot = std::vector<base::Bytes>{};
       }
     }
-    slots = slotsText(notifyDict_);
+    if (KVLogger::takes(KVLogLevelLog)) slots = slotsText(notifyDict_);
   }
   KVLOG(base::stringWithFormat("reseting notify...%@", slots));
 }

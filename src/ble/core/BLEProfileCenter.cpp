@@ -19,8 +19,9 @@ bool BLEProfileCenter::fillSendDataWithManifest(BLESendData*, BLEManifest*) {
 namespace {
 
 void logError(const std::string& line) { KVERR(line); }
+bool errorsTaken() { return KVLogger::takes(KVLogLevelErr); }
 
-constexpr BLEProfileCenter::LookupVoice kLogVoice{logError, false};
+constexpr BLEProfileCenter::LookupVoice kLogVoice{logError, false, errorsTaken};
 
 }  // namespace
 
@@ -29,13 +30,15 @@ bool BLEProfileCenter::findService(BLESendData& sd, const Uuid& service, LookupV
   auto peripheral = record ? record->peripheral() : nullptr;
   std::vector<std::shared_ptr<platform::ble::Service>> services;
   if (peripheral) services = peripheral->services();
+  const bool heard = voice.heard();
   for (const auto& s : services) {
-    if (voice.nameEachService) voice.say(base::stringWithFormat("service uuid %@", s->uuid().toString()));
+    if (voice.nameEachService && heard) voice.say(base::stringWithFormat("service uuid %@", s->uuid().toString()));
     if (s->uuid() == service) {
       sd.setService(s);
       return true;
     }
   }
+  if (!heard) return false;
   std::string all = "(";
   for (size_t i = 0; i < services.size(); ++i) all += (i ? ", " : "") + services[i]->uuid().toString();
   all += ")";
@@ -50,6 +53,7 @@ bool BLEProfileCenter::findCharacteristic(BLESendData& sd, const Uuid& service, 
     sd.setCharacteristic(c);
     return true;
   }
+  if (!voice.heard()) return false;
   voice.say(base::stringWithFormat("error ! not find service:%@, character:%@ ", service.toString(),
                                    characteristic.toString()));
   return false;

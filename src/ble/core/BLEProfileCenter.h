@@ -14,10 +14,12 @@ struct GattFill;
 // the thread that adds the task.
 class BLEProfileCenter {
  public:
-  // Where a lookup's messages go, and whether each service looked at is named.
+  // Where a lookup's messages go, whether each service looked at is named,
+  // and whether anyone hears them now (the lines are put together only then).
   struct LookupVoice {
     void (*say)(const std::string& line);
     bool nameEachService;
+    bool (*heard)();
   };
 
   virtual ~BLEProfileCenter() = default;

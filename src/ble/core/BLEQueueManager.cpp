@@ -14,7 +14,8 @@ std::shared_ptr<platform::DispatchQueue> BLEQueueManager::getQueueWithName(const
   if (shortName.empty()) return nullptr;
   BLEQueueManager& m = shareManager();
   std::lock_guard lock(m.mutex_);
-  auto it = m.allQueues_.find(base::stringWithFormat("kv.ble.%@", shortName));
+  // Asked for by every task: the name is put together directly.
+  auto it = m.allQueues_.find("kv.ble." + shortName);
   if (it != m.allQueues_.end()) return it->second;
   return m.createQueue(shortName);
 }

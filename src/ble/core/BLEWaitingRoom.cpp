@@ -33,7 +33,9 @@ bool BLEWaitingRoom::waitTask(const std::shared_ptr<BLETask>& task) {
     const int64_t status = current->receivedata().status();
     const std::string roomType = current->manifest().roomType();
     if (status == kBLEStatusDone) {
-      platform::Console::write(base::stringWithFormat("<><><><><>  wait task(%@) success ", roomType));
+      if (platform::Console::takesLines()) {
+        platform::Console::write(base::stringWithFormat("<><><><><>  wait task(%@) success ", roomType));
+      }
     } else {
       KVERR(base::stringWithFormat("<<<<<<<<<<< wait task(%@) (%@) ERROR: %@", roomType,
                                    current->manifest().actionType(), current->receivedata().msg()));
@@ -41,7 +43,9 @@ bool BLEWaitingRoom::waitTask(const std::shared_ptr<BLETask>& task) {
     auto next = current->orderList().next();
     if (!next) return status == kBLEStatusDone;
     if (status != kBLEStatusDone && !current->orderList().ignoreError()) return false;
-    platform::Console::write(base::stringWithFormat("<>-------<>  next task: %@", roomType));
+    if (platform::Console::takesLines()) {
+      platform::Console::write(base::stringWithFormat("<>-------<>  next task: %@", roomType));
+    }
     current = next;
   }
 }
@@ -73,9 +77,10 @@ void BLEWaitingRoom::notifyTaskWithResult(const std::shared_ptr<BLETask>& task, 
   observer.completed = [weak, roomType, block] {
     auto t = weak.lock();
     bool done = t && t->receivedata().status() == kBLEStatusDone;
-    platform::Console::write(
-        base::stringWithFormat(done ? "<><><><><>  wait.Notify success :%@" : "<<<<<<<<<  wait.Notify error :%@",
-                               roomType));
+    if (platform::Console::takesLines()) {
+      platform::Console::write(base::stringWithFormat(
+          done ? "<><><><><>  wait.Notify success :%@" : "<<<<<<<<<  wait.Notify error :%@", roomType));
+    }
     if (block) block(done);
   };
   task->keepSubscription(task->receivedata().resultSignal().subscribe(std::move(observer)));

@@ -16,7 +16,12 @@ using base::stringWithFormat;
 
 namespace {
 
-void console(const std::string& line) { platform::Console::write(line); }
+// A line of the transfer's narration, put together only when the console
+// takes it: a firmware image is hundreds of packets.
+template <typename... Args>
+void console(const char* format, const Args&... args) {
+  if (platform::Console::takesLines()) platform::Console::write(stringWithFormat(format, args...));
+}
 
 bool linkIsUp(const std::shared_ptr<BLETask>& task) {
   auto record = task->senddata().pInfo();
@@ -81,8 +86,9 @@ void BLEORScale::doOPRead(const std::shared_ptr<BLETask>& task) {
   task->receivedata().setStatus(kBLEStatusDone);
   auto characteristic = task->senddata().characteristic();
   const base::Bytes& data = task->receivedata().data();
-  console(stringWithFormat("read data:%@", characteristic ? describeValue(characteristic->uuid(), data)
-                                                          : describeBytes(data)));
+  if (platform::Console::takesLines()) {
+    console("read data:%@", characteristic ? describeValue(characteristic->uuid(), data) : describeBytes(data));
+  }
 }
 
 void BLEORScale::doOPWrite(const std::shared_ptr<BLETask>& task) {
@@ -92,8 +98,10 @@ void BLEORScale::doOPWrite(const std::shared_ptr<BLETask>& task) {
   // handed over.
   const bool withoutResponse =
       characteristic && characteristic->hasProperty(platform::ble::CharacteristicProperty::kWriteWithoutResponse);
-  console(stringWithFormat("write : %@,%@", describeBytes(data),
-                           characteristic ? characteristic->uuid().toString() : std::string("(null)")));
+  if (platform::Console::takesLines()) {
+    console("write : %@,%@", describeBytes(data),
+            characteristic ? characteristic->uuid().toString() : std::string("(null)"));
+  }
   myPeripheral()->writeValueForCharacteristicType(
       data, characteristic,
       withoutResponse ? platform::ble::WriteType::withoutResponse : platform::ble::WriteType::withResponse);
@@ -103,17 +111,17 @@ void BLEORScale::doOPWrite(const std::shared_ptr<BLETask>& task) {
     return;
   }
   task->receivedata().setStatus(kBLEStatusDone);
-  console(stringWithFormat("write data:%@", describeBytes(data)));
+  if (platform::Console::takesLines()) console("write data:%@", describeBytes(data));
 }
 
 void BLEORScale::doOPWait(const std::shared_ptr<BLETask>& task) {
   const std::string type = task->manifest().anotifyType();
   if (waitNotify(task)) {
-    console(stringWithFormat("wait ok:%@", type));
+    console("wait ok:%@", type);
     task->receivedata().setStatus(kBLEStatusDone);
     return;
   }
-  console(stringWithFormat("wait error:%@", type));
+  console("wait error:%@", type);
   task->receivedata().setStatus(kBLEStatusFailed);
   task->receivedata().sendResultError();
 }
@@ -137,11 +145,11 @@ void BLEORScale::doOpLongWrite(const std::shared_ptr<BLETask>& task) {
   const size_t n = image.size();
   const size_t rest = n % Framing::kPacketSize;
   const std::string line(50, '=');
-  console(line);
-  console(stringWithFormat("totoal packets:%d", static_cast<int>(n / Framing::kPacketSize)));
-  console(stringWithFormat("left packets:%d", static_cast<int>(rest)));
-  console(stringWithFormat("data len:%d(%d)", static_cast<int>(n), static_cast<int>(n)));
-  console(line);
+  console("%@", line);
+  console("totoal packets:%d", static_cast<int>(n / Framing::kPacketSize));
+  console("left packets:%d", static_cast<int>(rest));
+  console("data len:%d(%d)", static_cast<int>(n), static_cast<int>(n));
+  console("%@", line);
   task->manifest().setLastTime(kFirmwareTimeLimitSeconds);
   if (image.empty()) return;  // nothing to send and nothing reported
 
@@ -162,12 +170,12 @@ void BLEORScale::doOpLongWrite(const std::shared_ptr<BLETask>& task) {
         return;
       }
       sendProgress(task, static_cast<double>(step.progress));
-      console(stringWithFormat("progress send len:%d/%d %f", static_cast<int>(sent), static_cast<int>(n),
-                               static_cast<double>(step.progress)));
+      console("progress send len:%d/%d %f", static_cast<int>(sent), static_cast<int>(n),
+              static_cast<double>(step.progress));
       continue;
     }
     if (task->receivedata().status() == kBLEStatusFailed) {
-      console(stringWithFormat("Fail send len:%d", static_cast<int>(sent)));
+      console("Fail send len:%d", static_cast<int>(sent));
       task->receivedata().sendResultError();
       return;
     }
@@ -175,19 +183,19 @@ void BLEORScale::doOpLongWrite(const std::shared_ptr<BLETask>& task) {
     // platform: after the last confirmation the transfer would otherwise
     // report a success.
     if (!linkIsUp(task)) {
-      console(stringWithFormat("Fail send len:%d", static_cast<int>(sent)));
+      console("Fail send len:%d", static_cast<int>(sent));
       failTask(task, actionText("write %@ error", task));
       return;
     }
-    if (step.length < Framing::kPacketSize) console(stringWithFormat("write left:%d", static_cast<int>(step.length)));
+    if (step.length < Framing::kPacketSize) console("write left:%d", static_cast<int>(step.length));
     peripheral->writeValueForCharacteristicType(Framing::packet(image, step), dataCharacteristic,
                                                 platform::ble::WriteType::withoutResponse);
     sent += step.length;
   }
   if (rest == 0) {
-    console(stringWithFormat("OK send len:%d", static_cast<int>(sent)));
+    console("OK send len:%d", static_cast<int>(sent));
   } else {
-    console(stringWithFormat("OK send len:%d(%d)", static_cast<int>(sent), static_cast<int>(n)));
+    console("OK send len:%d(%d)", static_cast<int>(sent), static_cast<int>(n));
   }
   sendProgress(task, 100.0);
   task->receivedata().setStatus(kBLEStatusDone);

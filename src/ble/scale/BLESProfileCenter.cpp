@@ -27,7 +27,7 @@ constexpr const char* kScaleRoomType = "orScale";
 void console(const std::string& line) { platform::Console::write(line); }
 
 // The scale's lookups speak to the console only, naming each service seen.
-constexpr BLEProfileCenter::LookupVoice kConsoleVoice{console, true};
+constexpr BLEProfileCenter::LookupVoice kConsoleVoice{console, true, platform::Console::takesLines};
 
 // The writes whose characteristic is looked up before their bytes are laid
 // out: a scale without it refuses them whatever the arguments.

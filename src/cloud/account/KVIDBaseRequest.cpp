@@ -89,7 +89,7 @@ void KVIDBaseRequest::complateHandleWithDataError(const std::optional<std::strin
                     base::stringWithFormat("%@: the reply is JSON but not an object", className())}));
     return;
   }
-  if (KVIDDebugManager::enableDebug()) {
+  if (KVIDDebugManager::listening()) {
     KVIDDebugManager::log(base::stringWithFormat("\nresponseJson:%@\n", cloud::detail::maskCredentials(body)));
   }
   {
@@ -110,7 +110,9 @@ void KVIDBaseRequest::complateHandleWithDataError(const std::optional<std::strin
 }
 
 void KVIDBaseRequest::handleError(const KVIDErrorItemPtr& errorItem) {
-  KVIDDebugManager::log(base::stringWithFormat("\nrequest error:%@\n", errorItem ? errorItem->description() : ""));
+  if (KVIDDebugManager::listening()) {
+    KVIDDebugManager::log(base::stringWithFormat("\nrequest error:%@\n", errorItem ? errorItem->description() : ""));
+  }
   auto self = shared_from_this();
   platform::mainQueue().async([self, errorItem] { self->deliver(errorItem); });
 }

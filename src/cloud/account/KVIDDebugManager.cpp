@@ -25,3 +25,5 @@ bool KVIDDebugManager::enableDebug() { return debugEnabled; }
 void KVIDDebugManager::log(std::string_view text) {
   if (debugEnabled) platform::Console::write(text);
 }
+
+bool KVIDDebugManager::listening() { return debugEnabled && platform::Console::takesLines(); }

@@ -15,4 +15,7 @@ class KVIDDebugManager {
 
   // Writes `text` to the console when the switch is on.
   static void log(std::string_view text);
+  // Whether log writes anything now (the switch is on and the console takes
+  // lines): callers put a long text together only then.
+  static bool listening();
 };

@@ -100,8 +100,10 @@ void KVIDHandler::startRenewal() {
   auto request = KVIDRenewLoginTokenRequest::initWithLoginToken(loginTokenItem()->loginToken());
   auto self = shared_from_this();
   request->loadWithComplateHandle([self](const std::shared_ptr<KVIDBaseRequest>& done, const KVIDErrorItemPtr& error) {
-    KVIDDebugManager::log(
-        base::stringWithFormat("loginToken 重新生成 Error:%@", error ? error->description() : std::string("(null)")));
+    if (KVIDDebugManager::listening()) {
+      KVIDDebugManager::log(
+          base::stringWithFormat("loginToken 重新生成 Error:%@", error ? error->description() : std::string("(null)")));
+    }
     if (error) {
       self->handOut(error);
       return;
@@ -161,7 +163,8 @@ bool KVIDHandler::save() {
     return false;
   }
   if (auto error = login->save()) {
-    KVIDDebugManager::log(base::stringWithFormat("存储loginToken信息失败:%@", *error));
+    if (KVIDDebugManager::listening())
+      KVIDDebugManager::log(base::stringWithFormat("存储loginToken信息失败:%@", *error));
     return false;
   }
   if (!app->save()) {

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <random>
 
 #include <nlohmann/json.hpp>
 
-#include "base/Format.h"
 #include "base/JsonParse.h"
 #include "platform/BundleInfo.h"
 #include "platform/Keychain.h"
@@ -25,12 +25,11 @@ constexpr const char* kKeyIndex = "KVIDKeyChainStore.keys";
 std::mutex indexMutex;     // serialises read-modify-write of the key list
 std::mutex deviceIdMutex;  // one identifier even when first asked on two threads at once
 
+// Read by every store made, several per sign-in: the team is looked up in
+// place and the group put together directly.
 std::string readAccessGroup() {
-  base::json sdk = platform::BundleInfo::valueForKey("KVAccountSDK");
-  if (!sdk.is_object()) return {};
-  auto team = sdk.find("TeamID");
-  if (team == sdk.end() || !team->is_string()) return {};
-  return base::stringWithFormat("%@.%@", team->get<std::string>(), "shared");
+  std::optional<std::string> team = platform::BundleInfo::stringForKeyMember("KVAccountSDK", "TeamID");
+  return team ? *team + ".shared" : std::string();
 }
 
 std::string newUuidText() {

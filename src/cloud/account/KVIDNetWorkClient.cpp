@@ -86,8 +86,8 @@ platform::net::HttpRequest KVIDNetWorkClient::requestWithMethodUrlStringParamete
       if (it.value().is_null()) {
         text += key;
       } else {
-        text += base::stringWithFormat("%@=%@", key,
-                                       KVIDNetWorkTool::percentEscapedStringFromString(parameterText(it.value())));
+        // Put together directly: every request's parameters pass here.
+        text.append(key).append("=").append(KVIDNetWorkTool::percentEscapedStringFromString(parameterText(it.value())));
       }
     }
     query = text;
@@ -143,7 +143,7 @@ std::string KVIDNetWorkClient::loadRequest(const std::shared_ptr<KVIDBaseRequest
       requestWithMethodUrlStringParameters(method, request->requestUrlString(), parameters);
 
   // Dumped only when debugging: masking and formatting a request costs more than sending it here.
-  if (KVIDDebugManager::enableDebug()) {
+  if (KVIDDebugManager::listening()) {
     KVIDDebugManager::log(base::stringWithFormat("\n%@ \nmethod:%@ \nurl:%@ \n header:%@ \nparam:%@\n",
                                                  request->className(), http.method,
                                                  cloud::detail::maskCredentialsInUrl(http.url),
@@ -179,7 +179,7 @@ void KVIDNetWorkClient::handleReply(const std::shared_ptr<KVIDBaseRequest>& requ
 void KVIDNetWorkClient::handleReplyOf(const std::shared_ptr<KVIDBaseRequest>& request,
                                       const platform::net::HttpResponse& response,
                                       const std::optional<base::Error>& error) {
-  if (KVIDDebugManager::enableDebug()) {
+  if (KVIDDebugManager::listening()) {
     KVIDDebugManager::log(base::stringWithFormat("\nNSURLResponse:%@\nerror:%@\n",
                                                  error ? std::string("(null)") : responseText(response),
                                                  error ? error->toString() : std::string("(null)")));
