@@ -181,13 +181,17 @@ TEST(DispatchQueueTest, WorkThatDropsTheLastReferenceToItsQueueEndsCleanly) {
   };
   auto holder = std::make_shared<std::shared_ptr<DispatchQueue>>(DispatchQueue::create("self"));
   std::weak_ptr<DispatchQueue> watch = *holder;
-  Event done, released;
+  Event posted, done, released;
   bool laterRan = false;
-  (*holder)->async([holder, &done] {
+  // The work waits until both are posted: the second post reads the holder
+  // the first one clears.
+  (*holder)->async([holder, &posted, &done] {
+    posted.wait();
     holder->reset();
     done.set();
   });
   (*holder)->async([&laterRan, keep = std::make_shared<SetOnRelease>(released)] { laterRan = true; });
+  posted.set();
   holder.reset();
 
   done.wait();
