@@ -64,64 +64,61 @@ bool inside(const SleepCandidate& c, std::span<const MinuteRecord> minutes) {
 
 // What the quiet marks read, over the first n minutes in their own order:
 // prefix sums of the contributions and of the still minutes, and the quiet
-// run (intensity 15 or less) that starts and that ends at each minute. One
-// scan serves both directions, as the marks change only modes.
-// The sums stay far below 2^31: two bytes a minute over three days.
+// run (intensity 15 or less) that ends at each minute. The quiet run that
+// starts at a minute is counted by the backward scan that marks. The marks
+// only ever turn minutes not worn and none reads a mode, so they may run in
+// any order. The sums stay far below 2^31: two bytes a minute over three days.
 struct QuietScan {
   int n = 0;
-  std::vector<int32_t> sum, zeros;      // n + 1 entries, [0] = 0
-  std::vector<int32_t> runFrom, runTo;  // n entries
+  std::vector<int32_t> sum, zeros;  // n + 1 entries, [0] = 0
+  std::vector<int32_t> runTo;       // n entries
+
+  explicit QuietScan(int count) : n(std::max(count, 0)), sum(n + 1), zeros(n + 1), runTo(n) {}
 
   QuietScan(const std::vector<int>& mode, const std::vector<int>& intensity, const std::vector<int>& steps, int count)
-      : n(std::max(std::min<int>(count, static_cast<int>(mode.size())), 0)),
-        sum(n + 1),
-        zeros(n + 1),
-        runFrom(n),
-        runTo(n) {
-    int32_t run = 0;
-    for (int m = 0; m < n; ++m) {
-      sum[m + 1] = sum[m] + contribution(intensity[m], steps[m]);
-      zeros[m + 1] = zeros[m] + (intensity[m] == 0 ? 1 : 0);
-      run = intensity[m] <= kQuietIntensity ? run + 1 : 0;
-      runTo[m] = run;
-    }
-    run = 0;
-    for (int m = n - 1; m >= 0; --m) {
-      run = intensity[m] <= kQuietIntensity ? run + 1 : 0;
-      runFrom[m] = run;
-    }
+      : QuietScan(std::min<int>(count, static_cast<int>(mode.size()))) {
+    for (int m = 0; m < n; ++m) add(m, intensity[m], steps[m]);
   }
 
-  // Every quiet stretch that follows 20 busy minutes, scanning forward.
-  void mark_after(std::vector<int>& mode) const {
-    for (int i = 0; i + kQuietAfterBusy < n; ++i) {
-      const int32_t busy = sum[i + kBusyMinutes] - sum[i];
-      if (busy < kBusyDrop) continue;  // the quiet sum is never negative
+  // Minutes are added in order from 0.
+  void add(int m, int intensity, int steps) {
+    sum[m + 1] = sum[m] + contribution(intensity, steps);
+    zeros[m + 1] = zeros[m] + (intensity == 0 ? 1 : 0);
+    runTo[m] = intensity <= kQuietIntensity ? (m > 0 ? runTo[m - 1] : 0) + 1 : 0;
+  }
+
+  // The 20 busy minutes [i, i + 20): the quiet stretch after them, of `quietAfter`
+  // minutes from i + 20, and the one before them, ending at i - 1.
+  void mark_around(int i, int quietAfter, std::vector<int>& mode, bool after, bool before) const {
+    const int32_t busy = sum[i + kBusyMinutes] - sum[i];
+    if (busy < kBusyDrop) return;  // a quiet sum is never negative
+    if (after && i + kQuietAfterBusy < n && quietAfter >= kFewestQuietMinutes) {
       const int from = i + kBusyMinutes;
-      const int quiet = runFrom[from];
-      if (quiet < kFewestQuietMinutes) continue;
-      const int32_t quietSum = sum[from + quiet] - sum[from];
-      const int quietZeros = zeros[from + quiet] - zeros[from];
-      if (busy - quietSum >= kBusyDrop && quietZeros * 100 >= kQuietAfterZeroPercent * quiet) {
-        std::fill(mode.begin() + from, mode.begin() + from + quiet, kNotWorn);
+      const int32_t quietSum = sum[from + quietAfter] - sum[from];
+      const int quietZeros = zeros[from + quietAfter] - zeros[from];
+      if (busy - quietSum >= kBusyDrop && quietZeros * 100 >= kQuietAfterZeroPercent * quietAfter) {
+        std::fill(mode.begin() + from, mode.begin() + from + quietAfter, kNotWorn);
+      }
+    }
+    // The busy minutes end at i + 20, at least 31 minutes into the range.
+    if (before && i + kBusyMinutes - kQuietAfterBusy > 0) {
+      const int quiet = runTo[i - 1];
+      if (quiet < kFewestQuietMinutes) return;
+      const int32_t quietSum = sum[i] - sum[i - quiet];
+      const int quietZeros = zeros[i] - zeros[i - quiet];
+      if (busy - quietSum >= kBusyDrop && quietZeros * 100 >= kQuietBeforeZeroPercent * quiet) {
+        std::fill(mode.begin() + (i - quiet), mode.begin() + i, kNotWorn);
       }
     }
   }
 
-  // The mirror image: every quiet stretch that comes before 20 busy minutes,
-  // scanning backward from minute n - 1. The busy minutes are [end - 20, end).
-  void mark_before(std::vector<int>& mode) const {
-    for (int end = n; end - kQuietAfterBusy > 0; --end) {
-      const int32_t busy = sum[end] - sum[end - kBusyMinutes];
-      if (busy < kBusyDrop) continue;
-      const int to = end - kBusyMinutes;  // one past the quiet stretch
-      const int quiet = runTo[to - 1];
-      if (quiet < kFewestQuietMinutes) continue;
-      const int32_t quietSum = sum[to] - sum[to - quiet];
-      const int quietZeros = zeros[to] - zeros[to - quiet];
-      if (busy - quietSum >= kBusyDrop && quietZeros * 100 >= kQuietBeforeZeroPercent * quiet) {
-        std::fill(mode.begin() + (to - quiet), mode.begin() + to, kNotWorn);
-      }
+  // One backward scan over every window of 20 busy minutes, counting the
+  // quiet run that starts at each minute as it goes.
+  void mark(const std::vector<int>& intensity, std::vector<int>& mode, bool after, bool before) const {
+    int quietFrom = 0;  // the quiet run from minute m on
+    for (int m = n; m >= kBusyMinutes; --m) {
+      if (m < n) quietFrom = intensity[m] <= kQuietIntensity ? quietFrom + 1 : 0;
+      mark_around(m - kBusyMinutes, quietFrom, mode, after, before);
     }
   }
 };
@@ -187,11 +184,67 @@ void SleepMonitor::mark_still_bands(Copy& copy, int n) {
 }
 
 void SleepMonitor::mark_quiet_after_activity(Copy& copy, int n) {
-  QuietScan(copy.mode, copy.intensity, copy.steps, n).mark_after(copy.mode);
+  QuietScan(copy.mode, copy.intensity, copy.steps, n).mark(copy.intensity, copy.mode, true, false);
 }
 
 void SleepMonitor::mark_quiet_before_activity(Copy& copy, int n) {
-  QuietScan(copy.mode, copy.intensity, copy.steps, n).mark_before(copy.mode);
+  QuietScan(copy.mode, copy.intensity, copy.steps, n).mark(copy.intensity, copy.mode, false, true);
+}
+
+int SleepMonitor::copy_and_mark_not_worn(std::span<const MinuteRecord> range, Copy& copy) {
+  const int length = static_cast<int>(std::min<size_t>(range.size(), INT32_MAX));
+  copy.intensity.resize(length);
+  copy.steps.resize(length);
+  copy.mode.resize(length);
+  if (length == 0) return 0;
+  // The first minute is marked before the trailing minutes without data are
+  // counted off, so n is never below 1.
+  int n = length;
+  while (n > 1 && range[n - 1].mode == kNoData) --n;
+  int* intensity = copy.intensity.data();
+  int* steps = copy.steps.data();
+  int* mode = copy.mode.data();
+  QuietScan quiet(n);
+  // The running figures stay in locals: a store through an int pointer could
+  // otherwise be any vector's and make each be read again.
+  int32_t* sum = quiet.sum.data();
+  int32_t* zeros = quiet.zeros.data();
+  int32_t* runTo = quiet.runTo.data();
+  int32_t runningSum = 0, runningZeros = 0, run = 0;
+  // The still window [m - 79, m] as it passes, and the first minute it has
+  // not marked yet.
+  int stillSum = 0, stillZeros = 0, unmarked = 0;
+  for (int m = 0; m < n; ++m) {
+    const MinuteRecord minute = range[m];
+    const int value = minute.intensity;
+    intensity[m] = value;
+    steps[m] = minute.steps;
+    mode[m] = minute.mode == kNoData ? kNotWorn : minute.mode;
+    runningSum += contribution(value, minute.steps);
+    runningZeros += value == 0;
+    run = value <= kQuietIntensity ? run + 1 : 0;
+    sum[m + 1] = runningSum;
+    zeros[m + 1] = runningZeros;
+    runTo[m] = run;
+    stillSum += value;
+    stillZeros += value == 0;
+    if (m >= kStillWindow) {
+      const int leaving = range[m - kStillWindow].intensity;
+      stillSum -= leaving;
+      stillZeros -= leaving == 0;
+    }
+    if (m + 1 >= kStillWindow && stillSum * 10 < kStillWindow && stillZeros * 100 > kStillZeroPercent * kStillWindow) {
+      std::fill(mode + std::max(unmarked, m + 1 - kStillWindow), mode + m + 1, kNotWorn);
+      unmarked = m + 1;
+    }
+  }
+  for (int m = n; m < length; ++m) {
+    intensity[m] = range[m].intensity;
+    steps[m] = range[m].steps;
+    mode[m] = range[m].mode;
+  }
+  quiet.mark(copy.intensity, copy.mode, true, true);
+  return n;
 }
 
 void SleepMonitor::close_gaps(Copy& copy) {
@@ -424,25 +477,7 @@ void SleepMonitor::analyze(std::span<MinuteRecord> minutes) {
     if (rangeEnd >= rangeStart) {
       Copy copy;
       const size_t length = static_cast<size_t>(rangeEnd - rangeStart + 1);
-      copy.intensity.resize(length);
-      copy.steps.resize(length);
-      copy.mode.resize(length);
-      const MinuteRecord* range = minutes.data() + rangeStart;
-      int* intensity = copy.intensity.data();
-      int* steps = copy.steps.data();
-      int* mode = copy.mode.data();
-      for (size_t k = 0; k < length; ++k) {
-        intensity[k] = range[k].intensity;
-        steps[k] = range[k].steps;
-        mode[k] = range[k].mode;
-      }
-      const int n = mark_no_data(copy);
-      mark_still_bands(copy, n);
-      // The marks only ever turn minutes not worn, and none reads a mode, so
-      // both directions share one scan and the minutes take them all at once.
-      const QuietScan quiet(copy.mode, copy.intensity, copy.steps, n);
-      quiet.mark_after(copy.mode);
-      quiet.mark_before(copy.mode);
+      const int n = copy_and_mark_not_worn(minutes.subspan(rangeStart, length), copy);
       stamp_not_worn(copy, minutes, rangeStart);
       close_gaps(copy);
       filter_noise(copy);

@@ -90,6 +90,9 @@ struct SleepMonitor {
   static void mark_still_bands(Copy& copy, int n);
   static void mark_quiet_after_activity(Copy& copy, int n);
   static void mark_quiet_before_activity(Copy& copy, int n);
+  // The copies of `range` with the four marks above made in one forward and
+  // one backward pass; returns n.
+  static int copy_and_mark_not_worn(std::span<const MinuteRecord> range, Copy& copy);
   static void close_gaps(Copy& copy);
   static void filter_noise(Copy& copy);
 

@@ -112,6 +112,54 @@ TEST(SleepMonitorTest, QuietBeforeActivityNeedsNinetyPercentStill) {
   }
 }
 
+// The one-pass marking against the four rules run one after the other, over
+// ranges that mix lost minutes (also at the ends), still bands, busy and quiet
+// stretches of every length.
+TEST(SleepMonitorTest, OnePassMarksAsTheFourRulesInTurn) {
+  uint32_t state = 12345;
+  auto between = [&](int low, int high) {
+    state = state * 1664525u + 1013904223u;
+    return low + static_cast<int>((state >> 8) % static_cast<uint32_t>(high - low + 1));
+  };
+  for (int trial = 0; trial < 300; ++trial) {
+    std::vector<MinuteRecord> range;
+    const int length = between(0, 400);
+    while (static_cast<int>(range.size()) < length) {
+      const int kind = between(0, 4);
+      const int stretch = between(1, kind == 1 ? 100 : 40);
+      for (int k = 0; k < stretch; ++k) {
+        MinuteRecord m{0, 0, 0, 0};
+        if (kind == 0) m.mode = MinuteMode::kNoData;
+        if (kind == 2) m.intensity = static_cast<uint8_t>(between(40, 120));
+        if (kind == 2) m.steps = static_cast<uint8_t>(between(0, 90));
+        if (kind == 3) m.intensity = static_cast<uint8_t>(between(0, 1) * between(0, 16));
+        if (kind == 4) m.mode = static_cast<uint8_t>(between(0, 7));
+        if (kind == 1 && between(0, 60) == 0) m.intensity = 1;
+        range.push_back(m);
+      }
+    }
+    range.resize(length);
+    if (length > 0 && between(0, 3) == 0) range.back().mode = MinuteMode::kNoData;
+
+    Copy inTurn;
+    for (const MinuteRecord& m : range) {
+      inTurn.intensity.push_back(m.intensity);
+      inTurn.steps.push_back(m.steps);
+      inTurn.mode.push_back(m.mode);
+    }
+    const int n = SleepMonitor::mark_no_data(inTurn);
+    SleepMonitor::mark_still_bands(inTurn, n);
+    SleepMonitor::mark_quiet_after_activity(inTurn, n);
+    SleepMonitor::mark_quiet_before_activity(inTurn, n);
+
+    Copy onePass;
+    ASSERT_EQ(SleepMonitor::copy_and_mark_not_worn(range, onePass), n) << "trial " << trial;
+    EXPECT_EQ(onePass.mode, inTurn.mode) << "trial " << trial;
+    EXPECT_EQ(onePass.intensity, inTurn.intensity) << "trial " << trial;
+    EXPECT_EQ(onePass.steps, inTurn.steps) << "trial " << trial;
+  }
+}
+
 TEST(SleepMonitorTest, SingleMinutesBetweenNotWornMinutesAreClosed) {
   Copy copy = copy_of(6, 0);
   copy.mode = {3, 0, 3, 0, 0, 3};
