@@ -23,14 +23,6 @@ std::shared_ptr<PushMessage> PushMessage::initWithToIdAppIdPayloadCreateAtTtlCol
     std::shared_ptr<Target> to, pushproto::Text id, pushproto::Text appId,
     pushproto::Text payload, int64_t createAt, int64_t ttl, pushproto::Text collapseKey,
     pushproto::Text packageName) {
-  auto s = std::make_shared<PushMessage>();
-  s->setTo(std::move(to));
-  s->setId(std::move(id));
-  s->setAppId(std::move(appId));
-  s->setPayload(std::move(payload));
-  s->setCreateAt(createAt);
-  s->setTtl(ttl);
-  s->setCollapseKey(std::move(collapseKey));
-  s->setPackageName(std::move(packageName));
-  return s;
+  return pushproto::detail::initStruct<PushMessage>(std::move(to), std::move(id), std::move(appId), std::move(payload),
+                                                    createAt, ttl, std::move(collapseKey), std::move(packageName));
 }

@@ -24,18 +24,9 @@ std::shared_ptr<PushMetaInfo> PushMetaInfo::initWithIdMessageTsTopicTitleDescrip
     pushproto::Text id, int64_t messageTs, pushproto::Text topic, pushproto::Text title,
     pushproto::Text description, int32_t notifyType, pushproto::Text url,
     int32_t passThrough, int32_t notifyId, pushproto::TextMap extra) {
-  auto s = std::make_shared<PushMetaInfo>();
-  s->setId(std::move(id));
-  s->setMessageTs(messageTs);
-  s->setTopic(std::move(topic));
-  s->setTitle(std::move(title));
-  s->setDescription(std::move(description));
-  s->setNotifyType(notifyType);
-  s->setUrl(std::move(url));
-  s->setPassThrough(passThrough);
-  s->setNotifyId(notifyId);
-  s->setExtra(std::move(extra));
-  return s;
+  return pushproto::detail::initStruct<PushMetaInfo>(std::move(id), messageTs, std::move(topic), std::move(title),
+                                                     std::move(description), notifyType, std::move(url), passThrough,
+                                                     notifyId, std::move(extra));
 }
 
 namespace pushproto::detail {

@@ -26,16 +26,7 @@ std::shared_ptr<QnPushActionAckMessage> QnPushActionAckMessage::initWithDebugTar
     pushproto::Text appId, int64_t messageTs, pushproto::Text topic,
     pushproto::Text aliasName, std::shared_ptr<QnPushActionSendMessage> request,
     pushproto::Text packageName, pushproto::Text category) {
-  auto s = std::make_shared<QnPushActionAckMessage>();
-  s->setDebug(std::move(debug));
-  s->setTarget(std::move(target));
-  s->setId(std::move(id));
-  s->setAppId(std::move(appId));
-  s->setMessageTs(messageTs);
-  s->setTopic(std::move(topic));
-  s->setAliasName(std::move(aliasName));
-  s->setRequest(std::move(request));
-  s->setPackageName(std::move(packageName));
-  s->setCategory(std::move(category));
-  return s;
+  return pushproto::detail::initStruct<QnPushActionAckMessage>(
+      std::move(debug), std::move(target), std::move(id), std::move(appId), messageTs, std::move(topic),
+      std::move(aliasName), std::move(request), std::move(packageName), std::move(category));
 }

@@ -28,17 +28,7 @@ std::shared_ptr<QnPushActionAckNotification> QnPushActionAckNotification::initWi
     std::shared_ptr<QnPushActionNotification> request, int64_t errorCode,
     pushproto::Text reason, pushproto::TextMap extra, pushproto::Text packageName,
     pushproto::Text category) {
-  auto s = std::make_shared<QnPushActionAckNotification>();
-  s->setDebug(std::move(debug));
-  s->setTarget(std::move(target));
-  s->setId(std::move(id));
-  s->setAppId(std::move(appId));
-  s->setType(std::move(type));
-  s->setRequest(std::move(request));
-  s->setErrorCode(errorCode);
-  s->setReason(std::move(reason));
-  s->setExtra(std::move(extra));
-  s->setPackageName(std::move(packageName));
-  s->setCategory(std::move(category));
-  return s;
+  return pushproto::detail::initStruct<QnPushActionAckNotification>(
+      std::move(debug), std::move(target), std::move(id), std::move(appId), std::move(type), std::move(request),
+      errorCode, std::move(reason), std::move(extra), std::move(packageName), std::move(category));
 }

@@ -23,14 +23,7 @@ std::shared_ptr<QnPushActionCommand> QnPushActionCommand::initWithDebugTargetIdA
     pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
     pushproto::Text appId, pushproto::Text cmdName, pushproto::TextList cmdArgs,
     pushproto::Text packageName, pushproto::Text category) {
-  auto s = std::make_shared<QnPushActionCommand>();
-  s->setDebug(std::move(debug));
-  s->setTarget(std::move(target));
-  s->setId(std::move(id));
-  s->setAppId(std::move(appId));
-  s->setCmdName(std::move(cmdName));
-  s->setCmdArgs(std::move(cmdArgs));
-  s->setPackageName(std::move(packageName));
-  s->setCategory(std::move(category));
-  return s;
+  return pushproto::detail::initStruct<QnPushActionCommand>(std::move(debug), std::move(target), std::move(id),
+                                                            std::move(appId), std::move(cmdName), std::move(cmdArgs),
+                                                            std::move(packageName), std::move(category));
 }

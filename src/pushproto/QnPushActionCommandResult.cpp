@@ -27,17 +27,7 @@ std::shared_ptr<QnPushActionCommandResult> QnPushActionCommandResult::initWithDe
     pushproto::Text appId, pushproto::Text cmdName,
     std::shared_ptr<QnPushActionCommand> request, int64_t errorCode, pushproto::Text reason,
     pushproto::Text packageName, pushproto::TextList cmdArgs, pushproto::Text category) {
-  auto s = std::make_shared<QnPushActionCommandResult>();
-  s->setDebug(std::move(debug));
-  s->setTarget(std::move(target));
-  s->setId(std::move(id));
-  s->setAppId(std::move(appId));
-  s->setCmdName(std::move(cmdName));
-  s->setRequest(std::move(request));
-  s->setErrorCode(errorCode);
-  s->setReason(std::move(reason));
-  s->setPackageName(std::move(packageName));
-  s->setCmdArgs(std::move(cmdArgs));
-  s->setCategory(std::move(category));
-  return s;
+  return pushproto::detail::initStruct<QnPushActionCommandResult>(
+      std::move(debug), std::move(target), std::move(id), std::move(appId), std::move(cmdName), std::move(request),
+      errorCode, std::move(reason), std::move(packageName), std::move(cmdArgs), std::move(category));
 }

@@ -23,14 +23,7 @@ std::shared_ptr<QnPushActionContainer> QnPushActionContainer::initWithActionEncr
     QnPushActionType action, bool encryptAction, bool isRequest, pushproto::Binary pushAction,
     pushproto::Text appid, pushproto::Text packageName, std::shared_ptr<Target> target,
     std::shared_ptr<PushMetaInfo> metaInfo) {
-  auto s = std::make_shared<QnPushActionContainer>();
-  s->setAction(action);
-  s->setEncryptAction(encryptAction);
-  s->setIsRequest(isRequest);
-  s->setPushAction(std::move(pushAction));
-  s->setAppid(std::move(appid));
-  s->setPackageName(std::move(packageName));
-  s->setTarget(std::move(target));
-  s->setMetaInfo(std::move(metaInfo));
-  return s;
+  return pushproto::detail::initStruct<QnPushActionContainer>(action, encryptAction, isRequest, std::move(pushAction),
+                                                              std::move(appid), std::move(packageName),
+                                                              std::move(target), std::move(metaInfo));
 }

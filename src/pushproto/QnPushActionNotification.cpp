@@ -25,16 +25,7 @@ std::shared_ptr<QnPushActionNotification> QnPushActionNotification::initWithDebu
     pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
     pushproto::Text appId, pushproto::Text type, bool requireAck, pushproto::Text payload,
     pushproto::TextMap extra, pushproto::Text packageName, pushproto::Text category) {
-  auto s = std::make_shared<QnPushActionNotification>();
-  s->setDebug(std::move(debug));
-  s->setTarget(std::move(target));
-  s->setId(std::move(id));
-  s->setAppId(std::move(appId));
-  s->setType(std::move(type));
-  s->setRequireAck(requireAck);
-  s->setPayload(std::move(payload));
-  s->setExtra(std::move(extra));
-  s->setPackageName(std::move(packageName));
-  s->setCategory(std::move(category));
-  return s;
+  return pushproto::detail::initStruct<QnPushActionNotification>(
+      std::move(debug), std::move(target), std::move(id), std::move(appId), std::move(type), requireAck,
+      std::move(payload), std::move(extra), std::move(packageName), std::move(category));
 }

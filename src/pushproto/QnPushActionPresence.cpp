@@ -24,15 +24,7 @@ std::shared_ptr<QnPushActionPresence> QnPushActionPresence::initWithDebugTargetI
     pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
     pushproto::Text appId, pushproto::Text appVersion, pushproto::Text sdkVersion,
     pushproto::TextMap params, bool isOnline, pushproto::Text from) {
-  auto s = std::make_shared<QnPushActionPresence>();
-  s->setDebug(std::move(debug));
-  s->setTarget(std::move(target));
-  s->setId(std::move(id));
-  s->setAppId(std::move(appId));
-  s->setAppVersion(std::move(appVersion));
-  s->setSdkVersion(std::move(sdkVersion));
-  s->setParams(std::move(params));
-  s->setIsOnline(isOnline);
-  s->setFrom(std::move(from));
-  return s;
+  return pushproto::detail::initStruct<QnPushActionPresence>(
+      std::move(debug), std::move(target), std::move(id), std::move(appId), std::move(appVersion),
+      std::move(sdkVersion), std::move(params), isOnline, std::move(from));
 }

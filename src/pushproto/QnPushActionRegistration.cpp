@@ -26,16 +26,7 @@ std::shared_ptr<QnPushActionRegistration> QnPushActionRegistration::initWithDebu
     pushproto::Text appId, pushproto::Text appVersion, pushproto::Text packageName,
     pushproto::Text token, pushproto::Text deviceId, pushproto::Text aliasName,
     pushproto::Text sdkVersion) {
-  auto s = std::make_shared<QnPushActionRegistration>();
-  s->setDebug(std::move(debug));
-  s->setTarget(std::move(target));
-  s->setId(std::move(id));
-  s->setAppId(std::move(appId));
-  s->setAppVersion(std::move(appVersion));
-  s->setPackageName(std::move(packageName));
-  s->setToken(std::move(token));
-  s->setDeviceId(std::move(deviceId));
-  s->setAliasName(std::move(aliasName));
-  s->setSdkVersion(std::move(sdkVersion));
-  return s;
+  return pushproto::detail::initStruct<QnPushActionRegistration>(
+      std::move(debug), std::move(target), std::move(id), std::move(appId), std::move(appVersion),
+      std::move(packageName), std::move(token), std::move(deviceId), std::move(aliasName), std::move(sdkVersion));
 }

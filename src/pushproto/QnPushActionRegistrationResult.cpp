@@ -26,16 +26,7 @@ std::shared_ptr<QnPushActionRegistrationResult> QnPushActionRegistrationResult::
     pushproto::Text appId, std::shared_ptr<QnPushActionRegistration> request, int64_t errorCode,
     pushproto::Text reason, pushproto::Text regId, pushproto::Text regSecret,
     pushproto::Text packageName) {
-  auto s = std::make_shared<QnPushActionRegistrationResult>();
-  s->setDebug(std::move(debug));
-  s->setTarget(std::move(target));
-  s->setId(std::move(id));
-  s->setAppId(std::move(appId));
-  s->setRequest(std::move(request));
-  s->setErrorCode(errorCode);
-  s->setReason(std::move(reason));
-  s->setRegId(std::move(regId));
-  s->setRegSecret(std::move(regSecret));
-  s->setPackageName(std::move(packageName));
-  return s;
+  return pushproto::detail::initStruct<QnPushActionRegistrationResult>(
+      std::move(debug), std::move(target), std::move(id), std::move(appId), std::move(request), errorCode,
+      std::move(reason), std::move(regId), std::move(regSecret), std::move(packageName));
 }

@@ -20,12 +20,6 @@ PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionSendFeedback)
 std::shared_ptr<QnPushActionSendFeedback> QnPushActionSendFeedback::initWithDebugTargetIdAppIdFeedbacksCategory(
     pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
     pushproto::Text appId, pushproto::TextMap feedbacks, pushproto::Text category) {
-  auto s = std::make_shared<QnPushActionSendFeedback>();
-  s->setDebug(std::move(debug));
-  s->setTarget(std::move(target));
-  s->setId(std::move(id));
-  s->setAppId(std::move(appId));
-  s->setFeedbacks(std::move(feedbacks));
-  s->setCategory(std::move(category));
-  return s;
+  return pushproto::detail::initStruct<QnPushActionSendFeedback>(
+      std::move(debug), std::move(target), std::move(id), std::move(appId), std::move(feedbacks), std::move(category));
 }

@@ -23,14 +23,7 @@ std::shared_ptr<QnPushActionSendFeedbackResult> QnPushActionSendFeedbackResult::
     pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
     pushproto::Text appId, std::shared_ptr<QnPushActionSendFeedback> request, int64_t errorCode,
     pushproto::Text reason, pushproto::Text category) {
-  auto s = std::make_shared<QnPushActionSendFeedbackResult>();
-  s->setDebug(std::move(debug));
-  s->setTarget(std::move(target));
-  s->setId(std::move(id));
-  s->setAppId(std::move(appId));
-  s->setRequest(std::move(request));
-  s->setErrorCode(errorCode);
-  s->setReason(std::move(reason));
-  s->setCategory(std::move(category));
-  return s;
+  return pushproto::detail::initStruct<QnPushActionSendFeedbackResult>(
+      std::move(debug), std::move(target), std::move(id), std::move(appId), std::move(request), errorCode,
+      std::move(reason), std::move(category));
 }

@@ -27,17 +27,7 @@ std::shared_ptr<QnPushActionSendMessage> QnPushActionSendMessage::initWithDebugT
     pushproto::Text appId, pushproto::Text packageName, pushproto::Text topic,
     pushproto::Text aliasName, std::shared_ptr<PushMessage> message, bool needAck,
     pushproto::TextMap params, pushproto::Text category) {
-  auto s = std::make_shared<QnPushActionSendMessage>();
-  s->setDebug(std::move(debug));
-  s->setTarget(std::move(target));
-  s->setId(std::move(id));
-  s->setAppId(std::move(appId));
-  s->setPackageName(std::move(packageName));
-  s->setTopic(std::move(topic));
-  s->setAliasName(std::move(aliasName));
-  s->setMessage(std::move(message));
-  s->setNeedAck(needAck);
-  s->setParams(std::move(params));
-  s->setCategory(std::move(category));
-  return s;
+  return pushproto::detail::initStruct<QnPushActionSendMessage>(
+      std::move(debug), std::move(target), std::move(id), std::move(appId), std::move(packageName), std::move(topic),
+      std::move(aliasName), std::move(message), needAck, std::move(params), std::move(category));
 }

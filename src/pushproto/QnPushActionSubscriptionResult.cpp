@@ -26,16 +26,7 @@ std::shared_ptr<QnPushActionSubscriptionResult> QnPushActionSubscriptionResult::
     pushproto::Text appId, std::shared_ptr<QnPushActionSubscription> request, int64_t errorCode,
     pushproto::Text reason, pushproto::Text topic, pushproto::Text packageName,
     pushproto::Text category) {
-  auto s = std::make_shared<QnPushActionSubscriptionResult>();
-  s->setDebug(std::move(debug));
-  s->setTarget(std::move(target));
-  s->setId(std::move(id));
-  s->setAppId(std::move(appId));
-  s->setRequest(std::move(request));
-  s->setErrorCode(errorCode);
-  s->setReason(std::move(reason));
-  s->setTopic(std::move(topic));
-  s->setPackageName(std::move(packageName));
-  s->setCategory(std::move(category));
-  return s;
+  return pushproto::detail::initStruct<QnPushActionSubscriptionResult>(
+      std::move(debug), std::move(target), std::move(id), std::move(appId), std::move(request), errorCode,
+      std::move(reason), std::move(topic), std::move(packageName), std::move(category));
 }

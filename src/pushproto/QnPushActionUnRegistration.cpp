@@ -26,16 +26,7 @@ std::shared_ptr<QnPushActionUnRegistration> QnPushActionUnRegistration::initWith
     pushproto::Text appId, pushproto::Text regId, pushproto::Text appVersion,
     pushproto::Text packageName, pushproto::Text token, pushproto::Text deviceId,
     pushproto::Text aliasName) {
-  auto s = std::make_shared<QnPushActionUnRegistration>();
-  s->setDebug(std::move(debug));
-  s->setTarget(std::move(target));
-  s->setId(std::move(id));
-  s->setAppId(std::move(appId));
-  s->setRegId(std::move(regId));
-  s->setAppVersion(std::move(appVersion));
-  s->setPackageName(std::move(packageName));
-  s->setToken(std::move(token));
-  s->setDeviceId(std::move(deviceId));
-  s->setAliasName(std::move(aliasName));
-  return s;
+  return pushproto::detail::initStruct<QnPushActionUnRegistration>(
+      std::move(debug), std::move(target), std::move(id), std::move(appId), std::move(regId), std::move(appVersion),
+      std::move(packageName), std::move(token), std::move(deviceId), std::move(aliasName));
 }

@@ -22,13 +22,7 @@ std::shared_ptr<QnPushActionUnSubscription> QnPushActionUnSubscription::initWith
     pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
     pushproto::Text appId, pushproto::Text topic, pushproto::Text packageName,
     pushproto::Text category) {
-  auto s = std::make_shared<QnPushActionUnSubscription>();
-  s->setDebug(std::move(debug));
-  s->setTarget(std::move(target));
-  s->setId(std::move(id));
-  s->setAppId(std::move(appId));
-  s->setTopic(std::move(topic));
-  s->setPackageName(std::move(packageName));
-  s->setCategory(std::move(category));
-  return s;
+  return pushproto::detail::initStruct<QnPushActionUnSubscription>(std::move(debug), std::move(target), std::move(id),
+                                                                   std::move(appId), std::move(topic),
+                                                                   std::move(packageName), std::move(category));
 }

@@ -19,11 +19,6 @@ PUSHPROTO_DEFINE_DESCRIPTION(Target)
 std::shared_ptr<Target> Target::initWithChannelIdUserIdServerResourceIsPreview(
     int64_t channelId, pushproto::Text userId, pushproto::Text server,
     pushproto::Text resource, bool isPreview) {
-  auto s = std::make_shared<Target>();
-  s->setChannelId(channelId);
-  s->setUserId(std::move(userId));
-  s->setServer(std::move(server));
-  s->setResource(std::move(resource));
-  s->setIsPreview(isPreview);
-  return s;
+  return pushproto::detail::initStruct<Target>(channelId, std::move(userId), std::move(server), std::move(resource),
+                                               isPreview);
 }

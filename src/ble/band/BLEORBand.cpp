@@ -12,26 +12,6 @@
 #include "platform/ble/Gatt.h"
 #include "platform/ble/Peripheral.h"
 
-namespace {
-
-bool linkIsUp(const std::shared_ptr<BLETask>& task) {
-  auto record = task->senddata().pInfo();
-  auto peripheral = record ? record->peripheral() : nullptr;
-  return peripheral && peripheral->state() == platform::ble::PeripheralState::connected;
-}
-
-void sendProgress(const std::shared_ptr<BLETask>& task, double value) {
-  if (auto progress = task->receivedata().progressSignal()) progress->sendNext(value);
-}
-
-void finishTransfer(const std::shared_ptr<BLETask>& task) {
-  sendProgress(task, 100.0);
-  task->receivedata().setStatus(kBLEStatusDone);
-  task->receivedata().resultSignal().sendCompleted();
-}
-
-}  // namespace
-
 std::shared_ptr<BLEORBand> BLEORBand::create() {
   auto room = std::shared_ptr<BLEORBand>(new BLEORBand());
   room->myPeripheral();  // the delegate exists from the start, linked back to the room
@@ -46,21 +26,6 @@ void BLEORBand::installForBandTasks() {
 }
 
 std::string BLEORBand::operatingRoomType() const { return "orBand"; }
-
-void BLEORBand::setPinfo(std::shared_ptr<BLEPeripheralModal> pinfo) {
-  myPeripheral()->setDevice(pinfo ? pinfo->peripheral() : nullptr);
-  BLEOperatingRoom::setPinfo(std::move(pinfo));
-}
-
-BandDeviceInfo BLEORBand::deviceInfo() const {
-  std::lock_guard lock(infoMutex_);
-  return deviceInfo_;
-}
-
-void BLEORBand::setDeviceInfo(BandDeviceInfo info) {
-  std::lock_guard lock(infoMutex_);
-  deviceInfo_ = std::move(info);
-}
 
 bool BLEORBand::addTaskToQueue(const std::shared_ptr<BLETask>& task) {
   return runDeviceTask(task, [&] {

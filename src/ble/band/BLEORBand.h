@@ -1,10 +1,9 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 
-#include "ble/core/BLEOperatingRoom.h"
+#include "ble/core/BLEDeviceRoom.h"
 #include "ble/profile/BandDeviceInfo.h"
 
 // The band's room ("orBand"): runs one band task at a time on the thread the
@@ -12,7 +11,7 @@
 // watcher, or the firmware image in paced packets), records the outcome in
 // the task's receive data and ends the task. The band controller gives it
 // the connected band's record and device information.
-class BLEORBand : public BLEOperatingRoom {
+class BLEORBand : public BLEDeviceRoom<BandDeviceInfo> {
  public:
   static constexpr size_t kPacketSize = 20;
   static constexpr size_t kPauseEveryBytes = 260;
@@ -27,17 +26,9 @@ class BLEORBand : public BLEOperatingRoom {
 
   std::string operatingRoomType() const override;
   bool addTaskToQueue(const std::shared_ptr<BLETask>& task) override;
-  void setPinfo(std::shared_ptr<BLEPeripheralModal> pinfo) override;
-
-  BandDeviceInfo deviceInfo() const;
-  void setDeviceInfo(BandDeviceInfo info);
 
  protected:
   BLEORBand();
 
   void doOpLongWrite(const std::shared_ptr<BLETask>& task) override;
-
- private:
-  mutable std::mutex infoMutex_;  // guards deviceInfo_
-  BandDeviceInfo deviceInfo_;
 };

@@ -160,6 +160,27 @@ void BLEOperatingRoom::failTask(const std::shared_ptr<BLETask>& task, const std:
   task->receivedata().sendResultError();
 }
 
+void BLEOperatingRoom::setDevicePinfo(std::shared_ptr<BLEPeripheralModal> pinfo) {
+  myPeripheral()->setDevice(pinfo ? pinfo->peripheral() : nullptr);
+  BLEOperatingRoom::setPinfo(std::move(pinfo));
+}
+
+bool BLEOperatingRoom::linkIsUp(const std::shared_ptr<BLETask>& task) {
+  auto record = task->senddata().pInfo();
+  auto peripheral = record ? record->peripheral() : nullptr;
+  return peripheral && peripheral->state() == platform::ble::PeripheralState::connected;
+}
+
+void BLEOperatingRoom::sendProgress(const std::shared_ptr<BLETask>& task, double value) {
+  if (auto progress = task->receivedata().progressSignal()) progress->sendNext(value);
+}
+
+void BLEOperatingRoom::finishTransfer(const std::shared_ptr<BLETask>& task) {
+  sendProgress(task, 100.0);
+  task->receivedata().setStatus(kBLEStatusDone);
+  task->receivedata().resultSignal().sendCompleted();
+}
+
 std::optional<Uuid> BLEOperatingRoom::taskCharacteristicUuid(const std::shared_ptr<BLETask>& task) const {
   auto c = task->senddata().characteristic();
   if (!c) return std::nullopt;

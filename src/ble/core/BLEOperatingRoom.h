@@ -143,6 +143,13 @@ class BLEOperatingRoom : public std::enable_shared_from_this<BLEOperatingRoom> {
   bool checkBTONFor(const std::shared_ptr<BLEPeripheralModal>& pinfo) const;
   // setError with the text and an error on the result subject.
   static void failTask(const std::shared_ptr<BLETask>& task, const std::string& text);
+  // A device room's record: the delegate is pointed at its peripheral first.
+  void setDevicePinfo(std::shared_ptr<BLEPeripheralModal> pinfo);
+  // The task's record is connected (a long write asks before each packet).
+  static bool linkIsUp(const std::shared_ptr<BLETask>& task);
+  static void sendProgress(const std::shared_ptr<BLETask>& task, double value);
+  // A long write's end: progress 100, done, result completed.
+  static void finishTransfer(const std::shared_ptr<BLETask>& task);
   // A characteristic's value for a log or console line, with the bytes that
   // identify the device masked.
   static std::string describeValue(const platform::ble::Uuid& characteristic, const base::Bytes& value);

@@ -23,16 +23,6 @@ void console(const char* format, const Args&... args) {
   if (platform::Console::takesLines()) platform::Console::write(stringWithFormat(format, args...));
 }
 
-bool linkIsUp(const std::shared_ptr<BLETask>& task) {
-  auto record = task->senddata().pInfo();
-  auto peripheral = record ? record->peripheral() : nullptr;
-  return peripheral && peripheral->state() == platform::ble::PeripheralState::connected;
-}
-
-void sendProgress(const std::shared_ptr<BLETask>& task, double value) {
-  if (auto progress = task->receivedata().progressSignal()) progress->sendNext(value);
-}
-
 std::string actionText(const char* format, const std::shared_ptr<BLETask>& task) {
   return stringWithFormat(format, task->manifest().actionType());
 }
@@ -53,21 +43,6 @@ void BLEORScale::installForScaleTasks() {
 }
 
 std::string BLEORScale::operatingRoomType() const { return "orScale"; }
-
-void BLEORScale::setPinfo(std::shared_ptr<BLEPeripheralModal> pinfo) {
-  myPeripheral()->setDevice(pinfo ? pinfo->peripheral() : nullptr);
-  BLEOperatingRoom::setPinfo(std::move(pinfo));
-}
-
-KVScaleDeviceInfo BLEORScale::deviceInfo() const {
-  std::lock_guard lock(infoMutex_);
-  return deviceInfo_;
-}
-
-void BLEORScale::setDeviceInfo(KVScaleDeviceInfo info) {
-  std::lock_guard lock(infoMutex_);
-  deviceInfo_ = std::move(info);
-}
 
 bool BLEORScale::addTaskToQueue(const std::shared_ptr<BLETask>& task) {
   return runDeviceTask(task, [&] {
@@ -197,7 +172,5 @@ void BLEORScale::doOpLongWrite(const std::shared_ptr<BLETask>& task) {
   } else {
     console("OK send len:%d(%d)", static_cast<int>(sent), static_cast<int>(n));
   }
-  sendProgress(task, 100.0);
-  task->receivedata().setStatus(kBLEStatusDone);
-  task->receivedata().resultSignal().sendCompleted();
+  finishTransfer(task);
 }

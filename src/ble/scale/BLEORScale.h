@@ -2,10 +2,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
-#include "ble/core/BLEOperatingRoom.h"
+#include "ble/core/BLEDeviceRoom.h"
 #include "ble/scale/KVScaleDeviceInfo.h"
 
 // The scale's room ("orScale"): runs one scale task at a time on the thread
@@ -15,7 +14,7 @@
 // task. Its trace lines go to the console only. An action no rule takes ends
 // without an error and without success (status 1). The scale controller
 // gives it the connected scale's record and device information.
-class BLEORScale : public BLEOperatingRoom {
+class BLEORScale : public BLEDeviceRoom<KVScaleDeviceInfo> {
  public:
   // Each confirmation of a firmware transfer may take this long.
   static constexpr int64_t kFirmwareTimeLimitSeconds = 30;
@@ -27,10 +26,6 @@ class BLEORScale : public BLEOperatingRoom {
 
   std::string operatingRoomType() const override;
   bool addTaskToQueue(const std::shared_ptr<BLETask>& task) override;
-  void setPinfo(std::shared_ptr<BLEPeripheralModal> pinfo) override;
-
-  KVScaleDeviceInfo deviceInfo() const;
-  void setDeviceInfo(KVScaleDeviceInfo info);
 
  protected:
   BLEORScale();
@@ -39,8 +34,4 @@ class BLEORScale : public BLEOperatingRoom {
   void doOPWrite(const std::shared_ptr<BLETask>& task) override;
   void doOPWait(const std::shared_ptr<BLETask>& task) override;
   void doOpLongWrite(const std::shared_ptr<BLETask>& task) override;
-
- private:
-  mutable std::mutex infoMutex_;  // guards deviceInfo_
-  KVScaleDeviceInfo deviceInfo_;
 };

@@ -7,7 +7,12 @@
 
 #include <memory>
 #include <optional>
+#include <cassert>
+#include <cstddef>
 #include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include <thrift/protocol/TProtocol.h>
 
@@ -180,6 +185,51 @@ base::Result<std::shared_ptr<S>> decodeStruct(const KeyedArchive& archive) {
     e.message = std::string(S::kStructName) + ": " + e.message;
     return e;
   }
+  return s;
+}
+
+// Sets the i-th field in id order from the i-th argument: the body of every
+// structure's init function, which takes one argument a field.
+template <class... Args>
+class FieldFiller {
+ public:
+  explicit FieldFiller(std::tuple<Args...>& args) : args_(args) {}
+
+  template <class T>
+  void operator()(int16_t, const char*, Field<T>& field) {
+    assignAt(field, std::index_sequence_for<Args...>{});
+    ++index_;
+  }
+
+  std::size_t count() const { return index_; }
+
+ private:
+  template <class T, std::size_t... I>
+  void assignAt(Field<T>& field, std::index_sequence<I...>) {
+    ((I == index_ ? assignOne<I>(field) : void()), ...);
+  }
+
+  template <std::size_t I, class T>
+  void assignOne(Field<T>& field) {
+    // Exact types only: an argument out of order must not convert quietly.
+    if constexpr (std::is_same_v<std::tuple_element_t<I, std::tuple<Args...>>, T>) {
+      field.assign(std::move(std::get<I>(args_)));
+    } else {
+      assert(false && "init argument does not match its field");
+    }
+  }
+
+  std::tuple<Args...>& args_;
+  std::size_t index_ = 0;
+};
+
+template <class S, class... Args>
+std::shared_ptr<S> initStruct(Args... args) {
+  auto s = std::make_shared<S>();
+  std::tuple<Args...> values(std::move(args)...);
+  FieldFiller<Args...> filler(values);
+  FieldAccess::each(*s, filler);
+  assert(filler.count() == sizeof...(Args) && "init takes one argument a field");
   return s;
 }
 

@@ -341,37 +341,16 @@ std::shared_ptr<platform::ui::CalendarManager> KVDayDetailVC::calendarManager() 
 std::shared_ptr<Button> KVDayDetailVC::calendarMaskView() const { return calendar_ ? calendar_->mask() : nullptr; }
 
 void KVDayDetailVC::setUpCalendar() {
-  std::weak_ptr<KVDayDetailVC> weak = weakSelfAs<KVDayDetailVC>();
-  const auto with = [weak](auto work) { return parts::whileAlive(weak, work); };
-  screens::dayweek::DetailCalendar::Screen screen;
-  screen.root = view();
-  screen.contentView = calendarContentView;
-  screen.height = calendarContentViewHeight;
-  screen.button = calendarBtn;
-  screen.title = dateNavLabel;
-  screen.bottomLine = bottomLineView;
-  screen.delegate = selfAs<KVDayDetailVC>();
-  screen.minDate = with([](KVDayDetailVC& self) { return self.minDate; });
-  screen.maxDate = with([](KVDayDetailVC& self) { return self.maxDate; });
-  screen.shownDate = with([](KVDayDetailVC& self) { return self.currentDate; });
-  screen.monthDate = with([](KVDayDetailVC& self) { return self.currentMonthDate; });
-  screen.setMonthDate = with([](KVDayDetailVC& self, Date date) { self.currentMonthDate = date; });
-  screen.goTo = with([](KVDayDetailVC& self, Date date) { self.didTouchDate(date); });
-  screen.showStripTitle = with([](KVDayDetailVC& self) { self.dateNavLabel->setText(self.dateToDateString(self.currentDate)); });
-  screen.showMonthTitle = with([](KVDayDetailVC& self, Date date) { self.dateNavLabel->setText(self.dateToMonthString(date)); });
-  screen.onMask = with([](KVDayDetailVC& self) { self.calendarMaskBtnClicked(); });
+  auto screen = screens::dayweek::detailCalendarScreen<KVDayDetailVC>(
+      *this, &KVDayDetailVC::currentDate, &KVDayDetailVC::dateNavLabel,
+      [](const KVDayDetailVC& self) { return self.dateToDateString(self.currentDate); },
+      [](const KVDayDetailVC& self, Date date) { return self.dateToMonthString(date); });
   calendar_ = std::make_unique<screens::dayweek::DetailCalendar>();
   calendar_->setUp(std::move(screen), currentDate);
 }
 
 void KVDayDetailVC::calendarBtnClicked() {
-  if (!calendar_) return;
-  switchWeekMode(false);
-  if (calendarBtn->isHighlighted()) {
-    resizeCalendarContentView();
-    ZRStat::logCountEventID("DayDetailOpenMonthSelector");
-  }
-  calendar_->enlargeButton();
+  if (calendar_) calendar_->buttonTouched("DayDetailOpenMonthSelector");
 }
 
 void KVDayDetailVC::calendarMaskBtnClicked() { switchWeekMode(false); }

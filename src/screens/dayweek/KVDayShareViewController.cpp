@@ -66,40 +66,8 @@ constexpr std::array<ShareButton, 5> kButtons = {{
     {"QZShareButton", ZRSocialPlatformQQ, ZRShareSceneQZone, "day_share_qqzone_icon", "detailshare_qqzone_dis"},
 }};
 
-std::shared_ptr<Label> figureLabel(const char* identifier, double size) {
-  auto made = Label::create();
-  made->setAccessibilityIdentifier(identifier);
-  made->setFont(KVAppFonts::systemFontOfSize(size));
-  made->setTextColor(KVAppColor::kvLightGrayTextColor());
-  made->setTextAlignment(platform::ui::TextAlignment::center);
-  return made;
-}
-
 // A column of the figures' cell: the figure over its caption.
-std::shared_ptr<View> column(const std::shared_ptr<View>& cell, const std::shared_ptr<View>& leftNeighbour,
-                             const char* figure, const char* caption) {
-  auto made = View::create();
-  cell->addSubview(made);
-  constraints::relate(*cell, made, Attribute::width, cell, Attribute::width, 0, 0.5);
-  constraints::pin(cell, made, Attribute::top);
-  constraints::pin(cell, made, Attribute::bottom);
-  if (leftNeighbour) {
-    constraints::relate(*cell, made, Attribute::left, leftNeighbour, Attribute::right);
-  } else {
-    constraints::pin(cell, made, Attribute::left);
-  }
-  auto number = figureLabel(figure, 12);
-  made->addSubview(number);
-  constraints::pinSides(made, number, 4);
-  constraints::pin(made, number, Attribute::top, 14);
-  constraints::fix(*made, number, Attribute::height, 46);
-  auto line = figureLabel(caption, 12);
-  made->addSubview(line);
-  constraints::pinSides(made, line, 4);
-  constraints::relate(*made, line, Attribute::top, number, Attribute::bottom, 2);
-  constraints::fix(*made, line, Attribute::height, 18);
-  return made;
-}
+scheme::FigureColumn column(const char* figure, const char* caption) { return {0.5, 4, 14, figure, 46, caption, 18}; }
 
 std::string platformName(uint64_t platform) {
   switch (platform) {
@@ -130,14 +98,10 @@ std::shared_ptr<View> KVDayShareViewController::buildLayout() {
   constraints::pinSides(content, cell);
   constraints::fix(*content, cell, Attribute::height, kCellHeight);
   constraints::relate(*content, cell, Attribute::top, card.separator, Attribute::bottom, 8, 1, "cellViewConstraint");
-  auto steps = column(cell, nullptr, "stepsNumLabel", "percentLabel");
-  column(cell, steps, "sleepTimeLabel", "sleepDurationLabel");
+  auto steps = scheme::addFigureColumn(cell, nullptr, column("stepsNumLabel", "percentLabel"));
+  scheme::addFigureColumn(cell, steps, column("sleepTimeLabel", "sleepDurationLabel"));
 
-  auto histogram = View::create();
-  histogram->setAccessibilityIdentifier("histogramView");
-  content->addSubview(histogram);
-  constraints::pinSides(content, histogram);
-  constraints::fix(*content, histogram, Attribute::height, kHistogramHeight);
+  auto histogram = scheme::addHistogramView(content, kHistogramHeight);
   // The histogram fills the card's last 270 points: the header ends at 178
   // plus the separator's hairline, the cell 8 below it.
   constraints::relate(*content, histogram, Attribute::top, cell, Attribute::bottom,
@@ -146,32 +110,22 @@ std::shared_ptr<View> KVDayShareViewController::buildLayout() {
 
   auto bar = View::create();
   bar->setAccessibilityIdentifier("shareButtonsView");
-  bar->setBackgroundColor(platform::ui::Color::white());
-  card.root->addSubview(bar);
-  constraints::pinSides(card.root, bar);
-  constraints::pin(card.root, bar, Attribute::bottom);
-  constraints::fix(*card.root, bar, Attribute::height, kButtonBarHeight);
+  scheme::addBottomBar(card.root, bar, kButtonBarHeight);
   for (const ShareButton& button : kButtons) {
     auto made = Button::create({{0, 0}, {kButtonSide, kButtonSide}});
     made->setAccessibilityIdentifier(button.identifier);
     bar->addSubview(made);
   }
-  auto close = Button::create({{0, 0}, {kButtonSide, kButtonSide}});
-  close->setAccessibilityIdentifier("closeButton");
-  close->setTitle("×", platform::ui::ControlState::normal);
-  close->setTitleColor(KVAppColor::kvLightGrayTextColor(), platform::ui::ControlState::normal);
-  card.root->addSubview(close);
+  scheme::addCloseButton(card.root, kButtonSide);
   return card.root;
 }
 
 void KVDayShareViewController::loadView() {
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(kNibName);
-  if (!loaded.ok()) {
-    KVERR(loaded.error().message);
+  if (auto loaded = scheme::loadCardView(kNibName)) {
+    setView(loaded);
+  } else {
     ViewController::loadView();
-    return;
   }
-  setView(loaded.value());
 }
 
 void KVDayShareViewController::connectOutlets() {
@@ -399,16 +353,10 @@ void KVDayShareViewController::socialShareWithPlatFormShareScene(uint64_t platfo
   ZRStat::logShareActionWithScene(kShareEvent, scene);
 }
 
-std::string KVDayShareViewController::zrShareImageWithTitle() {
-  return base::localized("CFBundleDisplayName", "InfoPlist");
-}
+std::string KVDayShareViewController::zrShareImageWithTitle() { return scheme::shareTitle(); }
 
-std::string KVDayShareViewController::zrShareImageWithWebpageUrl() {
-  return platform::BundleInfo::stringForKey(KVShareButton::kWebAddressSetting)
-      .value_or(KVShareButton::kDefaultWebAddress);
-}
+std::string KVDayShareViewController::zrShareImageWithWebpageUrl() { return scheme::shareWebAddress(); }
 
 std::optional<base::Bytes> KVDayShareViewController::zrShareImageWithImageData() {
-  if (!contentView || !contentViewHeightConstraint || !QRView) return std::nullopt;
-  return scheme::cardPicture(*view(), *contentView, *contentViewHeightConstraint, *QRView);
+  return scheme::cardPicture(*view(), contentView, contentViewHeightConstraint, QRView);
 }

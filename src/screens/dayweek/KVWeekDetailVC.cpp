@@ -176,26 +176,10 @@ void KVWeekDetailVC::viewWillAppear(bool appearing) {
 }
 
 void KVWeekDetailVC::setUpCalendar() {
-  std::weak_ptr<KVWeekDetailVC> weak = weakSelfAs<KVWeekDetailVC>();
-  const auto with = [weak](auto work) { return parts::whileAlive(weak, work); };
-  screens::dayweek::DetailCalendar::Screen screen;
-  screen.root = view();
-  screen.contentView = calendarContentView;
-  screen.height = calendarContentViewHeight;
-  screen.button = calendarBtn;
-  screen.title = navLabel;
-  screen.bottomLine = bottomLineView;
-  screen.delegate = selfAs<KVWeekDetailVC>();
-  screen.minDate = with([](KVWeekDetailVC& self) { return self.minDate; });
-  screen.maxDate = with([](KVWeekDetailVC& self) { return self.maxDate; });
-  screen.shownDate = with([](KVWeekDetailVC& self) { return self.currentWeekDate; });
-  screen.monthDate = with([](KVWeekDetailVC& self) { return self.currentMonthDate; });
-  screen.setMonthDate = with([](KVWeekDetailVC& self, Date date) { self.currentMonthDate = date; });
-  screen.goTo = with([](KVWeekDetailVC& self, Date date) { self.didTouchDate(date); });
-  screen.showStripTitle = with([](KVWeekDetailVC& self) { self.navLabel->setText(self.weekTitle(self.currentWeekDate)); });
-  screen.showMonthTitle = with(
-      [](KVWeekDetailVC& self, Date date) { self.navLabel->setText(parts::dateText(date, "dayDetail_month")); });
-  screen.onMask = with([](KVWeekDetailVC& self) { self.calendarMaskBtnClicked(); });
+  auto screen = screens::dayweek::detailCalendarScreen<KVWeekDetailVC>(
+      *this, &KVWeekDetailVC::currentWeekDate, &KVWeekDetailVC::navLabel,
+      [](const KVWeekDetailVC& self) { return self.weekTitle(self.currentWeekDate); },
+      [](const KVWeekDetailVC&, Date date) { return parts::dateText(date, "dayDetail_month"); });
   calendar_ = std::make_unique<screens::dayweek::DetailCalendar>();
   calendar_->setUp(std::move(screen), currentWeekDate);
 }
@@ -395,13 +379,7 @@ std::shared_ptr<platform::ui::Button> KVWeekDetailVC::calendarMaskView() const {
 }
 
 void KVWeekDetailVC::calendarBtnClicked() {
-  if (!calendar_) return;
-  switchWeekMode(false);
-  if (calendarBtn->isHighlighted()) {
-    resizeCalendarContentView();
-    ZRStat::logCountEventID("WeekDetailOpenMonthSelector");
-  }
-  calendar_->enlargeButton();
+  if (calendar_) calendar_->buttonTouched("WeekDetailOpenMonthSelector");
 }
 
 void KVWeekDetailVC::calendarMaskBtnClicked() { switchWeekMode(false); }

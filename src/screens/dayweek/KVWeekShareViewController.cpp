@@ -45,39 +45,9 @@ constexpr double kCellHeight = 60;
 constexpr double kFigureSize = 19;
 constexpr double kMainFigureSize = 36;
 
-std::shared_ptr<Label> textLabel(const char* identifier, double size) {
-  auto made = Label::create();
-  made->setAccessibilityIdentifier(identifier);
-  made->setFont(KVAppFonts::systemFontOfSize(size));
-  made->setTextColor(KVAppColor::kvLightGrayTextColor());
-  made->setTextAlignment(platform::ui::TextAlignment::center);
-  return made;
-}
-
 // A third of the figures' cell: the caption over its figure.
-std::shared_ptr<View> column(const std::shared_ptr<View>& cell, const std::shared_ptr<View>& leftNeighbour,
-                             const char* caption, const char* figure) {
-  auto made = View::create();
-  cell->addSubview(made);
-  constraints::relate(*cell, made, Attribute::width, cell, Attribute::width, 0, 1.0 / 3);
-  constraints::pin(cell, made, Attribute::top);
-  constraints::pin(cell, made, Attribute::bottom);
-  if (leftNeighbour) {
-    constraints::relate(*cell, made, Attribute::left, leftNeighbour, Attribute::right);
-  } else {
-    constraints::pin(cell, made, Attribute::left);
-  }
-  auto title = textLabel(caption, 12);
-  made->addSubview(title);
-  constraints::pinSides(made, title, 2);
-  constraints::pin(made, title, Attribute::top, 4);
-  constraints::fix(*made, title, Attribute::height, 18);
-  auto value = textLabel(figure, 12);
-  made->addSubview(value);
-  constraints::pinSides(made, value, 2);
-  constraints::relate(*made, value, Attribute::top, title, Attribute::bottom, 2);
-  constraints::fix(*made, value, Attribute::height, 32);
-  return made;
+scheme::FigureColumn column(const char* caption, const char* figure) {
+  return {1.0 / 3, 2, 4, caption, 18, figure, 32};
 }
 
 std::vector<double> valuesOf(const std::optional<base::json>& array) {
@@ -100,13 +70,13 @@ std::shared_ptr<View> KVWeekShareViewController::buildLayout() {
       {"headImageBGViewConstraint", "QRImageView", "QRRemindTitileLabel", true, 40, 42, 20, 19, 30}, kShareBarHeight);
   const auto& content = card.contentView;
 
-  auto number = textLabel("titileNumLabel", 13);
+  auto number = scheme::captionLabel("titileNumLabel", 13);
   content->addSubview(number);
   constraints::pinSides(content, number, 20);
   constraints::fix(*content, number, Attribute::height, 40);
   constraints::relate(*content, number, Attribute::top, card.separator, Attribute::bottom, 31, 1,
                       "titleViewConstraint");
-  auto under = textLabel("titleContentLabel", 13);
+  auto under = scheme::captionLabel("titleContentLabel", 13);
   under->setText(base::localized("weekShare_weekSteps"));
   content->addSubview(under);
   constraints::pinSides(content, under, 20);
@@ -119,40 +89,26 @@ std::shared_ptr<View> KVWeekShareViewController::buildLayout() {
   constraints::pinSides(content, cell);
   constraints::fix(*content, cell, Attribute::height, kCellHeight);
   constraints::relate(*content, cell, Attribute::top, under, Attribute::bottom, 12, 1, "cellViewConstraint");
-  auto left = column(cell, nullptr, "leftTitleLabel", "leftContentLabel");
-  auto middle = column(cell, left, "middelTitleLabel", "middleContentLabel");
-  column(cell, middle, "rightTitleLabel", "rightContentLabel");
+  auto left = scheme::addFigureColumn(cell, nullptr, column("leftTitleLabel", "leftContentLabel"));
+  auto middle = scheme::addFigureColumn(cell, left, column("middelTitleLabel", "middleContentLabel"));
+  scheme::addFigureColumn(cell, middle, column("rightTitleLabel", "rightContentLabel"));
 
-  auto histogram = View::create();
-  histogram->setAccessibilityIdentifier("histogramView");
-  content->addSubview(histogram);
-  constraints::pinSides(content, histogram);
-  constraints::fix(*content, histogram, Attribute::height, kHistogramHeight);
+  auto histogram = scheme::addHistogramView(content, kHistogramHeight);
   constraints::relate(*content, histogram, Attribute::top, cell, Attribute::bottom, -4, 1, "histogramVIewConstraint");
 
   auto bar = KVShareButton::initWithFrame({{0, 0}, {card.root->bounds().size.width, kShareBarHeight}});
   bar->setAccessibilityIdentifier("shareBottomView");
-  bar->setBackgroundColor(platform::ui::Color::white());
-  card.root->addSubview(bar);
-  constraints::pinSides(card.root, bar);
-  constraints::pin(card.root, bar, Attribute::bottom);
-  constraints::fix(*card.root, bar, Attribute::height, kShareBarHeight);
-  auto close = platform::ui::Button::create({{0, 0}, {44, 44}});
-  close->setAccessibilityIdentifier("closeButton");
-  close->setTitle("×", platform::ui::ControlState::normal);
-  close->setTitleColor(KVAppColor::kvLightGrayTextColor(), platform::ui::ControlState::normal);
-  card.root->addSubview(close);
+  scheme::addBottomBar(card.root, bar, kShareBarHeight);
+  scheme::addCloseButton(card.root, 44);
   return card.root;
 }
 
 void KVWeekShareViewController::loadView() {
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(kNibName);
-  if (!loaded.ok()) {
-    KVERR(loaded.error().message);
+  if (auto loaded = scheme::loadCardView(kNibName)) {
+    setView(loaded);
+  } else {
     ViewController::loadView();
-    return;
   }
-  setView(loaded.value());
 }
 
 void KVWeekShareViewController::connectOutlets() {
@@ -411,18 +367,14 @@ std::string KVWeekShareViewController::shareEvent() const {
   return type == kTypeSleep ? "WeekDetailSleepShareWidget" : "WeekDetailActivityShareWidget";
 }
 
-std::string KVWeekShareViewController::kvShareButtonViewContentShareImageWithTitle() {
-  return base::localized("CFBundleDisplayName", "InfoPlist");
-}
+std::string KVWeekShareViewController::kvShareButtonViewContentShareImageWithTitle() { return scheme::shareTitle(); }
 
 std::string KVWeekShareViewController::kvShareButtonViewContentImageWithWebpageUrl() {
-  return platform::BundleInfo::stringForKey(KVShareButton::kWebAddressSetting)
-      .value_or(KVShareButton::kDefaultWebAddress);
+  return scheme::shareWebAddress();
 }
 
 std::optional<base::Bytes> KVWeekShareViewController::kvShareButtonViewContentImageWithImageData() {
-  if (!contentView || !contentViewHeightConstraint || !QRView) return std::nullopt;
-  return scheme::cardPicture(*view(), *contentView, *contentViewHeightConstraint, *QRView);
+  return scheme::cardPicture(*view(), contentView, contentViewHeightConstraint, QRView);
 }
 
 void KVWeekShareViewController::kvShareButtonViewContentQRRemindTitle(const std::string& title) {

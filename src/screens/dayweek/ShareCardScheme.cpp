@@ -8,7 +8,10 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/QRCode.h"
 #include "base/Localization.h"
+#include "platform/BundleInfo.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Constraints.h"
+#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutConstraint.h"
@@ -20,6 +23,7 @@
 #include "ui/style/KVDeviceHelper.h"
 #include "ui/style/UIColorExtension.h"
 #include "ui/views/KVAppAvatar.h"
+#include "social/KVShareButton.h"
 #include "ui/views/UIViewSnapshots.h"
 
 namespace screens::dayweek {
@@ -70,6 +74,29 @@ std::optional<base::Bytes> cardPicture(platform::ui::View& root, platform::ui::V
     return std::nullopt;
   }
   return base::Bytes(png.value().begin(), png.value().end());
+}
+
+std::optional<base::Bytes> cardPicture(platform::ui::View& root, const std::shared_ptr<platform::ui::View>& contentView,
+                                       const std::shared_ptr<platform::ui::LayoutConstraint>& heightConstraint,
+                                       const std::shared_ptr<platform::ui::View>& qrView) {
+  if (!contentView || !heightConstraint || !qrView) return std::nullopt;
+  return cardPicture(root, *contentView, *heightConstraint, *qrView);
+}
+
+std::string shareTitle() { return base::localized("CFBundleDisplayName", "InfoPlist"); }
+
+std::string shareWebAddress() {
+  return platform::BundleInfo::stringForKey(KVShareButton::kWebAddressSetting)
+      .value_or(KVShareButton::kDefaultWebAddress);
+}
+
+std::shared_ptr<platform::ui::View> loadCardView(const char* nibName) {
+  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(nibName);
+  if (!loaded.ok()) {
+    KVERR(loaded.error().message);
+    return nullptr;
+  }
+  return loaded.value();
 }
 
 namespace {
@@ -212,6 +239,60 @@ CardLayout buildCardLayout(const CardHeader& header, double bottomBarHeight) {
   constraints::fix(*card.qrView, hint, Attribute::height, 40);
   constraints::pin(card.qrView, hint, Attribute::centerY);
   return card;
+}
+
+std::shared_ptr<platform::ui::Label> captionLabel(const char* identifier, double size) {
+  return label(identifier, size, KVAppColor::kvLightGrayTextColor());
+}
+
+std::shared_ptr<View> addFigureColumn(const std::shared_ptr<View>& cell, const std::shared_ptr<View>& leftNeighbour,
+                                      const FigureColumn& column) {
+  auto made = View::create();
+  cell->addSubview(made);
+  constraints::relate(*cell, made, Attribute::width, cell, Attribute::width, 0, column.fraction);
+  constraints::pin(cell, made, Attribute::top);
+  constraints::pin(cell, made, Attribute::bottom);
+  if (leftNeighbour) {
+    constraints::relate(*cell, made, Attribute::left, leftNeighbour, Attribute::right);
+  } else {
+    constraints::pin(cell, made, Attribute::left);
+  }
+  auto upper = captionLabel(column.upper, 12);
+  made->addSubview(upper);
+  constraints::pinSides(made, upper, column.inset);
+  constraints::pin(made, upper, Attribute::top, column.top);
+  constraints::fix(*made, upper, Attribute::height, column.upperHeight);
+  auto lower = captionLabel(column.lower, 12);
+  made->addSubview(lower);
+  constraints::pinSides(made, lower, column.inset);
+  constraints::relate(*made, lower, Attribute::top, upper, Attribute::bottom, 2);
+  constraints::fix(*made, lower, Attribute::height, column.lowerHeight);
+  return made;
+}
+
+std::shared_ptr<View> addHistogramView(const std::shared_ptr<View>& content, double height) {
+  auto histogram = View::create();
+  histogram->setAccessibilityIdentifier("histogramView");
+  content->addSubview(histogram);
+  constraints::pinSides(content, histogram);
+  constraints::fix(*content, histogram, Attribute::height, height);
+  return histogram;
+}
+
+void addBottomBar(const std::shared_ptr<View>& root, const std::shared_ptr<View>& bar, double height) {
+  bar->setBackgroundColor(platform::ui::Color::white());
+  root->addSubview(bar);
+  constraints::pinSides(root, bar);
+  constraints::pin(root, bar, Attribute::bottom);
+  constraints::fix(*root, bar, Attribute::height, height);
+}
+
+void addCloseButton(const std::shared_ptr<View>& root, double side) {
+  auto close = platform::ui::Button::create({{0, 0}, {side, side}});
+  close->setAccessibilityIdentifier("closeButton");
+  close->setTitle("×", platform::ui::ControlState::normal);
+  close->setTitleColor(KVAppColor::kvLightGrayTextColor(), platform::ui::ControlState::normal);
+  root->addSubview(close);
 }
 
 void showFigure(platform::ui::Label& label, AttributedString text) {

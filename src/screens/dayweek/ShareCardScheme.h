@@ -54,6 +54,34 @@ struct CardHeader {
 };
 CardLayout buildCardLayout(const CardHeader& header, double bottomBarHeight);
 
+// A centred label in the system font of `size` in the light grey text colour.
+std::shared_ptr<platform::ui::Label> captionLabel(const char* identifier, double size);
+
+// One column of the figures' cell: `fraction` of the cell's width, right of
+// `leftNeighbour` (none: at the cell's left), holding two 12-point labels
+// `inset` from its sides, the upper `top` below its top and the lower 2 below
+// the upper.
+struct FigureColumn {
+  double fraction, inset, top;
+  const char* upper;
+  double upperHeight;
+  const char* lower;
+  double lowerHeight;
+};
+std::shared_ptr<platform::ui::View> addFigureColumn(const std::shared_ptr<platform::ui::View>& cell,
+                                                    const std::shared_ptr<platform::ui::View>& leftNeighbour,
+                                                    const FigureColumn& column);
+
+// The card's "histogramView", across the card and `height` high; its top is the caller's.
+std::shared_ptr<platform::ui::View> addHistogramView(const std::shared_ptr<platform::ui::View>& content, double height);
+// `bar` along the bottom of `root`, white and `height` high.
+void addBottomBar(const std::shared_ptr<platform::ui::View>& root, const std::shared_ptr<platform::ui::View>& bar,
+                  double height);
+// The "closeButton" "×" in `root`, `side` square; the controller places it.
+void addCloseButton(const std::shared_ptr<platform::ui::View>& root, double side);
+
+// The card's view from its interface file; none (logged) when it does not load.
+std::shared_ptr<platform::ui::View> loadCardView(const char* nibName);
 
 inline constexpr double kCardHeight = 567;     // on screen
 inline constexpr double kPictureHeight = 667;  // while the picture is taken
@@ -76,6 +104,14 @@ void prepareCard(platform::ui::ScrollView& scrollView, const std::shared_ptr<pla
 // then 567 and hidden again. PNG bytes; none when drawing fails.
 std::optional<base::Bytes> cardPicture(platform::ui::View& root, platform::ui::View& contentView,
                                        platform::ui::LayoutConstraint& heightConstraint, platform::ui::View& qrView);
+
+// What the sharing hub asks of both cards: the title (the application's
+// name), the web address, and the picture (none without its outlets).
+std::string shareTitle();
+std::string shareWebAddress();
+std::optional<base::Bytes> cardPicture(platform::ui::View& root, const std::shared_ptr<platform::ui::View>& contentView,
+                                       const std::shared_ptr<platform::ui::LayoutConstraint>& heightConstraint,
+                                       const std::shared_ptr<platform::ui::View>& qrView);
 
 // A string-table format filled with `args`: conversions past the last
 // argument read as empty text and arguments past the last conversion are

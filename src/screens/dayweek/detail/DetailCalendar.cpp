@@ -13,6 +13,7 @@
 #include "platform/ui/calendar/CalendarManager.h"
 #include "screens/dayweek/KVCalendarDayProgressCache.h"
 #include "screens/dayweek/KVCalendarDayView.h"
+#include "social/ZRStat.h"
 #include "ui/navigation/KVNavigationBarView.h"
 #include "ui/views/UIViewEnlargeEdge.h"
 
@@ -81,6 +82,15 @@ void DetailCalendar::enlargeButton() {
   const double width = std::min(screen_.title->sizeThatFits(screen_.title->bounds().size).width,
                                 screen_.title->bounds().size.width);
   UIViewEnlargeEdge::setEnlargeEdgeWithTopRightBottomLeft(*screen_.button, 0, 0, 0, static_cast<float>(width));
+}
+
+void DetailCalendar::buttonTouched(const char* openEvent) {
+  switchWeekMode(false);
+  if (screen_.button && screen_.button->isHighlighted()) {
+    resizeCalendarContentView();
+    ZRStat::logCountEventID(openEvent);
+  }
+  enlargeButton();
 }
 
 void DetailCalendar::switchWeekMode(bool picked) {

@@ -3,9 +3,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "base/Date.h"
 #include "platform/ui/ImageView.h"
+#include "screens/dayweek/detail/DetailScreenParts.h"
 
 class KVNavigationBarView;
 namespace platform::ui {
@@ -103,6 +105,9 @@ class DetailCalendar {
   bool canDisplayPageWithDate(base::Date date) const;
   // Grows the button's touch area left by the title's width.
   void enlargeButton();
+  // The calendar button: the mode switched; when that opened the month, its
+  // height fitted and `openEvent` counted; the touch area grown again.
+  void buttonTouched(const char* openEvent);
 
   bool isWithinDays(base::Date date) const;
   // trunc(seconds from minDate to the date) < trunc(seconds from the date to maxDate).
@@ -115,5 +120,36 @@ class DetailCalendar {
   std::shared_ptr<platform::ui::CalendarManager> manager_;
   std::shared_ptr<platform::ui::Button> mask_;
 };
+
+// What the calendar needs of a detail screen `vc` (day or week), read while
+// the screen lives: its outlets and dates, `shown` the date it shows, `title`
+// its title label in the strip's or the month's text.
+template <class VC>
+DetailCalendar::Screen detailCalendarScreen(VC& vc, base::Date VC::*shown,
+                                            std::shared_ptr<platform::ui::Label> VC::*title,
+                                            std::string (*stripTitle)(const VC&),
+                                            std::string (*monthTitle)(const VC&, base::Date)) {
+  std::weak_ptr<VC> weak = vc.template weakSelfAs<VC>();
+  const auto with = [weak](auto work) { return screenparts::whileAlive(weak, work); };
+  DetailCalendar::Screen screen;
+  screen.root = vc.view();
+  screen.contentView = vc.calendarContentView;
+  screen.height = vc.calendarContentViewHeight;
+  screen.button = vc.calendarBtn;
+  screen.title = vc.*title;
+  screen.bottomLine = vc.bottomLineView;
+  screen.delegate = vc.template selfAs<VC>();
+  screen.minDate = with([](VC& self) { return self.minDate; });
+  screen.maxDate = with([](VC& self) { return self.maxDate; });
+  screen.shownDate = with([shown](VC& self) { return self.*shown; });
+  screen.monthDate = with([](VC& self) { return self.currentMonthDate; });
+  screen.setMonthDate = with([](VC& self, base::Date date) { self.currentMonthDate = date; });
+  screen.goTo = with([](VC& self, base::Date date) { self.didTouchDate(date); });
+  screen.showStripTitle = with([title, stripTitle](VC& self) { (self.*title)->setText(stripTitle(self)); });
+  screen.showMonthTitle =
+      with([title, monthTitle](VC& self, base::Date date) { (self.*title)->setText(monthTitle(self, date)); });
+  screen.onMask = with([](VC& self) { self.calendarMaskBtnClicked(); });
+  return screen;
+}
 
 }  // namespace screens::dayweek
