@@ -5,8 +5,8 @@
 // the replies in order, cut at each 0xFF byte; an empty reply is a connection
 // that failed. Checks what each step sends and keeps: a request goes to the
 // home host the search named (https, as the search was) with the credential
-// and tokens the replies gave; every flow reports once; a success holds the
-// reply's tokens, a failure keeps the earlier ones.
+// and tokens the replies gave, and the client's headers; every flow reports
+// once; a success holds the reply's tokens, a failure keeps the earlier ones.
 #include <atomic>
 #include <cctype>
 #include <cstddef>
@@ -94,6 +94,19 @@ std::map<std::string, std::string> formFields(std::string_view text) {
   return fields;
 }
 
+// Every request carries the client's languages and a User-Agent a header can
+// hold (printable ASCII); a form body says it is one.
+void checkHeaders(const platform::net::HttpRequest& request) {
+  auto languages = platform::net::headerValue(request.headers, "Accept-Language");
+  check(languages && !languages->empty());
+  auto agent = platform::net::headerValue(request.headers, "User-Agent");
+  check(agent && !agent->empty());
+  for (char c : *agent) check(c >= 0x20 && c < 0x7f);
+  if (request.body) {
+    check(platform::net::headerValue(request.headers, "Content-Type") == "application/x-www-form-urlencoded");
+  }
+}
+
 // Answers each request with the next reply of the script on a queue of its
 // own, as a session delivers; records what was sent.
 class ScriptedSession final : public platform::net::HttpTransport {
@@ -114,6 +127,7 @@ class ScriptedSession final : public platform::net::HttpTransport {
                                          const std::optional<base::Error>& error) {
       if (!answered->exchange(true)) completion(response, error);
     };
+    checkHeaders(request);
     const uint64_t id = ++lastId_;
     auto sent = std::make_shared<Sent>();
     sent->method = request.method;

@@ -89,14 +89,12 @@ TEST_F(KVIDKeyChainStoreTest, TheListFollowsTheKeychainWhenSomethingElseChangesI
   ASSERT_TRUE(store.setStringForKey("2", "b").ok());
   platform::Keychain& keychain = platform::Keychain::shared();
   ASSERT_TRUE(keychain.setString("3", KVIDKeyChainStore::kServiceName, "c", store.accessGroup()).ok());
-  ASSERT_TRUE(keychain
-                  .setString(R"(["b","c"])", KVIDKeyChainStore::kServiceName, "KVIDKeyChainStore.keys",
-                             store.accessGroup())
-                  .ok());
+  ASSERT_TRUE(
+      keychain.setString(R"(["b","c"])", KVIDKeyChainStore::kServiceName, "KVIDKeyChainStore.keys", store.accessGroup())
+          .ok());
   EXPECT_EQ(store.allItems(), (std::vector<std::pair<std::string, std::string>>{{"b", "2"}, {"c", "3"}}));
   ASSERT_TRUE(store.setStringForKey("4", "a").ok());
-  EXPECT_EQ(store.allItems(),
-            (std::vector<std::pair<std::string, std::string>>{{"a", "4"}, {"b", "2"}, {"c", "3"}}));
+  EXPECT_EQ(store.allItems(), (std::vector<std::pair<std::string, std::string>>{{"a", "4"}, {"b", "2"}, {"c", "3"}}));
 
   platform::Keychain::install(std::make_shared<platform::FileKeychain>(home() + "/other.keychain"));
   EXPECT_TRUE(store.allItems().empty());

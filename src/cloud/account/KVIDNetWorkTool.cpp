@@ -4,7 +4,6 @@
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
 
-#include <array>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -124,8 +123,8 @@ platform::net::HttpHeaders KVIDNetWorkTool::defaultHTTPHeaders() {
     acceptLanguage += base::stringWithFormat("%@;q=%0.1g", from.languages[i], static_cast<double>(q));
     if (q <= 0.5f) break;
   }
-  std::string userAgent = base::stringWithFormat("%@/%@ (%@; iOS %@; Scale/%0.2f)", from.name, from.version,
-                                                 from.model, from.systemVersion, from.scale);
+  std::string userAgent = base::stringWithFormat("%@/%@ (%@; iOS %@; Scale/%0.2f)", from.name, from.version, from.model,
+                                                 from.systemVersion, from.scale);
   if (!isAscii(userAgent)) userAgent = asciiTransliteration(userAgent);
   platform::net::HttpHeaders headers{{"Accept-Language", acceptLanguage}, {"User-Agent", userAgent}};
   last->emplace(std::move(from), headers);
@@ -134,14 +133,10 @@ platform::net::HttpHeaders KVIDNetWorkTool::defaultHTTPHeaders() {
 
 namespace {
 
-constexpr std::array<bool, 256> kKeptBytes = [] {
-  std::array<bool, 256> kept{};
-  for (int c = 0; c < 256; ++c) {
-    kept[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-              c == '_' || c == '~' || c == '/' || c == '?';
-  }
-  return kept;
-}();
+bool isKeptInEscape(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~' || c == '/' || c == '?';
+}
 
 }  // namespace
 
@@ -154,7 +149,7 @@ std::string KVIDNetWorkTool::percentEscapedStringFromString(const std::string& t
   size_t at = 0;
   while (at < text.size()) {
     size_t run = at;
-    while (run < text.size() && kKeptBytes[static_cast<unsigned char>(text[run])]) ++run;
+    while (run < text.size() && isKeptInEscape(static_cast<unsigned char>(text[run]))) ++run;
     out.append(text, at, run - at);
     if (run == text.size()) break;
     auto c = static_cast<unsigned char>(text[run]);
