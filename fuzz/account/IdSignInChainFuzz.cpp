@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -182,6 +183,14 @@ std::string text(const base::json& object, const char* key) {
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// A credential the client passes on: a text, or a number's JSON text.
+std::string credential(const base::json& object, const char* key) {
+  if (!object.is_object()) return {};
+  auto it = object.find(key);
+  if (it == object.end()) return {};
+  return it->is_string() ? it->get<std::string>() : it->is_number() ? it->dump() : std::string();
+}
+
 const base::json& member(const base::json& object, const char* key) {
   static const base::json kNone;
   if (!object.is_object()) return kNone;
@@ -220,13 +229,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::deque<std::string> replies(1);
-  for (size_t i = 0; i < size; ++i) {
-    if (data[i] == 0xFF) {
-      replies.emplace_back();
-    } else {
-      replies.back() += static_cast<char>(data[i]);
-    }
+  // Each reply is copied whole from between its cuts.
+  std::deque<std::string> replies;
+  const auto* bytes = reinterpret_cast<const char*>(data);
+  for (size_t at = 0;;) {
+    const void* cut = size > at ? std::memchr(bytes + at, 0xFF, size - at) : nullptr;
+    const size_t end = cut ? static_cast<size_t>(static_cast<const char*>(cut) - bytes) : size;
+    replies.emplace_back(bytes + at, end - at);
+    if (!cut) break;
+    at = end + 1;
   }
   // A reply is parsed when a check reads it, once: most inputs end early.
   std::vector<std::optional<base::json>> bodies(replies.size());
@@ -256,8 +267,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } forget;
   KVIDNetWorkClient::resetShareClient();
   auto client = KVIDNetWorkClient::shareClient();
-  cloud::IdServiceHosts hosts;
-  hosts.globalProduction = kGlobalHost;
+  static const cloud::IdServiceHosts hosts = [] {
+    cloud::IdServiceHosts made;
+    made.globalProduction = kGlobalHost;
+    return made;
+  }();
   client->setServiceHosts(hosts);
   client->setDefaultSession(session());
   session()->load(replies);
@@ -290,8 +304,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // the credential the search converted.
     check(!home.empty() && isSecure(home) && startsWith(sent[1].url, originOf(home) + "/"));
     const base::json& converted = member(bodyOf(0), "accesstoken_info");
-    check(parameter(sent[1], "third_token") == text(converted, "token"));
-    check(parameter(sent[1], "third_token_id") == text(converted, "token_id"));
+    check(parameter(sent[1], "third_token") == credential(converted, "token"));
+    check(parameter(sent[1], "third_token_id") == credential(converted, "token_id"));
   }
   check(sent.size() <= 2);
   if (signIn.failed) {
