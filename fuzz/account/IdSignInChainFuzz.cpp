@@ -298,8 +298,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<Sent>& sent = session()->sent();
   check(!sent.empty() && startsWith(sent[0].url, std::string(kGlobalHost) + "/"));
   check(parameter(sent[0], "third_token") == "wx-code");
-  const std::string home = text(member(bodyOf(0), "domain"), "id-dns");
+  // The search's reply is read only when the sign-in went on: a failed search
+  // needs nothing of it.
+  std::string home;
   if (sent.size() > 1) {
+    home = text(member(bodyOf(0), "domain"), "id-dns");
     // The sign-in goes to the home host, over TLS as the search did, with
     // the credential the search converted.
     check(!home.empty() && isSecure(home) && startsWith(sent[1].url, originOf(home) + "/"));
