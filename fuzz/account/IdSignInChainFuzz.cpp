@@ -5,13 +5,14 @@
 // the replies in order, cut at each 0xFF byte; an empty reply is a connection
 // that failed. Checks what each step sends and keeps: a request goes to the
 // home host the search named (https, as the search was) with the credential
-// and tokens the replies gave; every flow reports once; a success holds the
-// reply's tokens, a failure keeps the earlier ones.
+// and tokens the replies gave, and the client's headers; every flow reports
+// once; a success holds the reply's tokens, a failure keeps the earlier ones.
 #include <atomic>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -94,6 +95,19 @@ std::map<std::string, std::string> formFields(std::string_view text) {
   return fields;
 }
 
+// Every request carries the client's languages and a User-Agent a header can
+// hold (printable ASCII); a form body says it is one.
+void checkHeaders(const platform::net::HttpRequest& request) {
+  auto languages = platform::net::headerValue(request.headers, "Accept-Language");
+  check(languages && !languages->empty());
+  auto agent = platform::net::headerValue(request.headers, "User-Agent");
+  check(agent && !agent->empty());
+  for (char c : *agent) check(c >= 0x20 && c < 0x7f);
+  if (request.body) {
+    check(platform::net::headerValue(request.headers, "Content-Type") == "application/x-www-form-urlencoded");
+  }
+}
+
 // Answers each request with the next reply of the script on a queue of its
 // own, as a session delivers; records what was sent.
 class ScriptedSession final : public platform::net::HttpTransport {
@@ -114,6 +128,7 @@ class ScriptedSession final : public platform::net::HttpTransport {
                                          const std::optional<base::Error>& error) {
       if (!answered->exchange(true)) completion(response, error);
     };
+    checkHeaders(request);
     const uint64_t id = ++lastId_;
     auto sent = std::make_shared<Sent>();
     sent->method = request.method;
@@ -168,6 +183,14 @@ std::string text(const base::json& object, const char* key) {
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// A credential the client passes on: a text, or a number's JSON text.
+std::string credential(const base::json& object, const char* key) {
+  if (!object.is_object()) return {};
+  auto it = object.find(key);
+  if (it == object.end()) return {};
+  return it->is_string() ? it->get<std::string>() : it->is_number() ? it->dump() : std::string();
+}
+
 const base::json& member(const base::json& object, const char* key) {
   static const base::json kNone;
   if (!object.is_object()) return kNone;
@@ -206,13 +229,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::deque<std::string> replies(1);
-  for (size_t i = 0; i < size; ++i) {
-    if (data[i] == 0xFF) {
-      replies.emplace_back();
-    } else {
-      replies.back() += static_cast<char>(data[i]);
-    }
+  // Each reply is copied whole from between its cuts.
+  std::deque<std::string> replies;
+  const auto* bytes = reinterpret_cast<const char*>(data);
+  for (size_t at = 0;;) {
+    const void* cut = size > at ? std::memchr(bytes + at, 0xFF, size - at) : nullptr;
+    const size_t end = cut ? static_cast<size_t>(static_cast<const char*>(cut) - bytes) : size;
+    replies.emplace_back(bytes + at, end - at);
+    if (!cut) break;
+    at = end + 1;
   }
   // A reply is parsed when a check reads it, once: most inputs end early.
   std::vector<std::optional<base::json>> bodies(replies.size());
@@ -242,8 +267,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } forget;
   KVIDNetWorkClient::resetShareClient();
   auto client = KVIDNetWorkClient::shareClient();
-  cloud::IdServiceHosts hosts;
-  hosts.globalProduction = kGlobalHost;
+  static const cloud::IdServiceHosts hosts = [] {
+    cloud::IdServiceHosts made;
+    made.globalProduction = kGlobalHost;
+    return made;
+  }();
   client->setServiceHosts(hosts);
   client->setDefaultSession(session());
   session()->load(replies);
@@ -270,14 +298,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<Sent>& sent = session()->sent();
   check(!sent.empty() && startsWith(sent[0].url, std::string(kGlobalHost) + "/"));
   check(parameter(sent[0], "third_token") == "wx-code");
-  const std::string home = text(member(bodyOf(0), "domain"), "id-dns");
+  // The search's reply is read only when the sign-in went on: a failed search
+  // needs nothing of it.
+  std::string home;
   if (sent.size() > 1) {
+    home = text(member(bodyOf(0), "domain"), "id-dns");
     // The sign-in goes to the home host, over TLS as the search did, with
     // the credential the search converted.
     check(!home.empty() && isSecure(home) && startsWith(sent[1].url, originOf(home) + "/"));
     const base::json& converted = member(bodyOf(0), "accesstoken_info");
-    check(parameter(sent[1], "third_token") == text(converted, "token"));
-    check(parameter(sent[1], "third_token_id") == text(converted, "token_id"));
+    check(parameter(sent[1], "third_token") == credential(converted, "token"));
+    check(parameter(sent[1], "third_token_id") == credential(converted, "token_id"));
   }
   check(sent.size() <= 2);
   if (signIn.failed) {

@@ -39,17 +39,23 @@ std::optional<std::string> newUuid() {
 
 }  // namespace
 
-std::string Device::systemVersion() {
-  utsname info{};
-  if (::uname(&info) != 0) return "";
-  return info.release;
+namespace {
+
+// The kernel's names do not change while the process runs: asked once.
+const utsname& systemNames() {
+  static const utsname names = [] {
+    utsname info{};
+    if (::uname(&info) != 0) info = utsname{};
+    return info;
+  }();
+  return names;
 }
 
-std::string Device::model() {
-  utsname info{};
-  if (::uname(&info) != 0) return "";
-  return info.machine;
-}
+}  // namespace
+
+std::string Device::systemVersion() { return systemNames().release; }
+
+std::string Device::model() { return systemNames().machine; }
 
 std::string Device::processName() { return program_invocation_short_name; }
 

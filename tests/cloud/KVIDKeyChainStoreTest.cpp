@@ -81,6 +81,27 @@ TEST_F(KVIDKeyChainStoreTest, ItemsAreListedAndRemovedTogether) {
   EXPECT_TRUE(store.allItems().empty());
 }
 
+// The list is read from the keychain at each operation, not trusted from
+// the last one: another writer, or another keychain, is seen at once.
+TEST_F(KVIDKeyChainStoreTest, TheListFollowsTheKeychainWhenSomethingElseChangesIt) {
+  KVIDKeyChainStore store;
+  ASSERT_TRUE(store.setStringForKey("1", "a").ok());
+  ASSERT_TRUE(store.setStringForKey("2", "b").ok());
+  platform::Keychain& keychain = platform::Keychain::shared();
+  ASSERT_TRUE(keychain.setString("3", KVIDKeyChainStore::kServiceName, "c", store.accessGroup()).ok());
+  ASSERT_TRUE(
+      keychain.setString(R"(["b","c"])", KVIDKeyChainStore::kServiceName, "KVIDKeyChainStore.keys", store.accessGroup())
+          .ok());
+  EXPECT_EQ(store.allItems(), (std::vector<std::pair<std::string, std::string>>{{"b", "2"}, {"c", "3"}}));
+  ASSERT_TRUE(store.setStringForKey("4", "a").ok());
+  EXPECT_EQ(store.allItems(), (std::vector<std::pair<std::string, std::string>>{{"a", "4"}, {"b", "2"}, {"c", "3"}}));
+
+  platform::Keychain::install(std::make_shared<platform::FileKeychain>(home() + "/other.keychain"));
+  EXPECT_TRUE(store.allItems().empty());
+  ASSERT_TRUE(store.setStringForKey("5", "d").ok());
+  EXPECT_EQ(store.allItems(), (std::vector<std::pair<std::string, std::string>>{{"d", "5"}}));
+}
+
 TEST_F(KVIDKeyChainStoreTest, AKeychainFailureIsAnErrorNotAMissingValue) {
   struct Broken : platform::ForwardingKeychain {
     using ForwardingKeychain::ForwardingKeychain;

@@ -1,5 +1,7 @@
 #include "cloud/account/KVIDBaseRequest.h"
 
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 #include "base/Format.h"
@@ -74,14 +76,14 @@ void KVIDBaseRequest::complateHandleWithDataError(const std::optional<std::strin
     return;
   }
   std::string problem;
-  base::json body = base::parseJson(data.value_or(""), &problem);
-  if (body.is_discarded()) {
+  base::json parsed = base::parseJson(data ? std::string_view(*data) : std::string_view(), &problem);
+  if (parsed.is_discarded()) {
     handleError(KVIDErrorItem::initWithError(
         base::Error{kKVIDReplyErrorDomain, kKVIDReplyFormatErrorCode,
                     base::stringWithFormat("%@: the reply is not JSON (%@)", className(), problem)}));
     return;
   }
-  if (!body.is_object()) {
+  if (!parsed.is_object()) {
     // The platform would give no error here; an error item without an error
     // would reach callers as a failure they cannot describe.
     handleError(KVIDErrorItem::initWithError(
@@ -89,12 +91,15 @@ void KVIDBaseRequest::complateHandleWithDataError(const std::optional<std::strin
                     base::stringWithFormat("%@: the reply is JSON but not an object", className())}));
     return;
   }
+  // The reply is kept as parsed, not copied: the request reads it from there.
+  auto kept = std::make_shared<const base::json>(std::move(parsed));
+  const base::json& body = *kept;
   if (KVIDDebugManager::listening()) {
     KVIDDebugManager::log(base::stringWithFormat("\nresponseJson:%@\n", cloud::detail::maskCredentials(body)));
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    responseJson_ = std::make_shared<const base::json>(body);
+    responseJson_ = kept;
   }
   if (body.contains("error_code")) {
     handleError(KVIDErrorItem::initWithDict(body));

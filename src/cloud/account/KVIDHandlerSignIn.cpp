@@ -65,9 +65,9 @@ bool KVIDHandler::login1_2WithThirdnameUseCodeOptionsAuthItemEventHandler(const 
 void KVIDHandler::prepareAndSignIn(const std::string& thirdName, bool useCode, uint64_t options,
                                    KVIDAuthItem credential, const LoginEventHandler& handler) {
   auto client = KVIDNetWorkClient::shareClient();
-  cloud::IdServiceHosts hosts = client->serviceHosts();
   const bool live = idEnvironment() == 1;
   if (options & KVIDLoginOptionUSHost) {
+    cloud::IdServiceHosts hosts = client->serviceHosts();
     client->setBaseURL(live ? hosts.usLive : hosts.usTest);
   } else {
     std::string hostKey;

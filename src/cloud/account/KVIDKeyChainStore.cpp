@@ -23,6 +23,17 @@ namespace {
 constexpr const char* kKeyIndex = "KVIDKeyChainStore.keys";
 
 std::mutex indexMutex;     // serialises read-modify-write of the key list
+// The list as last read or written, beside the item's text it came from:
+// each keychain operation reads the item, and only a text that changed since
+// is parsed again. Guarded by indexMutex.
+struct KeyIndex {
+  std::string text;
+  std::vector<std::string> keys;
+};
+KeyIndex& lastIndex() {
+  static auto* index = new KeyIndex;
+  return *index;
+}
 std::mutex deviceIdMutex;  // one identifier even when first asked on two threads at once
 
 // Read by every store made, several per sign-in: the team is looked up in
@@ -63,26 +74,42 @@ base::Result<std::optional<std::string>> KVIDKeyChainStore::stringForKey(const s
 }
 
 std::vector<std::string> KVIDKeyChainStore::keys() const {
+  std::lock_guard<std::mutex> lock(indexMutex);
+  return keysLocked();
+}
+
+const std::vector<std::string>& KVIDKeyChainStore::keysLocked() const {
+  static const std::vector<std::string> kNone;
   auto index = platform::Keychain::shared().string(kServiceName, kKeyIndex, accessGroup_);
-  if (!index.ok()) return {};
+  if (!index.ok()) return kNone;
+  KeyIndex& last = lastIndex();
+  if (index.value() == last.text) return last.keys;
   base::json list = base::parseJson(index.value());
-  std::vector<std::string> keys;
-  if (!list.is_array()) return keys;
-  for (const auto& entry : list) {
-    if (entry.is_string()) keys.push_back(entry.get<std::string>());
+  last.text = std::move(index.value());
+  last.keys.clear();
+  if (list.is_array()) {
+    for (auto& entry : list) {
+      if (entry.is_string()) last.keys.push_back(std::move(entry.get_ref<std::string&>()));
+    }
   }
-  return keys;
+  return last.keys;
+}
+
+base::Status KVIDKeyChainStore::writeKeysLocked(std::vector<std::string> keys) {
+  std::string text = base::json(keys).dump();
+  base::Status written = platform::Keychain::shared().setString(text, kServiceName, kKeyIndex, accessGroup_);
+  if (written.ok()) lastIndex() = KeyIndex{std::move(text), std::move(keys)};
+  return written;
 }
 
 base::Status KVIDKeyChainStore::setStringForKey(const std::string& value, const std::string& key) {
   std::lock_guard<std::mutex> lock(indexMutex);
-  std::vector<std::string> known = keys();
+  const std::vector<std::string>& known = keysLocked();
   if (key != kKeyIndex && std::find(known.begin(), known.end(), key) == known.end()) {
-    known.push_back(key);
-    std::sort(known.begin(), known.end());
-    base::Status listed = platform::Keychain::shared().setString(base::json(known).dump(), kServiceName, kKeyIndex,
-                                                                  accessGroup_);
-    if (!listed.ok()) return listed;
+    std::vector<std::string> listed = known;
+    listed.push_back(key);
+    std::sort(listed.begin(), listed.end());
+    if (base::Status status = writeKeysLocked(std::move(listed)); !status.ok()) return status;
   }
   return platform::Keychain::shared().setString(value, kServiceName, key, accessGroup_);
 }
@@ -91,12 +118,13 @@ bool KVIDKeyChainStore::removeItemForKey(const std::string& key) {
   base::Status removed = platform::Keychain::shared().remove(kServiceName, key, accessGroup_);
   if (!removed.ok() && !isNotFound(removed.error())) return false;
   std::lock_guard<std::mutex> lock(indexMutex);
-  std::vector<std::string> known = keys();
+  const std::vector<std::string>& known = keysLocked();
   auto it = std::find(known.begin(), known.end(), key);
   if (it != known.end()) {
-    known.erase(it);
+    std::vector<std::string> listed = known;
+    listed.erase(listed.begin() + (it - known.begin()));
     // A stale entry in the list is harmless, so the item's removal stands.
-    (void)platform::Keychain::shared().setString(base::json(known).dump(), kServiceName, kKeyIndex, accessGroup_);
+    (void)writeKeysLocked(std::move(listed));
   }
   return true;
 }

@@ -36,6 +36,9 @@ class KVIDKeyChainStore {
 
  private:
   std::vector<std::string> keys() const;
+  // With the index lock held: the listed keys, and a new list written.
+  const std::vector<std::string>& keysLocked() const;
+  base::Status writeKeysLocked(std::vector<std::string> keys);
 
   const std::string accessGroup_;
 };

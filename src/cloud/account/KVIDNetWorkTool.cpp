@@ -5,6 +5,10 @@
 #include <unicode/unistr.h>
 
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -86,40 +90,72 @@ std::string KVIDNetWorkTool::deviceType() { return platform::kPhoneIdiom ? "phon
 std::string KVIDNetWorkTool::appShortVersion() { return KVAppCommon::appShortVersion(); }
 
 platform::net::HttpHeaders KVIDNetWorkTool::defaultHTTPHeaders() {
+  // What the headers are made of, read for every request; the headers are
+  // put together again only when one of them changed.
+  struct Made {
+    std::vector<std::string> languages;
+    std::string name, version, model, systemVersion;
+    double scale = 0;
+    bool operator==(const Made&) const = default;
+  };
+  Made from;
+  from.languages = platform::preferredLanguages();
+  if (auto executable = platform::BundleInfo::stringForKey("CFBundleExecutable")) {
+    from.name = std::move(*executable);
+  } else {
+    from.name = platform::BundleInfo::stringForKey("CFBundleIdentifier").value_or("");
+  }
+  from.version = KVAppCommon::appShortVersion();
+  if (from.version.empty()) from.version = KVAppCommon::appBuildVersion();
+  from.model = platform::Device::model();
+  from.systemVersion = platform::Device::systemVersion();
+  from.scale = platform::ui::Screen::main().scale();
+
+  static std::mutex* mutex = new std::mutex;
+  static auto* last = new std::optional<std::pair<Made, platform::net::HttpHeaders>>;
+  std::lock_guard<std::mutex> lock(*mutex);
+  if (*last && (*last)->first == from) return (*last)->second;
+
   std::string acceptLanguage;
-  std::vector<std::string> languages = platform::preferredLanguages();
-  for (size_t i = 0; i < languages.size(); ++i) {
+  for (size_t i = 0; i < from.languages.size(); ++i) {
     float q = 1.0f - 0.1f * static_cast<float>(i);
     if (!acceptLanguage.empty()) acceptLanguage += ", ";
-    acceptLanguage += base::stringWithFormat("%@;q=%0.1g", languages[i], static_cast<double>(q));
+    acceptLanguage += base::stringWithFormat("%@;q=%0.1g", from.languages[i], static_cast<double>(q));
     if (q <= 0.5f) break;
   }
-
-  std::string name = platform::BundleInfo::stringForKey("CFBundleExecutable")
-                         .value_or(platform::BundleInfo::stringForKey("CFBundleIdentifier").value_or(""));
-  std::string version = KVAppCommon::appShortVersion();
-  if (version.empty()) version = KVAppCommon::appBuildVersion();
-  std::string userAgent = base::stringWithFormat("%@/%@ (%@; iOS %@; Scale/%0.2f)", name, version,
-                                                 platform::Device::model(), platform::Device::systemVersion(),
-                                                 platform::ui::Screen::main().scale());
+  std::string userAgent = base::stringWithFormat("%@/%@ (%@; iOS %@; Scale/%0.2f)", from.name, from.version, from.model,
+                                                 from.systemVersion, from.scale);
   if (!isAscii(userAgent)) userAgent = asciiTransliteration(userAgent);
-  return {{"Accept-Language", acceptLanguage}, {"User-Agent", userAgent}};
+  platform::net::HttpHeaders headers{{"Accept-Language", acceptLanguage}, {"User-Agent", userAgent}};
+  last->emplace(std::move(from), headers);
+  return headers;
 }
+
+namespace {
+
+bool isKeptInEscape(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~' || c == '/' || c == '?';
+}
+
+}  // namespace
 
 std::string KVIDNetWorkTool::percentEscapedStringFromString(const std::string& text) {
   static const char kHex[] = "0123456789ABCDEF";
+  // Every parameter of every request passes here: runs of kept bytes are
+  // copied whole.
   std::string out;
   out.reserve(text.size());
-  for (unsigned char c : text) {
-    bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-                c == '_' || c == '~' || c == '/' || c == '?';
-    if (keep) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0x0F]);
-    }
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t run = at;
+    while (run < text.size() && isKeptInEscape(static_cast<unsigned char>(text[run]))) ++run;
+    out.append(text, at, run - at);
+    if (run == text.size()) break;
+    auto c = static_cast<unsigned char>(text[run]);
+    const char escaped[3] = {'%', kHex[c >> 4], kHex[c & 0x0F]};
+    out.append(escaped, 3);
+    at = run + 1;
   }
   return out;
 }
