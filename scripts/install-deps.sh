@@ -18,7 +18,7 @@ PACKAGES=(
   fonts-liberation fonts-wqy-microhei fonts-font-awesome
   libthrift-dev libboost-dev
   libxml2-dev libasio-dev libidn-dev prosody
-  libsdl2-dev xvfb libxtst-dev
+  libsdl2-dev xvfb libxtst-dev tzdata
   espeak-ng
 )
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -263,13 +264,32 @@ void AppWindow::moveTo(double x, double y) {
   XSync(display_, False);
 }
 
+const std::string& roadTimeZone() {
+  static const std::string zone = [] {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    // The offset from UTC that makes the hour 20, within the zones' -12..+14.
+    int offset = (20 - utc.tm_hour + 24) % 24;
+    if (offset > 14) offset -= 24;
+    // The Etc zones count the other way: Etc/GMT-5 is five hours ahead.
+    std::string name = offset == 0 ? "Etc/UTC" : "Etc/GMT" + std::string(offset > 0 ? "-" : "+") +
+                                                     std::to_string(std::abs(offset));
+    ::setenv("TZ", name.c_str(), 1);
+    ::tzset();
+    return name;
+  }();
+  return zone;
+}
+
 std::vector<std::string> appEnvironment(const std::string& display) {
-  std::vector<std::string> env{"ASAN_OPTIONS=detect_leaks=0", "SDL_AUDIODRIVER=dummy"};
+  std::vector<std::string> env{"ASAN_OPTIONS=detect_leaks=0", "SDL_AUDIODRIVER=dummy", "TZ=" + roadTimeZone()};
   if (!display.empty()) env.push_back("DISPLAY=" + display);
   return env;
 }
 
 void AppDriverTest::SetUp() {
+  (void)roadTimeZone();
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
   folder = std::filesystem::temp_directory_path() /
            ("tarlin-app-test-" + std::to_string(::getpid()) + "-" + test->test_suite_name() + "-" + test->name());
@@ -413,7 +433,16 @@ std::string AppDriverTest::shownController(Child& app) {
 ::testing::AssertionResult AppDriverTest::showsScreen(Child& app, const std::string& controller,
                                                       const std::string& visible) {
   if (!settle(app)) return ::testing::AssertionFailure() << "no idle answer: " << busyReason(app);
-  const std::string shown = shownController(app);
+  // Under load a dismissal was seen to end after the idle answer (the close
+  // of the run home, a few times in a hundred): the controller gets ten
+  // seconds to come to the front, as a person would give it.
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  std::string shown = shownController(app);
+  while (shown != controller && Clock::now() < deadline) {
+    ::usleep(250 * 1000);
+    if (!settle(app)) return ::testing::AssertionFailure() << "no idle answer: " << busyReason(app);
+    shown = shownController(app);
+  }
   if (shown != controller) {
     return ::testing::AssertionFailure() << "in front: " << shown << ", not " << controller << app.recentLines();
   }

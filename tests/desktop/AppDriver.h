@@ -129,8 +129,15 @@ class AppWindow {
 
 // The environment `tarlin app` gets on `display`: no leak report for the
 // libraries SDL and X load (they keep memory to the end; the tests are of
-// the window), and no sound card.
+// the window), no sound card, and the time zone of roadTimeZone().
 std::vector<std::string> appEnvironment(const std::string& display);
+
+// A whole-hour zone in which it is now between 20:00 and 21:00, the same for
+// the test and every application it starts (set in this process on first
+// use): the development world's week ends at the current minute, and its last
+// day is whole only in the evening, after the night and the day's walks, and
+// before midnight moves the days under a test.
+const std::string& roadTimeZone();
 
 // A test that drives the application: a folder of its own for the frames
 // and the application's standard error (kept when the test fails), and the
