@@ -125,8 +125,12 @@ class FirmwareScale final : public platform::ble::ScriptedPeripheral {
         return {Control::kAnswerMark, op, Control::kStatusSuccess};
       case 1:
         return {Control::kAnswerMark, op, static_cast<uint8_t>(2 + (choice >> 2) % 7)};
-      default:
-        return script_.take((choice >> 2) % 6);
+      default: {
+        // Arbitrary bytes may spell the right answer too.
+        base::Bytes bytes = script_.take((choice >> 2) % 6);
+        seen.answeredRight = bytes == base::Bytes{Control::kAnswerMark, op, Control::kStatusSuccess};
+        return bytes;
+      }
     }
   }
   std::mutex mutex_;  // guards the fields below
