@@ -434,8 +434,8 @@ std::string AppDriverTest::shownController(Child& app) {
                                                       const std::string& visible) {
   if (!settle(app)) return ::testing::AssertionFailure() << "no idle answer: " << busyReason(app);
   // Under load a dismissal was seen to end after the idle answer (the close
-  // of the run home, a few times in a hundred): the controller gets ten
-  // seconds to come to the front, as a person would give it.
+  // of the run home, now and then): the controller gets ten seconds to come
+  // to the front, as a person would give it.
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   std::string shown = shownController(app);
   while (shown != controller && Clock::now() < deadline) {
