@@ -434,8 +434,9 @@ std::string AppDriverTest::shownController(Child& app) {
                                                       const std::string& visible) {
   if (!settle(app)) return ::testing::AssertionFailure() << "no idle answer: " << busyReason(app);
   // Under load a dismissal was seen to end after the idle answer (the close
-  // of the run home, now and then): the controller gets ten seconds to come
-  // to the front, as a person would give it.
+  // of the run home, now and then), and what a screen shows may wait for work
+  // that is no motion (the run home's start button for the first location
+  // fix): the controller and its text get ten seconds, as a person gives them.
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   std::string shown = shownController(app);
   while (shown != controller && Clock::now() < deadline) {
@@ -446,7 +447,8 @@ std::string AppDriverTest::shownController(Child& app) {
   if (shown != controller) {
     return ::testing::AssertionFailure() << "in front: " << shown << ", not " << controller << app.recentLines();
   }
-  if (!whereIs(app, visible, 0)) {
+  const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+  if (!whereIs(app, visible, std::max(left, 0.0))) {
     return ::testing::AssertionFailure() << controller << " shows no \"" << visible << "\"" << app.recentLines();
   }
   return ::testing::AssertionSuccess();
